@@ -1,0 +1,203 @@
+#pragma once
+// The connection, recordset and command objects over Qt SQL.
+//
+// One code path for SQLite (the embedded database of a local server) and
+// PostgreSQL (the multi-user server). Values always travel as bound
+// parameters: every statement takes its values in a QVariantList whose
+// entries replace the "?" placeholders in order. A null QVariant binds NULL.
+//
+// Objects are handles: copying one shares the underlying instance, as the
+// program's globals expect.
+
+#include <QDateTime>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantList>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class SqlDialect;
+
+// The parsed pieces of an OLE DB style connection string
+// ("Provider=...;Password=...;User ID=...;Initial Catalog=...;Data Source=...").
+struct ConnectionSettings {
+    QString dataSource;
+    QString userId;
+    QString password;
+    QString catalog;
+    bool integratedSecurity = false;
+
+    // Keys are matched without regard to case; values may be quoted with
+    // "..." or '...' (a doubled quote inside stands for one).
+    static ConnectionSettings parse(const QString& connectionString);
+    // ".", "" and "(local)" in any case, and 127.0.0.1 / localhost with
+    // integrated security, are the embedded database.
+    bool isLocal() const;
+};
+
+class ConnectionObject {
+public:
+    ConnectionObject();  // created, not open
+    ~ConnectionObject();
+    ConnectionObject(const ConnectionObject&);
+    ConnectionObject& operator=(const ConnectionObject&);
+
+    // Kept for the callers that set it; every recordset is client side.
+    void setCursorLocation(int location);
+    int cursorLocation() const;
+
+    // Opens the database the connection string names. A local server opens
+    // <program dir>/DataBase/<Initial Catalog>.db (SQLite, WAL, busy timeout);
+    // any other data source is a PostgreSQL server. False on failure with the
+    // reason in firstErrorText().
+    bool open(const QString& connectionString);
+    bool isOpen() const;
+    void close();
+
+    // Runs one statement with bound values. False on failure (firstErrorText()).
+    bool execute(const QString& sql, const QVariantList& params = {}, qint64* recordsAffected = nullptr);
+
+    // Transactions are not nested. On SQLite a transaction takes the write
+    // lock at once (BEGIN IMMEDIATE). A COMMIT that fails, or that the server
+    // turned into a rollback, returns false.
+    bool beginTrans();
+    bool commitTrans();
+    bool rollbackTrans();
+    bool inTransaction() const;
+
+    // Runs fn under a savepoint when a transaction is open, so that a failing
+    // statement inside it does not abort the caller's transaction on
+    // PostgreSQL; outside a transaction it just runs fn. Returns fn's result;
+    // on false the savepoint is rolled back.
+    bool tolerant(const std::function<bool()>& fn);
+
+    // Errors.Item(0).Description: the text of the latest error, empty when
+    // the latest call succeeded.
+    QString firstErrorText() const;
+    void setErrorText(const QString& text);
+
+    const SqlDialect& dialect() const;
+    bool isSqlite() const;
+    bool isPostgres() const;
+    QSqlDatabase database() const;
+    QString connectionString() const;
+
+    // A new connection to the same database, opened on and owned by the
+    // calling thread (Qt SQL connections belong to one thread).
+    ConnectionObject openForThisThread() const;
+
+    // True when both handles share one instance.
+    bool sameInstance(const ConnectionObject& other) const;
+
+    struct Impl;
+    std::shared_ptr<Impl> impl() const { return d; }
+
+private:
+    std::shared_ptr<Impl> d;
+};
+
+// A static client-side recordset: Open reads every row into memory.
+class RecordsetObject {
+public:
+    RecordsetObject();
+    ~RecordsetObject();
+    RecordsetObject(const RecordsetObject&);
+    RecordsetObject& operator=(const RecordsetObject&);
+
+    void setActiveConnection(const ConnectionObject& connection);
+    ConnectionObject activeConnection() const;
+
+    // Closes first when open. False on failure; the connection's
+    // firstErrorText() says why.
+    bool open(const QString& sql, const QVariantList& params = {});
+    void close();
+    int state() const;  // 0 closed, 1 open
+
+    bool bof() const;
+    bool eof() const;
+    bool hasRow() const { return !bof() && !eof(); }
+    void moveFirst();
+    void moveNext();
+    void movePrevious();
+    void moveLast();
+    int recordCount() const;
+    int absolutePosition() const;  // 0-based row index, -1 when none
+    void setAbsolutePosition(int row);
+
+    int fieldCount() const;
+    QString fieldName(int index) const;
+    int fieldIndex(const QString& name) const;  // -1 when absent
+
+    QVariant value(const QString& name) const;
+    QVariant value(int index) const;
+    // NULL gives "", a number its shortest text.
+    QString text(const QString& name) const;
+    QString text(int index) const;
+    void setValue(const QString& name, const QVariant& value);
+
+    // Row by row editing of a single-table recordset: AddNew starts a new
+    // row, setValue fills it, Update writes it (INSERT, or UPDATE by ID for
+    // an existing row).
+    void addNew();
+    bool update();
+
+    // All rows as values (for grids and reports).
+    const std::vector<QVariantList>& rows() const;
+    QStringList fieldNames() const;
+
+    struct Impl;
+
+private:
+    std::shared_ptr<Impl> d;
+};
+
+// ADO parameter types and directions used by the program.
+enum ParamType { adInteger = 3, adCurrency = 6, adVarChar = 200 };
+enum ParamDirection { adParamInput = 1, adParamOutput = 2, adParamInputOutput = 3, adParamReturnValue = 4 };
+enum CommandTypeValue { adCmdText = 1, adCmdStoredProc = 4 };
+
+class CommandObject {
+public:
+    CommandObject();
+    ~CommandObject();
+    CommandObject(const CommandObject&);
+    CommandObject& operator=(const CommandObject&);
+
+    void setActiveConnection(const ConnectionObject& connection);
+    void setCommandText(const QString& text);
+    void setCommandType(int type);
+    void setPrepared(bool prepared);
+
+    void appendParameter(const QString& name, int type, int direction, int size = 0,
+                         const QVariant& value = QVariant());
+    QVariant parameterValue(const QString& name) const;
+    QVariant parameterValue(int index) const;
+    void setParameterValue(const QString& name, const QVariant& value);
+    int parameterCount() const;
+
+    // A stored procedure runs our registered implementation inside the
+    // caller's transaction (its own when none is open); a text command runs
+    // with the parameters bound in order. False on failure, with the reason
+    // in the connection's firstErrorText().
+    bool execute();
+
+    struct Impl;
+
+private:
+    std::shared_ptr<Impl> d;
+};
+
+// Runs a script of several statements (separated by ";" at the end of a
+// statement or by lines holding only GO), statement by statement. Returns
+// false at the first failing statement when stopOnError, else runs on and
+// returns false if any failed; errors collects the messages.
+bool RunSqlScript(ConnectionObject& connection, const QString& script, bool stopOnError = true,
+                  QStringList* errors = nullptr);
+
+// Splits a script into statements the way RunSqlScript does (quotes and
+// comments respected).
+QStringList SplitSqlScript(const QString& script);
