@@ -180,10 +180,7 @@ public:
     bool fireTimer(int id);
     bool hasTimer(int id) const;
 
-    // The program directory: WAREBOOK_HOME when set, else the executable's
-    // folder. programPath("\\Client.dat") gives the file in it ("\" → "/").
-    static QString programDir();
-    static QString programPath(const QString& relative);
+    // The program's own executable file (re-login starts it anew).
     static QString programFile();
 
     // Wait used by the start-up sequence: runs window events until done()
