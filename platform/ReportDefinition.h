@@ -1,0 +1,119 @@
+#pragma once
+// The layout of a report: page, title, text boxes, fields, detail columns,
+// summary row, card layout and query. A report built in code fills it member
+// by member; a template file (.grf, see Reports/README.md) is its JSON form.
+//
+// Lengths are centimetres, font sizes points.
+
+#include <QColor>
+#include <QJsonObject>
+#include <QList>
+#include <QMarginsF>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QString>
+
+// Field types (the numbers the program gives when it adds a field).
+enum class ReportFieldType { Text = 1, Integer = 2, Float = 3, Currency = 4, Boolean = 5, DateTime = 6 };
+
+struct ReportFont {
+    double point = 10;
+    bool bold = false;
+};
+
+// A text box of a section. A memo box replaces "[#name#]" by the value of
+// the parameter, or else the field, of that name; a static box shows its text
+// as it stands.
+struct ReportBox {
+    QString name;
+    bool memo = false;
+    QString text;
+    double left = 0;
+    double top = 0;
+    double width = 5;
+    double height = 0.61;
+    bool centerHorizontally = false;
+    ReportFont font;
+    Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
+};
+
+struct ReportSection {
+    double height = 0;
+    bool repeatOnPage = false;  // header: on every page, not only the first
+    QList<ReportBox> boxes;
+};
+
+struct ReportField {
+    QString name;
+    ReportFieldType type = ReportFieldType::Text;
+    QString format;  // used by columns that give none
+};
+
+// Summary kinds of a column in the summary row.
+enum class ReportSummary { None, Sum, Count, Average };
+
+struct ReportColumn {
+    QString name;
+    QString title;
+    QString field;
+    double width = 2;
+    Qt::Alignment alignment = Qt::AlignCenter;
+    Qt::Alignment titleAlignment = Qt::AlignCenter;
+    QColor titleBackColor = QColor(192, 192, 192);
+    QString format;
+    bool visible = true;
+    bool canGrow = true;  // long texts wrap and the row grows
+    ReportSummary summary = ReportSummary::None;
+};
+
+struct ReportParameter {
+    QString name;
+    QString value;  // the template's default
+};
+
+struct ReportDetail {
+    bool present = false;     // a detail grid was inserted
+    ReportFont font;
+    bool borders = true;      // outer frame and inner lines
+    bool titleRepeat = true;  // column titles on every page
+    bool fitToWidth = false;  // columns scaled to the printable width
+    bool fitText = false;     // texts that cannot grow shrink to their column
+    double rowHeight = 0.58;
+    QList<ReportField> fields;
+    QList<ReportColumn> columns;
+    QString summaryCaption;   // shown in the first column of the summary row
+    // Card layout: the boxes are laid out once per record (memo boxes take
+    // that record's fields) in blocks of cardHeight, in place of the table.
+    bool cards = false;
+    double cardHeight = 0;
+    QList<ReportBox> cardBoxes;
+    // The rows: a statement run on the program's connection. ":name" stands
+    // for the report parameter of that name, bound as a value.
+    QString query;
+};
+
+struct ReportDefinition {
+    QString title;
+    QPageSize::PageSizeId pageSize = QPageSize::A4;
+    QPageLayout::Orientation orientation = QPageLayout::Portrait;
+    QMarginsF margins = QMarginsF(2.5, 2.5, 2.5, 2.5);  // left, top, right, bottom
+    QList<ReportParameter> parameters;
+    ReportSection header;
+    ReportSection footer;
+    ReportDetail detail;
+
+    int parameterIndex(const QString& name) const;
+    int fieldIndex(const QString& name) const;
+    int columnIndex(const QString& name) const;
+
+    // The template file form.
+    QJsonObject toJson() const;
+    // False (with the reason) when the object is no report template.
+    static bool fromJson(const QJsonObject& json, ReportDefinition* out, QString* error = nullptr);
+    QByteArray toFileText() const;
+    static bool fromFileText(const QByteArray& text, ReportDefinition* out, QString* error = nullptr);
+};
+
+// Grid widths are pixels; reports measure in centimetres (96 pixels an inch).
+double ReportPixelsToUnit(double pixels);
+double ReportUnitToPixels(double centimetres);
