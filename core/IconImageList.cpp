@@ -19,7 +19,10 @@ QImage readPicture(QIODevice* device)
 
 quint32 le32(const QByteArray& bytes, int offset)
 {
-    return qFromLittleEndian<quint32>(bytes.constData() + offset);
+    quint32 value = 0;
+    for (int i = 3; i >= 0; --i)
+        value = (value << 8) | quint8(bytes.at(offset + i));
+    return value;
 }
 
 } // namespace
