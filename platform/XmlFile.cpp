@@ -90,13 +90,13 @@ bool SaveXmlFile(const QString& path, const QDomDocument& doc)
     return file.commit();
 }
 
-QDomElement XmlChildAt(const QDomElement& parent, const QString& part)
+QDomElement XmlChildAt(const QDomElement& parent, const QString& step)
 {
     if (parent.isNull())
         return {};
-    if (part.startsWith(QLatin1Char('@'))) {
+    if (step.startsWith(QLatin1Char('@'))) {
         bool ok = false;
-        const int n = part.mid(1).toInt(&ok);
+        const int n = step.mid(1).toInt(&ok);
         if (!ok || n < 1)
             return {};
         int i = 0;
@@ -105,7 +105,7 @@ QDomElement XmlChildAt(const QDomElement& parent, const QString& part)
                 return e;
         return {};
     }
-    return parent.firstChildElement(part);
+    return parent.firstChildElement(step);
 }
 
 QDomElement XmlElementAt(const QDomDocument& doc, const QString& path)
