@@ -20,6 +20,7 @@ constexpr double kUnitsPerInch = 1200.0;
 constexpr double kCellPadX = 0.08;  // cm
 constexpr double kCellPadY = 0.04;  // cm
 constexpr double kLineWidth = 0.015;  // cm
+constexpr double kMinTextScale = 0.6;  // the smallest a fitted text gets
 
 double units(double centimetres)
 {
@@ -177,24 +178,56 @@ private:
         }
     }
 
+    // How a text is set in a cell: the font scale, and whether it wraps.
+    struct Fit {
+        double scale = 1.0;
+        bool wrap = false;
+        bool anywhere = false;
+        double height = 0;  // of the text
+    };
+
+    Fit fitCell(const QString& text, double cellWidth, bool canGrow) const
+    {
+        Fit fit;
+        const double avail = cellWidth - 2 * units(kCellPadX);
+        QFont font = layoutFont(def.detail.font);
+        if (def.detail.fitText && !text.isEmpty()) {
+            // Texts are first made smaller to stay on one line; only what
+            // still does not fit wraps.
+            double widest = 0;
+            const QFontMetricsF fm(font);
+            for (const QString& line : text.split(QLatin1Char('\n')))
+                widest = std::max(widest, fm.horizontalAdvance(line));
+            if (widest > avail && widest > 0) {
+                fit.scale = std::max(kMinTextScale, avail / widest);
+                font = layoutFont(def.detail.font, fit.scale);
+            }
+        }
+        fit.wrap = canGrow;
+        if (canGrow) {
+            const Measured m = measure(text, font, avail);
+            fit.anywhere = m.anywhere;
+            fit.height = m.height;
+        } else {
+            fit.height = QFontMetricsF(font).height();
+        }
+        return fit;
+    }
+
     // One row of cells: texts per visible column; returns the row's height.
     double rowHeight(const QStringList& texts, bool title) const
     {
-        const QFont font = layoutFont(def.detail.font);
         double h = units(def.detail.rowHeight);
         for (size_t k = 0; k < cols.size(); ++k) {
             const ReportColumn& c = def.detail.columns[cols[k]];
-            if (!title && !c.canGrow)
-                continue;
-            const Measured m = measure(texts[int(k)], font, colW[k] - 2 * units(kCellPadX));
-            h = std::max(h, m.height + 2 * units(kCellPadY));
+            const Fit fit = fitCell(texts[int(k)], colW[k], title || c.canGrow);
+            h = std::max(h, fit.height + 2 * units(kCellPadY));
         }
         return h;
     }
 
     void emitRow(const QStringList& texts, double h, bool title)
     {
-        const QFont font = layoutFont(def.detail.font);
         for (size_t k = 0; k < cols.size(); ++k) {
             const ReportColumn& c = def.detail.columns[cols[k]];
             Op op;
@@ -205,15 +238,10 @@ private:
             op.fill = title ? c.titleBackColor : QColor();
             op.frame = def.detail.borders;
             op.cell = true;
-            op.wrap = title || c.canGrow;
-            const double avail = colW[k] - 2 * units(kCellPadX);
-            if (op.wrap) {
-                op.anywhere = measure(op.text, font, avail).anywhere;
-            } else if (def.detail.fitText && !op.text.isEmpty()) {
-                const double w = QFontMetricsF(font).horizontalAdvance(op.text);
-                if (w > avail && w > 0)
-                    op.fontScale = std::max(0.4, avail / w);
-            }
+            const Fit fit = fitCell(op.text, colW[k], title || c.canGrow);
+            op.fontScale = fit.scale;
+            op.wrap = fit.wrap;
+            op.anywhere = fit.anywhere;
             pages.back().ops.push_back(op);
         }
         y += h;
