@@ -197,7 +197,7 @@ signals:
 private:
     Runtime();
     struct Impl;
-    std::unique_ptr<Impl> d;
+    std::shared_ptr<Impl> d;
     bool m_ended = false;
     int m_exitCode = 0;
     friend class WindowBase;
