@@ -74,6 +74,8 @@ public:
     // Called by the runtime.
     void create();
     void show(bool modal);
+    // The window became active (the first time runs onFirstActivate()).
+    void activated();
 
 signals:
     void closed();
@@ -112,8 +114,11 @@ public:
     virtual void runModal(WindowBase* window, QEventLoop& loop);
     // A modeless window was opened.
     virtual void windowOpened(WindowBase* window);
-    // Ends the program: the default leaves the process with the code.
+    // Ends the program: the default ends the main event loop with the code
+    // (every modal loop has already been left).
     virtual void endProgram(int code);
+    // Ends the process at once (after a crash); the default does not return.
+    virtual void terminate(int code);
     virtual QDateTime now();
     // Starts an outside program without waiting; true when it started.
     virtual bool startProgram(const QString& program, const QStringList& arguments);
@@ -133,9 +138,10 @@ class Runtime : public QObject {
     Q_OBJECT
 public:
     static Runtime& instance();
+    ~Runtime() override;
 
-    // The services in use; setServices takes ownership (null restores the
-    // default ones).
+    // The services in use. setServices does not take ownership; null
+    // restores the default ones.
     RuntimeServices& services();
     void setServices(RuntimeServices* services);
 
@@ -191,13 +197,14 @@ public:
     // Ids of windows that were registered (tests and look-ups).
     QStringList windowClasses() const;
 
+    struct Impl;
+
 signals:
     void windowOpened(WindowBase* window);
 
 private:
     Runtime();
-    struct Impl;
-    std::shared_ptr<Impl> d;
+    std::unique_ptr<Impl> d;
     bool m_ended = false;
     int m_exitCode = 0;
     friend class WindowBase;

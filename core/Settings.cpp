@@ -1,0 +1,189 @@
+#include "core/Settings.h"
+
+#include "core/TextHelpers.h"
+#include "platform/Clock.h"
+#include "platform/IniFile.h"
+#include "platform/Paths.h"
+#include "platform/XmlFile.h"
+
+#include <QDateTimeEdit>
+
+GridColorRecord gGridColors;
+
+namespace {
+
+const QString kRootName = QStringLiteral("Config");
+const QString kDateSection = QStringLiteral("time");
+const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
+
+QString fullPath(const QString& nodePath, const QString& key)
+{
+    return nodePath.isEmpty() ? key : nodePath + QLatin1Char('/') + key;
+}
+
+int colorFromText(const QString& text)
+{
+    bool ok = false;
+    const int v = text.trimmed().toInt(&ok);
+    return ok ? v : 0;
+}
+
+QString showtimePath()
+{
+    return ProgramPath(QStringLiteral("\\showtime.ini"));
+}
+
+QDomDocument newConfigDocument()
+{
+    QDomDocument doc;
+    doc.appendChild(doc.createElement(kRootName));
+    return doc;
+}
+
+} // namespace
+
+void ReadConfigValue(const QString& filePath, const QString& nodePath, const QString& key,
+                     QString& value)
+{
+    QDomDocument doc;
+    if (!LoadXmlFile(filePath, doc))
+        return;
+    const QDomElement e = XmlElementAt(doc, fullPath(nodePath, key));
+    if (e.isNull())
+        return;
+    const QString text = e.text();
+    if (!text.isEmpty())
+        value = text;
+}
+
+bool WriteConfigValue(const QString& filePath, const QString& nodePath, const QString& key,
+                      const QString& value)
+{
+    QDomDocument doc = LoadConfigDocument(filePath);
+    QDomElement target;
+    if (nodePath.isEmpty()) {
+        QDomElement root = doc.documentElement();
+        target = root.firstChildElement(key);
+        if (target.isNull())
+            target = root.appendChild(doc.createElement(key)).toElement();
+    } else {
+        target = XmlElementAt(doc, fullPath(nodePath, key));
+        if (target.isNull()) {
+            const QStringList parts = fullPath(nodePath, key).split(QLatin1Char('/'));
+            QDomElement at = XmlElementAt(doc, parts.first());
+            if (at.isNull())
+                return false; // the path names another root
+            for (qsizetype i = 1; i < parts.size(); ++i) {
+                QDomElement next = XmlChildAt(at, parts[i]);
+                if (next.isNull()) {
+                    if (parts[i].startsWith(QLatin1Char('@')))
+                        return false; // a position cannot be created
+                    next = at.appendChild(doc.createElement(parts[i])).toElement();
+                }
+                at = next;
+            }
+            target = at;
+        }
+    }
+    SetXmlElementText(target, value);
+    return SaveXmlFile(filePath, doc);
+}
+
+GridColorRecord LoadGridColorsFrom(const QString& configPath)
+{
+    const QString node = QStringLiteral("Config/Color");
+    QString font = QStringLiteral("255");
+    QString back = QStringLiteral("16709118");
+    QString alternate = QStringLiteral("16772829");
+    QString selection = QStringLiteral("11337727");
+    ReadConfigValue(configPath, node, QStringLiteral("FontColor"), font);
+    ReadConfigValue(configPath, node, QStringLiteral("BackColor"), back);
+    ReadConfigValue(configPath, node, QStringLiteral("BackColorAlternate"), alternate);
+    ReadConfigValue(configPath, node, QStringLiteral("BackColorSel"), selection);
+
+    GridColorRecord r;
+    r.FontColor = colorFromText(font);
+    r.BackColor = colorFromText(back);
+    r.BackColorAlternate = colorFromText(alternate);
+    r.BackColorSel = colorFromText(selection);
+    return r;
+}
+
+void LoadGridColors()
+{
+    gGridColors = LoadGridColorsFrom(ProgramPath(QStringLiteral("\\config.dat")));
+}
+
+void LoadLastDocDate(QDateTimeEdit* dateBox)
+{
+    const QString today = FormatDateTime(QDateTime(), false, kDateFormat);
+    const QString path = showtimePath();
+    const QString remembered = ReadIniString(path, kDateSection, QStringLiteral("Default"), today);
+    const QString writtenOn = ReadIniString(path, kDateSection, QStringLiteral("Today"), today);
+    if (writtenOn != today || !dateBox)
+        return;
+    const QDate date = QDate::fromString(remembered, kDateFormat);
+    if (date.isValid())
+        dateBox->setDate(date);
+}
+
+void SaveLastDocDate(const QDateTime& date)
+{
+    const QString path = showtimePath();
+    WriteIniString(path, kDateSection, QStringLiteral("Default"),
+                   FormatDateTime(date, true, kDateFormat));
+    WriteIniString(path, kDateSection, QStringLiteral("Today"),
+                   FormatDateTime(QDateTime(), false, kDateFormat));
+}
+
+QDomDocument LoadConfigDocument(const QString& path)
+{
+    QDomDocument doc;
+    if (!LoadXmlFile(path, doc) || doc.documentElement().isNull())
+        doc = newConfigDocument();
+    return doc;
+}
+
+bool SaveConfigDocument(const QDomDocument& doc, const QString& path)
+{
+    return SaveXmlFile(path, doc);
+}
+
+QStringList ConfigChildTexts(const QDomDocument& doc, const QString& nodePath)
+{
+    QStringList texts;
+    const QDomElement parent = XmlElementAt(doc, nodePath);
+    for (QDomElement e = parent.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
+        texts << e.text();
+    return texts;
+}
+
+QString ConfigDocumentValue(const QDomDocument& doc, const QString& nodePath)
+{
+    return XmlElementAt(doc, nodePath).text();
+}
+
+QStringList RememberedLoginNames(const QDomDocument& doc)
+{
+    return ConfigChildTexts(doc, QStringLiteral("@1/User"));
+}
+
+void RememberLoginName(QDomDocument& doc, const QString& name)
+{
+    QDomElement root = doc.documentElement();
+    if (root.isNull())
+        root = doc.appendChild(doc.createElement(kRootName)).toElement();
+    QDomElement users = root.firstChildElement(QStringLiteral("User"));
+    if (users.isNull())
+        users = root.appendChild(doc.createElement(QStringLiteral("User"))).toElement();
+
+    for (QDomElement e = users.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
+        if (e.text() == name) {
+            users.removeChild(e);
+            break;
+        }
+    }
+    QDomElement entry = doc.createElement(QStringLiteral("Name"));
+    SetXmlElementText(entry, name);
+    users.appendChild(entry);
+}

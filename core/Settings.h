@@ -1,0 +1,77 @@
+#pragma once
+// The settings files of the program directory: config.dat (XML, GBK) with
+// the grid colours, asset-list columns, backup directory and remembered
+// login names, and showtime.ini with the last document date.
+
+#include <QDateTime>
+#include <QDomDocument>
+#include <QString>
+#include <QStringList>
+
+class QDateTimeEdit;
+
+// Grid colours as Windows colour values (0x00BBGGRR).
+struct GridColorRecord {
+    int FontColor = 0;
+    int BackColor = 0;
+    int BackColorAlternate = 0;
+    int BackColorSel = 0;
+};
+
+// The colours every grid takes; loaded once, at login.
+extern GridColorRecord gGridColors;
+
+// Reads the text of the element nodePath + "/" + key of the XML file into
+// value. value holds the default on entry and keeps it when the file is
+// missing or not XML, or the element is missing or its text is empty.
+void ReadConfigValue(const QString& filePath, const QString& nodePath, const QString& key,
+                     QString& value);
+
+// Sets the text of the element nodePath + "/" + key and saves the file.
+// A file that is missing or not XML starts anew with the root Config;
+// missing elements along the path are added as last children. With an empty
+// nodePath the key is placed under the root. False when nothing was saved
+// (the file cannot be written, or the path does not start at the document's
+// root).
+bool WriteConfigValue(const QString& filePath, const QString& nodePath, const QString& key,
+                      const QString& value);
+
+// The grid colours of a config.dat: FontColor, BackColor, BackColorAlternate
+// and BackColorSel under Config/Color, with the defaults 255, 16709118,
+// 16772829 and 11337727; a text that is not a whole number gives 0.
+GridColorRecord LoadGridColorsFrom(const QString& configPath);
+// Fills gGridColors from the program directory's config.dat.
+void LoadGridColors();
+
+// Puts the remembered document date into a date box when it was remembered
+// today (by the program's clock); otherwise the box keeps its value.
+void LoadLastDocDate(QDateTimeEdit* dateBox);
+// Remembers the date as the last document date, written today.
+void SaveLastDocDate(const QDateTime& date);
+
+// config.dat as a document held in memory (the login window keeps one while
+// it is open): loaded once, read, changed, saved.
+
+// The document of the file; when it cannot be loaded (missing, not XML) a
+// new document whose root element is Config.
+QDomDocument LoadConfigDocument(const QString& path);
+// Writes the document to the file as GBK XML; false when it cannot be
+// written.
+bool SaveConfigDocument(const QDomDocument& doc, const QString& path);
+
+// The texts of the child elements of the element at a node path
+// ("@1/User"), in document order; empty when there is no such element.
+QStringList ConfigChildTexts(const QDomDocument& doc, const QString& nodePath);
+// The text of the element at a node path ("Config/FixedCols"); empty when
+// there is no such element.
+QString ConfigDocumentValue(const QDomDocument& doc, const QString& nodePath);
+
+// The remembered login names, oldest first: the texts of the children of
+// the root's User element.
+QStringList RememberedLoginNames(const QDomDocument& doc);
+// Moves name to the end of the remembered login names (the User element is
+// added under the root when missing): the first child of User whose text is
+// name is removed and a new Name element holding it is appended, so the list
+// never holds a name twice and ends with the latest login. Changes the
+// document only; SaveConfigDocument writes it.
+void RememberLoginName(QDomDocument& doc, const QString& name);

@@ -1,0 +1,349 @@
+#include "core/TextHelpers.h"
+
+#include "platform/Clock.h"
+#include "platform/Gbk.h"
+
+#include <QCoreApplication>
+#include <QHash>
+#include <QMutex>
+#include <QMutexLocker>
+
+#include <unicode/translit.h>
+#include <unicode/unistr.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+// ---------------------------------------------------------------------------
+// Dates
+
+namespace {
+
+QString padded(int value, int width)
+{
+    return QStringLiteral("%1").arg(value, width, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
+QString FormatDateTime(const QDateTime& when, bool useGiven, const QString& pattern)
+{
+    const QDateTime t = useGiven ? when : Now();
+    if (!t.isValid())
+        return {};
+    const QString p = pattern.isEmpty() ? QStringLiteral("yyyy/MM/dd HH:mm:ss") : pattern;
+    const QDate d = t.date();
+    const QTime tm = t.time();
+
+    QString out;
+    qsizetype i = 0;
+    while (i < p.size()) {
+        const QChar c = p[i];
+        qsizetype run = 1;
+        while (i + run < p.size() && p[i + run] == c)
+            ++run;
+        // Pictures are taken greedily: yyyy, yy, y, then two letters, then one.
+        qsizetype used = 0;
+        switch (c.unicode()) {
+        case 'y':
+            if (run >= 4) {
+                out += padded(d.year(), 4);
+                used = 4;
+            } else if (run >= 2) {
+                out += padded(d.year() % 100, 2);
+                used = 2;
+            } else {
+                out += QString::number(d.year() % 100);
+                used = 1;
+            }
+            break;
+        case 'M':
+        case 'd':
+        case 'H':
+        case 'h':
+        case 'm':
+        case 's': {
+            int v = 0;
+            switch (c.unicode()) {
+            case 'M': v = d.month(); break;
+            case 'd': v = d.day(); break;
+            case 'H': v = tm.hour(); break;
+            case 'h': v = tm.hour() % 12 == 0 ? 12 : tm.hour() % 12; break;
+            case 'm': v = tm.minute(); break;
+            default: v = tm.second(); break;
+            }
+            used = run >= 2 ? 2 : 1;
+            out += used == 2 ? padded(v, 2) : QString::number(v);
+            break;
+        }
+        default:
+            out += c;
+            used = 1;
+            break;
+        }
+        i += used;
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+// SQL value lists
+
+QString EmptyToNull(const QString& valueList)
+{
+    QString s = valueList;
+    s.replace(QLatin1String("''"), QLatin1String("NULL"));
+    // One pass leaves every second of a run of commas; the second pass
+    // takes the rest.
+    s.replace(QLatin1String(",,"), QLatin1String(",NULL,"));
+    s.replace(QLatin1String(",,"), QLatin1String(",NULL,"));
+    return s;
+}
+
+// ---------------------------------------------------------------------------
+// Base64 and XOR
+
+namespace {
+
+// The index of c in "A-Z a-z 0-9 + /", -1 outside the alphabet.
+int base64Index(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= 'A' && u <= 'Z')
+        return u - 'A';
+    if (u >= 'a' && u <= 'z')
+        return u - 'a' + 26;
+    if (u >= '0' && u <= '9')
+        return u - '0' + 52;
+    if (u == '+')
+        return 62;
+    if (u == '/')
+        return 63;
+    return -1;
+}
+
+} // namespace
+
+QByteArray DecodeBase64(const QString& text)
+{
+    QString s = text;
+    s.remove(QLatin1String("\r\n"));
+
+    QByteArray out;
+    out.reserve(s.size() / 4 * 3 + 3);
+    for (qsizetype g = 0; g < s.size(); g += 4) {
+        int v[4] = {0, 0, 0, 0};
+        int k = 0;
+        while (k < 4 && g + k < s.size()) {
+            const int idx = base64Index(s[g + k]);
+            if (idx < 0)
+                break;
+            v[k++] = idx;
+        }
+        const char bytes[3] = {
+            char((v[0] << 2) | (v[1] >> 4)),
+            char(((v[1] & 0x0F) << 4) | (v[2] >> 2)),
+            char(((v[2] & 0x03) << 6) | v[3]),
+        };
+        // A short group holds k - 1 bytes: two characters carry one byte,
+        // three carry two. Only the group's own bytes are dropped.
+        const int keep = k == 4 ? 3 : std::max(k - 1, 0);
+        out.append(bytes, keep);
+        QCoreApplication::processEvents();
+    }
+    return out;
+}
+
+QString EncodeBase64(const QByteArray& bytes)
+{
+    return QString::fromLatin1(bytes.toBase64());
+}
+
+QByteArray XorBytes(int key, const QByteArray& bytes)
+{
+    const char k = char(key & 0xFF);
+    QByteArray out = bytes;
+    for (char& b : out)
+        b = char(b ^ k);
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+// Full-width and half-width
+
+namespace {
+
+// Latin-1 signs and their full-width forms U+FFE0..U+FFE6.
+constexpr char16_t kHalfSigns[] = {0x00A2, 0x00A3, 0x00AC, 0x00AF, 0x00A6, 0x00A5, 0x20A9};
+
+} // namespace
+
+QString ToFullWidth(const QString& text)
+{
+    QString out = text;
+    for (QChar& c : out) {
+        const char16_t u = c.unicode();
+        if (u >= 0x21 && u <= 0x7E) {
+            c = QChar(char16_t(u + 0xFEE0));
+        } else if (u == 0x20) {
+            c = QChar(char16_t(0x3000));
+        } else {
+            for (int i = 0; i < 7; ++i)
+                if (kHalfSigns[i] == u)
+                    c = QChar(char16_t(0xFFE0 + i));
+        }
+    }
+    return out;
+}
+
+QString ToHalfWidth(const QString& text)
+{
+    QString out = text;
+    for (QChar& c : out) {
+        const char16_t u = c.unicode();
+        if (u >= 0xFF01 && u <= 0xFF5E)
+            c = QChar(char16_t(u - 0xFEE0));
+        else if (u == 0x3000)
+            c = QChar(u'\x20');
+        else if (u >= 0xFFE0 && u <= 0xFFE6)
+            c = QChar(kHalfSigns[u - 0xFFE0]);
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+// Pinyin initials
+
+namespace {
+
+// True for a character of the GB2312 Chinese-character rows (first GBK byte
+// 0xB0..0xF7, second 0xA1..0xFE).
+bool isGb2312Hanzi(char32_t ucs)
+{
+    if (ucs < 0x80)
+        return false;
+    const QByteArray b = StringToGbk(QString::fromUcs4(&ucs, 1));
+    if (b.size() != 2)
+        return false;
+    const auto b1 = quint8(b[0]), b2 = quint8(b[1]);
+    return b1 >= 0xB0 && b1 <= 0xF7 && b2 >= 0xA1 && b2 <= 0xFE;
+}
+
+// The first letter of the character's pinyin reading (ICU's Han-Latin, the
+// first reading), or 0 when the reading begins with a vowel or there is none.
+class InitialTable {
+public:
+    char initialOf(char32_t ucs)
+    {
+        QMutexLocker lock(&m_mutex);
+        const auto found = m_cache.constFind(ucs);
+        if (found != m_cache.constEnd())
+            return *found;
+        const char initial = compute(ucs);
+        m_cache.insert(ucs, initial);
+        return initial;
+    }
+
+private:
+    char compute(char32_t ucs)
+    {
+        if (!m_translit) {
+            UErrorCode status = U_ZERO_ERROR;
+            m_translit.reset(icu::Transliterator::createInstance(
+                "Han-Latin; Latin-ASCII; Lower", UTRANS_FORWARD, status));
+            if (U_FAILURE(status))
+                m_translit.reset();
+            if (!m_translit)
+                return 0;
+        }
+        icu::UnicodeString u{UChar32(ucs)};
+        m_translit->transliterate(u);
+        if (u.length() == 0)
+            return 0;
+        const UChar first = u.charAt(0);
+        if (first < 'a' || first > 'z')
+            return 0;
+        switch (first) {
+        case 'a': case 'e': case 'i': case 'o': case 'u': case 'v':
+            return 0;
+        default:
+            return char(first);
+        }
+    }
+
+    QMutex m_mutex;
+    std::unique_ptr<icu::Transliterator> m_translit;
+    QHash<char32_t, char> m_cache;
+};
+
+InitialTable& initialTable()
+{
+    static InitialTable table;
+    return table;
+}
+
+} // namespace
+
+QString PinyinInitials(const QString& text)
+{
+    qsizetype from = 0, to = text.size();
+    while (from < to && text[from] == QLatin1Char(' '))
+        ++from;
+    while (to > from && text[to - 1] == QLatin1Char(' '))
+        --to;
+    const QString full = ToFullWidth(text.mid(from, to - from));
+
+    QString out;
+    for (const char32_t ucs : full.toUcs4()) {
+        if (isGb2312Hanzi(ucs)) {
+            if (const char initial = initialTable().initialOf(ucs)) {
+                out += QLatin1Char(initial);
+                continue;
+            }
+        }
+        out += ToHalfWidth(QString::fromUcs4(&ucs, 1));
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+// Numbers
+
+QString NumberToText(double value)
+{
+    if (!std::isfinite(value))
+        return QString::number(value);
+    if (value == 0)
+        return QStringLiteral("0");
+
+    // 13 significant digits, rounded, as d.dddddddddddde±x.
+    const QString e = QString::number(value, 'e', 12);
+    const qsizetype ePos = e.indexOf(QLatin1Char('e'));
+    const bool negative = e.startsWith(QLatin1Char('-'));
+    QString digits = e.left(ePos);
+    digits.remove(QLatin1Char('-'));
+    digits.remove(QLatin1Char('.'));
+    while (digits.size() > 1 && digits.endsWith(QLatin1Char('0')))
+        digits.chop(1);
+    const int exponent = e.mid(ePos + 1).toInt();
+    const qsizetype n = digits.size();
+
+    QString out;
+    if (exponent >= -4 && exponent < 15) {
+        if (exponent >= n - 1)
+            out = digits + QString(exponent - (n - 1), QLatin1Char('0'));
+        else if (exponent >= 0)
+            out = digits.left(exponent + 1) + QLatin1Char('.') + digits.mid(exponent + 1);
+        else
+            out = QLatin1String("0.") + QString(-exponent - 1, QLatin1Char('0')) + digits;
+    } else {
+        out = digits.left(1);
+        if (n > 1)
+            out += QLatin1Char('.') + digits.mid(1);
+        out += QLatin1Char('E');
+        out += QLatin1Char(exponent < 0 ? '-' : '+');
+        out += padded(std::abs(exponent), 2);
+    }
+    return negative ? QLatin1Char('-') + out : out;
+}

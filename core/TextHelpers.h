@@ -1,0 +1,57 @@
+#pragma once
+// Text routines shared by every window: date formatting, the value-list
+// NULL rewrite, Base64 and the byte-wise XOR of the program's own files,
+// full-width/half-width conversion, pinyin initials and number text.
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+// Formats a date-time with a pattern: "yyyy" (four-digit year), "yy"
+// (two-digit year), "MM", "dd", "HH", "mm", "ss" (two digits each); also
+// "y", "M", "d", "H", "m", "s" without a leading zero and "hh"/"h" for the
+// 12-hour clock. Every other character is copied. An empty pattern means
+// "yyyy/MM/dd HH:mm:ss". When useGiven is false the current local time of
+// the program's clock (platform/Clock.h) is formatted instead of when. An
+// invalid date-time gives an empty text.
+QString FormatDateTime(const QDateTime& when, bool useGiven, const QString& pattern = QString());
+
+// Rewrites a composed SQL value list so that empty values read as NULL:
+// every "''" becomes "NULL", then every ",," becomes ",NULL," (twice, so
+// runs of empty values all change): 'a','','',5,,, gives
+// 'a',NULL,NULL,5,NULL,NULL,. It works on the text alone, so a "''" or ",,"
+// inside a quoted value changes too.
+QString EmptyToNull(const QString& valueList);
+
+// Base64 decoding (standard alphabet, "=" padding): every "\r\n" is
+// removed, the text is taken in groups of 4 characters (a shorter last group
+// counts), and a character outside the alphabet ends its group early; a
+// group that ended after k valid characters gives k - 1 bytes. Pending
+// window events run between groups, so a long text keeps the windows alive.
+QByteArray DecodeBase64(const QString& text);
+
+// Standard Base64 with "=" padding and no line breaks.
+QString EncodeBase64(const QByteArray& bytes);
+
+// A copy of bytes with every byte XORed with the low byte of key.
+QByteArray XorBytes(int key, const QByteArray& bytes);
+
+// The ASCII signs, letters and digits and the space as their full-width
+// forms (U+FF01..U+FF5E, U+3000), and the Latin-1 currency and sign
+// characters as U+FFE0..U+FFE6; everything else unchanged.
+QString ToFullWidth(const QString& text);
+// The reverse of ToFullWidth.
+QString ToHalfWidth(const QString& text);
+
+// Pinyin initials: leading and trailing spaces are trimmed; every GB2312
+// Chinese character whose first pinyin reading begins with a consonant
+// (y and w included) gives the lower-case first letter of that reading (zh,
+// ch, sh give z, c, s); every other character is kept, full-width forms
+// turned into half-width ones (a character read with a vowel first, such as
+// 爱 ai, stays as it is). "中国 ABC1" gives "zg ABC1".
+QString PinyinInitials(const QString& text);
+
+// A number as text: its shortest form with at most 13 significant digits,
+// in plain decimal notation when 1e-4 <= |value| < 1e15 ("0.3", "-12.5",
+// "100"), otherwise as mantissa and exponent ("1E+20", "1.5E-05").
+QString NumberToText(double value);

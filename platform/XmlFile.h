@@ -1,0 +1,32 @@
+#pragma once
+// The program's XML files (config.dat, Load.dat, the update list): reading,
+// writing as GBK, and finding elements by node path.
+
+#include <QDomDocument>
+#include <QDomElement>
+#include <QString>
+
+// Loads an XML file into doc. The bytes are decoded by their byte-order
+// mark or their encoding declaration (GBK and its relatives, UTF-8, ...);
+// without either they are taken as UTF-8 when they are valid UTF-8 and as
+// GBK otherwise. False (doc left empty) when the file is missing,
+// unreadable or not well-formed XML.
+bool LoadXmlFile(const QString& path, QDomDocument& doc);
+
+// Writes doc to path as GBK text with the declaration
+// <?xml version="1.0" encoding="GBK"?>, replacing the file as a whole.
+// False when it cannot be written (the old file then stays as it was).
+bool SaveXmlFile(const QString& path, const QDomDocument& doc);
+
+// The element at a node path: element names joined by "/", the first naming
+// the root element. A step "@N" stands for the N-th child element (counted
+// from 1, any name), so "@1" is the root, "@1/User" the root's first User
+// child and "@1/User/@2" the second child of that. A name step takes the
+// first child element of that name. Null when any step is missing.
+QDomElement XmlElementAt(const QDomDocument& doc, const QString& path);
+
+// One step of such a path below parent (a name or "@N"); null when missing.
+QDomElement XmlChildAt(const QDomElement& parent, const QString& step);
+
+// Replaces everything inside element by the text.
+void SetXmlElementText(QDomElement& element, const QString& text);

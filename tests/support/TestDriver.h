@@ -1,0 +1,80 @@
+#pragma once
+// Answers what a person would answer, in order, and records it: message
+// boxes, modal windows, the end of the program, outside programs, dialogs
+// and the clock. Installed for the life of the object.
+
+#include "platform/WindowRuntime.h"
+
+#include <QDateTime>
+#include <QStringList>
+
+#include <deque>
+#include <functional>
+#include <vector>
+
+struct RecordedMessage {
+    QString text;
+    QString title;
+    int style = 0;
+};
+
+class TestDriver : public RuntimeServices {
+public:
+    TestDriver();
+    ~TestDriver() override;
+
+    // Message boxes take the queued answers in order; with none queued a
+    // question is answered Yes and any other box OK.
+    void answerMessages(std::initializer_list<int> answers);
+    std::vector<RecordedMessage> messages;
+    QStringList messageTexts() const;
+
+    // Modal windows: each modal open takes the next handler, which drives
+    // the window (by control name) and normally closes it. With no handler
+    // queued the window is closed at once. The name, when given, must match.
+    using ModalHandler = std::function<void(WindowBase*)>;
+    void onModal(const QString& windowName, ModalHandler handler);
+    QStringList modalsOpened;
+    QStringList windowsOpened;
+
+    std::vector<int> exitCodes;       // every endProgram
+    std::vector<int> terminateCodes;  // every terminate
+    struct Started {
+        QString program;
+        QStringList arguments;
+    };
+    std::vector<Started> started;
+    QStringList shellOpened;
+
+    // Answers of file and text dialogs, in order ("" = cancelled).
+    std::deque<QString> fileAnswers;
+    std::deque<QString> textAnswers;
+    std::deque<int> colorAnswers;
+
+    // The clock; invalid means the real one.
+    QDateTime fixedNow;
+
+    int messageBox(const QString& text, const QString& title, int style) override;
+    void runModal(WindowBase* window, QEventLoop& loop) override;
+    void windowOpened(WindowBase* window) override;
+    void endProgram(int code) override;
+    void terminate(int code) override;
+    QDateTime now() override;
+    bool startProgram(const QString& program, const QStringList& arguments) override;
+    bool shellOpen(const QString& target) override;
+    QString openFileName(const QString& caption, const QString& dir, const QString& filter) override;
+    QString saveFileName(const QString& caption, const QString& dir, const QString& filter) override;
+    QString inputText(const QString& caption, const QString& label, const QString& text, bool* ok) override;
+    int chooseColor(int initial) override;
+
+private:
+    std::deque<int> m_answers;
+    struct Pending {
+        QString name;
+        ModalHandler handler;
+    };
+    std::deque<Pending> m_modals;
+};
+
+// Lets queued events (deferred deletes, queued signals) run.
+void ProcessEvents(int rounds = 3);
