@@ -3,6 +3,8 @@
 #include <QTableView>
 #include <QWidget>
 
+#include <algorithm>
+
 void SetupGrid(QWidget* parent, GridObject& grid, QWidget* placeholder, int fixedCols, const GridSetupColors& colors)
 {
     // Inside the placeholder or over it in the window: either way the grid
@@ -55,7 +57,7 @@ void SetMoneyColumnFormat(GridObject& grid, int decimals, bool decimalsGiven)
     const QString format = MoneyColumnFormat(decimals, decimalsGiven);
     for (int c = 0; c < grid.cols(); ++c) {
         const QString header = grid.textMatrix(0, c);
-        if (header == QLatin1String("单价") || header == QLatin1String("金额") || header == QLatin1String("平均单价")) {
+        if (header == u"单价" || header == u"金额" || header == u"平均单价") {
             grid.setColFormat(c, format);
             grid.autoSize(c);
         }

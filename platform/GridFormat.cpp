@@ -1,5 +1,7 @@
 #include "platform/GridFormat.h"
 
+#include "platform/DataLayer.h"  // VariantToText: one rule for every value shown
+
 #include <QDate>
 #include <QDateTime>
 #include <QLocale>
@@ -32,17 +34,6 @@ bool isNumericType(const QVariant& v)
     default:
         return false;
     }
-}
-
-QString numberText(double v)
-{
-    if (!std::isfinite(v))
-        return QString();
-    if (v == 0)
-        return QStringLiteral("0");
-    if (std::fabs(v) < 1e15 && v == std::trunc(v))
-        return QString::number(static_cast<qint64>(v));
-    return QString::number(v, 'g', 13);
 }
 
 // The decimal digits of |x| rounded to `decimals` places, with 15 significant
@@ -298,23 +289,11 @@ QString valueText(const QVariant& value)
 {
     if (!value.isValid() || value.isNull())
         return QString(QLatin1String(""));
-    switch (value.typeId()) {
-    case QMetaType::Bool:
+    // A check cell holds -1 / 0; everything else reads as the data layer's
+    // texts do.
+    if (value.typeId() == QMetaType::Bool)
         return value.toBool() ? QStringLiteral("-1") : QStringLiteral("0");
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return numberText(value.toDouble());
-    case QMetaType::QDate:
-        return value.toDate().toString(QStringLiteral("yyyy-MM-dd"));
-    case QMetaType::QDateTime:
-        return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    case QMetaType::QTime:
-        return value.toTime().toString(QStringLiteral("HH:mm:ss"));
-    case QMetaType::QString:
-        return value.toString();
-    default:
-        return value.toString();
-    }
+    return VariantToText(value);
 }
 
 double toNumber(const QVariant& value, bool* ok)

@@ -9,9 +9,10 @@
 
 namespace grid {
 
-// The text of a cell value: NULL is "", a number its shortest form with at
-// most 13 significant digits, a date "yyyy-MM-dd" and a date and time
-// "yyyy-MM-dd HH:mm:ss", a boolean "-1" or "0".
+// The text of a cell value: a boolean "-1" or "0", anything else as
+// VariantToText of the data layer gives it (NULL "", numbers in their
+// shortest form with at most 13 significant digits, dates as
+// "yyyy-MM-dd HH:mm:ss").
 QString valueText(const QVariant& value);
 
 // A value or text read as a number: numeric values as they are, texts only

@@ -425,12 +425,18 @@ public:
         setShowGrid(false);
         setItemDelegate(new GridDelegate(g, this));
         horizontalHeader()->viewport()->installEventFilter(this);
+        // Set once: a new default size resizes every section.
+        horizontalHeader()->setMinimumSectionSize(1);
+        horizontalHeader()->setDefaultSectionSize(kDefaultColPx);
+        verticalHeader()->setMinimumSectionSize(1);
     }
 
     GridObject::Impl* g;
     bool overlay;
 
     using QTableView::edit;
+    // Starts editing as the user would (the before-edit question included).
+    bool startEdit(const QModelIndex& index) { return edit(index, QAbstractItemView::AllEditTriggers, nullptr); }
     bool isEditing() const { return state() == QAbstractItemView::EditingState; }
 
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override
@@ -863,8 +869,6 @@ void GridObject::Impl::configureView(GridTableView* v, bool overlay)
     h->setSectionResizeMode((allowUserResizing & flexResizeColumns) && !overlay ? QHeaderView::Interactive
                                                                                   : QHeaderView::Fixed);
     h->setStretchLastSection(!overlay && extendLastCol);
-    h->setDefaultSectionSize(kDefaultColPx);
-    h->setMinimumSectionSize(1);
     QPalette hp = h->palette();
     for (auto group : {QPalette::Active, QPalette::Inactive}) {
         hp.setColor(group, QPalette::Button, grid::colorFromWin(backColorFixed));
@@ -877,8 +881,6 @@ void GridObject::Impl::configureView(GridTableView* v, bool overlay)
 
     QHeaderView* vh = v->verticalHeader();
     vh->hide();
-    vh->setMinimumSectionSize(1);
-    vh->setDefaultSectionSize(defaultRowPx());
     vh->setSectionResizeMode((allowUserResizing & flexResizeRows) && !overlay ? QHeaderView::Interactive
                                                                                : QHeaderView::Fixed);
 }
@@ -2135,7 +2137,7 @@ bool GridObject::editCell(int row, int col)
                                                                                 | (d->selectionMode == flexSelectionByRow
                                                                                        ? QItemSelectionModel::Rows
                                                                                        : QItemSelectionModel::NoUpdate));
-    d->view->edit(idx);
+    d->view->startEdit(idx);
     return d->view->isEditing();
 }
 
