@@ -1,5 +1,6 @@
 #include "platform/GridObject.h"
 
+#include "platform/DataLayer.h"
 #include "platform/GridFormat.h"
 
 #include <QAbstractTableModel>
@@ -475,7 +476,10 @@ protected:
     {
         if (g && g->events.keyPress && !e->text().isEmpty() && state() != QAbstractItemView::EditingState) {
             int key = e->text().at(0).unicode();
+            QPointer<GridTableView> self(this);
             g->events.keyPress(key);
+            if (!self || !g)
+                return;
             if (key == 0) {
                 e->accept();
                 return;
@@ -490,8 +494,11 @@ protected:
             g->noteMouse(viewport(), e->position().toPoint());
             if (g->events.beforeMouseDown) {
                 bool cancel = false;
+                QPointer<GridTableView> self(this);
                 g->events.beforeMouseDown(buttonCode(e->button()), shiftCode(e->modifiers()), g->lastMouse, cancel);
-                if (cancel) {
+                if (!self)
+                    return;
+                if (cancel || !g) {
                     e->accept();
                     return;
                 }
@@ -530,9 +537,10 @@ protected:
                 g->headerMouseDown = true;
                 if (g->events.beforeMouseDown) {
                     bool cancel = false;
+                    QPointer<GridTableView> self(this);
                     g->events.beforeMouseDown(buttonCode(me->button()), shiftCode(me->modifiers()), g->lastMouse,
                                               cancel);
-                    if (cancel)
+                    if (!self || cancel)
                         return true;
                 }
                 break;
@@ -544,8 +552,12 @@ protected:
             case QEvent::MouseButtonDblClick: {
                 auto* me = static_cast<QMouseEvent*>(event);
                 g->noteMouse(horizontalHeader()->viewport(), me->position().toPoint());
-                if (me->button() == Qt::LeftButton && g->events.dblClick)
+                if (me->button() == Qt::LeftButton && g->events.dblClick) {
+                    QPointer<GridTableView> self(this);
                     g->events.dblClick();
+                    if (!self)
+                        return true;
+                }
                 break;
             }
             default:
@@ -857,7 +869,7 @@ void GridObject::Impl::configureView(GridTableView* v, bool overlay)
     v->setEditTriggers(triggers);
 
     QHeaderView* h = v->horizontalHeader();
-    h->setVisible(fixedRows > 0);
+    h->setVisible(fixedRows > 0 && !(rows.size() > 0 && rows[0].hidden));
     h->setHighlightSections(false);
     h->setSectionsClickable(true);
     const bool sortable = explorerBar & 1;
@@ -2331,6 +2343,15 @@ double GridObject::sum(int col, int row1, int row2) const
 }
 
 // ---- data source --------------------------------------------------------------
+
+void GridObject::setDataSource(const RecordsetObject& recordset)
+{
+    setDataSource(GridDataSource([rs = recordset]() -> std::optional<GridData> {
+        if (rs.state() == 0)
+            return std::nullopt;
+        return GridData{rs.fieldNames(), rs.rows()};
+    }));
+}
 
 void GridObject::setDataSource(GridDataSource source)
 {

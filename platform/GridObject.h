@@ -31,8 +31,6 @@
 #include <QVariant>
 #include <QVariantList>
 
-#include "platform/DataLayer.h"
-
 #include <functional>
 #include <memory>
 #include <optional>
@@ -40,6 +38,7 @@
 
 class QTableView;
 class QWidget;
+class RecordsetObject;
 
 // SelectionMode
 enum GridSelectionMode {
@@ -426,13 +425,3 @@ private:
     explicit GridObject(std::shared_ptr<Impl> impl);
     std::shared_ptr<Impl> d;
 };
-
-// Kept in the header: the recordset is read only where a window binds one.
-inline void GridObject::setDataSource(const RecordsetObject& recordset)
-{
-    setDataSource(GridDataSource([rs = recordset]() -> std::optional<GridData> {
-        if (rs.state() == 0)
-            return std::nullopt;
-        return GridData{rs.fieldNames(), rs.rows()};
-    }));
-}
