@@ -248,8 +248,9 @@ public:
     // before row index when given (index >= fixedRows), else at the end.
     void addItem(const QString& item, int index = -1);
     void removeItem(int row);
-    // Empties cells without changing rows() or cols() (like the original
-    // grid): everything by default.
+    // Empties cells; rows() and cols() stay as they are (call setRows(1) to
+    // drop the lines). By default texts, row data and cell formatting of
+    // every cell, the header row included.
     void clear(GridClearWhere where = flexClearEverywhere, GridClearWhat what = flexClearEverything);
 
     QVariant rowData(int row) const;
