@@ -17,6 +17,7 @@
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScreen>
 
 WB_REGISTER_WINDOW(LoginWindow);
 
@@ -54,6 +55,8 @@ void LoginWindow::onCreate()
 {
     QWidget* f = form();
     f->setWindowFlag(Qt::FramelessWindowHint, true);
+    if (const QScreen* screen = f->screen())
+        f->move(screen->availableGeometry().center() - f->rect().center());
     m_picture = control<QLabel>(QStringLiteral("图片框1"));
     m_name = control<QLineEdit>(QStringLiteral("Edit_用户名"));
     m_names = control<QComboBox>(QStringLiteral("CB_登录记录"));
