@@ -1,4 +1,5 @@
 #include "core/ClientConfig.h"
+#include "core/DatabaseSetup.h"
 #include "core/DataAccess.h"
 #include "core/Globals.h"
 #include "core/Startup.h"
@@ -64,6 +65,21 @@ TEST_F(StartupTest, UnreachableDatabaseEndsBeforeTheLogin)
     RunStartup();
     EXPECT_EQ(driver.messageTexts(), QStringList{QStringLiteral("连接服务器失败!重检查服务是否启动!")});
     EXPECT_EQ(driver.messages[0].style, MB_ICONINFORMATION);
+    EXPECT_EQ(driver.exitCodes, std::vector<int>{0});
+    EXPECT_TRUE(driver.modalsOpened.isEmpty());
+}
+
+TEST_F(StartupTest, UnreachableServerAddsTheServersWords)
+{
+    // Nothing listens on port 1 of the loopback address.
+    ASSERT_TRUE(WriteClientFile({QStringLiteral("127.0.0.1,1"), QStringLiteral("warebook"), QStringLiteral("secret;pw"),
+                                 QStringLiteral("Warebook")}));
+    RunStartup();
+    ASSERT_EQ(driver.messages.size(), 1u);
+    const QString text = driver.messages[0].text;
+    EXPECT_TRUE(text.startsWith(QStringLiteral("连接服务器失败!重检查服务是否启动!\r\n\r\n"))) << text.toStdString();
+    EXPECT_GT(text.size(), 30);
+    EXPECT_FALSE(text.contains(QStringLiteral("secret"))) << "the password must not be shown";
     EXPECT_EQ(driver.exitCodes, std::vector<int>{0});
     EXPECT_TRUE(driver.modalsOpened.isEmpty());
 }
@@ -180,6 +196,43 @@ TEST_F(StartupTest, CrashShowsTheMessageAndEndsWithMinusOne)
     EXPECT_EQ(driver.messages[0].title, QStringLiteral("出错提示"));
     EXPECT_EQ(driver.messages[0].style, MB_ICONWARNING);
     EXPECT_EQ(driver.terminateCodes, std::vector<int>{-1});
+}
+
+}  // namespace
+
+namespace {
+
+// The road of a new installation: prepare an empty database (embedded or on
+// the server) with the demo data, then start and log in on it.
+class SetupRoadTest : public TestDatabase {
+protected:
+    bool withSchema() const override { return false; }
+};
+
+TEST_F(SetupRoadTest, PreparedDatabaseTakesALogin)
+{
+    TestDriver driver;
+    ResetGlobals();
+    ClientConfigRecord config{scratch().server(), scratch().login(), scratch().password(), scratch().catalog};
+    QString error;
+    ASSERT_TRUE(PrepareDatabase(config, true, &error)) << error.toStdString();
+    ASSERT_TRUE(PrepareDatabase(config, true, &error)) << error.toStdString();  // again: nothing doubles
+    driver.onModal(QStringLiteral("LoginWindow"), [](WindowBase* w) {
+        w->control<QLineEdit>(QStringLiteral("Edit_用户名"))->setText(QStringLiteral("admin"));
+        w->control<QLineEdit>(QStringLiteral("Edit_密码"))->setText(QStringLiteral("admin"));
+        w->control<QPushButton>(QStringLiteral("图形按钮1"))->click();
+    });
+    RunStartup();
+    EXPECT_TRUE(gLoginOk);
+    EXPECT_EQ(driver.windowsOpened, QStringList{QStringLiteral("AssetMainWindow")});
+    RecordsetObject rs;
+    rs.setActiveConnection(gConnection);
+    ASSERT_TRUE(rs.open(QStringLiteral("SELECT COUNT(*) AS n FROM 员工信息")));
+    EXPECT_EQ(rs.value(0).toInt(), 2);
+    Runtime::instance().closeAll();
+    ProcessEvents();
+    gConnection.close();
+    ResetGlobals();
 }
 
 }  // namespace

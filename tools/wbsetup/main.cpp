@@ -10,16 +10,13 @@
 //
 // The program directory is WAREBOOK_HOME, else this tool's folder.
 
-#include "core/ClientConfig.h"
-#include "database/DemoData.h"
-#include "database/Schema.h"
+#include "core/DatabaseSetup.h"
 #include "platform/Paths.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QTextStream>
 
 #include <cstdio>
@@ -56,44 +53,11 @@ QString AskPassword()
     return password;
 }
 
-bool WriteClientFile(const ClientConfigRecord& config)
-{
-    QSaveFile file(ProgramPath(QStringLiteral("\\Client.dat")));
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(EncodeClientConfig(config));
-    return file.commit();
-}
-
-// Creates (when missing) and fills the database the settings name.
 int Prepare(const ClientConfigRecord& config, bool demo)
 {
-    const QString connectionString = BuildConnectionString(config);
     QString error;
-    ConnectionObject db;
-    if (!db.open(connectionString)) {
-        if (!CreateDatabase(connectionString, &error) || !db.open(connectionString)) {
-            err() << "wbsetup: cannot create the database: " << (error.isEmpty() ? db.firstErrorText() : error) << "\n";
-            return 1;
-        }
-    }
-    if (!CreateSchema(db, &error)) {
-        err() << "wbsetup: cannot create the schema: " << error << "\n";
-        return 1;
-    }
-    if (demo) {
-        RecordsetObject rs;
-        rs.setActiveConnection(db);
-        const bool empty = rs.open(QStringLiteral("SELECT COUNT(*) AS n FROM 员工信息")) && rs.value(0).toInt() == 0;
-        rs.close();
-        if (empty && !LoadDemoData(db, &error)) {
-            err() << "wbsetup: cannot load the demo data: " << error << "\n";
-            return 1;
-        }
-    }
-    db.close();
-    if (!WriteClientFile(config)) {
-        err() << "wbsetup: cannot write Client.dat\n";
+    if (!PrepareDatabase(config, demo, &error)) {
+        err() << "wbsetup: " << error << "\n";
         return 1;
     }
     return 0;
