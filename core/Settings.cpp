@@ -59,10 +59,7 @@ void ReadConfigValue(const QString& filePath, const QString& nodePath, const QSt
 bool WriteConfigValue(const QString& filePath, const QString& nodePath, const QString& key,
                       const QString& value)
 {
-    QDomDocument doc;
-    if (!LoadXmlFile(filePath, doc) || doc.documentElement().isNull())
-        doc = newConfigDocument();
-
+    QDomDocument doc = LoadConfigDocument(filePath);
     QDomElement target;
     if (nodePath.isEmpty()) {
         QDomElement root = doc.documentElement();
@@ -139,40 +136,46 @@ void SaveLastDocDate(const QDateTime& date)
                    FormatDateTime(QDateTime(), false, kDateFormat));
 }
 
-ConfigDocument::ConfigDocument(const QString& path)
-    : m_path(path.isEmpty() ? ProgramPath(QStringLiteral("\\config.dat")) : path)
+QDomDocument LoadConfigDocument(const QString& path)
 {
-    m_loaded = LoadXmlFile(m_path, m_doc) && !m_doc.documentElement().isNull();
-    if (!m_loaded)
-        m_doc = newConfigDocument();
+    QDomDocument doc;
+    if (!LoadXmlFile(path, doc) || doc.documentElement().isNull())
+        doc = newConfigDocument();
+    return doc;
 }
 
-QStringList ConfigDocument::childTexts(const QString& nodePath) const
+bool SaveConfigDocument(const QDomDocument& doc, const QString& path)
+{
+    return SaveXmlFile(path, doc);
+}
+
+QStringList ConfigChildTexts(const QDomDocument& doc, const QString& nodePath)
 {
     QStringList texts;
-    const QDomElement parent = XmlElementAt(m_doc, nodePath);
+    const QDomElement parent = XmlElementAt(doc, nodePath);
     for (QDomElement e = parent.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
         texts << e.text();
     return texts;
 }
 
-QString ConfigDocument::text(const QString& nodePath) const
+QString ConfigDocumentValue(const QDomDocument& doc, const QString& nodePath)
 {
-    return XmlElementAt(m_doc, nodePath).text();
+    return XmlElementAt(doc, nodePath).text();
 }
 
-bool ConfigDocument::save() const
+QStringList RememberedLoginNames(const QDomDocument& doc)
 {
-    return SaveXmlFile(m_path, m_doc);
+    return ConfigChildTexts(doc, QStringLiteral("@1/User"));
 }
 
-bool RememberLoginName(ConfigDocument& doc, const QString& name)
+void RememberLoginName(QDomDocument& doc, const QString& name)
 {
-    QDomDocument& dom = doc.document();
-    QDomElement root = dom.documentElement();
+    QDomElement root = doc.documentElement();
+    if (root.isNull())
+        root = doc.appendChild(doc.createElement(kRootName)).toElement();
     QDomElement users = root.firstChildElement(QStringLiteral("User"));
     if (users.isNull())
-        users = root.appendChild(dom.createElement(QStringLiteral("User"))).toElement();
+        users = root.appendChild(doc.createElement(QStringLiteral("User"))).toElement();
 
     for (QDomElement e = users.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
         if (e.text() == name) {
@@ -180,8 +183,7 @@ bool RememberLoginName(ConfigDocument& doc, const QString& name)
             break;
         }
     }
-    QDomElement entry = dom.createElement(QStringLiteral("Name"));
+    QDomElement entry = doc.createElement(QStringLiteral("Name"));
     SetXmlElementText(entry, name);
     users.appendChild(entry);
-    return doc.save();
 }

@@ -49,39 +49,29 @@ void LoadLastDocDate(QDateTimeEdit* dateBox);
 // Remembers the date as the last document date, written today.
 void SaveLastDocDate(const QDateTime& date);
 
-// config.dat held open by the login window: loaded once, read, changed in
-// memory, saved.
-class ConfigDocument {
-public:
-    // Loads the file (default: the program directory's config.dat); when it
-    // cannot be loaded the document starts anew with the root element Config.
-    explicit ConfigDocument(const QString& path = QString());
+// config.dat as a document held in memory (the login window keeps one while
+// it is open): loaded once, read, changed, saved.
 
-    const QString& path() const { return m_path; }
-    // True when the file itself was loaded.
-    bool loadedFromFile() const { return m_loaded; }
-    QDomDocument& document() { return m_doc; }
-    const QDomDocument& document() const { return m_doc; }
+// The document of the file; when it cannot be loaded (missing, not XML) a
+// new document whose root element is Config.
+QDomDocument LoadConfigDocument(const QString& path);
+// Writes the document to the file as GBK XML; false when it cannot be
+// written.
+bool SaveConfigDocument(const QDomDocument& doc, const QString& path);
 
-    // The texts of the child elements of the element at a node path
-    // ("@1/User"), in document order; empty when there is no such element.
-    QStringList childTexts(const QString& nodePath) const;
-    // The text of the element at a node path ("Config/FixedCols"); empty
-    // when there is no such element.
-    QString text(const QString& nodePath) const;
+// The texts of the child elements of the element at a node path
+// ("@1/User"), in document order; empty when there is no such element.
+QStringList ConfigChildTexts(const QDomDocument& doc, const QString& nodePath);
+// The text of the element at a node path ("Config/FixedCols"); empty when
+// there is no such element.
+QString ConfigDocumentValue(const QDomDocument& doc, const QString& nodePath);
 
-    // Writes the document back to its file; false when it cannot be written.
-    bool save() const;
-
-private:
-    QString m_path;
-    QDomDocument m_doc;
-    bool m_loaded = false;
-};
-
-// Moves name to the end of the remembered login names (the children of the
-// root's User element, added when missing): the first child whose text is
-// name is removed and a new Name element with it is appended, so the list
-// never holds a name twice and ends with the latest login. Then saves the
-// document; false when it cannot be saved.
-bool RememberLoginName(ConfigDocument& doc, const QString& name);
+// The remembered login names, oldest first: the texts of the children of
+// the root's User element.
+QStringList RememberedLoginNames(const QDomDocument& doc);
+// Moves name to the end of the remembered login names (the User element is
+// added under the root when missing): the first child of User whose text is
+// name is removed and a new Name element holding it is appended, so the list
+// never holds a name twice and ends with the latest login. Changes the
+// document only; SaveConfigDocument writes it.
+void RememberLoginName(QDomDocument& doc, const QString& name);

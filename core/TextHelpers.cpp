@@ -223,7 +223,7 @@ bool isGb2312Hanzi(char32_t ucs)
 {
     if (ucs < 0x80)
         return false;
-    const QByteArray b = ToGbk(QString::fromUcs4(&ucs, 1));
+    const QByteArray b = StringToGbk(QString::fromUcs4(&ucs, 1));
     if (b.size() != 2)
         return false;
     const auto b1 = quint8(b[0]), b2 = quint8(b[1]);

@@ -21,7 +21,7 @@ void setKey(des_ctx& ctx, const QByteArray& key)
 
 } // namespace
 
-QByteArray DesEncipher(const QByteArray& content, const QByteArray& key)
+QByteArray DesEncipherBlock(const QByteArray& content, const QByteArray& key)
 {
     const qint64 length = content.size();
     const qint64 padded = (length + 4 + kBlock - 1) / kBlock * kBlock;
@@ -40,7 +40,7 @@ QByteArray DesEncipher(const QByteArray& content, const QByteArray& key)
     return out;
 }
 
-QByteArray DesDecipher(const QByteArray& data, const QByteArray& key)
+QByteArray DesDecipherBlock(const QByteArray& data, const QByteArray& key)
 {
     const qint64 n = data.size();
     if (n == 0 || n % kBlock != 0)

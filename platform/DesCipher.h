@@ -15,11 +15,11 @@
 #include <QByteArray>
 
 // Enciphers content into the layout above.
-QByteArray DesEncipher(const QByteArray& content, const QByteArray& key);
+QByteArray DesEncipherBlock(const QByteArray& content, const QByteArray& key);
 
-// Deciphers data written by DesEncipher and returns the content. Gives an
+// Deciphers data written by DesEncipherBlock and returns the content. Gives an
 // empty array (no content) when the data is empty or not a multiple of 8
 // bytes, or when the deciphered length L is 0 or negative, greater than the
 // enciphered length less 4, or so small that the enciphered length is
 // L + 12 or more (more padding than one block can explain).
-QByteArray DesDecipher(const QByteArray& data, const QByteArray& key);
+QByteArray DesDecipherBlock(const QByteArray& data, const QByteArray& key);

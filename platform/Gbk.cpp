@@ -15,12 +15,12 @@ QTextCodec* gbkCodec()
 }
 }
 
-QString FromGbk(const QByteArray& bytes)
+QString GbkToString(const QByteArray& bytes)
 {
     return gbkCodec()->toUnicode(bytes);
 }
 
-QByteArray ToGbk(const QString& text)
+QByteArray StringToGbk(const QString& text)
 {
     return gbkCodec()->fromUnicode(text);
 }

@@ -6,5 +6,5 @@
 #include <QByteArray>
 #include <QString>
 
-QString FromGbk(const QByteArray& bytes);
-QByteArray ToGbk(const QString& text);
+QString GbkToString(const QByteArray& bytes);
+QByteArray StringToGbk(const QString& text);

@@ -20,7 +20,7 @@ QStringList readLines(const QString& path, bool* exists = nullptr)
     }
     if (exists)
         *exists = true;
-    QString text = FromGbk(file.readAll());
+    QString text = GbkToString(file.readAll());
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     QStringList lines = text.split(QLatin1Char('\n'));
@@ -124,7 +124,7 @@ bool WriteIniString(const QString& path, const QString& section, const QString& 
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    const QByteArray bytes = ToGbk(lines.join(QLatin1String("\r\n")) + QLatin1String("\r\n"));
+    const QByteArray bytes = StringToGbk(lines.join(QLatin1String("\r\n")) + QLatin1String("\r\n"));
     if (file.write(bytes) != bytes.size())
         return false;
     return file.commit();

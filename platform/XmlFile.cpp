@@ -7,7 +7,6 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <QTextCodec>
-#include <QTextStream>
 
 namespace {
 
@@ -39,16 +38,16 @@ QString decodeXmlBytes(const QByteArray& bytes)
         const QByteArray upper = name.toUpper();
         // The GB family is read as GBK; GB2312 files are GBK files.
         if (upper == "GBK" || upper == "GB2312" || upper == "CP936" || upper == "GB_2312-80")
-            return FromGbk(bytes);
+            return GbkToString(bytes);
         if (QTextCodec* codec = QTextCodec::codecForName(name))
             return codec->toUnicode(bytes);
-        return FromGbk(bytes);
+        return GbkToString(bytes);
     }
     QStringDecoder utf8(QStringDecoder::Utf8);
     QString text = utf8(bytes);
     if (!utf8.hasError())
         return text;
-    return FromGbk(bytes);
+    return GbkToString(bytes);
 }
 
 } // namespace
@@ -72,33 +71,32 @@ bool LoadXmlFile(const QString& path, QDomDocument& doc)
 
 bool SaveXmlFile(const QString& path, const QDomDocument& doc)
 {
-    QString text = QStringLiteral("<?xml version=\"1.0\" encoding=\"GBK\"?>\n");
-    {
-        QTextStream out(&text);
-        // The document's own declaration (if it was read with one) is
-        // replaced by ours above.
-        for (QDomNode n = doc.firstChild(); !n.isNull(); n = n.nextSibling()) {
-            if (n.isProcessingInstruction() && n.toProcessingInstruction().target() == QLatin1String("xml"))
-                continue;
-            n.save(out, 2);
-        }
+    // The document's own declaration (if it was read with one) gives way to
+    // ours; the DOM writer cannot write GBK itself.
+    QDomDocument copy = doc.cloneNode(true).toDocument();
+    for (QDomNode n = copy.firstChild(); !n.isNull();) {
+        const QDomNode next = n.nextSibling();
+        if (n.isProcessingInstruction() && n.toProcessingInstruction().target() == QLatin1String("xml"))
+            copy.removeChild(n);
+        n = next;
     }
+    const QString text = QStringLiteral("<?xml version=\"1.0\" encoding=\"GBK\"?>\n") + copy.toString(2);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    const QByteArray bytes = ToGbk(text);
+    const QByteArray bytes = StringToGbk(text);
     if (file.write(bytes) != bytes.size())
         return false;
     return file.commit();
 }
 
-QDomElement XmlChildAt(const QDomElement& parent, const QString& part)
+QDomElement XmlChildAt(const QDomElement& parent, const QString& step)
 {
     if (parent.isNull())
         return {};
-    if (part.startsWith(QLatin1Char('@'))) {
+    if (step.startsWith(QLatin1Char('@'))) {
         bool ok = false;
-        const int n = part.mid(1).toInt(&ok);
+        const int n = step.mid(1).toInt(&ok);
         if (!ok || n < 1)
             return {};
         int i = 0;
@@ -107,7 +105,7 @@ QDomElement XmlChildAt(const QDomElement& parent, const QString& part)
                 return e;
         return {};
     }
-    return parent.firstChildElement(part);
+    return parent.firstChildElement(step);
 }
 
 QDomElement XmlElementAt(const QDomDocument& doc, const QString& path)

@@ -19,14 +19,14 @@ bool LoadXmlFile(const QString& path, QDomDocument& doc);
 bool SaveXmlFile(const QString& path, const QDomDocument& doc);
 
 // The element at a node path: element names joined by "/", the first naming
-// the root element. A part "@N" stands for the N-th child element (counted
+// the root element. A step "@N" stands for the N-th child element (counted
 // from 1, any name), so "@1" is the root, "@1/User" the root's first User
-// child and "@1/User/@2" the second child of that. A name part takes the
-// first child element of that name. Null when any part is missing.
+// child and "@1/User/@2" the second child of that. A name step takes the
+// first child element of that name. Null when any step is missing.
 QDomElement XmlElementAt(const QDomDocument& doc, const QString& path);
 
 // One step of such a path below parent (a name or "@N"); null when missing.
-QDomElement XmlChildAt(const QDomElement& parent, const QString& part);
+QDomElement XmlChildAt(const QDomElement& parent, const QString& step);
 
 // Replaces everything inside element by the text.
 void SetXmlElementText(QDomElement& element, const QString& text);
