@@ -361,18 +361,28 @@ struct ConnectionObject::Impl {
     QSqlDatabase db() const { return QSqlDatabase::database(name, false); }
     const SqlDialect& dialect() const { return sqlite ? SqlDialect::sqlite() : SqlDialect::postgres(); }
 
+    bool foreignThread() const { return thread && QThread::currentThread() != thread; }
+
     bool usable()
     {
+        if (foreignThread()) {
+            // Told to the calling thread only: the owner's state is not
+            // touched from here.
+            foreignThreadError() = QStringLiteral(
+                "The database connection belongs to another thread; open one for this thread with openForThisThread()");
+            return false;
+        }
         if (!open || name.isEmpty()) {
             error = QStringLiteral("The database connection is not open");
             return false;
         }
-        if (QThread::currentThread() != thread) {
-            error = QStringLiteral(
-                "The database connection belongs to another thread; open one for this thread with openForThisThread()");
-            return false;
-        }
         return true;
+    }
+
+    static QString& foreignThreadError()
+    {
+        thread_local QString text;
+        return text;
     }
 
     // Runs sql with params on a fresh query; sets or clears the error.
@@ -688,8 +698,18 @@ bool ConnectionObject::tolerant(const std::function<bool()>& fn)
     return false;
 }
 
-QString ConnectionObject::firstErrorText() const { return d->error; }
-void ConnectionObject::setErrorText(const QString& text) { d->error = text; }
+QString ConnectionObject::firstErrorText() const
+{
+    return d->foreignThread() ? Impl::foreignThreadError() : d->error;
+}
+
+void ConnectionObject::setErrorText(const QString& text)
+{
+    if (d->foreignThread())
+        Impl::foreignThreadError() = text;
+    else
+        d->error = text;
+}
 
 const SqlDialect& ConnectionObject::dialect() const { return d->dialect(); }
 bool ConnectionObject::isSqlite() const { return d->open && d->sqlite; }
