@@ -14,23 +14,6 @@ const QString kSeparator = QStringLiteral("$A^$");
 const char kBuiltInClientKey[] = "Wb#Key88";
 const int kBuiltInScriptKey = 0x5A;
 
-// A value that would end or bend the connection string goes in quotes, so a
-// password holding ";" or a quote survives; other values stand as they are.
-QString QuoteValue(const QString& value)
-{
-    const bool needs = value.contains(QLatin1Char(';')) || value.contains(QLatin1Char('"')) ||
-                       value.contains(QLatin1Char('\'')) || value.startsWith(QLatin1Char(' ')) ||
-                       value.endsWith(QLatin1Char(' '));
-    if (!needs)
-        return value;
-    if (!value.contains(QLatin1Char('"')))
-        return QLatin1Char('"') + value + QLatin1Char('"');
-    if (!value.contains(QLatin1Char('\'')))
-        return QLatin1Char('\'') + value + QLatin1Char('\'');
-    QString doubled = value;
-    doubled.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + doubled + QLatin1Char('"');
-}
 }  // namespace
 
 QByteArray ClientFileKey()
@@ -86,10 +69,10 @@ QString BuildConnectionString(const ClientConfigRecord& config)
     // Each placeholder is filled once, from the template, so a value that
     // happens to hold another placeholder's text stays as it is.
     const QString fields[][2] = {
-        {QStringLiteral("Provider=SQLOLEDB.1;Password="), QuoteValue(config.Password)},
-        {QStringLiteral(";Persist Security Info=True;User ID="), QuoteValue(config.LoginName)},
-        {QStringLiteral(";Initial Catalog="), QuoteValue(config.DatabaseName)},
-        {QStringLiteral(";Data Source="), local ? QStringLiteral("127.0.0.1") : QuoteValue(server)},
+        {QStringLiteral("Provider=SQLOLEDB.1;Password="), ConnectionSettings::quoteValue(config.Password)},
+        {QStringLiteral(";Persist Security Info=True;User ID="), ConnectionSettings::quoteValue(config.LoginName)},
+        {QStringLiteral(";Initial Catalog="), ConnectionSettings::quoteValue(config.DatabaseName)},
+        {QStringLiteral(";Data Source="), local ? QStringLiteral("127.0.0.1") : ConnectionSettings::quoteValue(server)},
         {QStringLiteral(";Use Procedure for Prepare=1;Auto Translate=True;Packet Size=4096;"
                         "Use Encryption for Data=False;Tag with column collation when possible=False"),
          local ? QStringLiteral(";Integrated Security=SSPI") : QString()},
