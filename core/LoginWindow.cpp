@@ -133,17 +133,20 @@ bool LoginWindow::eventFilter(QObject* watched, QEvent* event)
     }
     if (watched == m_picture) {
         // Dragging the picture moves the frameless window.
-        auto* me = static_cast<QMouseEvent*>(event);
-        if (event->type() == QEvent::MouseButtonPress && me->button() == Qt::LeftButton) {
-            m_dragging = true;
-            m_dragOffset = me->globalPosition().toPoint() - form()->frameGeometry().topLeft();
-            return true;
+        const QEvent::Type type = event->type();
+        if (type == QEvent::MouseButtonPress || type == QEvent::MouseMove) {
+            auto* me = static_cast<QMouseEvent*>(event);
+            if (type == QEvent::MouseButtonPress && me->button() == Qt::LeftButton) {
+                m_dragging = true;
+                m_dragOffset = me->globalPosition().toPoint() - form()->frameGeometry().topLeft();
+                return true;
+            }
+            if (type == QEvent::MouseMove && m_dragging) {
+                form()->move(me->globalPosition().toPoint() - m_dragOffset);
+                return true;
+            }
         }
-        if (event->type() == QEvent::MouseMove && m_dragging) {
-            form()->move(me->globalPosition().toPoint() - m_dragOffset);
-            return true;
-        }
-        if (event->type() == QEvent::MouseButtonRelease)
+        if (type == QEvent::MouseButtonRelease)
             m_dragging = false;
     }
     return WindowBase::eventFilter(watched, event);
