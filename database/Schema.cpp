@@ -36,6 +36,11 @@ std::vector<TableDef> buildTables()
                  {col("ID", T::Identity), col("公司", T::Text), col("部门", T::Text), col("操作员", T::Text),
                   col("操作事件", T::LongText), col("时间", T::DateTime)}});
 
+    // Warehouses (also the storage places of assets) and who may see them.
+    t.push_back({QStringLiteral("仓库信息"), {col("ID", T::Identity), col("编号", T::Text), col("名称", T::Text)}});
+    t.push_back({QStringLiteral("仓库查看权限"),
+                 {col("ID", T::Identity), col("仓库编号", T::Text), col("员工编号", T::Text)}});
+
     // Every 编号 is a key that other tables refer to.
     for (TableDef& table : t)
         for (ColumnDef& c : table.columns)

@@ -1,11 +1,14 @@
 #include "platform/DataLayer.h"
 
-#include "core/TextHelpers.h"  // NumberToText: one rule for every number shown
+#include "platform/NumberText.h"
 #include "database/Procedures.h"
 #include "platform/Paths.h"
 #include "platform/SqlDialect.h"
 
 #include <QAtomicInteger>
+#include <QCoreApplication>
+#include <QMutex>
+#include <QSet>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -292,6 +295,42 @@ QString newConnectionName()
     return QStringLiteral("warebook-%1").arg(counter.fetchAndAddRelaxed(1) + 1);
 }
 
+// Open connections, so that the ones still open when the application object
+// goes are closed while Qt SQL still exists (a global connection handle is
+// destroyed after it). Never freed: handles may outlive every static.
+struct LiveConnections {
+    QMutex mutex;
+    QSet<ConnectionObject::Impl*> set;
+    QCoreApplication* cleanupFor = nullptr;
+};
+
+LiveConnections& liveConnections()
+{
+    static LiveConnections* live = new LiveConnections;
+    return *live;
+}
+
+void closeLiveConnections();
+
+void rememberConnection(ConnectionObject::Impl* impl)
+{
+    LiveConnections& live = liveConnections();
+    QMutexLocker lock(&live.mutex);
+    live.set.insert(impl);
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app && live.cleanupFor != app) {
+        live.cleanupFor = app;
+        qAddPostRoutine(closeLiveConnections);
+    }
+}
+
+void forgetConnection(ConnectionObject::Impl* impl)
+{
+    LiveConnections& live = liveConnections();
+    QMutexLocker lock(&live.mutex);
+    live.set.remove(impl);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -313,23 +352,37 @@ struct ConnectionObject::Impl {
     // can only be freed once the transaction (or savepoint) is rolled back.
     std::vector<QSqlQuery> parked;
 
-    ~Impl() { closeDb(); }
+    ~Impl()
+    {
+        forgetConnection(this);
+        closeDb();
+    }
 
     QSqlDatabase db() const { return QSqlDatabase::database(name, false); }
     const SqlDialect& dialect() const { return sqlite ? SqlDialect::sqlite() : SqlDialect::postgres(); }
 
+    bool foreignThread() const { return thread && QThread::currentThread() != thread; }
+
     bool usable()
     {
+        if (foreignThread()) {
+            // Told to the calling thread only: the owner's state is not
+            // touched from here.
+            foreignThreadError() = QStringLiteral(
+                "The database connection belongs to another thread; open one for this thread with openForThisThread()");
+            return false;
+        }
         if (!open || name.isEmpty()) {
             error = QStringLiteral("The database connection is not open");
             return false;
         }
-        if (QThread::currentThread() != thread) {
-            error = QStringLiteral(
-                "The database connection belongs to another thread; open one for this thread with openForThisThread()");
-            return false;
-        }
         return true;
+    }
+
+    static QString& foreignThreadError()
+    {
+        thread_local QString text;
+        return text;
     }
 
     // Runs sql with params on a fresh query; sets or clears the error.
@@ -391,6 +444,19 @@ struct ConnectionObject::Impl {
         thread = nullptr;
     }
 };
+
+namespace {
+
+void closeLiveConnections()
+{
+    LiveConnections& live = liveConnections();
+    QMutexLocker lock(&live.mutex);
+    for (ConnectionObject::Impl* impl : std::as_const(live.set))
+        impl->closeDb();
+    live.cleanupFor = nullptr;
+}
+
+}  // namespace
 
 ConnectionObject::ConnectionObject() : d(std::make_shared<Impl>()) {}
 ConnectionObject::~ConnectionObject() = default;
@@ -466,6 +532,7 @@ bool ConnectionObject::open(const QString& connectionString)
     d->open = true;
     d->inTrans = false;
     d->thread = QThread::currentThread();
+    rememberConnection(d.get());
 
     if (!d->sqlite) {
         // Notices ("already exists, skipping") are of no use to the program.
@@ -501,7 +568,12 @@ bool ConnectionObject::open(const QString& connectionString)
     return true;
 }
 
-bool ConnectionObject::isOpen() const { return d->open && d->db().isOpen(); }
+bool ConnectionObject::isOpen() const
+{
+    if (QThread::currentThread() != d->thread)
+        return d->open;  // Qt SQL answers only on the owning thread
+    return d->open && d->db().isOpen();
+}
 
 void ConnectionObject::close() { d->closeDb(); }
 
@@ -626,8 +698,18 @@ bool ConnectionObject::tolerant(const std::function<bool()>& fn)
     return false;
 }
 
-QString ConnectionObject::firstErrorText() const { return d->error; }
-void ConnectionObject::setErrorText(const QString& text) { d->error = text; }
+QString ConnectionObject::firstErrorText() const
+{
+    return d->foreignThread() ? Impl::foreignThreadError() : d->error;
+}
+
+void ConnectionObject::setErrorText(const QString& text)
+{
+    if (d->foreignThread())
+        Impl::foreignThreadError() = text;
+    else
+        d->error = text;
+}
 
 const SqlDialect& ConnectionObject::dialect() const { return d->dialect(); }
 bool ConnectionObject::isSqlite() const { return d->open && d->sqlite; }

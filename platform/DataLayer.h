@@ -84,9 +84,15 @@ public:
     int cursorLocation() const;
 
     // Opens the database the connection string names. A local server opens
-    // <program dir>/DataBase/<Initial Catalog>.db (SQLite, WAL, busy timeout);
-    // any other data source is a PostgreSQL server. False on failure with the
-    // reason in firstErrorText().
+    // <program dir>/DataBase/<Initial Catalog>.db (SQLite, WAL, busy timeout
+    // 10 s, foreign keys on, GETDATE() registered); the file must exist
+    // (CreateLocalDatabase makes it). Any other data source is a PostgreSQL
+    // server: host[,port] or host:port, User ID / Password the login,
+    // Initial Catalog the database. Closes first when open. False on failure
+    // with the reason (the server's own text) in firstErrorText().
+    // A connection is used on the thread that opened it; other threads open
+    // their own (openForThisThread). Qt's own transaction calls are not to be
+    // used on it: beginTrans and the others keep track of the transaction.
     bool open(const QString& connectionString);
     bool isOpen() const;
     void close();
@@ -96,7 +102,9 @@ public:
 
     // Transactions are not nested. On SQLite a transaction takes the write
     // lock at once (BEGIN IMMEDIATE). A COMMIT that fails, or that the server
-    // turned into a rollback, returns false.
+    // turned into a rollback (PostgreSQL after any failed statement), returns
+    // false with the transaction ended. beginTrans inside a transaction and
+    // commit / rollback outside one return false.
     bool beginTrans();
     bool commitTrans();
     bool rollbackTrans();
@@ -189,7 +197,9 @@ public:
     // table ..."): addNew starts a new row, setValue fills it (or changes the
     // current row), update writes the changed fields (INSERT, taking back
     // the new ID; or UPDATE ... WHERE ID=? for an existing row, which needs
-    // the ID field in the recordset). False with firstErrorText() set.
+    // the ID field in the recordset). False with firstErrorText() set; the
+    // edit ends either way. While a row is being edited, value() reads the
+    // edited values, and moving to another row writes them first.
     void addNew();
     bool update();
 
@@ -228,9 +238,14 @@ public:
     int parameterCount() const;
 
     // A stored procedure runs our registered implementation inside the
-    // caller's transaction (its own when none is open); a text command runs
-    // with the parameters bound in order. False on failure, with the reason
-    // in the connection's firstErrorText().
+    // caller's transaction (its own when none is open, committed on success
+    // and rolled back on failure); a text command runs with its input
+    // parameters bound in order. Inputs are converted to their parameter
+    // type first (adInteger int, adCurrency double with four decimals,
+    // adVarChar text). After a successful call the procedure's outputs
+    // (RETURN included) are read with parameterValue; a failed call hands
+    // back nothing and returns false, with the reason in the connection's
+    // firstErrorText().
     bool execute();
 
     struct Impl;

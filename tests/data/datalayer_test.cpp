@@ -145,10 +145,11 @@ TEST_F(DataLayer, RollbackLeavesNothing)
 
 TEST_F(DataLayer, CommitMakesRowsVisibleToOthersAndNotBefore)
 {
-    ConnectionObject other = openSecondConnection();
-    ASSERT_TRUE(other.isOpen()) << other.firstErrorText().toStdString();
     ASSERT_TRUE(db.beginTrans());
     ASSERT_TRUE(insert(QStringLiteral("a")));
+    // Opening while another connection writes is no problem either.
+    ConnectionObject other = openSecondConnection();
+    ASSERT_TRUE(other.isOpen()) << other.firstErrorText().toStdString();
     EXPECT_EQ(count(db), 1);
     EXPECT_EQ(count(other), 0);
     EXPECT_TRUE(db.commitTrans()) << db.firstErrorText().toStdString();
@@ -255,4 +256,19 @@ TEST_F(DataLayer, EachThreadOpensItsOwnConnection)
     EXPECT_FALSE(QSqlDatabase::contains(workerName));
     // The shared connection still works on its own thread.
     EXPECT_EQ(count(db), 1);
+}
+
+TEST_F(DataLayer, BytesRoundTrip)
+{
+    QByteArray bytes;
+    for (int i = 0; i < 256; ++i)
+        bytes.append(char(i));
+    bytes.append("\0'\\x", 4);
+    ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO 员工信息 (编号, 相片) VALUES (?, ?)"),
+                           {QStringLiteral("1000001"), bytes}))
+        << db.firstErrorText().toStdString();
+    RecordsetObject rs;
+    rs.setActiveConnection(db);
+    ASSERT_TRUE(rs.open(QStringLiteral("SELECT 相片 FROM 员工信息 WHERE 编号 = ?"), {QStringLiteral("1000001")}));
+    EXPECT_EQ(rs.value(QStringLiteral("相片")).toByteArray(), bytes);
 }
