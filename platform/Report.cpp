@@ -1,5 +1,6 @@
 #include "platform/Report.h"
 
+#include "platform/NumberText.h"
 #include "platform/Paths.h"
 #include "platform/ReportImpl.h"
 #include "platform/WindowRuntime.h"
@@ -52,9 +53,7 @@ bool isNumericType(ReportFieldType t)
 
 QString shortestNumber(double v)
 {
-    if (v == 0)
-        return QStringLiteral("0");
-    return QString::number(v, 'g', 13);
+    return NumberToText(v);
 }
 
 // "0.00", "#,##0.##", "0#.##", with literal text before or after.

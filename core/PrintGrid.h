@@ -1,0 +1,37 @@
+#pragma once
+// Printing a grid: a list report built from the grid's visible columns and
+// rows, and a report template fed with the grid's rows. Both keep the last
+// print in gPrintReport and gPrintGrid until the next print.
+
+#include "platform/GridObject.h"
+#include "platform/Report.h"
+
+#include <QString>
+
+#include <array>
+#include <optional>
+
+extern ReportObject gPrintReport;
+extern GridObject gPrintGrid;
+extern bool gPrintSelectedOnly;
+
+// Builds the list report of the grid: the title, "制表人:" with the current
+// user, the subtitle (e.g. a date range), "制作日期:" with today, one column
+// per visible non-fixed grid column, one row per data row (or per selected
+// row, in selection order). Preview true: the print preview; otherwise an
+// Excel export to <program dir>/<title>.xlsx, opened when written.
+void PrintGrid(GridObject& grid, const QString& title, const QString& subtitle = QString(),
+               bool selectedOnly = false, bool preview = false);
+
+// Fills the report's rows from the grid: for every data row (or selected
+// row), each visible non-fixed column's text into the field named by the
+// column's header.
+void FeedReportFromGrid(ReportObject& report, const GridObject& grid, bool selectedOnly);
+
+// Prints a report template with the grid's rows: the given parameters set
+// "参数1" .. "参数5" (those left out keep the template's defaults). With a
+// preview argument the print preview; without one an Excel export to
+// <program dir>/<参数1>.xlsx, opened when written.
+using ReportFileParameters = std::array<std::optional<QString>, 5>;
+void PrintReportFile(GridObject& grid, const QString& templatePath, const ReportFileParameters& parameters,
+                     std::optional<bool> preview = std::nullopt);
