@@ -1893,17 +1893,24 @@ void GridObject::setCellBackColor(int row, int col, qint64 color)
     setCellBackColor(row, col, row, col, color);
 }
 
-void GridObject::setCellBackColor(int row1, int col1, int row2, int col2, qint64 color)
+// Sets one colour member of every cell style in a range (-1: none).
+static void setRangeColor(GridObject::Impl& d, int row1, int col1, int row2, int col2, qint64 CellStyle::*member,
+                          qint64 color)
 {
     if (row2 < row1)
         std::swap(row1, row2);
     if (col2 < col1)
         std::swap(col1, col2);
-    for (int r = std::max(0, row1); r <= row2 && r < int(d->rows.size()); ++r)
-        for (int c = std::max(0, col1); c <= col2 && c < d->colCount(); ++c)
-            if (CellStyle* s = d->style(r, c, true))
-                s->back = color < 0 ? -1 : color;
-    d->cellsChanged(row1, col1, row2, col2);
+    for (int r = std::max(0, row1); r <= row2 && r < int(d.rows.size()); ++r)
+        for (int c = std::max(0, col1); c <= col2 && c < d.colCount(); ++c)
+            if (CellStyle* s = d.style(r, c, true))
+                s->*member = color < 0 ? -1 : color;
+    d.cellsChanged(row1, col1, row2, col2);
+}
+
+void GridObject::setCellBackColor(int row1, int col1, int row2, int col2, qint64 color)
+{
+    setRangeColor(*d, row1, col1, row2, col2, &CellStyle::back, color);
 }
 
 qint64 GridObject::cellForeColor(int row, int col) const
@@ -1919,15 +1926,7 @@ void GridObject::setCellForeColor(int row, int col, qint64 color)
 
 void GridObject::setCellForeColor(int row1, int col1, int row2, int col2, qint64 color)
 {
-    if (row2 < row1)
-        std::swap(row1, row2);
-    if (col2 < col1)
-        std::swap(col1, col2);
-    for (int r = std::max(0, row1); r <= row2 && r < int(d->rows.size()); ++r)
-        for (int c = std::max(0, col1); c <= col2 && c < d->colCount(); ++c)
-            if (CellStyle* s = d->style(r, c, true))
-                s->fore = color < 0 ? -1 : color;
-    d->cellsChanged(row1, col1, row2, col2);
+    setRangeColor(*d, row1, col1, row2, col2, &CellStyle::fore, color);
 }
 
 void GridObject::setCellAlignment(int row, int col, GridAlignment alignment)
