@@ -232,7 +232,8 @@ TEST_F(LibrarySearchTest, PluginOnSystemSearchPathButNotInProgramDirectoryIsNotL
 {
     const QString name = QStringLiteral("WbStray%1").arg(QCoreApplication::applicationPid());
     const QString file = placeOnSearchPath(QStringLiteral("PluginRecording"), QStringLiteral("lib%1.so").arg(name));
-    ASSERT_TRUE(foundBySystemSearch(file));
+    if (!foundBySystemSearch(file))
+        GTEST_SKIP() << "the core library's directory is not searched here (a sanitizer's dlopen)";
 
     EXPECT_FALSE(CallPlugin(QLatin1Char('\\') + name + QStringLiteral(".dll")));
     EXPECT_EQ(driver.messageTexts(), QStringList{QStringLiteral("加载程序模块失败：") + PluginLibraryPath(name)});
@@ -242,7 +243,8 @@ TEST_F(LibrarySearchTest, PluginOnSystemSearchPathButNotInProgramDirectoryIsNotL
 TEST_F(LibrarySearchTest, ScreenLockOnSystemSearchPathButNotInProgramDirectoryIsNotCalled)
 {
     placeOnSearchPath(QStringLiteral("PluginScreenLock"), QStringLiteral("libBrakin.so"));
-    ASSERT_TRUE(foundBySystemSearch(QStringLiteral("libBrakin.so")));
+    if (!foundBySystemSearch(QStringLiteral("libBrakin.so")))
+        GTEST_SKIP() << "the core library's directory is not searched here (a sanitizer's dlopen)";
 
     LockProgram();
 
