@@ -23,7 +23,12 @@ using ProcedureFn = std::function<bool(ProcedureCall& call)>;
 void RegisterProcedure(const QString& name, ProcedureFn fn);
 const ProcedureFn* FindProcedure(const QString& name);
 
-// Registers a procedure at library load: WB_PROCEDURE(生成尾号, fn)
+// Registers a procedure at library load: WB_PROCEDURE("生成尾号", fn)
 struct ProcedureRegistration {
     ProcedureRegistration(const QString& name, ProcedureFn fn) { RegisterProcedure(name, std::move(fn)); }
 };
+
+#define WB_PROCEDURE_CAT2(a, b) a##b
+#define WB_PROCEDURE_CAT(a, b) WB_PROCEDURE_CAT2(a, b)
+#define WB_PROCEDURE(name, fn) \
+    static const ProcedureRegistration WB_PROCEDURE_CAT(wbProcedureRegistration_, __LINE__)(QStringLiteral(name), fn)

@@ -34,10 +34,43 @@ struct ConnectionSettings {
     // Keys are matched without regard to case; values may be quoted with
     // "..." or '...' (a doubled quote inside stands for one).
     static ConnectionSettings parse(const QString& connectionString);
-    // ".", "" and "(local)" in any case, and 127.0.0.1 / localhost with
-    // integrated security, are the embedded database.
+    // ".", "" and "(local)" in any case (an instance name after "\\" and a
+    // port do not matter), and 127.0.0.1 / localhost with integrated
+    // security, are the embedded database.
     bool isLocal() const;
+
+    // The server of dataSource: "host", "host,port", "host:port",
+    // "[v6 address]:port"; an instance name after a backslash is ignored.
+    QString host() const;
+    // 0 when no port is given, -1 when the port is not a number.
+    int port() const;
+
+    // value written so that parse() reads it back unchanged (quoted when it
+    // holds ";", quotes or outer spaces).
+    static QString quoteValue(const QString& value);
 };
+
+// The file of the embedded database <program dir>/DataBase/<catalog>.db.
+// Empty (with the reason in *error) when the catalog is not a plain file
+// name.
+QString LocalDatabasePath(const QString& catalog, QString* error = nullptr);
+
+// Creates the empty embedded database file of catalog (and DataBase/).
+// Opening never creates it. False with the reason when the name is not a
+// plain file name or the file cannot be made; true when it already exists.
+bool CreateLocalDatabase(const QString& catalog, QString* error = nullptr);
+
+// Creates the database the connection string names: the embedded file, or
+// on a PostgreSQL server the database (connecting to its "postgres"
+// maintenance database with the same login). DropDatabase removes it again
+// (on PostgreSQL also when sessions are still connected to it).
+bool CreateDatabase(const QString& connectionString, QString* error = nullptr);
+bool DropDatabase(const QString& connectionString, QString* error = nullptr);
+
+// A field value as text: NULL gives "", a whole number its digits, any other
+// number as NumberToText gives it (at most 13 significant digits), a date-time
+// "yyyy-MM-dd HH:mm:ss" (a date alone at 00:00:00), bytes as UTF-8 text.
+QString VariantToText(const QVariant& value);
 
 class ConnectionObject {
 public:
@@ -51,9 +84,15 @@ public:
     int cursorLocation() const;
 
     // Opens the database the connection string names. A local server opens
-    // <program dir>/DataBase/<Initial Catalog>.db (SQLite, WAL, busy timeout);
-    // any other data source is a PostgreSQL server. False on failure with the
-    // reason in firstErrorText().
+    // <program dir>/DataBase/<Initial Catalog>.db (SQLite, WAL, busy timeout
+    // 10 s, foreign keys on, GETDATE() registered); the file must exist
+    // (CreateLocalDatabase makes it). Any other data source is a PostgreSQL
+    // server: host[,port] or host:port, User ID / Password the login,
+    // Initial Catalog the database. Closes first when open. False on failure
+    // with the reason (the server's own text) in firstErrorText().
+    // A connection is used on the thread that opened it; other threads open
+    // their own (openForThisThread). Qt's own transaction calls are not to be
+    // used on it: beginTrans and the others keep track of the transaction.
     bool open(const QString& connectionString);
     bool isOpen() const;
     void close();
@@ -63,7 +102,9 @@ public:
 
     // Transactions are not nested. On SQLite a transaction takes the write
     // lock at once (BEGIN IMMEDIATE). A COMMIT that fails, or that the server
-    // turned into a rollback, returns false.
+    // turned into a rollback (PostgreSQL after any failed statement), returns
+    // false with the transaction ended. beginTrans inside a transaction and
+    // commit / rollback outside one return false.
     bool beginTrans();
     bool commitTrans();
     bool rollbackTrans();
@@ -83,11 +124,19 @@ public:
     const SqlDialect& dialect() const;
     bool isSqlite() const;
     bool isPostgres() const;
+    // The Qt connection (unique name per connection); for Qt classes that
+    // want one. Statements should go through execute() and the recordset so
+    // that values bind as the dialect says and errors land in firstErrorText().
     QSqlDatabase database() const;
+    QString connectionName() const;
+    // The string the connection was opened with. It holds the password:
+    // never show, log or hand it on.
     QString connectionString() const;
 
     // A new connection to the same database, opened on and owned by the
-    // calling thread (Qt SQL connections belong to one thread).
+    // calling thread (Qt SQL connections belong to one thread). Check
+    // isOpen() of the result; its firstErrorText() says why it is not.
+    // The connection is closed and removed when its last handle goes.
     ConnectionObject openForThisThread() const;
 
     // True when both handles share one instance.
@@ -132,16 +181,25 @@ public:
     QString fieldName(int index) const;
     int fieldIndex(const QString& name) const;  // -1 when absent
 
+    // Field values of the current row; a name is matched with letter case
+    // first, then without (PostgreSQL folds unquoted aliases to lower case).
+    // NULL, an unknown field and no current row give an invalid QVariant.
+    // Values keep the engine's types (SQLite: qlonglong, double, QString;
+    // PostgreSQL: int, double for NUMERIC, QDateTime for timestamps).
     QVariant value(const QString& name) const;
     QVariant value(int index) const;
-    // NULL gives "", a number its shortest text.
+    // The value as VariantToText gives it (NULL gives "").
     QString text(const QString& name) const;
     QString text(int index) const;
     void setValue(const QString& name, const QVariant& value);
 
-    // Row by row editing of a single-table recordset: AddNew starts a new
-    // row, setValue fills it, Update writes it (INSERT, or UPDATE by ID for
-    // an existing row).
+    // Row by row editing of a recordset over one table ("SELECT ... FROM
+    // table ..."): addNew starts a new row, setValue fills it (or changes the
+    // current row), update writes the changed fields (INSERT, taking back
+    // the new ID; or UPDATE ... WHERE ID=? for an existing row, which needs
+    // the ID field in the recordset). False with firstErrorText() set; the
+    // edit ends either way. While a row is being edited, value() reads the
+    // edited values, and moving to another row writes them first.
     void addNew();
     bool update();
 
@@ -180,9 +238,14 @@ public:
     int parameterCount() const;
 
     // A stored procedure runs our registered implementation inside the
-    // caller's transaction (its own when none is open); a text command runs
-    // with the parameters bound in order. False on failure, with the reason
-    // in the connection's firstErrorText().
+    // caller's transaction (its own when none is open, committed on success
+    // and rolled back on failure); a text command runs with its input
+    // parameters bound in order. Inputs are converted to their parameter
+    // type first (adInteger int, adCurrency double with four decimals,
+    // adVarChar text). After a successful call the procedure's outputs
+    // (RETURN included) are read with parameterValue; a failed call hands
+    // back nothing and returns false, with the reason in the connection's
+    // firstErrorText().
     bool execute();
 
     struct Impl;

@@ -1,0 +1,91 @@
+#pragma once
+// A fresh database for every database test, on the engine chosen by
+// WAREBOOK_TEST_ENGINE: "sqlite" (the default) or "postgres". PostgreSQL is
+// reached through WAREBOOK_TEST_PG_HOST / _PORT / _USER / _PASSWORD
+// (scripts/pg-cluster.sh start prints them); every test gets a database of
+// its own, created from the "postgres" maintenance database and dropped at
+// the end.
+//
+// With inheritance:
+//     class StaffTest : public TestDatabase {};
+//     TEST_F(StaffTest, X) { db.execute(...); }
+// Without (any test, any fixture):
+//     ScratchDatabase scratch;
+//     ASSERT_TRUE(scratch.setUp(&error)) << error.toStdString();
+//     scratch.db ...
+
+#include "platform/DataLayer.h"
+
+#include <QString>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+class QTemporaryDir;
+
+// True when WAREBOOK_TEST_ENGINE is "postgres".
+bool TestUsesPostgres();
+
+// A temporary program directory (WAREBOOK_HOME points at it while the object
+// lives; the old value comes back afterwards) with a new database in it or
+// on the test server.
+class ScratchDatabase {
+public:
+    ScratchDatabase();
+    ~ScratchDatabase();  // closes db, drops the database, restores WAREBOOK_HOME
+    ScratchDatabase(const ScratchDatabase&) = delete;
+    ScratchDatabase& operator=(const ScratchDatabase&) = delete;
+
+    // Makes the directory and the database, opens db and, when withSchema,
+    // creates the program's schema. False with the reason in *error.
+    bool setUp(QString* error = nullptr, bool withSchema = true);
+
+    ConnectionObject db;  // open on the test's thread
+    QString home;         // the program directory
+    QString catalog;      // the database name
+
+    bool isPostgres() const { return m_postgres; }
+    // The settings as the program's connection file holds them: server
+    // ("." for the embedded database, "host,port" for PostgreSQL), login,
+    // password and database name.
+    QString server() const;
+    QString login() const;
+    QString password() const;
+    // The connection string the program builds from those settings.
+    QString connectionString() const;
+    // Another connection to the same database, opened on the calling thread.
+    ConnectionObject openSecondConnection() const;
+
+private:
+    bool m_postgres = false;
+    bool m_created = false;
+    bool m_hadHome = false;
+    QByteArray m_oldHome;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_host;
+    int m_port = 5432;
+    QString m_user;
+    QString m_password;
+};
+
+// The gtest fixture: a ScratchDatabase set up before each test (the test
+// fails at once when that is impossible) and torn down after it.
+class TestDatabase : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    ConnectionObject db;
+    QString home;
+
+    bool isPostgres() const { return m_scratch->isPostgres(); }
+    QString connectionString() const { return m_scratch->connectionString(); }
+    ConnectionObject openSecondConnection() const { return m_scratch->openSecondConnection(); }
+    ScratchDatabase& scratch() { return *m_scratch; }
+
+    // Override to set up an empty database without the schema.
+    virtual bool withSchema() const { return true; }
+
+private:
+    std::unique_ptr<ScratchDatabase> m_scratch;
+};
