@@ -1,0 +1,89 @@
+#include "core/PluginHost.h"
+
+#include "core/DataAccess.h"
+#include "platform/Paths.h"
+#include "platform/WindowRuntime.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <dlfcn.h>
+
+namespace {
+
+// Opens a library by its absolute path (dlopen searches nowhere for a name
+// holding a "/"); null when it is missing or does not load. Symbols are bound
+// at once, so a library with unresolved references fails here and not in the
+// middle of the call.
+void* OpenLibrary(const QString& path)
+{
+    const QByteArray file = QFile::encodeName(path);
+    void* handle = dlopen(file.constData(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle)
+        qWarning("library %s not loaded: %s", file.constData(), dlerror());
+    return handle;
+}
+
+void* FindSymbol(void* handle, const char* name)
+{
+    dlerror();
+    return dlsym(handle, name);
+}
+
+}  // namespace
+
+QString PluginLibraryPath(const QString& library)
+{
+    QString name = NormalizePath(library);
+    name = name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
+    if (name.endsWith(QLatin1String(".dll"), Qt::CaseInsensitive))
+        name.chop(4);
+    const QString file = QStringLiteral("lib") + name + QStringLiteral(".so");
+    return QFileInfo(QDir(ProgramDir()), file).absoluteFilePath();
+}
+
+bool CallPlugin(const QString& library, CodeNamePair* item, PluginCompletion done)
+{
+    const QString path = PluginLibraryPath(library);
+    void* handle = OpenLibrary(path);
+    if (!handle) {
+        Runtime::instance().message(kPluginLoadFailedMessage + path, MB_ICONINFORMATION);
+        return false;
+    }
+    // The library stays loaded, also when it lacks the entry: its load-time
+    // code has already run and may have registered code of its own.
+    const auto entry = reinterpret_cast<PluginEntry>(FindSymbol(handle, WB_PLUGIN_ENTRY_NAME));
+    if (!entry) {
+        Runtime::instance().message(kPluginDamagedMessage + path, MB_ICONINFORMATION);
+        return false;
+    }
+
+    // The plug-in borrows the host's variables for the call; whatever it does
+    // to them, the session goes on with the connection and user it had.
+    const ConnectionObject connection = gConnection;
+    const CurrentUserRecord user = gCurrentUser;
+    entry(&gConnection, done, &gCurrentUser, item);
+    gConnection = connection;
+    gCurrentUser = user;
+    return true;
+}
+
+void LaunchPlugin(const QString& library, const QString& permissionCode, const QString& logLine,
+                  CodeNamePair* item)
+{
+    if (!permissionCode.isEmpty() && !CheckPermission(permissionCode))
+        return;
+    if (!logLine.isEmpty())
+        WriteSystemLog(logLine);
+    CallPlugin(library, item);
+}
+
+void LockProgram()
+{
+    void* handle = OpenLibrary(PluginLibraryPath(QStringLiteral("\\Brakin.dll")));
+    if (!handle)
+        return;
+    if (const auto lock = reinterpret_cast<ScreenLockEntry>(FindSymbol(handle, WB_SCREEN_LOCK_ENTRY_NAME)))
+        lock();
+}

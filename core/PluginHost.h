@@ -1,0 +1,49 @@
+#pragma once
+// Loading plug-in libraries and calling their entry, and the screen lock.
+//
+// Library names. The program names a library the way its launchers write it,
+// "\Velquin.dll", or with the program directory in front. The file looked up
+// is the shared library for that name in the program directory:
+//
+//     "\Velquin.dll"  ->  <program directory>/libVelquin.so
+//
+// that is: the last part of the name (after the last "\" or "/"), without a
+// ".dll" ending (in any letter case), between "lib" and ".so", letter case
+// kept. Any directory in the name is ignored, and the file is opened by its
+// absolute path, so a library is never taken from anywhere but the program
+// directory (not from the system's library search path either).
+//
+// Libraries stay loaded once loaded: their load-time code may have handed the
+// host code addresses (window classes, Qt types and resources) that must
+// outlive the call. A second use of the same library reuses the loaded one.
+
+#include "core/PluginInterface.h"
+
+#include <QString>
+
+inline const QString kPluginLoadFailedMessage = QStringLiteral("加载程序模块失败：");
+inline const QString kPluginDamagedMessage = QStringLiteral("文件可能被破坏：");
+
+// The absolute path of the file that stands for a library name (above).
+QString PluginLibraryPath(const QString& library);
+
+// Loads the library and calls its 通用接口 with the addresses of gConnection
+// and gCurrentUser, done and item; returns when the plug-in has returned
+// (after its modal window has closed). A library that is missing or does not
+// load shows "加载程序模块失败：" + the file's path, one without the entry
+// "文件可能被破坏：" + the file's path (information icon); nothing else
+// happens then. gConnection and gCurrentUser are as before the call when it
+// returns. True when the entry was called.
+bool CallPlugin(const QString& library, CodeNamePair* item = nullptr, PluginCompletion done = nullptr);
+
+// A menu item's or button's way to a plug-in: with a permission code, checks
+// it first (a refusal shows the permission message and ends there); then,
+// with a log line, writes it to the system log; then CallPlugin(library,
+// item). An empty code or log line means none.
+void LaunchPlugin(const QString& library, const QString& permissionCode, const QString& logLine,
+                  CodeNamePair* item = nullptr);
+
+// The screen lock: calls SysLock of the library "Brakin.dll" (looked up as
+// above, in the program directory only) when the library and its export are
+// there; otherwise nothing happens, without a message.
+void LockProgram();
