@@ -3,6 +3,7 @@
 // NULL rewrite, Base64 and the byte-wise XOR of the program's own files,
 // full-width/half-width conversion, pinyin initials and number text.
 
+#include "platform/NumberText.h"  // NumberToText, with the other text helpers
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
@@ -51,7 +52,3 @@ QString ToHalfWidth(const QString& text);
 // 爱 ai, stays as it is). "中国 ABC1" gives "zg ABC1".
 QString PinyinInitials(const QString& text);
 
-// A number as text: its shortest form with at most 13 significant digits,
-// in plain decimal notation when 1e-4 <= |value| < 1e15 ("0.3", "-12.5",
-// "100"), otherwise as mantissa and exponent ("1E+20", "1.5E-05").
-QString NumberToText(double value);

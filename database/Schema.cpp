@@ -14,29 +14,6 @@ std::vector<TableDef> buildTables()
     using T = ColType;
     std::vector<TableDef> t;
 
-    // Staff; the same rows are the user accounts.
-    t.push_back({QStringLiteral("员工信息"),
-                 {col("ID", T::Identity),     col("编号", T::Text),       col("工号", T::Text),
-                  col("名称", T::Text),       col("级别", T::Int),        col("上级", T::Text),
-                  col("职位", T::Text),       col("离职", T::Int),        col("店面编号", T::Text),
-                  col("性别", T::Int),        col("生日", T::DateTime),   col("身份证", T::Text),
-                  col("电话", T::Text),       col("住址", T::Text),       col("籍贯", T::Text),
-                  col("经验", T::LongText),   col("简介", T::LongText),   col("英文名", T::Text),
-                  col("卡号", T::Text),       col("基本工资", T::Money),  col("福利", T::Money),
-                  col("补助", T::Money),      col("部门", T::Text),       col("允许登录", T::Int),
-                  col("密码", T::Text),       col("权限", T::LongText),   col("商品权限", T::LongText),
-                  col("可搜隐藏商品", T::Int), col("相片", T::Blob)}});
-
-    t.push_back({QStringLiteral("公司信息"), {col("ID", T::Identity), col("编号", T::Text), col("名称", T::Text)}});
-
-    t.push_back({QStringLiteral("部门信息"),
-                 {col("ID", T::Identity), col("编号", T::Text), col("名称", T::Text), col("上级", T::Text)}});
-
-    t.push_back({QStringLiteral("系统日志"),
-                 {col("ID", T::Identity), col("公司", T::Text), col("部门", T::Text), col("操作员", T::Text),
-                  col("操作事件", T::LongText), col("时间", T::DateTime)}});
-
-
     // ---- Number series, approval flows, goods and stock on hand ----------
     {
         // The last tail handed out per number series (key and prefix), kept
@@ -89,6 +66,33 @@ std::vector<TableDef> buildTables()
         t.push_back(stock);
     }
     // ---- end of number series, flows, goods and stock ---------------------
+
+    // Staff; the same rows are the user accounts.
+    t.push_back({QStringLiteral("员工信息"),
+                 {col("ID", T::Identity),     col("编号", T::Text),       col("工号", T::Text),
+                  col("名称", T::Text),       col("级别", T::Int),        col("上级", T::Text),
+                  col("职位", T::Text),       col("离职", T::Int),        col("店面编号", T::Text),
+                  col("性别", T::Int),        col("生日", T::DateTime),   col("身份证", T::Text),
+                  col("电话", T::Text),       col("住址", T::Text),       col("籍贯", T::Text),
+                  col("经验", T::LongText),   col("简介", T::LongText),   col("英文名", T::Text),
+                  col("卡号", T::Text),       col("基本工资", T::Money),  col("福利", T::Money),
+                  col("补助", T::Money),      col("部门", T::Text),       col("允许登录", T::Int),
+                  col("密码", T::Text),       col("权限", T::LongText),   col("商品权限", T::LongText),
+                  col("可搜隐藏商品", T::Int), col("相片", T::Blob)}});
+
+    t.push_back({QStringLiteral("公司信息"), {col("ID", T::Identity), col("编号", T::Text), col("名称", T::Text)}});
+
+    t.push_back({QStringLiteral("部门信息"),
+                 {col("ID", T::Identity), col("编号", T::Text), col("名称", T::Text), col("上级", T::Text)}});
+
+    t.push_back({QStringLiteral("系统日志"),
+                 {col("ID", T::Identity), col("公司", T::Text), col("部门", T::Text), col("操作员", T::Text),
+                  col("操作事件", T::LongText), col("时间", T::DateTime)}});
+
+    // Warehouses (also the storage places of assets) and who may see them.
+    t.push_back({QStringLiteral("仓库信息"), {col("ID", T::Identity), col("编号", T::Text), col("名称", T::Text)}});
+    t.push_back({QStringLiteral("仓库查看权限"),
+                 {col("ID", T::Identity), col("仓库编号", T::Text), col("员工编号", T::Text)}});
 
     // Every 编号 is a key that other tables refer to.
     for (TableDef& table : t)

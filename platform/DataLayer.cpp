@@ -1,6 +1,6 @@
 #include "platform/DataLayer.h"
 
-#include "core/TextHelpers.h"  // NumberToText: one rule for every number shown
+#include "platform/NumberText.h"
 #include "database/Procedures.h"
 #include "platform/Paths.h"
 #include "platform/SqlDialect.h"

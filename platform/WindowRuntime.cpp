@@ -80,11 +80,6 @@ void RuntimeServices::terminate(int code)
     std::_Exit(code);
 }
 
-QDateTime RuntimeServices::now()
-{
-    return QDateTime::currentDateTime();
-}
-
 bool RuntimeServices::startProgram(const QString& program, const QStringList& arguments)
 {
     return QProcess::startDetached(program, arguments);
@@ -122,11 +117,10 @@ int RuntimeServices::chooseColor(int initial)
 
 // ---------------------------------------------------------------- window
 
-WindowBase::WindowBase(const QString& windowName, QObject* parent)
-    : QObject(parent), m_name(windowName)
+WindowBase::WindowBase(const QString& windowName, const QString& templateName) : m_name(windowName)
 {
     setObjectName(windowName);
-    m_form = Runtime::instance().loadTemplate(windowName);
+    m_form = Runtime::instance().loadTemplate(templateName.isEmpty() ? windowName : templateName);
     if (m_form) {
         m_form->setAttribute(Qt::WA_DeleteOnClose, false);
         m_form->installEventFilter(this);

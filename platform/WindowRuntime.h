@@ -6,6 +6,8 @@
 // programs, the end of the program). Tests replace the services so that
 // every window runs headless.
 
+#include "platform/Clock.h"
+
 #include <QDateTime>
 #include <QObject>
 #include <QPointer>
@@ -38,7 +40,8 @@ inline const QString kDefaultMessageTitle = QStringLiteral("信息：");
 class WindowBase : public QObject {
     Q_OBJECT
 public:
-    explicit WindowBase(const QString& windowName, QObject* parent = nullptr);
+    // The template is windows/<templateName>.ui, by default the window's name.
+    explicit WindowBase(const QString& windowName, const QString& templateName = QString());
     ~WindowBase() override;
 
     QString windowName() const { return m_name; }
@@ -119,7 +122,6 @@ public:
     virtual void endProgram(int code);
     // Ends the process at once (after a crash); the default does not return.
     virtual void terminate(int code);
-    virtual QDateTime now();
     // Starts an outside program without waiting; true when it started.
     virtual bool startProgram(const QString& program, const QStringList& arguments);
     // Opens a file or address with its program.
@@ -176,7 +178,8 @@ public:
     int exitCode() const { return m_exitCode; }
     void resetEnded();
 
-    QDateTime now() { return services().now(); }
+    // The program's clock (tests set it through SetNowOverride).
+    QDateTime now() { return Now(); }
     QDate today() { return now().date(); }
 
     // A timer that calls fn every ms milliseconds until killed; its id.

@@ -19,6 +19,7 @@ TestDriver::~TestDriver()
     ProcessEvents();
     rt.setServices(nullptr);
     rt.resetEnded();
+    SetNowOverride(nullptr);
 }
 
 void TestDriver::answerMessages(std::initializer_list<int> answers)
@@ -89,9 +90,12 @@ void TestDriver::terminate(int code)
     terminateCodes.push_back(code);
 }
 
-QDateTime TestDriver::now()
+void TestDriver::setNow(const QDateTime& now)
 {
-    return fixedNow.isValid() ? fixedNow : QDateTime::currentDateTime();
+    if (now.isValid())
+        SetNowOverride([now] { return now; });
+    else
+        SetNowOverride(nullptr);
 }
 
 bool TestDriver::startProgram(const QString& program, const QStringList& arguments)

@@ -51,15 +51,14 @@ public:
     std::deque<QString> textAnswers;
     std::deque<int> colorAnswers;
 
-    // The clock; invalid means the real one.
-    QDateTime fixedNow;
+    // Sets the program's clock until the driver goes (invalid: the real one).
+    void setNow(const QDateTime& now);
 
     int messageBox(const QString& text, const QString& title, int style) override;
     void runModal(WindowBase* window, QEventLoop& loop) override;
     void windowOpened(WindowBase* window) override;
     void endProgram(int code) override;
     void terminate(int code) override;
-    QDateTime now() override;
     bool startProgram(const QString& program, const QStringList& arguments) override;
     bool shellOpen(const QString& target) override;
     QString openFileName(const QString& caption, const QString& dir, const QString& filter) override;

@@ -1,0 +1,76 @@
+#include "core/DataAccess.h"
+
+#include "core/Globals.h"
+#include "core/Md5Digest.h"
+#include "platform/Gbk.h"
+#include "platform/WindowRuntime.h"
+
+void ShowQueryError(const ConnectionObject& connection)
+{
+    Runtime::instance().message(QStringLiteral("程序出错了，出错信息：\r\n") + connection.firstErrorText(),
+                                MB_ICONINFORMATION);
+}
+
+void ShowExecuteError(const ConnectionObject& connection)
+{
+    Runtime::instance().message(connection.firstErrorText(), MB_ICONWARNING);
+}
+
+QString GetServerTime()
+{
+    RecordsetObject rs;
+    rs.setActiveConnection(gConnection);
+    bool ok = false;
+    // A look-up that may fail inside a caller's transaction.
+    gConnection.tolerant([&] { return ok = rs.open(QStringLiteral("SELECT GETDATE() AS 时间")); });
+    if (!ok || !rs.hasRow())
+        return QString();
+    const QVariant v = rs.value(QStringLiteral("时间"));
+    const QDateTime t = v.toDateTime();
+    return t.isValid() ? t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : v.toString();
+}
+
+void WriteSystemLog(const QString& event)
+{
+    gExecSql = QStringLiteral(
+        "INSERT INTO 系统日志(公司,部门,操作员,操作事件,时间) VALUES(?,?,?,?,GETDATE())");
+    const QVariantList values{gCurrentUser.Company.name, gCurrentUser.Department.name,
+                              gCurrentUser.Employee.name, event};
+    // Runs inside whatever transaction the caller has open; a failed log
+    // line must not abort it.
+    bool ok = gConnection.tolerant([&] { return gConnection.execute(gExecSql, values); });
+    if (!ok)
+        ShowExecuteError(gConnection);
+}
+
+bool HasPermission(const QString& employeeNumber, const QString& code)
+{
+    RecordsetObject rs;
+    rs.setActiveConnection(gConnection);
+    QString rights;
+    gConnection.tolerant([&] {
+        if (!rs.open(QStringLiteral("SELECT 权限 FROM 员工信息 WHERE 编号=?"), {employeeNumber}))
+            return false;
+        if (rs.hasRow())
+            rights = rs.text(QStringLiteral("权限"));
+        return true;
+    });
+    rs.close();
+    if (rights.isEmpty())
+        return false;
+    const QStringList pieces = rights.split(QLatin1Char('$'));
+    return pieces.contains(code);
+}
+
+bool CheckPermission(const QString& code)
+{
+    if (HasPermission(gCurrentUser.Employee.code, code))
+        return true;
+    Runtime::instance().message(kNoPermissionMessage, MB_ICONINFORMATION);
+    return false;
+}
+
+QString PasswordDigest(const QString& password)
+{
+    return Md5Digest::digestOfBytes(StringToGbk(password));
+}

@@ -1,0 +1,34 @@
+#pragma once
+// The routines every window uses around the shared connection.
+
+#include "platform/DataLayer.h"
+
+#include <QString>
+
+// "程序出错了，出错信息：\r\n" + the connection's first error text
+// (information icon): the report of a query that could not be opened.
+void ShowQueryError(const ConnectionObject& connection);
+// The connection's first error text alone, warning icon: the report of a
+// statement that failed.
+void ShowExecuteError(const ConnectionObject& connection);
+
+// The server's current date-time as text ("yyyy-MM-dd HH:mm:ss"); empty
+// when the query fails.
+QString GetServerTime();
+
+// Writes one row of 系统日志 for the current user; a failure shows the
+// error and the caller goes on.
+void WriteSystemLog(const QString& event);
+
+// True when the employee's permission text holds the code as one of its
+// "$"-separated pieces; false when the row is missing or the query fails.
+bool HasPermission(const QString& employeeNumber, const QString& code);
+
+// HasPermission for the current user; on false shows the refusal message.
+bool CheckPermission(const QString& code);
+
+// The stored form of a password: MD5 of its GBK bytes, 32 lower-case hex
+// digits.
+QString PasswordDigest(const QString& password);
+
+inline const QString kNoPermissionMessage = QStringLiteral("权限不足,如工作需要,请联系管理员进行分配！");

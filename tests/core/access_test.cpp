@@ -1,0 +1,94 @@
+#include "core/DataAccess.h"
+#include "core/Globals.h"
+#include "support/ProgramFixture.h"
+
+namespace {
+
+class AccessTest : public ProgramTest {
+protected:
+    void SetUp() override
+    {
+        ProgramTest::SetUp();
+        if (!HasFatalFailure())
+            connectProgram();
+    }
+    void setRights(const QVariant& rights)
+    {
+        ASSERT_TRUE(db.execute(QStringLiteral("UPDATE 员工信息 SET 权限=? WHERE 编号='1000002'"), {rights}));
+    }
+};
+
+TEST_F(AccessTest, PermissionIsOneWholePieceOfTheText)
+{
+    const struct {
+        QVariant rights;
+        const char* code;
+        bool expected;
+    } cases[] = {
+        {QStringLiteral("$14$40$"), "4", false},
+        {QStringLiteral("$4$"), "4", true},
+        {QStringLiteral("38$49"), "49", true},
+        {QStringLiteral("38$49"), "38", true},
+        {QStringLiteral("$$4$$"), "4", true},
+        {QStringLiteral("$41$"), "4", false},
+        {QString(), "4", false},
+        {QVariant(), "4", false},
+    };
+    for (const auto& c : cases) {
+        setRights(c.rights);
+        EXPECT_EQ(HasPermission(QStringLiteral("1000002"), QString::fromUtf8(c.code)), c.expected)
+            << c.rights.toString().toStdString() << " / " << c.code;
+    }
+    EXPECT_FALSE(HasPermission(QStringLiteral("9999999"), QStringLiteral("1")));
+    EXPECT_TRUE(driver.messages.empty());
+}
+
+TEST_F(AccessTest, RightsChangesCountAtTheNextCheck)
+{
+    gCurrentUser.Employee.code = QStringLiteral("1000002");
+    setRights(QStringLiteral("$1$"));
+    EXPECT_FALSE(CheckPermission(QStringLiteral("7")));
+    EXPECT_EQ(driver.messageTexts(), QStringList{kNoPermissionMessage});
+    setRights(QStringLiteral("$1$7$"));
+    EXPECT_TRUE(CheckPermission(QStringLiteral("7")));
+    EXPECT_EQ(driver.messages.size(), 1u);
+}
+
+TEST_F(AccessTest, LogLineKeepsQuotesAndTheUsersNames)
+{
+    gCurrentUser.Company.name = QStringLiteral("演示公司");
+    gCurrentUser.Department.name = QStringLiteral("O'Brien's 部门");
+    gCurrentUser.Employee.name = QStringLiteral("admin");
+    WriteSystemLog(QStringLiteral("删除商品:'螺丝',,''"));
+    EXPECT_TRUE(driver.messages.empty());
+    EXPECT_EQ(scalar(QStringLiteral("SELECT 操作事件 FROM 系统日志")), QStringLiteral("删除商品:'螺丝',,''"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT 部门 FROM 系统日志")), QStringLiteral("O'Brien's 部门"));
+    const QDateTime at = QDateTime::fromString(scalar(QStringLiteral("SELECT 时间 FROM 系统日志")).left(19),
+                                               QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    EXPECT_TRUE(at.isValid());
+    EXPECT_LT(qAbs(at.secsTo(QDateTime::currentDateTime())), 3600);
+}
+
+TEST_F(AccessTest, LogLineBelongsToTheCallersTransaction)
+{
+    ASSERT_TRUE(gConnection.beginTrans());
+    WriteSystemLog(QStringLiteral("撤销的一行"));
+    ASSERT_TRUE(gConnection.rollbackTrans());
+    ASSERT_TRUE(gConnection.beginTrans());
+    WriteSystemLog(QStringLiteral("一行"));
+    EXPECT_TRUE(gConnection.commitTrans());
+    EXPECT_EQ(scalar(QStringLiteral("SELECT 操作事件 FROM 系统日志")), QStringLiteral("一行"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) AS n FROM 系统日志")), 1);
+}
+
+TEST_F(AccessTest, ServerTimeIsADateTimeText)
+{
+    const QString text = GetServerTime();
+    const QDateTime t = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    ASSERT_TRUE(t.isValid()) << text.toStdString();
+    EXPECT_LT(qAbs(t.secsTo(QDateTime::currentDateTime())), 3600);
+    gConnection.close();
+    EXPECT_TRUE(GetServerTime().isEmpty());
+}
+
+}  // namespace

@@ -1,0 +1,238 @@
+#include "core/ClientConfig.h"
+#include "core/DatabaseSetup.h"
+#include "core/DataAccess.h"
+#include "core/Globals.h"
+#include "core/Startup.h"
+#include "platform/Paths.h"
+#include "support/ProgramFixture.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+class StartupTest : public ProgramTest {
+protected:
+    void SetUp() override
+    {
+        ProgramTest::SetUp();
+        SetPendingWorkCounter(nullptr);
+        SetStartupWaitMs(3000);
+        // The home page comes with the to-do subsystem; a plain window
+        // stands in for it here.
+        if (!Runtime::instance().hasWindowClass(QStringLiteral("WorkReminderWindow")))
+            Runtime::instance().registerWindow(QStringLiteral("WorkReminderWindow"), [] {
+                return new WindowBase(QStringLiteral("WorkReminderWindow"), QStringLiteral("RuntimeTestWindow"));
+            });
+    }
+    void TearDown() override
+    {
+        SetPendingWorkCounter(nullptr);
+        SetStartupWaitMs(3000);
+        ProgramTest::TearDown();
+    }
+    void answerLogin(const QString& name, const QString& password, bool warehouse)
+    {
+        driver.onModal(QStringLiteral("LoginWindow"), [=](WindowBase* w) {
+            w->control<QLineEdit>(QStringLiteral("Edit_用户名"))->setText(name);
+            w->control<QLineEdit>(QStringLiteral("Edit_密码"))->setText(password);
+            w->control<QCheckBox>(QStringLiteral("选择框1"))->setChecked(warehouse);
+            w->control<QPushButton>(QStringLiteral("图形按钮1"))->click();
+        });
+    }
+    void queueScript(const QString& sql)
+    {
+        QFile f(ProgramPath(QStringLiteral("\\Load.dat")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("<Load><Sql>" + EncodeUpdateScript(sql).toLatin1() + "</Sql></Load>");
+    }
+    int logLines(const QString& event)
+    {
+        return count(QStringLiteral("SELECT COUNT(*) AS n FROM 系统日志 WHERE 操作事件=?"), {event});
+    }
+    Runtime& rt = Runtime::instance();
+};
+
+TEST_F(StartupTest, UnreachableDatabaseEndsBeforeTheLogin)
+{
+    QFile::remove(ProgramPath(QStringLiteral("\\Client.dat")));
+    RunStartup();
+    EXPECT_EQ(driver.messageTexts(), QStringList{QStringLiteral("连接服务器失败!重检查服务是否启动!")});
+    EXPECT_EQ(driver.messages[0].style, MB_ICONINFORMATION);
+    EXPECT_EQ(driver.exitCodes, std::vector<int>{0});
+    EXPECT_TRUE(driver.modalsOpened.isEmpty());
+}
+
+TEST_F(StartupTest, UnreachableServerAddsTheServersWords)
+{
+    // Nothing listens on port 1 of the loopback address.
+    ASSERT_TRUE(WriteClientFile({QStringLiteral("127.0.0.1,1"), QStringLiteral("warebook"), QStringLiteral("secret;pw"),
+                                 QStringLiteral("Warebook")}));
+    RunStartup();
+    ASSERT_EQ(driver.messages.size(), 1u);
+    const QString text = driver.messages[0].text;
+    EXPECT_TRUE(text.startsWith(QStringLiteral("连接服务器失败!重检查服务是否启动!\r\n\r\n"))) << text.toStdString();
+    EXPECT_GT(text.size(), 30);
+    EXPECT_FALSE(text.contains(QStringLiteral("secret"))) << "the password must not be shown";
+    EXPECT_EQ(driver.exitCodes, std::vector<int>{0});
+    EXPECT_TRUE(driver.modalsOpened.isEmpty());
+}
+
+TEST_F(StartupTest, ClosingTheLoginWindowEndsWithoutScriptsOrMainWindow)
+{
+    queueScript(QStringLiteral("CREATE TABLE 不该出现(x INTEGER)"));
+    driver.onModal(QStringLiteral("LoginWindow"),
+                   [](WindowBase* w) { w->control<QPushButton>(QStringLiteral("图形按钮2"))->click(); });
+    RunStartup();
+    EXPECT_EQ(driver.modalsOpened, QStringList{QStringLiteral("LoginWindow")});
+    EXPECT_EQ(driver.exitCodes, std::vector<int>{0});
+    EXPECT_TRUE(driver.windowsOpened.isEmpty());
+    EXPECT_FALSE(db.execute(QStringLiteral("SELECT * FROM 不该出现")));
+}
+
+TEST_F(StartupTest, TheEditionChoosesTheMainWindowAfterTheScripts)
+{
+    const struct {
+        bool warehouse;
+        const char* window;
+    } cases[] = {{true, "WarehouseMainWindow"}, {false, "AssetMainWindow"}};
+    for (const auto& c : cases) {
+        driver.windowsOpened.clear();
+        driver.exitCodes.clear();  // closing the previous main window ended the program
+        rt.resetEnded();
+        gConnection.close();
+        queueScript(QStringLiteral("CREATE TABLE 升级%1(x INTEGER)").arg(c.warehouse ? 1 : 2));
+        answerLogin(QStringLiteral("admin"), QStringLiteral("admin"), c.warehouse);
+        RunStartup();
+        EXPECT_TRUE(driver.exitCodes.empty());
+        EXPECT_EQ(driver.windowsOpened, QStringList{QString::fromUtf8(c.window)});
+        EXPECT_TRUE(db.execute(QStringLiteral("SELECT * FROM 升级%1").arg(c.warehouse ? 1 : 2)));
+        rt.closeAll();
+        ProcessEvents();
+    }
+}
+
+TEST_F(StartupTest, CountDoneInTimeOpensTheHomePageWithACopy)
+{
+    connectProgram();
+    SetPendingWorkCounter([](ConnectionObject& connection) {
+        RecordsetObject rs;
+        rs.setActiveConnection(connection);
+        rs.open(QStringLiteral("SELECT COUNT(*) AS n FROM 员工信息"));
+        AppendWorkResult(rs.text(0));
+        AppendWorkResult(QStringLiteral("待办"));
+    });
+    const int id = ScheduleStartupSequence();
+    EXPECT_EQ(id, gStartupTimerId);
+    EXPECT_TRUE(rt.fireTimer(id));
+    EXPECT_FALSE(rt.hasTimer(id));  // runs once per scheduling
+    EXPECT_EQ(gHomeResults, (QStringList{QStringLiteral("2"), QStringLiteral("待办")}));
+    EXPECT_EQ(driver.windowsOpened, QStringList{QStringLiteral("WorkReminderWindow")});
+}
+
+TEST_F(StartupTest, CountSlowerThanTheWaitOpensNothing)
+{
+    connectProgram();
+    std::atomic<bool> release{false};
+    std::atomic<bool> finished{false};
+    SetPendingWorkCounter([&](ConnectionObject&) {
+        while (!release)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        AppendWorkResult(QStringLiteral("迟到"));
+        finished = true;
+    });
+    SetStartupWaitMs(50);
+    rt.fireTimer(ScheduleStartupSequence());
+    EXPECT_TRUE(gHomeResults.isEmpty());
+    EXPECT_TRUE(driver.windowsOpened.isEmpty());
+    release = true;
+    while (!finished)  // the worker ends by itself
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+}
+
+TEST_F(StartupTest, ExitQuestionDecidesWhetherTheWarehouseWindowCloses)
+{
+    connectProgram();
+    ASSERT_TRUE(logIn(QStringLiteral("admin"), QStringLiteral("admin"), true));
+    WindowBase* w = rt.openWindow(QStringLiteral("WarehouseMainWindow"));
+    ASSERT_NE(w, nullptr);
+    driver.answerMessages({IDNO});
+    w->form()->close();
+    EXPECT_FALSE(w->isClosed());
+    EXPECT_EQ(logLines(QStringLiteral("退出仓库管理系统")), 0);
+    EXPECT_TRUE(driver.exitCodes.empty());
+
+    driver.answerMessages({IDYES});
+    w->form()->close();
+    EXPECT_EQ(driver.messages.back().text, QStringLiteral("即将退出仓库管理系统,是否允许该操作继续执行?"));
+    EXPECT_EQ(driver.messages.back().style, MB_YESNO | MB_ICONQUESTION);
+    EXPECT_EQ(logLines(QStringLiteral("退出仓库管理系统")), 1);
+    EXPECT_EQ(driver.exitCodes, std::vector<int>{0});
+}
+
+TEST_F(StartupTest, ReloginStartsANewCopyAndEnds)
+{
+    connectProgram();
+    ASSERT_TRUE(logIn(QStringLiteral("admin"), QStringLiteral("admin"), true));
+    Relogin();
+    ASSERT_EQ(driver.started.size(), 1u);
+    EXPECT_EQ(driver.started[0].program, Runtime::programFile());
+    EXPECT_EQ(logLines(QStringLiteral("退出重登")), 1);
+    EXPECT_EQ(driver.exitCodes, std::vector<int>{0});
+}
+
+TEST_F(StartupTest, CrashShowsTheMessageAndEndsWithMinusOne)
+{
+    HandleFatalError(11, QStringLiteral("Segmentation fault"), 5);
+    ASSERT_EQ(driver.messages.size(), 1u);
+    EXPECT_EQ(driver.messages[0].text, QStringLiteral("抱歉,程序崩溃了。出错代码:5\r\n\r\nSegmentation fault11"));
+    EXPECT_EQ(driver.messages[0].title, QStringLiteral("出错提示"));
+    EXPECT_EQ(driver.messages[0].style, MB_ICONWARNING);
+    EXPECT_EQ(driver.terminateCodes, std::vector<int>{-1});
+}
+
+}  // namespace
+
+namespace {
+
+// The road of a new installation: prepare an empty database (embedded or on
+// the server) with the demo data, then start and log in on it.
+class SetupRoadTest : public TestDatabase {
+protected:
+    bool withSchema() const override { return false; }
+};
+
+TEST_F(SetupRoadTest, PreparedDatabaseTakesALogin)
+{
+    TestDriver driver;
+    ResetGlobals();
+    ClientConfigRecord config{scratch().server(), scratch().login(), scratch().password(), scratch().catalog};
+    QString error;
+    ASSERT_TRUE(PrepareDatabase(config, true, &error)) << error.toStdString();
+    ASSERT_TRUE(PrepareDatabase(config, true, &error)) << error.toStdString();  // again: nothing doubles
+    driver.onModal(QStringLiteral("LoginWindow"), [](WindowBase* w) {
+        w->control<QLineEdit>(QStringLiteral("Edit_用户名"))->setText(QStringLiteral("admin"));
+        w->control<QLineEdit>(QStringLiteral("Edit_密码"))->setText(QStringLiteral("admin"));
+        w->control<QPushButton>(QStringLiteral("图形按钮1"))->click();
+    });
+    RunStartup();
+    EXPECT_TRUE(gLoginOk);
+    EXPECT_EQ(driver.windowsOpened, QStringList{QStringLiteral("AssetMainWindow")});
+    RecordsetObject rs;
+    rs.setActiveConnection(gConnection);
+    ASSERT_TRUE(rs.open(QStringLiteral("SELECT COUNT(*) AS n FROM 员工信息")));
+    EXPECT_EQ(rs.value(0).toInt(), 2);
+    Runtime::instance().closeAll();
+    ProcessEvents();
+    gConnection.close();
+    ResetGlobals();
+}
+
+}  // namespace

@@ -1,0 +1,67 @@
+#include "support/ProgramFixture.h"
+
+#include "core/ClientConfig.h"
+#include "core/Globals.h"
+#include "database/DemoData.h"
+#include "platform/Paths.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+
+void ProgramTest::SetUp()
+{
+    TestDatabase::SetUp();
+    if (HasFatalFailure())
+        return;
+    ResetGlobals();
+    QString error;
+    ASSERT_TRUE(LoadDemoData(db, &error)) << error.toStdString();
+    ClientConfigRecord config{scratch().server(), scratch().login(), scratch().password(), scratch().catalog};
+    QFile file(ProgramPath(QStringLiteral("\\Client.dat")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(EncodeClientConfig(config));
+}
+
+void ProgramTest::TearDown()
+{
+    Runtime::instance().closeAll();
+    ProcessEvents();
+    gConnection.close();
+    ResetGlobals();
+    TestDatabase::TearDown();
+}
+
+void ProgramTest::connectProgram()
+{
+    LoadClientConfig();
+    ASSERT_TRUE(gConnection.open(BuildConnectionString())) << gConnection.firstErrorText().toStdString();
+}
+
+bool ProgramTest::logIn(const QString& name, const QString& password, bool warehouseEdition)
+{
+    driver.onModal(QStringLiteral("LoginWindow"), [&](WindowBase* w) {
+        w->control<QLineEdit>(QStringLiteral("Edit_用户名"))->setText(name);
+        w->control<QLineEdit>(QStringLiteral("Edit_密码"))->setText(password);
+        w->control<QCheckBox>(QStringLiteral("选择框1"))->setChecked(warehouseEdition);
+        w->control<QPushButton>(QStringLiteral("图形按钮1"))->click();
+    });
+    gLoginOk = false;
+    Runtime::instance().openModal(QStringLiteral("LoginWindow"));
+    return gLoginOk;
+}
+
+QString ProgramTest::scalar(const QString& sql, const QVariantList& values)
+{
+    RecordsetObject rs;
+    rs.setActiveConnection(db);
+    if (!rs.open(sql, values) || !rs.hasRow())
+        return QString();
+    return rs.text(0);
+}
+
+int ProgramTest::count(const QString& sql, const QVariantList& values)
+{
+    return scalar(sql, values).toInt();
+}

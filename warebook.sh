@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Warebook's one entry for people and CI.
+#   ./warebook.sh run    install what is needed, build, and start Warebook on
+#                        the embedded demo database (needs a display)
+#   ./warebook.sh test   install what is needed, build, and run the whole test
+#                        suite on SQLite and on PostgreSQL, then again under
+#                        AddressSanitizer and UndefinedBehaviorSanitizer
+#   ./warebook.sh build  build only (build/bin)
+set -euo pipefail
+cd "$(dirname "$0")"
+ROOT=$PWD
+JOBS=$(nproc)
+[ "$JOBS" -gt 8 ] && JOBS=8
+
+BUILD_PACKAGES="cmake ninja-build g++ pkg-config qt6-base-dev qt6-tools-dev qt6-5compat-dev
+  libqt6sql6-sqlite libqt6sql6-psql libgl-dev nettle-dev libsqlite3-dev libxlsxwriter-dev libicu-dev
+  fonts-wqy-zenhei"
+TEST_PACKAGES="libgtest-dev libgmock-dev poppler-utils postgresql-15 postgresql-client-15"
+
+install_packages() {
+  local missing=()
+  for p in $*; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  if [ ${#missing[@]} -gt 0 ]; then
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq
+    apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  fi
+}
+
+build() { # build dir, extra cmake arguments
+  local dir=$1; shift
+  cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+  cmake --build "$dir" -j"$JOBS"
+}
+
+run_suite() { # build dir, engine
+  (cd "$1" && WAREBOOK_TEST_ENGINE=$2 QT_QPA_PLATFORM=offscreen ctest -j"$JOBS" --output-on-failure --timeout 600)
+}
+
+case "${1:-}" in
+  run)
+    install_packages $BUILD_PACKAGES
+    build build -DWAREBOOK_TESTS=OFF
+    export WAREBOOK_HOME=${WAREBOOK_HOME:-$ROOT/home}
+    build/bin/wbsetup demo
+    exec build/bin/Warebook
+    ;;
+  build)
+    install_packages $BUILD_PACKAGES
+    build build
+    ;;
+  test)
+    install_packages $BUILD_PACKAGES $TEST_PACKAGES
+    build build
+    run_suite build sqlite
+    eval "$(scripts/pg-cluster.sh start)"
+    trap 'scripts/pg-cluster.sh stop' EXIT
+    run_suite build postgres
+    build build-asan -DWAREBOOK_SANITIZE=ON
+    ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 run_suite build-asan sqlite
+    ;;
+  *)
+    echo "usage: $0 run | test | build" >&2
+    exit 2
+    ;;
+esac
