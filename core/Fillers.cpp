@@ -1,7 +1,8 @@
 #include "core/Fillers.h"
 
+#include "core/DataAccess.h"
+#include "core/Globals.h"
 #include "core/Numbering.h"
-#include "platform/WindowRuntime.h"
 
 #include <QComboBox>
 #include <QHash>
@@ -13,12 +14,6 @@
 #include <limits>
 
 namespace {
-
-void showQueryError(const ConnectionObject& connection)
-{
-    Runtime::instance().message(QStringLiteral("程序出错了，出错信息：\r\n") + connection.firstErrorText(),
-                                MB_ICONINFORMATION);
-}
 
 qint64 codeToNumber(const QString& code)
 {
@@ -61,7 +56,7 @@ bool FillComboFromTable(ConnectionObject& connection, QComboBox* combo, const QS
     if (!queryGiven) {
         if (!IsPlainSqlName(tableOrQuery)) {
             connection.setErrorText(QStringLiteral("无效的表名: %1").arg(tableOrQuery));
-            showQueryError(connection);
+            ShowQueryError(connection);
             return false;
         }
         sql = QStringLiteral("SELECT 编号,名称 FROM %1 ORDER BY ID").arg(tableOrQuery);
@@ -69,7 +64,7 @@ bool FillComboFromTable(ConnectionObject& connection, QComboBox* combo, const QS
     RecordsetObject rs;
     rs.setActiveConnection(connection);
     if (!rs.open(sql, params)) {
-        showQueryError(connection);
+        ShowQueryError(connection);
         return false;
     }
     {
@@ -104,7 +99,7 @@ int FillTreeFromRecordset(ConnectionObject& connection, const QString& rootTitle
     RecordsetObject rs;
     rs.setActiveConnection(connection);
     if (!rs.open(query, params)) {
-        showQueryError(connection);
+        ShowQueryError(connection);
         if (ok)
             *ok = false;
         if (QTreeWidgetItem* first = tree->topLevelItem(0))
@@ -184,6 +179,18 @@ int FillTreeFromRecordset(ConnectionObject& connection, const QString& rootTitle
     if (QTreeWidgetItem* first = tree->topLevelItem(0))
         first->setExpanded(true);
     return base;
+}
+
+bool FillComboFromTable(QComboBox* combo, const QString& tableOrQuery, bool queryGiven, const QVariantList& params)
+{
+    return FillComboFromTable(gConnection, combo, tableOrQuery, queryGiven, params);
+}
+
+int FillTreeFromRecordset(const QString& rootTitle, QTreeWidget* tree, const QString& query, int groupData,
+                          int rootImage, int topImage, int lowerImage, const QVariantList& params, bool* ok)
+{
+    return FillTreeFromRecordset(gConnection, rootTitle, tree, query, groupData, rootImage, topImage, lowerImage,
+                                 params, ok);
 }
 
 bool SelectComboItemByText(QComboBox* combo, const QString& text)

@@ -30,6 +30,9 @@ QVariant CodeToItemData(const QString& code);
 // Adding the items sends no selection signal; selecting the one item does.
 bool FillComboFromTable(ConnectionObject& connection, QComboBox* combo, const QString& tableOrQuery,
                         bool queryGiven, const QVariantList& params = {});
+// FillComboFromTable on gConnection.
+bool FillComboFromTable(QComboBox* combo, const QString& tableOrQuery, bool queryGiven,
+                        const QVariantList& params = {});
 
 // Adds a top-level root item (rootTitle, rootImage, data 0), then one item
 // per row of the query, which returns 编号, 上级 and 名称: rows whose 上级 is
@@ -43,6 +46,10 @@ bool FillComboFromTable(ConnectionObject& connection, QComboBox* combo, const QS
 int FillTreeFromRecordset(ConnectionObject& connection, const QString& rootTitle, QTreeWidget* tree,
                           const QString& query, int groupData, int rootImage = 3, int topImage = 7,
                           int lowerImage = 7, const QVariantList& params = {}, bool* ok = nullptr);
+// FillTreeFromRecordset on gConnection.
+int FillTreeFromRecordset(const QString& rootTitle, QTreeWidget* tree, const QString& query, int groupData,
+                          int rootImage = 3, int topImage = 7, int lowerImage = 7, const QVariantList& params = {},
+                          bool* ok = nullptr);
 
 // Selects the first item whose text equals text exactly; the selection
 // stays as it was when none does. True when one matched.

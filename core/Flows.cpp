@@ -1,5 +1,7 @@
 #include "core/Flows.h"
 
+#include "core/Globals.h"
+
 bool FlowStepNamesUser(const QString& tokens, const FlowUser& user)
 {
     const QString department = user.department.isEmpty() ? kUnassignedDepartment : user.department;
@@ -50,3 +52,12 @@ std::optional<QString> FindApprover(ConnectionObject& connection, const FlowUser
         steps << rs.text(0);
     return ChooseApprover(steps, user);
 }
+
+FlowUser CurrentFlowUser()
+{
+    return FlowUser{gCurrentUser.Employee.code, gCurrentUser.Department.code, gCurrentUser.Position};
+}
+
+std::optional<QString> FindFlowType(int kind) { return FindFlowType(gConnection, gCurrentUser.Department.code, kind); }
+
+std::optional<QString> FindApprover(const QString& flow) { return FindApprover(gConnection, CurrentFlowUser(), flow); }

@@ -43,6 +43,13 @@ std::optional<QString> FindFlowType(ConnectionObject& connection, const QString&
 // "admin" when it needs no approval.
 std::optional<QString> FindApprover(ConnectionObject& connection, const FlowUser& user, const QString& flow);
 
+// The logged-in user (gCurrentUser).
+FlowUser CurrentFlowUser();
+// FindFlowType for the current user's department, on gConnection.
+std::optional<QString> FindFlowType(int kind);
+// FindApprover for the current user, on gConnection.
+std::optional<QString> FindApprover(const QString& flow);
+
 // The choice FindApprover makes from the flow's step tokens, given last step
 // first: "admin" when there is no step or the user is named in the last
 // step; when the user is named in two or more earlier steps, the one nearest

@@ -1,5 +1,7 @@
 #include "core/Numbering.h"
 
+#include "core/Globals.h"
+
 #include <limits>
 
 bool IsPlainSqlName(const QString& name)
@@ -97,4 +99,15 @@ std::optional<QString> MakeNewNumber(ConnectionObject& connection, const QString
     }
     connection.setErrorText(QStringLiteral("没有可用的编号: %1 之后的 %2 位编号已全部使用").arg(prefix).arg(digits));
     return std::nullopt;
+}
+
+std::optional<QString> MakeNewNumber(const QString& key, const QString& prefix, int digits, bool digitsGiven,
+                                     const QString& table, bool check, const QString& column)
+{
+    return MakeNewNumber(gConnection, key, prefix, digits, digitsGiven, table, check, column);
+}
+
+bool ValueExists(const QString& table, const QString& column, const QString& value, bool* ok)
+{
+    return ValueExists(gConnection, table, column, value, ok);
 }

@@ -38,6 +38,10 @@ std::optional<QString> MakeNewNumber(ConnectionObject& connection, const QString
                                      int digits, bool digitsGiven, const QString& table, bool check,
                                      const QString& column);
 
+// MakeNewNumber on gConnection.
+std::optional<QString> MakeNewNumber(const QString& key, const QString& prefix, int digits, bool digitsGiven,
+                                     const QString& table, bool check, const QString& column);
+
 // Whether value is in table.column: a row whose column, trimmed, is not
 // empty. When the look-up fails, *ok is set false (the reason in
 // firstErrorText()) and the answer is true, so that a failed look-up counts
@@ -45,6 +49,8 @@ std::optional<QString> MakeNewNumber(ConnectionObject& connection, const QString
 // table and column must be plain names (letters, digits, "_").
 bool ValueExists(ConnectionObject& connection, const QString& table, const QString& column, const QString& value,
                  bool* ok = nullptr);
+// ValueExists on gConnection.
+bool ValueExists(const QString& table, const QString& column, const QString& value, bool* ok = nullptr);
 
 // True when name can go into SQL text as a table or column name: letters
 // (Chinese included), digits and "_", not starting with a digit.

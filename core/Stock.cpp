@@ -1,5 +1,7 @@
 #include "core/Stock.h"
 
+#include "core/Globals.h"
+
 int UpdateStock(ConnectionObject& connection, const QString& operation, const QString& company,
                 const QString& warehouse, const QString& goods, const QString& invoice, const QVariant& quantity,
                 const QVariant& price)
@@ -26,4 +28,10 @@ int UpdateStock(ConnectionObject& connection, const QString& operation, const QS
         return StockPostFailed;
     }
     return result;
+}
+
+int UpdateStock(const QString& operation, const QString& company, const QString& warehouse, const QString& goods,
+                const QString& invoice, const QVariant& quantity, const QVariant& price)
+{
+    return UpdateStock(gConnection, operation, company, warehouse, goods, invoice, quantity, price);
 }

@@ -24,3 +24,6 @@ enum StockPostResult {
 int UpdateStock(ConnectionObject& connection, const QString& operation, const QString& company,
                 const QString& warehouse, const QString& goods, const QString& invoice, const QVariant& quantity,
                 const QVariant& price);
+// UpdateStock on gConnection.
+int UpdateStock(const QString& operation, const QString& company, const QString& warehouse, const QString& goods,
+                const QString& invoice, const QVariant& quantity, const QVariant& price);

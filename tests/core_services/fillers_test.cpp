@@ -5,6 +5,7 @@
 #include "support/TestDriver.h"
 
 #include "core/Fillers.h"
+#include "core/Globals.h"
 
 #include <QComboBox>
 #include <QTreeWidget>
@@ -255,4 +256,21 @@ TEST_F(Fillers, AFailedTreeQueryLeavesTheRootAlone)
     EXPECT_EQ(dump(tree), "组织[0]");
     ASSERT_EQ(driver.messages.size(), 1u);
     EXPECT_TRUE(driver.messages[0].text.startsWith(QStringLiteral("程序出错了，出错信息：\r\n")));
+}
+
+TEST_F(Fillers, OnTheProgramConnection)
+{
+    // The globals go back to empty however the test ends.
+    struct ResetAfter {
+        ~ResetAfter() { ResetGlobals(); }
+    } resetAfter;
+    company(QStringLiteral("20001"), QStringLiteral("总公司"));
+    department(QStringLiteral("30001"), QStringLiteral("财务部"), QStringLiteral("0"));
+    gConnection = db;
+    QComboBox combo;
+    EXPECT_TRUE(FillComboFromTable(&combo, QStringLiteral("公司信息"), false));
+    EXPECT_EQ(combo.currentText(), "总公司");
+    QTreeWidget tree;
+    EXPECT_EQ(FillTreeFromRecordset(QStringLiteral("组织"), &tree, kTreeQuery, 30000), 0);
+    EXPECT_EQ(dump(tree), "组织[0](财务部[30001])");
 }

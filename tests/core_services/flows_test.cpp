@@ -4,6 +4,7 @@
 #include "support/TestDatabase.h"
 
 #include "core/Flows.h"
+#include "core/Globals.h"
 
 #include <algorithm>
 
@@ -160,4 +161,27 @@ TEST_F(Flows, AFailedQueryIsAFailureNeverNoApproval)
     db.setErrorText(QString());
     EXPECT_FALSE(FindApprover(db, user("1000050", "30001", "经理"), QStringLiteral("20240305001")).has_value());
     EXPECT_FALSE(db.firstErrorText().isEmpty());
+}
+
+TEST_F(Flows, TheProgramFormsAskForTheCurrentUser)
+{
+    // The globals go back to empty however the test ends.
+    struct ResetAfter {
+        ~ResetAfter() { ResetGlobals(); }
+    } resetAfter;
+    bind(QStringLiteral("20240305001"), QStringLiteral("30001"), 9);
+    for (const QString& step : kSteps)
+        addStep(QStringLiteral("20240305001"), step);
+    gConnection = db;
+    gCurrentUser.Employee = {QStringLiteral("1000050"), QStringLiteral("张三")};
+    gCurrentUser.Department = {QStringLiteral("30001"), QStringLiteral("财务部")};
+    gCurrentUser.Position = QStringLiteral("经理");
+    const auto flow = FindFlowType(9);
+    ASSERT_TRUE(flow.has_value());
+    EXPECT_EQ(*flow, "20240305001");
+    EXPECT_EQ(FindApprover(*flow), std::optional<QString>(kSteps[2]));
+    gCurrentUser.Position = QStringLiteral("总经理");
+    EXPECT_EQ(FindApprover(*flow), std::optional<QString>(kNoApprovalNeeded));
+    gCurrentUser.Department = {QStringLiteral("30002"), QStringLiteral("仓储部")};
+    EXPECT_EQ(FindFlowType(9), std::optional<QString>(kNoFlowBound));
 }

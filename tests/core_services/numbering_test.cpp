@@ -4,6 +4,7 @@
 #include "support/TestDatabase.h"
 
 #include "core/Numbering.h"
+#include "core/Globals.h"
 
 #include <QSet>
 
@@ -266,4 +267,18 @@ TEST_F(Numbering, ANewSeriesCreatedByManyConnectionsAtOnceIsOne)
     rs.setActiveConnection(db);
     ASSERT_TRUE(rs.open(QStringLiteral("SELECT COUNT(*) AS n FROM 编号尾号")));
     EXPECT_EQ(rs.value(0).toInt(), 1);
+}
+
+TEST_F(Numbering, OnTheProgramConnection)
+{
+    // The globals go back to empty however the test ends.
+    struct ResetAfter {
+        ~ResetAfter() { ResetGlobals(); }
+    } resetAfter;
+    gConnection = db;
+    insertCompany(QStringLiteral("20001"));
+    EXPECT_EQ(MakeNewNumber(QStringLiteral("公司信息"), QStringLiteral("2"), 4, true, QStringLiteral("公司信息"), true,
+                            QStringLiteral("编号")),
+              std::optional<QString>(QStringLiteral("20002")));
+    EXPECT_TRUE(ValueExists(QStringLiteral("公司信息"), QStringLiteral("编号"), QStringLiteral("20001")));
 }

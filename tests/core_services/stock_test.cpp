@@ -4,6 +4,7 @@
 #include "support/TestDatabase.h"
 
 #include "core/Stock.h"
+#include "core/Globals.h"
 
 #include <mutex>
 #include <thread>
@@ -258,4 +259,20 @@ TEST_F(Stock, ConcurrentReceiptsIntoANewBatchMakeOneRow)
     EXPECT_DOUBLE_EQ(b.quantity, 2 * kThreads);
     // Equal quantities at prices 1 .. 8 average to 4.5 in any order.
     EXPECT_NEAR(b.price, 4.5, 1e-3);
+}
+
+TEST_F(Stock, OnTheProgramConnection)
+{
+    // The globals go back to empty however the test ends.
+    struct ResetAfter {
+        ~ResetAfter() { ResetGlobals(); }
+    } resetAfter;
+    gConnection = db;
+    EXPECT_EQ(UpdateStock(QStringLiteral("IN"), QStringLiteral("20001"), QStringLiteral("80001"),
+                          QStringLiteral("13000001"), QStringLiteral("B1"), QStringLiteral("4"), QStringLiteral("1.5")),
+              StockPosted);
+    EXPECT_EQ(UpdateStock(QStringLiteral("OUT"), QStringLiteral("20001"), QStringLiteral("80001"),
+                          QStringLiteral("13000001"), QStringLiteral("B1"), QStringLiteral("5"), QStringLiteral("1.5")),
+              StockShort);
+    EXPECT_DOUBLE_EQ(batch().quantity, 4);
 }
