@@ -14,6 +14,59 @@ std::vector<TableDef> buildTables()
     using T = ColType;
     std::vector<TableDef> t;
 
+    // ---- Number series, approval flows, goods and stock on hand ----------
+    {
+        // The last tail handed out per number series (key and prefix), kept
+        // by the procedure 生成尾号.
+        TableDef series{QStringLiteral("编号尾号"),
+                        {col("ID", T::Identity), col("编号类型", T::Text), col("编号序列", T::Text),
+                         col("尾号", T::Int)}};
+        for (ColumnDef& c : series.columns)
+            if (c.type != T::Identity) {
+                c.notNull = true;
+                c.defaultSql = c.type == T::Int ? QStringLiteral("0") : QStringLiteral("''");
+            }
+        series.uniqueKeys = {{QStringLiteral("编号类型"), QStringLiteral("编号序列")}};
+        t.push_back(series);
+
+        // One row per approval step: kind flows carry the document kind in
+        // 流程类型, named flows their identity in 新流程类型.
+        t.push_back({QStringLiteral("流程控制"),
+                     {col("ID", T::Identity), col("编号", T::Text), col("名称", T::Text),
+                      col("审批员名称", T::LongText), col("审批员编号", T::LongText), col("前审批员编号", T::Text),
+                      col("流程类型", T::Int), col("新流程类型", T::Text)}});
+
+        // Which named flow a company or department uses for a document kind.
+        t.push_back({QStringLiteral("流程绑定"),
+                     {col("ID", T::Identity), col("流程类型", T::Text), col("部门编号", T::Text),
+                      col("单据类型", T::Int), col("隐性绑定", T::Int)}});
+
+        // Goods categories, goods items and packages (级别 0, 1, 2).
+        t.push_back({QStringLiteral("商品信息"),
+                     {col("ID", T::Identity), col("编号", T::Text), col("名称", T::Text), col("简称", T::Text),
+                      col("级别", T::Int), col("上级", T::Text), col("规格", T::Text), col("单位", T::Text),
+                      col("单价", T::Money), col("产地", T::Text), col("隐藏", T::Int), col("备注", T::LongText),
+                      col("上限", T::Money), col("下限", T::Money)}});
+
+        // Stock on hand, one row per company, warehouse, goods item and batch
+        // (发票号); written only by the procedure 更新库存. The key columns
+        // hold '' rather than NULL so that the key is unique.
+        TableDef stock{QStringLiteral("库存信息"),
+                       {col("ID", T::Identity), col("公司编号", T::Text), col("仓库编号", T::Text),
+                        col("商品编号", T::Text), col("发票号", T::Text), col("数量", T::Money), col("单价", T::Money)}};
+        for (ColumnDef& c : stock.columns)
+            if (c.type == T::Text) {
+                c.notNull = true;
+                c.defaultSql = QStringLiteral("''");
+            } else if (c.type == T::Money) {
+                c.defaultSql = QStringLiteral("0");
+            }
+        stock.uniqueKeys = {{QStringLiteral("公司编号"), QStringLiteral("仓库编号"), QStringLiteral("商品编号"),
+                             QStringLiteral("发票号")}};
+        t.push_back(stock);
+    }
+    // ---- end of number series, flows, goods and stock ---------------------
+
     // Staff; the same rows are the user accounts.
     t.push_back({QStringLiteral("员工信息"),
                  {col("ID", T::Identity),     col("编号", T::Text),       col("工号", T::Text),
@@ -111,6 +164,11 @@ bool createObjects(ConnectionObject& connection, QString* error)
                          .arg(uniqueIndexName(table.name, c.name), table.name, c.name)))
                 return false;
         }
+        for (const QStringList& key : table.uniqueKeys)
+            if (!run(QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS %1 ON %2 (%3)")
+                         .arg(uniqueIndexName(table.name, key.join(QLatin1Char('_'))), table.name,
+                              key.join(QStringLiteral(", ")))))
+                return false;
     }
     return true;
 }

@@ -17,6 +17,8 @@ struct ColumnDef {
 struct TableDef {
     QString name;
     std::vector<ColumnDef> columns;
+    // UNIQUE indexes over several columns (a row's key made of codes).
+    std::vector<QStringList> uniqueKeys = {};
 };
 
 // Every table of the program.

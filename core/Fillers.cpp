@@ -1,0 +1,221 @@
+#include "core/Fillers.h"
+
+#include "core/DataAccess.h"
+#include "core/Globals.h"
+#include "core/Numbering.h"
+
+#include <QComboBox>
+#include <QHash>
+#include <QSignalBlocker>
+#include <QTreeWidget>
+
+#include <cmath>
+#include <deque>
+#include <limits>
+
+namespace {
+
+qint64 codeToNumber(const QString& code)
+{
+    const QString text = code.trimmed();
+    bool ok = false;
+    const qint64 whole = text.toLongLong(&ok);
+    if (ok)
+        return whole;
+    const double d = text.toDouble(&ok);
+    if (!ok || !std::isfinite(d) || std::fabs(d) >= 9.2e18)
+        return 0;
+    return std::llround(d);
+}
+
+QVariant numberToItemData(qint64 n)
+{
+    if (n >= std::numeric_limits<int>::min() && n <= std::numeric_limits<int>::max())
+        return QVariant(int(n));
+    return QVariant(qlonglong(n));
+}
+
+QTreeWidgetItem* newItem(const QString& text, qint64 data, int image)
+{
+    auto* item = new QTreeWidgetItem(QStringList{text});
+    item->setData(0, Qt::UserRole, numberToItemData(data));
+    item->setData(0, kTreeImageRole, image);
+    return item;
+}
+
+}  // namespace
+
+QVariant CodeToItemData(const QString& code) { return numberToItemData(codeToNumber(code)); }
+
+bool FillComboFromTable(ConnectionObject& connection, QComboBox* combo, const QString& tableOrQuery,
+                        bool queryGiven, const QVariantList& params)
+{
+    if (!combo)
+        return false;
+    QString sql = tableOrQuery;
+    if (!queryGiven) {
+        if (!IsPlainSqlName(tableOrQuery)) {
+            connection.setErrorText(QStringLiteral("无效的表名: %1").arg(tableOrQuery));
+            ShowQueryError(connection);
+            return false;
+        }
+        sql = QStringLiteral("SELECT 编号,名称 FROM %1 ORDER BY ID").arg(tableOrQuery);
+    }
+    RecordsetObject rs;
+    rs.setActiveConnection(connection);
+    if (!rs.open(sql, params)) {
+        ShowQueryError(connection);
+        return false;
+    }
+    {
+        // A combo selects the first item put into an empty list by itself;
+        // the filled list keeps the selection it had.
+        const QSignalBlocker quiet(combo);
+        const int before = combo->currentIndex();
+        for (rs.moveFirst(); rs.hasRow(); rs.moveNext())
+            combo->addItem(rs.text(QStringLiteral("名称")), CodeToItemData(rs.text(QStringLiteral("编号"))));
+        combo->setCurrentIndex(before);
+    }
+    if (combo->count() == 1)
+        combo->setCurrentIndex(0);
+    return true;
+}
+
+int FillTreeFromRecordset(ConnectionObject& connection, const QString& rootTitle, QTreeWidget* tree,
+                          const QString& query, int groupData, int rootImage, int topImage, int lowerImage,
+                          const QVariantList& params, bool* ok)
+{
+    if (ok)
+        *ok = true;
+    if (!tree) {
+        if (ok)
+            *ok = false;
+        return -1;
+    }
+    const int base = tree->topLevelItemCount();
+    auto* root = newItem(rootTitle, 0, rootImage);
+    tree->addTopLevelItem(root);
+
+    RecordsetObject rs;
+    rs.setActiveConnection(connection);
+    if (!rs.open(query, params)) {
+        ShowQueryError(connection);
+        if (ok)
+            *ok = false;
+        if (QTreeWidgetItem* first = tree->topLevelItem(0))
+            first->setExpanded(true);
+        return base;
+    }
+
+    struct Row {
+        QString name;
+        qint64 number = 0;
+        qint64 parent = 0;
+        bool placed = false;
+    };
+    std::vector<Row> waiting;
+    // The first item of this call carrying each number: a row goes under it.
+    QHash<qint64, QTreeWidgetItem*> firstWithNumber;
+    // Items whose children have not been looked for yet, in the order added.
+    std::deque<QTreeWidgetItem*> toVisit;
+    const auto added = [&](QTreeWidgetItem* item, qint64 number) {
+        if (!firstWithNumber.contains(number))
+            firstWithNumber.insert(number, item);
+        toVisit.push_back(item);
+    };
+
+    for (rs.moveFirst(); rs.hasRow(); rs.moveNext()) {
+        const QString parent = rs.text(QStringLiteral("上级"));
+        const QString name = rs.text(QStringLiteral("名称"));
+        const qint64 number = codeToNumber(rs.text(QStringLiteral("编号")));
+        if (parent == QLatin1String("0")) {
+            auto* item = newItem(name, number, topImage);
+            root->addChild(item);
+            added(item, number);
+        } else {
+            waiting.push_back(Row{name, number, codeToNumber(parent), false});
+        }
+    }
+    rs.close();
+
+    // Every waiting row goes under its parent once the parent is in the
+    // tree, whatever the order of the rows: walk the items as they are
+    // added and hang the rows that name each one under it, in row order.
+    QHash<qint64, std::vector<size_t>> byParent;
+    for (size_t i = 0; i < waiting.size(); ++i)
+        byParent[waiting[i].parent].push_back(i);
+    while (!toVisit.empty()) {
+        QTreeWidgetItem* item = toVisit.front();
+        toVisit.pop_front();
+        const qint64 number = item->data(0, Qt::UserRole).toLongLong();
+        if (firstWithNumber.value(number) != item)
+            continue;  // rows go under the first item with that number only
+        const auto it = byParent.find(number);
+        if (it == byParent.end())
+            continue;
+        const std::vector<size_t> children = std::move(it.value());
+        byParent.erase(it);
+        for (size_t i : children) {
+            auto* child = newItem(waiting[i].name, waiting[i].number, lowerImage);
+            item->addChild(child);
+            waiting[i].placed = true;
+            added(child, waiting[i].number);
+        }
+    }
+
+    // Rows whose parent is not in the result.
+    QTreeWidgetItem* unknown = nullptr;
+    for (const Row& row : waiting) {
+        if (row.placed)
+            continue;
+        if (!unknown) {
+            unknown = newItem(QStringLiteral("未知") + rootTitle, 0, 12);
+            unknown->setData(0, Qt::UserRole, groupData);
+            tree->addTopLevelItem(unknown);
+        }
+        unknown->addChild(newItem(row.name, row.number, 16));
+    }
+
+    if (QTreeWidgetItem* first = tree->topLevelItem(0))
+        first->setExpanded(true);
+    return base;
+}
+
+bool FillComboFromTable(QComboBox* combo, const QString& tableOrQuery, bool queryGiven, const QVariantList& params)
+{
+    return FillComboFromTable(gConnection, combo, tableOrQuery, queryGiven, params);
+}
+
+int FillTreeFromRecordset(const QString& rootTitle, QTreeWidget* tree, const QString& query, int groupData,
+                          int rootImage, int topImage, int lowerImage, const QVariantList& params, bool* ok)
+{
+    return FillTreeFromRecordset(gConnection, rootTitle, tree, query, groupData, rootImage, topImage, lowerImage,
+                                 params, ok);
+}
+
+bool SelectComboItemByText(QComboBox* combo, const QString& text)
+{
+    if (!combo)
+        return false;
+    for (int i = 0; i < combo->count(); ++i)
+        if (combo->itemText(i) == text) {
+            combo->setCurrentIndex(i);
+            return true;
+        }
+    return false;
+}
+
+bool SelectComboItemByData(QComboBox* combo, qint64 number)
+{
+    if (!combo)
+        return false;
+    for (int i = 0; i < combo->count(); ++i) {
+        bool ok = false;
+        const qint64 data = combo->itemData(i).toLongLong(&ok);
+        if (ok && data == number) {
+            combo->setCurrentIndex(i);
+            return true;
+        }
+    }
+    return false;
+}

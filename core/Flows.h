@@ -1,0 +1,63 @@
+#pragma once
+// The approval flow of a new document and the step it goes to.
+//
+// 流程绑定 binds a flow (新流程类型 of 流程控制) to a company or department
+// and a document kind; 流程控制 holds one row per step, ID growing with the
+// step order, the step's approvers as token text in 审批员编号 ("{code$}"
+// for an employee, department, company or position, "{position#}" for a
+// holder of the position).
+//
+// A failed query is a failure (nullopt, the reason in the connection's
+// firstErrorText()), never "0" or "admin": that would post a document
+// without its approval.
+
+#include "platform/DataLayer.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// FindApprover's answer for a document that needs no approval.
+inline const QString kNoApprovalNeeded = QStringLiteral("admin");
+// FindFlowType's answer when no flow is bound.
+inline const QString kNoFlowBound = QStringLiteral("0");
+// What stands for an empty department or position in the tokens, so that
+// they match no approver.
+inline const QString kUnassignedDepartment = QStringLiteral("{$未分配}");
+inline const QString kNoPosition = QStringLiteral("{$无职位}");
+
+// Who saves the document, as the tokens name people.
+struct FlowUser {
+    QString employee;    // employee 编号
+    QString department;  // department 编号
+    QString position;    // position name
+};
+
+// The flow bound to the department for the key (the document kind, or the
+// 操作方式 number for kinds 1 and 2): the first binding's 流程类型, "0" when
+// there is none or it is empty.
+std::optional<QString> FindFlowType(ConnectionObject& connection, const QString& department, int kind);
+
+// The token text of the step a new document of this user goes to, or
+// "admin" when it needs no approval.
+std::optional<QString> FindApprover(ConnectionObject& connection, const FlowUser& user, const QString& flow);
+
+// The logged-in user (gCurrentUser).
+FlowUser CurrentFlowUser();
+// FindFlowType for the current user's department, on gConnection.
+std::optional<QString> FindFlowType(int kind);
+// FindApprover for the current user, on gConnection.
+std::optional<QString> FindApprover(const QString& flow);
+
+// The choice FindApprover makes from the flow's step tokens, given last step
+// first: "admin" when there is no step or the user is named in the last
+// step; when the user is named in two or more earlier steps, the one nearest
+// the end; otherwise the first step.
+QString ChooseApprover(const QStringList& tokensLastStepFirst, const FlowUser& user);
+
+// Whether the step's token text names the user: "{" + employee + "$}",
+// "{" + department + "$}", "{" + position + "#}" or "{" + position + "$}"
+// (case-sensitive), with an empty department or position standing as
+// "{$未分配}" or "{$无职位}".
+bool FlowStepNamesUser(const QString& tokens, const FlowUser& user);

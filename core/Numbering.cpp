@@ -1,0 +1,113 @@
+#include "core/Numbering.h"
+
+#include "core/Globals.h"
+
+#include <limits>
+
+bool IsPlainSqlName(const QString& name)
+{
+    if (name.isEmpty() || name.at(0).isDigit())
+        return false;
+    for (const QChar c : name)
+        if (!c.isLetterOrNumber() && c != QLatin1Char('_'))
+            return false;
+    return true;
+}
+
+std::optional<qint64> DrawNumberTail(ConnectionObject& connection, const QString& key, const QString& prefix)
+{
+    CommandObject cmd;
+    cmd.setActiveConnection(connection);
+    cmd.setCommandText(QStringLiteral("生成尾号"));
+    cmd.setCommandType(adCmdStoredProc);
+    cmd.setPrepared(true);
+    cmd.appendParameter(QStringLiteral("RETURN"), adInteger, adParamReturnValue);
+    cmd.appendParameter(QStringLiteral("@编号类型"), adVarChar, adParamInput, 50, key);
+    cmd.appendParameter(QStringLiteral("@编号序列"), adVarChar, adParamInput, 50, prefix);
+    if (!cmd.execute())
+        return std::nullopt;
+    bool ok = false;
+    const qint64 tail = cmd.parameterValue(0).toLongLong(&ok);
+    if (!ok || tail < 0) {
+        connection.setErrorText(QStringLiteral("生成尾号没有返回有效的尾号"));
+        return std::nullopt;
+    }
+    return tail;
+}
+
+QString PadNumberTail(qint64 tail, int digits)
+{
+    if (digits <= 0)
+        return QString();
+    const QString text = QString(digits, QLatin1Char('0')) + QString::number(tail);
+    return text.right(digits);
+}
+
+bool ValueExists(ConnectionObject& connection, const QString& table, const QString& column, const QString& value,
+                 bool* ok)
+{
+    if (ok)
+        *ok = true;
+    if (!IsPlainSqlName(table) || !IsPlainSqlName(column)) {
+        connection.setErrorText(QStringLiteral("无效的表名或列名: %1.%2").arg(table, column));
+        if (ok)
+            *ok = false;
+        return true;
+    }
+    RecordsetObject rs;
+    rs.setActiveConnection(connection);
+    const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %1 = ? LIMIT 1").arg(column, table);
+    if (!rs.open(sql, {value})) {
+        if (ok)
+            *ok = false;
+        return true;
+    }
+    return rs.hasRow() && !rs.text(0).trimmed().isEmpty();
+}
+
+std::optional<QString> MakeNewNumber(ConnectionObject& connection, const QString& key, const QString& prefix,
+                                     int digits, bool digitsGiven, const QString& table, bool check,
+                                     const QString& column)
+{
+    if (!digitsGiven)
+        digits = kDefaultNumberDigits;
+    if (check && (!IsPlainSqlName(table) || !IsPlainSqlName(column))) {
+        connection.setErrorText(QStringLiteral("无效的表名或列名: %1.%2").arg(table, column));
+        return std::nullopt;
+    }
+
+    // The padded tail runs through every one of its 10^digits values in
+    // that many consecutive draws; when none of them was free, the series is
+    // used up.
+    qint64 attempts = 1;
+    for (int i = 0; i < digits && attempts <= std::numeric_limits<qint64>::max() / 10; ++i)
+        attempts *= 10;
+
+    for (qint64 attempt = 0; attempt < attempts; ++attempt) {
+        const std::optional<qint64> tail = DrawNumberTail(connection, key, prefix);
+        if (!tail)
+            return std::nullopt;
+        const QString number = prefix + PadNumberTail(*tail, digits);
+        if (!check)
+            return number;
+        bool ok = true;
+        const bool taken = ValueExists(connection, table, column, number, &ok);
+        if (!ok)
+            return std::nullopt;
+        if (!taken)
+            return number;
+    }
+    connection.setErrorText(QStringLiteral("没有可用的编号: %1 之后的 %2 位编号已全部使用").arg(prefix).arg(digits));
+    return std::nullopt;
+}
+
+std::optional<QString> MakeNewNumber(const QString& key, const QString& prefix, int digits, bool digitsGiven,
+                                     const QString& table, bool check, const QString& column)
+{
+    return MakeNewNumber(gConnection, key, prefix, digits, digitsGiven, table, check, column);
+}
+
+bool ValueExists(const QString& table, const QString& column, const QString& value, bool* ok)
+{
+    return ValueExists(gConnection, table, column, value, ok);
+}

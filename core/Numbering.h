@@ -1,0 +1,57 @@
+#pragma once
+// Numbers for new rows (documents, flows, master data, assets): a prefix
+// followed by the next tail of the server's number series, zero-padded to a
+// fixed width, and made unique against the column the number goes into.
+//
+// A failed look-up never hands out a number: every routine here reports a
+// failure, with the reason in the connection's firstErrorText(), and the
+// caller rolls back and shows it.
+
+#include "platform/DataLayer.h"
+
+#include <QString>
+
+#include <optional>
+
+// The width used when the caller gives none.
+inline constexpr int kDefaultNumberDigits = 4;
+
+// The next tail of the series (key, prefix) from the procedure 生成尾号:
+// 1 for a new series, one more at every call. nullopt when the call fails.
+std::optional<qint64> DrawNumberTail(ConnectionObject& connection, const QString& key, const QString& prefix);
+
+// The tail written with exactly `digits` digits: zeros in front when it is
+// shorter, only its last digits when it is longer (1000 with 3 digits gives
+// "000"). No digits give "".
+QString PadNumberTail(qint64 tail, int digits);
+
+// prefix + the next tail of the series (key, prefix) padded to `digits`
+// digits (kDefaultNumberDigits when digitsGiven is false). With check set,
+// a number already in table.column is skipped and the next tail tried;
+// without it, table and column are not used.
+//
+// nullopt (reason in firstErrorText()) when 生成尾号 fails, when the
+// uniqueness look-up fails, and when every number of the width is taken:
+// the tail wraps at 10^digits, so after 10^digits draws in one call every
+// number has been tried once.
+std::optional<QString> MakeNewNumber(ConnectionObject& connection, const QString& key, const QString& prefix,
+                                     int digits, bool digitsGiven, const QString& table, bool check,
+                                     const QString& column);
+
+// MakeNewNumber on gConnection.
+std::optional<QString> MakeNewNumber(const QString& key, const QString& prefix, int digits, bool digitsGiven,
+                                     const QString& table, bool check, const QString& column);
+
+// Whether value is in table.column: a row whose column, trimmed, is not
+// empty. When the look-up fails, *ok is set false (the reason in
+// firstErrorText()) and the answer is true, so that a failed look-up counts
+// as "taken" (no number reused, no row deleted that may be in use).
+// table and column must be plain names (letters, digits, "_").
+bool ValueExists(ConnectionObject& connection, const QString& table, const QString& column, const QString& value,
+                 bool* ok = nullptr);
+// ValueExists on gConnection.
+bool ValueExists(const QString& table, const QString& column, const QString& value, bool* ok = nullptr);
+
+// True when name can go into SQL text as a table or column name: letters
+// (Chinese included), digits and "_", not starting with a digit.
+bool IsPlainSqlName(const QString& name);

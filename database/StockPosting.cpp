@@ -1,0 +1,153 @@
+// The procedure 更新库存: one stock movement of a batch.
+//
+// Parameters by position: RETURN, @操作类型 ("IN" or "OUT"), @公司编号,
+// @仓库编号, @商品编号, @发票号 (the batch), @数量 (the positive amount
+// moved), @单价 (the movement's unit price).
+//
+// RETURN 0: posted. RETURN 2: an OUT larger than the batch holds; nothing
+// changed. Anything else that goes wrong fails the call, so the caller
+// rolls back and shows the reason.
+//
+// The batch row is locked while it changes (FOR UPDATE on PostgreSQL; on
+// SQLite the caller's transaction holds the write lock), so concurrent
+// issues from one batch cannot take it below zero.
+//
+// Unit price: an IN into a batch that holds stock makes the batch's price
+// the quantity-weighted average of what it held and what comes in; an IN
+// into an empty or new batch takes the movement's price; an OUT leaves the
+// price as it is.
+#include "database/Procedures.h"
+#include "platform/SqlDialect.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr int kPosted = 0;
+constexpr int kShort = 2;
+
+bool fail(ProcedureCall& call, const QString& why)
+{
+    call.error = why.isEmpty() ? call.connection.firstErrorText() : why;
+    return false;
+}
+
+// Quantities and prices keep four decimals; compared as whole ten-thousandths.
+qint64 toUnits(double value) { return std::llround(value * 10000.0); }
+double fromUnits(qint64 units) { return double(units) / 10000.0; }
+
+// A bound number: a number, or text holding one. *empty when NULL or "".
+bool readNumber(const QVariant& value, double* out, bool* empty)
+{
+    *empty = value.isNull() || VariantToText(value).trimmed().isEmpty();
+    if (*empty) {
+        *out = 0;
+        return true;
+    }
+    bool ok = false;
+    const double d = value.metaType().id() == QMetaType::QString ? value.toString().trimmed().toDouble(&ok)
+                                                                   : value.toDouble(&ok);
+    if (!ok || !std::isfinite(d) || std::fabs(d) > 1e14)
+        return false;
+    *out = d;
+    return true;
+}
+
+// The key columns hold '' for an empty value: a null text would bind NULL.
+QString keyText(const QVariant& value)
+{
+    const QString text = VariantToText(value);
+    return text.isNull() ? QStringLiteral("") : text;
+}
+
+bool postStock(ProcedureCall& call)
+{
+    if (call.params.size() != 8)
+        return fail(call, QStringLiteral("更新库存: 需要 8 个参数"));
+    const QString operation = VariantToText(call.params.at(1)).trimmed();
+    const QString company = keyText(call.params.at(2));
+    const QString warehouse = keyText(call.params.at(3));
+    const QString goods = keyText(call.params.at(4));
+    const QString batch = keyText(call.params.at(5));  // NULL is the empty batch
+
+    const bool in = operation == QLatin1String("IN");
+    if (!in && operation != QLatin1String("OUT"))
+        return fail(call, QStringLiteral("更新库存: 未知的操作类型 \"%1\"").arg(operation));
+    if (warehouse.isEmpty() || goods.isEmpty())
+        return fail(call, QStringLiteral("更新库存: 仓库编号或商品编号为空"));
+
+    double quantity = 0;
+    double price = 0;
+    bool empty = false;
+    if (!readNumber(call.params.at(6), &quantity, &empty) || empty)
+        return fail(call, QStringLiteral("更新库存: 数量无效 \"%1\"").arg(VariantToText(call.params.at(6))));
+    if (quantity < 0)
+        return fail(call, QStringLiteral("更新库存: 数量不能为负数 (%1)").arg(VariantToText(call.params.at(6))));
+    if (!readNumber(call.params.at(7), &price, &empty))
+        return fail(call, QStringLiteral("更新库存: 单价无效 \"%1\"").arg(VariantToText(call.params.at(7))));
+    const qint64 moved = toUnits(quantity);
+    const qint64 priceUnits = toUnits(price);
+
+    ConnectionObject& db = call.connection;
+    const QVariantList key{company, warehouse, goods, batch};
+    const QString select = QStringLiteral("SELECT 数量, 单价 FROM 库存信息 "
+                                          "WHERE 公司编号 = ? AND 仓库编号 = ? AND 商品编号 = ? AND 发票号 = ?")
+                           + db.dialect().forUpdate();
+    RecordsetObject rs;
+    rs.setActiveConnection(db);
+    if (!rs.open(select, key))
+        return fail(call, QString());
+
+    if (!in) {
+        if (rs.recordCount() == 0) {
+            call.params[0] = kShort;
+            return true;
+        }
+        const qint64 held = toUnits(rs.value(0).toDouble());
+        if (held < moved) {
+            call.params[0] = kShort;
+            return true;
+        }
+        if (!db.execute(QStringLiteral("UPDATE 库存信息 SET 数量 = ? "
+                                       "WHERE 公司编号 = ? AND 仓库编号 = ? AND 商品编号 = ? AND 发票号 = ?"),
+                        QVariantList{fromUnits(held - moved)} + key))
+            return fail(call, QString());
+        call.params[0] = kPosted;
+        return true;
+    }
+
+    if (rs.recordCount() == 0) {
+        // A new batch. Of two callers creating it at once, the second waits
+        // for the first and then finds its row.
+        if (!db.execute(QStringLiteral("INSERT INTO 库存信息 (公司编号, 仓库编号, 商品编号, 发票号, 数量, 单价) "
+                                       "VALUES (?, ?, ?, ?, 0, ?) "
+                                       "ON CONFLICT (公司编号, 仓库编号, 商品编号, 发票号) DO NOTHING"),
+                        key + QVariantList{fromUnits(priceUnits)}))
+            return fail(call, QString());
+        if (!rs.open(select, key))
+            return fail(call, QString());
+        if (rs.recordCount() == 0)
+            return fail(call, QStringLiteral("更新库存: 库存记录无法建立"));
+    }
+    const qint64 held = toUnits(rs.value(0).toDouble());
+    const qint64 heldPrice = toUnits(rs.value(1).toDouble());
+    const qint64 total = held + moved;
+    qint64 newPrice = heldPrice;
+    if (moved > 0) {
+        if (held <= 0)
+            newPrice = priceUnits;
+        else
+            newPrice = toUnits((fromUnits(held) * fromUnits(heldPrice) + fromUnits(moved) * fromUnits(priceUnits))
+                               / fromUnits(total));
+    }
+    if (!db.execute(QStringLiteral("UPDATE 库存信息 SET 数量 = ?, 单价 = ? "
+                                   "WHERE 公司编号 = ? AND 仓库编号 = ? AND 商品编号 = ? AND 发票号 = ?"),
+                    QVariantList{fromUnits(total), fromUnits(newPrice)} + key))
+        return fail(call, QString());
+    call.params[0] = kPosted;
+    return true;
+}
+
+}  // namespace
+
+WB_PROCEDURE("更新库存", postStock);
