@@ -1,6 +1,7 @@
 #include "platform/GridFormat.h"
 
 #include "platform/DataLayer.h"  // VariantToText: one rule for every value shown
+#include "platform/NumberText.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -13,28 +14,6 @@
 namespace grid {
 
 namespace {
-
-bool isNumericType(const QVariant& v)
-{
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
-        return true;
-    default:
-        return false;
-    }
-}
 
 // The decimal digits of |x| rounded to `decimals` places, with 15 significant
 // digits taken first (so 1.005 rounds to 1.01 as the user reads it).
@@ -307,7 +286,7 @@ double toNumber(const QVariant& value, bool* ok)
             *ok = true;
         return value.toBool() ? -1 : 0;
     }
-    if (isNumericType(value)) {
+    if (IsNumericVariant(value)) {
         const double d = value.toDouble();
         if (ok)
             *ok = std::isfinite(d);

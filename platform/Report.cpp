@@ -27,24 +27,6 @@ ReportObject::PreviewHandler& previewHandler()
     return handler;
 }
 
-bool isNumericVariant(const QVariant& v)
-{
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-        return true;
-    default:
-        return false;
-    }
-}
 
 bool isNumericType(ReportFieldType t)
 {
@@ -166,7 +148,7 @@ QString ReportFormatValue(const QVariant& value, ReportFieldType type, const QSt
             return dt.toString(QStringLiteral("yyyy-MM-dd"));
         return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     }
-    if (isNumericVariant(value) || (isNumericType(type) && !format.isEmpty())) {
+    if (IsNumericVariant(value) || (isNumericType(type) && !format.isEmpty())) {
         bool ok = false;
         const double v = value.toDouble(&ok);
         if (!ok)
@@ -175,7 +157,7 @@ QString ReportFormatValue(const QVariant& value, ReportFieldType type, const QSt
             return formatNumber(v, format);
         if (id == QMetaType::Int || id == QMetaType::LongLong || id == QMetaType::UInt || id == QMetaType::ULongLong)
             return value.toString();
-        return isNumericVariant(value) ? shortestNumber(v) : value.toString();
+        return IsNumericVariant(value) ? shortestNumber(v) : value.toString();
     }
     if (id == QMetaType::Bool)
         return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
