@@ -6,6 +6,8 @@
 #                        suite on SQLite and on PostgreSQL, then again under
 #                        AddressSanitizer and UndefinedBehaviorSanitizer
 #   ./warebook.sh build  build only (build/bin)
+#   ./warebook.sh packages
+#                        print the Debian packages the other commands install
 set -euo pipefail
 cd "$(dirname "$0")"
 ROOT=$PWD
@@ -13,8 +15,8 @@ JOBS=$(nproc)
 [ "$JOBS" -gt 8 ] && JOBS=8
 
 BUILD_PACKAGES="cmake ninja-build g++ pkg-config qt6-base-dev qt6-tools-dev qt6-5compat-dev
-  libqt6sql6-sqlite libqt6sql6-psql libgl-dev nettle-dev libsqlite3-dev libxlsxwriter-dev libicu-dev
-  fonts-wqy-zenhei"
+  libqt6opengl6-dev libqt6sql6-sqlite libqt6sql6-psql libgl-dev nettle-dev libsqlite3-dev
+  libxlsxwriter-dev zlib1g-dev libicu-dev fonts-wqy-zenhei"
 TEST_PACKAGES="libgtest-dev libgmock-dev poppler-utils unzip postgresql-15 postgresql-client-15"
 
 install_packages() {
@@ -47,6 +49,9 @@ case "${1:-}" in
     build/bin/wbsetup demo
     exec build/bin/Warebook
     ;;
+  packages)
+    echo $BUILD_PACKAGES $TEST_PACKAGES
+    ;;
   build)
     install_packages $BUILD_PACKAGES
     build build
@@ -62,7 +67,7 @@ case "${1:-}" in
     ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 run_suite build-asan sqlite
     ;;
   *)
-    echo "usage: $0 run | test | build" >&2
+    echo "usage: $0 run | test | build | packages" >&2
     exit 2
     ;;
 esac

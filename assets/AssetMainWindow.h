@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/WindowRuntime.h"
+#include "platform/runtime/WindowRuntime.h"
 
 // The main window of the fixed-asset edition.
 class AssetMainWindow : public WindowBase {

@@ -1,10 +1,10 @@
 #include "core/ClientConfig.h"
 
 #include "core/TextHelpers.h"
-#include "platform/DesCipher.h"
-#include "platform/Gbk.h"
-#include "platform/Paths.h"
-#include "platform/XmlFile.h"
+#include "platform/text/DesCipher.h"
+#include "platform/text/Gbk.h"
+#include "platform/text/Paths.h"
+#include "platform/text/XmlFile.h"
 
 #include <QDomDocument>
 #include <QFile>

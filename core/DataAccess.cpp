@@ -1,9 +1,8 @@
 #include "core/DataAccess.h"
 
 #include "core/Globals.h"
-#include "core/Md5Digest.h"
-#include "platform/Gbk.h"
-#include "platform/WindowRuntime.h"
+#include "platform/text/Gbk.h"
+#include "platform/runtime/WindowRuntime.h"
 
 void ShowQueryError(const ConnectionObject& connection)
 {
@@ -68,9 +67,4 @@ bool CheckPermission(const QString& code)
         return true;
     Runtime::instance().message(kNoPermissionMessage, MB_ICONINFORMATION);
     return false;
-}
-
-QString PasswordDigest(const QString& password)
-{
-    return Md5Digest::digestOfBytes(StringToGbk(password));
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The routines every window uses around the shared connection.
 
-#include "platform/DataLayer.h"
+#include "platform/data/DataLayer.h"
 
 #include <QString>
 
@@ -27,8 +27,5 @@ bool HasPermission(const QString& employeeNumber, const QString& code);
 // HasPermission for the current user; on false shows the refusal message.
 bool CheckPermission(const QString& code);
 
-// The stored form of a password: MD5 of its GBK bytes, 32 lower-case hex
-// digits.
-QString PasswordDigest(const QString& password);
 
 inline const QString kNoPermissionMessage = QStringLiteral("权限不足,如工作需要,请联系管理员进行分配！");

@@ -3,7 +3,7 @@
 #include "core/ClientConfig.h"
 #include "database/DemoData.h"
 #include "database/Schema.h"
-#include "platform/Paths.h"
+#include "platform/text/Paths.h"
 
 #include <QDir>
 #include <QSaveFile>

@@ -6,7 +6,7 @@
 // is not numeric gives 0); tree items also carry their picture's index in
 // kTreeImageRole. Values of a query are bound through params.
 
-#include "platform/DataLayer.h"
+#include "platform/data/DataLayer.h"
 
 #include <QString>
 #include <QVariant>

@@ -11,7 +11,7 @@
 // firstErrorText()), never "0" or "admin": that would post a document
 // without its approval.
 
-#include "platform/DataLayer.h"
+#include "platform/data/DataLayer.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,7 +1,7 @@
 #pragma once
 // The objects every window shares, alive for the whole process.
 
-#include "platform/DataLayer.h"
+#include "platform/data/DataLayer.h"
 
 #include <QDomDocument>
 #include <QMutex>

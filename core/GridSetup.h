@@ -2,7 +2,7 @@
 // The standard styling of the program's grids and the number format of its
 // money columns.
 
-#include "platform/GridObject.h"
+#include "platform/grid/GridObject.h"
 
 class QWidget;
 

@@ -7,7 +7,7 @@
 // failure, with the reason in the connection's firstErrorText(), and the
 // caller rolls back and shows it.
 
-#include "platform/DataLayer.h"
+#include "platform/data/DataLayer.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
 #include "core/PluginHost.h"
 
 #include "core/DataAccess.h"
-#include "platform/Paths.h"
-#include "platform/WindowRuntime.h"
+#include "platform/text/Paths.h"
+#include "platform/runtime/WindowRuntime.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "core/PrintGrid.h"
 
 #include "core/Globals.h"
-#include "platform/Paths.h"
-#include "platform/Clock.h"
+#include "platform/text/Paths.h"
+#include "platform/runtime/Clock.h"
 
 ReportObject gPrintReport;
 GridObject gPrintGrid;

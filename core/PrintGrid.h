@@ -3,8 +3,8 @@
 // rows, and a report template fed with the grid's rows. Both keep the last
 // print in gPrintReport and gPrintGrid until the next print.
 
-#include "platform/GridObject.h"
-#include "platform/Report.h"
+#include "platform/grid/GridObject.h"
+#include "platform/report/Report.h"
 
 #include <QString>
 

@@ -1,10 +1,10 @@
 #include "core/Settings.h"
 
 #include "core/TextHelpers.h"
-#include "platform/Clock.h"
-#include "platform/IniFile.h"
-#include "platform/Paths.h"
-#include "platform/XmlFile.h"
+#include "platform/runtime/Clock.h"
+#include "platform/text/IniFile.h"
+#include "platform/text/Paths.h"
+#include "platform/text/XmlFile.h"
 
 #include <QDateTimeEdit>
 

@@ -3,8 +3,8 @@
 #include "core/ClientConfig.h"
 #include "core/DataAccess.h"
 #include "core/Globals.h"
-#include "platform/Paths.h"
-#include "platform/WindowRuntime.h"
+#include "platform/text/Paths.h"
+#include "platform/runtime/WindowRuntime.h"
 
 #include <QFontDatabase>
 

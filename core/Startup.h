@@ -2,7 +2,7 @@
 // The life of the program: start-up, the start-up sequence after the main
 // window first shows, the ways it ends, and the crash handler.
 
-#include "platform/DataLayer.h"
+#include "platform/data/DataLayer.h"
 
 #include <QString>
 

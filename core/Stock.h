@@ -5,7 +5,7 @@
 // but StockPosted; 更新库存 runs inside that transaction, so the rollback
 // also undoes the postings of earlier lines.
 
-#include "platform/DataLayer.h"
+#include "platform/data/DataLayer.h"
 
 #include <QString>
 #include <QVariant>

@@ -1,7 +1,7 @@
 #include "core/TextHelpers.h"
 
-#include "platform/Clock.h"
-#include "platform/Gbk.h"
+#include "platform/runtime/Clock.h"
+#include "platform/text/Gbk.h"
 
 #include <QCoreApplication>
 #include <QHash>

@@ -3,7 +3,7 @@
 // NULL rewrite, Base64 and the byte-wise XOR of the program's own files,
 // full-width/half-width conversion, pinyin initials and number text.
 
-#include "platform/NumberText.h"  // NumberToText, with the other text helpers
+#include "platform/text/NumberText.h"  // NumberToText, with the other text helpers
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>

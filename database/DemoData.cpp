@@ -1,6 +1,6 @@
 #include "database/DemoData.h"
 
-#include "core/DataAccess.h"
+#include "platform/text/Md5Digest.h"
 
 #include <QStringList>
 

@@ -3,7 +3,7 @@
 // administrator who holds every permission code and a store-keeper with few
 // rights.
 
-#include "platform/DataLayer.h"
+#include "platform/data/DataLayer.h"
 
 struct DemoLogin {
     const char* name;

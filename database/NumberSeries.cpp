@@ -6,8 +6,8 @@
 // is locked while it changes, so two connections drawing from one series at
 // the same time never get the same tail: FOR UPDATE on PostgreSQL, and on
 // SQLite the caller's transaction already holds the write lock.
-#include "database/Procedures.h"
-#include "platform/SqlDialect.h"
+#include "platform/data/Procedures.h"
+#include "platform/data/SqlDialect.h"
 
 #include <limits>
 

@@ -1,8 +1,8 @@
 #pragma once
 // The database schema, defined once in code for both engines.
 
-#include "platform/DataLayer.h"
-#include "platform/SqlDialect.h"  // ColType
+#include "platform/data/DataLayer.h"
+#include "platform/data/SqlDialect.h"  // ColType
 
 #include <vector>
 

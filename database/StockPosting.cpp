@@ -16,8 +16,8 @@
 // the quantity-weighted average of what it held and what comes in; an IN
 // into an empty or new batch takes the movement's price; an OUT leaves the
 // price as it is.
-#include "database/Procedures.h"
-#include "platform/SqlDialect.h"
+#include "platform/data/Procedures.h"
+#include "platform/data/SqlDialect.h"
 
 #include <cmath>
 

@@ -1,8 +1,8 @@
 #include "core/ClientConfig.h"
-#include "platform/DataLayer.h"
-#include "platform/DesCipher.h"
-#include "platform/Gbk.h"
-#include "platform/Paths.h"
+#include "platform/data/DataLayer.h"
+#include "platform/text/DesCipher.h"
+#include "platform/text/Gbk.h"
+#include "platform/text/Paths.h"
 
 #include <QDir>
 #include <QFile>

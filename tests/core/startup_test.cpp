@@ -3,7 +3,7 @@
 #include "core/DataAccess.h"
 #include "core/Globals.h"
 #include "core/Startup.h"
-#include "platform/Paths.h"
+#include "platform/text/Paths.h"
 #include "support/ProgramFixture.h"
 
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 #include "core/ClientConfig.h"
 #include "core/Globals.h"
-#include "platform/Paths.h"
+#include "platform/text/Paths.h"
 #include "support/ProgramFixture.h"
 
 #include <QFile>

@@ -3,7 +3,7 @@
 #include "core/ClientConfig.h"
 #include "core/Globals.h"
 #include "database/DemoData.h"
-#include "platform/Paths.h"
+#include "platform/text/Paths.h"
 
 #include <QCheckBox>
 #include <QFile>

@@ -14,7 +14,7 @@
 //     ASSERT_TRUE(scratch.setUp(&error)) << error.toStdString();
 //     scratch.db ...
 
-#include "platform/DataLayer.h"
+#include "platform/data/DataLayer.h"
 
 #include <QString>
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // boxes, modal windows, the end of the program, outside programs, dialogs
 // and the clock. Installed for the life of the object.
 
-#include "platform/WindowRuntime.h"
+#include "platform/runtime/WindowRuntime.h"
 
 #include <QDateTime>
 #include <QStringList>

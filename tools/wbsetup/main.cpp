@@ -11,7 +11,7 @@
 // The program directory is WAREBOOK_HOME, else this tool's folder.
 
 #include "core/DatabaseSetup.h"
-#include "platform/Paths.h"
+#include "platform/text/Paths.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -1,0 +1,718 @@
+#include "platform/report/Report.h"
+
+#include "platform/text/NumberText.h"
+#include "platform/text/Paths.h"
+#include "platform/report/ReportImpl.h"
+#include "platform/runtime/WindowRuntime.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QRegularExpression>
+#include <QSaveFile>
+
+#include <cmath>
+
+namespace {
+
+ReportObject::PreviewHandler& previewHandler()
+{
+    static ReportObject::PreviewHandler handler;
+    return handler;
+}
+
+
+bool isNumericType(ReportFieldType t)
+{
+    return t == ReportFieldType::Integer || t == ReportFieldType::Float || t == ReportFieldType::Currency;
+}
+
+QString shortestNumber(double v)
+{
+    return NumberToText(v);
+}
+
+// "0.00", "#,##0.##", "0#.##", with literal text before or after.
+bool looksLikeNumberPattern(const QString& f)
+{
+    int digits = 0;
+    for (QChar c : f) {
+        if (c == QLatin1Char('0') || c == QLatin1Char('#'))
+            ++digits;
+        else if (c.isLetter())
+            return false;  // y, M, d, H ...: a date pattern
+    }
+    return digits > 0;
+}
+
+QString formatNumber(double v, const QString& pattern)
+{
+    int first = -1, last = -1;
+    for (int i = 0; i < pattern.size(); ++i)
+        if (pattern[i] == QLatin1Char('0') || pattern[i] == QLatin1Char('#')) {
+            if (first < 0)
+                first = i;
+            last = i;
+        }
+    // A decimal point right after the last digit place belongs to the pattern.
+    if (last + 1 < pattern.size() && pattern[last + 1] == QLatin1Char('.'))
+        ++last;
+    const QString prefix = pattern.left(first);
+    const QString suffix = pattern.mid(last + 1);
+    const QString core = pattern.mid(first, last - first + 1);
+    const int dot = core.indexOf(QLatin1Char('.'));
+    const QString intPat = dot < 0 ? core : core.left(dot);
+    const QString fracPat = dot < 0 ? QString() : core.mid(dot + 1);
+    const bool grouping = intPat.contains(QLatin1Char(','));
+    const int minInt = int(intPat.count(QLatin1Char('0')));
+    const int maxDec = int(fracPat.count(QLatin1Char('0')) + fracPat.count(QLatin1Char('#')));
+    int minDec = 0;
+    for (QChar c : fracPat) {
+        if (c == QLatin1Char('0'))
+            ++minDec;
+        else
+            break;
+    }
+
+    QString digits = QString::number(std::fabs(v), 'f', maxDec);
+    QString intPart = digits, fracPart;
+    if (maxDec > 0) {
+        const int p = digits.indexOf(QLatin1Char('.'));
+        intPart = digits.left(p);
+        fracPart = digits.mid(p + 1);
+        while (fracPart.size() > minDec && fracPart.endsWith(QLatin1Char('0')))
+            fracPart.chop(1);
+    }
+    const bool zero = !intPart.contains(QRegularExpression(QStringLiteral("[1-9]")))
+                      && !fracPart.contains(QRegularExpression(QStringLiteral("[1-9]")));
+    if (intPart == QLatin1String("0") && minInt == 0)
+        intPart.clear();
+    while (intPart.size() < minInt)
+        intPart.prepend(QLatin1Char('0'));
+    if (grouping) {
+        for (int i = int(intPart.size()) - 3; i > 0; i -= 3)
+            intPart.insert(i, QLatin1Char(','));
+    }
+    QString out = intPart;
+    if (!fracPart.isEmpty())
+        out += QLatin1Char('.') + fracPart;
+    if (out.isEmpty())
+        out = QStringLiteral("0");
+    if (v < 0 && !zero)
+        out.prepend(QLatin1Char('-'));
+    return prefix + out + suffix;
+}
+
+QDateTime parseDateTime(const QString& text)
+{
+    static const char* const patterns[] = {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-ddTHH:mm:ss", "yyyy-MM-dd HH:mm",
+                                           "yyyy-MM-dd", "yyyy/MM/dd HH:mm:ss", "yyyy/MM/dd"};
+    const QString t = text.trimmed();
+    for (const char* p : patterns) {
+        const QDateTime dt = QDateTime::fromString(t, QString::fromLatin1(p));
+        if (dt.isValid())
+            return dt;
+    }
+    return QDateTime();
+}
+
+}  // namespace
+
+QString ReportFormatValue(const QVariant& value, ReportFieldType type, const QString& format)
+{
+    if (!value.isValid() || value.isNull())
+        return QString();
+    const int id = value.typeId();
+    if (id == QMetaType::QDate || id == QMetaType::QDateTime || id == QMetaType::QTime
+        || (type == ReportFieldType::DateTime && !format.isEmpty())) {
+        QDateTime dt;
+        if (id == QMetaType::QDate)
+            dt = QDateTime(value.toDate(), QTime(0, 0));
+        else if (id == QMetaType::QDateTime)
+            dt = value.toDateTime();
+        else if (id == QMetaType::QTime)
+            return value.toTime().toString(format.isEmpty() ? QStringLiteral("HH:mm:ss") : format);
+        else
+            dt = parseDateTime(value.toString());
+        if (!dt.isValid())
+            return value.toString();
+        if (!format.isEmpty())
+            return dt.toString(format);
+        if (id == QMetaType::QDate || dt.time() == QTime(0, 0))
+            return dt.toString(QStringLiteral("yyyy-MM-dd"));
+        return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    }
+    if (IsNumericVariant(value) || (isNumericType(type) && !format.isEmpty())) {
+        bool ok = false;
+        const double v = value.toDouble(&ok);
+        if (!ok)
+            return value.toString();
+        if (!format.isEmpty() && looksLikeNumberPattern(format))
+            return formatNumber(v, format);
+        if (id == QMetaType::Int || id == QMetaType::LongLong || id == QMetaType::UInt || id == QMetaType::ULongLong)
+            return value.toString();
+        return IsNumericVariant(value) ? shortestNumber(v) : value.toString();
+    }
+    if (id == QMetaType::Bool)
+        return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    return value.toString();
+}
+
+QString ReportBindNamedParameters(const QString& sql, QStringList* names)
+{
+    QString out;
+    out.reserve(sql.size());
+    const int n = int(sql.size());
+    for (int i = 0; i < n;) {
+        const QChar c = sql[i];
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            int j = i + 1;
+            while (j < n) {
+                if (sql[j] == c) {
+                    if (j + 1 < n && sql[j + 1] == c) {
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++j;
+            }
+            out += sql.mid(i, j + 1 - i);
+            i = j + 1;
+            continue;
+        }
+        if (c == QLatin1Char('-') && i + 1 < n && sql[i + 1] == QLatin1Char('-')) {
+            int j = int(sql.indexOf(QLatin1Char('\n'), i));
+            if (j < 0)
+                j = n;
+            out += sql.mid(i, j - i);
+            i = j;
+            continue;
+        }
+        if (c == QLatin1Char('/') && i + 1 < n && sql[i + 1] == QLatin1Char('*')) {
+            int j = int(sql.indexOf(QStringLiteral("*/"), i + 2));
+            j = j < 0 ? n : j + 2;
+            out += sql.mid(i, j - i);
+            i = j;
+            continue;
+        }
+        if (c == QLatin1Char(':')) {
+            if (i + 1 < n && sql[i + 1] == QLatin1Char(':')) {
+                out += QStringLiteral("::");
+                i += 2;
+                continue;
+            }
+            int j = i + 1;
+            while (j < n && (sql[j].isLetterOrNumber() || sql[j] == QLatin1Char('_')))
+                ++j;
+            if (j > i + 1 && !sql[i + 1].isDigit()) {
+                if (names)
+                    names->append(sql.mid(i + 1, j - i - 1));
+                out += QLatin1Char('?');
+                i = j;
+                continue;
+            }
+        }
+        out += c;
+        ++i;
+    }
+    return out;
+}
+
+QVariant ReportObject::Impl::value(int record, const QString& field) const
+{
+    const QList<QVariantMap>& rs = currentRows();
+    if (record < 0 || record >= rs.size())
+        return QVariant();
+    const QVariantMap& row = rs[record];
+    auto it = row.constFind(field);
+    if (it != row.constEnd())
+        return *it;
+    // Column names may come back in another letter case (PostgreSQL folds
+    // unquoted names to lower case).
+    for (auto i = row.constBegin(); i != row.constEnd(); ++i)
+        if (i.key().compare(field, Qt::CaseInsensitive) == 0)
+            return i.value();
+    return QVariant();
+}
+
+ReportObject::ReportObject() : d(std::make_shared<Impl>()) {}
+ReportObject::~ReportObject() = default;
+ReportObject::ReportObject(const ReportObject&) = default;
+ReportObject& ReportObject::operator=(const ReportObject&) = default;
+
+void ReportObject::clear()
+{
+    *d = Impl();
+}
+
+bool ReportObject::sameInstance(const ReportObject& other) const
+{
+    return d == other.d;
+}
+
+ReportDefinition& ReportObject::definition()
+{
+    return d->def;
+}
+
+const ReportDefinition& ReportObject::definition() const
+{
+    return d->def;
+}
+
+void ReportObject::setDefinition(const ReportDefinition& definition)
+{
+    d->def = definition;
+}
+
+QString ReportObject::title() const
+{
+    return d->def.title;
+}
+
+void ReportObject::setTitle(const QString& title)
+{
+    d->def.title = title;
+}
+
+void ReportObject::setOrientation(QPageLayout::Orientation orientation)
+{
+    d->def.orientation = orientation;
+}
+
+void ReportObject::setMargins(const QMarginsF& centimetres)
+{
+    d->def.margins = centimetres;
+}
+
+void ReportObject::insertDetailGrid()
+{
+    d->def.detail.present = true;
+}
+
+void ReportObject::insertReportHeader(double height, bool repeatOnPage)
+{
+    d->def.header.height = height;
+    d->def.header.repeatOnPage = repeatOnPage;
+}
+
+ReportBox& ReportObject::addHeaderBox(const ReportBox& box)
+{
+    d->def.header.boxes.append(box);
+    return d->def.header.boxes.last();
+}
+
+ReportBox& ReportObject::addFooterBox(const ReportBox& box)
+{
+    d->def.footer.boxes.append(box);
+    return d->def.footer.boxes.last();
+}
+
+void ReportObject::addField(const QString& name, ReportFieldType type, const QString& format)
+{
+    d->def.detail.present = true;
+    d->def.detail.fields.append({name, type, format});
+}
+
+ReportColumn& ReportObject::addColumn(const QString& name, const QString& title, const QString& field, double width)
+{
+    d->def.detail.present = true;
+    ReportColumn c;
+    c.name = name;
+    c.title = title;
+    c.field = field;
+    c.width = width;
+    d->def.detail.columns.append(c);
+    return d->def.detail.columns.last();
+}
+
+bool ReportObject::loadFromFile(const QString& path)
+{
+    clear();
+    QFile f(NormalizePath(path));
+    if (!f.open(QIODevice::ReadOnly)) {
+        d->lastError = f.errorString();
+        return false;
+    }
+    ReportDefinition def;
+    QString why;
+    if (!ReportDefinition::fromFileText(f.readAll(), &def, &why)) {
+        d->lastError = why;
+        return false;
+    }
+    d->def = def;
+    return true;
+}
+
+bool ReportObject::saveToFile(const QString& path) const
+{
+    QSaveFile f(NormalizePath(path));
+    if (!f.open(QIODevice::WriteOnly)) {
+        d->lastError = f.errorString();
+        return false;
+    }
+    f.write(d->def.toFileText());
+    if (!f.commit()) {
+        d->lastError = f.errorString();
+        return false;
+    }
+    return true;
+}
+
+QString ReportObject::lastError() const
+{
+    return d->lastError;
+}
+
+bool ReportObject::hasParameter(const QString& name) const
+{
+    return d->def.parameterIndex(name) >= 0;
+}
+
+bool ReportObject::setParameter(const QString& name, const QString& value)
+{
+    const int i = d->def.parameterIndex(name);
+    if (i < 0)
+        return false;
+    d->def.parameters[i].value = value;
+    return true;
+}
+
+QString ReportObject::parameter(const QString& name) const
+{
+    const int i = d->def.parameterIndex(name);
+    return i < 0 ? QString() : d->def.parameters[i].value;
+}
+
+void ReportObject::addParameter(const QString& name, const QString& value)
+{
+    const int i = d->def.parameterIndex(name);
+    if (i >= 0)
+        d->def.parameters[i].value = value;
+    else
+        d->def.parameters.append({name, value});
+}
+
+void ReportObject::setConnection(const ConnectionObject& connection)
+{
+    ReportSetConnection(*d, connection);
+}
+
+void ReportObject::setQuery(const QString& sql, const QVariantList& params)
+{
+    d->codeQuerySet = true;
+    d->codeQuery = sql;
+    d->codeParams = params;
+    d->processed = false;
+}
+
+QString ReportObject::query() const
+{
+    return d->codeQuerySet ? d->codeQuery : d->def.detail.query;
+}
+
+int ReportObject::appendRecord(const QVariantMap& values)
+{
+    d->fed.append(values);
+    d->processed = false;
+    return int(d->fed.size()) - 1;
+}
+
+void ReportObject::setRecordValue(int record, const QString& field, const QVariant& value)
+{
+    if (record < 0 || record >= d->fed.size())
+        return;
+    d->fed[record].insert(field, value);
+    d->processed = false;
+}
+
+void ReportObject::clearRecords()
+{
+    d->fed.clear();
+    d->processed = false;
+}
+
+bool ReportObject::process()
+{
+    d->lastError.clear();
+    d->rows.clear();
+    d->queryColumns.clear();
+    const bool hasQuery = d->codeQuerySet || !d->def.detail.query.trimmed().isEmpty();
+    if (hasQuery) {
+        QString sql;
+        QVariantList params;
+        if (d->codeQuerySet) {
+            sql = d->codeQuery;
+            params = d->codeParams;
+        } else {
+            QStringList names;
+            sql = ReportBindNamedParameters(d->def.detail.query, &names);
+            for (const QString& n : names) {
+                const int i = d->def.parameterIndex(n);
+                params.append(i < 0 ? QVariant() : QVariant(d->def.parameters[i].value));
+            }
+        }
+        d->processed = true;
+        if (!d->connection) {
+            d->lastError = QStringLiteral("the report has no connection for its query");
+            return false;
+        }
+        if (!ReportRunQuery(*d, sql, params)) {
+            d->rows.clear();
+            return false;
+        }
+    } else {
+        d->rows = d->fed;
+        d->processed = true;
+    }
+    if (d->processEnd)
+        d->processEnd();
+    return true;
+}
+
+int ReportObject::recordCount() const
+{
+    return int(d->currentRows().size());
+}
+
+QVariant ReportObject::recordValue(int record, const QString& field) const
+{
+    return d->value(record, field);
+}
+
+QStringList ReportObject::fieldNames() const
+{
+    QStringList names;
+    for (const ReportField& f : d->def.detail.fields)
+        names.append(f.name);
+    if (!names.isEmpty())
+        return names;
+    if (d->processed && !d->queryColumns.isEmpty())
+        return d->queryColumns;
+    for (const QVariantMap& row : d->currentRows())
+        for (auto it = row.constBegin(); it != row.constEnd(); ++it)
+            if (!names.contains(it.key()))
+                names.append(it.key());
+    return names;
+}
+
+QString ReportObject::cellText(int record, const ReportColumn& column) const
+{
+    const int fi = d->def.fieldIndex(column.field);
+    const ReportFieldType type = fi < 0 ? ReportFieldType::Text : d->def.detail.fields[fi].type;
+    QString format = column.format;
+    if (format.isEmpty() && fi >= 0)
+        format = d->def.detail.fields[fi].format;
+    return ReportFormatValue(d->value(record, column.field), type, format);
+}
+
+QString ReportObject::boxText(const ReportBox& box, int record) const
+{
+    if (!box.memo)
+        return box.text;
+    static const QRegularExpression re(QStringLiteral("\\[#(.+?)#\\]"));
+    QString out;
+    qsizetype last = 0;
+    auto it = re.globalMatch(box.text);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        out += box.text.mid(last, m.capturedStart() - last);
+        const QString name = m.captured(1);
+        const int pi = d->def.parameterIndex(name);
+        if (pi >= 0) {
+            out += d->def.parameters[pi].value;
+        } else {
+            const int fi = d->def.fieldIndex(name);
+            const ReportFieldType type = fi < 0 ? ReportFieldType::Text : d->def.detail.fields[fi].type;
+            const QString format = fi < 0 ? QString() : d->def.detail.fields[fi].format;
+            out += ReportFormatValue(d->value(record, name), type, format);
+        }
+        last = m.capturedEnd();
+    }
+    out += box.text.mid(last);
+    return out;
+}
+
+QString ReportObject::summaryText(const ReportColumn& column) const
+{
+    if (column.summary == ReportSummary::None)
+        return QString();
+    const int n = recordCount();
+    if (column.summary == ReportSummary::Count)
+        return QString::number(n);
+    double sum = 0;
+    int counted = 0;
+    for (int r = 0; r < n; ++r) {
+        const QVariant v = d->value(r, column.field);
+        if (v.isNull() || v.toString().trimmed().isEmpty())
+            continue;
+        bool ok = false;
+        const double x = v.toString().remove(QLatin1Char(',')).toDouble(&ok);
+        if (ok) {
+            sum += x;
+            ++counted;
+        }
+    }
+    double result = sum;
+    if (column.summary == ReportSummary::Average)
+        result = counted ? sum / counted : 0;
+    const int fi = d->def.fieldIndex(column.field);
+    QString format = column.format;
+    if (format.isEmpty() && fi >= 0)
+        format = d->def.detail.fields[fi].format;
+    return ReportFormatValue(QVariant(result), ReportFieldType::Float, format);
+}
+
+void ReportObject::setProcessEndHandler(std::function<void()> handler)
+{
+    d->processEnd = std::move(handler);
+}
+
+QPageLayout ReportPageLayout(const ReportDefinition& def)
+{
+    // Margins are the report's own business: the device paints the whole sheet.
+    return QPageLayout(QPageSize(def.pageSize), def.orientation, QMarginsF(0, 0, 0, 0), QPageLayout::Point);
+}
+
+bool ReportObject::render(QPagedPaintDevice* device)
+{
+    if (!device)
+        return false;
+    if (auto* printer = dynamic_cast<QPrinter*>(device))
+        printer->setFullPage(true);
+    device->setPageLayout(ReportPageLayout(d->def));
+    QPainter painter;
+    if (!painter.begin(device)) {
+        d->lastError = QStringLiteral("cannot paint on the output device");
+        return false;
+    }
+    ReportPaint(*this, &painter, device);
+    return painter.end();
+}
+
+int ReportObject::pageCount()
+{
+    return ReportPaint(*this, nullptr, nullptr);
+}
+
+ReportObject::PreviewHandler ReportObject::SetPreviewHandler(PreviewHandler handler)
+{
+    PreviewHandler old = previewHandler();
+    previewHandler() = std::move(handler);
+    return old;
+}
+
+void ReportObject::printPreview(bool modal)
+{
+    if (!process())
+        Runtime::instance().message(QStringLiteral("报表数据读取失败：") + d->lastError, MB_ICONWARNING);
+    if (previewHandler()) {
+        previewHandler()(*this);
+        return;
+    }
+    auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+    printer->setDocName(d->def.title);
+    auto* dialog = new QPrintPreviewDialog(printer.get());
+    dialog->setWindowTitle(d->def.title.isEmpty() ? QStringLiteral("打印预览") : d->def.title);
+    ReportObject self = *this;
+    QObject::connect(dialog, &QPrintPreviewDialog::paintRequested, dialog,
+                     [self, printer](QPrinter*) mutable { self.render(printer.get()); });
+    dialog->resize(900, 700);
+    if (modal) {
+        dialog->exec();
+        delete dialog;
+    } else {
+        // The dialog keeps the report and the printer alive until it closes.
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->show();
+    }
+}
+
+bool ReportObject::print(QPrinter& printer)
+{
+    if (!d->processed)
+        process();
+    printer.setDocName(d->def.title);
+    return render(&printer);
+}
+
+bool ReportObject::exportPdf(const QString& fileName)
+{
+    if (!d->processed)
+        process();
+    const QString path = NormalizePath(fileName);
+    {
+        // QPdfWriter says nothing when it cannot write: find out first.
+        QFile probe(path);
+        if (!probe.open(QIODevice::WriteOnly)) {
+            d->lastError = probe.errorString();
+            return false;
+        }
+    }
+    QPdfWriter writer(path);
+    writer.setResolution(300);
+    writer.setTitle(d->def.title);
+    writer.setCreator(QStringLiteral("Warebook"));
+    return render(&writer);
+}
+
+bool ReportObject::exportXlsx(const QString& fileName)
+{
+    if (!d->processed)
+        process();
+    QString why;
+    if (!ReportWriteXlsx(*this, exportFileName(fileName, ReportExportType::Excel), &why)) {
+        d->lastError = why;
+        return false;
+    }
+    return true;
+}
+
+QString ReportObject::exportFileName(const QString& fileName, ReportExportType type)
+{
+    QString path = NormalizePath(fileName);
+    const QString wanted = type == ReportExportType::Excel ? QStringLiteral(".xlsx") : QStringLiteral(".pdf");
+    if (path.endsWith(wanted, Qt::CaseInsensitive))
+        return path;
+    static const char* const known[] = {".xlsx", ".xls", ".pdf"};
+    for (const char* ext : known)
+        if (path.endsWith(QLatin1String(ext), Qt::CaseInsensitive)) {
+            path.chop(qsizetype(qstrlen(ext)));
+            break;
+        }
+    return path + wanted;
+}
+
+bool ReportObject::exportDirect(ReportExportType type, const QString& fileName, bool showOptionsDialog,
+                                bool openWhenDone)
+{
+    Q_UNUSED(showOptionsDialog);
+    const QString out = exportFileName(fileName, type);
+    if (!process()) {
+        Runtime::instance().message(QStringLiteral("报表数据读取失败：") + d->lastError, MB_ICONWARNING);
+        return false;
+    }
+    const bool ok = type == ReportExportType::Excel ? exportXlsx(out) : exportPdf(out);
+    if (!ok) {
+        Runtime::instance().message(QStringLiteral("导出文件失败：") + QDir::toNativeSeparators(out) + QStringLiteral("\r\n")
+                                        + d->lastError,
+                                    MB_ICONWARNING);
+        return false;
+    }
+    d->lastExportFile = out;
+    if (openWhenDone)
+        Runtime::instance().services().shellOpen(out);
+    return true;
+}
+
+QString ReportObject::lastExportFile() const
+{
+    return d->lastExportFile;
+}

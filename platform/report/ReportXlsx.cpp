@@ -1,0 +1,334 @@
+// Excel export of a report: the header texts, the column titles, the rows
+// and the summary row on one worksheet, written with libxlsxwriter.
+
+#include "platform/report/ReportImpl.h"
+
+#include <QFile>
+#include <QMap>
+#include <QRectF>
+
+#include <xlsxwriter.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+namespace {
+
+QString sheetName(const QString& title)
+{
+    QString name;
+    for (QChar c : title)
+        if (!QStringLiteral("[]:*?/\\").contains(c))
+            name += c;
+    name = name.trimmed();
+    if (name.startsWith(QLatin1Char('\'')) || name.endsWith(QLatin1Char('\'')))
+        name.remove(QLatin1Char('\''));
+    name = name.left(31);
+    return name.isEmpty() ? QStringLiteral("Sheet1") : name;
+}
+
+uint8_t horizontal(Qt::Alignment a)
+{
+    if (a & Qt::AlignRight)
+        return LXW_ALIGN_RIGHT;
+    if (a & Qt::AlignHCenter)
+        return LXW_ALIGN_CENTER;
+    return LXW_ALIGN_LEFT;
+}
+
+bool isNumeric(ReportFieldType t)
+{
+    return t == ReportFieldType::Integer || t == ReportFieldType::Float || t == ReportFieldType::Currency;
+}
+
+// An Excel number format for a report pattern when Excel shows it alike
+// (fixed decimals); otherwise the general format.
+QByteArray excelNumberFormat(const QString& pattern)
+{
+    if (pattern.isEmpty())
+        return QByteArray();
+    for (QChar c : pattern)
+        if (!QStringLiteral("0#,.").contains(c))
+            return QByteArray();
+    const int dot = int(pattern.indexOf(QLatin1Char('.')));
+    const QString frac = dot < 0 ? QString() : pattern.mid(dot + 1);
+    if (frac.contains(QLatin1Char('#')))
+        return QByteArray();
+    const bool grouping = pattern.contains(QLatin1Char(','));
+    QByteArray f = grouping ? "#,##0" : "0";
+    if (!frac.isEmpty())
+        f += "." + QByteArray(frac.size(), '0');
+    return f;
+}
+
+class Writer {
+public:
+    Writer(const ReportObject& report, lxw_workbook* wb, lxw_worksheet* ws)
+        : r(report), def(report.definition()), wb(wb), ws(ws)
+    {
+        for (int i = 0; i < def.detail.columns.size(); ++i)
+            if (def.detail.columns[i].visible)
+                cols.push_back(i);
+    }
+
+    void write()
+    {
+        const bool table = def.detail.present && !def.detail.cards && !cols.empty();
+        if (!table)
+            useFieldColumns();
+        setColumnWidths();
+        writeSection(def.header, 0);
+        if (table)
+            writeTable();
+        else
+            writeFieldTable();
+        writeSection(def.footer, 0);
+    }
+
+private:
+    const ReportObject& r;
+    const ReportDefinition& def;
+    lxw_workbook* wb;
+    lxw_worksheet* ws;
+    std::vector<int> cols;
+    QStringList fieldCols;  // used when the report has no table
+    std::vector<double> widths;  // cm
+    lxw_row_t row = 0;
+    QMap<QString, lxw_format*> formats;
+
+    int columnCount() const { return int(widths.size()); }
+
+    void useFieldColumns()
+    {
+        fieldCols = r.fieldNames();
+    }
+
+    void setColumnWidths()
+    {
+        if (fieldCols.isEmpty()) {
+            for (int i : cols)
+                widths.push_back(def.detail.columns[i].width);
+        } else {
+            for (int i = 0; i < fieldCols.size(); ++i)
+                widths.push_back(3.0);
+        }
+        if (widths.empty())
+            widths.push_back(16.0);
+        for (int c = 0; c < columnCount(); ++c)
+            // An Excel width unit is about one digit, some 0.19 cm.
+            worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c), std::max(4.0, widths[size_t(c)] / 0.19), nullptr);
+    }
+
+    lxw_format* format(const QString& key, const std::function<void(lxw_format*)>& setup)
+    {
+        auto it = formats.find(key);
+        if (it != formats.end())
+            return *it;
+        lxw_format* f = workbook_add_format(wb);
+        setup(f);
+        formats.insert(key, f);
+        return f;
+    }
+
+    lxw_format* boxFormat(const ReportBox& b)
+    {
+        const QString key = QStringLiteral("box:%1:%2:%3").arg(b.font.point).arg(b.font.bold).arg(int(b.alignment));
+        return format(key, [&](lxw_format* f) {
+            format_set_font_size(f, b.font.point);
+            if (b.font.bold)
+                format_set_bold(f);
+            format_set_align(f, b.centerHorizontally ? uint8_t(LXW_ALIGN_CENTER) : horizontal(b.alignment));
+            format_set_align(f, LXW_ALIGN_VERTICAL_CENTER);
+        });
+    }
+
+    lxw_format* cellFormat(Qt::Alignment a, bool title, const QByteArray& numFormat = {})
+    {
+        const QString key = QStringLiteral("cell:%1:%2:%3").arg(int(a)).arg(title).arg(QString::fromLatin1(numFormat));
+        const QColor back = QColor(192, 192, 192);
+        return format(key, [&](lxw_format* f) {
+            format_set_font_size(f, def.detail.font.point);
+            format_set_border(f, def.detail.borders ? LXW_BORDER_THIN : LXW_BORDER_NONE);
+            format_set_align(f, horizontal(a));
+            format_set_align(f, LXW_ALIGN_VERTICAL_CENTER);
+            format_set_text_wrap(f);
+            if (title)
+                format_set_bg_color(f, lxw_color_t(back.rgb() & 0xFFFFFF));
+            if (!numFormat.isEmpty())
+                format_set_num_format(f, numFormat.constData());
+        });
+    }
+
+    // The worksheet column under a point of the printable width (cm).
+    int columnAt(double x) const
+    {
+        double left = 0;
+        for (int c = 0; c < columnCount(); ++c) {
+            left += widths[size_t(c)];
+            if (x < left)
+                return c;
+        }
+        return columnCount() - 1;
+    }
+
+    // Boxes at about the same height make one worksheet row each.
+    void writeSection(const ReportSection& s, int record)
+    {
+        if (s.boxes.isEmpty())
+            return;
+        const int rec = r.recordCount() > 0 ? record : -1;
+        QList<ReportBox> boxes = s.boxes;
+        std::stable_sort(boxes.begin(), boxes.end(), [](const ReportBox& a, const ReportBox& b) { return a.top < b.top - 0.2; });
+        double printable = 0;
+        for (double w : widths)
+            printable += w;
+        const double pageWidth =
+            QPageLayout(QPageSize(def.pageSize), def.orientation, QMarginsF()).fullRect(QPageLayout::Millimeter).width() / 10.0
+            - def.margins.left() - def.margins.right();
+        const double scale = pageWidth > 0 ? printable / pageWidth : 1.0;
+
+        int i = 0;
+        while (i < boxes.size()) {
+            int j = i + 1;
+            while (j < boxes.size() && boxes[j].top < boxes[i].top + 0.2)
+                ++j;
+            double maxPoint = 10;
+            for (int k = i; k < j; ++k)
+                maxPoint = std::max(maxPoint, boxes[k].font.point);
+            worksheet_set_row(ws, row, maxPoint * 1.6, nullptr);
+            if (j - i == 1 && (boxes[i].centerHorizontally || columnCount() == 1)) {
+                const ReportBox& b = boxes[i];
+                const QByteArray text = r.boxText(b, rec).toUtf8();
+                if (columnCount() > 1)
+                    worksheet_merge_range(ws, row, 0, row, lxw_col_t(columnCount() - 1), text.constData(), boxFormat(b));
+                else
+                    worksheet_write_string(ws, row, 0, text.constData(), boxFormat(b));
+            } else {
+                QMap<int, QPair<QString, const ReportBox*>> cells;
+                for (int k = i; k < j; ++k) {
+                    const ReportBox& b = boxes[k];
+                    double x;
+                    if (b.centerHorizontally)
+                        x = printable / 2;
+                    else if (b.alignment & Qt::AlignRight)
+                        x = (b.left + b.width) * scale - 0.01;
+                    else
+                        x = b.left * scale;
+                    const int c = columnAt(std::max(0.0, x));
+                    auto& cell = cells[c];
+                    const QString text = r.boxText(b, rec);
+                    cell.first = cell.first.isEmpty() ? text : cell.first + QStringLiteral("  ") + text;
+                    if (!cell.second)
+                        cell.second = &b;
+                }
+                for (auto it = cells.constBegin(); it != cells.constEnd(); ++it)
+                    worksheet_write_string(ws, row, lxw_col_t(it.key()), it.value().first.toUtf8().constData(),
+                                           boxFormat(*it.value().second));
+            }
+            ++row;
+            i = j;
+        }
+    }
+
+    void writeCell(int record, const ReportColumn& c, lxw_col_t col)
+    {
+        const int fi = def.fieldIndex(c.field);
+        const ReportFieldType type = fi < 0 ? ReportFieldType::Text : def.detail.fields[fi].type;
+        const QString text = r.cellText(record, c);
+        if (isNumeric(type) && !text.isEmpty()) {
+            bool ok = false;
+            const double v = r.recordValue(record, c.field).toString().toDouble(&ok);
+            if (ok && std::isfinite(v)) {
+                const QString pattern = c.format.isEmpty() && fi >= 0 ? def.detail.fields[fi].format : c.format;
+                worksheet_write_number(ws, row, col, v, cellFormat(c.alignment, false, excelNumberFormat(pattern)));
+                return;
+            }
+        }
+        worksheet_write_string(ws, row, col, text.toUtf8().constData(), cellFormat(c.alignment, false));
+    }
+
+    void writeTable()
+    {
+        for (size_t k = 0; k < cols.size(); ++k) {
+            const ReportColumn& c = def.detail.columns[cols[k]];
+            worksheet_write_string(ws, row, lxw_col_t(k), c.title.toUtf8().constData(), cellFormat(c.titleAlignment, true));
+        }
+        ++row;
+        const int n = r.recordCount();
+        for (int rec = 0; rec < n; ++rec, ++row)
+            for (size_t k = 0; k < cols.size(); ++k)
+                writeCell(rec, def.detail.columns[cols[k]], lxw_col_t(k));
+
+        bool any = false;
+        for (int i : cols)
+            any = any || def.detail.columns[i].summary != ReportSummary::None;
+        if (!any)
+            return;
+        bool captionPlaced = def.detail.summaryCaption.isEmpty();
+        for (size_t k = 0; k < cols.size(); ++k) {
+            const ReportColumn& c = def.detail.columns[cols[k]];
+            QString text;
+            if (c.summary == ReportSummary::None && !captionPlaced) {
+                text = def.detail.summaryCaption;
+                captionPlaced = true;
+            } else {
+                text = r.summaryText(c);
+            }
+            worksheet_write_string(ws, row, lxw_col_t(k), text.toUtf8().constData(), cellFormat(c.alignment, false));
+        }
+        ++row;
+    }
+
+    void writeFieldTable()
+    {
+        if (fieldCols.isEmpty())
+            return;
+        for (int k = 0; k < fieldCols.size(); ++k)
+            worksheet_write_string(ws, row, lxw_col_t(k), fieldCols[k].toUtf8().constData(),
+                                   cellFormat(Qt::AlignCenter, true));
+        ++row;
+        const int n = r.recordCount();
+        for (int rec = 0; rec < n; ++rec, ++row)
+            for (int k = 0; k < fieldCols.size(); ++k) {
+                ReportColumn c;
+                c.field = fieldCols[k];
+                c.alignment = Qt::AlignLeft | Qt::AlignVCenter;
+                writeCell(rec, c, lxw_col_t(k));
+            }
+    }
+};
+
+}  // namespace
+
+bool ReportWriteXlsx(const ReportObject& report, const QString& fileName, QString* error)
+{
+    {
+        // libxlsxwriter reports an unwritable file only when it closes.
+        QFile probe(fileName);
+        if (!probe.open(QIODevice::WriteOnly)) {
+            if (error)
+                *error = probe.errorString();
+            return false;
+        }
+    }
+    const QByteArray path = QFile::encodeName(fileName);
+    lxw_workbook* wb = workbook_new(path.constData());
+    if (!wb) {
+        if (error)
+            *error = QStringLiteral("cannot create the workbook");
+        return false;
+    }
+    const QByteArray name = sheetName(report.title()).toUtf8();
+    lxw_worksheet* ws = workbook_add_worksheet(wb, name.constData());
+    if (!ws)
+        ws = workbook_add_worksheet(wb, nullptr);
+    Writer(report, wb, ws).write();
+    const lxw_error err = workbook_close(wb);
+    if (err != LXW_NO_ERROR) {
+        if (error)
+            *error = QString::fromUtf8(lxw_strerror(err));
+        return false;
+    }
+    return true;
+}

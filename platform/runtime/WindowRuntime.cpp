@@ -1,0 +1,514 @@
+#include "platform/runtime/WindowRuntime.h"
+
+#include "platform/text/Paths.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QColorDialog>
+#include <QDesktopServices>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QKeyEvent>
+#include <QMap>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QTimer>
+#include <QUiLoader>
+#include <QUrl>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
+struct Runtime::Impl {
+    RuntimeServices defaults;
+    RuntimeServices* services = nullptr;
+    QMap<QString, WindowFactory> factories;
+    QList<WindowBase*> windows;
+    QList<QEventLoop*> modalLoops;
+    QMap<int, QTimer*> timers;
+    QMap<int, std::function<void()>> timerRoutines;
+    int nextTimerId = 1;
+};
+
+// ---------------------------------------------------------------- services
+
+int RuntimeServices::messageBox(const QString& text, const QString& title, int style)
+{
+    QMessageBox box;
+    box.setWindowTitle(title);
+    box.setText(text);
+    switch (style & 0xF0) {
+    case MB_ICONERROR: box.setIcon(QMessageBox::Critical); break;
+    case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
+    case MB_ICONWARNING: box.setIcon(QMessageBox::Warning); break;
+    case MB_ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
+    default: break;
+    }
+    if ((style & 0x0F) == MB_YESNO) {
+        QPushButton* yes = box.addButton(QStringLiteral("是(&Y)"), QMessageBox::YesRole);
+        box.addButton(QStringLiteral("否(&N)"), QMessageBox::NoRole);
+        box.setDefaultButton(yes);
+        box.exec();
+        return box.clickedButton() == static_cast<QAbstractButton*>(yes) ? IDYES : IDNO;
+    }
+    box.addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
+    box.exec();
+    return IDOK;
+}
+
+void RuntimeServices::runModal(WindowBase*, QEventLoop& loop)
+{
+    loop.exec();
+}
+
+void RuntimeServices::windowOpened(WindowBase*) {}
+
+void RuntimeServices::endProgram(int code)
+{
+    QCoreApplication::exit(code);
+}
+
+void RuntimeServices::terminate(int code)
+{
+    std::_Exit(code);
+}
+
+bool RuntimeServices::startProgram(const QString& program, const QStringList& arguments)
+{
+    return QProcess::startDetached(program, arguments);
+}
+
+bool RuntimeServices::shellOpen(const QString& target)
+{
+    const QUrl url = target.contains(QLatin1String("://")) ? QUrl(target) : QUrl::fromLocalFile(target);
+    return QDesktopServices::openUrl(url);
+}
+
+QString RuntimeServices::openFileName(const QString& caption, const QString& dir, const QString& filter)
+{
+    return QFileDialog::getOpenFileName(nullptr, caption, dir, filter);
+}
+
+QString RuntimeServices::saveFileName(const QString& caption, const QString& dir, const QString& filter)
+{
+    return QFileDialog::getSaveFileName(nullptr, caption, dir, filter);
+}
+
+QString RuntimeServices::inputText(const QString& caption, const QString& label, const QString& text, bool* ok)
+{
+    return QInputDialog::getText(nullptr, caption, label, QLineEdit::Normal, text, ok);
+}
+
+int RuntimeServices::chooseColor(int initial)
+{
+    const QColor start(initial & 0xFF, (initial >> 8) & 0xFF, (initial >> 16) & 0xFF);
+    const QColor c = QColorDialog::getColor(start);
+    if (!c.isValid())
+        return -1;
+    return c.red() | (c.green() << 8) | (c.blue() << 16);
+}
+
+// ---------------------------------------------------------------- window
+
+WindowBase::WindowBase(const QString& windowName, const QString& templateName) : m_name(windowName)
+{
+    setObjectName(windowName);
+    m_form = Runtime::instance().loadTemplate(templateName.isEmpty() ? windowName : templateName);
+    if (m_form) {
+        m_form->setAttribute(Qt::WA_DeleteOnClose, false);
+        m_form->installEventFilter(this);
+    }
+}
+
+WindowBase::~WindowBase()
+{
+    delete m_form;
+}
+
+void WindowBase::warnMissing(const QString& name) const
+{
+    qWarning("window %s has no control %s", qPrintable(m_name), qPrintable(name));
+}
+
+void WindowBase::create()
+{
+    onCreate();
+}
+
+void WindowBase::show(bool modal)
+{
+    m_modal = modal;
+    if (!m_form)
+        return;
+    m_form->setWindowModality(modal ? Qt::ApplicationModal : Qt::NonModal);
+    m_form->show();
+    m_form->raise();
+    m_form->activateWindow();
+}
+
+void WindowBase::activated()
+{
+    if (m_activated || m_closed)
+        return;
+    m_activated = true;
+    onFirstActivate();
+}
+
+void WindowBase::close()
+{
+    if (m_closed)
+        return;
+    m_closed = true;
+    onDestroy();
+    if (m_form)
+        m_form->hide();
+    Runtime::instance().d->windows.removeAll(this);
+    emit closed();
+    deleteLater();
+}
+
+bool WindowBase::requestClose()
+{
+    if (m_closed)
+        return true;
+    if (!onMayClose())
+        return false;
+    close();
+    return true;
+}
+
+bool WindowBase::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_form) {
+        switch (event->type()) {
+        case QEvent::Close:
+            // The user closes: ask first; a routine's close() has already
+            // marked the window closed.
+            event->ignore();
+            if (!m_closed)
+                requestClose();
+            return true;
+        case QEvent::WindowActivate:
+            activated();
+            break;
+        case QEvent::KeyPress:
+            if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && m_modal) {
+                requestClose();
+                return true;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------- runtime
+
+Runtime::Runtime() : d(std::make_unique<Impl>()) {}
+
+Runtime::~Runtime() = default;
+
+Runtime& Runtime::instance()
+{
+    static Runtime* runtime = new Runtime();  // lives for the whole process
+    return *runtime;
+}
+
+RuntimeServices& Runtime::services()
+{
+    return d->services ? *d->services : d->defaults;
+}
+
+void Runtime::setServices(RuntimeServices* services)
+{
+    d->services = services;
+}
+
+void Runtime::registerWindow(const QString& windowName, WindowFactory factory)
+{
+    d->factories.insert(windowName, std::move(factory));
+}
+
+bool Runtime::hasWindowClass(const QString& windowName) const
+{
+    return d->factories.contains(windowName);
+}
+
+QStringList Runtime::windowClasses() const
+{
+    return d->factories.keys();
+}
+
+QWidget* Runtime::loadTemplate(const QString& windowName, QWidget* parent)
+{
+    QFile file(QStringLiteral(":/windows/%1.ui").arg(windowName));
+    if (!file.open(QIODevice::ReadOnly)) {
+        qWarning("no window template %s", qPrintable(windowName));
+        return nullptr;
+    }
+    QUiLoader loader;
+    QWidget* form = loader.load(&file, parent);
+    if (!form)
+        qWarning("window template %s: %s", qPrintable(windowName), qPrintable(loader.errorString()));
+    return form;
+}
+
+static WindowBase* makeWindow(Runtime::Impl& d, const QString& windowName)
+{
+    auto it = d.factories.find(windowName);
+    if (it == d.factories.end()) {
+        qWarning("no window class %s", qPrintable(windowName));
+        return nullptr;
+    }
+    WindowBase* w = (*it)();
+    if (w && !w->form()) {
+        delete w;
+        return nullptr;
+    }
+    return w;
+}
+
+WindowBase* Runtime::openWindow(const QString& windowName)
+{
+    WindowBase* w = makeWindow(*d, windowName);
+    if (!w)
+        return nullptr;
+    d->windows.append(w);
+    w->create();
+    if (w->isClosed())  // the creation event may close the window at once
+        return nullptr;
+    w->show(false);
+    services().windowOpened(w);
+    emit windowOpened(w);
+    return w;
+}
+
+int Runtime::openModal(const QString& windowName)
+{
+    WindowBase* w = makeWindow(*d, windowName);
+    if (!w)
+        return 0;
+    d->windows.append(w);
+    w->create();
+    if (w->isClosed())
+        return w->result();
+    return runModal(w);
+}
+
+int Runtime::runModal(WindowBase* window)
+{
+    if (!d->windows.contains(window))
+        d->windows.append(window);
+    QEventLoop loop;
+    int result = 0;
+    QObject::connect(window, &WindowBase::closed, &loop, [&] {
+        result = window->result();
+        loop.quit();
+    });
+    window->show(true);
+    emit windowOpened(window);
+    if (!window->isClosed() && !m_ended) {
+        d->modalLoops.append(&loop);
+        services().runModal(window, loop);
+        d->modalLoops.removeAll(&loop);
+    }
+    if (!window->isClosed())  // the program ended under it
+        window->close();
+    return result;
+}
+
+WindowBase* Runtime::findWindow(const QString& windowName) const
+{
+    for (WindowBase* w : d->windows)
+        if (w->windowName() == windowName && !w->isClosed())
+            return w;
+    return nullptr;
+}
+
+bool Runtime::bringToFront(const QString& windowName)
+{
+    WindowBase* w = findWindow(windowName);
+    if (!w)
+        return false;
+    if (QWidget* f = w->form()) {
+        f->showNormal();
+        f->raise();
+        f->activateWindow();
+    }
+    return true;
+}
+
+QList<WindowBase*> Runtime::openWindows() const
+{
+    return d->windows;
+}
+
+void Runtime::closeAll()
+{
+    const auto windows = d->windows;
+    for (WindowBase* w : windows)
+        w->close();
+}
+
+int Runtime::message(const QString& text, int style, const QString& title)
+{
+    return services().messageBox(text, title, style);
+}
+
+void Runtime::endProgram(int code)
+{
+    if (m_ended)
+        return;
+    m_ended = true;
+    m_exitCode = code;
+    for (QEventLoop* loop : d->modalLoops)
+        loop->quit();
+    services().endProgram(code);
+}
+
+void Runtime::resetEnded()
+{
+    m_ended = false;
+    m_exitCode = 0;
+}
+
+int Runtime::setTimer(int ms, std::function<void()> fn)
+{
+    const int id = d->nextTimerId++;
+    auto* timer = new QTimer(this);
+    timer->setInterval(ms);
+    d->timers.insert(id, timer);
+    d->timerRoutines.insert(id, std::move(fn));
+    connect(timer, &QTimer::timeout, this, [this, id] { fireTimer(id); });
+    timer->start();
+    return id;
+}
+
+void Runtime::killTimer(int id)
+{
+    if (QTimer* t = d->timers.take(id)) {
+        t->stop();
+        t->deleteLater();
+    }
+    d->timerRoutines.remove(id);
+}
+
+bool Runtime::hasTimer(int id) const
+{
+    return d->timers.contains(id);
+}
+
+bool Runtime::fireTimer(int id)
+{
+    auto it = d->timerRoutines.find(id);
+    if (it == d->timerRoutines.end())
+        return false;
+    std::function<void()> fn = *it;  // the routine may kill its own timer
+    fn();
+    return true;
+}
+
+QString Runtime::programFile()
+{
+    return QCoreApplication::applicationFilePath();
+}
+
+namespace {
+// Notices user input anywhere in the application.
+class InputWatcher : public QObject {
+public:
+    std::function<void()> onInput;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        switch (e->type()) {
+        case QEvent::MouseMove:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::Wheel:
+            onInput();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+};
+}  // namespace
+
+bool Runtime::waitWithEvents(const std::function<bool()>& done, int idleMs)
+{
+    if (done())
+        return true;
+    QEventLoop loop;
+    QTimer idle;
+    idle.setSingleShot(true);
+    idle.setInterval(idleMs);
+    QObject::connect(&idle, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    InputWatcher watcher;
+    watcher.onInput = [&] { idle.start(); };
+    qApp->installEventFilter(&watcher);
+    idle.start();
+    poll.start();
+    d->modalLoops.append(&loop);
+    loop.exec();
+    d->modalLoops.removeAll(&loop);
+    qApp->removeEventFilter(&watcher);
+    return done();
+}
+
+// ---------------------------------------------------------------- worker
+
+struct WorkerThread::Impl {
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool finished = false;
+};
+
+std::shared_ptr<WorkerThread> WorkerThread::start(std::function<void()> fn)
+{
+    std::shared_ptr<WorkerThread> handle(new WorkerThread());
+    handle->d = std::make_shared<Impl>();
+    std::shared_ptr<Impl> state = handle->d;
+    std::thread([state, fn = std::move(fn)] {
+        fn();
+        std::lock_guard<std::mutex> lock(state->mutex);
+        state->finished = true;
+        state->cv.notify_all();
+    }).detach();
+    return handle;
+}
+
+bool WorkerThread::finished() const
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    return d->finished;
+}
+
+bool WorkerThread::wait(int ms)
+{
+    std::unique_lock<std::mutex> lock(d->mutex);
+    if (ms < 0) {
+        d->cv.wait(lock, [this] { return d->finished; });
+        return true;
+    }
+    return d->cv.wait_for(lock, std::chrono::milliseconds(ms), [this] { return d->finished; });
+}
+
+WorkerThread::~WorkerThread() = default;

@@ -1,0 +1,239 @@
+#pragma once
+// The window runtime: windows made from the Qt Designer templates in
+// windows/ (built in as resources), modal and modeless opening by window
+// name, the registry of open windows, and the services that a person would
+// answer (message boxes, modal windows, dialogs, the clock, outside
+// programs, the end of the program). Tests replace the services so that
+// every window runs headless.
+
+#include "platform/runtime/Clock.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QEventLoop;
+
+// Message box styles: the icon and the buttons, as the program gives them.
+enum MessageStyle {
+    MB_OK = 0,
+    MB_YESNO = 4,
+    MB_ICONERROR = 16,
+    MB_ICONQUESTION = 32,
+    MB_ICONWARNING = 48,
+    MB_ICONINFORMATION = 64,
+};
+// Answers of a message box.
+enum MessageAnswer { IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7 };
+
+inline const QString kDefaultMessageTitle = QStringLiteral("信息：");
+
+// One window: its template, its controls by name, its life-cycle events.
+// Subclasses implement the events and wire their controls in onCreate().
+class WindowBase : public QObject {
+    Q_OBJECT
+public:
+    // The template is windows/<templateName>.ui, by default the window's name.
+    explicit WindowBase(const QString& windowName, const QString& templateName = QString());
+    ~WindowBase() override;
+
+    QString windowName() const { return m_name; }
+    QWidget* form() const { return m_form; }
+
+    // A control by its objectName; null (with a warning) when the template
+    // has none of that name and type.
+    template <class T = QWidget>
+    T* control(const QString& name) const
+    {
+        if (!m_form)
+            return nullptr;
+        if (m_form->objectName() == name)
+            if (auto* self = qobject_cast<T*>(m_form))
+                return self;
+        T* c = m_form->findChild<T*>(name);
+        if (!c)
+            warnMissing(name);
+        return c;
+    }
+
+    bool isModal() const { return m_modal; }
+    bool isClosed() const { return m_closed; }
+    int result() const { return m_result; }
+    void setResult(int r) { m_result = r; }
+
+    // Closes the window as a routine does: no may-close question.
+    void close();
+    // Closes the window as the user does (caption button, Alt+F4): asks
+    // onMayClose() first. True when it closed.
+    bool requestClose();
+
+    // Called by the runtime.
+    void create();
+    void show(bool modal);
+    // The window became active (the first time runs onFirstActivate()).
+    void activated();
+
+signals:
+    void closed();
+
+protected:
+    // The creation event: fill lists, set defaults, wire controls.
+    virtual void onCreate() {}
+    // The may-close event of a user's close; false keeps the window open.
+    virtual bool onMayClose() { return true; }
+    // The will-be-destroyed event: release objects, clear globals served.
+    virtual void onDestroy() {}
+    // The first time the window becomes active.
+    virtual void onFirstActivate() {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void warnMissing(const QString& name) const;
+
+    QString m_name;
+    QWidget* m_form = nullptr;
+    bool m_modal = false;
+    bool m_closed = false;
+    bool m_activated = false;
+    bool m_destroying = false;
+    int m_result = 0;
+};
+
+// What a person answers; tests install their own.
+class RuntimeServices {
+public:
+    virtual ~RuntimeServices() = default;
+    // Shows a message box, returns the answer (IDOK, IDYES, IDNO, ...).
+    virtual int messageBox(const QString& text, const QString& title, int style);
+    // A modal window is up; the default runs its event loop until it closes.
+    virtual void runModal(WindowBase* window, QEventLoop& loop);
+    // A modeless window was opened.
+    virtual void windowOpened(WindowBase* window);
+    // Ends the program: the default ends the main event loop with the code
+    // (every modal loop has already been left).
+    virtual void endProgram(int code);
+    // Ends the process at once (after a crash); the default does not return.
+    virtual void terminate(int code);
+    // Starts an outside program without waiting; true when it started.
+    virtual bool startProgram(const QString& program, const QStringList& arguments);
+    // Opens a file or address with its program.
+    virtual bool shellOpen(const QString& target);
+    // File and text dialogs; an empty text means cancelled.
+    virtual QString openFileName(const QString& caption, const QString& dir, const QString& filter);
+    virtual QString saveFileName(const QString& caption, const QString& dir, const QString& filter);
+    virtual QString inputText(const QString& caption, const QString& label, const QString& text, bool* ok);
+    // A chosen colour as 0x00BBGGRR, -1 when cancelled.
+    virtual int chooseColor(int initial);
+};
+
+using WindowFactory = std::function<WindowBase*()>;
+
+class Runtime : public QObject {
+    Q_OBJECT
+public:
+    static Runtime& instance();
+    ~Runtime() override;
+
+    // The services in use. setServices does not take ownership; null
+    // restores the default ones.
+    RuntimeServices& services();
+    void setServices(RuntimeServices* services);
+
+    // Window classes register under their window name.
+    void registerWindow(const QString& windowName, WindowFactory factory);
+    bool hasWindowClass(const QString& windowName) const;
+
+    // Opens a window without waiting; null when it is unknown or its
+    // template cannot be loaded.
+    WindowBase* openWindow(const QString& windowName);
+    // Opens a window modally and returns when it has closed; its result.
+    int openModal(const QString& windowName);
+    int runModal(WindowBase* window);
+    // A window of that name that is open (the first), or null.
+    WindowBase* findWindow(const QString& windowName) const;
+    bool isOpen(const QString& windowName) const { return findWindow(windowName) != nullptr; }
+    // Brings an open window to the front; false when none is open.
+    bool bringToFront(const QString& windowName);
+    QList<WindowBase*> openWindows() const;
+    void closeAll();
+
+    // Loads windows/<name>.ui; null when missing.
+    QWidget* loadTemplate(const QString& windowName, QWidget* parent = nullptr);
+
+    int message(const QString& text, int style = MB_ICONINFORMATION,
+                const QString& title = kDefaultMessageTitle);
+
+    // Ends the program with the code. After it returns the caller must
+    // return at once: under tests the program goes on running.
+    void endProgram(int code);
+    bool ended() const { return m_ended; }
+    int exitCode() const { return m_exitCode; }
+    void resetEnded();
+
+    // The program's clock (tests set it through SetNowOverride).
+    QDateTime now() { return Now(); }
+    QDate today() { return now().date(); }
+
+    // A timer that calls fn every ms milliseconds until killed; its id.
+    int setTimer(int ms, std::function<void()> fn);
+    void killTimer(int id);
+    // Runs the timer's routine now (tests).
+    bool fireTimer(int id);
+    bool hasTimer(int id) const;
+
+    // The program's own executable file (re-login starts it anew).
+    static QString programFile();
+
+    // Wait used by the start-up sequence: runs window events until done()
+    // is true, or until idleMs pass without user input (every input starts
+    // the wait anew). True when done() became true.
+    bool waitWithEvents(const std::function<bool()>& done, int idleMs);
+
+    // Ids of windows that were registered (tests and look-ups).
+    QStringList windowClasses() const;
+
+    struct Impl;
+
+signals:
+    void windowOpened(WindowBase* window);
+
+private:
+    Runtime();
+    std::unique_ptr<Impl> d;
+    bool m_ended = false;
+    int m_exitCode = 0;
+    friend class WindowBase;
+};
+
+// Registers a window class under its class name at library load.
+#define WB_REGISTER_WINDOW(Class)                                                   \
+    static const bool wbRegistered_##Class = [] {                                   \
+        Runtime::instance().registerWindow(QStringLiteral(#Class), [] { return new Class(); }); \
+        return true;                                                                \
+    }()
+
+// Starts fn on a worker thread. The returned handle reports when it ended;
+// destroying the handle does not stop the thread (it runs on and ends by
+// itself).
+class WorkerThread {
+public:
+    static std::shared_ptr<WorkerThread> start(std::function<void()> fn);
+    bool finished() const;
+    // Blocks until the thread ended (no events); true when it did within ms
+    // (ms < 0: no limit).
+    bool wait(int ms = -1);
+    ~WorkerThread();
+
+private:
+    WorkerThread() = default;
+    struct Impl;
+    std::shared_ptr<Impl> d;
+};

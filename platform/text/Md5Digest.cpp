@@ -1,0 +1,74 @@
+#include "platform/text/Md5Digest.h"
+#include "platform/text/Gbk.h"
+
+#include <QCoreApplication>
+#include <QFile>
+
+Md5Digest::Md5Digest()
+{
+    md5_init(&m_ctx);
+}
+
+void Md5Digest::init()
+{
+    md5_init(&m_ctx);
+    m_text.clear();
+}
+
+void Md5Digest::update(const void* data, qsizetype length)
+{
+    if (length > 0)
+        md5_update(&m_ctx, size_t(length), static_cast<const uint8_t*>(data));
+}
+
+void Md5Digest::update(const QByteArray& bytes)
+{
+    update(bytes.constData(), bytes.size());
+}
+
+void Md5Digest::finalize()
+{
+    uint8_t digest[MD5_DIGEST_SIZE];
+    md5_digest(&m_ctx, MD5_DIGEST_SIZE, digest);
+    m_text = QString::fromLatin1(
+        QByteArray(reinterpret_cast<const char*>(digest), MD5_DIGEST_SIZE).toHex());
+}
+
+QString Md5Digest::text() const
+{
+    return m_text;
+}
+
+QString Md5Digest::digestOfBytes(const QByteArray& bytes)
+{
+    Md5Digest d;
+    d.init();
+    d.update(bytes);
+    d.finalize();
+    return d.text();
+}
+
+QString Md5Digest::digestOfFile(const QString& path)
+{
+    QFile file(path);
+    const bool open = file.open(QIODevice::ReadOnly);
+    init();
+    if (open) {
+        QByteArray block;
+        while (!file.atEnd()) {
+            QCoreApplication::processEvents();
+            block = file.read(kFileBlockSize);
+            if (block.isEmpty())
+                break; // read error: what was read so far counts
+            update(block);
+        }
+        file.close();
+    }
+    finalize();
+    return text();
+}
+
+QString PasswordDigest(const QString& password)
+{
+    return Md5Digest::digestOfBytes(StringToGbk(password));
+}

@@ -1,0 +1,60 @@
+#include "platform/text/NumberText.h"
+
+#include <cmath>
+
+QString NumberToText(double value)
+{
+    if (!std::isfinite(value))
+        return QString::number(value);
+    if (value == 0)
+        return QStringLiteral("0");
+
+    // 13 significant digits, rounded, as d.dddddddddddde±x.
+    const QString e = QString::number(value, 'e', 12);
+    const qsizetype ePos = e.indexOf(QLatin1Char('e'));
+    const bool negative = e.startsWith(QLatin1Char('-'));
+    QString digits = e.left(ePos);
+    digits.remove(QLatin1Char('-'));
+    digits.remove(QLatin1Char('.'));
+    while (digits.size() > 1 && digits.endsWith(QLatin1Char('0')))
+        digits.chop(1);
+    const int exponent = e.mid(ePos + 1).toInt();
+    const qsizetype n = digits.size();
+
+    QString out;
+    if (exponent >= -4 && exponent < 15) {
+        if (exponent >= n - 1)
+            out = digits + QString(exponent - (n - 1), QLatin1Char('0'));
+        else if (exponent >= 0)
+            out = digits.left(exponent + 1) + QLatin1Char('.') + digits.mid(exponent + 1);
+        else
+            out = QLatin1String("0.") + QString(-exponent - 1, QLatin1Char('0')) + digits;
+    } else {
+        out = digits.left(1);
+        if (n > 1)
+            out += QLatin1Char('.') + digits.mid(1);
+        out += QLatin1Char('E');
+        out += QLatin1Char(exponent < 0 ? '-' : '+');
+        out += QStringLiteral("%1").arg(std::abs(exponent), 2, 10, QLatin1Char('0'));
+    }
+    return negative ? QLatin1Char('-') + out : out;
+}
+
+bool IsNumericVariant(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+        return true;
+    default:
+        return false;
+    }
+}

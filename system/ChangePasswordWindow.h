@@ -1,0 +1,16 @@
+#pragma once
+
+#include "platform/runtime/WindowRuntime.h"
+
+// Changes the logged-in user's own password.
+class ChangePasswordWindow : public WindowBase {
+    Q_OBJECT
+public:
+    ChangePasswordWindow();
+
+protected:
+    void onCreate() override;
+
+private:
+    void confirm();
+};

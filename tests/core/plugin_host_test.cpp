@@ -1,0 +1,279 @@
+#include "core/PluginTestSupport.h"
+
+#include "core/Globals.h"
+#include "core/PluginHost.h"
+#include "platform/text/Paths.h"
+#include "support/TestDriver.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <dlfcn.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kTestWindow = QStringLiteral("RuntimeTestWindow");
+
+int completionCalls = 0;
+void CountCompletion()
+{
+    ++completionCalls;
+}
+
+// Each test runs on a program directory of its own, so each gets fresh
+// copies of the test plug-ins (a copy at another path is another library).
+class PluginHostTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        hadHome = qEnvironmentVariableIsSet("WAREBOOK_HOME");
+        oldHome = qgetenv("WAREBOOK_HOME");
+        qputenv("WAREBOOK_HOME", QFile::encodeName(home.path()));
+        ResetGlobals();
+        gCurrentUser.Employee = {QStringLiteral("1000001"), QStringLiteral("王小明")};
+        gCurrentUser.Position = QStringLiteral("库管员");
+        gCurrentUser.Rights = QStringLiteral("87$90$96");
+        gCurrentUser.Department = {QStringLiteral("30001"), QStringLiteral("仓储部")};
+        gCurrentUser.Company = {QStringLiteral("20001"), QStringLiteral("总公司")};
+        completionCalls = 0;
+    }
+    void TearDown() override
+    {
+        ResetGlobals();
+        if (hadHome)
+            qputenv("WAREBOOK_HOME", oldHome);
+        else
+            qunsetenv("WAREBOOK_HOME");
+    }
+
+    QTemporaryDir home;
+    bool hadHome = false;
+    QByteArray oldHome;
+    TestDriver driver;
+};
+
+TEST_F(PluginHostTest, LibraryNameBecomesSharedLibraryOfProgramDirectory)
+{
+    const QString dir = QDir(home.path()).absolutePath();
+    const struct {
+        QString library;
+        QString file;
+    } cases[] = {
+        {QStringLiteral("\\Velquin.dll"), QStringLiteral("libVelquin.so")},
+        {QStringLiteral("Dastrow.dll"), QStringLiteral("libDastrow.so")},
+        {QStringLiteral("\\Tesmond.DLL"), QStringLiteral("libTesmond.so")},
+        {QStringLiteral("\\Brakin"), QStringLiteral("libBrakin.so")},
+        {ProgramDir() + QStringLiteral("\\Qarnith.dll"), QStringLiteral("libQarnith.so")},
+        {QStringLiteral("/usr/lib/Frandol.dll"), QStringLiteral("libFrandol.so")},
+        {QStringLiteral("\\..\\..\\Lutmeg.dll"), QStringLiteral("libLutmeg.so")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PluginLibraryPath(c.library), dir + QLatin1Char('/') + c.file) << c.library.toStdString();
+}
+
+TEST_F(PluginHostTest, LibraryThatDoesNotLoadShowsLoadFailureWithPath)
+{
+    // Missing, and present but not a library.
+    QFile broken(PluginLibraryPath(QStringLiteral("\\Tervalt.dll")));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("MZ this is no shared library");
+    broken.close();
+
+    for (const QString& library : {QStringLiteral("\\Pembrik.dll"), QStringLiteral("\\Tervalt.dll")}) {
+        driver.messages.clear();
+        EXPECT_FALSE(CallPlugin(library));
+        ASSERT_EQ(driver.messages.size(), 1u) << library.toStdString();
+        EXPECT_EQ(driver.messages[0].text, QStringLiteral("加载程序模块失败：") + PluginLibraryPath(library));
+        EXPECT_EQ(driver.messages[0].style, MB_ICONINFORMATION);
+        EXPECT_EQ(driver.messages[0].title, QStringLiteral("信息："));
+    }
+    EXPECT_TRUE(driver.modalsOpened.isEmpty());
+}
+
+TEST_F(PluginHostTest, LibraryWithoutEntryShowsDamagedFile)
+{
+    const QString path = InstallTestPlugin(QStringLiteral("PluginWithoutEntry"), QStringLiteral("\\Sorvane.dll"));
+    EXPECT_FALSE(CallPlugin(QStringLiteral("\\Sorvane.dll")));
+    ASSERT_EQ(driver.messages.size(), 1u);
+    EXPECT_EQ(driver.messages[0].text, QStringLiteral("文件可能被破坏：") + path);
+    EXPECT_EQ(driver.messages[0].style, MB_ICONINFORMATION);
+    EXPECT_TRUE(driver.modalsOpened.isEmpty());
+}
+
+TEST_F(PluginHostTest, EntryGetsHostConnectionAndUserAndShowsItsWindowDuringTheCall)
+{
+    const QString path = InstallTestPlugin(QStringLiteral("PluginRecording"), QStringLiteral("\\Velquin.dll"));
+    const ConnectionObject connectionBefore = gConnection;
+    const CurrentUserRecord userBefore = gCurrentUser;
+
+    int callsSeenInWindow = -1;
+    driver.onModal(kTestWindow, [&](WindowBase*) {
+        const PluginCallRecord* r = RecordOf(path);
+        ASSERT_NE(r, nullptr);
+        callsSeenInWindow = r->calls;
+    });
+    EXPECT_TRUE(CallPlugin(QStringLiteral("\\Velquin.dll")));
+
+    EXPECT_TRUE(driver.messages.empty());
+    EXPECT_EQ(driver.modalsOpened, QStringList{kTestWindow});
+    EXPECT_EQ(callsSeenInWindow, 1);
+    const PluginCallRecord* r = RecordOf(path);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->calls, 1);
+    EXPECT_EQ(r->connection, &gConnection);
+    EXPECT_TRUE(r->connectionIsHosts);
+    EXPECT_FALSE(r->connectionOpen);
+    EXPECT_EQ(r->user, &gCurrentUser);
+    ExpectSameUser(r->userSeen, userBefore);
+    EXPECT_EQ(r->item, nullptr);
+    EXPECT_EQ(r->done, nullptr);
+    EXPECT_EQ(r->doneCalls, 0);
+
+    EXPECT_TRUE(gConnection.sameInstance(connectionBefore));
+    ExpectSameUser(gCurrentUser, userBefore);
+}
+
+TEST_F(PluginHostTest, ItemAndCompletionRoutineArePassedOn)
+{
+    const QString path = InstallTestPlugin(QStringLiteral("PluginRecording"), QStringLiteral("\\Lutmeg.dll"));
+    CodeNamePair category{QStringLiteral("13000001"), QStringLiteral("办公用品")};
+    driver.onModal(kTestWindow, [&](WindowBase*) { EXPECT_EQ(completionCalls, 0); });
+
+    EXPECT_TRUE(CallPlugin(QStringLiteral("\\Lutmeg.dll"), &category, &CountCompletion));
+
+    const PluginCallRecord* r = RecordOf(path);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->item, &category);
+    EXPECT_EQ(r->itemSeen.code, QStringLiteral("13000001"));
+    EXPECT_EQ(r->itemSeen.name, QStringLiteral("办公用品"));
+    EXPECT_EQ(r->done, &CountCompletion);
+    EXPECT_EQ(completionCalls, 1);
+    EXPECT_EQ(category.code, QStringLiteral("13000001"));
+}
+
+TEST_F(PluginHostTest, SecondUseCallsTheLoadedLibraryAgain)
+{
+    const QString path = InstallTestPlugin(QStringLiteral("PluginRecording"), QStringLiteral("\\Dastrow.dll"));
+    EXPECT_TRUE(CallPlugin(QStringLiteral("\\Dastrow.dll")));
+    EXPECT_TRUE(CallPlugin(ProgramDir() + QStringLiteral("\\Dastrow.dll")));
+    const PluginCallRecord* r = RecordOf(path);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->calls, 2);
+    EXPECT_EQ(driver.modalsOpened.size(), 2);
+}
+
+TEST_F(PluginHostTest, HostVariablesAreKeptWhenPluginChangesThem)
+{
+    InstallTestPlugin(QStringLiteral("PluginMeddling"), QStringLiteral("\\Quesmar.dll"));
+    const ConnectionObject connectionBefore = gConnection;
+    const CurrentUserRecord userBefore = gCurrentUser;
+
+    EXPECT_TRUE(CallPlugin(QStringLiteral("\\Quesmar.dll")));
+
+    EXPECT_TRUE(gConnection.sameInstance(connectionBefore));
+    ExpectSameUser(gCurrentUser, userBefore);
+}
+
+TEST_F(PluginHostTest, FileNamedLikeTheWindowsLibraryIsNotTaken)
+{
+    const QString source = QStringLiteral(WB_TEST_PLUGIN_DIR "/libPluginRecording.so");
+    ASSERT_TRUE(QFile::copy(source, QDir(home.path()).filePath(QStringLiteral("Orvath.dll"))));
+    ASSERT_TRUE(QFile::copy(source, QDir(home.path()).filePath(QStringLiteral("Orvath.so"))));
+
+    EXPECT_FALSE(CallPlugin(QStringLiteral("\\Orvath.dll")));
+    EXPECT_EQ(driver.messageTexts(),
+              QStringList{QStringLiteral("加载程序模块失败：") + PluginLibraryPath(QStringLiteral("\\Orvath.dll"))});
+}
+
+// A library on the system's search path (the core library's own directory,
+// which its run path names) is not found unless it is in the program
+// directory.
+class LibrarySearchTest : public PluginHostTest {
+protected:
+    void TearDown() override
+    {
+        if (!stray.isEmpty())
+            QFile::remove(stray);
+        PluginHostTest::TearDown();
+    }
+
+    // Puts a copy of the test plug-in beside the core library; its bare file
+    // name.
+    QString placeOnSearchPath(const QString& plugin, const QString& fileName)
+    {
+        Dl_info info{};
+        EXPECT_NE(dladdr(reinterpret_cast<void*>(&ProgramDir), &info), 0);
+        const QString coreDir = QFileInfo(QFile::decodeName(info.dli_fname)).absolutePath();
+        stray = QDir(coreDir).filePath(fileName);
+        QFile::remove(stray);
+        EXPECT_TRUE(QFile::copy(QStringLiteral(WB_TEST_PLUGIN_DIR "/lib%1.so").arg(plugin), stray));
+        return fileName;
+    }
+
+    // True when a bare-name load (the system's search) finds the file.
+    static bool foundBySystemSearch(const QString& fileName)
+    {
+        void* handle = dlopen(QFile::encodeName(fileName).constData(), RTLD_LAZY | RTLD_LOCAL);
+        if (handle)
+            dlclose(handle);
+        return handle != nullptr;
+    }
+
+    QString stray;
+};
+
+TEST_F(LibrarySearchTest, PluginOnSystemSearchPathButNotInProgramDirectoryIsNotLoaded)
+{
+    const QString name = QStringLiteral("WbStray%1").arg(QCoreApplication::applicationPid());
+    const QString file = placeOnSearchPath(QStringLiteral("PluginRecording"), QStringLiteral("lib%1.so").arg(name));
+    if (!foundBySystemSearch(file))
+        GTEST_SKIP() << "the core library's directory is not searched here (a sanitizer's dlopen)";
+
+    EXPECT_FALSE(CallPlugin(QLatin1Char('\\') + name + QStringLiteral(".dll")));
+    EXPECT_EQ(driver.messageTexts(), QStringList{QStringLiteral("加载程序模块失败：") + PluginLibraryPath(name)});
+    EXPECT_TRUE(driver.modalsOpened.isEmpty());
+}
+
+TEST_F(LibrarySearchTest, ScreenLockOnSystemSearchPathButNotInProgramDirectoryIsNotCalled)
+{
+    placeOnSearchPath(QStringLiteral("PluginScreenLock"), QStringLiteral("libBrakin.so"));
+    if (!foundBySystemSearch(QStringLiteral("libBrakin.so")))
+        GTEST_SKIP() << "the core library's directory is not searched here (a sanitizer's dlopen)";
+
+    LockProgram();
+
+    // The probe above may have left the copy loaded, but never called.
+    if (auto calls = reinterpret_cast<int (*)()>(LoadedSymbol(stray, "ScreenLockCalls"))) {
+        EXPECT_EQ(calls(), 0);
+    }
+    EXPECT_TRUE(driver.messages.empty());
+}
+
+TEST_F(PluginHostTest, ScreenLockCallsSysLockOfBrakinInProgramDirectory)
+{
+    const QString path = InstallTestPlugin(QStringLiteral("PluginScreenLock"), QStringLiteral("\\Brakin.dll"));
+    LockProgram();
+    auto calls = reinterpret_cast<int (*)()>(LoadedSymbol(path, "ScreenLockCalls"));
+    ASSERT_NE(calls, nullptr);
+    EXPECT_EQ(calls(), 1);
+    LockProgram();
+    EXPECT_EQ(calls(), 2);
+    EXPECT_TRUE(driver.messages.empty());
+}
+
+TEST_F(PluginHostTest, ScreenLockWithoutLibraryOrExportDoesNothing)
+{
+    LockProgram();  // no Brakin at all
+    InstallTestPlugin(QStringLiteral("PluginWithoutEntry"), QStringLiteral("\\Brakin.dll"));
+    LockProgram();  // Brakin without SysLock
+    EXPECT_TRUE(driver.messages.empty());
+    EXPECT_TRUE(driver.modalsOpened.isEmpty());
+}
+
+}  // namespace

@@ -1,0 +1,183 @@
+// Printing a grid as a list report, and a report template fed from a grid.
+
+#include "core/Globals.h"
+#include "core/PrintGrid.h"
+#include "platform/report/ReportTestTools.h"
+#include "support/TestDriver.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kFixture = QStringLiteral(WB_SOURCE_DIR "/tests/platform/report/fixtures/receipt.grf");
+
+class PrintGridTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    TestDriver driver;
+    GridObject grid;
+    ReportObject::PreviewHandler oldPreview;
+    int previews = 0;
+    ReportObject shown;
+
+    void SetUp() override
+    {
+        qputenv("WAREBOOK_HOME", dir.path().toUtf8());
+        driver.setNow(QDateTime(QDate(2024, 2, 1), QTime(9, 30)));
+        gCurrentUser.Employee = {QStringLiteral("1000001"), QStringLiteral("张三")};
+        oldPreview = ReportObject::SetPreviewHandler([this](ReportObject& r) {
+            ++previews;
+            shown = r;
+        });
+        // 行号 is fixed, 规格 hidden.
+        grid.setFormatString(QStringLiteral("行号|货品名称|规格|数量|金额|单号"));
+        grid.setFixedCols(1);
+        grid.setColHidden(2, true);
+        grid.setColWidth(1, 1500);
+        const char* rows[] = {"1\t扳手\tM6\t2\t25.00\tRK0001", "2\t钳子\tM8\t3\t30.00\tRK0002",
+                              "3\t螺丝刀\tM3\t5\t12.50\tRK0003"};
+        for (const char* r : rows)
+            grid.addItem(QString::fromUtf8(r));
+    }
+    void TearDown() override
+    {
+        ReportObject::SetPreviewHandler(oldPreview);
+        gCurrentUser.clear();
+        qunsetenv("WAREBOOK_HOME");
+    }
+
+    QStringList shownFields(int record) const
+    {
+        QStringList out;
+        for (const ReportColumn& c : shown.definition().detail.columns)
+            out << shown.cellText(record, c);
+        return out;
+    }
+};
+
+TEST_F(PrintGridTest, PreviewShowsTheVisibleColumnsAndEveryRow)
+{
+    PrintGrid(grid, QStringLiteral("物品入库明细表"), QStringLiteral("2024-01-01/2024-01-31"), false, true);
+    ASSERT_EQ(previews, 1);
+    EXPECT_TRUE(shown.sameInstance(gPrintReport));
+    EXPECT_TRUE(gPrintGrid.sameInstance(grid));
+    EXPECT_EQ(shown.title(), QStringLiteral("物品入库明细表"));
+    const ReportDefinition& def = shown.definition();
+    QStringList titles;
+    for (const ReportColumn& c : def.detail.columns)
+        titles << c.title;
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("货品名称"), QStringLiteral("数量"), QStringLiteral("金额"),
+                                   QStringLiteral("单号")}));
+    EXPECT_NEAR(def.detail.columns[0].width, ReportObject::pixelsToUnit(100), 1e-9);
+    EXPECT_EQ(def.detail.columns[0].titleBackColor, QColor(192, 192, 192));
+    ASSERT_EQ(shown.recordCount(), 3);
+    EXPECT_EQ(shownFields(2), (QStringList{QStringLiteral("螺丝刀"), QStringLiteral("5"), QStringLiteral("12.50"),
+                                           QStringLiteral("RK0003")}));
+    QStringList boxes;
+    for (const ReportBox& b : def.header.boxes)
+        boxes << shown.boxText(b, 0);
+    EXPECT_EQ(boxes, (QStringList{QStringLiteral("物品入库明细表"), QStringLiteral("制表人:张三"),
+                                  QStringLiteral("2024-01-01/2024-01-31"), QStringLiteral("制作日期:2024-02-01")}));
+    EXPECT_TRUE(def.header.repeatOnPage);
+    EXPECT_EQ(def.orientation, QPageLayout::Portrait);
+
+    // What the user sees on paper.
+    ASSERT_TRUE(shown.exportPdf(dir.filePath(QStringLiteral("list.pdf"))));
+    const QString text = PdfText(dir.filePath(QStringLiteral("list.pdf")));
+    for (const char* s : {"物品入库明细表", "制表人:张三", "制作日期:2024-02-01", "货品名称", "钳子", "RK0002"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(s))) << s;
+    EXPECT_FALSE(text.contains(QStringLiteral("行号")));
+    EXPECT_FALSE(text.contains(QStringLiteral("M8")));
+}
+
+TEST_F(PrintGridTest, SelectedRowsPrintInSelectionOrder)
+{
+    grid.setSelectionMode(flexSelectionListBox);
+    grid.select(3);
+    grid.select(1);
+    PrintGrid(grid, QStringLiteral("表"), QString(), true, true);
+    ASSERT_EQ(shown.recordCount(), 2);
+    EXPECT_EQ(shownFields(0).first(), QStringLiteral("螺丝刀"));
+    EXPECT_EQ(shownFields(1).first(), QStringLiteral("扳手"));
+
+    grid.clearSelection();
+    PrintGrid(grid, QStringLiteral("表"), QString(), true, true);
+    EXPECT_EQ(shown.recordCount(), 0);
+}
+
+TEST_F(PrintGridTest, ExportWritesTheTitleWorkbookAndOpensIt)
+{
+    PrintGrid(grid, QStringLiteral("固定资产表"));
+    EXPECT_EQ(previews, 0);
+    const QString xlsx = QDir(dir.path()).filePath(QStringLiteral("固定资产表.xlsx"));
+    ASSERT_TRUE(QFile::exists(xlsx));
+    EXPECT_EQ(driver.shellOpened, QStringList{xlsx});
+    const QString text = XlsxText(xlsx);
+    for (const char* s : {"固定资产表", "制表人:张三", "制作日期:2024-02-01", "货品名称", "扳手", "RK0003"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(s))) << s;
+}
+
+TEST_F(PrintGridTest, TitleThatIsNoFileNameFailsWithTheExportMessage)
+{
+    PrintGrid(grid, QStringLiteral("入库/出库"));
+    ASSERT_EQ(driver.messages.size(), 1u);
+    EXPECT_TRUE(driver.messages[0].text.startsWith(QStringLiteral("导出文件失败：")));
+    EXPECT_TRUE(driver.shellOpened.isEmpty());
+}
+
+TEST_F(PrintGridTest, SameHeaderTwiceGivesTwoColumnsOfOneField)
+{
+    grid.setTextMatrix(0, 4, QStringLiteral("数量"));
+    PrintGrid(grid, QStringLiteral("表"), QString(), false, true);
+    const auto& cols = shown.definition().detail.columns;
+    ASSERT_EQ(cols.size(), 4);
+    EXPECT_EQ(cols[1].field, QStringLiteral("数量"));
+    EXPECT_EQ(cols[2].field, QStringLiteral("数量"));
+}
+
+TEST_F(PrintGridTest, TemplateGetsParametersAndTheGridRows)
+{
+    PrintReportFile(grid, kFixture,
+                    {QStringLiteral("收　货　单"), QStringLiteral("CG0001"), QStringLiteral("2024-01-05"),
+                     QStringLiteral("华东五金"), QStringLiteral("总公司")},
+                    true);
+    ASSERT_EQ(previews, 1);
+    EXPECT_EQ(shown.parameter(QStringLiteral("参数1")), QStringLiteral("收　货　单"));
+    EXPECT_EQ(shown.parameter(QStringLiteral("参数5")), QStringLiteral("总公司"));
+    ASSERT_EQ(shown.recordCount(), 3);
+    const ReportDefinition& def = shown.definition();
+    // 名称 matches no grid header: empty; 金额 comes from the grid.
+    EXPECT_EQ(shown.cellText(0, def.detail.columns[1]), QString());
+    EXPECT_EQ(shown.cellText(1, def.detail.columns[6]), QStringLiteral("30.00"));
+    // The hidden 规格 column is not fed.
+    EXPECT_FALSE(shown.recordValue(0, QStringLiteral("规格")).isValid());
+}
+
+TEST_F(PrintGridTest, TemplateParametersLeftOutKeepTheirDefaults)
+{
+    PrintReportFile(grid, kFixture, {QStringLiteral("销售退货单"), std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+                    true);
+    EXPECT_EQ(shown.parameter(QStringLiteral("参数5")), QStringLiteral("默认单位"));
+}
+
+TEST_F(PrintGridTest, TemplateWithoutPreviewArgumentExportsUnderParameterOne)
+{
+    PrintReportFile(grid, kFixture, {});
+    EXPECT_EQ(previews, 0);
+    const QString xlsx = QDir(dir.path()).filePath(QStringLiteral(".xlsx"));
+    EXPECT_TRUE(QFile::exists(xlsx));
+    EXPECT_EQ(driver.shellOpened, QStringList{xlsx});
+}
+
+TEST_F(PrintGridTest, MissingTemplatePreviewsAnEmptyReport)
+{
+    PrintReportFile(grid, dir.filePath(QStringLiteral("Reports/cg.grf")), {QStringLiteral("收　货　单")}, true);
+    ASSERT_EQ(previews, 1);
+    EXPECT_TRUE(shown.definition().detail.columns.isEmpty());
+    EXPECT_TRUE(driver.messages.empty());
+}
+
+}  // namespace

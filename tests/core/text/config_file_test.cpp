@@ -1,0 +1,186 @@
+#include "core/Settings.h"
+#include "platform/text/Gbk.h"
+#include "platform/text/XmlFile.h"
+
+#include "support/TextTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The element names below e, in order, each with its children: "A(B,C)".
+QString tree(const QDomElement& e)
+{
+    QStringList children;
+    for (QDomElement c = e.firstChildElement(); !c.isNull(); c = c.nextSiblingElement())
+        children << tree(c);
+    return children.isEmpty() ? e.tagName() : e.tagName() + "(" + children.join(",") + ")";
+}
+
+QDomDocument loadDoc(const QString& path)
+{
+    QDomDocument doc;
+    EXPECT_TRUE(LoadXmlFile(path, doc)) << path.toStdString();
+    return doc;
+}
+
+QByteArray gbkXml(const QString& body)
+{
+    return StringToGbk(QStringLiteral("<?xml version=\"1.0\" encoding=\"GBK\"?>\n") + body);
+}
+
+} // namespace
+
+TEST(ConfigFile, NoFileGivesTheDefaultColours)
+{
+    ScopedProgramHome home;
+    gGridColors = GridColorRecord{};
+    LoadGridColors();
+    EXPECT_EQ(gGridColors.FontColor, 255);
+    EXPECT_EQ(gGridColors.BackColor, 16709118);
+    EXPECT_EQ(gGridColors.BackColorAlternate, 16772829);
+    EXPECT_EQ(gGridColors.BackColorSel, 11337727);
+}
+
+TEST(ConfigFile, FirstWriteCreatesRootConfigWithOnlyThatElement)
+{
+    ScopedProgramHome home;
+    const QString path = home.path("config.dat");
+    EXPECT_TRUE(WriteConfigValue(path, "Config/Color", "BackColor", "123"));
+
+    const QByteArray bytes = home.read("config.dat");
+    EXPECT_TRUE(bytes.startsWith("<?xml version=\"1.0\" encoding=\"GBK\"?>")) << bytes.constData();
+    const QDomDocument doc = loadDoc(path);
+    EXPECT_EQ(tree(doc.documentElement()), "Config(Color(BackColor))");
+    EXPECT_EQ(XmlElementAt(doc, "Config/Color/BackColor").text(), "123");
+    EXPECT_EQ(LoadGridColorsFrom(path).BackColor, 123);
+    EXPECT_EQ(LoadGridColorsFrom(path).FontColor, 255);
+}
+
+TEST(ConfigFile, MissingColorIsAddedAndOtherElementsStay)
+{
+    ScopedProgramHome home;
+    home.write("config.dat", gbkXml(QStringLiteral(
+        "<Config><FixedCols>2</FixedCols><User><Name>张三</Name><Name>li</Name></User>"
+        "<Bakpath>D:\\备份</Bakpath></Config>")));
+    const QString path = home.path("config.dat");
+    EXPECT_TRUE(WriteConfigValue(path, "Config/Color", "BackColor", "42"));
+
+    const QDomDocument doc = loadDoc(path);
+    EXPECT_EQ(tree(doc.documentElement()), "Config(FixedCols,User(Name,Name),Bakpath,Color(BackColor))");
+    EXPECT_EQ(XmlElementAt(doc, "Config/FixedCols").text(), "2");
+    EXPECT_EQ(XmlElementAt(doc, "@1/User/@1").text(), QStringLiteral("张三"));
+    EXPECT_EQ(XmlElementAt(doc, "Config/Bakpath").text(), QStringLiteral("D:\\备份"));
+    EXPECT_EQ(XmlElementAt(doc, "Config/Color/BackColor").text(), "42");
+}
+
+TEST(ConfigFile, WritingAgainChangesTheOneElement)
+{
+    ScopedProgramHome home;
+    const QString path = home.path("config.dat");
+    WriteConfigValue(path, "Config/Visible", "Col", QStringLiteral("[$名称][$编号]"));
+    WriteConfigValue(path, "Config/Visible", "Col", QStringLiteral("[$规格]"));
+    WriteConfigValue(path, "Config", "FixedCols", "3");
+    const QDomDocument doc = loadDoc(path);
+    EXPECT_EQ(tree(doc.documentElement()), "Config(Visible(Col),FixedCols)");
+    QString col;
+    ReadConfigValue(path, "Config/Visible", "Col", col);
+    EXPECT_EQ(col, QStringLiteral("[$规格]"));
+    // Chinese text is stored as GBK.
+    EXPECT_TRUE(home.read("config.dat").contains(StringToGbk(QStringLiteral("[$规格]"))));
+}
+
+TEST(ConfigFile, ColourTexts)
+{
+    ScopedProgramHome home;
+    home.write("config.dat", gbkXml(
+        "<Config><Color><FontColor></FontColor><BackColor>abc</BackColor>"
+        "<BackColorAlternate> 77 </BackColorAlternate></Color></Config>"));
+    const GridColorRecord r = LoadGridColorsFrom(home.path("config.dat"));
+    EXPECT_EQ(r.FontColor, 255);          // empty keeps the default
+    EXPECT_EQ(r.BackColor, 0);            // not a number
+    EXPECT_EQ(r.BackColorAlternate, 77);
+    EXPECT_EQ(r.BackColorSel, 11337727);  // missing
+}
+
+TEST(ConfigFile, ReadKeepsTheDefaultWhenNothingIsThere)
+{
+    ScopedProgramHome home;
+    home.write("bad.dat", "this is not xml <");
+    home.write("ok.dat", gbkXml("<Config><Bakpath/></Config>"));
+    const struct {
+        const char* file;
+        const char* node;
+        const char* key;
+    } cases[] = {
+        {"missing.dat", "Config", "Bakpath"},
+        {"bad.dat", "Config", "Bakpath"},
+        {"ok.dat", "Config", "Bakpath"},        // empty element
+        {"ok.dat", "Config/Color", "FontColor"}, // missing element
+        {"ok.dat", "Other", "Bakpath"},          // another root
+    };
+    for (const auto& c : cases) {
+        QString value = "default";
+        ReadConfigValue(home.path(c.file), c.node, c.key, value);
+        EXPECT_EQ(value, "default") << c.file << " " << c.node << "/" << c.key;
+    }
+}
+
+TEST(ConfigFile, UnreadableFileStartsAnewOnWrite)
+{
+    ScopedProgramHome home;
+    home.write("config.dat", "garbage");
+    EXPECT_TRUE(WriteConfigValue(home.path("config.dat"), "Config", "Bakpath", "/tmp/b"));
+    EXPECT_EQ(tree(loadDoc(home.path("config.dat")).documentElement()), "Config(Bakpath)");
+}
+
+TEST(ConfigFile, UnwritableFileLosesTheChangeQuietly)
+{
+    ScopedProgramHome home;
+    EXPECT_FALSE(WriteConfigValue(home.path("no/such/dir/config.dat"), "Config", "Bakpath", "x"));
+}
+
+TEST(ConfigDocument, NewDocumentWhenTheFileCannotBeLoaded)
+{
+    ScopedProgramHome home;
+    const QDomDocument doc = LoadConfigDocument(home.path("config.dat"));
+    EXPECT_EQ(tree(doc.documentElement()), "Config");
+    EXPECT_TRUE(RememberedLoginNames(doc).isEmpty());
+    EXPECT_TRUE(ConfigDocumentValue(doc, "Config/FixedCols").isEmpty());
+}
+
+TEST(ConfigDocument, ReadsNamesAndFixedColumns)
+{
+    ScopedProgramHome home;
+    home.write("config.dat", gbkXml(QStringLiteral(
+        "<Config><User><Name>管理员</Name><Name>bob</Name></User><FixedCols>2</FixedCols></Config>")));
+    const QDomDocument doc = LoadConfigDocument(home.path("config.dat"));
+    EXPECT_EQ(RememberedLoginNames(doc), QStringList({QStringLiteral("管理员"), "bob"}));
+    EXPECT_EQ(ConfigChildTexts(doc, "@1/User"), RememberedLoginNames(doc));
+    EXPECT_EQ(ConfigDocumentValue(doc, "Config/FixedCols"), "2");
+}
+
+TEST(ConfigDocument, RememberLoginNameKeepsOneEntryAndPutsItLast)
+{
+    ScopedProgramHome home;
+    const QString path = home.path("config.dat");
+    QDomDocument doc = LoadConfigDocument(path);
+    RememberLoginName(doc, "ann");
+    RememberLoginName(doc, QStringLiteral("张三"));
+    RememberLoginName(doc, "ann");
+    RememberLoginName(doc, "ann");
+    EXPECT_EQ(RememberedLoginNames(doc), QStringList({QStringLiteral("张三"), "ann"}));
+    ASSERT_TRUE(SaveConfigDocument(doc, path));
+
+    const QDomDocument saved = LoadConfigDocument(path);
+    EXPECT_EQ(tree(saved.documentElement()), "Config(User(Name,Name))");
+    EXPECT_EQ(RememberedLoginNames(saved), QStringList({QStringLiteral("张三"), "ann"}));
+}
+
+TEST(ConfigDocument, SaveFailsForAnUnwritablePlace)
+{
+    ScopedProgramHome home;
+    QDomDocument doc = LoadConfigDocument(home.path("config.dat"));
+    RememberLoginName(doc, "ann");
+    EXPECT_FALSE(SaveConfigDocument(doc, home.path("missing/config.dat")));
+}

@@ -1,0 +1,187 @@
+// Filling the grid from a recordset or other rows: headers, keys, the
+// load-time filter, the after-refresh event, refreshing, and a long list.
+#include <gtest/gtest.h>
+
+#include "platform/grid/GridTestUtil.h"
+#include "support/TestDatabase.h"
+
+using namespace gridtest;
+
+class GridBinding : public TestDatabase {
+protected:
+    bool withSchema() const override { return false; }
+
+    void SetUp() override
+    {
+        TestDatabase::SetUp();
+        ASSERT_TRUE(db.execute(QStringLiteral(
+            "CREATE TABLE 物品测试 (ID INTEGER, 编号 VARCHAR(20), 名称 VARCHAR(50), 数量 NUMERIC(19,4), 级别 INTEGER)")))
+            << db.firstErrorText().toStdString();
+        const QList<QVariantList> rows = {{1, "1301", "螺丝", 5, 1}, {2, "1302", "螺母", -3.5, 1},
+                                          {3, "1303", "工具包", QVariant(), 2}};
+        for (const QVariantList& r : rows)
+            ASSERT_TRUE(db.execute(
+                QStringLiteral("INSERT INTO 物品测试 (ID, 编号, 名称, 数量, 级别) VALUES (?, ?, ?, ?, ?)"), r))
+                << db.firstErrorText().toStdString();
+        rs.setActiveConnection(db);
+    }
+
+    bool open(const QString& where = QString())
+    {
+        return rs.open(QStringLiteral("SELECT 编号, 名称, 数量, 级别 FROM 物品测试 ") + where + QStringLiteral(" ORDER BY ID"));
+    }
+
+    RecordsetObject rs;
+};
+
+TEST_F(GridBinding, FieldNamesBecomeHeaderRowAndKeys)
+{
+    ASSERT_TRUE(open());
+    GridObject g;
+    int refreshes = 0;
+    g.events().afterDataRefresh = [&] {
+        ++refreshes;
+        EXPECT_EQ(g.rows(), 4);  // the rows are there when the event runs
+    };
+    g.setDataSource(rs);
+    EXPECT_EQ(refreshes, 1);
+    EXPECT_EQ(g.cols(), 4);
+    EXPECT_EQ(g.rows(), 4);
+    EXPECT_EQ(g.textMatrix(0, 2), "数量");
+    EXPECT_EQ(g.colKey(3), "级别");
+    EXPECT_EQ(g.colIndex("名称"), 1);
+    EXPECT_EQ(g.textMatrix(1, 1), "螺丝");
+    EXPECT_EQ(g.textMatrix(1, 2), "5");
+    EXPECT_EQ(g.textMatrix(2, 2), "-3.5");
+    EXPECT_EQ(g.textMatrix(3, 2), "");
+    EXPECT_EQ(g.row(), 1);
+    EXPECT_TRUE(g.hasDataSource());
+}
+
+TEST_F(GridBinding, FixedColumnsComeBeforeTheFields)
+{
+    ASSERT_TRUE(open());
+    GridObject g;
+    g.setFixedCols(1);
+    g.setDataSource(rs);
+    EXPECT_EQ(g.cols(), 5);
+    EXPECT_EQ(g.textMatrix(0, 0), "");
+    EXPECT_EQ(g.textMatrix(0, 1), "编号");
+    EXPECT_EQ(g.textMatrix(2, 2), "螺母");
+    EXPECT_EQ(g.printColumns(), QList<int>({1, 2, 3, 4}));
+}
+
+TEST_F(GridBinding, EmptyResultGivesTheHeaderOnly)
+{
+    ASSERT_TRUE(open(QStringLiteral("WHERE 级别 = 9")));
+    GridObject g;
+    g.setDataSource(rs);
+    EXPECT_EQ(g.rows(), 1);
+    EXPECT_EQ(g.cols(), 4);
+    EXPECT_EQ(g.textMatrix(0, 0), "编号");
+    EXPECT_EQ(g.row(), 0);
+}
+
+TEST_F(GridBinding, ClosedRecordsetLeavesTheGridAsItIs)
+{
+    GridObject g;
+    g.setFormatString("行号|编号|名称");
+    g.addItem("1\tA\tB");
+    int refreshes = 0;
+    g.events().afterDataRefresh = [&] { ++refreshes; };
+    EXPECT_FALSE(rs.open(QStringLiteral("SELECT 没有 FROM 没有这个表")));
+    g.setDataSource(rs);
+    EXPECT_EQ(refreshes, 0);
+    EXPECT_EQ(g.cols(), 3);
+    EXPECT_EQ(g.textMatrix(1, 2), "B");
+}
+
+TEST_F(GridBinding, RebindingStartsColumnSettingsAfresh)
+{
+    ASSERT_TRUE(open());
+    GridObject g;
+    g.setDataSource(rs);
+    g.setColHidden(0, true);
+    g.setColFormat(2, "0.00");
+    ASSERT_TRUE(open());
+    g.setDataSource(rs);
+    EXPECT_FALSE(g.colHidden(0));
+    EXPECT_EQ(g.colFormat(2), "");
+}
+
+TEST_F(GridBinding, FilterDataChangesValuesAndColoursRowsWhileLoading)
+{
+    ASSERT_TRUE(open());
+    GridObject g;
+    bool refreshed = false;
+    g.events().filterData = [&](int row, int col, QVariant& value, bool&) {
+        EXPECT_FALSE(refreshed);
+        if (g.colKey(col) == "数量" && value.toString().startsWith('-')) {
+            value = QString(value.toString()).replace(0, 1, ' ');
+            g.setCellForeColor(row, 0, row, g.cols() - 1, 255);
+        }
+        if (g.colKey(col) == "级别" && value.toString() == "2")
+            g.setCellBackColor(row, 0, row, g.cols() - 1, 16709118);
+    };
+    g.events().afterDataRefresh = [&] { refreshed = true; };
+    g.setDataSource(rs);
+    EXPECT_TRUE(refreshed);
+    EXPECT_EQ(g.textMatrix(2, 2), " 3.5");
+    EXPECT_EQ(g.cellForeColor(2, 1), 255);
+    EXPECT_EQ(g.cellForeColor(1, 1), -1);
+    EXPECT_EQ(g.cellBackColor(3, 0), 16709118);
+    EXPECT_EQ(g.cellBackColor(3, 3), 16709118);
+}
+
+TEST_F(GridBinding, DataRefreshBringsBackWhatTheRecordsetHolds)
+{
+    ASSERT_TRUE(open());
+    GridObject g;
+    g.setDataSource(rs);
+    g.removeItem(2);
+    g.setTextMatrix(1, 1, "改过");
+    EXPECT_EQ(g.rows(), 3);
+    g.dataRefresh();
+    EXPECT_EQ(g.rows(), 4);
+    EXPECT_EQ(g.textMatrix(1, 1), "螺丝");
+    EXPECT_EQ(g.textMatrix(2, 1), "螺母");
+}
+
+TEST_F(GridBinding, BoundLinesCanBeEditedAddedAndRemoved)
+{
+    ASSERT_TRUE(open());
+    GridObject g;
+    g.setDataSource(rs);
+    g.addItem("1304\t垫片\t2\t1");
+    g.setTextMatrix(1, 2, "6");
+    g.removeItem(3);
+    EXPECT_EQ(g.rows(), 4);
+    EXPECT_EQ(g.textMatrix(3, 1), "垫片");
+    EXPECT_DOUBLE_EQ(g.sum(2), 6 - 3.5 + 2);
+}
+
+TEST(GridData, LoadsAndSortsAHundredThousandRows)
+{
+    GridData data;
+    data.fieldNames = QStringList({"编号", "名称", "数量", "金额"});
+    data.rows.reserve(100000);
+    for (int i = 0; i < 100000; ++i)
+        data.rows.push_back(QVariantList{QStringLiteral("G%1").arg(i, 6, 10, QLatin1Char('0')),
+                                         QStringLiteral("物品%1").arg(i % 977), (i * 7919) % 100003, i * 0.5});
+    Host host;
+    GridObject g = GridObject::createOver(host.placeholder);
+    g.setExplorerBar(flexExSortShow);
+    g.setSelectionMode(flexSelectionListBox);
+    g.setData(data);
+    ASSERT_EQ(g.rows(), 100001);
+    EXPECT_EQ(g.textMatrix(100000, 0), "G099999");
+    EXPECT_DOUBLE_EQ(g.sum(3), 0.5 * (99999.0 * 100000.0 / 2));
+    g.select(5);
+    g.sort(2, true);
+    for (int r = 2; r < g.rows(); r += 997)
+        ASSERT_LE(g.valueMatrix(r - 1, 2), g.valueMatrix(r, 2));
+    EXPECT_EQ(g.textMatrix(g.selectedRow(0), 0), "G000004");
+    g.sort(1, false);
+    EXPECT_EQ(g.textMatrix(1, 1).left(2), "物品");
+    QApplication::processEvents();
+}

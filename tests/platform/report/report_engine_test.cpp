@@ -1,0 +1,370 @@
+// The report engine: reports built in code and from templates, their rows,
+// parameters and formats, and the PDF, Excel and preview outputs.
+
+#include "platform/report/Report.h"
+#include "platform/report/ReportTestTools.h"
+#include "support/TestDriver.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kFixture = QStringLiteral(WB_SOURCE_DIR "/tests/platform/report/fixtures/receipt.grf");
+
+ReportBox box(const QString& text, double left, double top, double width, double height, double point,
+              bool bold = false, bool center = false, Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter)
+{
+    ReportBox b;
+    b.text = text;
+    b.left = left;
+    b.top = top;
+    b.width = width;
+    b.height = height;
+    b.font.point = point;
+    b.font.bold = bold;
+    b.centerHorizontally = center;
+    b.alignment = align;
+    return b;
+}
+
+// A list report as the program builds one from a grid.
+ReportObject listReport(int rows)
+{
+    ReportObject r;
+    r.setTitle(QStringLiteral("物品入库明细表"));
+    r.insertDetailGrid();
+    r.definition().detail.fitToWidth = true;
+    r.insertReportHeader(1.59, true);
+    r.addHeaderBox(box(QStringLiteral("物品入库明细表"), 0, 0, 5, 1.2, 18, true, true, Qt::AlignCenter));
+    r.addHeaderBox(box(QStringLiteral("制表人:张三"), 0, 1.01, 5, 0.61, 10));
+    r.addHeaderBox(box(QStringLiteral("2024-01-01/2024-01-31"), 0, 1.01, 5, 0.61, 10, false, true, Qt::AlignCenter));
+    r.addHeaderBox(box(QStringLiteral("制作日期:2024-02-01"), 12.41, 1.01, 3.6, 0.61, 10));
+    const QStringList heads = {QStringLiteral("货品名称"), QStringLiteral("数量"), QStringLiteral("金额"), QStringLiteral("单号")};
+    for (const QString& h : heads) {
+        r.addField(h);
+        r.addColumn(h, h, h, ReportObject::pixelsToUnit(100));
+    }
+    for (int i = 0; i < rows; ++i)
+        r.appendRecord({{QStringLiteral("货品名称"), QStringLiteral("螺丝刀%1").arg(i + 1)},
+                        {QStringLiteral("数量"), QStringLiteral("%1").arg(i + 1)},
+                        {QStringLiteral("金额"), QStringLiteral("%1.50").arg(i * 10)},
+                        {QStringLiteral("单号"), QStringLiteral("RK2401%1").arg(i + 1, 4, 10, QLatin1Char('0'))}});
+    return r;
+}
+
+class ReportEngineTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    TestDriver driver;
+    QString path(const QString& name) const { return dir.filePath(name); }
+};
+
+TEST_F(ReportEngineTest, ListReportToPdfShowsChineseHeaderAndCells)
+{
+    ReportObject r = listReport(3);
+    ASSERT_TRUE(r.exportPdf(path(QStringLiteral("list.pdf")))) << r.lastError().toStdString();
+    const QString text = PdfText(path(QStringLiteral("list.pdf")));
+    EXPECT_TRUE(text.contains(QStringLiteral("物品入库明细表"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("制表人:张三")));
+    EXPECT_TRUE(text.contains(QStringLiteral("制作日期:2024-02-01")));
+    EXPECT_TRUE(text.contains(QStringLiteral("2024-01-01/2024-01-31")));
+    for (const char* cell : {"货品名称", "螺丝刀1", "螺丝刀3", "RK24010002", "20.50"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(cell))) << cell;
+    EXPECT_EQ(PdfPages(path(QStringLiteral("list.pdf"))), 1);
+}
+
+TEST_F(ReportEngineTest, LongListBreaksPagesAndRepeatsHeaderAndTitles)
+{
+    ReportObject r = listReport(120);
+    r.process();
+    const int pages = r.pageCount();
+    EXPECT_GE(pages, 3);
+    ASSERT_TRUE(r.exportPdf(path(QStringLiteral("long.pdf"))));
+    EXPECT_EQ(PdfPages(path(QStringLiteral("long.pdf"))), pages);
+    const QString last = PdfText(path(QStringLiteral("long.pdf")), pages, pages);
+    EXPECT_TRUE(last.contains(QStringLiteral("制表人:张三")));
+    EXPECT_TRUE(last.contains(QStringLiteral("货品名称")));
+    EXPECT_TRUE(last.contains(QStringLiteral("螺丝刀120")));
+    // Every row once over all pages.
+    const QString all = PdfText(path(QStringLiteral("long.pdf")));
+    EXPECT_EQ(all.count(QStringLiteral("螺丝刀77 ")) + all.count(QStringLiteral("螺丝刀77\n")), 1);
+}
+
+TEST_F(ReportEngineTest, ExcelExportWritesXlsxOfTheSameStem)
+{
+    ReportObject r = listReport(2);
+    const QString xls = path(QStringLiteral("物品入库明细表.xls"));
+    ASSERT_TRUE(r.exportDirect(ReportExportType::Excel, xls, true, true));
+    const QString xlsx = path(QStringLiteral("物品入库明细表.xlsx"));
+    EXPECT_EQ(r.lastExportFile(), xlsx);
+    EXPECT_TRUE(QFile::exists(xlsx));
+    EXPECT_FALSE(QFile::exists(xls));
+    ASSERT_EQ(driver.shellOpened, QStringList{xlsx});
+    const QString text = XlsxText(xlsx);
+    for (const char* s : {"物品入库明细表", "制表人:张三", "制作日期:2024-02-01", "货品名称", "螺丝刀2", "RK24010001"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(s))) << s;
+    EXPECT_TRUE(driver.messages.empty());
+}
+
+TEST_F(ReportEngineTest, ExportIntoAMissingFolderFailsWithAMessage)
+{
+    ReportObject r = listReport(1);
+    // A title holding "/" names a folder that does not exist.
+    EXPECT_FALSE(r.exportDirect(ReportExportType::Excel, path(QStringLiteral("入库/出库.xls")), true, true));
+    ASSERT_EQ(driver.messages.size(), 1u);
+    EXPECT_TRUE(driver.messages[0].text.startsWith(QStringLiteral("导出文件失败：")));
+    EXPECT_TRUE(driver.shellOpened.isEmpty());
+}
+
+TEST_F(ReportEngineTest, ExportFileNames)
+{
+    struct Case {
+        const char* in;
+        ReportExportType type;
+        const char* out;
+    } cases[] = {
+        {"/p/固定资产表.xls", ReportExportType::Excel, "/p/固定资产表.xlsx"},
+        {"/p/a.XLSX", ReportExportType::Excel, "/p/a.XLSX"},
+        {"/p/.xls", ReportExportType::Excel, "/p/.xlsx"},
+        {"/p/1.5号仓", ReportExportType::Excel, "/p/1.5号仓.xlsx"},
+        {"\\p\\b.xls", ReportExportType::Pdf, "/p/b.pdf"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ReportObject::exportFileName(QString::fromUtf8(c.in), c.type), QString::fromUtf8(c.out)) << c.in;
+}
+
+TEST_F(ReportEngineTest, TemplateTakesParametersAndFedRows)
+{
+    ReportObject r;
+    ASSERT_TRUE(r.loadFromFile(kFixture)) << r.lastError().toStdString();
+    EXPECT_TRUE(r.setParameter(QStringLiteral("参数1"), QStringLiteral("收　货　单")));
+    EXPECT_TRUE(r.setParameter(QStringLiteral("参数2"), QStringLiteral("CG240101001")));
+    EXPECT_TRUE(r.setParameter(QStringLiteral("参数4"), QStringLiteral("华东五金")));
+    EXPECT_FALSE(r.setParameter(QStringLiteral("参数9"), QStringLiteral("x")));
+    EXPECT_FALSE(r.hasParameter(QStringLiteral("参数9")));
+    r.appendRecord({{QStringLiteral("编号"), QStringLiteral("13000001")},
+                    {QStringLiteral("名称"), QStringLiteral("扳手")},
+                    {QStringLiteral("数量"), QStringLiteral("2")},
+                    {QStringLiteral("单价"), QStringLiteral("12.5")},
+                    {QStringLiteral("金额"), QStringLiteral("1025")},
+                    {QStringLiteral("未知列"), QStringLiteral("x")}});
+    const int rec = r.appendRecord();
+    r.setRecordValue(rec, QStringLiteral("名称"), QStringLiteral("钳子"));
+    r.setRecordValue(rec, QStringLiteral("数量"), QStringLiteral("3"));
+    r.setRecordValue(rec, QStringLiteral("金额"), QStringLiteral("30"));
+    ASSERT_TRUE(r.process());
+    EXPECT_EQ(r.recordCount(), 2);
+    // A field no row sets stays empty.
+    EXPECT_EQ(r.cellText(0, r.definition().detail.columns[2]), QString());
+
+    ASSERT_TRUE(r.exportPdf(path(QStringLiteral("cg.pdf"))));
+    const QString text = PdfText(path(QStringLiteral("cg.pdf")));
+    // pdftotext gives the ideographic spaces of the title as plain ones.
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("收\\s+货\\s+单")))) << text.toStdString();
+    for (const char* s : {"单号:CG240101001", "供应商:华东五金", "日期:", "默认单位", "收货人:", "扳手",
+                          "12.50", "1,025.00", "钳子", "合计", "1,055.00"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(s))) << s << "\n" << text.toStdString();
+    // The summed quantity.
+    EXPECT_EQ(r.summaryText(r.definition().detail.columns[4]), QStringLiteral("5"));
+}
+
+TEST_F(ReportEngineTest, MissingTemplateLeavesAnEmptyReportThatStillPreviews)
+{
+    ReportObject r;
+    r.setTitle(QStringLiteral("旧标题"));
+    r.addParameter(QStringLiteral("参数1"));
+    EXPECT_FALSE(r.loadFromFile(path(QStringLiteral("Reports/none.grf"))));
+    EXPECT_TRUE(r.title().isEmpty());
+    EXPECT_FALSE(r.setParameter(QStringLiteral("参数1"), QStringLiteral("x")));
+    int previews = 0;
+    auto old = ReportObject::SetPreviewHandler([&](ReportObject& shown) {
+        ++previews;
+        EXPECT_TRUE(shown.sameInstance(r));
+        EXPECT_EQ(shown.recordCount(), 0);
+        EXPECT_EQ(shown.pageCount(), 1);
+    });
+    r.printPreview();
+    ReportObject::SetPreviewHandler(old);
+    EXPECT_EQ(previews, 1);
+}
+
+TEST_F(ReportEngineTest, NotATemplateIsRefused)
+{
+    QFile f(path(QStringLiteral("bad.grf")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("{\"title\": \"x\"}");
+    f.close();
+    ReportObject r;
+    EXPECT_FALSE(r.loadFromFile(f.fileName()));
+    EXPECT_FALSE(r.lastError().isEmpty());
+}
+
+TEST_F(ReportEngineTest, SaveAndLoadKeepTheLayout)
+{
+    ReportObject r;
+    ASSERT_TRUE(r.loadFromFile(kFixture));
+    r.setOrientation(QPageLayout::Landscape);
+    r.definition().detail.columns[1].title = QStringLiteral("物品名称");
+    r.definition().detail.columns[3].visible = false;
+    r.definition().detail.query = QStringLiteral("SELECT 编号, 名称 FROM 商品信息 WHERE 上级 = :类别");
+    ASSERT_TRUE(r.saveToFile(path(QStringLiteral("copy.grf"))));
+
+    ReportObject back;
+    ASSERT_TRUE(back.loadFromFile(path(QStringLiteral("copy.grf"))));
+    const ReportDefinition& a = r.definition();
+    const ReportDefinition& b = back.definition();
+    EXPECT_EQ(b.title, a.title);
+    EXPECT_EQ(b.orientation, QPageLayout::Landscape);
+    EXPECT_EQ(b.margins, a.margins);
+    EXPECT_EQ(b.parameters.size(), a.parameters.size());
+    EXPECT_EQ(b.parameters[4].value, QStringLiteral("默认单位"));
+    ASSERT_EQ(b.header.boxes.size(), a.header.boxes.size());
+    EXPECT_EQ(b.header.boxes[0].text, a.header.boxes[0].text);
+    EXPECT_TRUE(b.header.boxes[0].memo);
+    EXPECT_TRUE(b.header.boxes[0].centerHorizontally);
+    EXPECT_EQ(b.header.boxes[2].alignment, Qt::AlignRight | Qt::AlignVCenter);
+    ASSERT_EQ(b.detail.columns.size(), a.detail.columns.size());
+    EXPECT_EQ(b.detail.columns[1].title, QStringLiteral("物品名称"));
+    EXPECT_FALSE(b.detail.columns[3].visible);
+    EXPECT_EQ(b.detail.columns[4].summary, ReportSummary::Sum);
+    EXPECT_EQ(b.detail.fields[5].type, ReportFieldType::Currency);
+    EXPECT_EQ(b.detail.fields[5].format, QStringLiteral("0.00"));
+    EXPECT_EQ(b.detail.summaryCaption, QStringLiteral("合计"));
+    EXPECT_EQ(b.detail.query, a.detail.query);
+    EXPECT_EQ(b.footer.boxes.size(), 2);
+}
+
+TEST_F(ReportEngineTest, TemplateFileNeverHoldsRowsOrAConnection)
+{
+    ReportObject r = listReport(2);
+    ASSERT_TRUE(r.saveToFile(path(QStringLiteral("list.grf"))));
+    QFile f(path(QStringLiteral("list.grf")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(f.readAll());
+    EXPECT_FALSE(text.contains(QStringLiteral("螺丝刀")));
+    EXPECT_FALSE(text.contains(QStringLiteral("Password"), Qt::CaseInsensitive));
+    EXPECT_FALSE(text.contains(QStringLiteral("connection"), Qt::CaseInsensitive));
+}
+
+TEST_F(ReportEngineTest, MemoBoxesTakeParametersThenFieldsAndStaticBoxesStayAsTheyAre)
+{
+    ReportObject r;
+    r.addParameter(QStringLiteral("参数"), QStringLiteral("2024-01-01 ～ 2024-01-31"));
+    r.addField(QStringLiteral("仓库名称"));
+    r.appendRecord({{QStringLiteral("仓库名称"), QStringLiteral("一号库")}});
+    r.appendRecord({{QStringLiteral("仓库名称"), QStringLiteral("二号库")}});
+    ReportBox memo;
+    memo.memo = true;
+    memo.text = QStringLiteral("盘点仓库:[#仓库名称#] 期间:[#参数#] [#无此名#]!");
+    EXPECT_EQ(r.boxText(memo, 0), QStringLiteral("盘点仓库:一号库 期间:2024-01-01 ～ 2024-01-31 !"));
+    EXPECT_EQ(r.boxText(memo, 1), QStringLiteral("盘点仓库:二号库 期间:2024-01-01 ～ 2024-01-31 !"));
+    ReportBox plain = memo;
+    plain.memo = false;
+    EXPECT_EQ(r.boxText(plain, 0), plain.text);
+}
+
+TEST_F(ReportEngineTest, CardsLayOneRecordPerCard)
+{
+    ReportObject r;
+    r.setTitle(QStringLiteral("资产卡片"));
+    r.insertDetailGrid();
+    ReportDetail& det = r.definition().detail;
+    det.cards = true;
+    det.cardHeight = 24.6;  // a whole A4 page inside the margins
+    ReportBox b = box(QStringLiteral("资产编号:[#资产编号#]"), 0, 0, 10, 0.8, 12);
+    b.memo = true;
+    det.cardBoxes.append(b);
+    for (const char* id : {"ZC001", "ZC002", "ZC003"})
+        r.appendRecord({{QStringLiteral("资产编号"), QString::fromUtf8(id)}});
+    ASSERT_TRUE(r.exportPdf(path(QStringLiteral("cards.pdf"))));
+    EXPECT_EQ(PdfPages(path(QStringLiteral("cards.pdf"))), 3);
+    EXPECT_TRUE(PdfText(path(QStringLiteral("cards.pdf")), 2, 2).contains(QStringLiteral("资产编号:ZC002")));
+}
+
+TEST_F(ReportEngineTest, ValueFormats)
+{
+    struct Case {
+        QVariant value;
+        ReportFieldType type;
+        const char* format;
+        const char* text;
+    } cases[] = {
+        {QVariant(), ReportFieldType::Text, "", ""},
+        {QVariant(QStringLiteral("0012")), ReportFieldType::Text, "", "0012"},
+        {QVariant(12.5), ReportFieldType::Float, "", "12.5"},
+        {QVariant(0.1 + 0.2), ReportFieldType::Float, "", "0.3"},
+        {QVariant(12.5), ReportFieldType::Currency, "0.00", "12.50"},
+        {QVariant(QStringLiteral("12.5")), ReportFieldType::Currency, "0.00", "12.50"},
+        {QVariant(1234567.891), ReportFieldType::Float, "#,##0.00", "1,234,567.89"},
+        {QVariant(12.0), ReportFieldType::Float, "0#.##", "12"},
+        {QVariant(12.345), ReportFieldType::Float, "0#.##", "12.35"},
+        {QVariant(-0.001), ReportFieldType::Float, "0.00", "0.00"},
+        {QVariant(-3.5), ReportFieldType::Float, "0.0", "-3.5"},
+        {QVariant(7), ReportFieldType::Integer, "", "7"},
+        {QVariant(QStringLiteral("abc")), ReportFieldType::Float, "0.00", "abc"},
+        {QVariant(QDate(2024, 3, 9)), ReportFieldType::DateTime, "", "2024-03-09"},
+        {QVariant(QDateTime(QDate(2024, 3, 9), QTime(8, 5, 0))), ReportFieldType::DateTime, "", "2024-03-09 08:05:00"},
+        {QVariant(QStringLiteral("2024-03-09 08:05:00")), ReportFieldType::DateTime, "yyyy-MM-dd", "2024-03-09"},
+        {QVariant(QStringLiteral("2024-03-09 08:05:00")), ReportFieldType::Text, "", "2024-03-09 08:05:00"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ReportFormatValue(c.value, c.type, QString::fromUtf8(c.format)), QString::fromUtf8(c.text))
+            << c.value.toString().toStdString() << " / " << c.format;
+}
+
+TEST_F(ReportEngineTest, NamedParametersBecomePlaceholders)
+{
+    struct Case {
+        const char* in;
+        const char* out;
+        QStringList names;
+    } cases[] = {
+        {"SELECT * FROM 库房明细 WHERE 单据编号 = :单号", "SELECT * FROM 库房明细 WHERE 单据编号 = ?", {QStringLiteral("单号")}},
+        {"WHERE a = :p1 AND b = :p2 OR c = :p1", "WHERE a = ? AND b = ? OR c = ?",
+         {QStringLiteral("p1"), QStringLiteral("p2"), QStringLiteral("p1")}},
+        {"WHERE a = ':not' AND b = \":no\" -- :none\nAND c = :yes", "WHERE a = ':not' AND b = \":no\" -- :none\nAND c = ?",
+         {QStringLiteral("yes")}},
+        {"SELECT x::text, '10:30' /* :c */ FROM t WHERE y = :y", "SELECT x::text, '10:30' /* :c */ FROM t WHERE y = ?",
+         {QStringLiteral("y")}},
+        {"WHERE a = 'it''s :x' AND t > :1", "WHERE a = 'it''s :x' AND t > :1", {}},
+    };
+    for (const Case& c : cases) {
+        QStringList names;
+        EXPECT_EQ(ReportBindNamedParameters(QString::fromUtf8(c.in), &names), QString::fromUtf8(c.out)) << c.in;
+        EXPECT_EQ(names, c.names) << c.in;
+    }
+}
+
+TEST_F(ReportEngineTest, QueryWithoutConnectionFailsAndPreviewSaysSo)
+{
+    ReportObject r;
+    r.addField(QStringLiteral("编号"));
+    r.setQuery(QStringLiteral("SELECT 编号 FROM 商品信息"));
+    EXPECT_FALSE(r.process());
+    EXPECT_EQ(r.recordCount(), 0);
+    auto old = ReportObject::SetPreviewHandler([](ReportObject&) {});
+    r.printPreview();
+    ReportObject::SetPreviewHandler(old);
+    ASSERT_EQ(driver.messages.size(), 1u);
+    EXPECT_TRUE(driver.messages[0].text.startsWith(QStringLiteral("报表数据读取失败：")));
+}
+
+TEST_F(ReportEngineTest, CopiesShareOneReportAndClearEmptiesIt)
+{
+    ReportObject a = listReport(2);
+    ReportObject b = a;
+    EXPECT_TRUE(b.sameInstance(a));
+    b.setTitle(QStringLiteral("新"));
+    EXPECT_EQ(a.title(), QStringLiteral("新"));
+    a.clear();
+    EXPECT_EQ(b.recordCount(), 0);
+    EXPECT_TRUE(b.definition().detail.columns.isEmpty());
+    EXPECT_FALSE(b.definition().detail.present);
+}
+
+}  // namespace

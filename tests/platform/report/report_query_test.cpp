@@ -1,0 +1,85 @@
+// Report rows from a statement on the program's connection.
+
+#include "platform/report/Report.h"
+#include "support/TestDatabase.h"
+#include "support/TestDriver.h"
+
+#include <QDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+class ReportQueryTest : public TestDatabase {
+protected:
+    TestDriver driver;
+    ConnectionObject connection;
+
+    bool withSchema() const override { return false; }
+
+    void SetUp() override
+    {
+        TestDatabase::SetUp();
+        connection = db;
+        ASSERT_TRUE(connection.execute(QStringLiteral("CREATE TABLE 报表明细 (ID INTEGER PRIMARY KEY, 单据编号 TEXT, "
+                                                      "商品编号 TEXT, 数量 REAL, 单价 REAL)")));
+        const QVariantList rows[] = {
+            {1, QStringLiteral("PD0001"), QStringLiteral("13000001"), 2.0, 12.5},
+            {2, QStringLiteral("PD0001"), QStringLiteral("13000002"), -1.0, 30.0},
+            {3, QStringLiteral("PD0002"), QStringLiteral("13000003"), 5.0, 1.0},
+        };
+        for (const QVariantList& r : rows)
+            ASSERT_TRUE(connection.execute(
+                QStringLiteral("INSERT INTO 报表明细 (ID, 单据编号, 商品编号, 数量, 单价) VALUES (?, ?, ?, ?, ?)"), r))
+                << connection.firstErrorText().toStdString();
+    }
+};
+
+TEST_F(ReportQueryTest, TemplateQueryBindsItsNamedParameters)
+{
+    ReportObject r;
+    r.addParameter(QStringLiteral("单号"), QStringLiteral("PD0001"));
+    r.addField(QStringLiteral("编号"));
+    r.addField(QStringLiteral("盈亏金额"), ReportFieldType::Currency, QStringLiteral("0.00"));
+    r.addColumn(QStringLiteral("编号"), QStringLiteral("编号"), QStringLiteral("编号"), 2);
+    r.addColumn(QStringLiteral("盈亏金额"), QStringLiteral("盈亏金额"), QStringLiteral("盈亏金额"), 2);
+    r.definition().detail.query = QStringLiteral(
+        "SELECT 商品编号 AS 编号, 单价 * 数量 AS 盈亏金额 FROM 报表明细 WHERE 单据编号 = :单号 ORDER BY ID");
+    r.setConnection(connection);
+    ASSERT_TRUE(r.process()) << r.lastError().toStdString();
+    ASSERT_EQ(r.recordCount(), 2);
+    EXPECT_EQ(r.cellText(0, r.definition().detail.columns[0]), QStringLiteral("13000001"));
+    EXPECT_EQ(r.cellText(1, r.definition().detail.columns[1]), QStringLiteral("-30.00"));
+
+    // A value that would break pasted SQL is only a value.
+    r.setParameter(QStringLiteral("单号"), QStringLiteral("PD0001' OR '1'='1"));
+    ASSERT_TRUE(r.process());
+    EXPECT_EQ(r.recordCount(), 0);
+}
+
+TEST_F(ReportQueryTest, StatementFromCodeWithPlaceholders)
+{
+    ReportObject r;
+    r.setConnection(connection);
+    r.setQuery(QStringLiteral("SELECT 商品编号, 数量 FROM 报表明细 WHERE 数量 > ? ORDER BY ID"), {0.0});
+    ASSERT_TRUE(r.process());
+    EXPECT_EQ(r.recordCount(), 2);
+    // Without fields of its own the report's fields are the statement's columns.
+    EXPECT_EQ(r.fieldNames(), (QStringList{QStringLiteral("商品编号"), QStringLiteral("数量")}));
+    EXPECT_EQ(r.recordValue(1, QStringLiteral("商品编号")).toString(), QStringLiteral("13000003"));
+}
+
+TEST_F(ReportQueryTest, FailingStatementLeavesNoRowsAndSaysWhy)
+{
+    ReportObject r;
+    r.setConnection(connection);
+    r.appendRecord({{QStringLiteral("x"), 1}});
+    r.setQuery(QStringLiteral("SELECT * FROM 没有这个表"));
+    EXPECT_FALSE(r.process());
+    EXPECT_EQ(r.recordCount(), 0);
+    EXPECT_FALSE(r.lastError().isEmpty());
+    EXPECT_FALSE(r.exportDirect(ReportExportType::Excel, QDir(home).filePath(QStringLiteral("x.xls")), true, true));
+    ASSERT_EQ(driver.messages.size(), 1u);
+    EXPECT_TRUE(driver.messages[0].text.startsWith(QStringLiteral("报表数据读取失败：")));
+}
+
+}  // namespace

@@ -1,0 +1,117 @@
+// The report viewer: rows of a report in a window, column choice and
+// layout written back, the current row and its double-click.
+
+#include "platform/report/ReportViewer.h"
+
+#include <QHeaderView>
+#include <QTableView>
+#include <gtest/gtest.h>
+
+namespace {
+
+ReportObject stockReport()
+{
+    ReportObject r;
+    r.addField(QStringLiteral("物品编号"));
+    r.addField(QStringLiteral("物品名称"));
+    r.addField(QStringLiteral("数量"), ReportFieldType::Float);
+    r.addColumn(QStringLiteral("物品编号"), QStringLiteral("物品编号"), QStringLiteral("物品编号"), 2.5);
+    r.addColumn(QStringLiteral("物品名称"), QStringLiteral("物品名称"), QStringLiteral("物品名称"), 4);
+    r.addColumn(QStringLiteral("数量"), QStringLiteral("数量"), QStringLiteral("数量"), 2);
+    const struct {
+        const char* id;
+        const char* name;
+        double qty;
+    } rows[] = {{"13000001", "扳手", 9}, {"13000002", "钳子", 10}, {"13000003", "螺丝刀", 2}};
+    for (const auto& row : rows)
+        r.appendRecord({{QStringLiteral("物品编号"), QString::fromUtf8(row.id)},
+                        {QStringLiteral("物品名称"), QString::fromUtf8(row.name)},
+                        {QStringLiteral("数量"), row.qty}});
+    return r;
+}
+
+TEST(ReportViewerTest, ShowsTheRowsAndGivesTheCurrentRecord)
+{
+    QWidget host;
+    ReportViewerObject viewer;
+    EXPECT_EQ(viewer.create(nullptr, 0, 0, 10, 10), nullptr);
+    QWidget* w = viewer.create(&host, 187, 63, 709, 465);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->geometry(), QRect(187, 63, 709, 465));
+    ReportObject report = stockReport();
+    int ended = 0;
+    report.setProcessEndHandler([&] { ++ended; });
+    viewer.setReport(report);
+    viewer.setResortable(true);
+    viewer.start();
+    EXPECT_EQ(ended, 1);
+    auto* view = qobject_cast<QTableView*>(w);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->model()->rowCount(), 3);
+    EXPECT_EQ(view->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("物品名称"));
+
+    // Sorted by quantity, numbers as numbers: 2, 9, 10.
+    view->sortByColumn(2, Qt::AscendingOrder);
+    EXPECT_EQ(view->model()->index(0, 1).data().toString(), QStringLiteral("螺丝刀"));
+    EXPECT_EQ(view->model()->index(2, 1).data().toString(), QStringLiteral("钳子"));
+    view->setCurrentIndex(view->model()->index(2, 0));
+    EXPECT_EQ(viewer.currentRecord(), 1);
+    EXPECT_EQ(viewer.currentValue(QStringLiteral("物品编号")).toString(), QStringLiteral("13000002"));
+
+    int clicks = 0;
+    viewer.setContentCellDblClickHandler([&] { ++clicks; });
+    emit view->doubleClicked(view->currentIndex());
+    EXPECT_EQ(clicks, 1);
+
+    viewer.show(0);
+    EXPECT_FALSE(w->isVisibleTo(&host));
+    viewer.show(1);
+    EXPECT_TRUE(w->isVisibleTo(&host));
+    viewer.move(0, 40, 300, 200);
+    EXPECT_EQ(w->geometry(), QRect(0, 40, 300, 200));
+}
+
+TEST(ReportViewerTest, ColumnChoiceAndLayoutGoBackIntoTheReport)
+{
+    QWidget host;
+    ReportViewerObject viewer;
+    auto* view = qobject_cast<QTableView*>(viewer.create(&host, 0, 0, 600, 400));
+    ReportObject report = stockReport();
+    viewer.setReport(report);
+    viewer.setColumnMove(true);
+    viewer.start();
+
+    // Cancelled: nothing changes.
+    auto old = ReportViewerObject::SetColumnDialogHandler([](QList<QPair<QString, bool>>& cols) {
+        cols[0].second = false;
+        return false;
+    });
+    EXPECT_FALSE(viewer.showColumnVisibleDialog());
+    EXPECT_FALSE(view->isColumnHidden(0));
+
+    ReportViewerObject::SetColumnDialogHandler([](QList<QPair<QString, bool>>& cols) {
+        EXPECT_EQ(cols.size(), 3);
+        EXPECT_EQ(cols[1].first, QStringLiteral("物品名称"));
+        cols[0].second = false;
+        return true;
+    });
+    EXPECT_TRUE(viewer.showColumnVisibleDialog());
+    ReportViewerObject::SetColumnDialogHandler(old);
+    EXPECT_TRUE(view->isColumnHidden(0));
+    EXPECT_TRUE(report.definition().detail.columns[0].visible);  // not yet posted
+
+    view->horizontalHeader()->moveSection(2, 1);  // 数量 before 物品名称
+    view->setColumnWidth(1, 192);                 // 物品名称: 5.08 cm
+    viewer.postColumnLayout();
+    const auto& cols = report.definition().detail.columns;
+    ASSERT_EQ(cols.size(), 3);
+    EXPECT_EQ(cols[0].field, QStringLiteral("物品编号"));
+    EXPECT_FALSE(cols[0].visible);
+    EXPECT_EQ(cols[1].field, QStringLiteral("数量"));
+    EXPECT_EQ(cols[2].field, QStringLiteral("物品名称"));
+    EXPECT_NEAR(cols[2].width, 5.08, 0.01);
+    EXPECT_EQ(view->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("数量"));
+    EXPECT_TRUE(view->isColumnHidden(0));
+}
+
+}  // namespace

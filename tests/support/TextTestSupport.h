@@ -1,0 +1,62 @@
+#pragma once
+// Fixtures of the text and settings tests: a temporary program directory
+// (WAREBOOK_HOME) and a fixed clock, both restored afterwards.
+
+#include "platform/runtime/Clock.h"
+#include "platform/text/Paths.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QFile>
+#include <QTemporaryDir>
+
+class ScopedProgramHome {
+public:
+    ScopedProgramHome()
+        : m_hadHome(qEnvironmentVariableIsSet("WAREBOOK_HOME"))
+        , m_oldHome(qgetenv("WAREBOOK_HOME"))
+    {
+        qputenv("WAREBOOK_HOME", m_dir.path().toLocal8Bit());
+    }
+    ~ScopedProgramHome()
+    {
+        if (m_hadHome)
+            qputenv("WAREBOOK_HOME", m_oldHome);
+        else
+            qunsetenv("WAREBOOK_HOME");
+    }
+    ScopedProgramHome(const ScopedProgramHome&) = delete;
+    ScopedProgramHome& operator=(const ScopedProgramHome&) = delete;
+
+    QString path(const QString& name) const { return m_dir.filePath(name); }
+
+    void write(const QString& name, const QByteArray& bytes) const
+    {
+        QFile f(path(name));
+        if (f.open(QIODevice::WriteOnly))
+            f.write(bytes);
+    }
+    QByteArray read(const QString& name) const
+    {
+        QFile f(path(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+private:
+    QTemporaryDir m_dir;
+    bool m_hadHome;
+    QByteArray m_oldHome;
+};
+
+class ScopedClock {
+public:
+    explicit ScopedClock(const QDateTime& now) { set(now); }
+    ~ScopedClock() { SetNowOverride({}); }
+    ScopedClock(const ScopedClock&) = delete;
+    ScopedClock& operator=(const ScopedClock&) = delete;
+
+    void set(const QDateTime& now)
+    {
+        SetNowOverride([now] { return now; });
+    }
+};

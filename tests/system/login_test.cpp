@@ -1,0 +1,148 @@
+#include "core/Globals.h"
+#include "system/LoginWindow.h"
+#include "core/Settings.h"
+#include "platform/text/Paths.h"
+#include "support/ProgramFixture.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+class LoginTest : public ProgramTest {
+protected:
+    void SetUp() override
+    {
+        ProgramTest::SetUp();
+        if (!HasFatalFailure())
+            connectProgram();
+    }
+    QString lastLogEvent() { return scalar(QStringLiteral("SELECT 操作事件 FROM 系统日志 ORDER BY ID DESC LIMIT 1")); }
+};
+
+TEST_F(LoginTest, RightNameAndPasswordFillTheCurrentUser)
+{
+    ASSERT_TRUE(logIn(QStringLiteral("admin"), QStringLiteral("admin")));
+    EXPECT_EQ(gCurrentUser.Employee.code, QStringLiteral("1000001"));
+    EXPECT_EQ(gCurrentUser.Employee.name, QStringLiteral("admin"));
+    EXPECT_EQ(gCurrentUser.Company.code, QStringLiteral("20001"));
+    EXPECT_EQ(gCurrentUser.Company.name, QStringLiteral("演示公司"));
+    // The administrator hangs directly under the company.
+    EXPECT_EQ(gCurrentUser.Department.code, QStringLiteral("20001"));
+    EXPECT_EQ(gCurrentUser.Department.name, QStringLiteral("演示公司"));
+    EXPECT_EQ(gCurrentUser.Position, QStringLiteral("系统管理员"));
+    EXPECT_TRUE(gCurrentUser.Rights.startsWith(QStringLiteral("$1$2$")));
+    EXPECT_EQ(gEditionMode, 2);
+    EXPECT_TRUE(driver.messages.empty());
+    EXPECT_EQ(lastLogEvent(), QStringLiteral("登录固定资产管理系统"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT 公司 || '/' || 部门 || '/' || 操作员 AS who FROM 系统日志")),
+              QStringLiteral("演示公司/演示公司/admin"));
+}
+
+TEST_F(LoginTest, EditionBoxChoosesTheWarehouseEdition)
+{
+    ASSERT_TRUE(logIn(QStringLiteral("仓管员"), QStringLiteral("123456"), true));
+    EXPECT_EQ(gEditionMode, 1);
+    EXPECT_EQ(gCurrentUser.Department.code, QStringLiteral("30001"));
+    EXPECT_EQ(gCurrentUser.Department.name, QStringLiteral("仓储部"));
+    EXPECT_EQ(lastLogEvent(), QStringLiteral("登录仓库管理系统"));
+}
+
+TEST_F(LoginTest, RefusedLoginsLeaveTheWindowOpenWithoutAMessage)
+{
+    db.execute(QStringLiteral("INSERT INTO 员工信息(编号,名称,密码,允许登录) VALUES('1000009','停用者',?,0)"),
+               {QStringLiteral("e10adc3949ba59abbe56e057f20f883e")});  // "123456"
+    const struct {
+        const char* name;
+        const char* password;
+    } cases[] = {
+        {"admin", "wrong"},
+        {"ADMIN", "admin"},         // another letter case
+        {"admin ", "admin"},        // a trailing space
+        {"停用者", "123456"},       // 允许登录 is not 1
+        {"' OR '1'='1", "' OR '1'='1"},
+        {"admin' --", "x"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        bool stayedOpen = false;
+        driver.onModal(QStringLiteral("LoginWindow"), [&](WindowBase* w) {
+            w->control<QLineEdit>(QStringLiteral("Edit_用户名"))->setText(QString::fromUtf8(c.name));
+            w->control<QLineEdit>(QStringLiteral("Edit_密码"))->setText(QString::fromUtf8(c.password));
+            w->control<QPushButton>(QStringLiteral("图形按钮1"))->click();
+            stayedOpen = !w->isClosed();
+        });
+        Runtime::instance().openModal(QStringLiteral("LoginWindow"));
+        EXPECT_FALSE(gLoginOk) << c.name;
+        EXPECT_TRUE(stayedOpen) << c.name;
+        EXPECT_TRUE(gCurrentUser.Employee.code.isEmpty()) << c.name;
+    }
+    EXPECT_TRUE(driver.messages.empty());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) AS n FROM 系统日志")), 0);
+}
+
+TEST_F(LoginTest, EnterInThePasswordBoxLogsIn)
+{
+    driver.onModal(QStringLiteral("LoginWindow"), [](WindowBase* w) {
+        w->control<QLineEdit>(QStringLiteral("Edit_用户名"))->setText(QStringLiteral("admin"));
+        auto* password = w->control<QLineEdit>(QStringLiteral("Edit_密码"));
+        password->setText(QStringLiteral("admin"));
+        QTest::keyClick(password, Qt::Key_Return);
+    });
+    Runtime::instance().openModal(QStringLiteral("LoginWindow"));
+    EXPECT_TRUE(gLoginOk);
+}
+
+TEST_F(LoginTest, NamesAreRememberedOnceWithTheLatestLast)
+{
+    ASSERT_TRUE(logIn(QStringLiteral("admin"), QStringLiteral("admin")));
+    ASSERT_TRUE(logIn(QStringLiteral("仓管员"), QStringLiteral("123456")));
+    ASSERT_TRUE(logIn(QStringLiteral("admin"), QStringLiteral("admin")));
+    const QDomDocument doc = LoadConfigDocument(ProgramPath(QStringLiteral("\\config.dat")));
+    EXPECT_EQ(RememberedLoginNames(doc), (QStringList{QStringLiteral("仓管员"), QStringLiteral("admin")}));
+
+    // The next window starts with the latest name and the password box.
+    driver.onModal(QStringLiteral("LoginWindow"), [](WindowBase* w) {
+        auto* name = w->control<QLineEdit>(QStringLiteral("Edit_用户名"));
+        EXPECT_EQ(name->text(), QStringLiteral("admin"));
+        EXPECT_EQ(w->form()->focusWidget(), w->control<QWidget>(QStringLiteral("Edit_密码")));
+        auto* list = w->control<QComboBox>(QStringLiteral("CB_登录记录"));
+        EXPECT_EQ(list->count(), 2);
+        // A press on the name box offers the list in its place.
+        QTest::mouseClick(name, Qt::LeftButton);
+        EXPECT_FALSE(list->isHidden());
+        EXPECT_TRUE(name->isHidden());
+        EXPECT_EQ(list->currentText(), QStringLiteral("admin"));
+        list->setCurrentIndex(0);
+        emit list->activated(0);
+        EXPECT_TRUE(list->isHidden());
+        EXPECT_EQ(name->text(), QStringLiteral("仓管员"));
+    });
+    Runtime::instance().openModal(QStringLiteral("LoginWindow"));
+}
+
+TEST_F(LoginTest, WithoutRememberedNamesTheNameBoxStartsEmpty)
+{
+    driver.onModal(QStringLiteral("LoginWindow"), [](WindowBase* w) {
+        EXPECT_TRUE(w->control<QLineEdit>(QStringLiteral("Edit_用户名"))->text().isEmpty());
+        EXPECT_EQ(w->form()->focusWidget(), w->control<QWidget>(QStringLiteral("Edit_用户名")));
+        EXPECT_FALSE(w->control<QCheckBox>(QStringLiteral("选择框1"))->isChecked());
+        EXPECT_EQ(w->form()->windowTitle(), QStringLiteral("用户登录"));
+    });
+    Runtime::instance().openModal(QStringLiteral("LoginWindow"));
+}
+
+TEST_F(LoginTest, AFailedQueryIsReported)
+{
+    gConnection.close();
+    QString password = QStringLiteral("admin");
+    QString number;
+    EXPECT_FALSE(CheckLogin(QStringLiteral("admin"), password, number, true));
+    ASSERT_EQ(driver.messages.size(), 1u);
+    EXPECT_TRUE(driver.messages[0].text.startsWith(QStringLiteral("程序出错了，出错信息：\r\n")));
+}
+
+}  // namespace
