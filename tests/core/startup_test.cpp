@@ -10,9 +10,12 @@
 #include "system/WarehouseMainWindow.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QFile>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
+#include <QTemporaryDir>
 
 #include <atomic>
 #include <chrono>
@@ -307,6 +310,56 @@ TEST_F(SetupRoadTest, PreparedDatabaseTakesALogin)
     ProcessEvents();
     gConnection.close();
     ResetGlobals();
+}
+
+}  // namespace
+
+namespace {
+
+const char kCountChildDir[] = "WB_COUNT_CHILD_DIR";
+
+// The child: leaves a count running and ends the program; the count notes
+// whether the application was still there when it ended.
+TEST(StartupCountChild, LeavesACountRunning)
+{
+    const QString dir = qEnvironmentVariable(kCountChildDir);
+    if (dir.isEmpty())
+        GTEST_SKIP() << "started only as the child of the program-end test";
+    qputenv("WAREBOOK_HOME", QFile::encodeName(dir));
+    TestDriver driver;
+    ResetGlobals();
+    ASSERT_TRUE(CreateLocalDatabase(QStringLiteral("Child")));
+    ASSERT_TRUE(gConnection.open(BuildConnectionString({QStringLiteral("."), QString(), QString(), QStringLiteral("Child")})));
+    SetPendingWorkCounter([dir](ConnectionObject& connection) {
+        // Still counting when the program ends.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const bool usable = connection.execute(QStringLiteral("SELECT 1"));
+        QFile f(dir + QStringLiteral("/count.txt"));
+        if (f.open(QIODevice::WriteOnly))
+            f.write(QCoreApplication::instance() && usable ? "alive" : "gone");
+        return true;
+    });
+    SetStartupWaitMs(1);
+    Runtime::instance().fireTimer(ScheduleStartupSequence());
+    EXPECT_TRUE(driver.windowsOpened.isEmpty());
+}
+
+TEST(StartupCountAtExit, ProgramEndWaitsForTheCount)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kCountChildDir), dir.path());
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=StartupCountChild.*")});
+    ASSERT_TRUE(child.waitForStarted());
+    ASSERT_TRUE(child.waitForFinished(120000));
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardOutput().toStdString();
+    QFile f(dir.filePath(QStringLiteral("count.txt")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << "the count did not end";
+    EXPECT_EQ(f.readAll(), QByteArray("alive"));
 }
 
 }  // namespace
