@@ -1,12 +1,12 @@
 // The crash handler, seen from outside: this test program starts itself as
 // a child that faults, and reads what the child wrote and how it ended.
 #include "core/CrashHandler.h"
+#include "core/ChildProcess.h"
 #include "support/TestDriver.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -83,13 +83,10 @@ TEST(CrashHandler, FaultWritesTheMessageLetsAFreshProcessShowItAndEndsWithMinusO
         ASSERT_TRUE(QFile::setPermissions(show, QFile::permissions(show) | QFile::ExeOwner));
 
         QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QString::fromLatin1(kCaseVariable), QString::fromLatin1(c.which));
-        env.insert(QString::fromLatin1(kDirVariable), dir.path());
-        child.setProcessEnvironment(env);
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=CrashChild.Fault")});
-        ASSERT_TRUE(child.waitForStarted());
-        ASSERT_TRUE(child.waitForFinished(120000));
+        ASSERT_NO_FATAL_FAILURE(RunThisProgramAsChild(
+            child, QStringLiteral("CrashChild.Fault"),
+            {{QString::fromLatin1(kCaseVariable), QString::fromLatin1(c.which)},
+             {QString::fromLatin1(kDirVariable), dir.path()}}));
         EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(child.exitCode(), 255);  // -1
 

@@ -1,4 +1,5 @@
 #include "assets/AssetMainWindow.h"
+#include "core/ChildProcess.h"
 #include "core/ClientConfig.h"
 #include "core/CrashHandler.h"
 #include "core/DatabaseSetup.h"
@@ -349,12 +350,8 @@ TEST(StartupCountAtExit, ProgramEndWaitsForTheCount)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QString::fromLatin1(kCountChildDir), dir.path());
-    child.setProcessEnvironment(env);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=StartupCountChild.*")});
-    ASSERT_TRUE(child.waitForStarted());
-    ASSERT_TRUE(child.waitForFinished(120000));
+    ASSERT_NO_FATAL_FAILURE(RunThisProgramAsChild(child, QStringLiteral("StartupCountChild.*"),
+                                                  {{QString::fromLatin1(kCountChildDir), dir.path()}}));
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardOutput().toStdString();
     QFile f(dir.filePath(QStringLiteral("count.txt")));
