@@ -125,11 +125,10 @@ void RunStartupSequence()
     gCountWorker = worker;
     // The program's end waits for a count still running, before the
     // application and its database connections go.
-    static const bool joinedAtExit = [] {
+    [[maybe_unused]] static const bool joinedAtExit = [] {
         qAddPostRoutine(WaitForStartupCount);
         return true;
     }();
-    Q_UNUSED(joinedAtExit);
     if (!rt.waitWithEvents([&] { return worker->finished(); }, gStartupWaitMs))
         return;  // still counting: what it has so far is not the whole count
     worker->wait();
