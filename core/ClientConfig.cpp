@@ -5,6 +5,7 @@
 #include "platform/text/Gbk.h"
 #include "platform/text/Paths.h"
 #include "platform/text/XmlFile.h"
+#include "platform/runtime/WindowRuntime.h"
 
 #include <QDomDocument>
 #include <QFile>
@@ -13,6 +14,7 @@ namespace {
 const QString kSeparator = QStringLiteral("$A^$");
 const char kBuiltInClientKey[] = "Wb#Key88";
 const int kBuiltInScriptKey = 0x5A;
+XmlFileSaver gLoadFileSaver;
 
 }  // namespace
 
@@ -93,8 +95,14 @@ QString EncodeUpdateScript(const QString& sql)
     return EncodeBase64(XorBytes(ScriptKey(), StringToGbk(sql)));
 }
 
+void SetLoadFileSaver(XmlFileSaver saver)
+{
+    gLoadFileSaver = std::move(saver);
+}
+
 void RunUpdateScripts()
 {
+    Runtime& rt = Runtime::instance();
     const QString path = ProgramPath(QStringLiteral("\\Load.dat"));
     QDomDocument doc;
     if (!LoadXmlFile(path, doc))
@@ -111,12 +119,18 @@ void RunUpdateScripts()
         // others, so none can run twice.
         const QString sql = GbkToString(XorBytes(ScriptKey(), DecodeBase64(encoded)));
         // A script runs whole or not at all.
-        if (gConnection.beginTrans()) {
+        bool ok = gConnection.beginTrans();
+        if (ok) {
             if (RunSqlScript(gConnection, sql, true))
-                gConnection.commitTrans();
+                ok = gConnection.commitTrans();
             else
                 gConnection.rollbackTrans();
         }
+        // Spoken only now: the transaction has ended either way.
+        if (!ok)
+            rt.message(kUpdateScriptFailedMessage + gConnection.firstErrorText(), MB_ICONWARNING);
     }
-    SaveXmlFile(path, doc);
+    const bool saved = gLoadFileSaver ? gLoadFileSaver(path, doc) : SaveXmlFile(path, doc);
+    if (!saved)
+        rt.message(kLoadFileNotSavedMessage, MB_ICONWARNING);
 }

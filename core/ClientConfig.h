@@ -5,7 +5,10 @@
 #include "core/Globals.h"
 
 #include <QByteArray>
+#include <QDomDocument>
 #include <QString>
+
+#include <functional>
 
 // The 8-character key of Client.dat: WAREBOOK_CLIENT_KEY, else the built-in
 // value.
@@ -25,7 +28,18 @@ bool DecodeClientConfig(const QByteArray& bytes, ClientConfigRecord* config);
 QString BuildConnectionString();
 QString BuildConnectionString(const ClientConfigRecord& config);
 
-// Runs and removes every script queued in Load.dat.
+// Runs and removes every script queued in Load.dat, each in a transaction of
+// its own. A script whose statements fail is dropped without a message; a
+// transaction that cannot begin or commit is reported
+// (kUpdateScriptFailedMessage and the reason), and so is a Load.dat that
+// cannot be saved (kLoadFileNotSavedMessage).
 void RunUpdateScripts();
+inline const QString kUpdateScriptFailedMessage = QStringLiteral("启动脚本未能完成：\r\n");
+inline const QString kLoadFileNotSavedMessage =
+    QStringLiteral("无法保存Load.dat，已执行的启动脚本会在下次启动时再次执行。");
+// How RunUpdateScripts saves Load.dat (SaveXmlFile unless set; null
+// restores it). Tests make the save fail with it.
+using XmlFileSaver = std::function<bool(const QString& path, const QDomDocument& doc)>;
+void SetLoadFileSaver(XmlFileSaver saver);
 // A Load.dat entry's text for a script (tools and tests queue scripts).
 QString EncodeUpdateScript(const QString& sql);

@@ -29,7 +29,7 @@ QString GetServerTime()
     return t.isValid() ? t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : v.toString();
 }
 
-void WriteSystemLog(const QString& event)
+bool WriteSystemLog(const QString& event, QString* error)
 {
     gExecSql = QStringLiteral(
         "INSERT INTO 系统日志(公司,部门,操作员,操作事件,时间) VALUES(?,?,?,?,GETDATE())");
@@ -37,9 +37,19 @@ void WriteSystemLog(const QString& event)
                               gCurrentUser.Employee.name, event};
     // Runs inside whatever transaction the caller has open; a failed log
     // line must not abort it.
-    bool ok = gConnection.tolerant([&] { return gConnection.execute(gExecSql, values); });
-    if (!ok)
-        ShowExecuteError(gConnection);
+    if (gConnection.tolerant([&] { return gConnection.execute(gExecSql, values); }))
+        return true;
+    const QString text = gConnection.firstErrorText();
+    if (error)
+        *error = text;
+    if (!gConnection.inTransaction())
+        ShowSystemLogError(text);
+    return false;
+}
+
+void ShowSystemLogError(const QString& error)
+{
+    Runtime::instance().message(error, MB_ICONWARNING);
 }
 
 bool HasPermission(const QString& employeeNumber, const QString& code)

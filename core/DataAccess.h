@@ -16,9 +16,15 @@ void ShowExecuteError(const ConnectionObject& connection);
 // when the query fails.
 QString GetServerTime();
 
-// Writes one row of 系统日志 for the current user; a failure shows the
-// error and the caller goes on.
-void WriteSystemLog(const QString& event);
+// Writes one row of 系统日志 for the current user; true when it was written.
+// A failed line never aborts the caller's transaction. Outside a
+// transaction a failure is shown at once (the connection's error text,
+// warning icon). Inside one nothing is shown, since no message box may open
+// while the transaction holds its locks: the error text goes to *error, and
+// the caller shows it with ShowSystemLogError after its commit or rollback.
+bool WriteSystemLog(const QString& event, QString* error = nullptr);
+// Shows the error text of a failed WriteSystemLog (warning icon).
+void ShowSystemLogError(const QString& error);
 
 // True when the employee's permission text holds the code as one of its
 // "$"-separated pieces; false when the row is missing or the query fails.

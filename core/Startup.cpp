@@ -1,23 +1,24 @@
 #include "core/Startup.h"
 
 #include "core/ClientConfig.h"
+#include "core/CrashHandler.h"
 #include "core/DataAccess.h"
 #include "core/Globals.h"
-#include "platform/text/Paths.h"
 #include "platform/runtime/WindowRuntime.h"
+#include "platform/runtime/WorkerThread.h"
+#include "platform/text/Paths.h"
 
+#include <QCoreApplication>
 #include <QFontDatabase>
 
 #include <atomic>
-#include <cerrno>
-#include <csignal>
-#include <cstring>
-#include <exception>
+#include <memory>
 
 namespace {
 PendingWorkCounter gCounter;
 int gStartupWaitMs = 3000;
-std::atomic<bool> gInCrashHandler{false};
+// The running (or ended, not yet joined) background count.
+std::shared_ptr<WorkerThread> gCountWorker;
 }  // namespace
 
 void SetPendingWorkCounter(PendingWorkCounter counter)
@@ -43,6 +44,9 @@ void InstallFontFile(const QString& path)
 void RunStartup()
 {
     Runtime& rt = Runtime::instance();
+    // A copy started by the crash handler only shows the crash message.
+    if (ShowCrashMessageFromArguments(QCoreApplication::arguments()))
+        return;
     gEditionMode = 2;
     // The grid and report components are built into the program: there is
     // nothing to write out or register.
@@ -72,10 +76,14 @@ void RunStartup()
         return;
     }
     RunUpdateScripts();
-    if (gEditionMode == 1)
-        rt.openWindow(QStringLiteral("WarehouseMainWindow"));
-    else if (gEditionMode == 2)
-        rt.openWindow(QStringLiteral("AssetMainWindow"));
+    const QString mainWindow = gEditionMode == 1 ? QStringLiteral("WarehouseMainWindow")
+                                                 : QStringLiteral("AssetMainWindow");
+    // Without its main window the program would run on with nothing to show
+    // and nothing to close.
+    if (!rt.openWindow(mainWindow)) {
+        rt.message(kMainWindowFailedMessage, MB_ICONWARNING);
+        rt.endProgram(1);
+    }
 }
 
 int ScheduleStartupSequence()
@@ -84,27 +92,48 @@ int ScheduleStartupSequence()
     return gStartupTimerId;
 }
 
+void WaitForStartupCount()
+{
+    std::shared_ptr<WorkerThread> worker = std::move(gCountWorker);
+    if (worker)
+        worker->wait();
+}
+
 void RunStartupSequence()
 {
     Runtime& rt = Runtime::instance();
     rt.killTimer(gStartupTimerId);
     if (!gCounter)
         return;
+    // One count at a time: the results belong to one run.
+    WaitForStartupCount();
+    {
+        QMutexLocker lock(&gWorkLock);
+        gWorkResults.clear();
+        gWorkDone = 0;
+    }
     // The worker gets a connection of its own: Qt SQL connections belong to
     // the thread that opened them.
     const QString connectionString = gConnection.connectionString();
-    PendingWorkCounter counter = gCounter;
-    auto worker = WorkerThread::start([connectionString, counter] {
-        {
-            QMutexLocker lock(&gWorkLock);
-            gWorkResults.clear();
-        }
+    auto complete = std::make_shared<std::atomic<bool>>(false);
+    auto worker = std::make_shared<WorkerThread>([connectionString, counter = gCounter, complete] {
         ConnectionObject connection;
         if (connection.open(connectionString))
-            counter(connection);
+            *complete = counter(connection);
         connection.close();
     });
-    rt.waitWithEvents([&] { return worker->finished(); }, gStartupWaitMs);
+    gCountWorker = worker;
+    // The program's end waits for a count still running, before the
+    // application and its database connections go.
+    [[maybe_unused]] static const bool joinedAtExit = [] {
+        qAddPostRoutine(WaitForStartupCount);
+        return true;
+    }();
+    if (!rt.waitWithEvents([&] { return worker->finished(); }, gStartupWaitMs))
+        return;  // still counting: what it has so far is not the whole count
+    worker->wait();
+    if (!*complete)
+        return;
     QMutexLocker lock(&gWorkLock);
     if (gWorkDone != 1)
         return;
@@ -129,58 +158,4 @@ void Relogin()
     Runtime& rt = Runtime::instance();
     rt.services().startProgram(Runtime::programFile(), {});
     rt.endProgram(0);
-}
-
-bool ShowCrashMessage(int errorNumber, const QString& message, int lastError)
-{
-    Runtime::instance().message(QStringLiteral("抱歉,程序崩溃了。出错代码:") + QString::number(lastError) +
-                                    QStringLiteral("\r\n\r\n") + message + QString::number(errorNumber),
-                                MB_ICONWARNING, QStringLiteral("出错提示"));
-    return true;
-}
-
-void HandleFatalError(int errorNumber, const QString& message, int lastError)
-{
-    if (gInCrashHandler.exchange(true))
-        return;  // not re-entered while it runs
-    ShowCrashMessage(errorNumber, message, lastError);
-    Runtime::instance().services().terminate(-1);
-    gInCrashHandler = false;
-}
-
-namespace {
-void OnFatalSignal(int sig)
-{
-    const int lastError = errno;
-    std::signal(sig, SIG_DFL);
-    HandleFatalError(sig, QString::fromLocal8Bit(strsignal(sig)), lastError);
-    std::raise(sig);
-}
-
-void OnTerminate()
-{
-    const int lastError = errno;
-    QString message = QStringLiteral("unknown exception");
-    if (std::exception_ptr e = std::current_exception()) {
-        try {
-            std::rethrow_exception(e);
-        } catch (const std::exception& ex) {
-            message = QString::fromLocal8Bit(ex.what());
-        } catch (...) {
-        }
-    }
-    HandleFatalError(0, message, lastError);
-    std::abort();
-}
-}  // namespace
-
-void InstallCrashHandler()
-{
-    static bool installed = false;
-    if (installed)
-        return;
-    installed = true;
-    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
-        std::signal(sig, OnFatalSignal);
-    std::set_terminate(OnTerminate);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The life of the program: start-up, the start-up sequence after the main
-// window first shows, the ways it ends, and the crash handler.
+// window first shows, and the ways it ends. The crash handler is in
+// core/CrashHandler.h.
 
 #include "platform/data/DataLayer.h"
 
@@ -11,15 +12,26 @@
 // The start-up routine: connection, login, queued scripts, main window.
 void RunStartup();
 
+// The message shown, before the program ends, when the main window cannot
+// open.
+inline const QString kMainWindowFailedMessage = QStringLiteral("主窗口无法打开，程序将退出。");
+
 // Sets the one-second timer whose routine runs the start-up sequence; its id.
 int ScheduleStartupSequence();
-// The background count, then the home page when the count is done in time.
+// The background count, then the home page when the whole count ended in
+// time. A count still running after the wait goes on; it belongs to this
+// module until WaitForStartupCount.
 void RunStartupSequence();
+// Waits for the end of a background count still running. The next start-up
+// sequence and the end of the program (after the application's event loop)
+// call it, so no connection is closed under a running count.
+void WaitForStartupCount();
 
 // The background count run by the start-up sequence on a worker thread,
 // with a connection of its own; it reports each count with
-// AppendWorkResult. None is set until the to-do subsystem provides it.
-using PendingWorkCounter = std::function<void(ConnectionObject& connection)>;
+// AppendWorkResult and returns true when every count was stored (false: the
+// counts are not shown). None is set until the to-do subsystem provides it.
+using PendingWorkCounter = std::function<bool(ConnectionObject& connection)>;
 void SetPendingWorkCounter(PendingWorkCounter counter);
 // How long the start-up sequence waits without input (ms).
 void SetStartupWaitMs(int ms);
@@ -29,10 +41,3 @@ void Relogin();
 
 bool IsFontInstalled(const QString& face);
 void InstallFontFile(const QString& path);
-
-// The crash message; always true.
-bool ShowCrashMessage(int errorNumber, const QString& message, int lastError);
-// Shows the crash message and ends the process with code -1.
-void HandleFatalError(int errorNumber, const QString& message, int lastError);
-// Catches fatal signals and uncaught exceptions.
-void InstallCrashHandler();

@@ -3,7 +3,6 @@
 #include "platform/runtime/Clock.h"
 #include "platform/text/Gbk.h"
 
-#include <QCoreApplication>
 #include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
@@ -128,7 +127,9 @@ int base64Index(QChar c)
 QByteArray DecodeBase64(const QString& text)
 {
     QString s = text;
-    s.remove(QLatin1String("\r\n"));
+    // Wrapped text: the XML reader has already turned "\r\n" into "\n".
+    s.remove(QLatin1Char('\r'));
+    s.remove(QLatin1Char('\n'));
 
     QByteArray out;
     out.reserve(s.size() / 4 * 3 + 3);
@@ -150,7 +151,6 @@ QByteArray DecodeBase64(const QString& text)
         // three carry two. Only the group's own bytes are dropped.
         const int keep = k == 4 ? 3 : std::max(k - 1, 0);
         out.append(bytes, keep);
-        QCoreApplication::processEvents();
     }
     return out;
 }

@@ -24,11 +24,11 @@ QString FormatDateTime(const QDateTime& when, bool useGiven, const QString& patt
 // inside a quoted value changes too.
 QString EmptyToNull(const QString& valueList);
 
-// Base64 decoding (standard alphabet, "=" padding): every "\r\n" is
-// removed, the text is taken in groups of 4 characters (a shorter last group
-// counts), and a character outside the alphabet ends its group early; a
-// group that ended after k valid characters gives k - 1 bytes. Pending
-// window events run between groups, so a long text keeps the windows alive.
+// Base64 decoding (standard alphabet, "=" padding): every line break ("\n",
+// "\r\n" or a lone "\r") is removed wherever it stands, the text is taken
+// in groups of 4 characters (a shorter last group counts), and a character
+// outside the alphabet ends its group early; a group that ended after k
+// valid characters gives k - 1 bytes. It never runs window events.
 QByteArray DecodeBase64(const QString& text);
 
 // Standard Base64 with "=" padding and no line breaks.

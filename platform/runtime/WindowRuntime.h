@@ -220,20 +220,3 @@ private:
         return true;                                                                \
     }()
 
-// Starts fn on a worker thread. The returned handle reports when it ended;
-// destroying the handle does not stop the thread (it runs on and ends by
-// itself).
-class WorkerThread {
-public:
-    static std::shared_ptr<WorkerThread> start(std::function<void()> fn);
-    bool finished() const;
-    // Blocks until the thread ended (no events); true when it did within ms
-    // (ms < 0: no limit).
-    bool wait(int ms = -1);
-    ~WorkerThread();
-
-private:
-    WorkerThread() = default;
-    struct Impl;
-    std::shared_ptr<Impl> d;
-};

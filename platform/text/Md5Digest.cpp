@@ -1,7 +1,6 @@
 #include "platform/text/Md5Digest.h"
 #include "platform/text/Gbk.h"
 
-#include <QCoreApplication>
 #include <QFile>
 
 Md5Digest::Md5Digest()
@@ -56,7 +55,6 @@ QString Md5Digest::digestOfFile(const QString& path)
     if (open) {
         QByteArray block;
         while (!file.atEnd()) {
-            QCoreApplication::processEvents();
             block = file.read(kFileBlockSize);
             if (block.isEmpty())
                 break; // read error: what was read so far counts

@@ -24,10 +24,11 @@ public:
 
     // The digest of the bytes, on an object of its own.
     static QString digestOfBytes(const QByteArray& bytes);
-    // The digest of a file, read in blocks of 8 MiB; pending window events
-    // run before every block, so the windows stay alive while a large file
-    // is read. A file that cannot be opened counts as empty (the digest of
-    // no data). The result is also this object's text.
+    // The digest of a file, read in blocks of 8 MiB. It runs no window
+    // events: a window that must stay alive while a large file is read runs
+    // it through WorkerThread::runAndWait. A file that cannot be opened
+    // counts as empty (the digest of no data). The result is also this
+    // object's text.
     QString digestOfFile(const QString& path);
 
     static constexpr qint64 kFileBlockSize = 8 * 1024 * 1024;

@@ -81,6 +81,35 @@ TEST_F(AccessTest, LogLineBelongsToTheCallersTransaction)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) AS n FROM 系统日志")), 1);
 }
 
+TEST_F(AccessTest, FailedLogLineInsideATransactionIsLeftToTheCaller)
+{
+    ASSERT_TRUE(db.execute(QStringLiteral("DROP TABLE 系统日志")));
+    ASSERT_TRUE(gConnection.beginTrans());
+    ASSERT_TRUE(gConnection.execute(QStringLiteral("UPDATE 员工信息 SET 职位=? WHERE 编号='1000002'"), {QStringLiteral("库管")}));
+    QString error;
+    EXPECT_FALSE(WriteSystemLog(QStringLiteral("一行"), &error));
+    EXPECT_TRUE(driver.messages.empty()) << "no message box while the transaction is open";
+    EXPECT_FALSE(error.isEmpty());
+    // The caller's transaction goes on and commits; then it speaks.
+    ASSERT_TRUE(gConnection.commitTrans());
+    ShowSystemLogError(error);
+    EXPECT_EQ(driver.messageTexts(), QStringList{error});
+    EXPECT_EQ(driver.messages[0].style, MB_ICONWARNING);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT 职位 FROM 员工信息 WHERE 编号='1000002'")), QStringLiteral("库管"));
+}
+
+TEST_F(AccessTest, FailedLogLineOutsideATransactionIsShownAtOnce)
+{
+    ASSERT_TRUE(db.execute(QStringLiteral("DROP TABLE 系统日志")));
+    QString error;
+    EXPECT_FALSE(WriteSystemLog(QStringLiteral("一行"), &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(driver.messageTexts(), QStringList{error});
+    EXPECT_EQ(driver.messages[0].style, MB_ICONWARNING);
+    EXPECT_FALSE(WriteSystemLog(QStringLiteral("另一行")));
+    EXPECT_EQ(driver.messages.size(), 2u);
+}
+
 TEST_F(AccessTest, ServerTimeIsADateTimeText)
 {
     const QString text = GetServerTime();

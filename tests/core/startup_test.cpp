@@ -1,15 +1,22 @@
+#include "assets/AssetMainWindow.h"
+#include "core/ChildProcess.h"
 #include "core/ClientConfig.h"
+#include "core/CrashHandler.h"
 #include "core/DatabaseSetup.h"
 #include "core/DataAccess.h"
 #include "core/Globals.h"
 #include "core/Startup.h"
 #include "platform/text/Paths.h"
 #include "support/ProgramFixture.h"
+#include "system/WarehouseMainWindow.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QFile>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
+#include <QTemporaryDir>
 
 #include <atomic>
 #include <chrono>
@@ -22,6 +29,9 @@ protected:
     void SetUp() override
     {
         ProgramTest::SetUp();
+        // A fault in these tests reports on standard error without
+        // starting a second copy of the test program.
+        SetCrashMessageProgram(QString());
         SetPendingWorkCounter(nullptr);
         SetStartupWaitMs(3000);
         // The home page comes with the to-do subsystem; a plain window
@@ -33,6 +43,7 @@ protected:
     }
     void TearDown() override
     {
+        WaitForStartupCount();  // before the fixture drops the database
         SetPendingWorkCounter(nullptr);
         SetStartupWaitMs(3000);
         ProgramTest::TearDown();
@@ -118,15 +129,41 @@ TEST_F(StartupTest, TheEditionChoosesTheMainWindowAfterTheScripts)
     }
 }
 
+TEST_F(StartupTest, MainWindowThatCannotOpenEndsTheProgramWithAMessage)
+{
+    const struct {
+        bool warehouse;
+        const char* window;
+    } cases[] = {{true, "WarehouseMainWindow"}, {false, "AssetMainWindow"}};
+    for (const auto& c : cases) {
+        driver.exitCodes.clear();
+        driver.messages.clear();
+        rt.resetEnded();
+        gConnection.close();
+        const QString window = QString::fromUtf8(c.window);
+        rt.registerWindow(window, [] { return nullptr; });
+        answerLogin(QStringLiteral("admin"), QStringLiteral("admin"), c.warehouse);
+        RunStartup();
+        EXPECT_EQ(driver.messageTexts(), QStringList{kMainWindowFailedMessage}) << c.window;
+        EXPECT_EQ(driver.messages.empty() ? 0 : driver.messages[0].style, MB_ICONWARNING);
+        EXPECT_EQ(driver.exitCodes, std::vector<int>{1}) << c.window;
+        EXPECT_TRUE(driver.windowsOpened.isEmpty());
+    }
+    rt.registerWindow(QStringLiteral("WarehouseMainWindow"), [] { return new WarehouseMainWindow(); });
+    rt.registerWindow(QStringLiteral("AssetMainWindow"), [] { return new AssetMainWindow(); });
+}
+
 TEST_F(StartupTest, CountDoneInTimeOpensTheHomePageWithACopy)
 {
     connectProgram();
     SetPendingWorkCounter([](ConnectionObject& connection) {
         RecordsetObject rs;
         rs.setActiveConnection(connection);
-        rs.open(QStringLiteral("SELECT COUNT(*) AS n FROM 员工信息"));
+        if (!rs.open(QStringLiteral("SELECT COUNT(*) AS n FROM 员工信息")))
+            return false;
         AppendWorkResult(rs.text(0));
         AppendWorkResult(QStringLiteral("待办"));
+        return true;
     });
     const int id = ScheduleStartupSequence();
     EXPECT_EQ(id, gStartupTimerId);
@@ -136,25 +173,65 @@ TEST_F(StartupTest, CountDoneInTimeOpensTheHomePageWithACopy)
     EXPECT_EQ(driver.windowsOpened, QStringList{QStringLiteral("WorkReminderWindow")});
 }
 
-TEST_F(StartupTest, CountSlowerThanTheWaitOpensNothing)
+TEST_F(StartupTest, PartialCountIsNotShownAndTheWorkerIsWaitedFor)
 {
     connectProgram();
     std::atomic<bool> release{false};
     std::atomic<bool> finished{false};
     SetPendingWorkCounter([&](ConnectionObject&) {
+        AppendWorkResult(QStringLiteral("第一项"));  // one count stored, more to come
         while (!release)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         AppendWorkResult(QStringLiteral("迟到"));
         finished = true;
+        return true;
     });
     SetStartupWaitMs(50);
     rt.fireTimer(ScheduleStartupSequence());
     EXPECT_TRUE(gHomeResults.isEmpty());
     EXPECT_TRUE(driver.windowsOpened.isEmpty());
     release = true;
-    while (!finished)  // the worker ends by itself
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    WaitForStartupCount();
+    EXPECT_TRUE(finished);
+    EXPECT_TRUE(gHomeResults.isEmpty());
+}
+
+TEST_F(StartupTest, FailedCountOpensNothing)
+{
+    connectProgram();
+    SetPendingWorkCounter([](ConnectionObject&) {
+        AppendWorkResult(QStringLiteral("3"));
+        return false;  // the next count's query failed
+    });
+    rt.fireTimer(ScheduleStartupSequence());
+    EXPECT_TRUE(gHomeResults.isEmpty());
+    EXPECT_TRUE(driver.windowsOpened.isEmpty());
+}
+
+TEST_F(StartupTest, NextSequenceWaitsForTheCountBeforeIt)
+{
+    connectProgram();
+    std::atomic<bool> release{false};
+    std::atomic<int> running{0};
+    std::atomic<bool> overlapped{false};
+    SetPendingWorkCounter([&](ConnectionObject&) {
+        if (++running > 1)
+            overlapped = true;
+        while (!release)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        AppendWorkResult(QStringLiteral("1"));
+        --running;
+        return true;
+    });
+    SetStartupWaitMs(50);
+    rt.fireTimer(ScheduleStartupSequence());  // times out, still counting
+    EXPECT_TRUE(driver.windowsOpened.isEmpty());
+    release = true;
+    SetStartupWaitMs(60000);  // ends as soon as the count is done
+    rt.fireTimer(ScheduleStartupSequence());
+    EXPECT_FALSE(overlapped);
+    EXPECT_EQ(gHomeResults, QStringList{QStringLiteral("1")});
+    EXPECT_EQ(driver.windowsOpened, QStringList{QStringLiteral("WorkReminderWindow")});
 }
 
 TEST_F(StartupTest, ExitQuestionDecidesWhetherTheWarehouseWindowCloses)
@@ -213,6 +290,7 @@ TEST_F(SetupRoadTest, PreparedDatabaseTakesALogin)
 {
     TestDriver driver;
     ResetGlobals();
+    SetCrashMessageProgram(QString());
     ClientConfigRecord config{scratch().server(), scratch().login(), scratch().password(), scratch().catalog};
     QString error;
     ASSERT_TRUE(PrepareDatabase(config, true, &error)) << error.toStdString();
@@ -233,6 +311,52 @@ TEST_F(SetupRoadTest, PreparedDatabaseTakesALogin)
     ProcessEvents();
     gConnection.close();
     ResetGlobals();
+}
+
+}  // namespace
+
+namespace {
+
+const char kCountChildDir[] = "WB_COUNT_CHILD_DIR";
+
+// The child: leaves a count running and ends the program; the count notes
+// whether the application was still there when it ended.
+TEST(StartupCountChild, LeavesACountRunning)
+{
+    const QString dir = qEnvironmentVariable(kCountChildDir);
+    if (dir.isEmpty())
+        GTEST_SKIP() << "started only as the child of the program-end test";
+    qputenv("WAREBOOK_HOME", QFile::encodeName(dir));
+    TestDriver driver;
+    ResetGlobals();
+    ASSERT_TRUE(CreateLocalDatabase(QStringLiteral("Child")));
+    ASSERT_TRUE(gConnection.open(BuildConnectionString({QStringLiteral("."), QString(), QString(), QStringLiteral("Child")})));
+    SetPendingWorkCounter([dir](ConnectionObject& connection) {
+        // Still counting when the program ends.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const bool usable = connection.execute(QStringLiteral("SELECT 1"));
+        QFile f(dir + QStringLiteral("/count.txt"));
+        if (f.open(QIODevice::WriteOnly))
+            f.write(QCoreApplication::instance() && usable ? "alive" : "gone");
+        return true;
+    });
+    SetStartupWaitMs(1);
+    Runtime::instance().fireTimer(ScheduleStartupSequence());
+    EXPECT_TRUE(driver.windowsOpened.isEmpty());
+}
+
+TEST(StartupCountAtExit, ProgramEndWaitsForTheCount)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QProcess child;
+    ASSERT_NO_FATAL_FAILURE(RunThisProgramAsChild(child, QStringLiteral("StartupCountChild.*"),
+                                                  {{QString::fromLatin1(kCountChildDir), dir.path()}}));
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardOutput().toStdString();
+    QFile f(dir.filePath(QStringLiteral("count.txt")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << "the count did not end";
+    EXPECT_EQ(f.readAll(), QByteArray("alive"));
 }
 
 }  // namespace

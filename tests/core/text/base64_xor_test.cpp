@@ -26,6 +26,11 @@ TEST(DecodeBase64, StandardVectorsWithAndWithoutPadding)
         {"Zm9v\r\nYmFy", "foobar"},
         {"Zm\r\n9vYmFy\r\n", "foobar"},
         {"\r\nZm9vYmE=\r\n", "fooba"},
+        // wrapped with "\n" alone (the XML reader's form) or mixed, anywhere
+        {"Zm\n9vYm\nFy", "foobar"},
+        {"Z\r\nm9vY\nmFy\r", "foobar"},
+        {"Zm9vYg\n==", "foob"},
+        {"Zm9vY\nmE\n=\n", "fooba"},
         // a character outside the alphabet ends its group early
         {"Zm=vYmFy", "fbar"},
         // a trailing group with no valid character costs nothing before it
@@ -49,11 +54,13 @@ TEST(DecodeBase64, EveryByteValueRoundTrips)
     EXPECT_EQ(EncodeBase64("foob"), QStringLiteral("Zm9vYg=="));
 }
 
-TEST(DecodeBase64, WindowEventsRunWhileDecoding)
+TEST(DecodeBase64, RunsNoWindowEvents)
 {
     bool ran = false;
     QMetaObject::invokeMethod(qApp, [&ran] { ran = true; }, Qt::QueuedConnection);
-    DecodeBase64(QStringLiteral("Zm9vYmFy"));
+    EXPECT_EQ(DecodeBase64(QStringLiteral("Zm9v\nYmFy")), QByteArray("foobar"));
+    EXPECT_FALSE(ran);
+    QCoreApplication::processEvents();  // it was waiting all along
     EXPECT_TRUE(ran);
 }
 

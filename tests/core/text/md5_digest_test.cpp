@@ -94,13 +94,15 @@ TEST(Md5Digest, FilesAroundTheBlockSize)
     }
 }
 
-TEST(Md5Digest, WindowEventsRunWhileAFileIsRead)
+TEST(Md5Digest, RunsNoWindowEventsWhileAFileIsRead)
 {
     ScopedProgramHome home;
     home.write("f.bin", QByteArray(1000, 'a'));
     bool ran = false;
     QMetaObject::invokeMethod(qApp, [&ran] { ran = true; }, Qt::QueuedConnection);
     Md5Digest d;
-    d.digestOfFile(home.path("f.bin"));
+    EXPECT_EQ(d.digestOfFile(home.path("f.bin")), Md5Digest::digestOfBytes(QByteArray(1000, 'a')));
+    EXPECT_FALSE(ran);
+    QCoreApplication::processEvents();  // it was waiting all along
     EXPECT_TRUE(ran);
 }

@@ -1,4 +1,5 @@
 #include "platform/runtime/WindowRuntime.h"
+#include "platform/runtime/WorkerThread.h"
 #include "support/TestDriver.h"
 
 #include <QLineEdit>

@@ -1,0 +1,126 @@
+// The crash handler, seen from outside: this test program starts itself as
+// a child that faults, and reads what the child wrote and how it ended.
+#include "core/CrashHandler.h"
+#include "core/ChildProcess.h"
+#include "support/TestDriver.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <cstdint>
+#include <cstdlib>
+#include <stdexcept>
+#include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const char kCaseVariable[] = "WB_CRASH_CASE";
+const char kDirVariable[] = "WB_CRASH_DIR";
+
+void writeThroughNull()
+{
+    // A real fault: the address comes from outside, so nothing can prove it null.
+    volatile int* p = reinterpret_cast<int*>(std::uintptr_t(qEnvironmentVariableIntValue("WB_CRASH_ADDRESS")));
+    *p = 1;
+}
+
+// The child: runs only when started by the tests below.
+TEST(CrashChild, Fault)
+{
+    const QString which = qEnvironmentVariable(kCaseVariable);
+    if (which.isEmpty())
+        GTEST_SKIP() << "started only as the child of the crash tests";
+    const QString dir = qEnvironmentVariable(kDirVariable);
+    const int fd = ::open(QFile::encodeName(dir + QStringLiteral("/report.txt")).constData(),
+                          O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    SetCrashReportFd(fd);
+    SetCrashMessageProgram(dir + QStringLiteral("/show.sh"));
+    InstallCrashHandler();
+    if (which == QLatin1String("segv-main")) {
+        writeThroughNull();
+    } else if (which == QLatin1String("segv-worker")) {
+        std::thread(writeThroughNull).join();
+    } else if (which == QLatin1String("abort-main")) {
+        std::abort();
+    } else if (which == QLatin1String("throw-worker")) {
+        std::thread([] { throw std::runtime_error("坏了"); }).join();
+    }
+    FAIL() << "the child did not fault";
+}
+
+TEST(CrashHandler, FaultWritesTheMessageLetsAFreshProcessShowItAndEndsWithMinusOne)
+{
+    const struct {
+        const char* which;
+        const char* message;
+        const char* number;
+    } cases[] = {
+        {"segv-main", "Segmentation fault", "11"},
+        {"segv-worker", "Segmentation fault", "11"},
+        {"abort-main", "Aborted", "6"},
+        {"throw-worker", "坏了", "0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.which);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        // Stands in for the program's own copy that shows the message box.
+        const QString show = dir.filePath(QStringLiteral("show.sh"));
+        {
+            QFile f(show);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/shown.txt\"\n");
+        }
+        ASSERT_TRUE(QFile::setPermissions(show, QFile::permissions(show) | QFile::ExeOwner));
+
+        QProcess child;
+        ASSERT_NO_FATAL_FAILURE(RunThisProgramAsChild(
+            child, QStringLiteral("CrashChild.Fault"),
+            {{QString::fromLatin1(kCaseVariable), QString::fromLatin1(c.which)},
+             {QString::fromLatin1(kDirVariable), dir.path()}}));
+        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(child.exitCode(), 255);  // -1
+
+        QFile report(dir.filePath(QStringLiteral("report.txt")));
+        ASSERT_TRUE(report.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(report.readAll());
+        const QString expected = QString::fromUtf8(c.message) + QString::fromLatin1(c.number);
+        const QRegularExpression line(QStringLiteral("^抱歉,程序崩溃了。出错代码:(-?\\d+)\r\n\r\n") +
+                                      QRegularExpression::escape(expected) + QStringLiteral("\n$"));
+        const QRegularExpressionMatch m = line.match(text);
+        ASSERT_TRUE(m.hasMatch()) << text.toStdString();
+
+        QFile shown(dir.filePath(QStringLiteral("shown.txt")));
+        ASSERT_TRUE(shown.open(QIODevice::ReadOnly)) << "the message process did not run";
+        EXPECT_EQ(QString::fromUtf8(shown.readAll()).split(QLatin1Char('\n')),
+                  (QStringList{QStringLiteral("--crash-message"), m.captured(1), QString::fromUtf8(c.message),
+                               QString::fromLatin1(c.number), QString()}));
+    }
+}
+
+TEST(CrashHandler, FreshProcessShowsTheMessageFromItsArguments)
+{
+    TestDriver driver;
+    const QString program = QCoreApplication::applicationFilePath();
+    EXPECT_FALSE(ShowCrashMessageFromArguments({program}));
+    EXPECT_FALSE(ShowCrashMessageFromArguments({program, QStringLiteral("--other"), QStringLiteral("5"),
+                                                 QStringLiteral("Segmentation fault"), QStringLiteral("11")}));
+    EXPECT_TRUE(driver.messages.empty());
+    EXPECT_TRUE(ShowCrashMessageFromArguments({program, QStringLiteral("--crash-message"), QStringLiteral("5"),
+                                                QStringLiteral("Segmentation fault"), QStringLiteral("11")}));
+    ASSERT_EQ(driver.messages.size(), 1u);
+    EXPECT_EQ(driver.messages[0].text, QStringLiteral("抱歉,程序崩溃了。出错代码:5\r\n\r\nSegmentation fault11"));
+    EXPECT_EQ(driver.messages[0].title, QStringLiteral("出错提示"));
+    EXPECT_EQ(driver.terminateCodes, std::vector<int>{-1});
+}
+
+}  // namespace
