@@ -435,6 +435,9 @@ private:
                       {QStringLiteral("位置"), QStringLiteral("类型"), QStringLiteral("文字"), QStringLiteral("左"),
                        QStringLiteral("上"), QStringLiteral("宽"), QStringLiteral("高"), QStringLiteral("居中"),
                        QStringLiteral("字号"), QStringLiteral("粗体"), QStringLiteral("对齐")});
+        boxes->setColumnWidth(BoxText, 220);
+        for (int c = BoxLeft; c <= BoxBold; ++c)
+            boxes->setColumnWidth(c, 56);
         auto* addHeader = button(QStringLiteral("designerAddHeaderBox"), QStringLiteral("添加报表头文字"));
         auto* addFooter = button(QStringLiteral("designerAddFooterBox"), QStringLiteral("添加报表尾文字"));
         auto* addCard = button(QStringLiteral("designerAddCardBox"), QStringLiteral("添加卡片文字"));
