@@ -110,6 +110,9 @@ void PrintReportFile(GridObject& grid, const QString& templatePath, const Report
             report.setParameter(QStringLiteral("参数%1").arg(i + 1), *parameters[size_t(i)]);
     report.definition().detail.fitText = true;
     report.definition().detail.fitToWidth = true;
+    // The grid's rows are the report's rows: a query the template carries
+    // is not run (the grid already shows what the caller means to print).
+    report.definition().detail.query.clear();
     FeedReportFromGrid(report, grid, false);
 
     // Every caller asks for the preview; left out, the report goes to Excel.

@@ -7,9 +7,6 @@
 #include <QMutex>
 #include <QMutexLocker>
 
-#include <unicode/translit.h>
-#include <unicode/unistr.h>
-
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -208,101 +205,6 @@ QString ToHalfWidth(const QString& text)
             c = QChar(u'\x20');
         else if (u >= 0xFFE0 && u <= 0xFFE6)
             c = QChar(kHalfSigns[u - 0xFFE0]);
-    }
-    return out;
-}
-
-// ---------------------------------------------------------------------------
-// Pinyin initials
-
-namespace {
-
-// True for a character of the GB2312 Chinese-character rows (first GBK byte
-// 0xB0..0xF7, second 0xA1..0xFE).
-bool isGb2312Hanzi(char32_t ucs)
-{
-    if (ucs < 0x80)
-        return false;
-    const QByteArray b = StringToGbk(QString::fromUcs4(&ucs, 1));
-    if (b.size() != 2)
-        return false;
-    const auto b1 = quint8(b[0]), b2 = quint8(b[1]);
-    return b1 >= 0xB0 && b1 <= 0xF7 && b2 >= 0xA1 && b2 <= 0xFE;
-}
-
-// The first letter of the character's pinyin reading (ICU's Han-Latin, the
-// first reading), or 0 when the reading begins with a vowel or there is none.
-class InitialTable {
-public:
-    char initialOf(char32_t ucs)
-    {
-        QMutexLocker lock(&m_mutex);
-        const auto found = m_cache.constFind(ucs);
-        if (found != m_cache.constEnd())
-            return *found;
-        const char initial = compute(ucs);
-        m_cache.insert(ucs, initial);
-        return initial;
-    }
-
-private:
-    char compute(char32_t ucs)
-    {
-        if (!m_translit) {
-            UErrorCode status = U_ZERO_ERROR;
-            m_translit.reset(icu::Transliterator::createInstance(
-                "Han-Latin; Latin-ASCII; Lower", UTRANS_FORWARD, status));
-            if (U_FAILURE(status))
-                m_translit.reset();
-            if (!m_translit)
-                return 0;
-        }
-        icu::UnicodeString u{UChar32(ucs)};
-        m_translit->transliterate(u);
-        if (u.length() == 0)
-            return 0;
-        const UChar first = u.charAt(0);
-        if (first < 'a' || first > 'z')
-            return 0;
-        switch (first) {
-        case 'a': case 'e': case 'i': case 'o': case 'u': case 'v':
-            return 0;
-        default:
-            return char(first);
-        }
-    }
-
-    QMutex m_mutex;
-    std::unique_ptr<icu::Transliterator> m_translit;
-    QHash<char32_t, char> m_cache;
-};
-
-InitialTable& initialTable()
-{
-    static InitialTable table;
-    return table;
-}
-
-} // namespace
-
-QString PinyinInitials(const QString& text)
-{
-    qsizetype from = 0, to = text.size();
-    while (from < to && text[from] == QLatin1Char(' '))
-        ++from;
-    while (to > from && text[to - 1] == QLatin1Char(' '))
-        --to;
-    const QString full = ToFullWidth(text.mid(from, to - from));
-
-    QString out;
-    for (const char32_t ucs : full.toUcs4()) {
-        if (isGb2312Hanzi(ucs)) {
-            if (const char initial = initialTable().initialOf(ucs)) {
-                out += QLatin1Char(initial);
-                continue;
-            }
-        }
-        out += ToHalfWidth(QString::fromUcs4(&ucs, 1));
     }
     return out;
 }

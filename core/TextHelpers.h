@@ -1,8 +1,9 @@
 #pragma once
 // Text routines shared by every window: date formatting, the value-list
 // NULL rewrite, Base64 and the byte-wise XOR of the program's own files,
-// full-width/half-width conversion, pinyin initials and number text.
+// full-width/half-width conversion and number text.
 
+#include "core/Pinyin.h"  // PinyinInitials, with the other text helpers
 #include "platform/text/NumberText.h"  // NumberToText, with the other text helpers
 #include <QByteArray>
 #include <QDateTime>
@@ -43,12 +44,4 @@ QByteArray XorBytes(int key, const QByteArray& bytes);
 QString ToFullWidth(const QString& text);
 // The reverse of ToFullWidth.
 QString ToHalfWidth(const QString& text);
-
-// Pinyin initials: leading and trailing spaces are trimmed; every GB2312
-// Chinese character whose first pinyin reading begins with a consonant
-// (y and w included) gives the lower-case first letter of that reading (zh,
-// ch, sh give z, c, s); every other character is kept, full-width forms
-// turned into half-width ones (a character read with a vowel first, such as
-// 爱 ai, stays as it is). "中国 ABC1" gives "zg ABC1".
-QString PinyinInitials(const QString& text);
 

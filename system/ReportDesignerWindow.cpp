@@ -31,15 +31,9 @@ void ReportDesignerWindow::saveReportTemplate()
     if (rt.message(QStringLiteral("报表已经更新,是否覆盖保存?"), MB_YESNO | MB_ICONQUESTION) == IDYES)
         return;
     m_designer.setDefaultAction(false);
-    QString name = rt.services().saveFileName(QStringLiteral("另存为"), ProgramPath(QStringLiteral("Reports")),
-                                              QStringLiteral("报表模板(*.grf)"));
-    if (name.isEmpty())
-        return;
-    name = ReportDesignerObject::withGrfEnding(name);
-    m_designer.post();
-    // Saved under the new name, the designer goes on with that file.
-    if (!m_designer.saveToFile(name))
-        rt.message(QStringLiteral("保存报表模板失败：") + name, MB_ICONWARNING);
+    // Save as: a copy under a new name; the designer stays on its own file,
+    // still changed.
+    m_designer.saveCopyWithDialog(QStringLiteral("另存为"));
 }
 
 bool ReportDesignerWindow::onMayClose()

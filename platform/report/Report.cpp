@@ -460,12 +460,16 @@ bool ReportObject::process()
             }
         }
         d->processed = true;
-        if (!d->connection) {
+        bool ok = false;
+        if (!d->connection)
             d->lastError = QStringLiteral("the report has no connection for its query");
-            return false;
-        }
-        if (!ReportRunQuery(*d, sql, params)) {
+        else
+            ok = ReportRunQuery(*d, sql, params);
+        if (!ok) {
             d->rows.clear();
+            // A window waiting for the rows closes on this event, whatever came.
+            if (d->processEnd)
+                d->processEnd();
             return false;
         }
     } else {

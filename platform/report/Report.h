@@ -103,7 +103,9 @@ public:
     QString boxText(const ReportBox& box, int record) const;
     // The summary row's text of a column ("" when it has none).
     QString summaryText(const ReportColumn& column) const;
-    // Called after every process() that succeeded.
+    // Called at the end of every process(), also of one that failed (then
+    // lastError() says why and there are no rows), so that whoever waits for
+    // the rows always hears the end.
     void setProcessEndHandler(std::function<void()> handler);
 
     // ----- output

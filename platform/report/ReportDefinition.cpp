@@ -17,13 +17,6 @@ const NamedPageSize kPageSizes[] = {
     {"B5", QPageSize::B5}, {"Letter", QPageSize::Letter}, {"Legal", QPageSize::Legal},
 };
 
-QString pageSizeName(QPageSize::PageSizeId id)
-{
-    for (const auto& p : kPageSizes)
-        if (p.id == id)
-            return QString::fromLatin1(p.name);
-    return QStringLiteral("A4");
-}
 
 bool pageSizeFromName(const QString& name, QPageSize::PageSizeId* id)
 {
@@ -205,6 +198,22 @@ QString colorName(const QColor& c)
 
 }  // namespace
 
+QList<QPageSize::PageSizeId> ReportPageSizes()
+{
+    QList<QPageSize::PageSizeId> out;
+    for (const auto& p : kPageSizes)
+        out.append(p.id);
+    return out;
+}
+
+QString ReportPageSizeName(QPageSize::PageSizeId id)
+{
+    for (const auto& p : kPageSizes)
+        if (p.id == id)
+            return QString::fromLatin1(p.name);
+    return QStringLiteral("A4");
+}
+
 int ReportDefinition::parameterIndex(const QString& name) const
 {
     for (int i = 0; i < parameters.size(); ++i)
@@ -237,7 +246,7 @@ QJsonObject ReportDefinition::toJson() const
     root[QStringLiteral("title")] = title;
 
     QJsonObject page;
-    page[QStringLiteral("size")] = pageSizeName(pageSize);
+    page[QStringLiteral("size")] = ReportPageSizeName(pageSize);
     page[QStringLiteral("orientation")] =
         orientation == QPageLayout::Landscape ? QStringLiteral("landscape") : QStringLiteral("portrait");
     QJsonObject m;

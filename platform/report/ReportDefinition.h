@@ -114,6 +114,11 @@ struct ReportDefinition {
     static bool fromFileText(const QByteArray& text, ReportDefinition* out, QString* error = nullptr);
 };
 
+// The page sizes a template can name, and the name of each (A4 for any
+// other).
+QList<QPageSize::PageSizeId> ReportPageSizes();
+QString ReportPageSizeName(QPageSize::PageSizeId id);
+
 // Grid widths are pixels; reports measure in centimetres (96 pixels an inch).
 double ReportPixelsToUnit(double pixels);
 double ReportUnitToPixels(double centimetres);

@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -17,6 +18,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 const QString kGrfFilter = QStringLiteral("报表模板(*.grf)");
@@ -28,6 +31,18 @@ struct TypeName {
 const TypeName kTypeNames[] = {
     {ReportFieldType::Text, "文本"},     {ReportFieldType::Integer, "整数"}, {ReportFieldType::Float, "小数"},
     {ReportFieldType::Currency, "金额"}, {ReportFieldType::Boolean, "逻辑"}, {ReportFieldType::DateTime, "日期"},
+};
+
+struct AlignmentName {
+    Qt::Alignment alignment;
+    const char* caption;
+};
+const AlignmentName kAlignments[] = {
+    {Qt::AlignLeft | Qt::AlignVCenter, "居左"},    {Qt::AlignHCenter | Qt::AlignVCenter, "居中"},
+    {Qt::AlignRight | Qt::AlignVCenter, "居右"},   {Qt::AlignLeft | Qt::AlignTop, "左上"},
+    {Qt::AlignHCenter | Qt::AlignTop, "中上"},     {Qt::AlignRight | Qt::AlignTop, "右上"},
+    {Qt::AlignLeft | Qt::AlignBottom, "左下"},     {Qt::AlignHCenter | Qt::AlignBottom, "中下"},
+    {Qt::AlignRight | Qt::AlignBottom, "右下"},
 };
 
 class DesignerEditor;
@@ -52,9 +67,56 @@ struct ReportDesignerObject::Impl {
         switch (s) {
         case ReportBoxSection::Header: return &def().header.boxes;
         case ReportBoxSection::Footer: return &def().footer.boxes;
-        case ReportBoxSection::Card: return &def().detail.cardBoxes;
+        case ReportBoxSection::Card: break;
         }
-        return nullptr;
+        return &def().detail.cardBoxes;
+    }
+    double* height(ReportBoxSection s)
+    {
+        switch (s) {
+        case ReportBoxSection::Header: return &def().header.height;
+        case ReportBoxSection::Footer: return &def().footer.height;
+        case ReportBoxSection::Card: break;
+        }
+        return &def().detail.cardHeight;
+    }
+    // A section is at least as high as its boxes.
+    void holdBox(ReportBoxSection s, const ReportBox& box)
+    {
+        double* h = height(s);
+        *h = std::max(*h, box.top + box.height);
+    }
+
+    // Every edit goes through these: change, then dirty and shown.
+    template <class F>
+    void edit(F&& change)
+    {
+        change(def());
+        changed();
+    }
+    template <class F>
+    void editDetail(F&& change)
+    {
+        def().detail.present = true;
+        change(def().detail);
+        changed();
+    }
+    template <class T, class F>
+    bool editAt(QList<T>& list, int index, F&& change)
+    {
+        if (index < 0 || index >= list.size())
+            return false;
+        change(list[index]);
+        changed();
+        return true;
+    }
+    template <class T>
+    void removeAt(QList<T>& list, int index)
+    {
+        if (index < 0 || index >= list.size())
+            return;
+        list.removeAt(index);
+        changed();
     }
 };
 
@@ -85,6 +147,12 @@ public:
         title = new QLineEdit(this);
         title->setObjectName(QStringLiteral("designerTitle"));
         form->addWidget(title, 1);
+        form->addWidget(new QLabel(QStringLiteral("纸张:"), this));
+        pageSize = new QComboBox(this);
+        pageSize->setObjectName(QStringLiteral("designerPageSize"));
+        for (const QPageSize::PageSizeId id : ReportPageSizes())
+            pageSize->addItem(ReportPageSizeName(id), int(id));
+        form->addWidget(pageSize);
         form->addWidget(new QLabel(QStringLiteral("纸张方向:"), this));
         orientation = new QComboBox(this);
         orientation->setObjectName(QStringLiteral("designerOrientation"));
@@ -92,42 +160,28 @@ public:
         form->addWidget(orientation);
         top->addLayout(form);
 
+        auto* marginRow = new QHBoxLayout;
+        marginRow->addWidget(new QLabel(QStringLiteral("页边距(厘米) 左:"), this));
+        margins[0] = length(QStringLiteral("designerMarginLeft"));
+        marginRow->addWidget(margins[0]);
+        const char* const marginCaptions[] = {"上:", "右:", "下:"};
+        const char* const marginNames[] = {"designerMarginTop", "designerMarginRight", "designerMarginBottom"};
+        for (int i = 0; i < 3; ++i) {
+            marginRow->addWidget(new QLabel(QString::fromUtf8(marginCaptions[i]), this));
+            margins[i + 1] = length(QString::fromLatin1(marginNames[i]));
+            marginRow->addWidget(margins[i + 1]);
+        }
+        marginRow->addStretch();
+        top->addLayout(marginRow);
+
         auto* tabs = new QTabWidget(this);
         tabs->setObjectName(QStringLiteral("designerTabs"));
         top->addWidget(tabs, 1);
-
-        boxes = table(QStringLiteral("designerBoxes"), {QStringLiteral("位置"), QStringLiteral("类型"), QStringLiteral("文字")});
-        tabs->addTab(boxes, QStringLiteral("文本"));
-
-        auto* fieldPage = new QWidget(this);
-        auto* fieldLayout = new QVBoxLayout(fieldPage);
-        fields = table(QStringLiteral("designerFields"), {QStringLiteral("名称"), QStringLiteral("类型")});
-        fieldLayout->addWidget(fields, 1);
-        auto* fieldButtons = new QHBoxLayout;
-        auto* addField = button(QStringLiteral("designerAddField"), QStringLiteral("添加字段"));
-        auto* removeField = button(QStringLiteral("designerRemoveField"), QStringLiteral("删除字段"));
-        fieldButtons->addWidget(addField);
-        fieldButtons->addWidget(removeField);
-        fieldButtons->addStretch();
-        fieldLayout->addLayout(fieldButtons);
-        tabs->addTab(fieldPage, QStringLiteral("字段"));
-
-        auto* columnPage = new QWidget(this);
-        auto* columnLayout = new QVBoxLayout(columnPage);
-        columns = table(QStringLiteral("designerColumns"), {QStringLiteral("字段"), QStringLiteral("标题"),
-                                                            QStringLiteral("宽度(厘米)"), QStringLiteral("显示")});
-        columnLayout->addWidget(columns, 1);
-        auto* columnButtons = new QHBoxLayout;
-        auto* addColumn = button(QStringLiteral("designerAddColumn"), QStringLiteral("添加列"));
-        auto* removeColumn = button(QStringLiteral("designerRemoveColumn"), QStringLiteral("删除列"));
-        auto* up = button(QStringLiteral("designerColumnUp"), QStringLiteral("上移"));
-        auto* down = button(QStringLiteral("designerColumnDown"), QStringLiteral("下移"));
-        for (QPushButton* b : {addColumn, removeColumn, up, down})
-            columnButtons->addWidget(b);
-        columnButtons->addStretch();
-        columnLayout->addLayout(columnButtons);
-        tabs->addTab(columnPage, QStringLiteral("列"));
-
+        tabs->addTab(parameterPage(), QStringLiteral("参数"));
+        tabs->addTab(boxPage(), QStringLiteral("文本"));
+        tabs->addTab(fieldPage(), QStringLiteral("字段"));
+        tabs->addTab(columnPage(), QStringLiteral("列"));
+        tabs->addTab(detailPage(), QStringLiteral("明细"));
         query = new QPlainTextEdit(this);
         query->setObjectName(QStringLiteral("designerQuery"));
         tabs->addTab(query, QStringLiteral("查询"));
@@ -137,78 +191,19 @@ public:
         connect(saveButton, &QPushButton::clicked, this, [this] { m.save(); });
         connect(previewButton, &QPushButton::clicked, this, [this] { m.preview(); });
         connect(title, &QLineEdit::textEdited, this, [this](const QString& t) { guarded([&] { m.setTitle(t); }); });
+        connect(pageSize, &QComboBox::currentIndexChanged, this, [this](int) {
+            guarded([&] { m.setPageSize(QPageSize::PageSizeId(pageSize->currentData().toInt())); });
+        });
         connect(orientation, &QComboBox::currentIndexChanged, this, [this](int i) {
             guarded([&] { m.setOrientation(i == 1 ? QPageLayout::Landscape : QPageLayout::Portrait); });
         });
-        connect(boxes, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
-            if (item->column() != 2)
-                return;
-            const QVariant where = boxes->item(item->row(), 0)->data(Qt::UserRole);
-            const QVariant index = boxes->item(item->row(), 1)->data(Qt::UserRole);
-            guarded([&] { m.setBoxText(ReportBoxSection(where.toInt()), index.toInt(), item->text()); });
-        });
-        connect(fields, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
-            guarded([&] {
-                ReportDefinition& def = m.report().definition();
-                if (item->column() == 0 && item->row() < def.detail.fields.size()) {
-                    def.detail.fields[item->row()].name = item->text().trimmed();
-                    m.setDirty(true);
-                }
+        for (QDoubleSpinBox* margin : margins)
+            connect(margin, &QDoubleSpinBox::valueChanged, this, [this](double) {
+                guarded([&] {
+                    m.setMargins(QMarginsF(margins[0]->value(), margins[1]->value(), margins[2]->value(),
+                                           margins[3]->value()));
+                });
             });
-        });
-        connect(addField, &QPushButton::clicked, this, [this] {
-            m.addField(QStringLiteral("字段%1").arg(m.report().definition().detail.fields.size() + 1));
-            fields->setCurrentCell(fields->rowCount() - 1, 0);
-        });
-        connect(removeField, &QPushButton::clicked, this, [this] {
-            if (fields->currentRow() >= 0)
-                m.removeField(fields->currentRow());
-        });
-        connect(columns, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
-            guarded([&] {
-                const int r = item->row();
-                ReportDefinition& def = m.report().definition();
-                if (r >= def.detail.columns.size())
-                    return;
-                switch (item->column()) {
-                case 0:
-                    def.detail.columns[r].field = item->text().trimmed();
-                    def.detail.columns[r].name = def.detail.columns[r].field;
-                    m.setDirty(true);
-                    break;
-                case 1: m.setColumnTitle(r, item->text()); break;
-                case 2: {
-                    bool ok = false;
-                    const double w = item->text().toDouble(&ok);
-                    if (ok && w > 0)
-                        m.setColumnWidth(r, w);
-                    break;
-                }
-                case 3: m.setColumnVisible(r, item->checkState() == Qt::Checked); break;
-                default: break;
-                }
-            });
-        });
-        connect(addColumn, &QPushButton::clicked, this, [this] {
-            const ReportDefinition& def = m.report().definition();
-            QString field;
-            const int fr = fields->currentRow();
-            if (fr >= 0 && fr < def.detail.fields.size())
-                field = def.detail.fields[fr].name;
-            for (int i = 0; field.isEmpty() && i < def.detail.fields.size(); ++i)
-                if (def.columnIndex(def.detail.fields[i].name) < 0)
-                    field = def.detail.fields[i].name;
-            if (field.isEmpty())
-                field = QStringLiteral("字段%1").arg(def.detail.columns.size() + 1);
-            m.addColumn(field);
-            columns->setCurrentCell(columns->rowCount() - 1, 1);
-        });
-        connect(removeColumn, &QPushButton::clicked, this, [this] {
-            if (columns->currentRow() >= 0)
-                m.removeColumn(columns->currentRow());
-        });
-        connect(up, &QPushButton::clicked, this, [this] { moveCurrentColumn(-1); });
-        connect(down, &QPushButton::clicked, this, [this] { moveCurrentColumn(1); });
         connect(query, &QPlainTextEdit::textChanged, this, [this] {
             guarded([&] { m.setQuery(query->toPlainText()); });
         });
@@ -225,57 +220,17 @@ public:
         const ReportDefinition& def = m.report().definition();
         if (title->text() != def.title)
             title->setText(def.title);
+        pageSize->setCurrentIndex(pageSize->findData(int(def.pageSize)));
         orientation->setCurrentIndex(def.orientation == QPageLayout::Landscape ? 1 : 0);
-
-        boxes->setRowCount(0);
-        auto addBoxes = [&](ReportBoxSection s, const QList<ReportBox>& list, const QString& where) {
-            for (int i = 0; i < list.size(); ++i) {
-                const int r = boxes->rowCount();
-                boxes->insertRow(r);
-                auto* w = readOnly(where);
-                w->setData(Qt::UserRole, int(s));
-                boxes->setItem(r, 0, w);
-                auto* k = readOnly(list[i].memo ? QStringLiteral("综合文字框") : QStringLiteral("静态框"));
-                k->setData(Qt::UserRole, i);
-                boxes->setItem(r, 1, k);
-                boxes->setItem(r, 2, new QTableWidgetItem(list[i].text));
-            }
-        };
-        addBoxes(ReportBoxSection::Header, def.header.boxes, QStringLiteral("报表头"));
-        addBoxes(ReportBoxSection::Card, def.detail.cardBoxes, QStringLiteral("卡片"));
-        addBoxes(ReportBoxSection::Footer, def.footer.boxes, QStringLiteral("报表尾"));
-
-        fields->setRowCount(def.detail.fields.size());
-        for (int i = 0; i < def.detail.fields.size(); ++i) {
-            const ReportField& f = def.detail.fields[i];
-            fields->setItem(i, 0, new QTableWidgetItem(f.name));
-            auto* type = new QComboBox(fields);
-            for (const TypeName& t : kTypeNames)
-                type->addItem(QString::fromUtf8(t.caption), int(t.type));
-            type->setCurrentIndex(type->findData(int(f.type)));
-            connect(type, &QComboBox::currentIndexChanged, this, [this, type, i](int) {
-                guarded([&] {
-                    ReportDefinition& d = m.report().definition();
-                    if (i < d.detail.fields.size()) {
-                        d.detail.fields[i].type = ReportFieldType(type->currentData().toInt());
-                        m.setDirty(true);
-                    }
-                });
-            });
-            fields->setCellWidget(i, 1, type);
-        }
-
-        columns->setRowCount(def.detail.columns.size());
-        for (int i = 0; i < def.detail.columns.size(); ++i) {
-            const ReportColumn& c = def.detail.columns[i];
-            columns->setItem(i, 0, new QTableWidgetItem(c.field));
-            columns->setItem(i, 1, new QTableWidgetItem(c.title));
-            columns->setItem(i, 2, new QTableWidgetItem(QString::number(c.width, 'g', 4)));
-            auto* shown = new QTableWidgetItem;
-            shown->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
-            shown->setCheckState(c.visible ? Qt::Checked : Qt::Unchecked);
-            columns->setItem(i, 3, shown);
-        }
+        margins[0]->setValue(def.margins.left());
+        margins[1]->setValue(def.margins.top());
+        margins[2]->setValue(def.margins.right());
+        margins[3]->setValue(def.margins.bottom());
+        fillParameters(def);
+        fillBoxes(def);
+        fillFields(def);
+        fillColumns(def);
+        fillDetail(def);
         if (query->toPlainText() != def.detail.query)
             query->setPlainText(def.detail.query);
         updating = false;
@@ -285,11 +240,33 @@ private:
     ReportDesignerObject m;
     bool updating = false;
     QLineEdit* title = nullptr;
+    QComboBox* pageSize = nullptr;
     QComboBox* orientation = nullptr;
+    QDoubleSpinBox* margins[4] = {};
+    QTableWidget* parameters = nullptr;
     QTableWidget* boxes = nullptr;
+    QDoubleSpinBox* headerHeight = nullptr;
+    QCheckBox* headerRepeat = nullptr;
+    QDoubleSpinBox* footerHeight = nullptr;
     QTableWidget* fields = nullptr;
     QTableWidget* columns = nullptr;
+    QLineEdit* summaryCaption = nullptr;
+    QDoubleSpinBox* detailPoint = nullptr;
+    QCheckBox* detailBold = nullptr;
+    QCheckBox* borders = nullptr;
+    QCheckBox* titleRepeat = nullptr;
+    QCheckBox* fitToWidth = nullptr;
+    QCheckBox* fitText = nullptr;
+    QDoubleSpinBox* rowHeight = nullptr;
+    QCheckBox* cards = nullptr;
+    QDoubleSpinBox* cardHeight = nullptr;
     QPlainTextEdit* query = nullptr;
+
+    // Box table columns.
+    enum { BoxWhere, BoxKind, BoxText, BoxLeft, BoxTop, BoxWidth, BoxHeight, BoxCentred, BoxPoint, BoxBold, BoxAlign };
+    // Column table columns.
+    enum { ColField, ColTitle, ColWidth, ColVisible, ColAlign, ColFormat, ColSummary, ColCanGrow, ColTitleAlign,
+           ColTitleBack };
 
     template <class F>
     void guarded(F&& f)
@@ -308,6 +285,23 @@ private:
         return b;
     }
 
+    QDoubleSpinBox* length(const QString& name, double max = 100)
+    {
+        auto* box = new QDoubleSpinBox(this);
+        box->setObjectName(name);
+        box->setRange(0, max);
+        box->setDecimals(2);
+        box->setSingleStep(0.1);
+        return box;
+    }
+
+    QCheckBox* check(const QString& name, const QString& text)
+    {
+        auto* c = new QCheckBox(text, this);
+        c->setObjectName(name);
+        return c;
+    }
+
     QTableWidget* table(const QString& name, const QStringList& heads)
     {
         auto* t = new QTableWidget(0, int(heads.size()), this);
@@ -319,11 +313,455 @@ private:
         return t;
     }
 
+    // A table with a row of buttons under it; the row, for more controls.
+    static QHBoxLayout* tableWithButtons(QVBoxLayout* layout, QTableWidget* t, std::initializer_list<QPushButton*> buttons)
+    {
+        layout->addWidget(t, 1);
+        auto* row = new QHBoxLayout;
+        for (QPushButton* b : buttons)
+            row->addWidget(b);
+        layout->addLayout(row);
+        return row;
+    }
+
     static QTableWidgetItem* readOnly(const QString& text)
     {
         auto* item = new QTableWidgetItem(text);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
         return item;
+    }
+
+    static QTableWidgetItem* checkItem(bool on)
+    {
+        auto* item = new QTableWidgetItem;
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+        item->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+        return item;
+    }
+
+    static QTableWidgetItem* number(double value)
+    {
+        return new QTableWidgetItem(QString::number(value, 'g', 4));
+    }
+
+    // A number typed in a cell; false when it is none.
+    static bool cellNumber(const QTableWidget* t, int row, int column, double* value)
+    {
+        const QTableWidgetItem* item = t->item(row, column);
+        bool ok = false;
+        if (item)
+            *value = item->text().trimmed().toDouble(&ok);
+        return ok;
+    }
+
+    static bool checked(const QTableWidget* t, int row, int column)
+    {
+        const QTableWidgetItem* item = t->item(row, column);
+        return item && item->checkState() == Qt::Checked;
+    }
+
+    // A combo box in a table cell that calls apply with its chosen data.
+    template <class Apply>
+    void comboCell(QTableWidget* t, int row, int column, const QList<QPair<QString, int>>& choices, int current,
+                   Apply apply)
+    {
+        auto* box = new QComboBox(t);
+        for (const auto& c : choices)
+            box->addItem(c.first, c.second);
+        box->setCurrentIndex(box->findData(current));
+        connect(box, &QComboBox::currentIndexChanged, this,
+                [this, box, apply](int) { guarded([&] { apply(box->currentData().toInt()); }); });
+        t->setCellWidget(row, column, box);
+    }
+
+    static QList<QPair<QString, int>> alignmentChoices()
+    {
+        QList<QPair<QString, int>> out;
+        for (const AlignmentName& a : kAlignments)
+            out.append({QString::fromUtf8(a.caption), a.alignment.toInt()});
+        return out;
+    }
+
+    // ----- pages
+
+    QWidget* parameterPage()
+    {
+        auto* page = new QWidget(this);
+        auto* layout = new QVBoxLayout(page);
+        parameters = table(QStringLiteral("designerParameters"), {QStringLiteral("名称"), QStringLiteral("默认值")});
+        auto* add = button(QStringLiteral("designerAddParameter"), QStringLiteral("添加参数"));
+        auto* remove = button(QStringLiteral("designerRemoveParameter"), QStringLiteral("删除参数"));
+        tableWithButtons(layout, parameters, {add, remove})->addStretch();
+        connect(add, &QPushButton::clicked, this, [this] {
+            const ReportDefinition& def = m.report().definition();
+            for (int n = int(def.parameters.size()) + 1;; ++n)
+                if (m.addParameter(QStringLiteral("参数%1").arg(n)) >= 0)
+                    break;
+            parameters->setCurrentCell(parameters->rowCount() - 1, 0);
+        });
+        connect(remove, &QPushButton::clicked, this, [this] { m.removeParameter(parameters->currentRow()); });
+        connect(parameters, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
+            guarded([&] {
+                const int r = item->row();
+                QTableWidgetItem* name = parameters->item(r, 0);
+                const QTableWidgetItem* value = parameters->item(r, 1);
+                if (!name || !value || m.setParameter(r, name->text(), value->text()))
+                    return;
+                // An empty or taken name: the old one comes back.
+                const QList<ReportParameter>& list = m.report().definition().parameters;
+                if (r < list.size())
+                    name->setText(list[r].name);
+            });
+        });
+        return page;
+    }
+
+    QWidget* boxPage()
+    {
+        auto* page = new QWidget(this);
+        auto* layout = new QVBoxLayout(page);
+        auto* sections = new QHBoxLayout;
+        sections->addWidget(new QLabel(QStringLiteral("报表头高度:"), page));
+        headerHeight = length(QStringLiteral("designerHeaderHeight"));
+        sections->addWidget(headerHeight);
+        headerRepeat = check(QStringLiteral("designerHeaderRepeat"), QStringLiteral("每页打印报表头"));
+        sections->addWidget(headerRepeat);
+        sections->addWidget(new QLabel(QStringLiteral("报表尾高度:"), page));
+        footerHeight = length(QStringLiteral("designerFooterHeight"));
+        sections->addWidget(footerHeight);
+        sections->addStretch();
+        layout->addLayout(sections);
+        boxes = table(QStringLiteral("designerBoxes"),
+                      {QStringLiteral("位置"), QStringLiteral("类型"), QStringLiteral("文字"), QStringLiteral("左"),
+                       QStringLiteral("上"), QStringLiteral("宽"), QStringLiteral("高"), QStringLiteral("居中"),
+                       QStringLiteral("字号"), QStringLiteral("粗体"), QStringLiteral("对齐")});
+        boxes->setColumnWidth(BoxText, 220);
+        for (int c = BoxLeft; c <= BoxBold; ++c)
+            boxes->setColumnWidth(c, 56);
+        auto* addHeader = button(QStringLiteral("designerAddHeaderBox"), QStringLiteral("添加报表头文字"));
+        auto* addFooter = button(QStringLiteral("designerAddFooterBox"), QStringLiteral("添加报表尾文字"));
+        auto* addCard = button(QStringLiteral("designerAddCardBox"), QStringLiteral("添加卡片文字"));
+        auto* remove = button(QStringLiteral("designerRemoveBox"), QStringLiteral("删除文字"));
+        tableWithButtons(layout, boxes, {addHeader, addFooter, addCard, remove})->addStretch();
+
+        connect(addHeader, &QPushButton::clicked, this, [this] { addBox(ReportBoxSection::Header); });
+        connect(addFooter, &QPushButton::clicked, this, [this] { addBox(ReportBoxSection::Footer); });
+        connect(addCard, &QPushButton::clicked, this, [this] { addBox(ReportBoxSection::Card); });
+        connect(remove, &QPushButton::clicked, this, [this] {
+            const int r = boxes->currentRow();
+            if (r >= 0)
+                m.removeBox(boxSection(r), boxIndex(r));
+        });
+        connect(headerHeight, &QDoubleSpinBox::valueChanged, this,
+                [this](double v) { guarded([&] { m.setSectionHeight(ReportBoxSection::Header, v); }); });
+        connect(footerHeight, &QDoubleSpinBox::valueChanged, this,
+                [this](double v) { guarded([&] { m.setSectionHeight(ReportBoxSection::Footer, v); }); });
+        connect(headerRepeat, &QCheckBox::toggled, this, [this](bool on) { guarded([&] { m.setHeaderRepeat(on); }); });
+        connect(boxes, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
+            guarded([&] { boxEdited(item->row(), item->column()); });
+            // A section that grew with its box shows its new height.
+            refreshSectionHeights();
+        });
+        return page;
+    }
+
+    void addBox(ReportBoxSection section)
+    {
+        ReportBox box;
+        box.text = QStringLiteral("文字");
+        const int index = m.addBox(section, box);
+        for (int r = 0; r < boxes->rowCount(); ++r)
+            if (boxSection(r) == section && boxIndex(r) == index)
+                boxes->setCurrentCell(r, BoxText);
+    }
+
+    ReportBoxSection boxSection(int row) const
+    {
+        return ReportBoxSection(boxes->item(row, BoxWhere)->data(Qt::UserRole).toInt());
+    }
+    int boxIndex(int row) const { return boxes->item(row, BoxKind)->data(Qt::UserRole).toInt(); }
+
+    void boxEdited(int r, int column)
+    {
+        const ReportBoxSection section = boxSection(r);
+        const int index = boxIndex(r);
+        switch (column) {
+        case BoxText:
+            m.setBoxText(section, index, boxes->item(r, BoxText)->text());
+            break;
+        case BoxLeft: case BoxTop: case BoxWidth: case BoxHeight: case BoxCentred: {
+            double left = 0, top = 0, width = 0, height = 0;
+            if (cellNumber(boxes, r, BoxLeft, &left) && cellNumber(boxes, r, BoxTop, &top)
+                && cellNumber(boxes, r, BoxWidth, &width) && cellNumber(boxes, r, BoxHeight, &height))
+                m.placeBox(section, index, left, top, width, height, checked(boxes, r, BoxCentred));
+            break;
+        }
+        case BoxPoint: case BoxBold: {
+            ReportFont font;
+            if (cellNumber(boxes, r, BoxPoint, &font.point)) {
+                font.bold = checked(boxes, r, BoxBold);
+                m.setBoxFont(section, index, font);
+            }
+            break;
+        }
+        default: break;
+        }
+    }
+
+    QWidget* fieldPage()
+    {
+        auto* page = new QWidget(this);
+        auto* layout = new QVBoxLayout(page);
+        fields = table(QStringLiteral("designerFields"),
+                       {QStringLiteral("名称"), QStringLiteral("类型"), QStringLiteral("格式")});
+        auto* add = button(QStringLiteral("designerAddField"), QStringLiteral("添加字段"));
+        auto* remove = button(QStringLiteral("designerRemoveField"), QStringLiteral("删除字段"));
+        tableWithButtons(layout, fields, {add, remove})->addStretch();
+        connect(fields, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
+            guarded([&] {
+                if (item->column() == 0)
+                    m.setFieldName(item->row(), item->text());
+                else if (item->column() == 2)
+                    m.setFieldFormat(item->row(), item->text().trimmed());
+            });
+        });
+        connect(add, &QPushButton::clicked, this, [this] {
+            m.addField(QStringLiteral("字段%1").arg(m.report().definition().detail.fields.size() + 1));
+            fields->setCurrentCell(fields->rowCount() - 1, 0);
+        });
+        connect(remove, &QPushButton::clicked, this, [this] { m.removeField(fields->currentRow()); });
+        return page;
+    }
+
+    QWidget* columnPage()
+    {
+        auto* page = new QWidget(this);
+        auto* layout = new QVBoxLayout(page);
+        columns = table(QStringLiteral("designerColumns"),
+                        {QStringLiteral("字段"), QStringLiteral("标题"), QStringLiteral("宽度(厘米)"),
+                         QStringLiteral("显示"), QStringLiteral("对齐"), QStringLiteral("格式"), QStringLiteral("统计"),
+                         QStringLiteral("自动伸展"), QStringLiteral("标题对齐"), QStringLiteral("标题底色")});
+        auto* addColumn = button(QStringLiteral("designerAddColumn"), QStringLiteral("添加列"));
+        auto* removeColumn = button(QStringLiteral("designerRemoveColumn"), QStringLiteral("删除列"));
+        auto* up = button(QStringLiteral("designerColumnUp"), QStringLiteral("上移"));
+        auto* down = button(QStringLiteral("designerColumnDown"), QStringLiteral("下移"));
+        QHBoxLayout* row = tableWithButtons(layout, columns, {addColumn, removeColumn, up, down});
+        row->addWidget(new QLabel(QStringLiteral("合计行标题:"), page));
+        summaryCaption = new QLineEdit(page);
+        summaryCaption->setObjectName(QStringLiteral("designerSummaryCaption"));
+        row->addWidget(summaryCaption);
+        row->addStretch();
+
+        connect(columns, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
+            guarded([&] { columnEdited(item->row(), item->column(), item); });
+        });
+        connect(addColumn, &QPushButton::clicked, this, [this] {
+            const ReportDefinition& def = m.report().definition();
+            QString field;
+            const int fr = fields->currentRow();
+            if (fr >= 0 && fr < def.detail.fields.size())
+                field = def.detail.fields[fr].name;
+            for (int i = 0; field.isEmpty() && i < def.detail.fields.size(); ++i)
+                if (def.columnIndex(def.detail.fields[i].name) < 0)
+                    field = def.detail.fields[i].name;
+            if (field.isEmpty())
+                field = QStringLiteral("字段%1").arg(def.detail.columns.size() + 1);
+            m.addColumn(field);
+            columns->setCurrentCell(columns->rowCount() - 1, ColTitle);
+        });
+        connect(removeColumn, &QPushButton::clicked, this, [this] { m.removeColumn(columns->currentRow()); });
+        connect(up, &QPushButton::clicked, this, [this] { moveCurrentColumn(-1); });
+        connect(down, &QPushButton::clicked, this, [this] { moveCurrentColumn(1); });
+        connect(summaryCaption, &QLineEdit::textEdited, this,
+                [this](const QString& t) { guarded([&] { m.setSummaryCaption(t); }); });
+        return page;
+    }
+
+    void columnEdited(int r, int column, const QTableWidgetItem* item)
+    {
+        switch (column) {
+        case ColField: m.setColumnField(r, item->text()); break;
+        case ColTitle: m.setColumnTitle(r, item->text()); break;
+        case ColWidth: {
+            double w = 0;
+            if (cellNumber(columns, r, ColWidth, &w))
+                m.setColumnWidth(r, w);
+            break;
+        }
+        case ColVisible: m.setColumnVisible(r, item->checkState() == Qt::Checked); break;
+        case ColFormat: m.setColumnFormat(r, item->text().trimmed()); break;
+        case ColCanGrow: m.setColumnCanGrow(r, item->checkState() == Qt::Checked); break;
+        case ColTitleBack: {
+            // A colour name (#c0c0c0, silver) or nothing for no background.
+            const QString name = item->text().trimmed();
+            const QColor color = name.isEmpty() ? QColor() : QColor::fromString(name);
+            if (name.isEmpty() || color.isValid())
+                m.setColumnTitleBackColor(r, color);
+            break;
+        }
+        default: break;
+        }
+    }
+
+    QWidget* detailPage()
+    {
+        auto* page = new QWidget(this);
+        auto* layout = new QVBoxLayout(page);
+        auto* fontRow = new QHBoxLayout;
+        fontRow->addWidget(new QLabel(QStringLiteral("明细字号:"), page));
+        detailPoint = length(QStringLiteral("designerDetailFontSize"), 72);
+        detailPoint->setMinimum(1);
+        fontRow->addWidget(detailPoint);
+        detailBold = check(QStringLiteral("designerDetailBold"), QStringLiteral("粗体"));
+        fontRow->addWidget(detailBold);
+        fontRow->addWidget(new QLabel(QStringLiteral("最小行高(厘米):"), page));
+        rowHeight = length(QStringLiteral("designerRowHeight"), 30);
+        rowHeight->setMinimum(0.1);
+        fontRow->addWidget(rowHeight);
+        fontRow->addStretch();
+        layout->addLayout(fontRow);
+        borders = check(QStringLiteral("designerBorders"), QStringLiteral("表格线"));
+        titleRepeat = check(QStringLiteral("designerTitleRepeat"), QStringLiteral("每页打印列标题"));
+        fitToWidth = check(QStringLiteral("designerFitToWidth"), QStringLiteral("列宽适应页宽"));
+        fitText = check(QStringLiteral("designerFitText"), QStringLiteral("文字过长时缩小"));
+        for (QCheckBox* c : {borders, titleRepeat, fitToWidth, fitText})
+            layout->addWidget(c);
+        auto* cardRow = new QHBoxLayout;
+        cards = check(QStringLiteral("designerCards"), QStringLiteral("卡片式(每行一块)"));
+        cardRow->addWidget(cards);
+        cardRow->addWidget(new QLabel(QStringLiteral("卡片高度:"), page));
+        cardHeight = length(QStringLiteral("designerCardHeight"));
+        cardRow->addWidget(cardHeight);
+        cardRow->addStretch();
+        layout->addLayout(cardRow);
+        layout->addStretch();
+
+        auto font = [this] {
+            guarded([&] { m.setDetailFont({detailPoint->value(), detailBold->isChecked()}); });
+        };
+        connect(detailPoint, &QDoubleSpinBox::valueChanged, this, font);
+        connect(detailBold, &QCheckBox::toggled, this, font);
+        connect(rowHeight, &QDoubleSpinBox::valueChanged, this, [this](double v) { guarded([&] { m.setRowHeight(v); }); });
+        connect(borders, &QCheckBox::toggled, this, [this](bool on) { guarded([&] { m.setBorders(on); }); });
+        connect(titleRepeat, &QCheckBox::toggled, this, [this](bool on) { guarded([&] { m.setTitleRepeat(on); }); });
+        connect(fitToWidth, &QCheckBox::toggled, this, [this](bool on) { guarded([&] { m.setFitToWidth(on); }); });
+        connect(fitText, &QCheckBox::toggled, this, [this](bool on) { guarded([&] { m.setFitText(on); }); });
+        connect(cards, &QCheckBox::toggled, this, [this](bool on) { guarded([&] { m.setCards(on); }); });
+        connect(cardHeight, &QDoubleSpinBox::valueChanged, this,
+                [this](double v) { guarded([&] { m.setSectionHeight(ReportBoxSection::Card, v); }); });
+        return page;
+    }
+
+    // ----- filling
+
+    void fillParameters(const ReportDefinition& def)
+    {
+        parameters->setRowCount(int(def.parameters.size()));
+        for (int i = 0; i < def.parameters.size(); ++i) {
+            parameters->setItem(i, 0, new QTableWidgetItem(def.parameters[i].name));
+            parameters->setItem(i, 1, new QTableWidgetItem(def.parameters[i].value));
+        }
+    }
+
+    void fillBoxes(const ReportDefinition& def)
+    {
+        boxes->setRowCount(0);
+        auto addBoxes = [&](ReportBoxSection s, const QList<ReportBox>& list, const QString& where) {
+            for (int i = 0; i < list.size(); ++i) {
+                const ReportBox& b = list[i];
+                const int r = boxes->rowCount();
+                boxes->insertRow(r);
+                auto* w = readOnly(where);
+                w->setData(Qt::UserRole, int(s));
+                boxes->setItem(r, BoxWhere, w);
+                auto* k = readOnly(b.memo ? QStringLiteral("综合文字框") : QStringLiteral("静态框"));
+                k->setData(Qt::UserRole, i);
+                boxes->setItem(r, BoxKind, k);
+                comboCell(boxes, r, BoxKind, {{QStringLiteral("静态框"), 0}, {QStringLiteral("综合文字框"), 1}},
+                          b.memo ? 1 : 0, [this, s, i](int memo) { m.setBoxMemo(s, i, memo == 1); });
+                boxes->setItem(r, BoxText, new QTableWidgetItem(b.text));
+                boxes->setItem(r, BoxLeft, number(b.left));
+                boxes->setItem(r, BoxTop, number(b.top));
+                boxes->setItem(r, BoxWidth, number(b.width));
+                boxes->setItem(r, BoxHeight, number(b.height));
+                boxes->setItem(r, BoxCentred, checkItem(b.centerHorizontally));
+                boxes->setItem(r, BoxPoint, number(b.font.point));
+                boxes->setItem(r, BoxBold, checkItem(b.font.bold));
+                comboCell(boxes, r, BoxAlign, alignmentChoices(), b.alignment.toInt(),
+                          [this, s, i](int a) { m.setBoxAlignment(s, i, Qt::Alignment::fromInt(a)); });
+            }
+        };
+        addBoxes(ReportBoxSection::Header, def.header.boxes, QStringLiteral("报表头"));
+        addBoxes(ReportBoxSection::Card, def.detail.cardBoxes, QStringLiteral("卡片"));
+        addBoxes(ReportBoxSection::Footer, def.footer.boxes, QStringLiteral("报表尾"));
+        headerRepeat->setChecked(def.header.repeatOnPage);
+        refreshSectionHeights();
+    }
+
+    void refreshSectionHeights()
+    {
+        const ReportDefinition& def = m.report().definition();
+        const bool was = updating;
+        updating = true;
+        headerHeight->setValue(def.header.height);
+        footerHeight->setValue(def.footer.height);
+        cardHeight->setValue(def.detail.cardHeight);
+        updating = was;
+    }
+
+    void fillFields(const ReportDefinition& def)
+    {
+        fields->setRowCount(int(def.detail.fields.size()));
+        for (int i = 0; i < def.detail.fields.size(); ++i) {
+            const ReportField& f = def.detail.fields[i];
+            fields->setItem(i, 0, new QTableWidgetItem(f.name));
+            QList<QPair<QString, int>> types;
+            for (const TypeName& t : kTypeNames)
+                types.append({QString::fromUtf8(t.caption), int(t.type)});
+            comboCell(fields, i, 1, types, int(f.type), [this, i](int t) { m.setFieldType(i, ReportFieldType(t)); });
+            fields->setItem(i, 2, new QTableWidgetItem(f.format));
+        }
+    }
+
+    void fillColumns(const ReportDefinition& def)
+    {
+        columns->setRowCount(int(def.detail.columns.size()));
+        for (int i = 0; i < def.detail.columns.size(); ++i) {
+            const ReportColumn& c = def.detail.columns[i];
+            columns->setItem(i, ColField, new QTableWidgetItem(c.field));
+            columns->setItem(i, ColTitle, new QTableWidgetItem(c.title));
+            columns->setItem(i, ColWidth, number(c.width));
+            columns->setItem(i, ColVisible, checkItem(c.visible));
+            comboCell(columns, i, ColAlign, alignmentChoices(), c.alignment.toInt(),
+                      [this, i](int a) { m.setColumnAlignment(i, Qt::Alignment::fromInt(a)); });
+            columns->setItem(i, ColFormat, new QTableWidgetItem(c.format));
+            comboCell(columns, i, ColSummary,
+                      {{QString(), int(ReportSummary::None)},
+                       {QStringLiteral("合计"), int(ReportSummary::Sum)},
+                       {QStringLiteral("计数"), int(ReportSummary::Count)},
+                       {QStringLiteral("平均"), int(ReportSummary::Average)}},
+                      int(c.summary), [this, i](int s) { m.setColumnSummary(i, ReportSummary(s)); });
+            columns->setItem(i, ColCanGrow, checkItem(c.canGrow));
+            comboCell(columns, i, ColTitleAlign, alignmentChoices(), c.titleAlignment.toInt(),
+                      [this, i](int a) { m.setColumnTitleAlignment(i, Qt::Alignment::fromInt(a)); });
+            columns->setItem(i, ColTitleBack,
+                             new QTableWidgetItem(c.titleBackColor.isValid() ? c.titleBackColor.name() : QString()));
+        }
+        if (summaryCaption->text() != def.detail.summaryCaption)
+            summaryCaption->setText(def.detail.summaryCaption);
+    }
+
+    void fillDetail(const ReportDefinition& def)
+    {
+        const ReportDetail& d = def.detail;
+        detailPoint->setValue(d.font.point);
+        detailBold->setChecked(d.font.bold);
+        rowHeight->setValue(d.rowHeight);
+        borders->setChecked(d.borders);
+        titleRepeat->setChecked(d.titleRepeat);
+        fitToWidth->setChecked(d.fitToWidth);
+        fitText->setChecked(d.fitText);
+        cards->setChecked(d.cards);
     }
 
     void moveCurrentColumn(int step)
@@ -507,6 +945,26 @@ bool ReportDesignerObject::saveToFile(const QString& path)
     return true;
 }
 
+bool ReportDesignerObject::saveCopyToFile(const QString& path)
+{
+    post();
+    return d->report.saveToFile(path);
+}
+
+bool ReportDesignerObject::saveCopyWithDialog(const QString& caption)
+{
+    Runtime& rt = Runtime::instance();
+    QString name = rt.services().saveFileName(caption, ProgramPath(QStringLiteral("Reports")), kGrfFilter);
+    if (name.isEmpty())
+        return false;
+    name = withGrfEnding(name);
+    if (!saveCopyToFile(name)) {
+        rt.message(QStringLiteral("保存报表模板失败：") + name, MB_ICONWARNING);
+        return false;
+    }
+    return true;
+}
+
 QString ReportDesignerObject::withGrfEnding(const QString& path)
 {
     if (path.right(4).toLower() == QLatin1String(".grf"))
@@ -514,82 +972,248 @@ QString ReportDesignerObject::withGrfEnding(const QString& path)
     return path + QStringLiteral(".grf");
 }
 
+// ----- page
+
 void ReportDesignerObject::setTitle(const QString& title)
 {
-    d->def().title = title;
-    d->changed();
+    d->edit([&](ReportDefinition& def) { def.title = title; });
+}
+
+void ReportDesignerObject::setPageSize(QPageSize::PageSizeId size)
+{
+    d->edit([&](ReportDefinition& def) { def.pageSize = size; });
 }
 
 void ReportDesignerObject::setOrientation(QPageLayout::Orientation orientation)
 {
-    d->def().orientation = orientation;
-    d->changed();
+    d->edit([&](ReportDefinition& def) { def.orientation = orientation; });
+}
+
+void ReportDesignerObject::setMargins(const QMarginsF& centimetres)
+{
+    if (centimetres.left() < 0 || centimetres.top() < 0 || centimetres.right() < 0 || centimetres.bottom() < 0)
+        return;
+    d->edit([&](ReportDefinition& def) { def.margins = centimetres; });
+}
+
+// ----- parameters
+
+int ReportDesignerObject::addParameter(const QString& name, const QString& value)
+{
+    const QString n = name.trimmed();
+    if (n.isEmpty() || d->def().parameterIndex(n) >= 0)
+        return -1;
+    d->edit([&](ReportDefinition& def) { def.parameters.append({n, value}); });
+    return int(d->def().parameters.size()) - 1;
+}
+
+bool ReportDesignerObject::setParameter(int index, const QString& name, const QString& value)
+{
+    const QString n = name.trimmed();
+    const int other = d->def().parameterIndex(n);
+    if (n.isEmpty() || (other >= 0 && other != index))
+        return false;
+    return d->editAt(d->def().parameters, index, [&](ReportParameter& p) {
+        p.name = n;
+        p.value = value;
+    });
+}
+
+void ReportDesignerObject::removeParameter(int index)
+{
+    d->removeAt(d->def().parameters, index);
+}
+
+// ----- sections and boxes
+
+void ReportDesignerObject::setSectionHeight(ReportBoxSection section, double centimetres)
+{
+    if (centimetres < 0)
+        return;
+    d->edit([&](ReportDefinition&) { *d->height(section) = centimetres; });
+}
+
+void ReportDesignerObject::setHeaderRepeat(bool onEveryPage)
+{
+    d->edit([&](ReportDefinition& def) { def.header.repeatOnPage = onEveryPage; });
+}
+
+void ReportDesignerObject::setCards(bool cards)
+{
+    d->edit([&](ReportDefinition& def) {
+        def.detail.present = true;
+        def.detail.cards = cards;
+    });
+}
+
+int ReportDesignerObject::addBox(ReportBoxSection section, const ReportBox& box)
+{
+    QList<ReportBox>* list = d->boxes(section);
+    d->edit([&](ReportDefinition& def) {
+        if (section == ReportBoxSection::Card)
+            def.detail.present = true;
+        list->append(box);
+        d->holdBox(section, box);
+    });
+    return int(list->size()) - 1;
+}
+
+void ReportDesignerObject::removeBox(ReportBoxSection section, int index)
+{
+    d->removeAt(*d->boxes(section), index);
+}
+
+void ReportDesignerObject::setBox(ReportBoxSection section, int index, const ReportBox& box)
+{
+    d->editAt(*d->boxes(section), index, [&](ReportBox& b) {
+        b = box;
+        d->holdBox(section, b);
+    });
 }
 
 void ReportDesignerObject::setBoxText(ReportBoxSection section, int index, const QString& text)
 {
-    QList<ReportBox>* list = d->boxes(section);
-    if (!list || index < 0 || index >= list->size())
-        return;
-    (*list)[index].text = text;
-    d->changed();
+    d->editAt(*d->boxes(section), index, [&](ReportBox& b) { b.text = text; });
 }
 
-void ReportDesignerObject::addField(const QString& name, ReportFieldType type)
+void ReportDesignerObject::setBoxMemo(ReportBoxSection section, int index, bool memo)
 {
-    d->report.addField(name, type);
-    d->changed();
+    d->editAt(*d->boxes(section), index, [&](ReportBox& b) { b.memo = memo; });
+}
+
+void ReportDesignerObject::placeBox(ReportBoxSection section, int index, double left, double top, double width,
+                                    double height, bool centred)
+{
+    if (left < 0 || top < 0 || width <= 0 || height <= 0)
+        return;
+    d->editAt(*d->boxes(section), index, [&](ReportBox& b) {
+        b.left = left;
+        b.top = top;
+        b.width = width;
+        b.height = height;
+        b.centerHorizontally = centred;
+        d->holdBox(section, b);
+    });
+}
+
+void ReportDesignerObject::setBoxFont(ReportBoxSection section, int index, const ReportFont& font)
+{
+    if (font.point <= 0)
+        return;
+    d->editAt(*d->boxes(section), index, [&](ReportBox& b) { b.font = font; });
+}
+
+void ReportDesignerObject::setBoxAlignment(ReportBoxSection section, int index, Qt::Alignment alignment)
+{
+    d->editAt(*d->boxes(section), index, [&](ReportBox& b) { b.alignment = alignment; });
+}
+
+// ----- fields
+
+void ReportDesignerObject::addField(const QString& name, ReportFieldType type, const QString& format)
+{
+    d->edit([&](ReportDefinition&) { d->report.addField(name, type, format); });
 }
 
 void ReportDesignerObject::removeField(int index)
 {
-    QList<ReportField>& fields = d->def().detail.fields;
-    if (index < 0 || index >= fields.size())
-        return;
-    fields.removeAt(index);
-    d->changed();
+    d->removeAt(d->def().detail.fields, index);
 }
+
+void ReportDesignerObject::setFieldName(int index, const QString& name)
+{
+    const QString n = name.trimmed();
+    if (n.isEmpty())
+        return;
+    ReportDefinition& def = d->def();
+    d->editAt(def.detail.fields, index, [&](ReportField& f) {
+        for (ReportColumn& c : def.detail.columns) {
+            if (c.field != f.name)
+                continue;
+            c.field = n;
+            if (c.name == f.name)
+                c.name = n;
+        }
+        f.name = n;
+    });
+}
+
+void ReportDesignerObject::setFieldType(int index, ReportFieldType type)
+{
+    d->editAt(d->def().detail.fields, index, [&](ReportField& f) { f.type = type; });
+}
+
+void ReportDesignerObject::setFieldFormat(int index, const QString& format)
+{
+    d->editAt(d->def().detail.fields, index, [&](ReportField& f) { f.format = format; });
+}
+
+// ----- columns
 
 void ReportDesignerObject::addColumn(const QString& field, double width)
 {
-    d->report.addColumn(field, field, field, width);
-    d->changed();
+    d->edit([&](ReportDefinition&) { d->report.addColumn(field, field, field, width); });
 }
 
 void ReportDesignerObject::removeColumn(int index)
 {
-    QList<ReportColumn>& columns = d->def().detail.columns;
-    if (index < 0 || index >= columns.size())
-        return;
-    columns.removeAt(index);
-    d->changed();
+    d->removeAt(d->def().detail.columns, index);
+}
+
+void ReportDesignerObject::setColumnField(int index, const QString& field)
+{
+    const QString f = field.trimmed();
+    d->editAt(d->def().detail.columns, index, [&](ReportColumn& c) {
+        c.field = f;
+        c.name = f;
+    });
 }
 
 void ReportDesignerObject::setColumnTitle(int index, const QString& title)
 {
-    QList<ReportColumn>& columns = d->def().detail.columns;
-    if (index < 0 || index >= columns.size())
-        return;
-    columns[index].title = title;
-    d->changed();
+    d->editAt(d->def().detail.columns, index, [&](ReportColumn& c) { c.title = title; });
 }
 
 void ReportDesignerObject::setColumnWidth(int index, double centimetres)
 {
-    QList<ReportColumn>& columns = d->def().detail.columns;
-    if (index < 0 || index >= columns.size() || centimetres <= 0)
+    if (centimetres <= 0)
         return;
-    columns[index].width = centimetres;
-    d->changed();
+    d->editAt(d->def().detail.columns, index, [&](ReportColumn& c) { c.width = centimetres; });
 }
 
 void ReportDesignerObject::setColumnVisible(int index, bool visible)
 {
-    QList<ReportColumn>& columns = d->def().detail.columns;
-    if (index < 0 || index >= columns.size())
-        return;
-    columns[index].visible = visible;
-    d->changed();
+    d->editAt(d->def().detail.columns, index, [&](ReportColumn& c) { c.visible = visible; });
+}
+
+void ReportDesignerObject::setColumnAlignment(int index, Qt::Alignment alignment)
+{
+    d->editAt(d->def().detail.columns, index, [&](ReportColumn& c) { c.alignment = alignment; });
+}
+
+void ReportDesignerObject::setColumnTitleAlignment(int index, Qt::Alignment alignment)
+{
+    d->editAt(d->def().detail.columns, index, [&](ReportColumn& c) { c.titleAlignment = alignment; });
+}
+
+void ReportDesignerObject::setColumnTitleBackColor(int index, const QColor& color)
+{
+    d->editAt(d->def().detail.columns, index, [&](ReportColumn& c) { c.titleBackColor = color; });
+}
+
+void ReportDesignerObject::setColumnFormat(int index, const QString& format)
+{
+    d->editAt(d->def().detail.columns, index, [&](ReportColumn& c) { c.format = format; });
+}
+
+void ReportDesignerObject::setColumnCanGrow(int index, bool canGrow)
+{
+    d->editAt(d->def().detail.columns, index, [&](ReportColumn& c) { c.canGrow = canGrow; });
+}
+
+void ReportDesignerObject::setColumnSummary(int index, ReportSummary summary)
+{
+    d->editAt(d->def().detail.columns, index, [&](ReportColumn& c) { c.summary = summary; });
 }
 
 void ReportDesignerObject::moveColumn(int from, int to)
@@ -597,14 +1221,53 @@ void ReportDesignerObject::moveColumn(int from, int to)
     QList<ReportColumn>& columns = d->def().detail.columns;
     if (from < 0 || from >= columns.size() || to < 0 || to >= columns.size() || from == to)
         return;
-    columns.move(from, to);
-    d->changed();
+    d->edit([&](ReportDefinition&) { columns.move(from, to); });
+}
+
+void ReportDesignerObject::setSummaryCaption(const QString& caption)
+{
+    d->edit([&](ReportDefinition& def) { def.detail.summaryCaption = caption; });
+}
+
+// ----- the detail's options
+
+void ReportDesignerObject::setDetailFont(const ReportFont& font)
+{
+    if (font.point <= 0)
+        return;
+    d->editDetail([&](ReportDetail& detail) { detail.font = font; });
+}
+
+void ReportDesignerObject::setBorders(bool borders)
+{
+    d->editDetail([&](ReportDetail& detail) { detail.borders = borders; });
+}
+
+void ReportDesignerObject::setTitleRepeat(bool onEveryPage)
+{
+    d->editDetail([&](ReportDetail& detail) { detail.titleRepeat = onEveryPage; });
+}
+
+void ReportDesignerObject::setFitToWidth(bool fit)
+{
+    d->editDetail([&](ReportDetail& detail) { detail.fitToWidth = fit; });
+}
+
+void ReportDesignerObject::setFitText(bool fit)
+{
+    d->editDetail([&](ReportDetail& detail) { detail.fitText = fit; });
+}
+
+void ReportDesignerObject::setRowHeight(double centimetres)
+{
+    if (centimetres <= 0)
+        return;
+    d->editDetail([&](ReportDetail& detail) { detail.rowHeight = centimetres; });
 }
 
 void ReportDesignerObject::setQuery(const QString& sql)
 {
-    d->def().detail.query = sql;
-    d->changed();
+    d->edit([&](ReportDefinition& def) { def.detail.query = sql; });
 }
 
 void ReportDesignerObject::preview()

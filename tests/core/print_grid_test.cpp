@@ -172,6 +172,25 @@ TEST_F(PrintGridTest, TemplateWithoutPreviewArgumentExportsUnderParameterOne)
     EXPECT_EQ(driver.shellOpened, QStringList{xlsx});
 }
 
+// A template that carries a query still prints the grid's rows: the query is
+// not run (there is no connection here, so running it would fail).
+TEST_F(PrintGridTest, TemplateQueryGivesWayToTheGridRows)
+{
+    ReportObject withQuery;
+    ASSERT_TRUE(withQuery.loadFromFile(kFixture));
+    withQuery.definition().detail.query = QStringLiteral("SELECT 编号, 金额 FROM 库房明细 WHERE 单据编号 = :参数2");
+    const QString path = QDir(dir.path()).filePath(QStringLiteral("查询.grf"));
+    ASSERT_TRUE(withQuery.saveToFile(path));
+
+    PrintReportFile(grid, path, {QStringLiteral("收货单"), QStringLiteral("CG0001")}, true);
+    ASSERT_EQ(previews, 1);
+    EXPECT_TRUE(driver.messages.empty());
+    ASSERT_EQ(shown.recordCount(), 3);
+    EXPECT_EQ(shown.recordValue(2, QStringLiteral("货品名称")).toString(), QStringLiteral("螺丝刀"));
+    EXPECT_EQ(shown.cellText(1, shown.definition().detail.columns[6]), QStringLiteral("30.00"));
+    EXPECT_TRUE(shown.query().isEmpty());
+}
+
 TEST_F(PrintGridTest, MissingTemplatePreviewsAnEmptyReport)
 {
     PrintReportFile(grid, dir.filePath(QStringLiteral("Reports/cg.grf")), {QStringLiteral("收　货　单")}, true);

@@ -5,13 +5,17 @@
 #include "platform/report/ReportDesigner.h"
 #include "support/TestDriver.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -22,6 +26,15 @@ ReportDefinition loadDef(const QString& path)
     ReportObject r;
     EXPECT_TRUE(r.loadFromFile(path)) << path.toStdString();
     return r.definition();
+}
+
+// A control of the designer's editor, by name.
+template <class T>
+T* child(QWidget* editor, const char* name)
+{
+    T* w = editor->findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(w, nullptr) << name;
+    return w;
 }
 
 QStringList columnTitles(const ReportDefinition& def)
@@ -88,6 +101,273 @@ TEST_F(ReportDesignerTest, OpeningRaisesOpenReportAndEditsMakeItDirty)
     EXPECT_FALSE(back.detail.columns[3].visible);
     EXPECT_EQ(back.footer.boxes[1].text, QStringLiteral("验收人:"));
     EXPECT_EQ(back.detail.fields.last().name, QStringLiteral("发票号"));
+}
+
+// Every part of the template format is edited through the designer and
+// comes back from the saved file.
+TEST_F(ReportDesignerTest, EditsEverythingTheTemplateHolds)
+{
+    ReportDesignerObject designer;
+    ASSERT_TRUE(designer.openReport(copy));
+
+    // Page.
+    designer.setPageSize(QPageSize::A5);
+    designer.setOrientation(QPageLayout::Landscape);
+    designer.setMargins(QMarginsF(1, 2, 3, 4));
+
+    // Parameters: add, rename with a new default, delete.
+    EXPECT_EQ(designer.addParameter(QStringLiteral("制表人"), QStringLiteral("张三")), 5);
+    EXPECT_TRUE(designer.setParameter(1, QStringLiteral("单号"), QStringLiteral("CG0001")));
+    designer.removeParameter(2);  // 参数3
+
+    // Text boxes: add one to the header, place it, give it a font and an
+    // alignment, make it a memo; delete the footer's first box.
+    ReportBox box;
+    box.text = QStringLiteral("制表人:[#制表人#]");
+    const int added = designer.addBox(ReportBoxSection::Header, box);
+    EXPECT_EQ(added, 4);
+    designer.placeBox(ReportBoxSection::Header, added, 3, 2.1, 4.5, 0.7);
+    designer.setBoxFont(ReportBoxSection::Header, added, {12, true});
+    designer.setBoxAlignment(ReportBoxSection::Header, added, Qt::AlignRight | Qt::AlignBottom);
+    designer.setBoxMemo(ReportBoxSection::Header, added, true);
+    designer.placeBox(ReportBoxSection::Header, 1, 0, 1.3, 6, 0.6, true);
+    designer.removeBox(ReportBoxSection::Footer, 0);
+    designer.setSectionHeight(ReportBoxSection::Footer, 1.5);
+    designer.setHeaderRepeat(false);
+
+    // Fields: rename (the column follows), type, format, a new one.
+    designer.setFieldName(1, QStringLiteral("品名"));
+    designer.setFieldType(0, ReportFieldType::Integer);
+    designer.setFieldFormat(4, QStringLiteral("0.000"));
+    designer.addField(QStringLiteral("日期"), ReportFieldType::DateTime, QStringLiteral("yyyy-MM-dd"));
+
+    // Columns: field, alignment, format, sums, growth, title look.
+    designer.addColumn(QStringLiteral("日期"), 3);
+    designer.setColumnAlignment(0, Qt::AlignLeft | Qt::AlignVCenter);
+    designer.setColumnTitleAlignment(0, Qt::AlignRight | Qt::AlignVCenter);
+    designer.setColumnTitleBackColor(0, QColor());
+    designer.setColumnTitleBackColor(1, QColor(255, 255, 0));
+    designer.setColumnFormat(6, QStringLiteral("¥#,##0.00"));
+    designer.setColumnSummary(4, ReportSummary::None);
+    designer.setColumnSummary(0, ReportSummary::Count);
+    designer.setColumnSummary(5, ReportSummary::Average);
+    designer.setColumnCanGrow(1, false);
+    designer.setColumnField(2, QStringLiteral("单位"));
+    designer.setSummaryCaption(QStringLiteral("总计"));
+
+    // The detail's font and options.
+    designer.setDetailFont({9, true});
+    designer.setBorders(false);
+    designer.setTitleRepeat(false);
+    designer.setFitToWidth(false);
+    designer.setFitText(true);
+    designer.setRowHeight(0.8);
+    EXPECT_TRUE(designer.isDirty());
+
+    ASSERT_TRUE(designer.save());
+    const ReportDefinition back = loadDef(copy);
+    EXPECT_EQ(back.pageSize, QPageSize::A5);
+    EXPECT_EQ(back.orientation, QPageLayout::Landscape);
+    EXPECT_EQ(back.margins, QMarginsF(1, 2, 3, 4));
+
+    QStringList params;
+    for (const ReportParameter& p : back.parameters)
+        params << p.name + QLatin1Char('=') + p.value;
+    EXPECT_EQ(params, (QStringList{QStringLiteral("参数1=单据"), QStringLiteral("单号=CG0001"), QStringLiteral("参数4="),
+                                   QStringLiteral("参数5=默认单位"), QStringLiteral("制表人=张三")}));
+
+    ASSERT_EQ(back.header.boxes.size(), 5);
+    const ReportBox& b = back.header.boxes[4];
+    EXPECT_TRUE(b.memo);
+    EXPECT_EQ(b.text, QStringLiteral("制表人:[#制表人#]"));
+    EXPECT_EQ(QRectF(b.left, b.top, b.width, b.height), QRectF(3, 2.1, 4.5, 0.7));
+    EXPECT_FALSE(b.centerHorizontally);
+    EXPECT_DOUBLE_EQ(b.font.point, 12);
+    EXPECT_TRUE(b.font.bold);
+    EXPECT_EQ(b.alignment, Qt::AlignRight | Qt::AlignBottom);
+    EXPECT_TRUE(back.header.boxes[1].centerHorizontally);
+    EXPECT_DOUBLE_EQ(back.header.height, 2.8);  // grown to hold the new box
+    EXPECT_FALSE(back.header.repeatOnPage);
+    ASSERT_EQ(back.footer.boxes.size(), 1);
+    EXPECT_EQ(back.footer.boxes[0].text, QStringLiteral("收货人:"));
+    EXPECT_DOUBLE_EQ(back.footer.height, 1.5);
+
+    const ReportDetail& d = back.detail;
+    ASSERT_EQ(d.fields.size(), 8);
+    EXPECT_EQ(d.fields[1].name, QStringLiteral("品名"));
+    EXPECT_EQ(d.columns[1].field, QStringLiteral("品名"));
+    EXPECT_EQ(d.fields[0].type, ReportFieldType::Integer);
+    EXPECT_EQ(d.fields[4].format, QStringLiteral("0.000"));
+    EXPECT_EQ(d.fields[7].type, ReportFieldType::DateTime);
+    EXPECT_EQ(d.fields[7].format, QStringLiteral("yyyy-MM-dd"));
+    ASSERT_EQ(d.columns.size(), 8);
+    EXPECT_EQ(d.columns[7].field, QStringLiteral("日期"));
+    EXPECT_DOUBLE_EQ(d.columns[7].width, 3);
+    EXPECT_EQ(d.columns[0].alignment, Qt::AlignLeft | Qt::AlignVCenter);
+    EXPECT_EQ(d.columns[0].titleAlignment, Qt::AlignRight | Qt::AlignVCenter);
+    EXPECT_FALSE(d.columns[0].titleBackColor.isValid());
+    EXPECT_EQ(d.columns[1].titleBackColor, QColor(255, 255, 0));
+    EXPECT_EQ(d.columns[6].format, QStringLiteral("¥#,##0.00"));
+    EXPECT_EQ(d.columns[0].summary, ReportSummary::Count);
+    EXPECT_EQ(d.columns[4].summary, ReportSummary::None);
+    EXPECT_EQ(d.columns[5].summary, ReportSummary::Average);
+    EXPECT_EQ(d.columns[6].summary, ReportSummary::Sum);
+    EXPECT_FALSE(d.columns[1].canGrow);
+    EXPECT_EQ(d.columns[2].field, QStringLiteral("单位"));
+    EXPECT_EQ(d.summaryCaption, QStringLiteral("总计"));
+    EXPECT_DOUBLE_EQ(d.font.point, 9);
+    EXPECT_TRUE(d.font.bold);
+    EXPECT_FALSE(d.borders);
+    EXPECT_FALSE(d.titleRepeat);
+    EXPECT_FALSE(d.fitToWidth);
+    EXPECT_TRUE(d.fitText);
+    EXPECT_DOUBLE_EQ(d.rowHeight, 0.8);
+}
+
+TEST_F(ReportDesignerTest, CardLayoutIsEdited)
+{
+    ReportDesignerObject designer;
+    designer.addField(QStringLiteral("卡片编号"));
+    designer.setCards(true);
+    designer.setSectionHeight(ReportBoxSection::Card, 12);
+    ReportBox box;
+    box.memo = true;
+    box.text = QStringLiteral("编号:[#卡片编号#]");
+    box.top = 13;
+    box.height = 1;
+    EXPECT_EQ(designer.addBox(ReportBoxSection::Card, box), 0);
+    const QString path = dir.filePath(QStringLiteral("卡片.grf"));
+    ASSERT_TRUE(designer.saveToFile(path));
+    const ReportDefinition back = loadDef(path);
+    EXPECT_TRUE(back.detail.cards);
+    EXPECT_DOUBLE_EQ(back.detail.cardHeight, 14);  // the block holds its box
+    ASSERT_EQ(back.detail.cardBoxes.size(), 1);
+    EXPECT_EQ(back.detail.cardBoxes[0].text, QStringLiteral("编号:[#卡片编号#]"));
+}
+
+// Edits that name nothing, or would make a broken template, leave the
+// designer as it was (and clean).
+TEST_F(ReportDesignerTest, EditsThatCannotApplyChangeNothing)
+{
+    ReportDesignerObject designer;
+    ASSERT_TRUE(designer.openReport(copy));
+    const QByteArray before = designer.report().definition().toFileText();
+    const struct {
+        const char* what;
+        std::function<void()> edit;
+    } cases[] = {
+        {"parameter without a name", [&] { EXPECT_EQ(designer.addParameter(QStringLiteral(" ")), -1); }},
+        {"parameter name taken", [&] { EXPECT_EQ(designer.addParameter(QStringLiteral("参数2")), -1); }},
+        {"rename onto another parameter",
+         [&] { EXPECT_FALSE(designer.setParameter(0, QStringLiteral("参数2"), QString())); }},
+        {"parameter out of range", [&] { EXPECT_FALSE(designer.setParameter(9, QStringLiteral("x"), QString())); }},
+        {"remove a parameter out of range", [&] { designer.removeParameter(-1); }},
+        {"remove a box out of range", [&] { designer.removeBox(ReportBoxSection::Footer, 2); }},
+        {"box without width", [&] { designer.placeBox(ReportBoxSection::Header, 0, 0, 0, 0, 1); }},
+        {"box left of the margin", [&] { designer.placeBox(ReportBoxSection::Header, 0, -1, 0, 2, 1); }},
+        {"box font of no size", [&] { designer.setBoxFont(ReportBoxSection::Header, 0, {0, false}); }},
+        {"box text out of range", [&] { designer.setBoxText(ReportBoxSection::Card, 0, QStringLiteral("x")); }},
+        {"field without a name", [&] { designer.setFieldName(0, QString()); }},
+        {"field out of range", [&] { designer.setFieldFormat(7, QStringLiteral("0")); }},
+        {"column of no width", [&] { designer.setColumnWidth(0, 0); }},
+        {"column out of range", [&] { designer.setColumnSummary(7, ReportSummary::Sum); }},
+        {"column moved nowhere", [&] { designer.moveColumn(0, 7); }},
+        {"negative margin", [&] { designer.setMargins(QMarginsF(-1, 0, 0, 0)); }},
+        {"negative section height", [&] { designer.setSectionHeight(ReportBoxSection::Header, -1); }},
+        {"row of no height", [&] { designer.setRowHeight(0); }},
+        {"detail font of no size", [&] { designer.setDetailFont({0, true}); }},
+    };
+    for (const auto& c : cases) {
+        c.edit();
+        EXPECT_FALSE(designer.isDirty()) << c.what;
+        EXPECT_EQ(designer.report().definition().toFileText(), before) << c.what;
+    }
+}
+
+TEST_F(ReportDesignerTest, EditorControlsEditPageParametersBoxesAndDetail)
+{
+    QWidget host;
+    ReportDesignerObject designer;
+    ASSERT_TRUE(designer.create(&host, 0, 0, 900, 600));
+    ASSERT_TRUE(designer.openReport(copy));
+    QWidget* editor = designer.window();
+    const ReportDefinition& def = designer.report().definition();
+
+    // Page.
+    auto* size = child<QComboBox>(editor, "designerPageSize");
+    EXPECT_EQ(size->currentText(), QStringLiteral("A4"));
+    size->setCurrentIndex(size->findText(QStringLiteral("B5")));
+    EXPECT_EQ(def.pageSize, QPageSize::B5);
+    child<QDoubleSpinBox>(editor, "designerMarginTop")->setValue(3);
+    EXPECT_EQ(def.margins, QMarginsF(1.5, 3, 1.5, 1.5));
+
+    // Parameters: add one, rename it; a taken name is refused.
+    auto* params = child<QTableWidget>(editor, "designerParameters");
+    ASSERT_EQ(params->rowCount(), 5);
+    child<QPushButton>(editor, "designerAddParameter")->click();
+    ASSERT_EQ(params->rowCount(), 6);
+    EXPECT_EQ(def.parameters[5].name, QStringLiteral("参数6"));
+    params->item(5, 0)->setText(QStringLiteral("部门"));
+    params->item(5, 1)->setText(QStringLiteral("仓储部"));
+    EXPECT_EQ(def.parameters[5].name, QStringLiteral("部门"));
+    EXPECT_EQ(def.parameters[5].value, QStringLiteral("仓储部"));
+    params->item(5, 0)->setText(QStringLiteral("参数1"));
+    EXPECT_EQ(def.parameters[5].name, QStringLiteral("部门"));
+    EXPECT_EQ(params->item(5, 0)->text(), QStringLiteral("部门"));
+    params->setCurrentCell(5, 0);
+    child<QPushButton>(editor, "designerRemoveParameter")->click();
+    EXPECT_EQ(def.parameters.size(), 5);
+
+    // Boxes: add to the footer, place it, size its font; delete one.
+    auto* boxes = child<QTableWidget>(editor, "designerBoxes");
+    child<QPushButton>(editor, "designerAddFooterBox")->click();
+    ASSERT_EQ(def.footer.boxes.size(), 3);
+    ASSERT_EQ(boxes->rowCount(), 7);
+    EXPECT_EQ(boxes->currentRow(), 6);
+    boxes->item(6, 3)->setText(QStringLiteral("2"));   // left
+    boxes->item(6, 4)->setText(QStringLiteral("1.2")); // top
+    boxes->item(6, 8)->setText(QStringLiteral("14"));  // point
+    boxes->item(6, 9)->setCheckState(Qt::Checked);     // bold
+    const ReportBox& added = def.footer.boxes[2];
+    EXPECT_DOUBLE_EQ(added.left, 2);
+    EXPECT_DOUBLE_EQ(added.top, 1.2);
+    EXPECT_DOUBLE_EQ(added.font.point, 14);
+    EXPECT_TRUE(added.font.bold);
+    EXPECT_NEAR(child<QDoubleSpinBox>(editor, "designerFooterHeight")->value(), 1.2 + added.height, 1e-9);
+    auto* kind = qobject_cast<QComboBox*>(boxes->cellWidget(6, 1));
+    ASSERT_NE(kind, nullptr);
+    kind->setCurrentIndex(1);
+    EXPECT_TRUE(def.footer.boxes[2].memo);
+    auto* align = qobject_cast<QComboBox*>(boxes->cellWidget(6, 10));
+    ASSERT_NE(align, nullptr);
+    align->setCurrentIndex(align->findText(QStringLiteral("右下")));
+    EXPECT_EQ(def.footer.boxes[2].alignment, Qt::AlignRight | Qt::AlignBottom);
+    boxes->setCurrentCell(0, 2);
+    child<QPushButton>(editor, "designerRemoveBox")->click();
+    EXPECT_EQ(def.header.boxes.size(), 3);
+    EXPECT_EQ(boxes->rowCount(), 6);
+
+    // Fields and columns: a format, a sum.
+    auto* fields = child<QTableWidget>(editor, "designerFields");
+    fields->item(4, 2)->setText(QStringLiteral("0.0"));
+    EXPECT_EQ(def.detail.fields[4].format, QStringLiteral("0.0"));
+    auto* columns = child<QTableWidget>(editor, "designerColumns");
+    auto* summary = qobject_cast<QComboBox*>(columns->cellWidget(5, 6));
+    ASSERT_NE(summary, nullptr);
+    EXPECT_EQ(summary->currentText(), QString());
+    summary->setCurrentIndex(summary->findText(QStringLiteral("平均")));
+    EXPECT_EQ(def.detail.columns[5].summary, ReportSummary::Average);
+    columns->item(5, 5)->setText(QStringLiteral("0.0"));
+    EXPECT_EQ(def.detail.columns[5].format, QStringLiteral("0.0"));
+
+    // Detail options.
+    child<QDoubleSpinBox>(editor, "designerDetailFontSize")->setValue(11);
+    child<QCheckBox>(editor, "designerDetailBold")->setChecked(true);
+    child<QCheckBox>(editor, "designerBorders")->setChecked(false);
+    EXPECT_DOUBLE_EQ(def.detail.font.point, 11);
+    EXPECT_TRUE(def.detail.font.bold);
+    EXPECT_FALSE(def.detail.borders);
+    EXPECT_TRUE(designer.isDirty());
 }
 
 TEST_F(ReportDesignerTest, SaveHandlerCanStopTheDesignersOwnSave)
@@ -246,7 +526,7 @@ TEST_F(ReportDesignerTest, ChangedTemplateAnsweredYesIsOverwritten)
     EXPECT_FALSE(designer.isDirty());
 }
 
-TEST_F(ReportDesignerTest, ChangedTemplateAnsweredNoIsSavedUnderANewName)
+TEST_F(ReportDesignerTest, ChangedTemplateAnsweredNoSavesACopy)
 {
     ReportDesignerWindow* w = openDesignerWindow();
     ASSERT_NE(w, nullptr);
@@ -261,14 +541,15 @@ TEST_F(ReportDesignerTest, ChangedTemplateAnsweredNoIsSavedUnderANewName)
     EXPECT_EQ(loadDef(copy).detail.columns[0].title, QStringLiteral("编号"));
     EXPECT_TRUE(designer.isDirty());
 
-    // No, then a name without the ending.
+    // No, then a name without the ending: the copy holds the change; the
+    // designer stays on its own file, still changed.
     driver.answerMessages({IDNO});
     driver.fileAnswers = {dir.filePath(QStringLiteral("副本"))};
     EXPECT_FALSE(designer.save());
     EXPECT_EQ(loadDef(copy).detail.columns[0].title, QStringLiteral("编号"));
     EXPECT_EQ(loadDef(dir.filePath(QStringLiteral("副本.grf"))).detail.columns[0].title, QStringLiteral("物品编号"));
-    EXPECT_FALSE(designer.isDirty());
-    EXPECT_EQ(designer.fileName(), dir.filePath(QStringLiteral("副本.grf")));
+    EXPECT_TRUE(designer.isDirty());
+    EXPECT_EQ(designer.fileName(), copy);
 
     // A name ending in .GRF is kept as it is.
     designer.setTitle(QStringLiteral("再改"));
@@ -277,6 +558,33 @@ TEST_F(ReportDesignerTest, ChangedTemplateAnsweredNoIsSavedUnderANewName)
     designer.save();
     EXPECT_EQ(loadDef(dir.filePath(QStringLiteral("第三.GRF"))).title, QStringLiteral("再改"));
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("第三.GRF.grf"))));
+    EXPECT_EQ(designer.fileName(), copy);
+
+    // Yes at last overwrites the designer's own file and makes it clean.
+    driver.answerMessages({IDYES});
+    EXPECT_TRUE(designer.save());
+    EXPECT_EQ(loadDef(copy).title, QStringLiteral("再改"));
+    EXPECT_FALSE(designer.isDirty());
+    EXPECT_EQ(driver.messageTexts(), QStringList(4, QStringLiteral("报表已经更新,是否覆盖保存?")));
+    EXPECT_TRUE(driver.fileAnswers.empty());
+}
+
+TEST_F(ReportDesignerTest, CopyThatCannotBeWrittenSaysSo)
+{
+    ReportDesignerWindow* w = openDesignerWindow();
+    ASSERT_NE(w, nullptr);
+    ReportDesignerObject designer = w->designer();
+    ASSERT_TRUE(designer.openReport(copy));
+    designer.setTitle(QStringLiteral("改过"));
+    const QString nowhere = dir.filePath(QStringLiteral("没有的目录/副本.grf"));
+    driver.answerMessages({IDNO, IDOK});
+    driver.fileAnswers = {nowhere};
+    EXPECT_FALSE(designer.save());
+    EXPECT_EQ(driver.messageTexts(), (QStringList{QStringLiteral("报表已经更新,是否覆盖保存?"),
+                                                  QStringLiteral("保存报表模板失败：") + nowhere}));
+    EXPECT_TRUE(designer.isDirty());
+    EXPECT_EQ(designer.fileName(), copy);
+    EXPECT_EQ(loadDef(copy).title, QStringLiteral("收货单"));
 }
 
 TEST_F(ReportDesignerTest, NewReportIsLeftToTheDesignersOwnSave)

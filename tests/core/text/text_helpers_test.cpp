@@ -67,29 +67,6 @@ TEST(FullWidth, AsciiAndSpaceRoundTrip)
     EXPECT_EQ(ToHalfWidth(QStringLiteral("中文。")), QStringLiteral("中文。"));
 }
 
-TEST(PinyinInitials, Cases)
-{
-    const struct {
-        const char* in;
-        const char* out;
-    } cases[] = {
-        {"中国 ABC1", "zg ABC1"},
-        {"  中国  ", "zg"},
-        {"张三", "zs"},       // zh gives z
-        {"长城", "zc"},       // and ch gives c
-        {"王五", "ww"},       // w counts as a consonant
-        {"云南", "yn"},       // so does y
-        {"爱心", "爱x"},      // read with a vowel first: kept
-        {"阿", "阿"},
-        {"ＡＢＣ１２，", "ABC12,"}, // full-width forms come back half-width
-        {"丟", "丟"},         // in GBK but not among the GB2312 characters
-        {"a-b_c", "a-b_c"},
-        {"", ""},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(PinyinInitials(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
-}
-
 TEST(NumberToText, ShortestFormWithThirteenDigits)
 {
     const struct {

@@ -82,4 +82,37 @@ TEST_F(ReportQueryTest, FailingStatementLeavesNoRowsAndSaysWhy)
     EXPECT_TRUE(driver.messages[0].text.startsWith(QStringLiteral("报表数据读取失败：")));
 }
 
+// Whoever waits for the rows hears the end of every process(), of one that
+// failed too.
+TEST_F(ReportQueryTest, ProcessEndFiresWhetherTheQuerySucceedsOrFails)
+{
+    const struct {
+        const char* name;
+        bool withConnection;
+        const char* sql;
+        bool ok;
+        int rows;
+    } cases[] = {
+        {"good statement", true, "SELECT 商品编号 FROM 报表明细 ORDER BY ID", true, 3},
+        {"bad statement", true, "SELECT * FROM 没有这个表", false, 0},
+        {"no connection", false, "SELECT 商品编号 FROM 报表明细", false, 0},
+    };
+    for (const auto& c : cases) {
+        ReportObject r;
+        if (c.withConnection)
+            r.setConnection(connection);
+        r.definition().detail.query = QString::fromUtf8(c.sql);
+        int ended = 0;
+        bool errorSeen = false;
+        r.setProcessEndHandler([&] {
+            ++ended;
+            errorSeen = !r.lastError().isEmpty();
+        });
+        EXPECT_EQ(r.process(), c.ok) << c.name;
+        EXPECT_EQ(ended, 1) << c.name;
+        EXPECT_EQ(errorSeen, !c.ok) << c.name;
+        EXPECT_EQ(r.recordCount(), c.rows) << c.name;
+    }
+}
+
 }  // namespace

@@ -114,4 +114,22 @@ TEST(ReportViewerTest, ColumnChoiceAndLayoutGoBackIntoTheReport)
     EXPECT_TRUE(view->isColumnHidden(0));
 }
 
+// A viewer whose report cannot read its rows still ends its reading, so a
+// window waiting for the end closes; it shows no rows.
+TEST(ReportViewerTest, FailedQueryStillEndsTheReading)
+{
+    QWidget host;
+    ReportViewerObject viewer;
+    auto* view = qobject_cast<QTableView*>(viewer.create(&host, 0, 0, 600, 400));
+    ReportObject report = stockReport();
+    report.definition().detail.query = QStringLiteral("SELECT 物品编号 FROM 库存");  // no connection given
+    int ended = 0;
+    report.setProcessEndHandler([&] { ++ended; });
+    viewer.setReport(report);
+    viewer.start();
+    EXPECT_EQ(ended, 1);
+    EXPECT_FALSE(report.lastError().isEmpty());
+    EXPECT_EQ(view->model()->rowCount(), 0);
+}
+
 }  // namespace
