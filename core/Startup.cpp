@@ -2,6 +2,7 @@
 
 #include "core/ClientConfig.h"
 #include "core/DataAccess.h"
+#include "core/DatabaseSetup.h"
 #include "core/Globals.h"
 #include "platform/text/Paths.h"
 #include "platform/runtime/WindowRuntime.h"
@@ -60,6 +61,10 @@ void RunStartup()
         if (!reason.isEmpty() && !ConnectionSettings::parse(connectionString).isLocal())
             text += QStringLiteral("\r\n\r\n") + reason;
         rt.message(text, MB_ICONINFORMATION);
+        rt.endProgram(0);
+        return;
+    }
+    if (!UpgradeProgramDatabase(gConnection)) {
         rt.endProgram(0);
         return;
     }
