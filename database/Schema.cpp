@@ -15,6 +15,9 @@ namespace {
 // at version 1.
 constexpr int kVersionTableSince = 2;
 
+// The key of PostgreSQL's advisory lock that serialises upgrades.
+constexpr qint64 kUpgradeLockKey = 0x57617265626f6f6b;  // "Warebook"
+
 // Index names stay within PostgreSQL's 63 bytes.
 QString indexName(const QString& prefix, const QString& table, const QString& columns)
 {
@@ -138,7 +141,7 @@ std::vector<TableDef> foldTables()
     return tables;
 }
 
-// One row of a query, or an empty value with the reason set.
+// Opens rs on the query; false with the reason in *error.
 bool queryRows(ConnectionObject& db, const QString& sql, const QVariantList& values, RecordsetObject& rs,
                QString* error)
 {
@@ -171,56 +174,34 @@ SchemaChange addTable(TableDef table)
     for (ColumnDef& c : table.columns)
         if (c.name == QStringLiteral("编号"))
             c.unique = true;
-    SchemaChange change;
-    change.kind = SchemaChange::Kind::Table;
-    change.table = std::move(table);
-    return change;
+    return {.kind = SchemaChange::Kind::Table, .table = std::move(table)};
 }
 
 SchemaChange addColumn(const QString& table, ColumnDef column)
 {
     if (column.name == QStringLiteral("编号"))
         column.unique = true;
-    SchemaChange change;
-    change.kind = SchemaChange::Kind::Column;
-    change.table = TableDef{table, {std::move(column)}};
-    return change;
+    return {.kind = SchemaChange::Kind::Column, .table = TableDef{table, {std::move(column)}}};
 }
 
 SchemaChange addIndex(const QString& table, const QStringList& columns, bool unique)
 {
-    SchemaChange change;
-    change.kind = SchemaChange::Kind::Index;
-    change.table.name = table;
-    change.key = columns;
-    change.unique = unique;
-    return change;
+    return {.kind = SchemaChange::Kind::Index, .table = TableDef{table, {}}, .key = columns, .unique = unique};
 }
 
 SchemaChange addView(const QString& name, const QString& select)
 {
-    SchemaChange change;
-    change.kind = SchemaChange::Kind::View;
-    change.name = name;
-    change.sql = select;
-    return change;
+    return {.kind = SchemaChange::Kind::View, .name = name, .sql = select};
 }
 
 SchemaChange addStatement(const QString& sql, const QVariantList& values)
 {
-    SchemaChange change;
-    change.kind = SchemaChange::Kind::Statement;
-    change.sql = sql;
-    change.values = values;
-    return change;
+    return {.kind = SchemaChange::Kind::Statement, .sql = sql, .values = values};
 }
 
 SchemaChange addRoutine(std::function<bool(ConnectionObject&, QString*)> routine)
 {
-    SchemaChange change;
-    change.kind = SchemaChange::Kind::Routine;
-    change.routine = std::move(routine);
-    return change;
+    return {.kind = SchemaChange::Kind::Routine, .routine = std::move(routine)};
 }
 
 ColumnDef col(const char* name, ColType type)
@@ -286,14 +267,20 @@ SchemaUpgrade UpgradeSchema(ConnectionObject& db, int to, const std::vector<Sche
         result.error = db.firstErrorText();
         return result;
     }
-    // Read under the transaction: on SQLite it holds the write lock, so two
-    // programs starting at once do not both upgrade.
     auto fail = [&](const QString& why) {
         db.rollbackTrans();
         db.setErrorText(why);
         result.error = why;
         return result;
     };
+    // The version is read under a lock held to the end of the transaction,
+    // so that of two programs starting at once on an old database one
+    // upgrades and the other then finds it current: on SQLite the
+    // transaction holds the write lock; on PostgreSQL a lock of our own.
+    RecordsetObject lock;
+    if (db.isPostgres() && !queryRows(db, QStringLiteral("SELECT 1 AS locked FROM (SELECT pg_advisory_xact_lock(?)) l"),
+                                      {kUpgradeLockKey}, lock, nullptr))
+        return fail(QStringLiteral("Cannot lock the schema for the upgrade: ") + db.firstErrorText());
     QString why;
     result.from = DatabaseSchemaVersion(db, &why);
     if (result.from < 0)

@@ -44,12 +44,12 @@ struct TableDef {
 struct SchemaChange {
     enum class Kind { Table, Column, Index, View, Statement, Routine };
     Kind kind = Kind::Statement;
-    TableDef table;         // Table: the new table; Column: the table's name and the new column
-    QStringList key;        // Index: its columns
+    TableDef table = {};    // Table: the new table; Column: the table's name and the new column
+    QStringList key = {};   // Index: its columns
     bool unique = false;    // Index
-    QString name;           // View: its name
-    QString sql;            // View: its SELECT; Statement: the statement
-    QVariantList values;    // Statement: its bound values
+    QString name = {};      // View: its name
+    QString sql = {};       // View: its SELECT; Statement: the statement
+    QVariantList values = {};  // Statement: its bound values
     // Routine: work that a statement cannot say (engine-specific objects,
     // moving data); false with the reason in *error.
     std::function<bool(ConnectionObject&, QString* error)> routine = {};

@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QProcess>
 
+#include <set>
+
 namespace {
 
 QString join(const QStringList& lines)
@@ -53,42 +55,85 @@ protected:
         EXPECT_FALSE(lines.isEmpty()) << error.toStdString();
         return join(lines);
     }
-    // The shape of a database made new by this program.
-    QString newDatabase()
+    // The shape of a database made new by the steps.
+    QString newDatabase(const std::vector<SchemaStep>& steps)
     {
         ScratchDatabase fresh;
         QString error;
-        EXPECT_TRUE(fresh.setUp(&error)) << error.toStdString();
-        EXPECT_EQ(DatabaseSchemaVersion(fresh.db), CurrentSchemaVersion());
+        EXPECT_TRUE(fresh.setUp(&error, false)) << error.toStdString();
+        const SchemaUpgrade made = UpgradeSchema(fresh.db, steps.back().version, steps);
+        EXPECT_EQ(made.outcome, SchemaUpgrade::Outcome::Upgraded) << made.error.toStdString();
         return describe(fresh.db);
     }
-    int staff()
+    int count(const QString& sql)
     {
         RecordsetObject rs;
         rs.setActiveConnection(db);
-        EXPECT_TRUE(rs.open(QStringLiteral("SELECT COUNT(*) AS n FROM 员工信息"))) << db.firstErrorText().toStdString();
+        EXPECT_TRUE(rs.open(sql)) << sql.toStdString() << ": " << db.firstErrorText().toStdString();
         return rs.value(0).toInt();
     }
+    int staff() { return count(QStringLiteral("SELECT COUNT(*) AS n FROM 员工信息")); }
 };
 
 TEST_F(SchemaUpgradeTest, VersionOneUpgradedEqualsANewDatabase)
 {
-    for (size_t i = 0; i < SchemaSteps().size(); ++i)
-        EXPECT_LE(SchemaSteps()[i].version, i == 0 ? 1 : SchemaSteps()[i - 1].version + 1) << "versions without a gap";
-    ASSERT_GE(CurrentSchemaVersion(), 2);
-    EXPECT_EQ(version(), 0);
-    makeVersionOne();
-    const QString before = describe(db);
-    EXPECT_FALSE(before.contains(QString::fromUtf8(kSchemaVersionTable)));
+    const int current = CurrentSchemaVersion();
+    std::set<int> versions;
+    for (const SchemaStep& step : SchemaSteps())
+        versions.insert(step.version);
+    ASSERT_GE(current, 2);
+    EXPECT_EQ(int(versions.size()), current) << "versions 1 to the current one, without a gap";
 
-    const SchemaUpgrade upgrade = UpgradeSchema(db);
-    EXPECT_EQ(upgrade.outcome, SchemaUpgrade::Outcome::Upgraded) << upgrade.error.toStdString();
-    EXPECT_EQ(upgrade.from, 1);
-    EXPECT_EQ(version(), CurrentSchemaVersion());
-    EXPECT_EQ(describe(db), newDatabase());
-    EXPECT_EQ(staff(), 2);  // the data stays
+    // The program's steps, and the same with later steps of every kind.
+    std::vector<SchemaStep> later = SchemaSteps();
+    const QString view = QStringLiteral("SELECT 公司信息.编号 AS 公司编号, 部门信息.编号 AS 部门编号%1 FROM 部门信息 "
+                                        "JOIN 公司信息 ON 公司信息.编号 = 部门信息.上级");
+    later.push_back(
+        {current + 1,
+         {addColumn(QStringLiteral("公司信息"), col("简称", ColType::Text)),
+          addColumn(QStringLiteral("部门信息"), {QStringLiteral("电话"), ColType::Text, false, true, QStringLiteral("''")}),
+          addColumn(QStringLiteral("仓库信息"), {QStringLiteral("条码"), ColType::Text, true, false, QString()}),
+          addIndex(QStringLiteral("商品信息"), {QStringLiteral("上级"), QStringLiteral("级别")}),
+          addView(QStringLiteral("公司部门"), view.arg(QString())),
+          addStatement(QStringLiteral("INSERT INTO 仓库信息 (编号, 名称) VALUES (?, ?)"),
+                       {QStringLiteral("80009"), QStringLiteral("退货仓")})}});
+    later.push_back({current + 2, {addView(QStringLiteral("公司部门"), view.arg(QStringLiteral(", 部门信息.名称")))}});
 
-    EXPECT_EQ(UpgradeSchema(db).outcome, SchemaUpgrade::Outcome::Current);
+    struct Case {
+        const char* name;
+        const std::vector<SchemaStep>* steps;
+        QString probe;  // a count after the upgrade
+        int expected;
+    };
+    const Case cases[] = {
+        {"the program's steps", &SchemaSteps(), QStringLiteral("SELECT COUNT(*) AS n FROM 仓库信息"), 1},
+        // the added warehouse, and the department through the replaced view
+        {"later steps of every kind", &later,
+         QStringLiteral("SELECT (SELECT COUNT(*) FROM 仓库信息) + (SELECT COUNT(名称) FROM 公司部门) AS n"), 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDatabase home;
+        QString error;
+        ASSERT_TRUE(home.setUp(&error, false)) << error.toStdString();
+        db = home.db;
+        EXPECT_EQ(version(), 0);
+        makeVersionOne();
+        if (HasFatalFailure())
+            return;
+        EXPECT_FALSE(describe(db).contains(QString::fromUtf8(kSchemaVersionTable)));
+
+        const int to = c.steps->back().version;
+        const SchemaUpgrade upgrade = UpgradeSchema(db, to, *c.steps);
+        EXPECT_EQ(upgrade.outcome, SchemaUpgrade::Outcome::Upgraded) << upgrade.error.toStdString();
+        EXPECT_EQ(upgrade.from, 1);
+        EXPECT_EQ(version(), to);
+        EXPECT_EQ(describe(db), newDatabase(*c.steps));
+        EXPECT_EQ(staff(), 2);  // the data stays
+        EXPECT_EQ(count(c.probe), c.expected);
+        EXPECT_EQ(UpgradeSchema(db, to, *c.steps).outcome, SchemaUpgrade::Outcome::Current);
+        db = ConnectionObject();
+    }
 }
 
 // A database the program cannot bring up to date is left exactly as it was.
