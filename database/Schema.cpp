@@ -263,36 +263,49 @@ SchemaUpgrade UpgradeSchema(ConnectionObject& db, int to, const std::vector<Sche
         result.error = QStringLiteral("The schema is upgraded in a transaction of its own");
         return result;
     }
-    if (!db.beginTrans()) {
-        result.error = db.firstErrorText();
-        return result;
-    }
-    auto fail = [&](const QString& why) {
-        db.rollbackTrans();
-        db.setErrorText(why);
-        result.error = why;
-        return result;
-    };
-    // The version is read under a lock held to the end of the transaction,
-    // so that of two programs starting at once on an old database one
-    // upgrades and the other then finds it current: on SQLite the
-    // transaction holds the write lock; on PostgreSQL a lock of our own.
-    RecordsetObject lock;
-    if (db.isPostgres() && !queryRows(db, QStringLiteral("SELECT 1 AS locked FROM (SELECT pg_advisory_xact_lock(?)) l"),
-                                      {kUpgradeLockKey}, lock, nullptr))
-        return fail(QStringLiteral("Cannot lock the schema for the upgrade: ") + db.firstErrorText());
+    // Nothing to do: the usual start. Read without a transaction, so that a
+    // busy database does not hold up the start.
     QString why;
     result.from = DatabaseSchemaVersion(db, &why);
-    if (result.from < 0)
-        return fail(QStringLiteral("Cannot read the schema version: ") + why);
-    if (result.from >= to) {
-        db.rollbackTrans();
+    auto settled = [&] {
         result.outcome = result.from == to ? SchemaUpgrade::Outcome::Current : SchemaUpgrade::Outcome::Newer;
         if (result.outcome == SchemaUpgrade::Outcome::Newer)
             result.error = QStringLiteral("The database has schema version %1; this program knows versions up to %2")
                                .arg(result.from)
                                .arg(to);
         return result;
+    };
+    if (result.from < 0) {
+        result.error = QStringLiteral("Cannot read the schema version: ") + why;
+        return result;
+    }
+    if (result.from >= to)
+        return settled();
+
+    if (!db.beginTrans()) {
+        result.error = db.firstErrorText();
+        return result;
+    }
+    auto fail = [&](const QString& reason) {
+        db.rollbackTrans();
+        db.setErrorText(reason);
+        result.error = reason;
+        return result;
+    };
+    // Read again under a lock held to the end of the transaction, so that of
+    // two programs starting at once on an old database one upgrades and the
+    // other then finds it current: on SQLite the transaction holds the write
+    // lock; on PostgreSQL a lock of our own.
+    RecordsetObject lock;
+    if (db.isPostgres() && !queryRows(db, QStringLiteral("SELECT 1 AS locked FROM (SELECT pg_advisory_xact_lock(?)) l"),
+                                      {kUpgradeLockKey}, lock, nullptr))
+        return fail(QStringLiteral("Cannot lock the schema for the upgrade: ") + db.firstErrorText());
+    result.from = DatabaseSchemaVersion(db, &why);
+    if (result.from < 0)
+        return fail(QStringLiteral("Cannot read the schema version: ") + why);
+    if (result.from >= to) {
+        db.rollbackTrans();
+        return settled();
     }
 
     Applier applier(db);

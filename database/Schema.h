@@ -122,8 +122,8 @@ struct SchemaUpgrade {
 
 // Brings the database up to version `to` (the program's by default) with
 // the given steps, in one transaction of its own (the connection must not
-// be in one): all the steps or none. A database newer than `to` is left
-// untouched. The steps are a parameter so that tests can add a faulty one.
+// be in one): all the steps or none. A database at `to` or newer is only
+// read. The steps are a parameter so that tests can add a faulty one.
 SchemaUpgrade UpgradeSchema(ConnectionObject& connection, int to = CurrentSchemaVersion(),
                             const std::vector<SchemaStep>& steps = SchemaSteps());
 
