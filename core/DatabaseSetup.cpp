@@ -3,6 +3,7 @@
 #include "core/ClientConfig.h"
 #include "database/DemoData.h"
 #include "database/Schema.h"
+#include "platform/runtime/WindowRuntime.h"
 #include "platform/text/Paths.h"
 
 #include <QDir>
@@ -18,7 +19,7 @@ bool WriteClientFile(const ClientConfigRecord& config)
     return file.commit();
 }
 
-bool PrepareDatabase(const ClientConfigRecord& config, bool demo, QString* error)
+bool PrepareDatabase(const ClientConfigRecord& config, bool demo, QString* error, bool writeClientFile)
 {
     const QString connectionString = BuildConnectionString(config);
     QString reason;
@@ -29,8 +30,13 @@ bool PrepareDatabase(const ClientConfigRecord& config, bool demo, QString* error
             return false;
         }
     }
-    if (!CreateSchema(db, &reason)) {
-        *error = QStringLiteral("cannot create the schema: ") + reason;
+    const SchemaUpgrade upgrade = UpgradeSchema(db);
+    if (upgrade.outcome == SchemaUpgrade::Outcome::Newer) {
+        *error = upgrade.error + QStringLiteral(": use a newer wbsetup");
+        return false;
+    }
+    if (!upgrade.ok()) {
+        *error = QStringLiteral("cannot create or upgrade the schema (nothing was changed): ") + upgrade.error;
         return false;
     }
     if (demo) {
@@ -48,9 +54,22 @@ bool PrepareDatabase(const ClientConfigRecord& config, bool demo, QString* error
         }
     }
     db.close();
-    if (!WriteClientFile(config)) {
+    if (writeClientFile && !WriteClientFile(config)) {
         *error = QStringLiteral("cannot write Client.dat");
         return false;
     }
     return true;
+}
+
+bool UpgradeProgramDatabase(ConnectionObject& connection)
+{
+    const SchemaUpgrade upgrade = UpgradeSchema(connection);
+    if (upgrade.ok())
+        return true;
+    // The upgrade has rolled back by now: the message box may show.
+    const QString text = upgrade.outcome == SchemaUpgrade::Outcome::Newer
+        ? QStringLiteral("数据库版本(%1)比本程序支持的版本(%2)新,请使用新版本的程序!").arg(upgrade.from).arg(upgrade.to)
+        : QStringLiteral("数据库升级失败,数据库未作改动!\r\n\r\n") + upgrade.error;
+    Runtime::instance().message(text, MB_ICONWARNING);
+    return false;
 }

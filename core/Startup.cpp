@@ -3,6 +3,7 @@
 #include "core/ClientConfig.h"
 #include "core/CrashHandler.h"
 #include "core/DataAccess.h"
+#include "core/DatabaseSetup.h"
 #include "core/Globals.h"
 #include "platform/runtime/WindowRuntime.h"
 #include "platform/runtime/WorkerThread.h"
@@ -64,6 +65,10 @@ void RunStartup()
         if (!reason.isEmpty() && !ConnectionSettings::parse(connectionString).isLocal())
             text += QStringLiteral("\r\n\r\n") + reason;
         rt.message(text, MB_ICONINFORMATION);
+        rt.endProgram(0);
+        return;
+    }
+    if (!UpgradeProgramDatabase(gConnection)) {
         rt.endProgram(0);
         return;
     }

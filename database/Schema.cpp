@@ -2,182 +2,227 @@
 
 #include <QCryptographicHash>
 
+#include <algorithm>
+
+// Our own bookkeeping among the business tables, which carry Chinese names:
+// an English name keeps it apart from them and cannot clash with a business
+// table added later.
+const char* const kSchemaVersionTable = "schema_version";
+
 namespace {
+
+// The first version that has the version table; a database without it is
+// at version 1.
+constexpr int kVersionTableSince = 2;
+
+// The key of PostgreSQL's advisory lock that serialises upgrades.
+constexpr qint64 kUpgradeLockKey = 0x57617265626f6f6b;  // "Warebook"
+
+// Index names stay within PostgreSQL's 63 bytes.
+QString indexName(const QString& prefix, const QString& table, const QString& columns)
+{
+    const QString name = QStringLiteral("%1_%2_%3").arg(prefix, table, columns);
+    if (name.toUtf8().size() <= 60)
+        return name;
+    const QByteArray h = QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
+    return prefix + QLatin1Char('_') + QString::fromLatin1(h);
+}
+
+QString columnSql(const ColumnDef& c, const SqlDialect& dialect)
+{
+    QString def = c.name + QLatin1Char(' ') + dialect.columnType(c.type);
+    if (c.notNull)
+        def += QStringLiteral(" NOT NULL");
+    if (!c.defaultSql.isEmpty())
+        def += QStringLiteral(" DEFAULT ") + c.defaultSql;
+    return def;
+}
+
+// Runs the changes of a step. A step runs once, on a database that lacks
+// what it adds: an object that is already there is a fault to report, not
+// one to step over.
+class Applier {
+public:
+    explicit Applier(ConnectionObject& connection) : m_db(connection) {}
+
+    bool apply(const SchemaChange& change)
+    {
+        const SqlDialect& dialect = m_db.dialect();
+        switch (change.kind) {
+        case SchemaChange::Kind::Table: {
+            QStringList defs;
+            for (const ColumnDef& c : change.table.columns)
+                defs << columnSql(c, dialect);
+            if (!run(QStringLiteral("CREATE TABLE %1 (%2)")
+                         .arg(change.table.name, defs.join(QStringLiteral(", ")))))
+                return false;
+            for (const ColumnDef& c : change.table.columns)
+                if (c.unique && !index(change.table.name, {c.name}, true))
+                    return false;
+            for (const QStringList& key : change.table.uniqueKeys)
+                if (!index(change.table.name, key, true))
+                    return false;
+            return true;
+        }
+        case SchemaChange::Kind::Column: {
+            const ColumnDef& c = change.table.columns.front();
+            return run(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(change.table.name, columnSql(c, dialect)))
+                && (!c.unique || index(change.table.name, {c.name}, true));
+        }
+        case SchemaChange::Kind::Index:
+            return index(change.table.name, change.key, change.unique);
+        case SchemaChange::Kind::View:
+            return run(QStringLiteral("DROP VIEW IF EXISTS %1").arg(change.name))
+                && run(QStringLiteral("CREATE VIEW %1 AS %2").arg(change.name, change.sql));
+        case SchemaChange::Kind::Statement:
+            return run(change.sql, change.values);
+        case SchemaChange::Kind::Routine: {
+            QString why;
+            if (change.routine(m_db, &why))
+                return true;
+            m_error = why.isEmpty() ? m_db.firstErrorText() : why;
+            return false;
+        }
+        }
+        return false;
+    }
+
+    QString error() const { return m_error; }
+
+private:
+    bool run(const QString& sql, const QVariantList& values = {})
+    {
+        if (m_db.execute(sql, values))
+            return true;
+        m_error = m_db.firstErrorText();
+        return false;
+    }
+
+    bool index(const QString& table, const QStringList& columns, bool unique)
+    {
+        const QString name = indexName(unique ? QStringLiteral("ux") : QStringLiteral("ix"), table,
+                                       columns.join(QLatin1Char('_')));
+        return run(QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
+                       .arg(unique ? QStringLiteral("UNIQUE ") : QString(), name, table,
+                            columns.join(QStringLiteral(", "))));
+    }
+
+    ConnectionObject& m_db;
+    QString m_error;
+};
+
+std::vector<SchemaStep> collectSteps()
+{
+    std::vector<SchemaStep> steps;
+    // Within a version the subsystems come in this order: a later one may
+    // read the tables of an earlier one.
+    SystemSchemaSteps(steps);
+    MasterDataSchemaSteps(steps);
+    DocumentsSchemaSteps(steps);
+    ApprovalSchemaSteps(steps);
+    std::stable_sort(steps.begin(), steps.end(),
+                     [](const SchemaStep& a, const SchemaStep& b) { return a.version < b.version; });
+    return steps;
+}
+
+std::vector<TableDef> foldTables()
+{
+    std::vector<TableDef> tables;
+    for (const SchemaStep& step : SchemaSteps())
+        for (const SchemaChange& change : step.changes) {
+            if (change.kind == SchemaChange::Kind::Table) {
+                tables.push_back(change.table);
+            } else if (change.kind == SchemaChange::Kind::Column) {
+                for (TableDef& t : tables)
+                    if (t.name == change.table.name)
+                        t.columns.push_back(change.table.columns.front());
+            }
+        }
+    return tables;
+}
+
+// Opens rs on the query; false with the reason in *error.
+bool queryRows(ConnectionObject& db, const QString& sql, const QVariantList& values, RecordsetObject& rs,
+               QString* error)
+{
+    rs.setActiveConnection(db);
+    if (rs.open(sql, values))
+        return true;
+    if (error)
+        *error = db.firstErrorText();
+    return false;
+}
+
+// 1 when the table exists, 0 when not, -1 on failure.
+int tableExists(ConnectionObject& db, const QString& table, QString* error)
+{
+    const QString sql = db.isPostgres()
+        ? QStringLiteral("SELECT COUNT(*) AS n FROM information_schema.tables "
+                         "WHERE table_schema = current_schema() AND table_name = ?")
+        : QStringLiteral("SELECT COUNT(*) AS n FROM sqlite_master WHERE type = 'table' AND name = ?");
+    RecordsetObject rs;
+    if (!queryRows(db, sql, {table}, rs, error))
+        return -1;
+    return rs.value(0).toInt() > 0 ? 1 : 0;
+}
+
+}  // namespace
+
+SchemaChange addTable(TableDef table)
+{
+    // Every 编号 is a key that other tables refer to.
+    for (ColumnDef& c : table.columns)
+        if (c.name == QStringLiteral("编号"))
+            c.unique = true;
+    return {.kind = SchemaChange::Kind::Table, .table = std::move(table)};
+}
+
+SchemaChange addColumn(const QString& table, ColumnDef column)
+{
+    if (column.name == QStringLiteral("编号"))
+        column.unique = true;
+    return {.kind = SchemaChange::Kind::Column, .table = TableDef{table, {std::move(column)}}};
+}
+
+SchemaChange addIndex(const QString& table, const QStringList& columns, bool unique)
+{
+    return {.kind = SchemaChange::Kind::Index, .table = TableDef{table, {}}, .key = columns, .unique = unique};
+}
+
+SchemaChange addView(const QString& name, const QString& select)
+{
+    return {.kind = SchemaChange::Kind::View, .name = name, .sql = select};
+}
+
+SchemaChange addStatement(const QString& sql, const QVariantList& values)
+{
+    return {.kind = SchemaChange::Kind::Statement, .sql = sql, .values = values};
+}
+
+SchemaChange addRoutine(std::function<bool(ConnectionObject&, QString*)> routine)
+{
+    return {.kind = SchemaChange::Kind::Routine, .routine = std::move(routine)};
+}
 
 ColumnDef col(const char* name, ColType type)
 {
     return ColumnDef{QString::fromUtf8(name), type, false, false, QString()};
 }
 
-std::vector<TableDef> buildTables()
+const std::vector<SchemaStep>& SchemaSteps()
 {
-    using T = ColType;
-    std::vector<TableDef> t;
-
-    // ---- Number series, approval flows, goods and stock on hand ----------
-    {
-        // The last tail handed out per number series (key and prefix), kept
-        // by the procedure 生成尾号.
-        TableDef series{QStringLiteral("编号尾号"),
-                        {col("ID", T::Identity), col("编号类型", T::Text), col("编号序列", T::Text),
-                         col("尾号", T::Int)}};
-        for (ColumnDef& c : series.columns)
-            if (c.type != T::Identity) {
-                c.notNull = true;
-                c.defaultSql = c.type == T::Int ? QStringLiteral("0") : QStringLiteral("''");
-            }
-        series.uniqueKeys = {{QStringLiteral("编号类型"), QStringLiteral("编号序列")}};
-        t.push_back(series);
-
-        // One row per approval step: kind flows carry the document kind in
-        // 流程类型, named flows their identity in 新流程类型.
-        t.push_back({QStringLiteral("流程控制"),
-                     {col("ID", T::Identity), col("编号", T::Text), col("名称", T::Text),
-                      col("审批员名称", T::LongText), col("审批员编号", T::LongText), col("前审批员编号", T::Text),
-                      col("流程类型", T::Int), col("新流程类型", T::Text)}});
-
-        // Which named flow a company or department uses for a document kind.
-        t.push_back({QStringLiteral("流程绑定"),
-                     {col("ID", T::Identity), col("流程类型", T::Text), col("部门编号", T::Text),
-                      col("单据类型", T::Int), col("隐性绑定", T::Int)}});
-
-        // Goods categories, goods items and packages (级别 0, 1, 2).
-        t.push_back({QStringLiteral("商品信息"),
-                     {col("ID", T::Identity), col("编号", T::Text), col("名称", T::Text), col("简称", T::Text),
-                      col("级别", T::Int), col("上级", T::Text), col("规格", T::Text), col("单位", T::Text),
-                      col("单价", T::Money), col("产地", T::Text), col("隐藏", T::Int), col("备注", T::LongText),
-                      col("上限", T::Money), col("下限", T::Money)}});
-
-        // Stock on hand, one row per company, warehouse, goods item and batch
-        // (发票号); written only by the procedure 更新库存. The key columns
-        // hold '' rather than NULL so that the key is unique.
-        TableDef stock{QStringLiteral("库存信息"),
-                       {col("ID", T::Identity), col("公司编号", T::Text), col("仓库编号", T::Text),
-                        col("商品编号", T::Text), col("发票号", T::Text), col("数量", T::Money), col("单价", T::Money)}};
-        for (ColumnDef& c : stock.columns)
-            if (c.type == T::Text) {
-                c.notNull = true;
-                c.defaultSql = QStringLiteral("''");
-            } else if (c.type == T::Money) {
-                c.defaultSql = QStringLiteral("0");
-            }
-        stock.uniqueKeys = {{QStringLiteral("公司编号"), QStringLiteral("仓库编号"), QStringLiteral("商品编号"),
-                             QStringLiteral("发票号")}};
-        t.push_back(stock);
-    }
-    // ---- end of number series, flows, goods and stock ---------------------
-
-    // Staff; the same rows are the user accounts.
-    t.push_back({QStringLiteral("员工信息"),
-                 {col("ID", T::Identity),     col("编号", T::Text),       col("工号", T::Text),
-                  col("名称", T::Text),       col("级别", T::Int),        col("上级", T::Text),
-                  col("职位", T::Text),       col("离职", T::Int),        col("店面编号", T::Text),
-                  col("性别", T::Int),        col("生日", T::DateTime),   col("身份证", T::Text),
-                  col("电话", T::Text),       col("住址", T::Text),       col("籍贯", T::Text),
-                  col("经验", T::LongText),   col("简介", T::LongText),   col("英文名", T::Text),
-                  col("卡号", T::Text),       col("基本工资", T::Money),  col("福利", T::Money),
-                  col("补助", T::Money),      col("部门", T::Text),       col("允许登录", T::Int),
-                  col("密码", T::Text),       col("权限", T::LongText),   col("商品权限", T::LongText),
-                  col("可搜隐藏商品", T::Int), col("相片", T::Blob)}});
-
-    t.push_back({QStringLiteral("公司信息"), {col("ID", T::Identity), col("编号", T::Text), col("名称", T::Text)}});
-
-    t.push_back({QStringLiteral("部门信息"),
-                 {col("ID", T::Identity), col("编号", T::Text), col("名称", T::Text), col("上级", T::Text)}});
-
-    t.push_back({QStringLiteral("系统日志"),
-                 {col("ID", T::Identity), col("公司", T::Text), col("部门", T::Text), col("操作员", T::Text),
-                  col("操作事件", T::LongText), col("时间", T::DateTime)}});
-
-    // Warehouses (also the storage places of assets) and who may see them.
-    t.push_back({QStringLiteral("仓库信息"), {col("ID", T::Identity), col("编号", T::Text), col("名称", T::Text)}});
-    t.push_back({QStringLiteral("仓库查看权限"),
-                 {col("ID", T::Identity), col("仓库编号", T::Text), col("员工编号", T::Text)}});
-
-    // Every 编号 is a key that other tables refer to.
-    for (TableDef& table : t)
-        for (ColumnDef& c : table.columns)
-            if (c.name == QStringLiteral("编号"))
-                c.unique = true;
-    return t;
+    static const std::vector<SchemaStep> steps = collectSteps();
+    return steps;
 }
 
-// Index names stay within PostgreSQL's 63 bytes.
-QString uniqueIndexName(const QString& table, const QString& column)
+int CurrentSchemaVersion()
 {
-    const QString name = QStringLiteral("ux_%1_%2").arg(table, column);
-    if (name.toUtf8().size() <= 60)
-        return name;
-    const QByteArray h = QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
-    return QStringLiteral("ux_") + QString::fromLatin1(h);
+    return SchemaSteps().empty() ? 0 : SchemaSteps().back().version;
 }
-
-QString createTableSql(const TableDef& table, const SqlDialect& dialect)
-{
-    QStringList defs;
-    for (const ColumnDef& c : table.columns) {
-        QString def = c.name + QLatin1Char(' ') + dialect.columnType(c.type);
-        if (c.notNull)
-            def += QStringLiteral(" NOT NULL");
-        if (!c.defaultSql.isEmpty())
-            def += QStringLiteral(" DEFAULT ") + c.defaultSql;
-        defs << def;
-    }
-    return QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2)").arg(table.name, defs.join(QStringLiteral(", ")));
-}
-
-bool createObjects(ConnectionObject& connection, QString* error)
-{
-    const SqlDialect& dialect = connection.dialect();
-    auto run = [&](const QString& sql, const QVariantList& params = {}) {
-        if (connection.execute(sql, params))
-            return true;
-        if (error)
-            *error = connection.firstErrorText();
-        return false;
-    };
-
-    if (connection.isPostgres()) {
-        // GETDATE() is the server's local time, as on the embedded database
-        // (where the data layer registers it on every connection).
-        RecordsetObject rs;
-        rs.setActiveConnection(connection);
-        if (!rs.open(QStringLiteral("SELECT 1 AS found FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace "
-                                    "WHERE p.proname = 'getdate' AND p.pronargs = 0 AND n.nspname = current_schema()"))) {
-            if (error)
-                *error = connection.firstErrorText();
-            return false;
-        }
-        if (rs.recordCount() == 0
-            && !run(QStringLiteral(
-                "CREATE OR REPLACE FUNCTION getdate() RETURNS timestamp(0) LANGUAGE sql AS 'SELECT LOCALTIMESTAMP(0)'")))
-            return false;
-    }
-
-    for (const TableDef& table : SchemaTables()) {
-        if (!run(createTableSql(table, dialect)))
-            return false;
-        for (const ColumnDef& c : table.columns) {
-            if (!c.unique)
-                continue;
-            if (!run(QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS %1 ON %2 (%3)")
-                         .arg(uniqueIndexName(table.name, c.name), table.name, c.name)))
-                return false;
-        }
-        for (const QStringList& key : table.uniqueKeys)
-            if (!run(QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS %1 ON %2 (%3)")
-                         .arg(uniqueIndexName(table.name, key.join(QLatin1Char('_'))), table.name,
-                              key.join(QStringLiteral(", ")))))
-                return false;
-    }
-    return true;
-}
-
-}  // namespace
 
 const std::vector<TableDef>& SchemaTables()
 {
-    static const std::vector<TableDef> tables = buildTables();
+    static const std::vector<TableDef> tables = foldTables();
     return tables;
 }
 
@@ -189,31 +234,173 @@ const TableDef* FindTable(const QString& name)
     return nullptr;
 }
 
-bool CreateSchema(ConnectionObject& connection, QString* error)
+int DatabaseSchemaVersion(ConnectionObject& db, QString* error)
 {
-    if (!connection.isOpen()) {
-        if (error)
-            *error = QStringLiteral("The database connection is not open");
-        return false;
+    const int versioned = tableExists(db, QString::fromUtf8(kSchemaVersionTable), error);
+    if (versioned < 0)
+        return -1;
+    if (versioned == 0) {
+        // Every database of ours has its staff table from the first version on.
+        const int made = tableExists(db, QStringLiteral("员工信息"), error);
+        return made < 0 ? -1 : made;
     }
-    const bool own = !connection.inTransaction();
-    if (own && !connection.beginTrans()) {
-        if (error)
-            *error = connection.firstErrorText();
-        return false;
+    RecordsetObject rs;
+    if (!queryRows(db, QStringLiteral("SELECT MAX(version) AS v FROM %1").arg(QString::fromUtf8(kSchemaVersionTable)), {},
+                   rs, error))
+        return -1;
+    return rs.value(0).toInt();
+}
+
+SchemaUpgrade UpgradeSchema(ConnectionObject& db, int to, const std::vector<SchemaStep>& steps)
+{
+    SchemaUpgrade result;
+    result.to = to;
+    if (!db.isOpen()) {
+        result.error = QStringLiteral("The database connection is not open");
+        return result;
     }
-    if (!createObjects(connection, error)) {
-        if (own) {
-            const QString why = connection.firstErrorText();
-            connection.rollbackTrans();
-            connection.setErrorText(why);
+    if (db.inTransaction()) {
+        result.error = QStringLiteral("The schema is upgraded in a transaction of its own");
+        return result;
+    }
+    // Nothing to do: the usual start. Read without a transaction, so that a
+    // busy database does not hold up the start.
+    QString why;
+    result.from = DatabaseSchemaVersion(db, &why);
+    auto settled = [&] {
+        result.outcome = result.from == to ? SchemaUpgrade::Outcome::Current : SchemaUpgrade::Outcome::Newer;
+        if (result.outcome == SchemaUpgrade::Outcome::Newer)
+            result.error = QStringLiteral("The database has schema version %1; this program knows versions up to %2")
+                               .arg(result.from)
+                               .arg(to);
+        return result;
+    };
+    if (result.from < 0) {
+        result.error = QStringLiteral("Cannot read the schema version: ") + why;
+        return result;
+    }
+    if (result.from >= to)
+        return settled();
+
+    if (!db.beginTrans()) {
+        result.error = db.firstErrorText();
+        return result;
+    }
+    auto fail = [&](const QString& reason) {
+        db.rollbackTrans();
+        db.setErrorText(reason);
+        result.error = reason;
+        return result;
+    };
+    // Read again under a lock held to the end of the transaction, so that of
+    // two programs starting at once on an old database one upgrades and the
+    // other then finds it current: on SQLite the transaction holds the write
+    // lock; on PostgreSQL a lock of our own.
+    RecordsetObject lock;
+    if (db.isPostgres() && !queryRows(db, QStringLiteral("SELECT 1 AS locked FROM (SELECT pg_advisory_xact_lock(?)) l"),
+                                      {kUpgradeLockKey}, lock, nullptr))
+        return fail(QStringLiteral("Cannot lock the schema for the upgrade: ") + db.firstErrorText());
+    result.from = DatabaseSchemaVersion(db, &why);
+    if (result.from < 0)
+        return fail(QStringLiteral("Cannot read the schema version: ") + why);
+    if (result.from >= to) {
+        db.rollbackTrans();
+        return settled();
+    }
+
+    Applier applier(db);
+    for (size_t i = 0; i < steps.size(); ++i) {
+        const SchemaStep& step = steps[i];
+        if (step.version <= result.from || step.version > to)
+            continue;
+        for (size_t n = 0; n < step.changes.size(); ++n)
+            if (!applier.apply(step.changes[n]))
+                return fail(QStringLiteral("Upgrade step to version %1 (change %2) failed: %3")
+                                .arg(step.version)
+                                .arg(n + 1)
+                                .arg(applier.error()));
+        const bool lastOfVersion = i + 1 == steps.size() || steps[i + 1].version != step.version;
+        if (lastOfVersion && step.version >= kVersionTableSince
+            && !db.execute(QStringLiteral("INSERT INTO %1 (version, applied) VALUES (?, GETDATE())")
+                               .arg(QString::fromUtf8(kSchemaVersionTable)),
+                           {step.version}))
+            return fail(QStringLiteral("Cannot record schema version %1: %2").arg(step.version).arg(db.firstErrorText()));
+    }
+    if (!db.commitTrans()) {
+        result.error = db.firstErrorText();
+        return result;
+    }
+    result.outcome = SchemaUpgrade::Outcome::Upgraded;
+    return result;
+}
+
+bool CreateSchema(ConnectionObject& db, QString* error)
+{
+    const SchemaUpgrade upgrade = UpgradeSchema(db);
+    if (!upgrade.ok() && error)
+        *error = upgrade.error;
+    return upgrade.ok();
+}
+
+QStringList DescribeSchema(ConnectionObject& db, QString* error)
+{
+    struct Catalogue {
+        QString sql;
+        QStringList fields;  // the line is the fields joined with " | "
+    };
+    // Identity columns and internal objects are left out by engine-specific
+    // filters; the sequence behind an identity is the column's concern.
+    const std::vector<Catalogue> catalogue = db.isPostgres()
+        ? std::vector<Catalogue>{
+              {QStringLiteral("SELECT 'table' AS k, table_name AS t FROM information_schema.tables "
+                              "WHERE table_schema = current_schema() AND table_type = 'BASE TABLE'"),
+               {QStringLiteral("k"), QStringLiteral("t")}},
+              {QStringLiteral("SELECT 'column' AS k, c.table_name AS t, c.ordinal_position AS p, c.column_name AS c, "
+                              "c.data_type AS ty, COALESCE(c.numeric_precision || ',' || c.numeric_scale, '') AS sz, "
+                              "c.is_nullable AS nu, COALESCE(c.column_default, '') AS df, c.is_identity AS id "
+                              "FROM information_schema.columns c JOIN information_schema.tables t "
+                              "ON t.table_schema = c.table_schema AND t.table_name = c.table_name "
+                              "WHERE c.table_schema = current_schema() AND t.table_type = 'BASE TABLE'"),
+               {QStringLiteral("k"), QStringLiteral("t"), QStringLiteral("p"), QStringLiteral("c"), QStringLiteral("ty"),
+                QStringLiteral("sz"), QStringLiteral("nu"), QStringLiteral("df"), QStringLiteral("id")}},
+              {QStringLiteral("SELECT 'index' AS k, tablename AS t, indexname AS i, indexdef AS d FROM pg_indexes "
+                              "WHERE schemaname = current_schema()"),
+               {QStringLiteral("k"), QStringLiteral("t"), QStringLiteral("i"), QStringLiteral("d")}},
+              {QStringLiteral("SELECT 'view' AS k, table_name AS t, view_definition AS d FROM information_schema.views "
+                              "WHERE table_schema = current_schema()"),
+               {QStringLiteral("k"), QStringLiteral("t"), QStringLiteral("d")}},
+          }
+        : std::vector<Catalogue>{
+              {QStringLiteral("SELECT 'table' AS k, name AS t FROM sqlite_master "
+                              "WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"),
+               {QStringLiteral("k"), QStringLiteral("t")}},
+              {QStringLiteral("SELECT 'column' AS k, m.name AS t, c.cid AS p, c.name AS c, c.type AS ty, "
+                              "c.\"notnull\" AS nu, COALESCE(c.dflt_value, '') AS df, c.pk AS pk "
+                              "FROM sqlite_master m JOIN pragma_table_info(m.name) c "
+                              "WHERE m.type = 'table' AND m.name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"),
+               {QStringLiteral("k"), QStringLiteral("t"), QStringLiteral("p"), QStringLiteral("c"), QStringLiteral("ty"),
+                QStringLiteral("nu"), QStringLiteral("df"), QStringLiteral("pk")}},
+              {QStringLiteral("SELECT 'index' AS k, m.name AS t, l.name AS i, l.\"unique\" AS u, "
+                              "(SELECT group_concat(name, ',') FROM (SELECT name FROM pragma_index_info(l.name) "
+                              "ORDER BY seqno)) AS cs "
+                              "FROM sqlite_master m JOIN pragma_index_list(m.name) l "
+                              "WHERE m.type = 'table' AND m.name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"),
+               {QStringLiteral("k"), QStringLiteral("t"), QStringLiteral("i"), QStringLiteral("u"), QStringLiteral("cs")}},
+              {QStringLiteral("SELECT 'view' AS k, name AS t, sql AS d FROM sqlite_master WHERE type = 'view'"),
+               {QStringLiteral("k"), QStringLiteral("t"), QStringLiteral("d")}},
+          };
+    QStringList lines;
+    for (const Catalogue& c : catalogue) {
+        RecordsetObject rs;
+        if (!queryRows(db, c.sql, {}, rs, error))
+            return {};
+        for (; !rs.eof(); rs.moveNext()) {
+            QStringList fields;
+            for (const QString& f : c.fields)
+                fields << rs.text(f).simplified();
+            lines << fields.join(QStringLiteral(" | "));
         }
-        return false;
     }
-    if (own && !connection.commitTrans()) {
-        if (error)
-            *error = connection.firstErrorText();
-        return false;
-    }
-    return true;
+    lines.sort();
+    return lines;
 }

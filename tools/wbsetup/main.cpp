@@ -1,9 +1,11 @@
 // Prepares a program directory: creates the database with its schema (and,
 // on request, the demo data) and writes the Client.dat that points at it.
+// An existing database is upgraded to the program's schema version (a newer
+// one is refused, untouched); demo data goes only into an empty database.
 //
 //   wbsetup demo
-//       the embedded demo database DataBase/Warebook.db, when the program
-//       directory has no database yet
+//       the embedded demo database DataBase/Warebook.db; when the program
+//       directory already has it and its Client.dat, only the upgrade runs
 //   wbsetup server --server HOST[,PORT] --login USER --database NAME [--demo]
 //       a database on a PostgreSQL server; the password comes from
 //       WAREBOOK_DB_PASSWORD or is asked for on the terminal
@@ -53,10 +55,10 @@ QString AskPassword()
     return password;
 }
 
-int Prepare(const ClientConfigRecord& config, bool demo)
+int Prepare(const ClientConfigRecord& config, bool demo, bool writeClientFile = true)
 {
     QString error;
-    if (!PrepareDatabase(config, demo, &error)) {
+    if (!PrepareDatabase(config, demo, &error, writeClientFile)) {
         err() << "wbsetup: " << error << "\n";
         return 1;
     }
@@ -86,7 +88,7 @@ int main(int argc, char** argv)
         config.DatabaseName = parser.value(QStringLiteral("database"));
         if (QFile::exists(ProgramPath(QStringLiteral("\\DataBase\\") + config.DatabaseName + QStringLiteral(".db"))) &&
             QFile::exists(ProgramPath(QStringLiteral("\\Client.dat"))))
-            return 0;  // already prepared
+            return Prepare(config, false, false);  // already prepared: upgrade only
         return Prepare(config, true);
     }
     if (command == QLatin1String("server")) {

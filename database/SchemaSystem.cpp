@@ -1,0 +1,54 @@
+// The tables of the application core: the system log, who may see which
+// warehouse and which unit's assets, and the schema's own version table.
+#include "database/Schema.h"
+
+namespace {
+// GETDATE() is the server's local time, as on the embedded database (where
+// the data layer registers it on every connection).
+bool createGetDate(ConnectionObject& db, QString* error)
+{
+    if (!db.isPostgres())
+        return true;
+    RecordsetObject rs;
+    rs.setActiveConnection(db);
+    if (!rs.open(QStringLiteral("SELECT 1 AS found FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace "
+                                "WHERE p.proname = 'getdate' AND p.pronargs = 0 AND n.nspname = current_schema()"))) {
+        *error = db.firstErrorText();
+        return false;
+    }
+    if (rs.recordCount() > 0)
+        return true;
+    if (db.execute(QStringLiteral(
+            "CREATE OR REPLACE FUNCTION getdate() RETURNS timestamp(0) LANGUAGE sql AS 'SELECT LOCALTIMESTAMP(0)'")))
+        return true;
+    *error = db.firstErrorText();
+    return false;
+}
+}  // namespace
+
+void SystemSchemaSteps(std::vector<SchemaStep>& steps)
+{
+    using T = ColType;
+    steps.push_back({1,
+                     {addRoutine(createGetDate),
+                      addTable({QStringLiteral("系统日志"),
+                                {col("ID", T::Identity), col("公司", T::Text), col("部门", T::Text),
+                                 col("操作员", T::Text), col("操作事件", T::LongText), col("时间", T::DateTime)}}),
+                      // Warehouses (also the storage places of assets) each employee may see.
+                      addTable({QStringLiteral("仓库查看权限"),
+                                {col("ID", T::Identity), col("仓库编号", T::Text), col("员工编号", T::Text)}})}});
+
+    // The version table; the companies and departments whose assets each
+    // employee may see, which the rights window and the staff window write;
+    // both grant tables are read by employee.
+    TableDef versions{QString::fromUtf8(kSchemaVersionTable),
+                      {col("ID", T::Identity), col("version", T::Int), col("applied", T::DateTime)}};
+    versions.columns[1].unique = true;
+    versions.columns[1].notNull = true;
+    steps.push_back({2,
+                     {addTable(versions),
+                      addTable({QStringLiteral("资产查看权限"),
+                                {col("ID", T::Identity), col("部门编号", T::Text), col("员工编号", T::Text)}}),
+                      addIndex(QStringLiteral("仓库查看权限"), {QStringLiteral("员工编号")}),
+                      addIndex(QStringLiteral("资产查看权限"), {QStringLiteral("员工编号")})}});
+}

@@ -1,0 +1,250 @@
+// Schema versions: a database made by the first version, upgraded, equals a
+// new one; a newer database and a failing step change nothing; wbsetup
+// upgrades an existing database.
+#include "support/TestDatabase.h"
+
+#include "core/DatabaseSetup.h"
+#include "database/DemoData.h"
+#include "database/Schema.h"
+#include "platform/text/Paths.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+
+#include <set>
+
+namespace {
+
+QString join(const QStringList& lines)
+{
+    return lines.join(QLatin1Char('\n'));
+}
+
+class SchemaUpgradeTest : public TestDatabase {
+protected:
+    bool withSchema() const override { return false; }
+
+    // A home made by the build before versions were recorded: the first
+    // version's steps and the demo data.
+    void makeVersionOne()
+    {
+        const SchemaUpgrade made = UpgradeSchema(db, 1);
+        ASSERT_EQ(made.outcome, SchemaUpgrade::Outcome::Upgraded) << made.error.toStdString();
+        QString error;
+        ASSERT_TRUE(LoadDemoData(db, &error)) << error.toStdString();
+        ASSERT_EQ(version(), 1);
+    }
+    void makeCurrent()
+    {
+        QString error;
+        ASSERT_TRUE(CreateSchema(db, &error)) << error.toStdString();
+        ASSERT_TRUE(LoadDemoData(db, &error)) << error.toStdString();
+    }
+    int version()
+    {
+        QString error;
+        const int v = DatabaseSchemaVersion(db, &error);
+        EXPECT_GE(v, 0) << error.toStdString();
+        return v;
+    }
+    QString describe(ConnectionObject& connection)
+    {
+        QString error;
+        const QStringList lines = DescribeSchema(connection, &error);
+        EXPECT_FALSE(lines.isEmpty()) << error.toStdString();
+        return join(lines);
+    }
+    // The shape of a database made new by the steps.
+    QString newDatabase(const std::vector<SchemaStep>& steps)
+    {
+        ScratchDatabase fresh;
+        QString error;
+        EXPECT_TRUE(fresh.setUp(&error, false)) << error.toStdString();
+        const SchemaUpgrade made = UpgradeSchema(fresh.db, steps.back().version, steps);
+        EXPECT_EQ(made.outcome, SchemaUpgrade::Outcome::Upgraded) << made.error.toStdString();
+        return describe(fresh.db);
+    }
+    int count(const QString& sql)
+    {
+        RecordsetObject rs;
+        rs.setActiveConnection(db);
+        EXPECT_TRUE(rs.open(sql)) << sql.toStdString() << ": " << db.firstErrorText().toStdString();
+        return rs.value(0).toInt();
+    }
+    int staff() { return count(QStringLiteral("SELECT COUNT(*) AS n FROM 员工信息")); }
+};
+
+TEST_F(SchemaUpgradeTest, VersionOneUpgradedEqualsANewDatabase)
+{
+    const int current = CurrentSchemaVersion();
+    std::set<int> versions;
+    for (const SchemaStep& step : SchemaSteps())
+        versions.insert(step.version);
+    ASSERT_GE(current, 2);
+    EXPECT_EQ(int(versions.size()), current) << "versions 1 to the current one, without a gap";
+
+    // The program's steps, and the same with later steps of every kind.
+    std::vector<SchemaStep> later = SchemaSteps();
+    const QString view = QStringLiteral("SELECT 公司信息.编号 AS 公司编号, 部门信息.编号 AS 部门编号%1 FROM 部门信息 "
+                                        "JOIN 公司信息 ON 公司信息.编号 = 部门信息.上级");
+    later.push_back(
+        {current + 1,
+         {addColumn(QStringLiteral("公司信息"), col("简称", ColType::Text)),
+          addColumn(QStringLiteral("部门信息"), {QStringLiteral("电话"), ColType::Text, false, true, QStringLiteral("''")}),
+          addColumn(QStringLiteral("仓库信息"), {QStringLiteral("条码"), ColType::Text, true, false, QString()}),
+          addIndex(QStringLiteral("商品信息"), {QStringLiteral("上级"), QStringLiteral("级别")}),
+          addView(QStringLiteral("公司部门"), view.arg(QString())),
+          addStatement(QStringLiteral("INSERT INTO 仓库信息 (编号, 名称) VALUES (?, ?)"),
+                       {QStringLiteral("80009"), QStringLiteral("退货仓")})}});
+    later.push_back({current + 2, {addView(QStringLiteral("公司部门"), view.arg(QStringLiteral(", 部门信息.名称")))}});
+
+    struct Case {
+        const char* name;
+        const std::vector<SchemaStep>* steps;
+        QString probe;  // a count after the upgrade
+        int expected;
+    };
+    const Case cases[] = {
+        {"the program's steps", &SchemaSteps(), QStringLiteral("SELECT COUNT(*) AS n FROM 仓库信息"), 1},
+        // the added warehouse, and the department through the replaced view
+        {"later steps of every kind", &later,
+         QStringLiteral("SELECT (SELECT COUNT(*) FROM 仓库信息) + (SELECT COUNT(名称) FROM 公司部门) AS n"), 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDatabase home;
+        QString error;
+        ASSERT_TRUE(home.setUp(&error, false)) << error.toStdString();
+        db = home.db;
+        EXPECT_EQ(version(), 0);
+        makeVersionOne();
+        if (HasFatalFailure())
+            return;
+        EXPECT_FALSE(describe(db).contains(QString::fromUtf8(kSchemaVersionTable)));
+
+        const int to = c.steps->back().version;
+        const SchemaUpgrade upgrade = UpgradeSchema(db, to, *c.steps);
+        EXPECT_EQ(upgrade.outcome, SchemaUpgrade::Outcome::Upgraded) << upgrade.error.toStdString();
+        EXPECT_EQ(upgrade.from, 1);
+        EXPECT_EQ(version(), to);
+        EXPECT_EQ(describe(db), newDatabase(*c.steps));
+        EXPECT_EQ(staff(), 2);  // the data stays
+        EXPECT_EQ(count(c.probe), c.expected);
+        EXPECT_EQ(UpgradeSchema(db, to, *c.steps).outcome, SchemaUpgrade::Outcome::Current);
+        db = ConnectionObject();
+    }
+}
+
+// A database the program cannot bring up to date is left exactly as it was.
+TEST_F(SchemaUpgradeTest, RefusedOrFailedUpgradeChangesNothing)
+{
+    const int current = CurrentSchemaVersion();
+    std::vector<SchemaStep> faulty = SchemaSteps();
+    faulty.push_back({current + 1,
+                      {addTable({QStringLiteral("新表"), {col("ID", ColType::Identity), col("编号", ColType::Text)}}),
+                       addStatement(QStringLiteral("INSERT INTO 无此表 (编号) VALUES (?)"), {QStringLiteral("1")})}});
+    struct Case {
+        const char* name;
+        int startAt;  // 1 or the current version
+        int newerBy;  // recorded versions above the program's
+        const std::vector<SchemaStep>* steps;
+        SchemaUpgrade::Outcome outcome;
+    };
+    const Case cases[] = {
+        {"newer database", current, 1, &SchemaSteps(), SchemaUpgrade::Outcome::Newer},
+        {"failing step after the first version", 1, 0, &faulty, SchemaUpgrade::Outcome::Failed},
+        {"failing step on a current database", current, 0, &faulty, SchemaUpgrade::Outcome::Failed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDatabase scratch;
+        QString error;
+        ASSERT_TRUE(scratch.setUp(&error, false)) << error.toStdString();
+        db = scratch.db;
+        if (c.startAt == 1)
+            makeVersionOne();
+        else
+            makeCurrent();
+        if (HasFatalFailure())
+            return;
+        if (c.newerBy) {
+            ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO schema_version (version) VALUES (?)"), {current + c.newerBy}));
+        }
+        const QString before = describe(db);
+        const int startVersion = version();
+
+        const SchemaUpgrade upgrade = UpgradeSchema(db, c.steps->back().version, *c.steps);
+        EXPECT_EQ(upgrade.outcome, c.outcome);
+        EXPECT_EQ(upgrade.from, startVersion);
+        EXPECT_FALSE(upgrade.error.isEmpty());
+        EXPECT_FALSE(db.inTransaction());
+        EXPECT_EQ(describe(db), before);
+        EXPECT_EQ(version(), startVersion);
+        EXPECT_EQ(staff(), 2);
+        db = ConnectionObject();
+    }
+}
+
+// wbsetup, as a user runs it, on a home made by the first version.
+TEST_F(SchemaUpgradeTest, WbsetupUpgradesAnExistingDatabase)
+{
+    const QString wbsetup = QCoreApplication::applicationDirPath() + QStringLiteral("/wbsetup");
+    ASSERT_TRUE(QFile::exists(wbsetup)) << "build wbsetup first";
+    struct Case {
+        const char* name;
+        bool embeddedOnly;
+        QStringList args;
+    };
+    const Case cases[] = {
+        {"server", false,
+         {QStringLiteral("server"), QStringLiteral("--server"), scratch().server(), QStringLiteral("--login"),
+          scratch().login(), QStringLiteral("--database"), QStringLiteral("CATALOG")}},
+        {"demo", true, {QStringLiteral("demo"), QStringLiteral("--database"), QStringLiteral("CATALOG")}},
+    };
+    for (const Case& c : cases) {
+        if (c.embeddedOnly && isPostgres())
+            continue;
+        SCOPED_TRACE(c.name);
+        ScratchDatabase home;
+        QString error;
+        ASSERT_TRUE(home.setUp(&error, false)) << error.toStdString();
+        db = home.db;
+        makeVersionOne();
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(WriteClientFile({home.server(), home.login(), home.password(), home.catalog}));
+        QStringList args = c.args;
+        args.replaceInStrings(QStringLiteral("CATALOG"), home.catalog);
+
+        QProcess tool;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("WAREBOOK_DB_PASSWORD"), home.password());
+        tool.setProcessEnvironment(env);
+        tool.start(wbsetup, args);
+        ASSERT_TRUE(tool.waitForFinished(120000));
+        EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+        EXPECT_EQ(version(), CurrentSchemaVersion());
+        EXPECT_EQ(staff(), 2);  // no second set of demo data
+        db = ConnectionObject();
+    }
+}
+
+// The program's own preparation, on an existing database and on a newer one.
+TEST_F(SchemaUpgradeTest, PrepareDatabaseUpgradesAndRefusesNewer)
+{
+    const ClientConfigRecord config{scratch().server(), scratch().login(), scratch().password(), scratch().catalog};
+    makeVersionOne();
+    QString error;
+    ASSERT_TRUE(PrepareDatabase(config, true, &error)) << error.toStdString();
+    EXPECT_EQ(version(), CurrentSchemaVersion());
+    EXPECT_EQ(staff(), 2);
+
+    ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO schema_version (version) VALUES (?)"), {CurrentSchemaVersion() + 1}));
+    const QString before = describe(db);
+    EXPECT_FALSE(PrepareDatabase(config, true, &error));
+    EXPECT_TRUE(error.contains(QString::number(CurrentSchemaVersion() + 1))) << error.toStdString();
+    EXPECT_EQ(describe(db), before);
+}
+
+}  // namespace
