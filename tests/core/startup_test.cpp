@@ -5,6 +5,8 @@
 #include "core/Startup.h"
 #include "platform/text/Paths.h"
 #include "support/ProgramFixture.h"
+#include "support/windows/RuntimeTestWindow.h"
+#include "system/WarehouseMainWindow.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -28,7 +30,7 @@ protected:
         // stands in for it here.
         if (!Runtime::instance().hasWindowClass(QStringLiteral("WorkReminderWindow")))
             Runtime::instance().registerWindow(QStringLiteral("WorkReminderWindow"), [] {
-                return new WindowBase(QStringLiteral("WorkReminderWindow"), QStringLiteral("RuntimeTestWindow"));
+                return new RuntimeTestWindow(QStringLiteral("WorkReminderWindow"));
             });
     }
     void TearDown() override
