@@ -47,6 +47,7 @@ TEST_F(AccessTest, RightsChangesCountAtTheNextCheck)
 {
     gCurrentUser.Employee.code = QStringLiteral("1000002");
     setRights(QStringLiteral("$1$"));
+    driver.answerMessages({IDOK});
     EXPECT_FALSE(CheckPermission(QStringLiteral("7")));
     EXPECT_EQ(driver.messageTexts(), QStringList{kNoPermissionMessage});
     setRights(QStringLiteral("$1$7$"));

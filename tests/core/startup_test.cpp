@@ -64,6 +64,7 @@ protected:
 TEST_F(StartupTest, UnreachableDatabaseEndsBeforeTheLogin)
 {
     QFile::remove(ProgramPath(QStringLiteral("\\Client.dat")));
+    driver.answerMessages({IDOK});
     RunStartup();
     EXPECT_EQ(driver.messageTexts(), QStringList{QStringLiteral("连接服务器失败!重检查服务是否启动!")});
     EXPECT_EQ(driver.messages[0].style, MB_ICONINFORMATION);
@@ -76,6 +77,7 @@ TEST_F(StartupTest, UnreachableServerAddsTheServersWords)
     // Nothing listens on port 1 of the loopback address.
     ASSERT_TRUE(WriteClientFile({QStringLiteral("127.0.0.1,1"), QStringLiteral("warebook"), QStringLiteral("secret;pw"),
                                  QStringLiteral("Warebook")}));
+    driver.answerMessages({IDOK});
     RunStartup();
     ASSERT_EQ(driver.messages.size(), 1u);
     const QString text = driver.messages[0].text;
@@ -192,6 +194,7 @@ TEST_F(StartupTest, ReloginStartsANewCopyAndEnds)
 
 TEST_F(StartupTest, CrashShowsTheMessageAndEndsWithMinusOne)
 {
+    driver.answerMessages({IDOK});
     HandleFatalError(11, QStringLiteral("Segmentation fault"), 5);
     ASSERT_EQ(driver.messages.size(), 1u);
     EXPECT_EQ(driver.messages[0].text, QStringLiteral("抱歉,程序崩溃了。出错代码:5\r\n\r\nSegmentation fault11"));

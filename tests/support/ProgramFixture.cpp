@@ -56,9 +56,12 @@ QString ProgramTest::scalar(const QString& sql, const QVariantList& values)
 {
     RecordsetObject rs;
     rs.setActiveConnection(db);
-    if (!rs.open(sql, values) || !rs.hasRow())
+    if (!rs.open(sql, values)) {
+        ADD_FAILURE() << "fixture query failed: " << sql.toStdString() << ": "
+                      << db.firstErrorText().toStdString();
         return QString();
-    return rs.text(0);
+    }
+    return rs.hasRow() ? rs.text(0) : QString();
 }
 
 int ProgramTest::count(const QString& sql, const QVariantList& values)

@@ -18,7 +18,8 @@ protected:
     // filled and its button clicked); the result of the login.
     bool logIn(const QString& name, const QString& password, bool warehouseEdition = false);
 
-    // The first column of the first row, as text ("" when none).
+    // The first column of the first row, as text ("" when none). A query
+    // that fails fails the test.
     QString scalar(const QString& sql, const QVariantList& values = {});
     int count(const QString& sql, const QVariantList& values = {});
 

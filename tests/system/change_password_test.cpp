@@ -25,6 +25,7 @@ protected:
     bool change(const QString& oldPassword, const QString& newPassword, const QString& confirm)
     {
         bool closed = false;
+        driver.answerMessages({IDOK});  // every outcome says one thing
         driver.onModal(QStringLiteral("ChangePasswordWindow"), [&](WindowBase* w) {
             EXPECT_EQ(w->control<QLabel>(QStringLiteral("Label_提示"))->text(), QStringLiteral("操作员：仓管员"));
             w->control<QLineEdit>(QStringLiteral("Edit_原密码"))->setText(oldPassword);

@@ -138,6 +138,7 @@ TEST_F(LoginTest, WithoutRememberedNamesTheNameBoxStartsEmpty)
 TEST_F(LoginTest, AFailedQueryIsReported)
 {
     gConnection.close();
+    driver.answerMessages({IDOK});
     QString password = QStringLiteral("admin");
     QString number;
     EXPECT_FALSE(CheckLogin(QStringLiteral("admin"), password, number, true));
