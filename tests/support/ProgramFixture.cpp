@@ -52,6 +52,17 @@ bool ProgramTest::logIn(const QString& name, const QString& password, bool wareh
     return gLoginOk;
 }
 
+void ProgramTest::connectAndLogIn(const QString& name, const QString& password, bool warehouseEdition)
+{
+    connectProgram();
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(logIn(name, password, warehouseEdition));
+    driver.messages.clear();
+    driver.modalsOpened.clear();
+    driver.windowsOpened.clear();
+}
+
 QString ProgramTest::scalar(const QString& sql, const QVariantList& values)
 {
     RecordsetObject rs;

@@ -15,11 +15,8 @@ protected:
     void SetUp() override
     {
         ProgramTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        connectProgram();
-        ASSERT_TRUE(logIn(QStringLiteral("仓管员"), QStringLiteral("123456")));
-        driver.messages.clear();
+        if (!HasFatalFailure())
+            connectAndLogIn(QStringLiteral("仓管员"), QStringLiteral("123456"));
     }
     // Fills the three boxes and presses 确定; true when the window closed.
     bool change(const QString& oldPassword, const QString& newPassword, const QString& confirm)

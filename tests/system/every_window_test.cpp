@@ -17,12 +17,8 @@ protected:
     void SetUp() override
     {
         ProgramTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        connectProgram();
-        ASSERT_TRUE(logIn(QStringLiteral("admin"), QStringLiteral("admin"), true));
-        driver.windowsOpened.clear();
-        driver.modalsOpened.clear();
+        if (!HasFatalFailure())
+            connectAndLogIn(QStringLiteral("admin"), QStringLiteral("admin"), true);
     }
 };
 

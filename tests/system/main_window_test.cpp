@@ -18,11 +18,16 @@ protected:
     void SetUp() override
     {
         ProgramTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        connectProgram();
-        ASSERT_TRUE(logIn(QStringLiteral("admin"), QStringLiteral("admin")));
-        driver.modalsOpened.clear();
+        if (!HasFatalFailure())
+            connectAndLogIn(QStringLiteral("admin"), QStringLiteral("admin"));
+    }
+    // The window's menu item of that text.
+    static QAction* menuItem(WindowBase* w, const QString& text)
+    {
+        for (QAction* a : w->form()->findChildren<QAction*>())
+            if (a->text() == text)
+                return a;
+        return nullptr;
     }
     int logLines() { return count(QStringLiteral("SELECT COUNT(*) AS n FROM 系统日志 WHERE 操作事件 <> '登录固定资产管理系统'")); }
     Runtime& rt = Runtime::instance();
@@ -60,10 +65,7 @@ TEST_F(MainWindowTest, ReloginStartsANewCopyAndLogsAsTheEditionSays)
         rt.resetEnded();
         WindowBase* w = rt.openWindow(QString::fromUtf8(c.window));
         ASSERT_NE(w, nullptr);
-        QAction* relogin = nullptr;
-        for (QAction* a : w->form()->findChildren<QAction*>())
-            if (a->text() == QStringLiteral("重新登录"))
-                relogin = a;
+        QAction* relogin = menuItem(w, QStringLiteral("重新登录"));
         ASSERT_NE(relogin, nullptr);
         relogin->trigger();
         ASSERT_EQ(driver.started.size(), 1u);
@@ -81,10 +83,7 @@ TEST_F(MainWindowTest, BothEditionsOpenThePasswordChange)
         SCOPED_TRACE(window);
         WindowBase* w = rt.openWindow(QString::fromUtf8(window));
         ASSERT_NE(w, nullptr);
-        QAction* change = nullptr;
-        for (QAction* a : w->form()->findChildren<QAction*>())
-            if (a->text() == QStringLiteral("修改密码"))
-                change = a;
+        QAction* change = menuItem(w, QStringLiteral("修改密码"));
         ASSERT_NE(change, nullptr);
         driver.onModal(QStringLiteral("ChangePasswordWindow"));
         change->trigger();
