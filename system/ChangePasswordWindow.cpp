@@ -34,8 +34,10 @@ void ChangePasswordWindow::confirm()
         rt.message(QStringLiteral("修改失败，原密码不正确！"), MB_ICONINFORMATION);
         return;
     }
-    if (!SetEmployeePassword(gConnection, gCurrentUser.Employee.code, PasswordDigest(newPassword)))
+    if (!SetEmployeePassword(gConnection, gCurrentUser.Employee.code, PasswordDigest(newPassword))) {
+        ShowExecuteError(gConnection);
         return;
+    }
     WriteSystemLog(QStringLiteral("修改登录密码"));
     rt.message(QStringLiteral("修改成功，请牢记新密码！"), MB_ICONINFORMATION);
     close();

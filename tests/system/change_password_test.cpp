@@ -64,6 +64,24 @@ TEST_F(ChangePasswordTest, NewPasswordIsStoredAndLogged)
     EXPECT_EQ(number, QStringLiteral("1000002"));
 }
 
+TEST_F(ChangePasswordTest, AFailedUpdateIsShownAndChangesNothing)
+{
+    const QString refused = PasswordDigest(QStringLiteral("abc"));
+    if (isPostgres())
+        ASSERT_TRUE(db.execute(QStringLiteral("ALTER TABLE 员工信息 ADD CONSTRAINT 密码检查 CHECK (密码 <> '%1') NOT VALID")
+                                   .arg(refused)));
+    else
+        ASSERT_TRUE(db.execute(QStringLiteral("CREATE TRIGGER 密码检查 BEFORE UPDATE ON 员工信息 WHEN NEW.密码 = '%1' "
+                                              "BEGIN SELECT RAISE(ABORT, '密码检查'); END")
+                                   .arg(refused)));
+    EXPECT_FALSE(change(QStringLiteral("123456"), QStringLiteral("abc"), QStringLiteral("abc")));
+    ASSERT_EQ(driver.messages.size(), 1u);
+    EXPECT_FALSE(driver.messages[0].text.isEmpty());
+    EXPECT_EQ(driver.messages[0].style, MB_ICONWARNING);
+    EXPECT_EQ(storedDigest(), PasswordDigest(QStringLiteral("123456")));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) AS n FROM 系统日志 WHERE 操作事件 = '修改登录密码'")), 0);
+}
+
 TEST_F(ChangePasswordTest, EmptyNewPasswordIsAccepted)
 {
     EXPECT_TRUE(change(QStringLiteral("123456"), QString(), QString()));
