@@ -1,22 +1,20 @@
 #include "assets/AssetMainWindow.h"
 
 #include "core/Startup.h"
-
-#include <QAction>
+#include "system/MainWindowShared.h"
 
 WB_REGISTER_WINDOW(AssetMainWindow);
 
-AssetMainWindow::AssetMainWindow() : WindowBase(QStringLiteral("AssetMainWindow")) {}
+AssetMainWindow::AssetMainWindow() : WindowBase(QStringLiteral("AssetMainWindow"))
+{
+    setupForm(ui);
+}
 
 void AssetMainWindow::onCreate()
 {
-    connect(control<QAction>(QStringLiteral("Action_重新登录")), &QAction::triggered, this, [] {
-        Runtime& rt = Runtime::instance();
-        rt.services().startProgram(Runtime::programFile(), {});
-        rt.endProgram(0);
-    });
-    connect(control<QAction>(QStringLiteral("Action_修改密码")), &QAction::triggered, this,
-            [] { Runtime::instance().openModal(QStringLiteral("ChangePasswordWindow")); });
+    connect(ui.Action_重新登录, &QAction::triggered, this,
+            [] { RunSystemMenuAction(SystemMenuAction::Relogin, AssetEdition()); });
+    connect(ui.Action_修改密码, &QAction::triggered, this, [] { OpenPasswordChange(); });
 }
 
 void AssetMainWindow::onFirstActivate()
@@ -31,8 +29,7 @@ bool AssetMainWindow::onMayClose()
 
 bool ConfirmExitAssetEdition()
 {
-    Runtime& rt = Runtime::instance();
-    if (rt.message(QStringLiteral("即将退出固定资产管理系统,是否允许该操作继续执行?"), MB_YESNO | MB_ICONQUESTION) == IDYES)
-        rt.endProgram(0);
+    // The program ends on Yes; the window closes with it.
+    AskToEndProgram(AssetEdition());
     return false;
 }

@@ -15,6 +15,16 @@ const QString kSeparator = QStringLiteral("$A^$");
 const char kBuiltInClientKey[] = "Wb#Key88";
 const int kBuiltInScriptKey = 0x5A;
 XmlFileSaver gLoadFileSaver;
+const int kBuiltInLoginPictureKey = 0x36;
+
+// A one-byte key setting: the variable's number (decimal, or 0x hex), else
+// the built-in value.
+int byteKeySetting(const char* variable, int builtIn)
+{
+    bool ok = false;
+    const int key = qEnvironmentVariable(variable).toInt(&ok, 0);
+    return ok ? (key & 0xFF) : builtIn;
+}
 
 }  // namespace
 
@@ -26,9 +36,12 @@ QByteArray ClientFileKey()
 
 int ScriptKey()
 {
-    bool ok = false;
-    const int key = qEnvironmentVariable("WAREBOOK_SCRIPT_KEY").toInt(&ok, 0);
-    return ok ? (key & 0xFF) : kBuiltInScriptKey;
+    return byteKeySetting("WAREBOOK_SCRIPT_KEY", kBuiltInScriptKey);
+}
+
+int LoginPictureKey()
+{
+    return byteKeySetting("WAREBOOK_LOGIN_PICTURE_KEY", kBuiltInLoginPictureKey);
 }
 
 bool DecodeClientConfig(const QByteArray& bytes, ClientConfigRecord* config)

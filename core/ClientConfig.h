@@ -16,6 +16,9 @@ QByteArray ClientFileKey();
 // The one-byte key of Load.dat entries: WAREBOOK_SCRIPT_KEY (a number),
 // else the built-in value.
 int ScriptKey();
+// The one-byte key of the login picture Login.dll:
+// WAREBOOK_LOGIN_PICTURE_KEY (a number), else the built-in value.
+int LoginPictureKey();
 
 // Reads Client.dat into gClientConfig; any fault leaves it unchanged.
 void LoadClientConfig();

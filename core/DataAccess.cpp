@@ -31,13 +31,13 @@ QString GetServerTime()
 
 bool WriteSystemLog(const QString& event, QString* error)
 {
-    gExecSql = QStringLiteral(
+    const QString sql = QStringLiteral(
         "INSERT INTO 系统日志(公司,部门,操作员,操作事件,时间) VALUES(?,?,?,?,GETDATE())");
     const QVariantList values{gCurrentUser.Company.name, gCurrentUser.Department.name,
                               gCurrentUser.Employee.name, event};
     // Runs inside whatever transaction the caller has open; a failed log
     // line must not abort it.
-    if (gConnection.tolerant([&] { return gConnection.execute(gExecSql, values); }))
+    if (gConnection.tolerant([&] { return gConnection.execute(sql, values); }))
         return true;
     const QString text = gConnection.firstErrorText();
     if (error)

@@ -1,15 +1,16 @@
 #include "core/Globals.h"
 
+#include "platform/runtime/WindowRuntime.h"
+
 int gEditionMode = 2;
 ConnectionObject gConnection;
 bool gLoginOk = false;
 ClientConfigRecord gClientConfig;
 CurrentUserRecord gCurrentUser;
-QString gQuerySql;
-QString gExecSql;
-QString gUpdateSql;
-QString gFixedCols;
 QDomDocument gConfigDocument;
+QString gFixedCols;
+GridColorRecord gGridColors;
+ReportObject gPrintReport;
 int gStartupTimerId = 0;
 
 int gWorkDone = 0;
@@ -31,12 +32,12 @@ void ResetGlobals()
     gLoginOk = false;
     gClientConfig = ClientConfigRecord();
     gCurrentUser.clear();
-    gQuerySql.clear();
-    gExecSql.clear();
-    gUpdateSql.clear();
-    gFixedCols.clear();
     gConfigDocument = QDomDocument();
+    gFixedCols.clear();
+    gGridColors = GridColorRecord();
+    gPrintReport.clear();
     gStartupTimerId = 0;
+    Runtime::instance().resetHandOver();
     QMutexLocker lock(&gWorkLock);
     gWorkDone = 0;
     gWorkResults.clear();

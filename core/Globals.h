@@ -1,14 +1,17 @@
 #pragma once
-// The objects every window shares, alive for the whole process.
+// Every global of the program, in one place, alive for the whole process;
+// ResetGlobals() puts them all back as the program starts them. Values a
+// window hands to the window it opens are the runtime's hand-over values
+// (platform/runtime/HandOver.h), reset here too. A picker's context
+// (platform/runtime/Picker.h) is declared here beside the others.
 
 #include "platform/data/DataLayer.h"
+#include "platform/report/Report.h"
 
 #include <QDomDocument>
 #include <QMutex>
 #include <QString>
 #include <QStringList>
-
-#include <functional>
 
 // A number (编号) and a name (名称).
 struct CodeNamePair {
@@ -48,16 +51,23 @@ struct ClientConfigRecord {
     QString DatabaseName;
 };
 
+// Grid colours as Windows colour values (0x00BBGGRR).
+struct GridColorRecord {
+    int FontColor = 0;
+    int BackColor = 0;
+    int BackColorAlternate = 0;
+    int BackColorSel = 0;
+};
+
 extern int gEditionMode;  // 1 warehouse edition, 2 fixed-asset edition
 extern ConnectionObject gConnection;
 extern bool gLoginOk;
 extern ClientConfigRecord gClientConfig;
 extern CurrentUserRecord gCurrentUser;
-extern QString gQuerySql;
-extern QString gExecSql;
-extern QString gUpdateSql;
-extern QString gFixedCols;
 extern QDomDocument gConfigDocument;  // config.dat, held by the login window
+extern QString gFixedCols;            // fixed asset-list columns, from config.dat at login
+extern GridColorRecord gGridColors;   // the colours every grid takes; loaded at login
+extern ReportObject gPrintReport;     // the last grid print (core/PrintGrid.h)
 extern int gStartupTimerId;
 
 // The background count of the start-up sequence writes gWorkDone and
@@ -71,5 +81,6 @@ extern QMutex gWorkLock;
 // Adds one count's text to gWorkResults and marks the count as done.
 void AppendWorkResult(const QString& text);
 
-// Empties every per-process global (start of the program, and tests).
+// Puts every global back as the program starts them, the runtime's
+// hand-over values included (start of the program, and tests).
 void ResetGlobals();

@@ -4,10 +4,6 @@
 #include "platform/text/Paths.h"
 #include "platform/runtime/Clock.h"
 
-ReportObject gPrintReport;
-GridObject gPrintGrid;
-bool gPrintSelectedOnly = false;
-
 namespace {
 
 ReportBox headerBox(const QString& text, double top, double width, double height, double point, bool bold)
@@ -51,8 +47,6 @@ void FeedReportFromGrid(ReportObject& report, const GridObject& grid, bool selec
 void PrintGrid(GridObject& grid, const QString& title, const QString& subtitle, bool selectedOnly, bool preview)
 {
     gPrintReport.clear();
-    gPrintGrid = grid;
-    gPrintSelectedOnly = selectedOnly;
     ReportObject& report = gPrintReport;
 
     report.setTitle(title);
@@ -101,7 +95,6 @@ void PrintReportFile(GridObject& grid, const QString& templatePath, const Report
                      std::optional<bool> preview)
 {
     gPrintReport.clear();
-    gPrintGrid = grid;
     ReportObject& report = gPrintReport;
     // A missing template leaves the report empty; the preview shows that.
     report.loadFromFile(templatePath);

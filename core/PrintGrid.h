@@ -1,7 +1,7 @@
 #pragma once
 // Printing a grid: a list report built from the grid's visible columns and
 // rows, and a report template fed with the grid's rows. Both keep the last
-// print in gPrintReport and gPrintGrid until the next print.
+// print in gPrintReport (core/Globals.h) until the next print.
 
 #include "platform/grid/GridObject.h"
 #include "platform/report/Report.h"
@@ -11,9 +11,7 @@
 #include <array>
 #include <optional>
 
-extern ReportObject gPrintReport;
-extern GridObject gPrintGrid;
-extern bool gPrintSelectedOnly;
+#include "core/Globals.h"
 
 // Builds the list report of the grid: the title, "制表人:" with the current
 // user, the subtitle (e.g. a date range), "制作日期:" with today, one column

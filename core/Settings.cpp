@@ -8,8 +8,6 @@
 
 #include <QDateTimeEdit>
 
-GridColorRecord gGridColors;
-
 namespace {
 
 const QString kRootName = QStringLiteral("Config");

@@ -10,16 +10,7 @@
 
 class QDateTimeEdit;
 
-// Grid colours as Windows colour values (0x00BBGGRR).
-struct GridColorRecord {
-    int FontColor = 0;
-    int BackColor = 0;
-    int BackColorAlternate = 0;
-    int BackColorSel = 0;
-};
-
-// The colours every grid takes; loaded once, at login.
-extern GridColorRecord gGridColors;
+#include "core/Globals.h"  // GridColorRecord, gGridColors
 
 // Reads the text of the element nodePath + "/" + key of the XML file into
 // value. value holds the default on entry and keeps it when the file is

@@ -146,21 +146,3 @@ void RunStartupSequence()
     lock.unlock();
     rt.openWindow(QStringLiteral("WorkReminderWindow"));
 }
-
-bool ConfirmWarehouseExit()
-{
-    Runtime& rt = Runtime::instance();
-    if (rt.message(QStringLiteral("即将退出仓库管理系统,是否允许该操作继续执行?"), MB_YESNO | MB_ICONQUESTION) != IDYES)
-        return false;
-    WriteSystemLog(QStringLiteral("退出仓库管理系统"));
-    rt.endProgram(0);
-    return true;
-}
-
-void Relogin()
-{
-    WriteSystemLog(QStringLiteral("退出重登"));
-    Runtime& rt = Runtime::instance();
-    rt.services().startProgram(Runtime::programFile(), {});
-    rt.endProgram(0);
-}

@@ -36,8 +36,5 @@ void SetPendingWorkCounter(PendingWorkCounter counter);
 // How long the start-up sequence waits without input (ms).
 void SetStartupWaitMs(int ms);
 
-bool ConfirmWarehouseExit();
-void Relogin();
-
 bool IsFontInstalled(const QString& face);
 void InstallFontFile(const QString& path);

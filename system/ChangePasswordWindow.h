@@ -2,6 +2,8 @@
 
 #include "platform/runtime/WindowRuntime.h"
 
+#include "ui_ChangePasswordWindow.h"
+
 // Changes the logged-in user's own password.
 class ChangePasswordWindow : public WindowBase {
     Q_OBJECT
@@ -13,4 +15,6 @@ protected:
 
 private:
     void confirm();
+
+    Ui::ChangePasswordWindow ui;
 };

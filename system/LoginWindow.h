@@ -3,16 +3,13 @@
 
 #include "platform/runtime/WindowRuntime.h"
 
-class QCheckBox;
-class QComboBox;
-class QFrame;
-class QLabel;
-class QLineEdit;
-class QPushButton;
+#include "ui_LoginWindow.h"
+
+#include <QDomDocument>
 
 // True when an employee with exactly this name and password may log in.
 // The password is replaced by its digest; with wantNumber the employee's
-// 编号 goes to numberOut.
+// 编号 goes to numberOut. A failed query is shown and refuses the login.
 bool CheckLogin(const QString& userName, QString& password, QString& numberOut, bool wantNumber);
 
 class LoginWindow : public WindowBase {
@@ -30,12 +27,7 @@ private:
     void showNameList();
     void hideNameList();
 
-    QLabel* m_picture = nullptr;
-    QLineEdit* m_name = nullptr;
-    QComboBox* m_names = nullptr;
-    QFrame* m_nameFrame = nullptr;
-    QLineEdit* m_password = nullptr;
-    QCheckBox* m_edition = nullptr;
+    Ui::LoginWindow ui;
     QPoint m_dragOffset;
     bool m_dragging = false;
 };

@@ -6,13 +6,14 @@
 
 WB_REGISTER_WINDOW(ReportDesignerWindow);
 
-ReportDesignerWindow::ReportDesignerWindow() : WindowBase(QStringLiteral("ReportDesignerWindow")) {}
+ReportDesignerWindow::ReportDesignerWindow() : WindowBase(QStringLiteral("ReportDesignerWindow"))
+{
+    setupForm(ui);
+}
 
 void ReportDesignerWindow::onCreate()
 {
     QWidget* client = form();
-    if (!client)
-        return;
     m_designer.create(client, 0, 0, client->width(), client->height());
     // The designer follows the window's size.
     auto* layout = new QVBoxLayout(client);

@@ -6,6 +6,8 @@
 #include "platform/report/ReportDesigner.h"
 #include "platform/runtime/WindowRuntime.h"
 
+#include "ui_ReportDesignerWindow.h"
+
 class ReportDesignerWindow : public WindowBase {
     Q_OBJECT
 public:
@@ -23,6 +25,7 @@ private:
     // The designer's SaveReport event.
     void saveReportTemplate();
 
+    Ui::ReportDesignerWindow ui;
     ReportDesignerObject m_designer;
     bool m_reportOpened = false;
 };

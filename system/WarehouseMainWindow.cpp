@@ -2,27 +2,37 @@
 
 #include "core/Globals.h"
 #include "core/Startup.h"
+#include "system/MainWindowShared.h"
 
-#include <QLabel>
 #include <QMenu>
-#include <QPushButton>
 
 WB_REGISTER_WINDOW(WarehouseMainWindow);
 
-WarehouseMainWindow::WarehouseMainWindow() : WindowBase(QStringLiteral("WarehouseMainWindow")) {}
+bool ConfirmWarehouseExit()
+{
+    return AskToEndProgram(WarehouseEdition());
+}
+
+void Relogin()
+{
+    RestartForLogin(WarehouseEdition());
+}
+
+WarehouseMainWindow::WarehouseMainWindow() : WindowBase(QStringLiteral("WarehouseMainWindow"))
+{
+    setupForm(ui);
+}
 
 void WarehouseMainWindow::onCreate()
 {
-    control<QLabel>(QStringLiteral("Label_操作人员"))->setText(gCurrentUser.Employee.name);
-    control<QLabel>(QStringLiteral("Label_职位"))->setText(gCurrentUser.Position);
+    ui.Label_操作人员->setText(gCurrentUser.Employee.name);
+    ui.Label_职位->setText(gCurrentUser.Position);
 
-    auto* systemButton = control<QPushButton>(QStringLiteral("Label_系统管理"));
-    auto* systemMenu = new QMenu(systemButton);
+    auto* systemMenu = new QMenu(ui.Label_系统管理);
     systemMenu->setObjectName(QStringLiteral("Menu_系统管理"));
     systemMenu->addAction(QStringLiteral("重新登录"), this, [] { Relogin(); });
-    systemMenu->addAction(QStringLiteral("修改密码"), this,
-                          [] { Runtime::instance().openModal(QStringLiteral("ChangePasswordWindow")); });
-    systemButton->setMenu(systemMenu);
+    systemMenu->addAction(QStringLiteral("修改密码"), this, [] { OpenPasswordChange(); });
+    ui.Label_系统管理->setMenu(systemMenu);
 }
 
 void WarehouseMainWindow::onFirstActivate()

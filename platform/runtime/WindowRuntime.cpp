@@ -7,7 +7,6 @@
 #include <QColorDialog>
 #include <QDesktopServices>
 #include <QEventLoop>
-#include <QFile>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QKeyEvent>
@@ -16,7 +15,6 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTimer>
-#include <QUiLoader>
 #include <QUrl>
 
 #include <atomic>
@@ -117,10 +115,16 @@ int RuntimeServices::chooseColor(int initial)
 
 // ---------------------------------------------------------------- window
 
-WindowBase::WindowBase(const QString& windowName, const QString& templateName) : m_name(windowName)
+WindowBase::WindowBase(const QString& windowName)
+    : m_name(windowName), m_handOver(Runtime::instance().handOver())
 {
     setObjectName(windowName);
-    m_form = Runtime::instance().loadTemplate(templateName.isEmpty() ? windowName : templateName);
+}
+
+void WindowBase::adoptForm(QWidget* form)
+{
+    delete m_form;
+    m_form = form;
     if (m_form) {
         m_form->setAttribute(Qt::WA_DeleteOnClose, false);
         m_form->installEventFilter(this);
@@ -248,29 +252,18 @@ QStringList Runtime::windowClasses() const
     return d->factories.keys();
 }
 
-QWidget* Runtime::loadTemplate(const QString& windowName, QWidget* parent)
-{
-    QFile file(QStringLiteral(":/windows/%1.ui").arg(windowName));
-    if (!file.open(QIODevice::ReadOnly)) {
-        qWarning("no window template %s", qPrintable(windowName));
-        return nullptr;
-    }
-    QUiLoader loader;
-    QWidget* form = loader.load(&file, parent);
-    if (!form)
-        qWarning("window template %s: %s", qPrintable(windowName), qPrintable(loader.errorString()));
-    return form;
-}
-
-static WindowBase* makeWindow(Runtime::Impl& d, const QString& windowName)
+// Makes the window registered under the name. A name nobody registered is
+// a function this build does not have: the user is told so.
+static WindowBase* makeWindow(Runtime& rt, Runtime::Impl& d, const QString& windowName)
 {
     auto it = d.factories.find(windowName);
     if (it == d.factories.end()) {
-        qWarning("no window class %s", qPrintable(windowName));
+        rt.message(QStringLiteral("该功能尚未提供：") + windowName, MB_ICONINFORMATION);
         return nullptr;
     }
     WindowBase* w = (*it)();
     if (w && !w->form()) {
+        qWarning("window %s has no form", qPrintable(windowName));
         delete w;
         return nullptr;
     }
@@ -279,7 +272,7 @@ static WindowBase* makeWindow(Runtime::Impl& d, const QString& windowName)
 
 WindowBase* Runtime::openWindow(const QString& windowName)
 {
-    WindowBase* w = makeWindow(*d, windowName);
+    WindowBase* w = makeWindow(*this, *d, windowName);
     if (!w)
         return nullptr;
     d->windows.append(w);
@@ -294,7 +287,7 @@ WindowBase* Runtime::openWindow(const QString& windowName)
 
 int Runtime::openModal(const QString& windowName)
 {
-    WindowBase* w = makeWindow(*d, windowName);
+    WindowBase* w = makeWindow(*this, *d, windowName);
     if (!w)
         return 0;
     d->windows.append(w);
@@ -324,6 +317,13 @@ int Runtime::runModal(WindowBase* window)
     if (!window->isClosed())  // the program ended under it
         window->close();
     return result;
+}
+
+WindowBase* Runtime::openOnce(const QString& windowName)
+{
+    if (bringToFront(windowName))
+        return findWindow(windowName);
+    return openWindow(windowName);
 }
 
 WindowBase* Runtime::findWindow(const QString& windowName) const

@@ -1,12 +1,13 @@
 #pragma once
-// The window runtime: windows made from the Qt Designer templates in
-// windows/ (built in as resources), modal and modeless opening by window
-// name, the registry of open windows, and the services that a person would
-// answer (message boxes, modal windows, dialogs, the clock, outside
-// programs, the end of the program). Tests replace the services so that
-// every window runs headless.
+// The window runtime: windows whose forms are compiled from their Qt
+// Designer files, modal and modeless opening by registered window name, the
+// registry of open windows, the values an opener hands to the window it
+// opens, and the services that a person would answer (message boxes, modal
+// windows, dialogs, the clock, outside programs, the end of the program).
+// Tests replace the services so that every window runs headless.
 
 #include "platform/runtime/Clock.h"
+#include "platform/runtime/HandOver.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -18,6 +19,7 @@
 
 #include <functional>
 #include <memory>
+#include <type_traits>
 
 class QEventLoop;
 
@@ -35,20 +37,25 @@ enum MessageAnswer { IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7 };
 
 inline const QString kDefaultMessageTitle = QStringLiteral("信息：");
 
-// One window: its template, its controls by name, its life-cycle events.
-// Subclasses implement the events and wire their controls in onCreate().
+// One window: its form, its life-cycle events, the hand-over values it was
+// opened with. A subclass holds the class compiled from its .ui as member
+// `ui`, builds the form in its constructor with setupForm(ui), reaches its
+// controls as typed members (ui.Edit_名称) and wires them in onCreate().
 class WindowBase : public QObject {
     Q_OBJECT
 public:
-    // The template is windows/<templateName>.ui, by default the window's name.
-    explicit WindowBase(const QString& windowName, const QString& templateName = QString());
+    explicit WindowBase(const QString& windowName);
     ~WindowBase() override;
 
     QString windowName() const { return m_name; }
     QWidget* form() const { return m_form; }
 
-    // A control by its objectName; null (with a warning) when the template
-    // has none of that name and type.
+    // The runtime's hand-over values as they were when the window was made.
+    const HandOver& handOver() const { return m_handOver; }
+
+    // A control by its objectName, for tests and tools that drive a window
+    // by name; null (with a warning) when the form has none of that name and
+    // type. Windows use their typed members instead.
     template <class T = QWidget>
     T* control(const QString& name) const
     {
@@ -84,6 +91,19 @@ signals:
     void closed();
 
 protected:
+    // Builds the form from the class compiled from the window's .ui: a
+    // widget of the type its top-level element names, filled by setupUi.
+    template <class Ui>
+    void setupForm(Ui& ui)
+    {
+        using Form = typename SetupUiTarget<decltype(&Ui::setupUi)>::type;
+        auto* form = new Form();
+        ui.setupUi(form);
+        adoptForm(form);
+    }
+    // Takes a form built otherwise (a window without a .ui).
+    void adoptForm(QWidget* form);
+
     // The creation event: fill lists, set defaults, wire controls.
     virtual void onCreate() {}
     // The may-close event of a user's close; false keeps the window open.
@@ -96,10 +116,18 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    template <class M>
+    struct SetupUiTarget;
+    template <class U, class W>
+    struct SetupUiTarget<void (U::*)(W*)> {
+        using type = W;
+    };
+
     void warnMissing(const QString& name) const;
 
     QString m_name;
     QWidget* m_form = nullptr;
+    HandOver m_handOver;
     bool m_modal = false;
     bool m_closed = false;
     bool m_activated = false;
@@ -151,12 +179,16 @@ public:
     void registerWindow(const QString& windowName, WindowFactory factory);
     bool hasWindowClass(const QString& windowName) const;
 
-    // Opens a window without waiting; null when it is unknown or its
-    // template cannot be loaded.
+    // Opens a window without waiting. A name that is not registered tells
+    // the user the function is not available and opens nothing (null).
     WindowBase* openWindow(const QString& windowName);
-    // Opens a window modally and returns when it has closed; its result.
+    // Opens a window modally and returns when it has closed; its result
+    // (0 when the name is not registered, as openWindow says).
     int openModal(const QString& windowName);
     int runModal(WindowBase* window);
+    // For a window that may be open only once: brings the open one to the
+    // front, or opens it without waiting. The window, or null.
+    WindowBase* openOnce(const QString& windowName);
     // A window of that name that is open (the first), or null.
     WindowBase* findWindow(const QString& windowName) const;
     bool isOpen(const QString& windowName) const { return findWindow(windowName) != nullptr; }
@@ -165,8 +197,11 @@ public:
     QList<WindowBase*> openWindows() const;
     void closeAll();
 
-    // Loads windows/<name>.ui; null when missing.
-    QWidget* loadTemplate(const QString& windowName, QWidget* parent = nullptr);
+    // The values the next window opened takes with it (the opener sets
+    // them before opening; each window copies them when it is made). They
+    // stay until set again or reset with the program's globals.
+    HandOver& handOver() { return m_handOver; }
+    void resetHandOver() { m_handOver = HandOver(); }
 
     int message(const QString& text, int style = MB_ICONINFORMATION,
                 const QString& title = kDefaultMessageTitle);
@@ -208,6 +243,7 @@ signals:
 private:
     Runtime();
     std::unique_ptr<Impl> d;
+    HandOver m_handOver;
     bool m_ended = false;
     int m_exitCode = 0;
     friend class WindowBase;

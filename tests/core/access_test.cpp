@@ -47,6 +47,7 @@ TEST_F(AccessTest, RightsChangesCountAtTheNextCheck)
 {
     gCurrentUser.Employee.code = QStringLiteral("1000002");
     setRights(QStringLiteral("$1$"));
+    driver.answerMessages({IDOK});
     EXPECT_FALSE(CheckPermission(QStringLiteral("7")));
     EXPECT_EQ(driver.messageTexts(), QStringList{kNoPermissionMessage});
     setRights(QStringLiteral("$1$7$"));
@@ -92,6 +93,7 @@ TEST_F(AccessTest, FailedLogLineInsideATransactionIsLeftToTheCaller)
     EXPECT_FALSE(error.isEmpty());
     // The caller's transaction goes on and commits; then it speaks.
     ASSERT_TRUE(gConnection.commitTrans());
+    driver.answerMessages({IDOK});
     ShowSystemLogError(error);
     EXPECT_EQ(driver.messageTexts(), QStringList{error});
     EXPECT_EQ(driver.messages[0].style, MB_ICONWARNING);
@@ -101,6 +103,7 @@ TEST_F(AccessTest, FailedLogLineInsideATransactionIsLeftToTheCaller)
 TEST_F(AccessTest, FailedLogLineOutsideATransactionIsShownAtOnce)
 {
     ASSERT_TRUE(db.execute(QStringLiteral("DROP TABLE 系统日志")));
+    driver.answerMessages({IDOK, IDOK});
     QString error;
     EXPECT_FALSE(WriteSystemLog(QStringLiteral("一行"), &error));
     EXPECT_FALSE(error.isEmpty());

@@ -115,6 +115,7 @@ TEST(CrashHandler, FreshProcessShowsTheMessageFromItsArguments)
     EXPECT_FALSE(ShowCrashMessageFromArguments({program, QStringLiteral("--other"), QStringLiteral("5"),
                                                  QStringLiteral("Segmentation fault"), QStringLiteral("11")}));
     EXPECT_TRUE(driver.messages.empty());
+    driver.answerMessages({IDOK});
     EXPECT_TRUE(ShowCrashMessageFromArguments({program, QStringLiteral("--crash-message"), QStringLiteral("5"),
                                                 QStringLiteral("Segmentation fault"), QStringLiteral("11")}));
     ASSERT_EQ(driver.messages.size(), 1u);

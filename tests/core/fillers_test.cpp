@@ -132,6 +132,7 @@ TEST_F(Fillers, CodesAsItemData)
 TEST_F(Fillers, AFailedQueryIsShownAndAddsNothing)
 {
     QComboBox combo;
+    driver.answerMessages({IDOK, IDOK});
     EXPECT_FALSE(FillComboFromTable(db, &combo, QStringLiteral("SELECT 编号, 名称 FROM 没有这个表"), true));
     EXPECT_EQ(combo.count(), 0);
     ASSERT_EQ(driver.messages.size(), 1u);
@@ -249,6 +250,7 @@ TEST_F(Fillers, AFailedTreeQueryLeavesTheRootAlone)
 {
     QTreeWidget tree;
     bool ok = true;
+    driver.answerMessages({IDOK});
     EXPECT_EQ(FillTreeFromRecordset(db, QStringLiteral("组织"), &tree, QStringLiteral("SELECT 编号 FROM 没有这个表"), 1,
                                     3, 7, 7, {}, &ok),
               0);

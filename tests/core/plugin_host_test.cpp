@@ -87,6 +87,7 @@ TEST_F(PluginHostTest, LibraryThatDoesNotLoadShowsLoadFailureWithPath)
 
     for (const QString& library : {QStringLiteral("\\Pembrik.dll"), QStringLiteral("\\Tervalt.dll")}) {
         driver.messages.clear();
+        driver.answerMessages({IDOK});
         EXPECT_FALSE(CallPlugin(library));
         ASSERT_EQ(driver.messages.size(), 1u) << library.toStdString();
         EXPECT_EQ(driver.messages[0].text, QStringLiteral("加载程序模块失败：") + PluginLibraryPath(library));
@@ -99,6 +100,7 @@ TEST_F(PluginHostTest, LibraryThatDoesNotLoadShowsLoadFailureWithPath)
 TEST_F(PluginHostTest, LibraryWithoutEntryShowsDamagedFile)
 {
     const QString path = InstallTestPlugin(QStringLiteral("PluginWithoutEntry"), QStringLiteral("\\Sorvane.dll"));
+    driver.answerMessages({IDOK});
     EXPECT_FALSE(CallPlugin(QStringLiteral("\\Sorvane.dll")));
     ASSERT_EQ(driver.messages.size(), 1u);
     EXPECT_EQ(driver.messages[0].text, QStringLiteral("文件可能被破坏：") + path);
@@ -160,6 +162,8 @@ TEST_F(PluginHostTest, ItemAndCompletionRoutineArePassedOn)
 TEST_F(PluginHostTest, SecondUseCallsTheLoadedLibraryAgain)
 {
     const QString path = InstallTestPlugin(QStringLiteral("PluginRecording"), QStringLiteral("\\Dastrow.dll"));
+    driver.onModal(kTestWindow);
+    driver.onModal(kTestWindow);
     EXPECT_TRUE(CallPlugin(QStringLiteral("\\Dastrow.dll")));
     EXPECT_TRUE(CallPlugin(ProgramDir() + QStringLiteral("\\Dastrow.dll")));
     const PluginCallRecord* r = RecordOf(path);
@@ -185,6 +189,7 @@ TEST_F(PluginHostTest, FileNamedLikeTheWindowsLibraryIsNotTaken)
     const QString source = QStringLiteral(WB_TEST_PLUGIN_DIR "/libPluginRecording.so");
     ASSERT_TRUE(QFile::copy(source, QDir(home.path()).filePath(QStringLiteral("Orvath.dll"))));
     ASSERT_TRUE(QFile::copy(source, QDir(home.path()).filePath(QStringLiteral("Orvath.so"))));
+    driver.answerMessages({IDOK});
 
     EXPECT_FALSE(CallPlugin(QStringLiteral("\\Orvath.dll")));
     EXPECT_EQ(driver.messageTexts(),
@@ -234,6 +239,7 @@ TEST_F(LibrarySearchTest, PluginOnSystemSearchPathButNotInProgramDirectoryIsNotL
     const QString file = placeOnSearchPath(QStringLiteral("PluginRecording"), QStringLiteral("lib%1.so").arg(name));
     if (!foundBySystemSearch(file))
         GTEST_SKIP() << "the core library's directory is not searched here (a sanitizer's dlopen)";
+    driver.answerMessages({IDOK});
 
     EXPECT_FALSE(CallPlugin(QLatin1Char('\\') + name + QStringLiteral(".dll")));
     EXPECT_EQ(driver.messageTexts(), QStringList{QStringLiteral("加载程序模块失败：") + PluginLibraryPath(name)});

@@ -59,6 +59,7 @@ TEST_F(PluginLaunchTest, PluginWorksOnTheHostsOpenConnection)
 {
     const QString path = InstallTestPlugin(QStringLiteral("PluginRecording"), QStringLiteral("\\Velquin.dll"));
     const ConnectionObject before = gConnection;
+    driver.onModal(QStringLiteral("RuntimeTestWindow"));
 
     EXPECT_TRUE(CallPlugin(QStringLiteral("\\Velquin.dll")));
 
@@ -91,6 +92,10 @@ TEST_F(PluginLaunchTest, LauncherChecksRightThenLogsThenCalls)
         const QString path = InstallTestPlugin(QStringLiteral("PluginRecording"), library);
         ASSERT_TRUE(db.execute(QStringLiteral("DELETE FROM 系统日志")));
         driver.messages.clear();
+        if (c.called)
+            driver.onModal(QStringLiteral("RuntimeTestWindow"));
+        for (qsizetype i = 0; i < c.messages.size(); ++i)
+            driver.answerMessages({IDOK});
 
         LaunchPlugin(library, c.code, c.logLine);
 
@@ -105,6 +110,7 @@ TEST_F(PluginLaunchTest, LauncherPassesItsItem)
 {
     const QString path = InstallTestPlugin(QStringLiteral("PluginRecording"), QStringLiteral("\\Frandol.dll"));
     CodeNamePair warehouse{QStringLiteral("60001"), QStringLiteral("一号仓库")};
+    driver.onModal(QStringLiteral("RuntimeTestWindow"));
 
     LaunchPlugin(QStringLiteral("\\Frandol.dll"), QStringLiteral("96"), QString(), &warehouse);
 
@@ -116,6 +122,7 @@ TEST_F(PluginLaunchTest, LauncherPassesItsItem)
 
 TEST_F(PluginLaunchTest, MissingLibraryIsReportedAfterTheLogLine)
 {
+    driver.answerMessages({IDOK});
     LaunchPlugin(QStringLiteral("\\Pembrik.dll"), QString(), QStringLiteral("查看销售汇总"));
 
     EXPECT_EQ(logLines(), QStringList{QStringLiteral("查看销售汇总")});

@@ -63,7 +63,6 @@ TEST_F(PrintGridTest, PreviewShowsTheVisibleColumnsAndEveryRow)
     PrintGrid(grid, QStringLiteral("物品入库明细表"), QStringLiteral("2024-01-01/2024-01-31"), false, true);
     ASSERT_EQ(previews, 1);
     EXPECT_TRUE(shown.sameInstance(gPrintReport));
-    EXPECT_TRUE(gPrintGrid.sameInstance(grid));
     EXPECT_EQ(shown.title(), QStringLiteral("物品入库明细表"));
     const ReportDefinition& def = shown.definition();
     QStringList titles;
@@ -122,6 +121,7 @@ TEST_F(PrintGridTest, ExportWritesTheTitleWorkbookAndOpensIt)
 
 TEST_F(PrintGridTest, TitleThatIsNoFileNameFailsWithTheExportMessage)
 {
+    driver.answerMessages({IDOK});
     PrintGrid(grid, QStringLiteral("入库/出库"));
     ASSERT_EQ(driver.messages.size(), 1u);
     EXPECT_TRUE(driver.messages[0].text.startsWith(QStringLiteral("导出文件失败：")));

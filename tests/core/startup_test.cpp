@@ -8,6 +8,7 @@
 #include "core/Startup.h"
 #include "platform/text/Paths.h"
 #include "support/ProgramFixture.h"
+#include "support/windows/RuntimeTestWindow.h"
 #include "system/WarehouseMainWindow.h"
 
 #include <QCheckBox>
@@ -38,7 +39,7 @@ protected:
         // stands in for it here.
         if (!Runtime::instance().hasWindowClass(QStringLiteral("WorkReminderWindow")))
             Runtime::instance().registerWindow(QStringLiteral("WorkReminderWindow"), [] {
-                return new WindowBase(QStringLiteral("WorkReminderWindow"), QStringLiteral("RuntimeTestWindow"));
+                return new RuntimeTestWindow(QStringLiteral("WorkReminderWindow"));
             });
     }
     void TearDown() override
@@ -73,6 +74,7 @@ protected:
 TEST_F(StartupTest, UnreachableDatabaseEndsBeforeTheLogin)
 {
     QFile::remove(ProgramPath(QStringLiteral("\\Client.dat")));
+    driver.answerMessages({IDOK});
     RunStartup();
     EXPECT_EQ(driver.messageTexts(), QStringList{QStringLiteral("连接服务器失败!重检查服务是否启动!")});
     EXPECT_EQ(driver.messages[0].style, MB_ICONINFORMATION);
@@ -85,6 +87,7 @@ TEST_F(StartupTest, UnreachableServerAddsTheServersWords)
     // Nothing listens on port 1 of the loopback address.
     ASSERT_TRUE(WriteClientFile({QStringLiteral("127.0.0.1,1"), QStringLiteral("warebook"), QStringLiteral("secret;pw"),
                                  QStringLiteral("Warebook")}));
+    driver.answerMessages({IDOK});
     RunStartup();
     ASSERT_EQ(driver.messages.size(), 1u);
     const QString text = driver.messages[0].text;
@@ -143,6 +146,7 @@ TEST_F(StartupTest, MainWindowThatCannotOpenEndsTheProgramWithAMessage)
         const QString window = QString::fromUtf8(c.window);
         rt.registerWindow(window, [] { return nullptr; });
         answerLogin(QStringLiteral("admin"), QStringLiteral("admin"), c.warehouse);
+        driver.answerMessages({IDOK});
         RunStartup();
         EXPECT_EQ(driver.messageTexts(), QStringList{kMainWindowFailedMessage}) << c.window;
         EXPECT_EQ(driver.messages.empty() ? 0 : driver.messages[0].style, MB_ICONWARNING);
@@ -267,6 +271,7 @@ TEST_F(StartupTest, ReloginStartsANewCopyAndEnds)
 
 TEST_F(StartupTest, CrashShowsTheMessageAndEndsWithMinusOne)
 {
+    driver.answerMessages({IDOK});
     HandleFatalError(11, QStringLiteral("Segmentation fault"), 5);
     ASSERT_EQ(driver.messages.size(), 1u);
     EXPECT_EQ(driver.messages[0].text, QStringLiteral("抱歉,程序崩溃了。出错代码:5\r\n\r\nSegmentation fault11"));

@@ -89,6 +89,7 @@ TEST_F(StartupUpgradeTest, DatabaseThatCannotBeUpgradedEndsBeforeTheLogin)
             ASSERT_TRUE(db.execute(sql)) << db.firstErrorText().toStdString();
         const QString before = describe();
         TestDriver driver;
+        driver.answerMessages({IDOK});
         RunStartup();
         ASSERT_EQ(driver.messages.size(), 1u);
         EXPECT_TRUE(driver.messages[0].text.startsWith(c.message)) << driver.messages[0].text.toStdString();

@@ -85,6 +85,7 @@ TEST_F(UpdateScriptsTest, FailedCommitIsReportedAfterTheTransactionEnded)
     ASSERT_TRUE(db.execute(QStringLiteral(
         "CREATE TABLE 子项(父 INTEGER REFERENCES 父项(ID) DEFERRABLE INITIALLY DEFERRED)")));
     queue({QStringLiteral("INSERT INTO 子项 VALUES(5)"), QStringLiteral("INSERT INTO 父项 VALUES(1)")});
+    driver.answerMessages({IDOK});
     RunUpdateScripts();
     ASSERT_EQ(driver.messages.size(), 1u);
     EXPECT_TRUE(driver.messages[0].text.startsWith(kUpdateScriptFailedMessage)) << driver.messages[0].text.toStdString();
@@ -100,6 +101,7 @@ TEST_F(UpdateScriptsTest, LoadFileThatCannotBeSavedIsReported)
     queue({QStringLiteral("CREATE TABLE 保存不了(x INTEGER)")});
     const QByteArray before = loadFileText();
     SetLoadFileSaver([](const QString&, const QDomDocument&) { return false; });
+    driver.answerMessages({IDOK});
     RunUpdateScripts();
     EXPECT_EQ(driver.messageTexts(), QStringList{kLoadFileNotSavedMessage});
     EXPECT_EQ(driver.messages.empty() ? 0 : driver.messages[0].style, MB_ICONWARNING);

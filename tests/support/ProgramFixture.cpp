@@ -52,13 +52,27 @@ bool ProgramTest::logIn(const QString& name, const QString& password, bool wareh
     return gLoginOk;
 }
 
+void ProgramTest::connectAndLogIn(const QString& name, const QString& password, bool warehouseEdition)
+{
+    connectProgram();
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(logIn(name, password, warehouseEdition));
+    driver.messages.clear();
+    driver.modalsOpened.clear();
+    driver.windowsOpened.clear();
+}
+
 QString ProgramTest::scalar(const QString& sql, const QVariantList& values)
 {
     RecordsetObject rs;
     rs.setActiveConnection(db);
-    if (!rs.open(sql, values) || !rs.hasRow())
+    if (!rs.open(sql, values)) {
+        ADD_FAILURE() << "fixture query failed: " << sql.toStdString() << ": "
+                      << db.firstErrorText().toStdString();
         return QString();
-    return rs.text(0);
+    }
+    return rs.hasRow() ? rs.text(0) : QString();
 }
 
 int ProgramTest::count(const QString& sql, const QVariantList& values)

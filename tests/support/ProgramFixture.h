@@ -17,8 +17,12 @@ protected:
     // Logs in through the login window's routine (the window is created,
     // filled and its button clicked); the result of the login.
     bool logIn(const QString& name, const QString& password, bool warehouseEdition = false);
+    // Both, for a test that starts with a user logged in; what the login
+    // showed is forgotten (the driver's records start empty).
+    void connectAndLogIn(const QString& name, const QString& password, bool warehouseEdition = false);
 
-    // The first column of the first row, as text ("" when none).
+    // The first column of the first row, as text ("" when none). A query
+    // that fails fails the test.
     QString scalar(const QString& sql, const QVariantList& values = {});
     int count(const QString& sql, const QVariantList& values = {});
 

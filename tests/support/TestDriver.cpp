@@ -14,6 +14,11 @@ TestDriver::TestDriver()
 
 TestDriver::~TestDriver()
 {
+    EXPECT_TRUE(m_answers.empty()) << m_answers.size() << " queued message answer(s) not used";
+    EXPECT_TRUE(m_modals.empty()) << m_modals.size() << " queued modal window handler(s) not used";
+    EXPECT_TRUE(fileAnswers.empty()) << fileAnswers.size() << " queued file dialog answer(s) not used";
+    EXPECT_TRUE(textAnswers.empty()) << textAnswers.size() << " queued text answer(s) not used";
+    EXPECT_TRUE(colorAnswers.empty()) << colorAnswers.size() << " queued colour answer(s) not used";
     Runtime& rt = Runtime::instance();
     rt.closeAll();
     ProcessEvents();
@@ -43,6 +48,8 @@ int TestDriver::messageBox(const QString& text, const QString& title, int style)
         m_answers.pop_front();
         return a;
     }
+    if (!m_answerAll)
+        ADD_FAILURE() << "unexpected message box: " << text.toStdString();
     return (style & 0x0F) == MB_YESNO ? IDYES : IDOK;
 }
 
@@ -55,6 +62,8 @@ void TestDriver::runModal(WindowBase* window, QEventLoop& loop)
 {
     modalsOpened << window->windowName();
     if (m_modals.empty()) {
+        if (!m_answerAll)
+            ADD_FAILURE() << "unexpected modal window: " << window->windowName().toStdString();
         window->close();
         return;
     }
@@ -62,6 +71,10 @@ void TestDriver::runModal(WindowBase* window, QEventLoop& loop)
     m_modals.pop_front();
     if (!next.name.isEmpty()) {
         EXPECT_EQ(next.name, window->windowName()) << "an unexpected modal window opened";
+    }
+    if (!next.handler) {
+        window->close();
+        return;
     }
     QPointer<WindowBase> guard(window);
     // The handler runs inside the modal loop, as a person would act there.

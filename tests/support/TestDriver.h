@@ -2,6 +2,11 @@
 // Answers what a person would answer, in order, and records it: message
 // boxes, modal windows, the end of the program, outside programs, dialogs
 // and the clock. Installed for the life of the object.
+//
+// The driver is strict: a message box without a queued answer, or a modal
+// window without a queued handler, fails the test, unless the test calls
+// answerAll(); and every queued answer, handler and dialog answer must have
+// been used when the driver goes.
 
 #include "platform/runtime/WindowRuntime.h"
 
@@ -23,17 +28,20 @@ public:
     TestDriver();
     ~TestDriver() override;
 
-    // Message boxes take the queued answers in order; with none queued a
-    // question is answered Yes and any other box OK.
+    // Message boxes take the queued answers in order.
     void answerMessages(std::initializer_list<int> answers);
+    // From now on, a message box without a queued answer is answered (a
+    // question Yes, any other box OK) and a modal window without a handler
+    // is closed at once, instead of failing the test.
+    void answerAll() { m_answerAll = true; }
     std::vector<RecordedMessage> messages;
     QStringList messageTexts() const;
 
     // Modal windows: each modal open takes the next handler, which drives
-    // the window (by control name) and normally closes it. With no handler
-    // queued the window is closed at once. The name, when given, must match.
+    // the window (by control name) and normally closes it. The name, when
+    // given, must match. Without a handler the window is closed at once.
     using ModalHandler = std::function<void(WindowBase*)>;
-    void onModal(const QString& windowName, ModalHandler handler);
+    void onModal(const QString& windowName, ModalHandler handler = {});
     QStringList modalsOpened;
     QStringList windowsOpened;
 
@@ -67,6 +75,7 @@ public:
     int chooseColor(int initial) override;
 
 private:
+    bool m_answerAll = false;
     std::deque<int> m_answers;
     struct Pending {
         QString name;

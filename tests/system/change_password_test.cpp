@@ -15,16 +15,14 @@ protected:
     void SetUp() override
     {
         ProgramTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        connectProgram();
-        ASSERT_TRUE(logIn(QStringLiteral("仓管员"), QStringLiteral("123456")));
-        driver.messages.clear();
+        if (!HasFatalFailure())
+            connectAndLogIn(QStringLiteral("仓管员"), QStringLiteral("123456"));
     }
     // Fills the three boxes and presses 确定; true when the window closed.
     bool change(const QString& oldPassword, const QString& newPassword, const QString& confirm)
     {
         bool closed = false;
+        driver.answerMessages({IDOK});  // every outcome says one thing
         driver.onModal(QStringLiteral("ChangePasswordWindow"), [&](WindowBase* w) {
             EXPECT_EQ(w->control<QLabel>(QStringLiteral("Label_提示"))->text(), QStringLiteral("操作员：仓管员"));
             w->control<QLineEdit>(QStringLiteral("Edit_原密码"))->setText(oldPassword);
@@ -64,6 +62,24 @@ TEST_F(ChangePasswordTest, NewPasswordIsStoredAndLogged)
     QString number;
     EXPECT_TRUE(CheckLogin(QStringLiteral("仓管员"), password, number, true));
     EXPECT_EQ(number, QStringLiteral("1000002"));
+}
+
+TEST_F(ChangePasswordTest, AFailedUpdateIsShownAndChangesNothing)
+{
+    const QString refused = PasswordDigest(QStringLiteral("abc"));
+    if (isPostgres())
+        ASSERT_TRUE(db.execute(QStringLiteral("ALTER TABLE 员工信息 ADD CONSTRAINT 密码检查 CHECK (密码 <> '%1') NOT VALID")
+                                   .arg(refused)));
+    else
+        ASSERT_TRUE(db.execute(QStringLiteral("CREATE TRIGGER 密码检查 BEFORE UPDATE ON 员工信息 WHEN NEW.密码 = '%1' "
+                                              "BEGIN SELECT RAISE(ABORT, '密码检查'); END")
+                                   .arg(refused)));
+    EXPECT_FALSE(change(QStringLiteral("123456"), QStringLiteral("abc"), QStringLiteral("abc")));
+    ASSERT_EQ(driver.messages.size(), 1u);
+    EXPECT_FALSE(driver.messages[0].text.isEmpty());
+    EXPECT_EQ(driver.messages[0].style, MB_ICONWARNING);
+    EXPECT_EQ(storedDigest(), PasswordDigest(QStringLiteral("123456")));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) AS n FROM 系统日志 WHERE 操作事件 = '修改登录密码'")), 0);
 }
 
 TEST_F(ChangePasswordTest, EmptyNewPasswordIsAccepted)

@@ -1,11 +1,18 @@
+#include "core/ClientConfig.h"
 #include "core/Globals.h"
+#include "core/TextHelpers.h"
 #include "system/LoginWindow.h"
 #include "core/Settings.h"
 #include "platform/text/Paths.h"
 #include "support/ProgramFixture.h"
 
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -138,11 +145,83 @@ TEST_F(LoginTest, WithoutRememberedNamesTheNameBoxStartsEmpty)
 TEST_F(LoginTest, AFailedQueryIsReported)
 {
     gConnection.close();
+    driver.answerMessages({IDOK});
     QString password = QStringLiteral("admin");
     QString number;
     EXPECT_FALSE(CheckLogin(QStringLiteral("admin"), password, number, true));
     ASSERT_EQ(driver.messages.size(), 1u);
     EXPECT_TRUE(driver.messages[0].text.startsWith(QStringLiteral("程序出错了，出错信息：\r\n")));
+}
+
+TEST_F(LoginTest, AFailedQueryOfTheUsersDetailsRefusesTheLoginAndSaysWhy)
+{
+    // The password check reads 员工信息 only; the details also read 部门信息.
+    ASSERT_TRUE(db.execute(QStringLiteral("ALTER TABLE 部门信息 RENAME TO 部门信息旧")));
+    bool stayedOpen = false;
+    driver.answerMessages({IDOK});
+    driver.onModal(QStringLiteral("LoginWindow"), [&](WindowBase* w) {
+        w->control<QLineEdit>(QStringLiteral("Edit_用户名"))->setText(QStringLiteral("仓管员"));
+        w->control<QLineEdit>(QStringLiteral("Edit_密码"))->setText(QStringLiteral("123456"));
+        w->control<QPushButton>(QStringLiteral("图形按钮1"))->click();
+        stayedOpen = !w->isClosed();
+    });
+    Runtime::instance().openModal(QStringLiteral("LoginWindow"));
+    EXPECT_FALSE(gLoginOk);
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_TRUE(gCurrentUser.Employee.code.isEmpty());
+    EXPECT_TRUE(gCurrentUser.Employee.name.isEmpty());
+    EXPECT_TRUE(gCurrentUser.Company.code.isEmpty());
+    EXPECT_TRUE(gCurrentUser.Rights.isEmpty());
+    ASSERT_EQ(driver.messages.size(), 1u);
+    EXPECT_TRUE(driver.messages[0].text.startsWith(QStringLiteral("程序出错了，出错信息：\r\n")));
+    EXPECT_GT(driver.messages[0].text.size(), QStringLiteral("程序出错了，出错信息：\r\n").size());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) AS n FROM 系统日志")), 0);
+}
+
+TEST(LoginPictureKey, ComesFromTheSettingElseTheBuiltInKey)
+{
+    const struct {
+        const char* setting;
+        int key;
+    } cases[] = {{nullptr, 0x36}, {"0x11", 0x11}, {"17", 17}, {"0x1FF", 0xFF}, {"junk", 0x36}};
+    for (const auto& c : cases) {
+        if (c.setting)
+            qputenv("WAREBOOK_LOGIN_PICTURE_KEY", c.setting);
+        else
+            qunsetenv("WAREBOOK_LOGIN_PICTURE_KEY");
+        EXPECT_EQ(LoginPictureKey(), c.key) << (c.setting ? c.setting : "(unset)");
+    }
+    qunsetenv("WAREBOOK_LOGIN_PICTURE_KEY");
+}
+
+TEST_F(LoginTest, TheLoginPictureIsReadWithTheKeySetting)
+{
+    QImage image(4, 3, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(image.save(&buffer, "PNG"));
+    QFile file(ProgramPath(QStringLiteral("\\Login.dll")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(XorBytes(0x5C, png));
+    file.close();
+
+    qputenv("WAREBOOK_LOGIN_PICTURE_KEY", "0x5C");
+    QSize shown;
+    driver.onModal(QStringLiteral("LoginWindow"), [&](WindowBase* w) {
+        shown = w->control<QLabel>(QStringLiteral("图片框1"))->pixmap().size();
+    });
+    Runtime::instance().openModal(QStringLiteral("LoginWindow"));
+    qunsetenv("WAREBOOK_LOGIN_PICTURE_KEY");
+    EXPECT_EQ(shown, QSize(4, 3));
+
+    // The built-in key reads the same file as something that is no picture.
+    driver.onModal(QStringLiteral("LoginWindow"), [&](WindowBase* w) {
+        shown = w->control<QLabel>(QStringLiteral("图片框1"))->pixmap().size();
+    });
+    Runtime::instance().openModal(QStringLiteral("LoginWindow"));
+    EXPECT_TRUE(shown.isEmpty());
 }
 
 }  // namespace

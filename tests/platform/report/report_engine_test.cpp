@@ -115,6 +115,7 @@ TEST_F(ReportEngineTest, ExportIntoAMissingFolderFailsWithAMessage)
 {
     ReportObject r = listReport(1);
     // A title holding "/" names a folder that does not exist.
+    driver.answerMessages({IDOK});
     EXPECT_FALSE(r.exportDirect(ReportExportType::Excel, path(QStringLiteral("入库/出库.xls")), true, true));
     ASSERT_EQ(driver.messages.size(), 1u);
     EXPECT_TRUE(driver.messages[0].text.startsWith(QStringLiteral("导出文件失败：")));
@@ -348,6 +349,7 @@ TEST_F(ReportEngineTest, QueryWithoutConnectionFailsAndPreviewSaysSo)
     EXPECT_FALSE(r.process());
     EXPECT_EQ(r.recordCount(), 0);
     auto old = ReportObject::SetPreviewHandler([](ReportObject&) {});
+    driver.answerMessages({IDOK});
     r.printPreview();
     ReportObject::SetPreviewHandler(old);
     ASSERT_EQ(driver.messages.size(), 1u);

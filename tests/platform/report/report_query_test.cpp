@@ -77,6 +77,7 @@ TEST_F(ReportQueryTest, FailingStatementLeavesNoRowsAndSaysWhy)
     EXPECT_FALSE(r.process());
     EXPECT_EQ(r.recordCount(), 0);
     EXPECT_FALSE(r.lastError().isEmpty());
+    driver.answerMessages({IDOK});
     EXPECT_FALSE(r.exportDirect(ReportExportType::Excel, QDir(home).filePath(QStringLiteral("x.xls")), true, true));
     ASSERT_EQ(driver.messages.size(), 1u);
     EXPECT_TRUE(driver.messages[0].text.startsWith(QStringLiteral("报表数据读取失败：")));

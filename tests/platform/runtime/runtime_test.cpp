@@ -1,6 +1,8 @@
+#include "platform/runtime/Picker.h"
 #include "platform/runtime/WindowRuntime.h"
 #include "platform/runtime/WorkerThread.h"
 #include "support/TestDriver.h"
+#include "support/windows/RuntimeTestWindow.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -13,34 +15,11 @@
 
 namespace {
 
-// A window whose events are counted; its may-close answer is settable.
-class RuntimeTestWindow : public WindowBase {
-public:
-    RuntimeTestWindow() : WindowBase(QStringLiteral("RuntimeTestWindow")) {}
-    static inline int created = 0, destroyed = 0, firstActivations = 0;
-    static inline bool mayClose = true;
-
-protected:
-    void onCreate() override
-    {
-        ++created;
-        connect(control<QPushButton>(QStringLiteral("Button_确定")), &QPushButton::clicked, this, [this] {
-            setResult(control<QLineEdit>(QStringLiteral("Edit_名称"))->text().size());
-            close();
-        });
-    }
-    bool onMayClose() override { return mayClose; }
-    void onDestroy() override { ++destroyed; }
-    void onFirstActivate() override { ++firstActivations; }
-};
-WB_REGISTER_WINDOW(RuntimeTestWindow);
-
 class RuntimeTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        RuntimeTestWindow::created = RuntimeTestWindow::destroyed = RuntimeTestWindow::firstActivations = 0;
-        RuntimeTestWindow::mayClose = true;
+        RuntimeTestWindow::resetCounts();
     }
     TestDriver driver;
     Runtime& rt = Runtime::instance();
@@ -59,9 +38,119 @@ TEST_F(RuntimeTest, ModelessWindowIsRegisteredUntilClosed)
     EXPECT_EQ(RuntimeTestWindow::destroyed, 1);
 }
 
-TEST_F(RuntimeTest, UnknownWindowOpensNothing)
+TEST_F(RuntimeTest, UnknownWindowTellsTheUserAndOpensNothing)
 {
+    driver.answerMessages({IDOK, IDOK});
     EXPECT_EQ(rt.openWindow(QStringLiteral("NoSuchWindow")), nullptr);
+    EXPECT_EQ(rt.openModal(QStringLiteral("NoSuchWindow")), 0);
+    EXPECT_EQ(driver.messageTexts(), (QStringList{QStringLiteral("该功能尚未提供：NoSuchWindow"),
+                                                  QStringLiteral("该功能尚未提供：NoSuchWindow")}));
+    EXPECT_EQ(driver.messages[0].style, MB_ICONINFORMATION);
+    EXPECT_TRUE(rt.openWindows().isEmpty());
+    EXPECT_TRUE(driver.windowsOpened.isEmpty());
+    EXPECT_TRUE(driver.modalsOpened.isEmpty());
+}
+
+TEST_F(RuntimeTest, WindowsAreBuiltFromTheirCompiledForm)
+{
+    WindowBase* w = rt.openWindow(QStringLiteral("RuntimeTestWindow"));
+    ASSERT_NE(w, nullptr);
+    // The controls keep the names of the form, so tests find them by name.
+    EXPECT_NE(w->control<QLineEdit>(QStringLiteral("Edit_名称")), nullptr);
+    EXPECT_NE(w->control<QPushButton>(QStringLiteral("Button_确定")), nullptr);
+    EXPECT_EQ(w->control<QWidget>(QStringLiteral("RuntimeTestWindow")), w->form());
+}
+
+TEST_F(RuntimeTest, AWindowKeepsTheHandOverValuesItWasOpenedWith)
+{
+    rt.handOver().documentKind = 7;
+    rt.handOver().documentNumber = QStringLiteral("CG2024010001");
+    rt.handOver().preloadSql = QStringLiteral("SELECT 1");
+    WindowBase* first = rt.openWindow(QStringLiteral("RuntimeTestWindow"));
+    ASSERT_NE(first, nullptr);
+    rt.handOver().documentKind = 8;
+    rt.handOver().documentNumber = QStringLiteral("XS2024010002");
+    WindowBase* second = rt.openWindow(QStringLiteral("RuntimeTestWindow"));
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(first->handOver().documentKind, 7);
+    EXPECT_EQ(first->handOver().documentNumber, QStringLiteral("CG2024010001"));
+    EXPECT_EQ(first->handOver().preloadSql, QStringLiteral("SELECT 1"));
+    EXPECT_EQ(second->handOver().documentKind, 8);
+    EXPECT_EQ(second->handOver().documentNumber, QStringLiteral("XS2024010002"));
+    rt.resetHandOver();
+    EXPECT_EQ(rt.handOver().documentKind, 0);
+    EXPECT_TRUE(rt.handOver().documentNumber.isEmpty());
+    EXPECT_TRUE(rt.handOver().preloadSql.isEmpty());
+    EXPECT_EQ(first->handOver().documentKind, 7);
+}
+
+TEST_F(RuntimeTest, OpenOnceBringsTheOpenWindowToTheFront)
+{
+    WindowBase* w = rt.openOnce(QStringLiteral("RuntimeTestWindow"));
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(rt.openOnce(QStringLiteral("RuntimeTestWindow")), w);
+    EXPECT_EQ(RuntimeTestWindow::created, 1);
+    EXPECT_EQ(driver.windowsOpened, QStringList{QStringLiteral("RuntimeTestWindow")});
+    w->close();
+    WindowBase* again = rt.openOnce(QStringLiteral("RuntimeTestWindow"));
+    ASSERT_NE(again, nullptr);
+    EXPECT_NE(again, w);
+    EXPECT_EQ(RuntimeTestWindow::created, 2);
+}
+
+// A picker's context with a value of its own, as the goods picker's
+// warehouse.
+struct TestPickerContext : PickerContext {
+    QString warehouse;
+    void clear() override
+    {
+        PickerContext::clear();
+        warehouse.clear();
+    }
+};
+
+TEST_F(RuntimeTest, PickerHandsRowsToTheOpenerWhileItIsOpen)
+{
+    TestPickerContext context;
+    WindowBase* opener = rt.openWindow(QStringLiteral("RuntimeTestWindow"));
+    ASSERT_NE(opener, nullptr);
+    QList<QStringList> picked;
+    context.set([&](const QStringList& texts) { picked << texts; }, opener);
+    context.warehouse = QStringLiteral("01");
+    EXPECT_TRUE(context.isSet());
+
+    WindowBase* picker = rt.openWindow(QStringLiteral("RuntimeTestWindow"));
+    ASSERT_NE(picker, nullptr);
+    context.servedBy(picker);
+    EXPECT_TRUE(context.pick({QStringLiteral("1001"), QStringLiteral("螺丝")}));
+    EXPECT_EQ(picked, (QList<QStringList>{{QStringLiteral("1001"), QStringLiteral("螺丝")}}));
+
+    // The opener has closed: nothing is called on it.
+    opener->close();
+    EXPECT_FALSE(context.pick({QStringLiteral("1002"), QStringLiteral("螺母")}));
+    EXPECT_EQ(picked.size(), 1);
+
+    // The picker goes: its context is cleared, values and all.
+    picker->close();
+    EXPECT_FALSE(context.isSet());
+    EXPECT_TRUE(context.warehouse.isEmpty());
+    EXPECT_FALSE(context.pick({QStringLiteral("1003")}));
+}
+
+TEST_F(RuntimeTest, PickerRoutineMayCloseThePicker)
+{
+    PickerContext context;
+    WindowBase* picker = rt.openWindow(QStringLiteral("RuntimeTestWindow"));
+    ASSERT_NE(picker, nullptr);
+    int calls = 0;
+    context.set([&](const QStringList&) {
+        ++calls;
+        picker->close();
+    });
+    context.servedBy(picker);
+    EXPECT_TRUE(context.pick({QStringLiteral("x")}));
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(context.isSet());
 }
 
 TEST_F(RuntimeTest, ModalHandlerDrivesControlsByName)
@@ -90,6 +179,8 @@ TEST_F(RuntimeTest, MessagesTakeQueuedAnswersAndAreRecorded)
 {
     driver.answerMessages({IDNO});
     EXPECT_EQ(rt.message(QStringLiteral("继续?"), MB_YESNO | MB_ICONQUESTION), IDNO);
+    // Without queued answers: a question gets Yes, another box OK.
+    driver.answerAll();
     EXPECT_EQ(rt.message(QStringLiteral("再来?"), MB_YESNO | MB_ICONQUESTION), IDYES);
     EXPECT_EQ(rt.message(QStringLiteral("好"), MB_ICONINFORMATION, QStringLiteral("出错提示")), IDOK);
     ASSERT_EQ(driver.messages.size(), 3u);

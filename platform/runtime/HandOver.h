@@ -1,0 +1,17 @@
+#pragma once
+// The values an opener hands to the window it opens. The opener sets them on
+// the runtime just before it opens the window; the window gets a copy when
+// it is made (WindowBase::handOver()), so a later opening does not change
+// what an open window works on.
+
+#include <QString>
+
+struct HandOver {
+    int documentKind = 0;    // the document kind of a flow window
+    int queryMode = 0;       // the mode of a document query window
+    QString documentNumber;  // the document a review window shows
+    QString preloadSql;      // the query whose rows pre-fill an issue entry window
+    QString goodsId;         // the goods item whose movements are queried
+    QString employeeCode;    // the employee whose rights are edited
+    QString employeeName;
+};
