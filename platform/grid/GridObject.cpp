@@ -2,6 +2,8 @@
 
 #include "platform/data/DataLayer.h"
 #include "platform/grid/GridFormat.h"
+#include "platform/text/NumberText.h"
+#include "platform/text/WinColor.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>
@@ -277,7 +279,7 @@ public:
                 color = *g->backColorAlternate;
             else
                 color = g->backColor;
-            return QBrush(grid::colorFromWin(color));
+            return QBrush(FromWinColor(color));
         }
         case Qt::ForegroundRole: {
             const CellStyle* s = g->style(r, c);
@@ -288,7 +290,7 @@ public:
                 color = g->foreColorFixed;
             else
                 color = g->foreColor;
-            return QBrush(grid::colorFromWin(color));
+            return QBrush(FromWinColor(color));
         }
         default:
             return {};
@@ -307,11 +309,11 @@ public:
             return int(g->alignmentOf(0, section));
         case Qt::BackgroundRole: {
             const CellStyle* s = g->style(0, section);
-            return QBrush(grid::colorFromWin(s && s->back >= 0 ? quint32(s->back) : g->backColorFixed));
+            return QBrush(FromWinColor(s && s->back >= 0 ? quint32(s->back) : g->backColorFixed));
         }
         case Qt::ForegroundRole: {
             const CellStyle* s = g->style(0, section);
-            return QBrush(grid::colorFromWin(s && s->fore >= 0 ? quint32(s->fore) : g->foreColorFixed));
+            return QBrush(FromWinColor(s && s->fore >= 0 ? quint32(s->fore) : g->foreColorFixed));
         }
         default:
             return {};
@@ -391,7 +393,7 @@ public:
         const bool horz = !(style >= flexGridFlatVert && style <= flexGridSkipVert);
         const bool vert = !(style >= flexGridFlatHorz && style <= flexGridSkipHorz);
         painter->save();
-        painter->setPen(grid::colorFromWin(fixed ? g->gridColorFixed : g->gridColor));
+        painter->setPen(FromWinColor(fixed ? g->gridColorFixed : g->gridColor));
         const QRect r = option.rect;
         if (horz)
             painter->drawLine(r.bottomLeft(), r.bottomRight());
@@ -692,7 +694,7 @@ QString GridObject::Impl::displayText(int r, int c) const
             bool ok = false;
             const double d = grid::toNumber(v, &ok);
             if (ok) {
-                const QString s = grid::formatNumber(d, fmt);
+                const QString s = FormatNumber(d, fmt);
                 if (!s.isNull())
                     return s;
             }
@@ -829,13 +831,13 @@ void GridObject::Impl::configureView(GridTableView* v, bool overlay)
 {
     QPalette pal = v->palette();
     for (auto group : {QPalette::Active, QPalette::Inactive}) {
-        pal.setColor(group, QPalette::Base, grid::colorFromWin(backColorBkg));
-        pal.setColor(group, QPalette::Window, grid::colorFromWin(backColorBkg));
-        pal.setColor(group, QPalette::Text, grid::colorFromWin(foreColor));
-        pal.setColor(group, QPalette::Highlight, grid::colorFromWin(backColorSel));
-        pal.setColor(group, QPalette::HighlightedText, grid::colorFromWin(foreColorSel));
-        pal.setColor(group, QPalette::Button, grid::colorFromWin(backColorFixed));
-        pal.setColor(group, QPalette::ButtonText, grid::colorFromWin(foreColorFixed));
+        pal.setColor(group, QPalette::Base, FromWinColor(backColorBkg));
+        pal.setColor(group, QPalette::Window, FromWinColor(backColorBkg));
+        pal.setColor(group, QPalette::Text, FromWinColor(foreColor));
+        pal.setColor(group, QPalette::Highlight, FromWinColor(backColorSel));
+        pal.setColor(group, QPalette::HighlightedText, FromWinColor(foreColorSel));
+        pal.setColor(group, QPalette::Button, FromWinColor(backColorFixed));
+        pal.setColor(group, QPalette::ButtonText, FromWinColor(foreColorFixed));
     }
     v->setPalette(pal);
     if (!overlay)
@@ -883,9 +885,9 @@ void GridObject::Impl::configureView(GridTableView* v, bool overlay)
     h->setStretchLastSection(!overlay && extendLastCol);
     QPalette hp = h->palette();
     for (auto group : {QPalette::Active, QPalette::Inactive}) {
-        hp.setColor(group, QPalette::Button, grid::colorFromWin(backColorFixed));
-        hp.setColor(group, QPalette::Window, grid::colorFromWin(backColorFixed));
-        hp.setColor(group, QPalette::ButtonText, grid::colorFromWin(foreColorFixed));
+        hp.setColor(group, QPalette::Button, FromWinColor(backColorFixed));
+        hp.setColor(group, QPalette::Window, FromWinColor(backColorFixed));
+        hp.setColor(group, QPalette::ButtonText, FromWinColor(foreColorFixed));
     }
     h->setPalette(hp);
     if (headerHeightTwips >= 0)

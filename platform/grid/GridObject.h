@@ -265,7 +265,7 @@ public:
     bool colHidden(int col) const;
     void setColHidden(int col, bool hidden);
     // Visual Basic style number format for numeric cells, e.g. "#,##0.00"
-    // or "0#.##"; "" shows values as they are. See grid::formatNumber.
+    // or "0#.##"; "" shows values as they are. See FormatNumber.
     QString colFormat(int col) const;
     void setColFormat(int col, const QString& format);
     GridAlignment colAlignment(int col) const;

@@ -3,6 +3,8 @@
 
 #include "core/GridSetup.h"
 #include "platform/grid/GridFormat.h"
+#include "platform/text/NumberText.h"
+#include "platform/text/WinColor.h"
 
 struct FormatCase {
     double value;
@@ -15,7 +17,7 @@ class NumberFormat : public ::testing::TestWithParam<FormatCase> {};
 TEST_P(NumberFormat, FormatsLikeTheGrid)
 {
     const FormatCase& c = GetParam();
-    EXPECT_EQ(grid::formatNumber(c.value, QString::fromUtf8(c.format)), QString::fromUtf8(c.expected))
+    EXPECT_EQ(FormatNumber(c.value, QString::fromUtf8(c.format)), QString::fromUtf8(c.expected))
         << c.value << " with " << c.format;
 }
 
@@ -41,8 +43,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(NumberFormatText, NoDigitPlaceholderLeavesTheValueAlone)
 {
-    EXPECT_TRUE(grid::formatNumber(12.5, "").isNull());
-    EXPECT_TRUE(grid::formatNumber(12.5, "Currency").isNull());
+    EXPECT_TRUE(FormatNumber(12.5, "").isNull());
+    EXPECT_TRUE(FormatNumber(12.5, "Currency").isNull());
 }
 
 struct MoneyCase {
@@ -102,9 +104,9 @@ TEST(MoneyColumnFormat, SizesTheColumnToItsContents)
 
 TEST(GridColors, WindowsColourValues)
 {
-    EXPECT_EQ(grid::colorFromWin(255), QColor(255, 0, 0));
-    EXPECT_EQ(grid::colorFromWin(11337727), QColor(0xFF, 0xFF, 0xAC));  // 0xACFFFF
-    EXPECT_EQ(grid::colorFromWin(0xFF0000), QColor(0, 0, 255));
-    EXPECT_EQ(grid::colorToWin(QColor(0xF7, 0xFA, 0xFD)), 16644855u);
-    EXPECT_EQ(grid::colorFromWin(0x8000000F), QColor(240, 240, 240));  // button face
+    EXPECT_EQ(FromWinColor(255), QColor(255, 0, 0));
+    EXPECT_EQ(FromWinColor(11337727), QColor(0xFF, 0xFF, 0xAC));  // 0xACFFFF
+    EXPECT_EQ(FromWinColor(0xFF0000), QColor(0, 0, 255));
+    EXPECT_EQ(ToWinColor(QColor(0xF7, 0xFA, 0xFD)), 16644855u);
+    EXPECT_EQ(FromWinColor(0x8000000F), QColor(240, 240, 240));  // button face
 }

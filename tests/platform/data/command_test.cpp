@@ -47,12 +47,11 @@ protected:
         CommandObject cmd;
         cmd.setActiveConnection(db);
         cmd.setCommandText(name);
-        cmd.setCommandType(adCmdStoredProc);
-        cmd.setPrepared(true);
-        cmd.appendParameter(QStringLiteral("RETURN"), adInteger, adParamOutput);
-        cmd.appendParameter(QStringLiteral("@编号"), adVarChar, adParamInput, 50, code);
-        cmd.appendParameter(QStringLiteral("@名称"), adVarChar, adParamInput, 50, title);
-        cmd.appendParameter(QStringLiteral("@数量"), adCurrency, adParamInputOutput, 50, qty);
+        cmd.setCommandType(CommandType::StoredProcedure);
+        cmd.appendParameter(QStringLiteral("RETURN"), ParamType::Integer, ParamDirection::Output);
+        cmd.appendParameter(QStringLiteral("@编号"), ParamType::Text, ParamDirection::Input, code);
+        cmd.appendParameter(QStringLiteral("@名称"), ParamType::Text, ParamDirection::Input, title);
+        cmd.appendParameter(QStringLiteral("@数量"), ParamType::Money, ParamDirection::InputOutput, qty);
         return cmd;
     }
     int companies(ConnectionObject c)
@@ -133,9 +132,9 @@ TEST_F(Command, TextCommandBindsItsInputs)
     CommandObject cmd;
     cmd.setActiveConnection(db);
     cmd.setCommandText(QStringLiteral("INSERT INTO 公司信息 (编号, 名称) VALUES (?, ?)"));
-    cmd.setCommandType(adCmdText);
-    cmd.appendParameter(QStringLiteral("@编号"), adVarChar, adParamInput, 50, QStringLiteral("20001"));
-    cmd.appendParameter(QStringLiteral("@名称"), adVarChar, adParamInput, 50, QStringLiteral("a,,b"));
+    cmd.setCommandType(CommandType::Text);
+    cmd.appendParameter(QStringLiteral("@编号"), ParamType::Text, ParamDirection::Input, QStringLiteral("20001"));
+    cmd.appendParameter(QStringLiteral("@名称"), ParamType::Text, ParamDirection::Input, QStringLiteral("a,,b"));
     ASSERT_TRUE(cmd.execute()) << db.firstErrorText().toStdString();
     cmd.setParameterValue(QStringLiteral("@编号"), QStringLiteral("20002"));
     cmd.setParameterValue(QStringLiteral("@名称"), QStringLiteral("''"));
