@@ -72,6 +72,66 @@ void splitDataSource(const QString& dataSource, QString* host, QString* port)
 
 }  // namespace
 
+namespace {
+
+// The value that starts at i (after "key="), quoted or plain; i ends at the
+// ";" after it or at the end.
+QString readValue(const QString& cs, int& i)
+{
+    const int n = cs.size();
+    while (i < n && cs.at(i).isSpace() && cs.at(i) != QLatin1Char(';'))
+        ++i;
+    if (i < n && (cs.at(i) == QLatin1Char('"') || cs.at(i) == QLatin1Char('\''))) {
+        QString value;
+        const QChar q = cs.at(i++);
+        while (i < n) {
+            if (cs.at(i) == q) {
+                if (i + 1 < n && cs.at(i + 1) == q) {
+                    value += q;
+                    i += 2;
+                    continue;
+                }
+                ++i;
+                break;
+            }
+            value += cs.at(i++);
+        }
+        // Anything between the closing quote and the ";" is dropped.
+        while (i < n && cs.at(i) != QLatin1Char(';'))
+            ++i;
+        return value;
+    }
+    const int end = cs.indexOf(QLatin1Char(';'), i);
+    const QString value = cs.mid(i, (end < 0 ? n : end) - i).trimmed();
+    i = end < 0 ? n : end;
+    return value;
+}
+
+void setSetting(ConnectionSettings& s, Key key, const QString& value)
+{
+    switch (key) {
+    case Key::Password:
+        s.password = value;
+        break;
+    case Key::UserId:
+        s.userId = value;
+        break;
+    case Key::Catalog:
+        s.catalog = value;
+        break;
+    case Key::DataSource:
+        s.dataSource = value;
+        break;
+    case Key::Integrated:
+        s.integratedSecurity = isTrueWord(value);
+        break;
+    case Key::None:
+        break;
+    }
+}
+
+}  // namespace
+
 ConnectionSettings ConnectionSettings::parse(const QString& cs)
 {
     ConnectionSettings s;
@@ -89,52 +149,9 @@ ConnectionSettings ConnectionSettings::parse(const QString& cs)
             i = semi < 0 ? n : semi + 1;
             continue;
         }
-        const QString key = cs.mid(i, eq - i);
+        const Key key = keyOf(cs.mid(i, eq - i));
         i = eq + 1;
-        while (i < n && cs.at(i).isSpace() && cs.at(i) != QLatin1Char(';'))
-            ++i;
-        QString value;
-        if (i < n && (cs.at(i) == QLatin1Char('"') || cs.at(i) == QLatin1Char('\''))) {
-            const QChar q = cs.at(i++);
-            while (i < n) {
-                if (cs.at(i) == q) {
-                    if (i + 1 < n && cs.at(i + 1) == q) {
-                        value += q;
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                value += cs.at(i++);
-            }
-            // Anything between the closing quote and the ";" is dropped.
-            while (i < n && cs.at(i) != QLatin1Char(';'))
-                ++i;
-        } else {
-            const int end = cs.indexOf(QLatin1Char(';'), i);
-            value = cs.mid(i, (end < 0 ? n : end) - i).trimmed();
-            i = end < 0 ? n : end;
-        }
-        switch (keyOf(key)) {
-        case Key::Password:
-            s.password = value;
-            break;
-        case Key::UserId:
-            s.userId = value;
-            break;
-        case Key::Catalog:
-            s.catalog = value;
-            break;
-        case Key::DataSource:
-            s.dataSource = value;
-            break;
-        case Key::Integrated:
-            s.integratedSecurity = isTrueWord(value);
-            break;
-        case Key::None:
-            break;
-        }
+        setSetting(s, key, readValue(cs, i));
     }
     return s;
 }
