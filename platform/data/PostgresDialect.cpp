@@ -140,22 +140,6 @@ public:
                                      error);
     }
 
-    // GETDATE() is the server's local time, as on the embedded database.
-    bool prepareDatabase(ConnectionObject& connection, QString* error) const override
-    {
-        RecordsetObject rs;
-        rs.setActiveConnection(connection);
-        const bool ok =
-            rs.open(QStringLiteral("SELECT 1 AS found FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace "
-                                   "WHERE p.proname = 'getdate' AND p.pronargs = 0 AND n.nspname = current_schema()"))
-            && (rs.recordCount() > 0
-                || connection.execute(QStringLiteral("CREATE OR REPLACE FUNCTION getdate() RETURNS timestamp(0) "
-                                                     "LANGUAGE sql AS 'SELECT LOCALTIMESTAMP(0)'")));
-        if (!ok && error)
-            *error = connection.firstErrorText();
-        return ok;
-    }
-
 private:
     static std::function<void(QSqlDatabase&)> configureFor(const ConnectionSettings& settings, const QString& database)
     {

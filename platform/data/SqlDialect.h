@@ -15,7 +15,6 @@
 #include <QString>
 #include <QVariant>
 
-class ConnectionObject;
 class QSqlDatabase;
 struct ConnectionSettings;
 
@@ -79,9 +78,8 @@ public:
     virtual bool createDatabase(const ConnectionSettings& settings, QString* error) const = 0;
     // Removes it again (on PostgreSQL also while sessions are connected).
     virtual bool dropDatabase(const ConnectionSettings& settings, QString* error) const = 0;
-    // What a database needs of the engine before its tables: GETDATE() on
-    // PostgreSQL (SQLite registers it on every connection instead).
-    virtual bool prepareDatabase(ConnectionObject& connection, QString* error) const = 0;
+
+    // --- SQL text
 
     // "sqlite" or "postgres".
     virtual QString name() const = 0;

@@ -142,8 +142,6 @@ public:
         return true;
     }
 
-    bool prepareDatabase(ConnectionObject&, QString*) const override { return true; }
-
 private:
     static sqlite3* handleOf(const QSqlDatabase& db)
     {
