@@ -140,6 +140,17 @@ bool ConnectionObject::Impl::usable()
     return true;
 }
 
+bool ConnectionObject::Impl::transactionOpen()
+{
+    if (!usable())
+        return false;
+    if (!inTrans) {
+        error = QStringLiteral("No transaction is open");
+        return false;
+    }
+    return true;
+}
+
 void ConnectionObject::Impl::fail(const QString& why)
 {
     error = why.isEmpty() ? QStringLiteral("The statement failed") : why;
@@ -275,12 +286,8 @@ bool ConnectionObject::beginTrans()
 
 bool ConnectionObject::commitTrans()
 {
-    if (!d->usable())
+    if (!d->transactionOpen())
         return false;
-    if (!d->inTrans) {
-        d->error = QStringLiteral("No transaction is open");
-        return false;
-    }
     const QString cause = d->lastTransFailure;
     const SqlDialect::TransactionState state = d->dialect().transactionState(d->db());
     if (state != SqlDialect::TransactionState::Open) {
@@ -307,12 +314,8 @@ bool ConnectionObject::commitTrans()
 
 bool ConnectionObject::rollbackTrans()
 {
-    if (!d->usable())
+    if (!d->transactionOpen())
         return false;
-    if (!d->inTrans) {
-        d->error = QStringLiteral("No transaction is open");
-        return false;
-    }
     d->inTrans = false;
     const bool ok = d->control(QStringLiteral("ROLLBACK"));
     d->endTransaction();

@@ -85,6 +85,8 @@ public:
     QString firstErrorText() const;
     void setErrorText(const QString& text);
 
+    // What differs between the engines is asked of the dialect. Which
+    // engine it is matters only to the schema in database/.
     const SqlDialect& dialect() const;
     bool isSqlite() const;
     bool isPostgres() const;

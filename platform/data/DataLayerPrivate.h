@@ -72,6 +72,8 @@ struct ConnectionObject::Impl {
     // False (with the reason) when the connection is not open or belongs
     // to another thread.
     bool usable();
+    // usable() with a transaction open; false (with the reason) otherwise.
+    bool transactionOpen();
     // Records a failure; inside a transaction it is also the cause a later
     // COMMIT reports.
     void fail(const QString& why);
