@@ -3,6 +3,7 @@
 
 #include "core/GridSetup.h"
 #include "platform/grid/GridFormat.h"
+#include "platform/report/Report.h"
 #include "platform/text/NumberText.h"
 #include "platform/text/WinColor.h"
 
@@ -40,6 +41,20 @@ INSTANTIATE_TEST_SUITE_P(
         // Percent, literals and sections.
         FormatCase{0.25, "0%", "25%"}, FormatCase{3, "\"￥\"0.00", "￥3.00"}, FormatCase{3, "0.00元", "3.00元"},
         FormatCase{-5, "0.00;(0.00)", "(5.00)"}, FormatCase{0, "0.00;(0.00);\"-\"", "-"}));
+
+TEST(NumberFormatText, ReportsRoundAsTheGridDoes)
+{
+    const FormatCase cases[] = {
+        {1.005, "0#.##", "1.01"},        {0.125, "0#.##", "0.13"}, {99.999, "0#.##", "100"},
+        {999.995, "#,##0.00", "1,000.00"}, {-3.456, "0#.##", "-3.46"}, {12.7, "0#.", "13"},
+    };
+    for (const FormatCase& c : cases) {
+        const QString format = QString::fromUtf8(c.format);
+        EXPECT_EQ(FormatNumber(c.value, format), QString::fromUtf8(c.expected)) << c.value << " with " << c.format;
+        EXPECT_EQ(ReportFormatValue(QVariant(c.value), ReportFieldType::Float, format), FormatNumber(c.value, format))
+            << c.value << " with " << c.format;
+    }
+}
 
 TEST(NumberFormatText, NoDigitPlaceholderLeavesTheValueAlone)
 {
