@@ -9,14 +9,14 @@
 // Objects are handles: copying one shares the underlying instance, as the
 // program's globals expect.
 
+#include "platform/data/ConnectionString.h"
+
 #include <QDateTime>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <QVariantList>
-
-#include "platform/data/ConnectionString.h"
 
 #include <functional>
 #include <memory>
