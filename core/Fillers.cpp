@@ -81,6 +81,77 @@ bool FillComboFromTable(ConnectionObject& connection, QComboBox* combo, const QS
     return true;
 }
 
+namespace {
+
+struct WaitingRow {
+    QString name;
+    qint64 number = 0;
+    qint64 parent = 0;
+    bool placed = false;
+};
+
+// The items of one fill: the first item carrying each number (a row goes
+// under it) and the items whose children have not been looked for yet, in
+// the order added.
+struct TreeItems {
+    QHash<qint64, QTreeWidgetItem*> firstWithNumber;
+    std::deque<QTreeWidgetItem*> toVisit;
+
+    void added(QTreeWidgetItem* item, qint64 number)
+    {
+        if (!firstWithNumber.contains(number))
+            firstWithNumber.insert(number, item);
+        toVisit.push_back(item);
+    }
+};
+
+// Every waiting row goes under its parent once the parent is in the tree,
+// whatever the order of the rows: walk the items as they are added and hang
+// the rows that name each one under it, in row order.
+void hangWaitingRows(std::vector<WaitingRow>& waiting, TreeItems& items, int lowerImage)
+{
+    QHash<qint64, std::vector<size_t>> byParent;
+    for (size_t i = 0; i < waiting.size(); ++i)
+        byParent[waiting[i].parent].push_back(i);
+    while (!items.toVisit.empty()) {
+        QTreeWidgetItem* item = items.toVisit.front();
+        items.toVisit.pop_front();
+        const qint64 number = item->data(0, Qt::UserRole).toLongLong();
+        if (items.firstWithNumber.value(number) != item)
+            continue;  // rows go under the first item with that number only
+        const auto it = byParent.find(number);
+        if (it == byParent.end())
+            continue;
+        const std::vector<size_t> children = std::move(it.value());
+        byParent.erase(it);
+        for (size_t i : children) {
+            auto* child = newItem(waiting[i].name, waiting[i].number, lowerImage);
+            item->addChild(child);
+            waiting[i].placed = true;
+            items.added(child, waiting[i].number);
+        }
+    }
+}
+
+// Rows whose parent is not in the result go under one more top-level item.
+void addRowsWithoutParent(QTreeWidget* tree, const std::vector<WaitingRow>& waiting, const QString& rootTitle,
+                          int groupData)
+{
+    QTreeWidgetItem* unknown = nullptr;
+    for (const WaitingRow& row : waiting) {
+        if (row.placed)
+            continue;
+        if (!unknown) {
+            unknown = newItem(QStringLiteral("未知") + rootTitle, 0, 12);
+            unknown->setData(0, Qt::UserRole, groupData);
+            tree->addTopLevelItem(unknown);
+        }
+        unknown->addChild(newItem(row.name, row.number, 16));
+    }
+}
+
+}  // namespace
+
 int FillTreeFromRecordset(ConnectionObject& connection, const QString& rootTitle, QTreeWidget* tree,
                           const QString& query, int groupData, int rootImage, int topImage, int lowerImage,
                           const QVariantList& params, bool* ok)
@@ -107,23 +178,8 @@ int FillTreeFromRecordset(ConnectionObject& connection, const QString& rootTitle
         return base;
     }
 
-    struct Row {
-        QString name;
-        qint64 number = 0;
-        qint64 parent = 0;
-        bool placed = false;
-    };
-    std::vector<Row> waiting;
-    // The first item of this call carrying each number: a row goes under it.
-    QHash<qint64, QTreeWidgetItem*> firstWithNumber;
-    // Items whose children have not been looked for yet, in the order added.
-    std::deque<QTreeWidgetItem*> toVisit;
-    const auto added = [&](QTreeWidgetItem* item, qint64 number) {
-        if (!firstWithNumber.contains(number))
-            firstWithNumber.insert(number, item);
-        toVisit.push_back(item);
-    };
-
+    std::vector<WaitingRow> waiting;
+    TreeItems items;
     for (rs.moveFirst(); rs.hasRow(); rs.moveNext()) {
         const QString parent = rs.text(QStringLiteral("上级"));
         const QString name = rs.text(QStringLiteral("名称"));
@@ -131,51 +187,15 @@ int FillTreeFromRecordset(ConnectionObject& connection, const QString& rootTitle
         if (parent == QLatin1String("0")) {
             auto* item = newItem(name, number, topImage);
             root->addChild(item);
-            added(item, number);
+            items.added(item, number);
         } else {
-            waiting.push_back(Row{name, number, codeToNumber(parent), false});
+            waiting.push_back(WaitingRow{name, number, codeToNumber(parent), false});
         }
     }
     rs.close();
 
-    // Every waiting row goes under its parent once the parent is in the
-    // tree, whatever the order of the rows: walk the items as they are
-    // added and hang the rows that name each one under it, in row order.
-    QHash<qint64, std::vector<size_t>> byParent;
-    for (size_t i = 0; i < waiting.size(); ++i)
-        byParent[waiting[i].parent].push_back(i);
-    while (!toVisit.empty()) {
-        QTreeWidgetItem* item = toVisit.front();
-        toVisit.pop_front();
-        const qint64 number = item->data(0, Qt::UserRole).toLongLong();
-        if (firstWithNumber.value(number) != item)
-            continue;  // rows go under the first item with that number only
-        const auto it = byParent.find(number);
-        if (it == byParent.end())
-            continue;
-        const std::vector<size_t> children = std::move(it.value());
-        byParent.erase(it);
-        for (size_t i : children) {
-            auto* child = newItem(waiting[i].name, waiting[i].number, lowerImage);
-            item->addChild(child);
-            waiting[i].placed = true;
-            added(child, waiting[i].number);
-        }
-    }
-
-    // Rows whose parent is not in the result.
-    QTreeWidgetItem* unknown = nullptr;
-    for (const Row& row : waiting) {
-        if (row.placed)
-            continue;
-        if (!unknown) {
-            unknown = newItem(QStringLiteral("未知") + rootTitle, 0, 12);
-            unknown->setData(0, Qt::UserRole, groupData);
-            tree->addTopLevelItem(unknown);
-        }
-        unknown->addChild(newItem(row.name, row.number, 16));
-    }
-
+    hangWaitingRows(waiting, items, lowerImage);
+    addRowsWithoutParent(tree, waiting, rootTitle, groupData);
     if (QTreeWidgetItem* first = tree->topLevelItem(0))
         first->setExpanded(true);
     return base;

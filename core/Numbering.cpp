@@ -1,6 +1,7 @@
 #include "core/Numbering.h"
 
 #include "core/Globals.h"
+#include "platform/data/Procedures.h"
 
 #include <limits>
 
@@ -16,19 +17,9 @@ bool IsPlainSqlName(const QString& name)
 
 std::optional<qint64> DrawNumberTail(ConnectionObject& connection, const QString& key, const QString& prefix)
 {
-    CommandObject cmd;
-    cmd.setActiveConnection(connection);
-    cmd.setCommandText(QStringLiteral("生成尾号"));
-    cmd.setCommandType(adCmdStoredProc);
-    cmd.setPrepared(true);
-    cmd.appendParameter(QStringLiteral("RETURN"), adInteger, adParamReturnValue);
-    cmd.appendParameter(QStringLiteral("@编号类型"), adVarChar, adParamInput, 50, key);
-    cmd.appendParameter(QStringLiteral("@编号序列"), adVarChar, adParamInput, 50, prefix);
-    if (!cmd.execute())
-        return std::nullopt;
-    bool ok = false;
-    const qint64 tail = cmd.parameterValue(0).toLongLong(&ok);
-    if (!ok || tail < 0) {
+    const std::optional<qint64> tail =
+        CallProcedure(connection, QStringLiteral("生成尾号"), {TextArg(key), TextArg(prefix)});
+    if (tail && *tail < 0) {
         connection.setErrorText(QStringLiteral("生成尾号没有返回有效的尾号"));
         return std::nullopt;
     }

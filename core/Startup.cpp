@@ -55,7 +55,6 @@ void RunStartup()
         InstallFontFile(ProgramPath(QStringLiteral("\\Font\\华文隶书.TTF")));
     InstallCrashHandler();
     LoadClientConfig();
-    gConnection.setCursorLocation(3);
     const QString connectionString = BuildConnectionString();
     if (!gConnection.open(connectionString)) {
         QString text = QStringLiteral("连接服务器失败!重检查服务是否启动!");

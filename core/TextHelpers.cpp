@@ -84,20 +84,6 @@ QString FormatDateTime(const QDateTime& when, bool useGiven, const QString& patt
 }
 
 // ---------------------------------------------------------------------------
-// SQL value lists
-
-QString EmptyToNull(const QString& valueList)
-{
-    QString s = valueList;
-    s.replace(QLatin1String("''"), QLatin1String("NULL"));
-    // One pass leaves every second of a run of commas; the second pass
-    // takes the rest.
-    s.replace(QLatin1String(",,"), QLatin1String(",NULL,"));
-    s.replace(QLatin1String(",,"), QLatin1String(",NULL,"));
-    return s;
-}
-
-// ---------------------------------------------------------------------------
 // Base64 and XOR
 
 namespace {

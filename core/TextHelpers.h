@@ -18,13 +18,6 @@
 // invalid date-time gives an empty text.
 QString FormatDateTime(const QDateTime& when, bool useGiven, const QString& pattern = QString());
 
-// Rewrites a composed SQL value list so that empty values read as NULL:
-// every "''" becomes "NULL", then every ",," becomes ",NULL," (twice, so
-// runs of empty values all change): 'a','','',5,,, gives
-// 'a',NULL,NULL,5,NULL,NULL,. It works on the text alone, so a "''" or ",,"
-// inside a quoted value changes too.
-QString EmptyToNull(const QString& valueList);
-
 // Base64 decoding (standard alphabet, "=" padding): every line break ("\n",
 // "\r\n" or a lone "\r") is removed wherever it stands, the text is taken
 // in groups of 4 characters (a shorter last group counts), and a character

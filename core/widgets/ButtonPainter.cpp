@@ -1,6 +1,6 @@
 #include "core/widgets/ButtonPainter.h"
 
-#include "core/WinColor.h"
+#include "platform/text/WinColor.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "core/widgets/MainGroupBar.h"
 
-#include "core/WinColor.h"
+#include "platform/text/WinColor.h"
 
 #include <QPainter>
 

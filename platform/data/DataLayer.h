@@ -9,6 +9,8 @@
 // Objects are handles: copying one shares the underlying instance, as the
 // program's globals expect.
 
+#include "platform/data/ConnectionString.h"
+
 #include <QDateTime>
 #include <QSqlDatabase>
 #include <QString>
@@ -21,39 +23,6 @@
 #include <vector>
 
 class SqlDialect;
-
-// The parsed pieces of an OLE DB style connection string
-// ("Provider=...;Password=...;User ID=...;Initial Catalog=...;Data Source=...").
-struct ConnectionSettings {
-    QString dataSource;
-    QString userId;
-    QString password;
-    QString catalog;
-    bool integratedSecurity = false;
-
-    // Keys are matched without regard to case; values may be quoted with
-    // "..." or '...' (a doubled quote inside stands for one).
-    static ConnectionSettings parse(const QString& connectionString);
-    // ".", "" and "(local)" in any case (an instance name after "\\" and a
-    // port do not matter), and 127.0.0.1 / localhost with integrated
-    // security, are the embedded database.
-    bool isLocal() const;
-
-    // The server of dataSource: "host", "host,port", "host:port",
-    // "[v6 address]:port"; an instance name after a backslash is ignored.
-    QString host() const;
-    // 0 when no port is given, -1 when the port is not a number.
-    int port() const;
-
-    // value written so that parse() reads it back unchanged (quoted when it
-    // holds ";", quotes or outer spaces).
-    static QString quoteValue(const QString& value);
-};
-
-// The file of the embedded database <program dir>/DataBase/<catalog>.db.
-// Empty (with the reason in *error) when the catalog is not a plain file
-// name.
-QString LocalDatabasePath(const QString& catalog, QString* error = nullptr);
 
 // Creates the empty embedded database file of catalog (and DataBase/).
 // Opening never creates it. False with the reason when the name is not a
@@ -78,10 +47,6 @@ public:
     ~ConnectionObject();
     ConnectionObject(const ConnectionObject&);
     ConnectionObject& operator=(const ConnectionObject&);
-
-    // Kept for the callers that set it; every recordset is client side.
-    void setCursorLocation(int location);
-    int cursorLocation() const;
 
     // Opens the database the connection string names. A local server opens
     // <program dir>/DataBase/<Initial Catalog>.db (SQLite, WAL, busy timeout
@@ -116,11 +81,12 @@ public:
     // on false the savepoint is rolled back.
     bool tolerant(const std::function<bool()>& fn);
 
-    // Errors.Item(0).Description: the text of the latest error, empty when
-    // the latest call succeeded.
+    // The text of the latest error, empty when the latest call succeeded.
     QString firstErrorText() const;
     void setErrorText(const QString& text);
 
+    // What differs between the engines is asked of the dialect. Which
+    // engine it is matters only to the schema in database/.
     const SqlDialect& dialect() const;
     bool isSqlite() const;
     bool isPostgres() const;
@@ -169,13 +135,17 @@ public:
     bool bof() const;
     bool eof() const;
     bool hasRow() const { return !bof() && !eof(); }
-    void moveFirst();
-    void moveNext();
-    void movePrevious();
-    void moveLast();
+    // Moving away from a row being edited writes it first (update()). A
+    // move returns false when that write failed: the edit is dropped and
+    // the reason is in the connection's firstErrorText(); the move itself
+    // happens either way.
+    bool moveFirst();
+    bool moveNext();
+    bool movePrevious();
+    bool moveLast();
     int recordCount() const;
     int absolutePosition() const;  // 0-based row index, -1 when none
-    void setAbsolutePosition(int row);
+    bool setAbsolutePosition(int row);  // as the moves
 
     int fieldCount() const;
     QString fieldName(int index) const;
@@ -199,8 +169,10 @@ public:
     // the new ID; or UPDATE ... WHERE ID=? for an existing row, which needs
     // the ID field in the recordset). False with firstErrorText() set; the
     // edit ends either way. While a row is being edited, value() reads the
-    // edited values, and moving to another row writes them first.
-    void addNew();
+    // edited values, and moving to another row writes them first. addNew
+    // likewise writes a row being edited first and returns false when that
+    // failed (or the recordset is not open); the new row starts either way.
+    bool addNew();
     bool update();
 
     // All rows as values (for grids and reports).
@@ -213,10 +185,12 @@ private:
     std::shared_ptr<Impl> d;
 };
 
-// ADO parameter types and directions used by the program.
-enum ParamType { adInteger = 3, adCurrency = 6, adVarChar = 200 };
-enum ParamDirection { adParamInput = 1, adParamOutput = 2, adParamInputOutput = 3, adParamReturnValue = 4 };
-enum CommandTypeValue { adCmdText = 1, adCmdStoredProc = 4 };
+// How an input value is converted before it is bound: Integer to a whole
+// number, Money to a number with four decimals, Text to its text.
+enum class ParamType { Integer, Money, Text };
+enum class ParamDirection { Input, Output, InputOutput, ReturnValue };
+// A statement with "?" placeholders, or a registered stored procedure.
+enum class CommandType { Text, StoredProcedure };
 
 class CommandObject {
 public:
@@ -227,10 +201,9 @@ public:
 
     void setActiveConnection(const ConnectionObject& connection);
     void setCommandText(const QString& text);
-    void setCommandType(int type);
-    void setPrepared(bool prepared);
+    void setCommandType(CommandType type);
 
-    void appendParameter(const QString& name, int type, int direction, int size = 0,
+    void appendParameter(const QString& name, ParamType type, ParamDirection direction,
                          const QVariant& value = QVariant());
     QVariant parameterValue(const QString& name) const;
     QVariant parameterValue(int index) const;
@@ -241,8 +214,7 @@ public:
     // caller's transaction (its own when none is open, committed on success
     // and rolled back on failure); a text command runs with its input
     // parameters bound in order. Inputs are converted to their parameter
-    // type first (adInteger int, adCurrency double with four decimals,
-    // adVarChar text). After a successful call the procedure's outputs
+    // type first. The procedure runs through RunProcedure. After a successful call the procedure's outputs
     // (RETURN included) are read with parameterValue; a failed call hands
     // back nothing and returns false, with the reason in the connection's
     // firstErrorText().

@@ -1,14 +1,16 @@
 #pragma once
-// Stored procedures are C++ registered under their database name and run
-// through CommandObject with CommandType 4. Parameters arrive by position,
-// RETURN first; a procedure writes its outputs (RETURN included) back into
-// the list. A procedure runs inside the caller's transaction and locks what
-// it changes through the dialect (FOR UPDATE on PostgreSQL; SQLite holds
-// the write lock for the whole transaction).
+// Stored procedures are C++ registered under their database name (database/
+// fills the registry). Parameters arrive by position, RETURN first; a
+// procedure writes its outputs (RETURN included) back into the list. A
+// procedure runs inside the caller's transaction and locks what it changes
+// through the dialect (FOR UPDATE on PostgreSQL; SQLite holds the write lock
+// for the whole transaction).
 
 #include "platform/data/DataLayer.h"
 
 #include <functional>
+#include <initializer_list>
+#include <optional>
 
 struct ProcedureCall {
     ConnectionObject& connection;
@@ -22,6 +24,30 @@ using ProcedureFn = std::function<bool(ProcedureCall& call)>;
 
 void RegisterProcedure(const QString& name, ProcedureFn fn);
 const ProcedureFn* FindProcedure(const QString& name);
+
+// Runs the procedure `name` with params (params[0] is RETURN) inside the
+// caller's transaction, or in one of its own (committed on success, rolled
+// back on failure) when none is open. On success the procedure's outputs
+// are in params; on failure params are left as they were and the reason
+// (the procedure's own text, else the failing statement's) is in the
+// connection's firstErrorText(). Every call of a procedure goes through here.
+bool RunProcedure(ConnectionObject& connection, const QString& name, QVariantList& params);
+
+// One input of CallProcedure, converted to its type before the call.
+struct ProcedureArg {
+    ParamType type;
+    QVariant value;
+};
+inline ProcedureArg TextArg(const QVariant& value) { return {ParamType::Text, value}; }
+inline ProcedureArg MoneyArg(const QVariant& value) { return {ParamType::Money, value}; }
+inline ProcedureArg IntegerArg(const QVariant& value) { return {ParamType::Integer, value}; }
+
+// Calls the procedure with its inputs after RETURN and gives back RETURN as
+// a whole number. nullopt when the call fails or RETURN is not a number,
+// with the reason in the connection's firstErrorText(): a failed call never
+// reads as a result.
+std::optional<qint64> CallProcedure(ConnectionObject& connection, const QString& name,
+                                    std::initializer_list<ProcedureArg> args);
 
 // Registers a procedure at library load: WB_PROCEDURE("生成尾号", fn)
 struct ProcedureRegistration {

@@ -1,15 +1,22 @@
 #pragma once
-// The engine-specific pieces of SQL, one class per engine.
+// Everything that differs between the engines, one class per engine, as a
+// database driver would be.
 //
 // All SQL is written once for both engines; what cannot be written the same
 // way (column types, row locks, the current time, date formatting, day
 // differences, case-insensitive matching, how a date binds) is asked of the
 // connection's dialect: connection.dialect().forUpdate() and so on. The
 // expression helpers return SQL text around the expression they are given
-// (a column or a "?"), never values.
+// (a column or a "?"), never values. The dialect also opens and sets up a
+// connection, starts transactions, tells how a transaction ended, and
+// creates and drops databases: the connection, recordset and command code
+// asks it and never tests which engine it runs on.
 
 #include <QString>
 #include <QVariant>
+
+class QSqlDatabase;
+struct ConnectionSettings;
 
 // Column kinds of the schema.
 enum class ColType {
@@ -28,6 +35,51 @@ public:
 
     static const SqlDialect& sqlite();
     static const SqlDialect& postgres();
+    // The engine of a connection string: a local server is the embedded
+    // database (SQLite), any other data source a PostgreSQL server.
+    static const SqlDialect& forSettings(const ConnectionSettings& settings);
+
+    // --- Connections and transactions
+
+    // Adds the Qt connection `connectionName`, opens the database the
+    // settings name and sets it up for the program (SQLite: the file must
+    // exist, WAL, busy timeout, foreign keys, GETDATE(); PostgreSQL: the
+    // server's notices off). False with the reason (the server's own text)
+    // in *error; the Qt connection is removed again then.
+    virtual bool openConnection(const ConnectionSettings& settings, const QString& connectionName,
+                                QString* error) const = 0;
+
+    // The statement that starts a transaction. SQLite takes the write lock
+    // at once (BEGIN IMMEDIATE), so that two writers never both read and
+    // then collide at their first write.
+    virtual QString beginTransaction() const = 0;
+
+    // True when a failed statement aborts the open transaction: every later
+    // statement fails and COMMIT rolls back (PostgreSQL).
+    virtual bool failedStatementAbortsTransaction() const = 0;
+
+    // What became of the open transaction just before COMMIT.
+    enum class TransactionState {
+        Open,           // committing it may work
+        EndedByServer,  // the server rolled it back on its own (SQLite after disk full, I/O)
+        Aborted,        // a statement failed; COMMIT would roll it back (PostgreSQL)
+    };
+    virtual TransactionState transactionState(const QSqlDatabase& db) const = 0;
+
+    // True when a COMMIT that failed leaves the transaction open, to be
+    // rolled back (SQLite: a busy database, a deferred constraint).
+    virtual bool failedCommitKeepsTransaction() const = 0;
+
+    // --- Databases
+
+    // Creates the database the settings name (the embedded file; a database
+    // on the server, through its maintenance database with the same login).
+    // An embedded file that exists already counts as made.
+    virtual bool createDatabase(const ConnectionSettings& settings, QString* error) const = 0;
+    // Removes it again (on PostgreSQL also while sessions are connected).
+    virtual bool dropDatabase(const ConnectionSettings& settings, QString* error) const = 0;
+
+    // --- SQL text
 
     // "sqlite" or "postgres".
     virtual QString name() const = 0;

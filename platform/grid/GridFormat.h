@@ -1,9 +1,8 @@
 #pragma once
-// Cell texts of the grid object: how a cell value becomes text, how a text
-// is read as a number, Visual Basic style number formats (the ColFormat of a
-// column) and Windows colour values.
+// Cell texts of the grid object: how a cell value becomes text and how a
+// text is read as a number. Number formats (a column's ColFormat) are
+// FormatNumber's, colours FromWinColor's.
 
-#include <QColor>
 #include <QString>
 #include <QVariant>
 
@@ -19,23 +18,5 @@ QString valueText(const QVariant& value);
 // when the whole text (blanks around it allowed) is a decimal number.
 // ok tells whether it was one.
 double toNumber(const QVariant& value, bool* ok = nullptr);
-
-// Formats a number with a Visual Basic style number format: "0" and "#"
-// digit placeholders, "." decimal point, "," thousands separator between
-// integer placeholders, "%" (value times 100), literal characters, "\x" and
-// "..." for literal text, and up to three sections "positive;negative;zero".
-// The integer part shows at least as many digits as it has "0" placeholders;
-// the fraction is rounded to its placeholder count and keeps at least as many
-// digits as it has placeholders up to its last "0". A decimal point with no
-// digit after it is left out ("0#." shows 13, not "13.").
-// Returns a null QString when the format has no digit placeholder: the caller
-// then shows the value's own text.
-QString formatNumber(double value, const QString& format);
-
-// A Windows colour value (0x00BBGGRR); values with the high bit set are
-// system colours (0x80000000 + index) and give the classic system colours.
-QColor colorFromWin(quint32 value);
-// The Windows colour value of a colour (0x00BBGGRR).
-quint32 colorToWin(const QColor& color);
 
 } // namespace grid

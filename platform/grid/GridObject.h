@@ -10,7 +10,7 @@
 //   - textMatrix(row, col) reads and writes the text of any cell, the header
 //     row included; an index out of range reads "" and writes nothing;
 //   - widths and heights are in twips (1/1440 inch; 15 twips a pixel at
-//     96 dpi); colours are Windows colour values 0x00BBGGRR;
+//     96 dpi); colours are 0x00BBGGRR values (FromWinColor);
 //   - a bound recordset shows its field names in row 0 and its rows from
 //     row 1; the grid keeps a copy of the rows, so lines can then be added,
 //     edited and removed like any others.
@@ -264,8 +264,8 @@ public:
     void setColWidth(int col, int twips);
     bool colHidden(int col) const;
     void setColHidden(int col, bool hidden);
-    // Visual Basic style number format for numeric cells, e.g. "#,##0.00"
-    // or "0#.##"; "" shows values as they are. See grid::formatNumber.
+    // Number format for numeric cells, e.g. "#,##0.00" or "0#.##"; ""
+    // shows values as they are. Formatted by FormatNumber, as reports are.
     QString colFormat(int col) const;
     void setColFormat(int col, const QString& format);
     GridAlignment colAlignment(int col) const;

@@ -51,64 +51,6 @@ bool looksLikeNumberPattern(const QString& f)
     return digits > 0;
 }
 
-QString formatNumber(double v, const QString& pattern)
-{
-    int first = -1, last = -1;
-    for (int i = 0; i < pattern.size(); ++i)
-        if (pattern[i] == QLatin1Char('0') || pattern[i] == QLatin1Char('#')) {
-            if (first < 0)
-                first = i;
-            last = i;
-        }
-    // A decimal point right after the last digit place belongs to the pattern.
-    if (last + 1 < pattern.size() && pattern[last + 1] == QLatin1Char('.'))
-        ++last;
-    const QString prefix = pattern.left(first);
-    const QString suffix = pattern.mid(last + 1);
-    const QString core = pattern.mid(first, last - first + 1);
-    const int dot = core.indexOf(QLatin1Char('.'));
-    const QString intPat = dot < 0 ? core : core.left(dot);
-    const QString fracPat = dot < 0 ? QString() : core.mid(dot + 1);
-    const bool grouping = intPat.contains(QLatin1Char(','));
-    const int minInt = int(intPat.count(QLatin1Char('0')));
-    const int maxDec = int(fracPat.count(QLatin1Char('0')) + fracPat.count(QLatin1Char('#')));
-    int minDec = 0;
-    for (QChar c : fracPat) {
-        if (c == QLatin1Char('0'))
-            ++minDec;
-        else
-            break;
-    }
-
-    QString digits = QString::number(std::fabs(v), 'f', maxDec);
-    QString intPart = digits, fracPart;
-    if (maxDec > 0) {
-        const int p = digits.indexOf(QLatin1Char('.'));
-        intPart = digits.left(p);
-        fracPart = digits.mid(p + 1);
-        while (fracPart.size() > minDec && fracPart.endsWith(QLatin1Char('0')))
-            fracPart.chop(1);
-    }
-    const bool zero = !intPart.contains(QRegularExpression(QStringLiteral("[1-9]")))
-                      && !fracPart.contains(QRegularExpression(QStringLiteral("[1-9]")));
-    if (intPart == QLatin1String("0") && minInt == 0)
-        intPart.clear();
-    while (intPart.size() < minInt)
-        intPart.prepend(QLatin1Char('0'));
-    if (grouping) {
-        for (int i = int(intPart.size()) - 3; i > 0; i -= 3)
-            intPart.insert(i, QLatin1Char(','));
-    }
-    QString out = intPart;
-    if (!fracPart.isEmpty())
-        out += QLatin1Char('.') + fracPart;
-    if (out.isEmpty())
-        out = QStringLiteral("0");
-    if (v < 0 && !zero)
-        out.prepend(QLatin1Char('-'));
-    return prefix + out + suffix;
-}
-
 QDateTime parseDateTime(const QString& text)
 {
     static const char* const patterns[] = {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-ddTHH:mm:ss", "yyyy-MM-dd HH:mm",
@@ -154,7 +96,7 @@ QString ReportFormatValue(const QVariant& value, ReportFieldType type, const QSt
         if (!ok)
             return value.toString();
         if (!format.isEmpty() && looksLikeNumberPattern(format))
-            return formatNumber(v, format);
+            return FormatNumber(v, format);  // as the grid shows it
         if (id == QMetaType::Int || id == QMetaType::LongLong || id == QMetaType::UInt || id == QMetaType::ULongLong)
             return value.toString();
         return IsNumericVariant(value) ? shortestNumber(v) : value.toString();

@@ -1,6 +1,7 @@
 #include "platform/runtime/WindowRuntime.h"
 
 #include "platform/text/Paths.h"
+#include "platform/text/WinColor.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -106,11 +107,8 @@ QString RuntimeServices::inputText(const QString& caption, const QString& label,
 
 int RuntimeServices::chooseColor(int initial)
 {
-    const QColor start(initial & 0xFF, (initial >> 8) & 0xFF, (initial >> 16) & 0xFF);
-    const QColor c = QColorDialog::getColor(start);
-    if (!c.isValid())
-        return -1;
-    return c.red() | (c.green() << 8) | (c.blue() << 16);
+    const QColor c = QColorDialog::getColor(FromWinColor(quint32(initial) & 0xFFFFFFu));
+    return c.isValid() ? int(ToWinColor(c)) : -1;
 }
 
 // ---------------------------------------------------------------- window

@@ -9,3 +9,17 @@ QString NumberToText(double value);
 
 // True when the value holds a number (not a text that looks like one).
 bool IsNumericVariant(const QVariant& value);
+
+// Formats a number with a number format: "0" and "#" digit placeholders,
+// "." decimal point, "," thousands separator between integer placeholders,
+// "%" (value times 100), literal characters, "\\x" and "..." for literal
+// text, and up to three sections "positive;negative;zero". The integer part
+// shows at least as many digits as it has "0" placeholders; the fraction is
+// rounded (half away from zero, on the 15 significant digits the user
+// reads: 1.005 gives 1.01) to its placeholder count and keeps at least as
+// many digits as it has placeholders up to its last "0". A decimal point
+// with no digit after it is left out ("0#." shows 13, not "13.").
+// Returns a null QString when the format has no digit placeholder: the
+// caller then shows the value's own text. Grids and reports both format
+// through here, so a grid and its printout round alike.
+QString FormatNumber(double value, const QString& format);

@@ -3,6 +3,9 @@
 
 #include "core/GridSetup.h"
 #include "platform/grid/GridFormat.h"
+#include "platform/report/Report.h"
+#include "platform/text/NumberText.h"
+#include "platform/text/WinColor.h"
 
 struct FormatCase {
     double value;
@@ -15,7 +18,7 @@ class NumberFormat : public ::testing::TestWithParam<FormatCase> {};
 TEST_P(NumberFormat, FormatsLikeTheGrid)
 {
     const FormatCase& c = GetParam();
-    EXPECT_EQ(grid::formatNumber(c.value, QString::fromUtf8(c.format)), QString::fromUtf8(c.expected))
+    EXPECT_EQ(FormatNumber(c.value, QString::fromUtf8(c.format)), QString::fromUtf8(c.expected))
         << c.value << " with " << c.format;
 }
 
@@ -39,10 +42,24 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{0.25, "0%", "25%"}, FormatCase{3, "\"￥\"0.00", "￥3.00"}, FormatCase{3, "0.00元", "3.00元"},
         FormatCase{-5, "0.00;(0.00)", "(5.00)"}, FormatCase{0, "0.00;(0.00);\"-\"", "-"}));
 
+TEST(NumberFormatText, ReportsRoundAsTheGridDoes)
+{
+    const FormatCase cases[] = {
+        {1.005, "0#.##", "1.01"},        {0.125, "0#.##", "0.13"}, {99.999, "0#.##", "100"},
+        {999.995, "#,##0.00", "1,000.00"}, {-3.456, "0#.##", "-3.46"}, {12.7, "0#.", "13"},
+    };
+    for (const FormatCase& c : cases) {
+        const QString format = QString::fromUtf8(c.format);
+        EXPECT_EQ(FormatNumber(c.value, format), QString::fromUtf8(c.expected)) << c.value << " with " << c.format;
+        EXPECT_EQ(ReportFormatValue(QVariant(c.value), ReportFieldType::Float, format), FormatNumber(c.value, format))
+            << c.value << " with " << c.format;
+    }
+}
+
 TEST(NumberFormatText, NoDigitPlaceholderLeavesTheValueAlone)
 {
-    EXPECT_TRUE(grid::formatNumber(12.5, "").isNull());
-    EXPECT_TRUE(grid::formatNumber(12.5, "Currency").isNull());
+    EXPECT_TRUE(FormatNumber(12.5, "").isNull());
+    EXPECT_TRUE(FormatNumber(12.5, "Currency").isNull());
 }
 
 struct MoneyCase {
@@ -102,9 +119,9 @@ TEST(MoneyColumnFormat, SizesTheColumnToItsContents)
 
 TEST(GridColors, WindowsColourValues)
 {
-    EXPECT_EQ(grid::colorFromWin(255), QColor(255, 0, 0));
-    EXPECT_EQ(grid::colorFromWin(11337727), QColor(0xFF, 0xFF, 0xAC));  // 0xACFFFF
-    EXPECT_EQ(grid::colorFromWin(0xFF0000), QColor(0, 0, 255));
-    EXPECT_EQ(grid::colorToWin(QColor(0xF7, 0xFA, 0xFD)), 16644855u);
-    EXPECT_EQ(grid::colorFromWin(0x8000000F), QColor(240, 240, 240));  // button face
+    EXPECT_EQ(FromWinColor(255), QColor(255, 0, 0));
+    EXPECT_EQ(FromWinColor(11337727), QColor(0xFF, 0xFF, 0xAC));  // 0xACFFFF
+    EXPECT_EQ(FromWinColor(0xFF0000), QColor(0, 0, 255));
+    EXPECT_EQ(ToWinColor(QColor(0xF7, 0xFA, 0xFD)), 16644855u);
+    EXPECT_EQ(FromWinColor(0x8000000F), QColor(240, 240, 240));  // button face
 }

@@ -41,22 +41,6 @@ TEST(FormatDateTime, WithoutAGivenDateUsesTheClock)
     EXPECT_TRUE(FormatDateTime(QDateTime(), true).isEmpty());
 }
 
-TEST(EmptyToNull, EmptyValuesBecomeNull)
-{
-    const struct {
-        const char* in;
-        const char* out;
-    } cases[] = {
-        {"'a','','',5,,,", "'a',NULL,NULL,5,NULL,NULL,"},
-        {"''", "NULL"},
-        {"1,,,,2", "1,NULL,NULL,NULL,2"},
-        {"'x',3", "'x',3"},
-        {"", ""},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(EmptyToNull(QString::fromLatin1(c.in)), QString::fromLatin1(c.out)) << c.in;
-}
-
 TEST(FullWidth, AsciiAndSpaceRoundTrip)
 {
     EXPECT_EQ(ToFullWidth(QStringLiteral("A1 ,~")), QStringLiteral("Ａ１　，～"));

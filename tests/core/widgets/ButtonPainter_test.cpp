@@ -1,5 +1,5 @@
 #include "core/widgets/ButtonPainter.h"
-#include "core/WinColor.h"
+#include "platform/text/WinColor.h"
 
 #include <QApplication>
 #include <QEvent>

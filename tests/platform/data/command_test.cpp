@@ -36,9 +36,13 @@ bool refuse(ProcedureCall& call)
 
 bool throws(ProcedureCall&) { throw std::runtime_error("broken"); }
 
+// Succeeds without setting RETURN.
+bool noResult(ProcedureCall&) { return true; }
+
 WB_PROCEDURE("测试_插入公司", insertCompany);
 WB_PROCEDURE("测试_拒绝", refuse);
 WB_PROCEDURE("测试_异常", throws);
+WB_PROCEDURE("测试_无结果", noResult);
 
 class Command : public TestDatabase {
 protected:
@@ -47,12 +51,11 @@ protected:
         CommandObject cmd;
         cmd.setActiveConnection(db);
         cmd.setCommandText(name);
-        cmd.setCommandType(adCmdStoredProc);
-        cmd.setPrepared(true);
-        cmd.appendParameter(QStringLiteral("RETURN"), adInteger, adParamOutput);
-        cmd.appendParameter(QStringLiteral("@编号"), adVarChar, adParamInput, 50, code);
-        cmd.appendParameter(QStringLiteral("@名称"), adVarChar, adParamInput, 50, title);
-        cmd.appendParameter(QStringLiteral("@数量"), adCurrency, adParamInputOutput, 50, qty);
+        cmd.setCommandType(CommandType::StoredProcedure);
+        cmd.appendParameter(QStringLiteral("RETURN"), ParamType::Integer, ParamDirection::Output);
+        cmd.appendParameter(QStringLiteral("@编号"), ParamType::Text, ParamDirection::Input, code);
+        cmd.appendParameter(QStringLiteral("@名称"), ParamType::Text, ParamDirection::Input, title);
+        cmd.appendParameter(QStringLiteral("@数量"), ParamType::Money, ParamDirection::InputOutput, qty);
         return cmd;
     }
     int companies(ConnectionObject c)
@@ -133,9 +136,9 @@ TEST_F(Command, TextCommandBindsItsInputs)
     CommandObject cmd;
     cmd.setActiveConnection(db);
     cmd.setCommandText(QStringLiteral("INSERT INTO 公司信息 (编号, 名称) VALUES (?, ?)"));
-    cmd.setCommandType(adCmdText);
-    cmd.appendParameter(QStringLiteral("@编号"), adVarChar, adParamInput, 50, QStringLiteral("20001"));
-    cmd.appendParameter(QStringLiteral("@名称"), adVarChar, adParamInput, 50, QStringLiteral("a,,b"));
+    cmd.setCommandType(CommandType::Text);
+    cmd.appendParameter(QStringLiteral("@编号"), ParamType::Text, ParamDirection::Input, QStringLiteral("20001"));
+    cmd.appendParameter(QStringLiteral("@名称"), ParamType::Text, ParamDirection::Input, QStringLiteral("a,,b"));
     ASSERT_TRUE(cmd.execute()) << db.firstErrorText().toStdString();
     cmd.setParameterValue(QStringLiteral("@编号"), QStringLiteral("20002"));
     cmd.setParameterValue(QStringLiteral("@名称"), QStringLiteral("''"));
@@ -146,4 +149,32 @@ TEST_F(Command, TextCommandBindsItsInputs)
     EXPECT_EQ(rs.text(0), "a,,b");
     rs.moveNext();
     EXPECT_EQ(rs.text(0), "''");
+}
+
+TEST_F(Command, CallProcedureGivesReturnOrAFailureNeverBoth)
+{
+    // Typed inputs: the money input arrives with four decimals.
+    const std::optional<qint64> result = CallProcedure(
+        db, QStringLiteral("测试_插入公司"), {TextArg(QStringLiteral("20001")), TextArg(QStringLiteral("O'Brien")),
+                                          MoneyArg(QStringLiteral("1.23456"))});
+    ASSERT_TRUE(result) << db.firstErrorText().toStdString();
+    EXPECT_EQ(*result, 7);
+    EXPECT_EQ(companies(db), 1);
+    EXPECT_FALSE(db.inTransaction());
+
+    struct Case {
+        const char* procedure;
+        const char* why;
+    } cases[] = {
+        {"测试_拒绝", "库存不足!"},
+        {"测试_无结果", "测试_无结果"},  // no RETURN is no result
+        {"没有这个过程", "没有这个过程"},
+    };
+    for (const Case& c : cases) {
+        const QString name = QString::fromUtf8(c.procedure);
+        EXPECT_FALSE(CallProcedure(db, name, {TextArg(QString()), TextArg(QString()), MoneyArg(0)})) << c.procedure;
+        EXPECT_TRUE(db.firstErrorText().contains(QString::fromUtf8(c.why))) << db.firstErrorText().toStdString();
+        EXPECT_FALSE(db.inTransaction());
+    }
+    EXPECT_EQ(companies(db), 1);
 }

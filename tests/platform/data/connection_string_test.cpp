@@ -2,6 +2,7 @@
 #include "support/TestDatabase.h"
 
 #include "platform/data/DataLayer.h"
+#include "platform/data/SqlDialect.h"
 #include "platform/text/Paths.h"
 
 #include <QDir>
@@ -119,6 +120,8 @@ TEST(ConnectionString, WhichServersAreLocal)
         s.dataSource = c.dataSource;
         s.integratedSecurity = c.integrated;
         EXPECT_EQ(s.isLocal(), c.local) << c.dataSource.toStdString() << " integrated " << c.integrated;
+        // The engine follows: the embedded database or a PostgreSQL server.
+        EXPECT_EQ(SqlDialect::forSettings(s).name(), c.local ? "sqlite" : "postgres") << c.dataSource.toStdString();
     }
 }
 

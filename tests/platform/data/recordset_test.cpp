@@ -2,6 +2,8 @@
 // row editing with addNew / setValue / update.
 #include "support/TestDatabase.h"
 
+#include <functional>
+
 class Recordset : public TestDatabase {
 protected:
     RecordsetObject rs()
@@ -199,6 +201,40 @@ TEST_F(Recordset, UpdateFailuresAreReported)
     EXPECT_FALSE(r.update());
     EXPECT_FALSE(db.firstErrorText().isEmpty());
     EXPECT_EQ(r.recordCount(), 0);
+}
+
+TEST_F(Recordset, MovesAndAddNewReportAnEditThatCouldNotBeWritten)
+{
+    ASSERT_TRUE(addCompany(QStringLiteral("20001"), QStringLiteral("a")));
+    ASSERT_TRUE(addCompany(QStringLiteral("20002"), QStringLiteral("b")));
+    // Each step leaves the first row edited to a number the second row
+    // holds, which the unique index refuses.
+    const std::function<bool(RecordsetObject&)> steps[] = {
+        [](RecordsetObject& r) { return r.moveNext(); },
+        [](RecordsetObject& r) { return r.moveFirst(); },
+        [](RecordsetObject& r) { return r.movePrevious(); },
+        [](RecordsetObject& r) { return r.moveLast(); },
+        [](RecordsetObject& r) { return r.setAbsolutePosition(1); },
+        [](RecordsetObject& r) { return r.addNew(); },
+    };
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        RecordsetObject r = rs();
+        ASSERT_TRUE(r.open(QStringLiteral("SELECT * FROM 公司信息 ORDER BY ID")));
+        r.setValue(QStringLiteral("编号"), QStringLiteral("20002"));
+        db.setErrorText(QString());
+        EXPECT_FALSE(steps[i](r)) << "step " << i;
+        EXPECT_FALSE(db.firstErrorText().isEmpty()) << "step " << i;
+        RecordsetObject check = rs();
+        ASSERT_TRUE(check.open(QStringLiteral("SELECT 编号 FROM 公司信息 ORDER BY ID")));
+        EXPECT_EQ(check.text(0), "20001") << "step " << i;
+    }
+
+    // A clean move says so.
+    RecordsetObject r = rs();
+    ASSERT_TRUE(r.open(QStringLiteral("SELECT * FROM 公司信息 ORDER BY ID")));
+    r.setValue(QStringLiteral("名称"), QStringLiteral("a2"));
+    EXPECT_TRUE(r.moveNext()) << db.firstErrorText().toStdString();
+    EXPECT_TRUE(r.addNew());
 }
 
 TEST_F(Recordset, CopiesShareOneRecordset)

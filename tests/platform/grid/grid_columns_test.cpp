@@ -7,6 +7,7 @@
 
 #include "platform/grid/GridTestUtil.h"
 #include "platform/grid/GridFormat.h"
+#include "platform/text/WinColor.h"
 
 using namespace gridtest;
 
@@ -59,7 +60,7 @@ TEST(GridColumns, FixedColumnsUseTheFixedColours)
     g.setFixedCols(1);
     g.setBackColorFixed(16313827);
     QAbstractItemModel* m = g.widget()->model();
-    EXPECT_EQ(m->index(0, 0).data(Qt::BackgroundRole).value<QBrush>().color(), grid::colorFromWin(16313827));
+    EXPECT_EQ(m->index(0, 0).data(Qt::BackgroundRole).value<QBrush>().color(), FromWinColor(16313827));
     EXPECT_FALSE(m->flags(m->index(0, 0)) & Qt::ItemIsSelectable);
     EXPECT_TRUE(m->flags(m->index(0, 1)) & Qt::ItemIsSelectable);
 }
@@ -114,7 +115,7 @@ TEST(GridColors, CellAlternateAndSelectionColours)
     auto back = [&](int row, int col) { return m->index(row - 1, col).data(Qt::BackgroundRole).value<QBrush>().color(); };
     auto fore = [&](int row, int col) { return m->index(row - 1, col).data(Qt::ForegroundRole).value<QBrush>().color(); };
     EXPECT_EQ(back(1, 0), QColor(Qt::white));
-    EXPECT_EQ(back(2, 0), grid::colorFromWin(16772829));  // every second data row
+    EXPECT_EQ(back(2, 0), FromWinColor(16772829));  // every second data row
     EXPECT_EQ(back(3, 0), QColor(Qt::white));
     EXPECT_EQ(back(3, 1), QColor(255, 0, 0));
     EXPECT_EQ(fore(1, 0), QColor(0, 0, 255));
@@ -125,7 +126,7 @@ TEST(GridColors, CellAlternateAndSelectionColours)
 
     g.setBackColorSel(11337727);
     g.setForeColorSel(0);
-    EXPECT_EQ(g.widget()->palette().color(QPalette::Highlight), grid::colorFromWin(11337727));
+    EXPECT_EQ(g.widget()->palette().color(QPalette::Highlight), FromWinColor(11337727));
     EXPECT_EQ(g.widget()->palette().color(QPalette::HighlightedText), QColor(Qt::black));
 }
 

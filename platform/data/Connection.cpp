@@ -1,0 +1,403 @@
+// The connection: opening, statements, transactions and savepoints, the
+// same on every engine; what differs is asked of the connection's dialect.
+
+#include "platform/data/DataLayerPrivate.h"
+
+#include <QAtomicInteger>
+#include <QCoreApplication>
+#include <QMutex>
+#include <QSet>
+
+namespace datalayer {
+
+QString errorTextOf(const QSqlError& e)
+{
+    QString t = e.databaseText().trimmed();
+    if (t.isEmpty())
+        t = e.driverText().trimmed();
+    if (t.isEmpty())
+        t = e.text().trimmed();
+    return t;
+}
+
+QString newConnectionName()
+{
+    static QAtomicInteger<quint64> counter;
+    return QStringLiteral("warebook-%1").arg(counter.fetchAndAddRelaxed(1) + 1);
+}
+
+bool openQtConnection(const QString& driver, const QString& name, const std::function<void(QSqlDatabase&)>& configure,
+                      const std::function<bool(QSqlDatabase&, QString*)>& setUp, QString* error)
+{
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(driver, name);
+        configure(db);
+        if (!db.open()) {
+            *error = errorTextOf(db.lastError());
+        } else {
+            ok = setUp(db, error);
+            if (!ok)
+                db.close();
+        }
+    }
+    if (!ok)
+        QSqlDatabase::removeDatabase(name);
+    return ok;
+}
+
+bool runStatements(QSqlDatabase& db, const QStringList& statements, QString* error)
+{
+    for (const QString& sql : statements) {
+        QSqlQuery q(db);
+        if (!q.exec(sql)) {
+            *error = errorTextOf(q.lastError());
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace datalayer
+
+using datalayer::errorTextOf;
+
+namespace {
+
+// Open connections, so that the ones still open when the application object
+// goes are closed while Qt SQL still exists (a global connection handle is
+// destroyed after it). Never freed: handles may outlive every static.
+struct LiveConnections {
+    QMutex mutex;
+    QSet<ConnectionObject::Impl*> set;
+    QCoreApplication* cleanupFor = nullptr;
+};
+
+LiveConnections& liveConnections()
+{
+    static LiveConnections* live = new LiveConnections;
+    return *live;
+}
+
+void closeLiveConnections()
+{
+    LiveConnections& live = liveConnections();
+    QMutexLocker lock(&live.mutex);
+    for (ConnectionObject::Impl* impl : std::as_const(live.set))
+        impl->closeDb();
+    live.cleanupFor = nullptr;
+}
+
+void rememberConnection(ConnectionObject::Impl* impl)
+{
+    LiveConnections& live = liveConnections();
+    QMutexLocker lock(&live.mutex);
+    live.set.insert(impl);
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app && live.cleanupFor != app) {
+        live.cleanupFor = app;
+        qAddPostRoutine(closeLiveConnections);
+    }
+}
+
+void forgetConnection(ConnectionObject::Impl* impl)
+{
+    LiveConnections& live = liveConnections();
+    QMutexLocker lock(&live.mutex);
+    live.set.remove(impl);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// ConnectionObject::Impl
+
+ConnectionObject::Impl::~Impl()
+{
+    forgetConnection(this);
+    closeDb();
+}
+
+QString& ConnectionObject::Impl::foreignThreadError()
+{
+    thread_local QString text;
+    return text;
+}
+
+bool ConnectionObject::Impl::usable()
+{
+    if (foreignThread()) {
+        // Told to the calling thread only: the owner's state is not touched
+        // from here.
+        foreignThreadError() = QStringLiteral(
+            "The database connection belongs to another thread; open one for this thread with openForThisThread()");
+        return false;
+    }
+    if (!open || name.isEmpty()) {
+        error = QStringLiteral("The database connection is not open");
+        return false;
+    }
+    return true;
+}
+
+bool ConnectionObject::Impl::transactionOpen()
+{
+    if (!usable())
+        return false;
+    if (!inTrans) {
+        error = QStringLiteral("No transaction is open");
+        return false;
+    }
+    return true;
+}
+
+void ConnectionObject::Impl::fail(const QString& why)
+{
+    error = why.isEmpty() ? QStringLiteral("The statement failed") : why;
+    if (inTrans)
+        lastTransFailure = error;
+}
+
+bool ConnectionObject::Impl::run(QSqlQuery& q, const QString& sql, const QVariantList& params)
+{
+    q.setForwardOnly(true);
+    q.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
+    bool ok;
+    if (params.isEmpty()) {
+        ok = q.exec(sql);
+    } else {
+        ok = q.prepare(sql);
+        if (ok) {
+            for (const QVariant& p : params)
+                q.addBindValue(dialect().bindValue(p));
+            ok = q.exec();
+        }
+    }
+    if (ok) {
+        error.clear();
+        return true;
+    }
+    fail(errorTextOf(q.lastError()));
+    if (inTrans && dialect().failedStatementAbortsTransaction())
+        parked.push_back(std::move(q));
+    return false;
+}
+
+bool ConnectionObject::Impl::control(const QString& sql)
+{
+    QSqlQuery q(db());
+    return run(q, sql, {});
+}
+
+void ConnectionObject::Impl::endTransaction()
+{
+    inTrans = false;
+    parked.clear();
+}
+
+void ConnectionObject::Impl::closeDb()
+{
+    if (name.isEmpty())
+        return;
+    if (QThread::currentThread() == thread) {
+        QSqlDatabase d = db();
+        if (d.isOpen()) {
+            if (inTrans)
+                QSqlQuery(d).exec(QStringLiteral("ROLLBACK"));
+            parked.clear();
+            d.close();
+        }
+    }
+    parked.clear();
+    QSqlDatabase::removeDatabase(name);
+    name.clear();
+    open = false;
+    inTrans = false;
+    thread = nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// ConnectionObject
+
+ConnectionObject::ConnectionObject() : d(std::make_shared<Impl>()) {}
+ConnectionObject::~ConnectionObject() = default;
+ConnectionObject::ConnectionObject(const ConnectionObject&) = default;
+ConnectionObject& ConnectionObject::operator=(const ConnectionObject&) = default;
+
+bool ConnectionObject::open(const QString& connectionString)
+{
+    close();
+    d->connectionString = connectionString;
+    d->settings = ConnectionSettings::parse(connectionString);
+    d->engine = &SqlDialect::forSettings(d->settings);
+
+    const QString name = datalayer::newConnectionName();
+    QString why;
+    if (!d->dialect().openConnection(d->settings, name, &why)) {
+        d->error = why;
+        return false;
+    }
+    d->name = name;
+    d->open = true;
+    d->inTrans = false;
+    d->thread = QThread::currentThread();
+    rememberConnection(d.get());
+    d->error.clear();
+    return true;
+}
+
+bool ConnectionObject::isOpen() const
+{
+    if (QThread::currentThread() != d->thread)
+        return d->open;  // Qt SQL answers only on the owning thread
+    return d->open && d->db().isOpen();
+}
+
+void ConnectionObject::close() { d->closeDb(); }
+
+bool ConnectionObject::execute(const QString& sql, const QVariantList& params, qint64* recordsAffected)
+{
+    if (recordsAffected)
+        *recordsAffected = 0;
+    if (!d->usable())
+        return false;
+    QSqlQuery q(d->db());
+    if (!d->run(q, sql, params))
+        return false;
+    if (recordsAffected)
+        *recordsAffected = q.numRowsAffected();
+    return true;
+}
+
+bool ConnectionObject::beginTrans()
+{
+    if (!d->usable())
+        return false;
+    if (d->inTrans) {
+        d->error = QStringLiteral("A transaction is already open (transactions are not nested)");
+        return false;
+    }
+    if (!d->control(d->dialect().beginTransaction()))
+        return false;
+    d->inTrans = true;
+    d->lastTransFailure.clear();
+    return true;
+}
+
+bool ConnectionObject::commitTrans()
+{
+    if (!d->transactionOpen())
+        return false;
+    const QString cause = d->lastTransFailure;
+    const SqlDialect::TransactionState state = d->dialect().transactionState(d->db());
+    if (state != SqlDialect::TransactionState::Open) {
+        d->inTrans = false;
+        if (state == SqlDialect::TransactionState::Aborted)
+            d->control(QStringLiteral("ROLLBACK"));
+        d->endTransaction();
+        d->error = QStringLiteral("The transaction was rolled back");
+        if (!cause.isEmpty())
+            d->error += QStringLiteral(": ") + cause;
+        return false;
+    }
+    if (!d->control(QStringLiteral("COMMIT"))) {
+        const QString why = d->error;
+        if (d->dialect().failedCommitKeepsTransaction())
+            QSqlQuery(d->db()).exec(QStringLiteral("ROLLBACK"));
+        d->endTransaction();
+        d->error = why;
+        return false;
+    }
+    d->endTransaction();
+    return true;
+}
+
+bool ConnectionObject::rollbackTrans()
+{
+    if (!d->transactionOpen())
+        return false;
+    d->inTrans = false;
+    const bool ok = d->control(QStringLiteral("ROLLBACK"));
+    d->endTransaction();
+    return ok;
+}
+
+bool ConnectionObject::inTransaction() const { return d->inTrans; }
+
+bool ConnectionObject::tolerant(const std::function<bool()>& fn)
+{
+    if (!d->inTrans)
+        return fn();
+    if (!d->usable())
+        return false;
+    const QString sp = QStringLiteral("wb_sp_%1").arg(++d->savepointSeq);
+    if (!d->control(QStringLiteral("SAVEPOINT ") + sp))
+        return false;
+    const QString before = d->lastTransFailure;
+    if (fn())
+        return d->control(QStringLiteral("RELEASE SAVEPOINT ") + sp);
+    // Undo what fn did and keep the transaction usable; the error of fn stays.
+    const QString why = d->error;
+    d->control(QStringLiteral("ROLLBACK TO SAVEPOINT ") + sp);
+    d->parked.clear();
+    d->control(QStringLiteral("RELEASE SAVEPOINT ") + sp);
+    d->lastTransFailure = before;
+    d->error = why;
+    return false;
+}
+
+QString ConnectionObject::firstErrorText() const
+{
+    return d->foreignThread() ? Impl::foreignThreadError() : d->error;
+}
+
+void ConnectionObject::setErrorText(const QString& text)
+{
+    if (d->foreignThread())
+        Impl::foreignThreadError() = text;
+    else
+        d->error = text;
+}
+
+const SqlDialect& ConnectionObject::dialect() const { return d->dialect(); }
+bool ConnectionObject::isSqlite() const { return d->open && d->engine == &SqlDialect::sqlite(); }
+bool ConnectionObject::isPostgres() const { return d->open && d->engine == &SqlDialect::postgres(); }
+QSqlDatabase ConnectionObject::database() const { return d->db(); }
+QString ConnectionObject::connectionName() const { return d->name; }
+QString ConnectionObject::connectionString() const { return d->connectionString; }
+
+ConnectionObject ConnectionObject::openForThisThread() const
+{
+    ConnectionObject c;
+    if (d->connectionString.isEmpty() && !d->open) {
+        c.setErrorText(QStringLiteral("The database connection is not open"));
+        return c;
+    }
+    c.open(d->connectionString);
+    return c;
+}
+
+bool ConnectionObject::sameInstance(const ConnectionObject& other) const { return d == other.d; }
+
+// ---------------------------------------------------------------------------
+// Creating and dropping databases
+
+bool CreateDatabase(const QString& connectionString, QString* error)
+{
+    const ConnectionSettings s = ConnectionSettings::parse(connectionString);
+    QString why;
+    const bool ok = SqlDialect::forSettings(s).createDatabase(s, &why);
+    if (!ok && error)
+        *error = why;
+    return ok;
+}
+
+bool DropDatabase(const QString& connectionString, QString* error)
+{
+    const ConnectionSettings s = ConnectionSettings::parse(connectionString);
+    QString why;
+    const bool ok = SqlDialect::forSettings(s).dropDatabase(s, &why);
+    if (!ok && error)
+        *error = why;
+    return ok;
+}

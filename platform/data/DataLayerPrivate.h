@@ -1,0 +1,87 @@
+#pragma once
+// What the files of the data layer share; not for its callers.
+
+#include "platform/data/DataLayer.h"
+#include "platform/data/SqlDialect.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QThread>
+
+#include <functional>
+#include <vector>
+
+namespace datalayer {
+
+// The server's text of an error, else the driver's.
+QString errorTextOf(const QSqlError& e);
+
+// A Qt connection name not used before in this process.
+QString newConnectionName();
+
+// Adds the Qt connection `name` for driver, lets configure set it up, opens
+// it and runs setUp on it. On any failure the reason goes to *error and the
+// Qt connection is removed again.
+bool openQtConnection(const QString& driver, const QString& name, const std::function<void(QSqlDatabase&)>& configure,
+                      const std::function<bool(QSqlDatabase&, QString*)>& setUp, QString* error);
+
+// Runs statements on db, stopping at the first that fails (its error in
+// *error).
+bool runStatements(QSqlDatabase& db, const QStringList& statements, QString* error);
+
+// Dates and times as the 'yyyy-MM-dd HH:mm:ss' text the columns hold (on
+// PostgreSQL taken as a timestamp without any time zone shift; Qt would send
+// a QDateTime as UTC with a zone); bools as 0/1.
+QVariant dateTimeAsText(const QVariant& value);
+
+// SQL text literal of text (for the dialects' own format strings only).
+QString sqlString(const QString& text);
+
+// One piece of a date pattern: a picture ("yyyy", "MM", ...) or literal text.
+struct PatternPiece {
+    bool picture;
+    QString text;
+};
+std::vector<PatternPiece> splitPattern(const QString& pattern);
+
+}  // namespace datalayer
+
+struct ConnectionObject::Impl {
+    QString name;  // Qt connection name while open
+    QString connectionString;
+    ConnectionSettings settings;
+    const SqlDialect* engine = &SqlDialect::sqlite();
+    bool open = false;
+    bool inTrans = false;
+    int savepointSeq = 0;
+    QString error;
+    QString lastTransFailure;  // the latest failing statement of the open transaction
+    QThread* thread = nullptr;
+    // Failed prepared statements of an aborted transaction: they can only
+    // be freed once the transaction (or savepoint) is rolled back.
+    std::vector<QSqlQuery> parked;
+
+    ~Impl();
+
+    QSqlDatabase db() const { return QSqlDatabase::database(name, false); }
+    const SqlDialect& dialect() const { return *engine; }
+    bool foreignThread() const { return thread && QThread::currentThread() != thread; }
+    static QString& foreignThreadError();
+
+    // False (with the reason) when the connection is not open or belongs
+    // to another thread.
+    bool usable();
+    // usable() with a transaction open; false (with the reason) otherwise.
+    bool transactionOpen();
+    // Records a failure; inside a transaction it is also the cause a later
+    // COMMIT reports.
+    void fail(const QString& why);
+    // Runs sql with params on q; sets or clears the error.
+    bool run(QSqlQuery& q, const QString& sql, const QVariantList& params);
+    // A statement of our own (transaction control), no values.
+    bool control(const QString& sql);
+    // The transaction is over: its failed statements can go.
+    void endTransaction();
+    void closeDb();
+};

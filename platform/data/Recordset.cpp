@@ -1,0 +1,368 @@
+// The recordset: every row of a query read into memory, walked row by row,
+// and edited row by row over one table.
+
+#include "platform/data/DataLayerPrivate.h"
+
+#include "platform/text/NumberText.h"
+
+#include <QRegularExpression>
+#include <QSqlField>
+#include <QSqlRecord>
+
+QString VariantToText(const QVariant& value)
+{
+    if (!value.isValid() || value.isNull())
+        return QString();
+    switch (value.metaType().id()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return NumberToText(value.toDouble());
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return value.toString();
+    case QMetaType::Bool:
+        return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    case QMetaType::QDateTime:
+        return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    case QMetaType::QDate:
+        return value.toDate().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00");
+    case QMetaType::QTime:
+        return value.toTime().toString(QStringLiteral("HH:mm:ss"));
+    case QMetaType::QByteArray:
+        return QString::fromUtf8(value.toByteArray());
+    default:
+        return value.toString();
+    }
+}
+
+namespace {
+
+QVariant normalizedFieldValue(const QSqlQuery& q, int i, const QSqlRecord& rec)
+{
+    if (q.isNull(i))
+        return QVariant();
+    QVariant v = q.value(i);
+    // NUMERIC arrives as a double; make sure it does even if a driver hands
+    // it over as text.
+    if (rec.field(i).metaType().id() == QMetaType::Double && v.metaType().id() == QMetaType::QString)
+        v = QVariant(v.toString().toDouble());
+    return v;
+}
+
+// The table of a "SELECT ... FROM table [alias] [WHERE ...]" statement; empty
+// when the statement reads more than one table.
+QString singleTableOf(const QString& sql)
+{
+    static const QRegularExpression re(
+        QStringLiteral(R"(^\s*SELECT\s.*?\bFROM\s+([^\s,;()]+)(.*)$)"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch m = re.match(sql);
+    if (!m.hasMatch())
+        return QString();
+    static const QRegularExpression clauseEnd(QStringLiteral(R"(\b(WHERE|ORDER|GROUP|HAVING|LIMIT|UNION)\b)"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression join(QStringLiteral(R"(\bJOIN\b)"), QRegularExpression::CaseInsensitiveOption);
+    QString rest = m.captured(2);
+    const QRegularExpressionMatch end = clauseEnd.match(rest);
+    const QString fromPart = end.hasMatch() ? rest.left(end.capturedStart()) : rest;
+    if (fromPart.contains(QLatin1Char(',')) || join.match(fromPart).hasMatch()
+        || rest.contains(QLatin1String("UNION"), Qt::CaseInsensitive))
+        return QString();
+    QString table = m.captured(1);
+    if (table.size() >= 2 && table.startsWith(QLatin1Char('"')) && table.endsWith(QLatin1Char('"')))
+        table = table.mid(1, table.size() - 2);
+    return table;
+}
+
+}  // namespace
+
+struct RecordsetObject::Impl {
+    ConnectionObject conn;
+    bool open = false;
+    QString sql;
+    QStringList names;
+    std::vector<QVariantList> rows;
+    int pos = -1;
+    enum { None, Adding, Editing } edit = None;
+    QVariantList editRow;
+    QList<bool> changed;
+
+    int count() const { return int(rows.size()); }
+    bool onRow() const { return open && pos >= 0 && pos < count(); }
+
+    int indexOf(const QString& name) const
+    {
+        int i = names.indexOf(name);
+        if (i >= 0)
+            return i;
+        for (int k = 0; k < names.size(); ++k)
+            if (names.at(k).compare(name, Qt::CaseInsensitive) == 0)
+                return k;
+        return -1;
+    }
+
+    QVariant at(int index) const
+    {
+        if (index < 0 || index >= names.size())
+            return QVariant();
+        if (edit != None)
+            return editRow.value(index);
+        if (!onRow())
+            return QVariant();
+        return rows[size_t(pos)].value(index);
+    }
+
+    // Writes a row being edited before the recordset moves away from it.
+    // False when it could not be written: the edit is dropped (update()
+    // ends it either way) and the reason stays in firstErrorText().
+    bool finishEdit(RecordsetObject& self) { return edit == None || self.update(); }
+
+    bool insertRow(const QString& table, const QStringList& cols, const QVariantList& values, QVariantList row);
+    bool updateRow(const QString& table, const QStringList& cols, QVariantList values, const QVariantList& row);
+};
+
+bool RecordsetObject::Impl::insertRow(const QString& table, const QStringList& cols, const QVariantList& values,
+                                      QVariantList row)
+{
+    QString sql = cols.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table)
+                                 : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                       .arg(table, cols.join(QStringLiteral(", ")),
+                                            QStringList(cols.size(), QStringLiteral("?")).join(QStringLiteral(", ")));
+    const int idIndex = indexOf(QStringLiteral("ID"));
+    if (idIndex >= 0)
+        sql += QStringLiteral(" RETURNING ID");
+    ConnectionObject::Impl& c = *conn.impl();
+    if (!c.usable())
+        return false;
+    {
+        QSqlQuery q(c.db());
+        if (!c.run(q, sql, values))
+            return false;
+        if (idIndex >= 0 && q.next())
+            row[idIndex] = q.value(0);
+    }
+    rows.push_back(row);
+    pos = count() - 1;
+    return true;
+}
+
+bool RecordsetObject::Impl::updateRow(const QString& table, const QStringList& cols, QVariantList values,
+                                      const QVariantList& row)
+{
+    if (cols.isEmpty())
+        return true;
+    const int idIndex = indexOf(QStringLiteral("ID"));
+    if (idIndex < 0 || !row.at(idIndex).isValid() || row.at(idIndex).isNull()) {
+        conn.setErrorText(QStringLiteral("The row cannot be updated: the recordset has no ID of it"));
+        return false;
+    }
+    QStringList sets;
+    for (const QString& col : cols)
+        sets << col + QStringLiteral(" = ?");
+    values << row.at(idIndex);
+    qint64 affected = 0;
+    if (!conn.execute(QStringLiteral("UPDATE %1 SET %2 WHERE ID = ?").arg(table, sets.join(QStringLiteral(", "))),
+                      values, &affected))
+        return false;
+    if (affected != 1) {
+        conn.setErrorText(QStringLiteral("The row to update was not found"));
+        return false;
+    }
+    if (pos >= 0 && pos < count())
+        rows[size_t(pos)] = row;
+    return true;
+}
+
+RecordsetObject::RecordsetObject() : d(std::make_shared<Impl>()) {}
+RecordsetObject::~RecordsetObject() = default;
+RecordsetObject::RecordsetObject(const RecordsetObject&) = default;
+RecordsetObject& RecordsetObject::operator=(const RecordsetObject&) = default;
+
+void RecordsetObject::setActiveConnection(const ConnectionObject& connection) { d->conn = connection; }
+ConnectionObject RecordsetObject::activeConnection() const { return d->conn; }
+
+bool RecordsetObject::open(const QString& sql, const QVariantList& params)
+{
+    close();
+    ConnectionObject::Impl& c = *d->conn.impl();
+    if (!c.usable())
+        return false;
+    QStringList names;
+    std::vector<QVariantList> rows;
+    {
+        QSqlQuery q(c.db());
+        if (!c.run(q, sql, params))
+            return false;
+        const QSqlRecord rec = q.record();
+        for (int i = 0; i < rec.count(); ++i)
+            names << rec.fieldName(i);
+        while (q.next()) {
+            QVariantList row;
+            row.reserve(rec.count());
+            for (int i = 0; i < rec.count(); ++i)
+                row << normalizedFieldValue(q, i, rec);
+            rows.push_back(std::move(row));
+        }
+        if (q.lastError().isValid()) {
+            c.fail(datalayer::errorTextOf(q.lastError()));
+            return false;
+        }
+    }
+    d->sql = sql;
+    d->names = names;
+    d->rows = std::move(rows);
+    d->pos = d->rows.empty() ? -1 : 0;
+    d->open = true;
+    return true;
+}
+
+void RecordsetObject::close()
+{
+    d->open = false;
+    d->sql.clear();
+    d->names.clear();
+    d->rows.clear();
+    d->pos = -1;
+    d->edit = Impl::None;
+    d->editRow.clear();
+    d->changed.clear();
+}
+
+int RecordsetObject::state() const { return d->open ? 1 : 0; }
+
+bool RecordsetObject::bof() const
+{
+    if (d->edit == Impl::Adding)
+        return false;
+    return !d->open || d->rows.empty() || d->pos < 0;
+}
+
+bool RecordsetObject::eof() const
+{
+    if (d->edit == Impl::Adding)
+        return false;
+    return !d->open || d->rows.empty() || d->pos >= d->count();
+}
+
+bool RecordsetObject::moveFirst()
+{
+    const bool written = d->finishEdit(*this);
+    d->pos = d->rows.empty() ? -1 : 0;
+    return written;
+}
+
+bool RecordsetObject::moveNext()
+{
+    const bool written = d->finishEdit(*this);
+    if (d->pos < d->count())
+        ++d->pos;
+    return written;
+}
+
+bool RecordsetObject::movePrevious()
+{
+    const bool written = d->finishEdit(*this);
+    if (d->pos >= 0)
+        --d->pos;
+    return written;
+}
+
+bool RecordsetObject::moveLast()
+{
+    const bool written = d->finishEdit(*this);
+    d->pos = d->rows.empty() ? -1 : d->count() - 1;
+    return written;
+}
+
+int RecordsetObject::recordCount() const { return d->open ? d->count() : 0; }
+
+int RecordsetObject::absolutePosition() const { return d->onRow() ? d->pos : -1; }
+
+bool RecordsetObject::setAbsolutePosition(int row)
+{
+    const bool written = d->finishEdit(*this);
+    if (row < 0)
+        d->pos = -1;
+    else
+        d->pos = qMin(row, d->count());
+    return written;
+}
+
+int RecordsetObject::fieldCount() const { return int(d->names.size()); }
+QString RecordsetObject::fieldName(int index) const { return d->names.value(index); }
+int RecordsetObject::fieldIndex(const QString& name) const { return d->indexOf(name); }
+
+QVariant RecordsetObject::value(const QString& name) const { return d->at(d->indexOf(name)); }
+QVariant RecordsetObject::value(int index) const { return d->at(index); }
+QString RecordsetObject::text(const QString& name) const { return VariantToText(value(name)); }
+QString RecordsetObject::text(int index) const { return VariantToText(value(index)); }
+
+void RecordsetObject::setValue(const QString& name, const QVariant& value)
+{
+    const int i = d->indexOf(name);
+    if (i < 0) {
+        d->conn.setErrorText(QStringLiteral("The recordset has no field \"%1\"").arg(name));
+        return;
+    }
+    if (d->edit == Impl::None) {
+        if (!d->onRow()) {
+            d->conn.setErrorText(QStringLiteral("The recordset has no current row"));
+            return;
+        }
+        d->edit = Impl::Editing;
+        d->editRow = d->rows[size_t(d->pos)];
+        d->changed = QList<bool>(d->names.size(), false);
+    }
+    d->editRow[i] = value;
+    d->changed[i] = true;
+}
+
+bool RecordsetObject::addNew()
+{
+    if (!d->open) {
+        d->conn.setErrorText(QStringLiteral("The recordset is not open"));
+        return false;
+    }
+    const bool written = d->finishEdit(*this);
+    d->edit = Impl::Adding;
+    d->editRow = QVariantList(d->names.size());
+    d->changed = QList<bool>(d->names.size(), false);
+    return written;
+}
+
+bool RecordsetObject::update()
+{
+    if (d->edit == Impl::None)
+        return true;
+    const auto mode = d->edit;
+    const QVariantList row = d->editRow;
+    const QList<bool> changed = d->changed;
+    // The edit ends here, written or not: a failed one is not tried again
+    // at the next move.
+    d->edit = Impl::None;
+    d->editRow.clear();
+    d->changed.clear();
+
+    const QString table = singleTableOf(d->sql);
+    if (table.isEmpty()) {
+        d->conn.setErrorText(QStringLiteral("Only a recordset over one table can be updated"));
+        return false;
+    }
+    QStringList cols;
+    QVariantList values;
+    for (int i = 0; i < d->names.size(); ++i)
+        if (changed.value(i)) {
+            cols << d->names.at(i);
+            values << row.at(i);
+        }
+    return mode == Impl::Adding ? d->insertRow(table, cols, values, row) : d->updateRow(table, cols, values, row);
+}
+
+const std::vector<QVariantList>& RecordsetObject::rows() const { return d->rows; }
+QStringList RecordsetObject::fieldNames() const { return d->names; }

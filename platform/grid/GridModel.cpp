@@ -1,0 +1,484 @@
+// The table model of the grid object and the data side of its shared
+// instance: cell texts and styles, loading rows, sorting.
+
+#include "platform/grid/GridPrivate.h"
+
+namespace grid {
+
+Qt::Alignment qtAlignment(int a)
+{
+    Qt::Alignment h = Qt::AlignLeft, v = Qt::AlignVCenter;
+    switch (a) {
+    case flexAlignLeftTop: h = Qt::AlignLeft; v = Qt::AlignTop; break;
+    case flexAlignLeftCenter: h = Qt::AlignLeft; break;
+    case flexAlignLeftBottom: h = Qt::AlignLeft; v = Qt::AlignBottom; break;
+    case flexAlignCenterTop: h = Qt::AlignHCenter; v = Qt::AlignTop; break;
+    case flexAlignCenterCenter: h = Qt::AlignHCenter; break;
+    case flexAlignCenterBottom: h = Qt::AlignHCenter; v = Qt::AlignBottom; break;
+    case flexAlignRightTop: h = Qt::AlignRight; v = Qt::AlignTop; break;
+    case flexAlignRightCenter: h = Qt::AlignRight; break;
+    case flexAlignRightBottom: h = Qt::AlignRight; v = Qt::AlignBottom; break;
+    default: break;
+    }
+    return h | v;
+}
+
+int GridModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : g->dataRowCount();
+}
+
+int GridModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : g->colCount();
+}
+
+QVariant GridModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid())
+        return {};
+    const int r = index.row() + g->fixedRows;
+    const int c = index.column();
+    if (!g->validCell(r, c))
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+        return g->isBoolCol(c) ? QVariant() : QVariant(g->displayText(r, c));
+    case Qt::EditRole:
+        return g->cellText(r, c);
+    case Qt::CheckStateRole: {
+        const int chk = g->checkOf(r, c);
+        if (chk == flexNoCheckbox)
+            return {};
+        return chk == flexChecked ? Qt::Checked : Qt::Unchecked;
+    }
+    case Qt::TextAlignmentRole:
+        return int(g->alignmentOf(r, c));
+    case Qt::BackgroundRole: {
+        const CellStyle* s = g->style(r, c);
+        quint32 color;
+        if (s && s->back >= 0)
+            color = quint32(s->back);
+        else if (c < g->effFixedCols())
+            color = g->backColorFixed;
+        else if (g->backColorAlternate && ((r - g->fixedRows) % 2) == 1)
+            color = *g->backColorAlternate;
+        else
+            color = g->backColor;
+        return QBrush(FromWinColor(color));
+    }
+    case Qt::ForegroundRole: {
+        const CellStyle* s = g->style(r, c);
+        quint32 color;
+        if (s && s->fore >= 0)
+            color = quint32(s->fore);
+        else if (c < g->effFixedCols())
+            color = g->foreColorFixed;
+        else
+            color = g->foreColor;
+        return QBrush(FromWinColor(color));
+    }
+    default:
+        return {};
+    }
+}
+
+QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || g->fixedRows < 1 || g->rows.empty() || section < 0
+        || section >= g->colCount())
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+        return g->displayText(0, section);
+    case Qt::TextAlignmentRole:
+        return int(g->alignmentOf(0, section));
+    case Qt::BackgroundRole: {
+        const CellStyle* s = g->style(0, section);
+        return QBrush(FromWinColor(s && s->back >= 0 ? quint32(s->back) : g->backColorFixed));
+    }
+    case Qt::ForegroundRole: {
+        const CellStyle* s = g->style(0, section);
+        return QBrush(FromWinColor(s && s->fore >= 0 ? quint32(s->fore) : g->foreColorFixed));
+    }
+    default:
+        return {};
+    }
+}
+
+Qt::ItemFlags GridModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    const int r = index.row() + g->fixedRows;
+    const int c = index.column();
+    if (c < g->effFixedCols())
+        return Qt::ItemIsEnabled;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (g->editable != flexEDNone) {
+        if (g->checkOf(r, c) != flexNoCheckbox)
+            f |= Qt::ItemIsUserCheckable;
+        if (!g->isBoolCol(c))
+            f |= Qt::ItemIsEditable;
+    }
+    return f;
+}
+
+bool GridModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (!index.isValid())
+        return false;
+    const int r = index.row() + g->fixedRows;
+    const int c = index.column();
+    if (!g->validCell(r, c))
+        return false;
+    if (role == Qt::EditRole) {
+        g->userEdit(r, c, value.toString());
+        return true;
+    }
+    if (role == Qt::CheckStateRole)
+        return g->userToggle(r, c, value.toInt() == Qt::Checked);
+    return false;
+}
+
+void GridModel::doChangePersistent(const QModelIndexList& from, const QModelIndexList& to)
+{
+    changePersistentIndexList(from, to);
+}
+
+}  // namespace grid
+
+using namespace grid;
+
+CellStyle* GridObject::Impl::style(int r, int c, bool create)
+{
+    if (!validCell(r, c))
+        return nullptr;
+    GridRow& row = rows[r];
+    if (!row.style) {
+        if (!create)
+            return nullptr;
+        row.style = std::make_unique<std::vector<CellStyle>>(cols.size());
+    }
+    if (int(row.style->size()) < colCount())
+        row.style->resize(cols.size());
+    return &(*row.style)[c];
+}
+
+const CellStyle* GridObject::Impl::style(int r, int c) const
+{
+    if (!validCell(r, c) || !rows[r].style || c >= int(rows[r].style->size()))
+        return nullptr;
+    return &(*rows[r].style)[c];
+}
+
+QString GridObject::Impl::cellText(int r, int c) const
+{
+    if (!validCell(r, c))
+        return QString(QLatin1String(""));
+    return grid::valueText(rows[r].cells[c]);
+}
+
+QString GridObject::Impl::displayText(int r, int c) const
+{
+    if (!validCell(r, c))
+        return QString();
+    const QVariant& v = rows[r].cells[c];
+    if (r >= fixedRows) {
+        const QString& fmt = cols[c].format;
+        if (!fmt.isEmpty()) {
+            bool ok = false;
+            const double d = grid::toNumber(v, &ok);
+            if (ok) {
+                const QString s = FormatNumber(d, fmt);
+                if (!s.isNull())
+                    return s;
+            }
+        }
+    }
+    return grid::valueText(v);
+}
+
+Qt::Alignment GridObject::Impl::alignmentOf(int r, int c) const
+{
+    int a = cols[c].alignment;
+    if (const CellStyle* s = style(r, c); s && s->align >= 0)
+        a = s->align;
+    if (a == flexAlignGeneral) {
+        bool numeric = false;
+        if (r >= fixedRows)
+            grid::toNumber(rows[r].cells[c], &numeric);
+        return (numeric ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
+    }
+    return qtAlignment(a);
+}
+
+int GridObject::Impl::checkOf(int r, int c) const
+{
+    if (!validCell(r, c))
+        return flexNoCheckbox;
+    if (isBoolCol(c) && r >= fixedRows) {
+        const QVariant& v = rows[r].cells[c];
+        bool ok = false;
+        double d = grid::toNumber(v, &ok);
+        if (!ok && v.typeId() == QMetaType::QString)
+            d = v.toString().trimmed().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 ? -1 : 0;
+        return d != 0 ? flexChecked : flexUnchecked;
+    }
+    const CellStyle* s = style(r, c);
+    return s ? s->check : flexNoCheckbox;
+}
+
+double GridObject::Impl::dpiX() const
+{
+    if (view)
+        return view->logicalDpiX();
+    if (auto* s = QGuiApplication::primaryScreen())
+        return s->logicalDotsPerInchX();
+    return 96.0;
+}
+
+double GridObject::Impl::dpiY() const
+{
+    if (view)
+        return view->logicalDpiY();
+    if (auto* s = QGuiApplication::primaryScreen())
+        return s->logicalDotsPerInchY();
+    return 96.0;
+}
+
+int GridObject::Impl::defaultRowPx() const
+{
+    const QFontMetrics fm = view ? view->fontMetrics() : QFontMetrics(QApplication::font());
+    return std::max(twipsToPxY(rowHeightMinTwips), fm.height() + 4);
+}
+
+void GridObject::Impl::cellsChanged(int r1, int c1, int r2, int c2)
+{
+    if (quiet || colCount() == 0)
+        return;
+    c1 = std::clamp(c1, 0, colCount() - 1);
+    c2 = std::clamp(c2, 0, colCount() - 1);
+    if (r1 < fixedRows) {
+        if (fixedRows > 0)
+            model->headerDataChanged(Qt::Horizontal, c1, c2);
+        r1 = fixedRows;
+    }
+    if (r2 >= int(rows.size()))
+        r2 = int(rows.size()) - 1;
+    if (r1 > r2)
+        return;
+    model->dataChanged(model->index(r1 - fixedRows, c1), model->index(r2 - fixedRows, c2));
+}
+
+void GridObject::Impl::beginReset()
+{
+    model->doBeginReset();
+}
+
+void GridObject::Impl::endReset()
+{
+    model->doEndReset();
+    selSeq.clear();
+    idMapDirty = true;
+    applyColumns();
+    applyRows();
+}
+
+void GridObject::Impl::rebuildIdMap() const
+{
+    if (!idMapDirty)
+        return;
+    idToRow.clear();
+    idToRow.reserve(rows.size());
+    for (int r = fixedRows; r < int(rows.size()); ++r)
+        idToRow.emplace(rows[r].id, r);
+    idMapDirty = false;
+}
+
+// A field whose first value is a boolean shows check boxes and holds -1 / 0.
+void GridObject::Impl::markIfBoolean(int c)
+{
+    bool isBool = false;
+    for (int r = fixedRows; r < int(rows.size()); ++r) {
+        const QVariant& v = rows[r].cells[c];
+        if (v.isNull() || !v.isValid())
+            continue;
+        isBool = v.typeId() == QMetaType::Bool;
+        break;
+    }
+    if (!isBool)
+        return;
+    cols[c].dataType = flexDTBoolean;
+    for (int r = fixedRows; r < int(rows.size()); ++r) {
+        QVariant& v = rows[r].cells[c];
+        if (!v.isNull())
+            v = v.toBool() ? -1 : 0;
+    }
+}
+
+// Every loaded cell passes the filterData event, which may change it.
+void GridObject::Impl::filterLoadedCells()
+{
+    quiet = true;
+    for (int r = fixedRows; r < int(rows.size()); ++r) {
+        for (int c = fixedCols; c < colCount(); ++c) {
+            QVariant v = rows[r].cells[c];
+            bool flag = false;
+            events.filterData(r, c, v, flag);
+            if (validCell(r, c))
+                rows[r].cells[c] = v;
+        }
+    }
+    quiet = false;
+    applyRows();
+    allChanged();
+}
+
+// The first data row becomes current.
+void GridObject::Impl::selectFirstRow()
+{
+    if (dataRowCount() == 0)
+        return;
+    const QModelIndex idx = model->index(0, std::min(effFixedCols(), colCount() - 1));
+    QItemSelectionModel::SelectionFlags f = QItemSelectionModel::NoUpdate;
+    if (selectionMode == flexSelectionByRow)
+        f = QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows;
+    else if (selectionMode == flexSelectionFree)
+        f = QItemSelectionModel::ClearAndSelect;
+    sel->setCurrentIndex(idx, f);
+}
+
+void GridObject::Impl::load(const GridData& data)
+{
+    const int nf = int(data.fieldNames.size());
+    const int fc = fixedCols;
+    beginReset();
+    cols.assign(size_t(fc + nf), GridColumn{});
+    for (int i = 0; i < nf; ++i)
+        cols[fc + i].key = data.fieldNames[i];
+    rows.clear();
+    rows.reserve(size_t(fixedRows) + data.rows.size());
+    if (fixedRows > 0) {
+        GridRow h = newRow();
+        h.id = takeId();
+        for (int i = 0; i < nf; ++i)
+            h.cells[fc + i] = data.fieldNames[i];
+        rows.push_back(std::move(h));
+    }
+    for (const QVariantList& src : data.rows) {
+        GridRow r;
+        r.id = takeId();
+        r.cells = src;
+        if (r.cells.size() != nf)
+            r.cells.resize(nf);
+        if (fc > 0)
+            r.cells = QVariantList(fc) + r.cells;
+        rows.push_back(std::move(r));
+    }
+    for (int i = 0; i < nf; ++i)
+        markIfBoolean(fc + i);
+    sortColumn = -1;
+    anyHiddenRows = false;
+    anyRowHeights = false;
+    endReset();
+    applyLook();
+
+    if (events.filterData)
+        filterLoadedCells();
+    if (autoResize && colCount() > 0)
+        autoSizeColumns(0, colCount() - 1);
+
+    selectFirstRow();
+    if (events.afterDataRefresh)
+        events.afterDataRefresh();
+}
+
+std::vector<int> GridObject::Impl::sortOrder(int col, bool ascending) const
+{
+    const int first = fixedRows;
+    const int n = dataRowCount();
+    // Keys: empty cells, then numbers, then texts (pinyin order for Chinese).
+    std::vector<int> cls(static_cast<size_t>(n));
+    std::vector<double> num(static_cast<size_t>(n), 0.0);
+    std::vector<QCollatorSortKey> keys;
+    QCollator collator(QLocale(QLocale::Chinese, QLocale::China));
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    bool anyText = false;
+    for (int i = 0; i < n; ++i) {
+        const QVariant& v = rows[size_t(first + i)].cells[col];
+        bool ok = false;
+        const double x = grid::toNumber(v, &ok);
+        if (ok) {
+            cls[i] = 1;
+            num[i] = x;
+        } else {
+            const QString t = grid::valueText(v);
+            cls[i] = t.isEmpty() ? 0 : 2;
+            anyText = anyText || cls[i] == 2;
+        }
+    }
+    if (anyText) {
+        keys.reserve(size_t(n));
+        for (int i = 0; i < n; ++i)
+            keys.push_back(collator.sortKey(cls[i] == 2 ? grid::valueText(rows[size_t(first + i)].cells[col])
+                                                         : QString()));
+    }
+    std::vector<int> perm(static_cast<size_t>(n));
+    std::iota(perm.begin(), perm.end(), 0);
+    auto less = [&](int a, int b) {
+        if (cls[a] != cls[b])
+            return cls[a] < cls[b];
+        if (cls[a] == 1)
+            return num[a] < num[b];
+        if (cls[a] == 2)
+            return keys[a].compare(keys[b]) < 0;
+        return false;
+    };
+    if (ascending)
+        std::stable_sort(perm.begin(), perm.end(), less);
+    else
+        std::stable_sort(perm.begin(), perm.end(), [&](int a, int b) { return less(b, a); });
+    return perm;
+}
+
+void GridObject::Impl::doSort(int col, bool ascending)
+{
+    if (col < 0 || col >= colCount())
+        return;
+    const int first = fixedRows;
+    const int n = dataRowCount();
+    sortColumn = col;
+    sortAsc = ascending;
+    if (n > 1) {
+        emit model->layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+
+        const std::vector<int> perm = sortOrder(col, ascending);
+        std::vector<GridRow> sorted;
+        sorted.reserve(size_t(n));
+        std::vector<int> newPos(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i) {
+            sorted.push_back(std::move(rows[size_t(first + perm[i])]));
+            newPos[perm[i]] = i;
+        }
+        for (int i = 0; i < n; ++i)
+            rows[size_t(first + i)] = std::move(sorted[i]);
+        idMapDirty = true;
+
+        const QModelIndexList from = model->persistentList();
+        QModelIndexList to;
+        to.reserve(from.size());
+        for (const QModelIndex& idx : from)
+            to << (idx.isValid() && idx.row() < n ? model->index(newPos[idx.row()], idx.column()) : QModelIndex());
+        model->doChangePersistent(from, to);
+        emit model->layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+        applyRows();
+    }
+    for (GridTableView* v : views()) {
+        const bool showSign = explorerBar == flexExSortShow || explorerBar == flexExSortShowAndMove;
+        v->horizontalHeader()->setSortIndicatorShown(showSign);
+        v->horizontalHeader()->setSortIndicator(col, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+    }
+    if (events.afterSort)
+        events.afterSort(col);
+}

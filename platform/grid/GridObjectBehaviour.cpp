@@ -1,0 +1,444 @@
+// The public grid object: cell formatting, look, the current cell and
+// selection, sorting, the data source and printing.
+
+#include "platform/grid/GridPrivate.h"
+
+using namespace grid;
+
+// ---- cell formatting ----------------------------------------------------------
+
+qint64 GridObject::cellBackColor(int row, int col) const
+{
+    const CellStyle* s = d->style(row, col);
+    return s ? s->back : -1;
+}
+
+void GridObject::setCellBackColor(int row, int col, qint64 color)
+{
+    setCellBackColor(row, col, row, col, color);
+}
+
+// Sets one colour member of every cell style in a range (-1: none).
+static void setRangeColor(GridObject::Impl& d, int row1, int col1, int row2, int col2, qint64 CellStyle::*member,
+                          qint64 color)
+{
+    if (row2 < row1)
+        std::swap(row1, row2);
+    if (col2 < col1)
+        std::swap(col1, col2);
+    for (int r = std::max(0, row1); r <= row2 && r < int(d.rows.size()); ++r)
+        for (int c = std::max(0, col1); c <= col2 && c < d.colCount(); ++c)
+            if (CellStyle* s = d.style(r, c, true))
+                s->*member = color < 0 ? -1 : color;
+    d.cellsChanged(row1, col1, row2, col2);
+}
+
+void GridObject::setCellBackColor(int row1, int col1, int row2, int col2, qint64 color)
+{
+    setRangeColor(*d, row1, col1, row2, col2, &CellStyle::back, color);
+}
+
+qint64 GridObject::cellForeColor(int row, int col) const
+{
+    const CellStyle* s = d->style(row, col);
+    return s ? s->fore : -1;
+}
+
+void GridObject::setCellForeColor(int row, int col, qint64 color)
+{
+    setCellForeColor(row, col, row, col, color);
+}
+
+void GridObject::setCellForeColor(int row1, int col1, int row2, int col2, qint64 color)
+{
+    setRangeColor(*d, row1, col1, row2, col2, &CellStyle::fore, color);
+}
+
+void GridObject::setCellAlignment(int row, int col, GridAlignment alignment)
+{
+    if (CellStyle* s = d->style(row, col, true)) {
+        s->align = alignment;
+        d->cellsChanged(row, col, row, col);
+    }
+}
+
+GridAlignment GridObject::cellAlignment(int row, int col) const
+{
+    const CellStyle* s = d->style(row, col);
+    if (s && s->align >= 0)
+        return GridAlignment(s->align);
+    return colAlignment(col);
+}
+
+GridCheck GridObject::cellChecked(int row, int col) const
+{
+    return GridCheck(d->checkOf(row, col));
+}
+
+void GridObject::setCellChecked(int row, int col, GridCheck check)
+{
+    if (!d->validCell(row, col))
+        return;
+    if (d->isBoolCol(col) && row >= d->fixedRows) {
+        d->rows[row].cells[col] = check == flexChecked ? -1 : 0;
+    } else if (CellStyle* s = d->style(row, col, true)) {
+        s->check = check;
+    }
+    d->cellsChanged(row, col, row, col);
+}
+
+// ---- look ---------------------------------------------------------------------
+
+#define GRID_COLOR_PROPERTY(getter, setter, member)                                                                    \
+    quint32 GridObject::getter() const { return d->member; }                                                         \
+    void GridObject::setter(quint32 color)                                                                             \
+    {                                                                                                                  \
+        d->member = color;                                                                                             \
+        d->applyLook();                                                                                                \
+    }
+
+GRID_COLOR_PROPERTY(backColor, setBackColor, backColor)
+GRID_COLOR_PROPERTY(foreColor, setForeColor, foreColor)
+GRID_COLOR_PROPERTY(backColorSel, setBackColorSel, backColorSel)
+GRID_COLOR_PROPERTY(foreColorSel, setForeColorSel, foreColorSel)
+GRID_COLOR_PROPERTY(backColorFixed, setBackColorFixed, backColorFixed)
+GRID_COLOR_PROPERTY(foreColorFixed, setForeColorFixed, foreColorFixed)
+GRID_COLOR_PROPERTY(backColorBkg, setBackColorBkg, backColorBkg)
+GRID_COLOR_PROPERTY(sheetBorder, setSheetBorder, sheetBorder)
+#undef GRID_COLOR_PROPERTY
+
+std::optional<quint32> GridObject::backColorAlternate() const
+{
+    return d->backColorAlternate;
+}
+
+void GridObject::setBackColorAlternate(quint32 color)
+{
+    d->backColorAlternate = color;
+    d->applyLook();
+}
+
+GridLineStyle GridObject::gridLines() const { return GridLineStyle(d->gridLines); }
+void GridObject::setGridLines(GridLineStyle style) { d->gridLines = style; d->applyLook(); }
+GridLineStyle GridObject::gridLinesFixed() const { return GridLineStyle(d->gridLinesFixed); }
+void GridObject::setGridLinesFixed(GridLineStyle style) { d->gridLinesFixed = style; d->applyLook(); }
+int GridObject::appearance() const { return d->appearance; }
+void GridObject::setAppearance(int appearance) { d->appearance = appearance; }
+int GridObject::borderStyle() const { return d->borderStyle; }
+void GridObject::setBorderStyle(int style) { d->borderStyle = style; d->applyLook(); }
+int GridObject::autoSizeMode() const { return d->autoSizeMode; }
+void GridObject::setAutoSizeMode(int mode) { d->autoSizeMode = mode; }
+bool GridObject::scrollTrack() const { return d->scrollTrack; }
+void GridObject::setScrollTrack(bool on) { d->scrollTrack = on; }
+GridResize GridObject::allowUserResizing() const { return GridResize(d->allowUserResizing); }
+void GridObject::setAllowUserResizing(GridResize mode) { d->allowUserResizing = mode; d->applyLook(); }
+bool GridObject::extendLastCol() const { return d->extendLastCol; }
+void GridObject::setExtendLastCol(bool on) { d->extendLastCol = on; d->applyLook(); }
+bool GridObject::autoResize() const { return d->autoResize; }
+void GridObject::setAutoResize(bool on) { d->autoResize = on; }
+
+// ---- behaviour ----------------------------------------------------------------
+
+GridSelectionMode GridObject::selectionMode() const
+{
+    return GridSelectionMode(d->selectionMode);
+}
+
+void GridObject::setSelectionMode(GridSelectionMode mode)
+{
+    if (mode == d->selectionMode)
+        return;
+    d->selectionMode = mode;
+    d->sel->clearSelection();
+    d->selSeq.clear();
+    d->applyLook();
+}
+
+GridEditable GridObject::editable() const
+{
+    return GridEditable(d->editable);
+}
+
+void GridObject::setEditable(GridEditable mode)
+{
+    d->editable = mode;
+    d->applyLook();
+}
+
+GridExplorerBar GridObject::explorerBar() const
+{
+    return GridExplorerBar(d->explorerBar);
+}
+
+void GridObject::setExplorerBar(GridExplorerBar mode)
+{
+    d->explorerBar = mode;
+    d->applyLook();
+}
+
+int GridObject::row() const
+{
+    if (d->rows.empty())
+        return -1;
+    const QModelIndex cur = d->sel->currentIndex();
+    if (cur.isValid())
+        return cur.row() + d->fixedRows;
+    return d->fixedRows > 0 ? 0 : -1;
+}
+
+void GridObject::setRow(int row)
+{
+    if (!d->isDataRow(row)) {
+        if (row < d->fixedRows && !d->rows.empty()) {
+            if (d->selectionMode != flexSelectionListBox)
+                d->sel->clearSelection();
+            d->sel->clearCurrentIndex();
+        }
+        return;
+    }
+    const int c = std::clamp(col(), 0, std::max(0, d->colCount() - 1));
+    const QModelIndex idx = d->model->index(row - d->fixedRows, c);
+    QItemSelectionModel::SelectionFlags f = QItemSelectionModel::NoUpdate;
+    switch (d->selectionMode) {
+    case flexSelectionByRow: f = QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows; break;
+    case flexSelectionByColumn: f = QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Columns; break;
+    case flexSelectionFree: f = QItemSelectionModel::ClearAndSelect; break;
+    default: break;
+    }
+    d->sel->setCurrentIndex(idx, f);
+}
+
+int GridObject::col() const
+{
+    const QModelIndex cur = d->sel->currentIndex();
+    if (cur.isValid())
+        return cur.column();
+    return d->fallbackCol;
+}
+
+void GridObject::setCol(int col)
+{
+    if (col < 0 || col >= d->colCount())
+        return;
+    const QModelIndex cur = d->sel->currentIndex();
+    if (!cur.isValid()) {
+        const int old = d->fallbackCol;
+        d->fallbackCol = col;
+        if (old != col && d->events.afterRowColChange) {
+            const int r = row();
+            d->events.afterRowColChange(r, old, r, col);
+        }
+        return;
+    }
+    const QModelIndex idx = d->model->index(cur.row(), col);
+    QItemSelectionModel::SelectionFlags f = QItemSelectionModel::NoUpdate;
+    if (d->selectionMode == flexSelectionFree)
+        f = QItemSelectionModel::ClearAndSelect;
+    d->sel->setCurrentIndex(idx, f);
+}
+
+int GridObject::mouseRow() const
+{
+    return d->mouseRow;
+}
+
+int GridObject::mouseCol() const
+{
+    return d->mouseCol;
+}
+
+QPoint GridObject::lastMousePos() const
+{
+    return d->lastMouse;
+}
+
+void GridObject::showCell(int row, int col)
+{
+    if (!d->view)
+        return;
+    const QModelIndex idx = d->modelIndex(row, std::clamp(col, 0, std::max(0, d->colCount() - 1)));
+    if (idx.isValid())
+        d->view->scrollTo(idx);
+}
+
+bool GridObject::editCell(int row, int col)
+{
+    if (!d->view)
+        return false;
+    const QModelIndex idx = d->modelIndex(row, col);
+    if (!idx.isValid() || !(d->model->flags(idx) & Qt::ItemIsEditable))
+        return false;
+    d->sel->setCurrentIndex(idx, d->selectionMode == flexSelectionListBox ? QItemSelectionModel::NoUpdate
+                                                                          : QItemSelectionModel::ClearAndSelect
+                                                                                | (d->selectionMode == flexSelectionByRow
+                                                                                       ? QItemSelectionModel::Rows
+                                                                                       : QItemSelectionModel::NoUpdate));
+    d->view->startEdit(idx);
+    return d->view->isEditing();
+}
+
+QList<int> GridObject::selectedRowList() const
+{
+    QList<int> out;
+    if (d->selectionMode == flexSelectionListBox) {
+        d->rebuildIdMap();
+        std::vector<std::pair<quint64, int>> order;
+        order.reserve(d->selSeq.size());
+        for (const auto& [id, seq] : d->selSeq) {
+            auto it = d->idToRow.find(id);
+            if (it != d->idToRow.end())
+                order.emplace_back(seq, it->second);
+        }
+        std::sort(order.begin(), order.end());
+        out.reserve(int(order.size()));
+        for (const auto& p : order)
+            out << p.second;
+        return out;
+    }
+    std::vector<int> rows;
+    for (const QItemSelectionRange& range : d->sel->selection())
+        for (int m = range.top(); m <= range.bottom(); ++m)
+            rows.push_back(m + d->fixedRows);
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    for (int r : rows)
+        out << r;
+    return out;
+}
+
+int GridObject::selectedRows() const
+{
+    if (d->selectionMode == flexSelectionListBox) {
+        d->rebuildIdMap();
+        int n = 0;
+        for (const auto& entry : d->selSeq)
+            if (d->idToRow.count(entry.first))
+                ++n;
+        return n;
+    }
+    return int(selectedRowList().size());
+}
+
+int GridObject::selectedRow(int index) const
+{
+    const QList<int> list = selectedRowList();
+    return index >= 0 && index < list.size() ? list[index] : -1;
+}
+
+bool GridObject::isSelected(int row) const
+{
+    if (!d->isDataRow(row))
+        return false;
+    return d->sel->rowIntersectsSelection(row - d->fixedRows, QModelIndex());
+}
+
+void GridObject::select(int row, bool selected)
+{
+    if (!d->isDataRow(row) || d->colCount() == 0)
+        return;
+    const QModelIndex idx = d->model->index(row - d->fixedRows, d->selectableCol());
+    QItemSelectionModel::SelectionFlags f = selected ? QItemSelectionModel::Select : QItemSelectionModel::Deselect;
+    if (d->selectionMode != flexSelectionListBox && selected)
+        f = QItemSelectionModel::ClearAndSelect;
+    if (d->selectionMode != flexSelectionFree)
+        f |= QItemSelectionModel::Rows;
+    const QItemSelection range(d->model->index(row - d->fixedRows, 0),
+                               d->model->index(row - d->fixedRows, d->colCount() - 1));
+    d->sel->select(d->selectionMode == flexSelectionFree ? QItemSelection(idx, idx) : range, f);
+}
+
+void GridObject::clearSelection()
+{
+    d->sel->clearSelection();
+    d->selSeq.clear();
+}
+
+void GridObject::sort(int col, bool ascending)
+{
+    d->doSort(col, ascending);
+}
+
+int GridObject::sortCol() const
+{
+    return d->sortColumn;
+}
+
+bool GridObject::sortAscending() const
+{
+    return d->sortAsc;
+}
+
+double GridObject::sum(int col, int row1, int row2) const
+{
+    if (col < 0 || col >= d->colCount())
+        return 0;
+    if (row1 < 0)
+        row1 = d->fixedRows;
+    if (row2 < 0)
+        row2 = int(d->rows.size()) - 1;
+    row1 = std::max(row1, d->fixedRows);
+    row2 = std::min(row2, int(d->rows.size()) - 1);
+    double s = 0;
+    for (int r = row1; r <= row2; ++r)
+        s += grid::toNumber(d->rows[r].cells[col]);
+    return s;
+}
+
+// ---- data source --------------------------------------------------------------
+
+void GridObject::setDataSource(const RecordsetObject& recordset)
+{
+    setDataSource(GridDataSource([rs = recordset]() -> std::optional<GridData> {
+        if (rs.state() == 0)
+            return std::nullopt;
+        return GridData{rs.fieldNames(), rs.rows()};
+    }));
+}
+
+void GridObject::setDataSource(GridDataSource source)
+{
+    d->source = std::move(source);
+    dataRefresh();
+}
+
+void GridObject::setData(const GridData& data)
+{
+    d->source = nullptr;
+    d->load(data);
+}
+
+bool GridObject::hasDataSource() const
+{
+    return bool(d->source);
+}
+
+void GridObject::dataRefresh()
+{
+    if (!d->source)
+        return;
+    const GridDataSource source = d->source;  // a handler may bind another source
+    std::optional<GridData> data = source();
+    if (!data)
+        return;
+    d->load(*data);
+}
+
+void GridObject::clearDataSource()
+{
+    d->source = nullptr;
+}
+
+// ---- printing -----------------------------------------------------------------
+
+QList<int> GridObject::printColumns() const
+{
+    QList<int> out;
+    for (int c = d->effFixedCols(); c < d->colCount(); ++c)
+        if (!d->cols[c].hidden)
+            out << c;
+    if (d->view) {
+        QHeaderView* h = d->view->horizontalHeader();
+        std::stable_sort(out.begin(), out.end(), [h](int a, int b) { return h->visualIndex(a) < h->visualIndex(b); });
+    }
+    return out;
+}

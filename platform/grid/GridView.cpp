@@ -1,0 +1,638 @@
+// The grid window: the table view (and the overlay over fixed and frozen
+// columns), its delegate, and the view side of the shared instance (look,
+// frozen columns, selection, editing, mouse, header clicks, column sizes).
+
+#include "platform/grid/GridPrivate.h"
+
+namespace grid {
+
+void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    QStyledItemDelegate::paint(painter, option, index);
+    if (!g)
+        return;
+    const bool fixed = index.column() < g->effFixedCols();
+    const int style = fixed ? g->gridLinesFixed : g->gridLines;
+    if (style == flexGridNone)
+        return;
+    const bool horz = !(style >= flexGridFlatVert && style <= flexGridSkipVert);
+    const bool vert = !(style >= flexGridFlatHorz && style <= flexGridSkipHorz);
+    painter->save();
+    painter->setPen(FromWinColor(fixed ? g->gridColorFixed : g->gridColor));
+    const QRect r = option.rect;
+    if (horz)
+        painter->drawLine(r.bottomLeft(), r.bottomRight());
+    if (vert)
+        painter->drawLine(r.topRight(), r.bottomRight());
+    painter->restore();
+}
+
+QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    auto* e = new QLineEdit(parent);
+    e->setFrame(false);
+    Q_UNUSED(option);
+    Q_UNUSED(index);
+    return e;
+}
+
+GridTableView::GridTableView(GridObject::Impl* g, bool overlay, QWidget* parent)
+    : QTableView(parent), g(g), overlay(overlay)
+{
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    setWordWrap(false);
+    setShowGrid(false);
+    setItemDelegate(new GridDelegate(g, this));
+    horizontalHeader()->viewport()->installEventFilter(this);
+    // Set once: a new default size resizes every section.
+    horizontalHeader()->setMinimumSectionSize(1);
+    horizontalHeader()->setDefaultSectionSize(kDefaultColPx);
+    verticalHeader()->setMinimumSectionSize(1);
+}
+
+void GridTableView::scrollTo(const QModelIndex& index, ScrollHint hint)
+{
+    if (!overlay && g && g->frozen && g->frozen->isVisible() && index.column() < g->frozenCount()) {
+        // Only the rows scroll for the frozen columns.
+        const int h = horizontalScrollBar()->value();
+        QTableView::scrollTo(index, hint);
+        horizontalScrollBar()->setValue(h);
+        return;
+    }
+    QTableView::scrollTo(index, hint);
+}
+
+bool GridTableView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
+{
+    if (!g || !index.isValid())
+        return QTableView::edit(index, trigger, event);
+    const bool wanted = trigger == QAbstractItemView::AllEditTriggers || (editTriggers() & trigger);
+    const bool editableItem = model()->flags(index) & Qt::ItemIsEditable;
+    if (wanted && editableItem && state() != QAbstractItemView::EditingState) {
+        if (trigger == QAbstractItemView::AnyKeyPressed) {
+            auto* ke = event && event->type() == QEvent::KeyPress ? static_cast<QKeyEvent*>(event) : nullptr;
+            if (!ke || ke->text().isEmpty() || !ke->text().at(0).isPrint()
+                || (ke->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+                return false;
+        }
+        if (!g->askBeforeEdit(index.row() + g->fixedRows, index.column()))
+            return false;
+    }
+    return QTableView::edit(index, trigger, event);
+}
+
+void GridTableView::keyPressEvent(QKeyEvent* e)
+{
+    if (g && g->events.keyPress && !e->text().isEmpty() && state() != QAbstractItemView::EditingState) {
+        int key = e->text().at(0).unicode();
+        QPointer<GridTableView> self(this);
+        g->events.keyPress(key);
+        if (!self || !g)
+            return;
+        if (key == 0) {
+            e->accept();
+            return;
+        }
+    }
+    QTableView::keyPressEvent(e);
+}
+
+void GridTableView::mousePressEvent(QMouseEvent* e)
+{
+    if (g) {
+        g->noteMouse(viewport(), e->position().toPoint());
+        if (g->events.beforeMouseDown) {
+            bool cancel = false;
+            QPointer<GridTableView> self(this);
+            g->events.beforeMouseDown(buttonCode(e->button()), shiftCode(e->modifiers()), g->lastMouse, cancel);
+            if (!self)
+                return;
+            if (cancel || !g) {
+                e->accept();
+                return;
+            }
+        }
+    }
+    QTableView::mousePressEvent(e);
+}
+
+void GridTableView::mouseReleaseEvent(QMouseEvent* e)
+{
+    QTableView::mouseReleaseEvent(e);
+    if (g && e->button() == Qt::LeftButton) {
+        g->noteMouse(viewport(), e->position().toPoint());
+        if (g->events.click)
+            g->events.click();
+    }
+}
+
+void GridTableView::mouseDoubleClickEvent(QMouseEvent* e)
+{
+    if (g)
+        g->noteMouse(viewport(), e->position().toPoint());
+    QPointer<GridTableView> self(this);
+    QTableView::mouseDoubleClickEvent(e);
+    if (self && g && e->button() == Qt::LeftButton && g->events.dblClick)
+        g->events.dblClick();
+}
+
+bool GridTableView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (g && watched == horizontalHeader()->viewport()) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress: {
+            auto* me = static_cast<QMouseEvent*>(event);
+            g->noteMouse(horizontalHeader()->viewport(), me->position().toPoint());
+            g->headerMouseDown = true;
+            if (g->events.beforeMouseDown) {
+                bool cancel = false;
+                QPointer<GridTableView> self(this);
+                g->events.beforeMouseDown(buttonCode(me->button()), shiftCode(me->modifiers()), g->lastMouse,
+                                          cancel);
+                if (!self || cancel)
+                    return true;
+            }
+            break;
+        }
+        case QEvent::MouseButtonRelease:
+            g->noteMouse(horizontalHeader()->viewport(), static_cast<QMouseEvent*>(event)->position().toPoint());
+            g->headerMouseDown = false;
+            break;
+        case QEvent::MouseButtonDblClick: {
+            auto* me = static_cast<QMouseEvent*>(event);
+            g->noteMouse(horizontalHeader()->viewport(), me->position().toPoint());
+            if (me->button() == Qt::LeftButton && g->events.dblClick) {
+                QPointer<GridTableView> self(this);
+                g->events.dblClick();
+                if (!self)
+                    return true;
+            }
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    return QTableView::eventFilter(watched, event);
+}
+
+QModelIndex GridTableView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    QModelIndex current = QTableView::moveCursor(action, modifiers);
+    if (!overlay && g && g->frozen && g->frozen->isVisible() && action == MoveLeft && current.isValid()
+        && current.column() >= g->frozenCount()) {
+        const int frozenWidth = g->frozen->width();
+        const int x = visualRect(current).topLeft().x();
+        if (x < frozenWidth)
+            horizontalScrollBar()->setValue(horizontalScrollBar()->value() + x - frozenWidth);
+    }
+    return current;
+}
+
+void GridTableView::resizeEvent(QResizeEvent* e)
+{
+    QTableView::resizeEvent(e);
+    if (!overlay && g)
+        g->layoutFrozen();
+}
+
+void GridTableView::updateGeometries()
+{
+    QTableView::updateGeometries();
+    if (!overlay && g)
+        g->layoutFrozen();
+}
+
+int GridTableView::buttonCode(Qt::MouseButton b)
+{
+    switch (b) {
+    case Qt::LeftButton: return 1;
+    case Qt::RightButton: return 2;
+    case Qt::MiddleButton: return 4;
+    default: return 0;
+    }
+}
+
+int GridTableView::shiftCode(Qt::KeyboardModifiers m)
+{
+    int s = 0;
+    if (m & Qt::ShiftModifier)
+        s |= 1;
+    if (m & Qt::ControlModifier)
+        s |= 2;
+    if (m & Qt::AltModifier)
+        s |= 4;
+    return s;
+}
+
+}  // namespace grid
+
+using namespace grid;
+
+QList<GridTableView*> GridObject::Impl::views() const
+{
+    QList<GridTableView*> out;
+    if (view)
+        out << view.data();
+    if (frozen)
+        out << frozen.data();
+    return out;
+}
+
+void GridObject::Impl::buildView(QWidget* parent)
+{
+    view = new GridTableView(this, false, parent);
+    view->setModel(model.get());
+    view->setSelectionModel(sel.get());
+    QObject::connect(view->horizontalHeader(), &QHeaderView::sectionClicked, view,
+                     [this](int section) { headerClicked(section); });
+    QObject::connect(view->horizontalHeader(), &QHeaderView::sectionResized, view,
+                     [this](int section, int, int newSize) {
+                         if (!headerMouseDown || section < 0 || section >= colCount())
+                             return;
+                         // A width the user dragged.
+                         if (newSize > 0)
+                             cols[section].widthTwips = pxToTwipsX(newSize);
+                         if (frozen && section < frozenCount()) {
+                             frozen->setColumnWidth(section, newSize);
+                             layoutFrozen();
+                         }
+                     });
+    QObject::connect(view->verticalScrollBar(), &QScrollBar::valueChanged, view, [this](int v) {
+        if (frozen)
+            frozen->verticalScrollBar()->setValue(v);
+    });
+    configureView(view, false);
+    applyColumns();
+    applyRows();
+}
+
+// Selection and editing as the grid's modes say.
+void GridObject::Impl::applyBehaviour(GridTableView* v) const
+{
+    switch (selectionMode) {
+    case flexSelectionByRow:
+        v->setSelectionBehavior(QAbstractItemView::SelectRows);
+        v->setSelectionMode(QAbstractItemView::SingleSelection);
+        break;
+    case flexSelectionByColumn:
+        v->setSelectionBehavior(QAbstractItemView::SelectColumns);
+        v->setSelectionMode(QAbstractItemView::SingleSelection);
+        break;
+    case flexSelectionListBox:
+        v->setSelectionBehavior(QAbstractItemView::SelectRows);
+        v->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        break;
+    default:
+        v->setSelectionBehavior(QAbstractItemView::SelectItems);
+        v->setSelectionMode(QAbstractItemView::ContiguousSelection);
+        break;
+    }
+
+    QAbstractItemView::EditTriggers triggers = QAbstractItemView::NoEditTriggers;
+    if (editable == flexEDKbd)
+        triggers = QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed;
+    else if (editable == flexEDKbdMouse)
+        triggers = QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed
+                   | QAbstractItemView::DoubleClicked;
+    v->setEditTriggers(triggers);
+}
+
+// The header row: visible, sortable, movable and sizable as the grid says,
+// in the fixed cells' colours.
+void GridObject::Impl::configureHeader(GridTableView* v, bool overlay) const
+{
+    QHeaderView* h = v->horizontalHeader();
+    h->setVisible(fixedRows > 0 && !(rows.size() > 0 && rows[0].hidden));
+    h->setHighlightSections(false);
+    h->setSectionsClickable(true);
+    const bool sortable = explorerBar & 1;
+    const bool showSign = explorerBar == flexExSortShow || explorerBar == flexExSortShowAndMove;
+    h->setSortIndicatorShown(sortable && showSign && sortColumn >= 0);
+    if (sortColumn >= 0)
+        h->setSortIndicator(sortColumn, sortAsc ? Qt::AscendingOrder : Qt::DescendingOrder);
+    h->setSectionsMovable(!overlay && (explorerBar & 2));
+    h->setSectionResizeMode((allowUserResizing & flexResizeColumns) && !overlay ? QHeaderView::Interactive
+                                                                                  : QHeaderView::Fixed);
+    h->setStretchLastSection(!overlay && extendLastCol);
+    QPalette hp = h->palette();
+    for (auto group : {QPalette::Active, QPalette::Inactive}) {
+        hp.setColor(group, QPalette::Button, FromWinColor(backColorFixed));
+        hp.setColor(group, QPalette::Window, FromWinColor(backColorFixed));
+        hp.setColor(group, QPalette::ButtonText, FromWinColor(foreColorFixed));
+    }
+    h->setPalette(hp);
+    if (headerHeightTwips >= 0)
+        h->setFixedHeight(std::max(1, twipsToPxY(headerHeightTwips)));
+}
+
+void GridObject::Impl::configureView(GridTableView* v, bool overlay)
+{
+    QPalette pal = v->palette();
+    for (auto group : {QPalette::Active, QPalette::Inactive}) {
+        pal.setColor(group, QPalette::Base, FromWinColor(backColorBkg));
+        pal.setColor(group, QPalette::Window, FromWinColor(backColorBkg));
+        pal.setColor(group, QPalette::Text, FromWinColor(foreColor));
+        pal.setColor(group, QPalette::Highlight, FromWinColor(backColorSel));
+        pal.setColor(group, QPalette::HighlightedText, FromWinColor(foreColorSel));
+        pal.setColor(group, QPalette::Button, FromWinColor(backColorFixed));
+        pal.setColor(group, QPalette::ButtonText, FromWinColor(foreColorFixed));
+    }
+    v->setPalette(pal);
+    if (!overlay)
+        v->setFrameShape(borderStyle == 0 ? QFrame::NoFrame : QFrame::StyledPanel);
+
+    applyBehaviour(v);
+
+    configureHeader(v, overlay);
+
+    QHeaderView* vh = v->verticalHeader();
+    vh->hide();
+    vh->setSectionResizeMode((allowUserResizing & flexResizeRows) && !overlay ? QHeaderView::Interactive
+                                                                               : QHeaderView::Fixed);
+}
+
+void GridObject::Impl::applyLook()
+{
+    if (view)
+        configureView(view, false);
+    if (frozen) {
+        configureView(frozen, true);
+        if (view)
+            frozen->horizontalHeader()->setFixedHeight(view->horizontalHeader()->height());
+    }
+    for (GridTableView* v : views())
+        v->viewport()->update();
+    layoutFrozen();
+}
+
+void GridObject::Impl::applyColumn(int c)
+{
+    if (c < 0 || c >= colCount())
+        return;
+    const GridColumn& col = cols[c];
+    const bool zero = col.widthTwips == 0;
+    const int px = col.widthTwips > 0 ? std::max(1, twipsToPxX(col.widthTwips)) : kDefaultColPx;
+    if (view) {
+        view->setColumnHidden(c, col.hidden || zero);
+        if (!col.hidden && !zero)
+            view->setColumnWidth(c, px);
+    }
+    if (frozen) {
+        frozen->setColumnHidden(c, col.hidden || zero || c >= frozenCount());
+        if (!col.hidden && !zero)
+            frozen->setColumnWidth(c, px);
+    }
+}
+
+void GridObject::Impl::applyColumns()
+{
+    if (!view)
+        return;
+    for (int c = 0; c < colCount(); ++c)
+        applyColumn(c);
+    updateFrozen();
+}
+
+void GridObject::Impl::applyRows()
+{
+    if (!view)
+        return;
+    const int def = defaultRowPx();
+    for (GridTableView* v : views())
+        v->verticalHeader()->setDefaultSectionSize(def);
+    if (anyHiddenRows || anyRowHeights) {
+        for (int r = fixedRows; r < int(rows.size()); ++r) {
+            const GridRow& row = rows[r];
+            for (GridTableView* v : views()) {
+                if (anyHiddenRows)
+                    v->setRowHidden(r - fixedRows, row.hidden);
+                if (anyRowHeights && row.heightTwips >= 0)
+                    v->setRowHeight(r - fixedRows, std::max(1, twipsToPxY(row.heightTwips)));
+            }
+        }
+    }
+}
+
+void GridObject::Impl::updateFrozen()
+{
+    if (!view)
+        return;
+    const int n = frozenCount();
+    if (n <= 0) {
+        if (frozen)
+            frozen->hide();
+        return;
+    }
+    if (!frozen) {
+        frozen = new GridTableView(this, true, view);
+        frozen->setModel(model.get());
+        frozen->setSelectionModel(sel.get());
+        frozen->setFocusPolicy(Qt::NoFocus);
+        frozen->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        frozen->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        frozen->setFrameShape(QFrame::NoFrame);
+        view->viewport()->stackUnder(frozen);
+        QObject::connect(frozen->horizontalHeader(), &QHeaderView::sectionClicked, frozen,
+                         [this](int section) { headerClicked(section); });
+        QObject::connect(frozen->verticalScrollBar(), &QScrollBar::valueChanged, frozen, [this](int v) {
+            if (view)
+                view->verticalScrollBar()->setValue(v);
+        });
+        configureView(frozen, true);
+    }
+    for (int c = 0; c < colCount(); ++c) {
+        const GridColumn& col = cols[c];
+        const bool hide = col.hidden || col.widthTwips == 0 || c >= n;
+        frozen->setColumnHidden(c, hide);
+        if (!hide)
+            frozen->setColumnWidth(c, view->columnWidth(c));
+    }
+    frozen->verticalHeader()->setDefaultSectionSize(view->verticalHeader()->defaultSectionSize());
+    frozen->horizontalHeader()->setFixedHeight(view->horizontalHeader()->height());
+    frozen->horizontalHeader()->setVisible(fixedRows > 0);
+    frozen->show();
+    layoutFrozen();
+}
+
+void GridObject::Impl::layoutFrozen()
+{
+    if (!view || !frozen || !frozen->isVisibleTo(view))
+        return;
+    const int n = frozenCount();
+    int w = 0;
+    for (int c = 0; c < n; ++c)
+        if (!view->isColumnHidden(c))
+            w += view->columnWidth(c);
+    const int header = view->horizontalHeader()->isVisible() ? view->horizontalHeader()->height() : 0;
+    frozen->horizontalHeader()->setFixedHeight(view->horizontalHeader()->height());
+    frozen->setGeometry(view->frameWidth(), view->frameWidth(), w, view->viewport()->height() + header);
+    frozen->verticalScrollBar()->setValue(view->verticalScrollBar()->value());
+}
+
+QModelIndex GridObject::Impl::modelIndex(int r, int c) const
+{
+    if (!isDataRow(r) || c < 0 || c >= colCount())
+        return {};
+    return model->index(r - fixedRows, c);
+}
+
+int GridObject::Impl::selectableCol() const
+{
+    return std::min(effFixedCols(), std::max(0, colCount() - 1));
+}
+
+void GridObject::Impl::onSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected)
+{
+    for (const QItemSelectionRange& range : deselected) {
+        for (int m = range.top(); m <= range.bottom(); ++m) {
+            const int r = m + fixedRows;
+            if (!isDataRow(r))
+                continue;
+            if (!sel->rowIntersectsSelection(m, QModelIndex()))
+                selSeq.erase(rows[r].id);
+        }
+    }
+    for (const QItemSelectionRange& range : selected) {
+        for (int m = range.top(); m <= range.bottom(); ++m) {
+            const int r = m + fixedRows;
+            if (!isDataRow(r))
+                continue;
+            selSeq.emplace(rows[r].id, ++selCounter);
+        }
+    }
+}
+
+void GridObject::Impl::onCurrentChanged(const QModelIndex& cur, const QModelIndex& prev)
+{
+    const int newRow = cur.isValid() ? cur.row() + fixedRows : (rows.empty() ? -1 : (fixedRows > 0 ? 0 : -1));
+    const int oldRow = prev.isValid() ? prev.row() + fixedRows : (rows.empty() ? -1 : (fixedRows > 0 ? 0 : -1));
+    const int oldCol = prev.isValid() ? prev.column() : fallbackCol;
+    if (cur.isValid())
+        fallbackCol = cur.column();
+    const int newCol = cur.isValid() ? cur.column() : fallbackCol;
+    if ((oldRow != newRow || oldCol != newCol) && events.afterRowColChange)
+        events.afterRowColChange(oldRow, oldCol, newRow, newCol);
+}
+
+bool GridObject::Impl::askBeforeEdit(int r, int c)
+{
+    if (!events.beforeEdit)
+        return true;
+    bool cancel = false;
+    events.beforeEdit(r, c, cancel);
+    return !cancel;
+}
+
+void GridObject::Impl::userEdit(int r, int c, const QString& text)
+{
+    if (!validCell(r, c))
+        return;
+    rows[r].cells[c] = text;
+    cellsChanged(r, c, r, c);
+    if (events.afterEdit)
+        events.afterEdit(r, c);
+}
+
+bool GridObject::Impl::userToggle(int r, int c, bool checked)
+{
+    if (!validCell(r, c) || editable == flexEDNone)
+        return false;
+    if (!askBeforeEdit(r, c))
+        return false;
+    if (!validCell(r, c))
+        return false;
+    if (isBoolCol(c)) {
+        rows[r].cells[c] = checked ? -1 : 0;
+    } else if (CellStyle* s = style(r, c, true)) {
+        s->check = checked ? flexChecked : flexUnchecked;
+    }
+    cellsChanged(r, c, r, c);
+    if (events.afterEdit)
+        events.afterEdit(r, c);
+    return true;
+}
+
+void GridObject::Impl::noteMouse(QWidget* from, QPoint pos)
+{
+    if (!view || !from)
+        return;
+    lastMouse = from->mapTo(view.data(), pos);
+    mouseRow = -1;
+    mouseCol = -1;
+    if (auto* hv = qobject_cast<QHeaderView*>(from->parentWidget())) {
+        mouseRow = fixedRows > 0 ? 0 : -1;
+        mouseCol = hv->logicalIndexAt(pos);
+        return;
+    }
+    auto* tv = qobject_cast<QTableView*>(from->parentWidget());
+    if (!tv)
+        return;
+    const QModelIndex idx = tv->indexAt(pos);
+    if (idx.isValid()) {
+        mouseRow = idx.row() + fixedRows;
+        mouseCol = idx.column();
+    }
+}
+
+void GridObject::Impl::headerClicked(int section)
+{
+    if (section >= 0 && section < colCount() && (explorerBar & 1) && section >= effFixedCols()) {
+        const bool asc = section == sortColumn ? !sortAsc : true;
+        doSort(section, asc);
+    } else {
+        // Keep the sign where the grid last sorted.
+        for (GridTableView* v : views()) {
+            if (sortColumn >= 0)
+                v->horizontalHeader()->setSortIndicator(sortColumn, sortAsc ? Qt::AscendingOrder : Qt::DescendingOrder);
+        }
+    }
+    if (events.click)
+        events.click();
+}
+
+void GridObject::Impl::autoSizeColumns(int c1, int c2)
+{
+    if (colCount() == 0)
+        return;
+    c1 = std::max(0, c1);
+    c2 = c2 < 0 ? c1 : std::min(c2, colCount() - 1);
+    const QFontMetrics fm = view ? view->fontMetrics() : QFontMetrics(QApplication::font());
+    const QFontMetrics hfm = view ? view->horizontalHeader()->fontMetrics() : fm;
+    const int first = fixedRows;
+    const int last = int(rows.size()) - 1;
+    const int n = last - first + 1;
+    auto measureRows = [&](auto&& fn) {
+        if (n <= 2 * kAutoSizeSample) {
+            for (int r = first; r <= last; ++r)
+                fn(r);
+        } else {
+            for (int r = first; r < first + kAutoSizeSample; ++r)
+                fn(r);
+            const double step = double(n - kAutoSizeSample) / kAutoSizeSample;
+            for (int i = 0; i < kAutoSizeSample; ++i)
+                fn(first + kAutoSizeSample + int(i * step));
+        }
+    };
+    const int checkWidth = 20;
+    for (int c = c1; c <= c2; ++c) {
+        int w = 0;
+        if (fixedRows > 0 && !rows.empty()) {
+            w = hfm.horizontalAdvance(displayText(0, c)) + 12;
+            if (explorerBar == flexExSortShow || explorerBar == flexExSortShowAndMove)
+                w += 14;
+        }
+        const bool boolCol = isBoolCol(c);
+        measureRows([&](int r) {
+            int cw = boolCol ? 0 : fm.horizontalAdvance(displayText(r, c));
+            if (boolCol || checkOf(r, c) != flexNoCheckbox)
+                cw += checkWidth;
+            w = std::max(w, cw + 10);
+        });
+        w = std::max(w, 8);
+        cols[c].widthTwips = pxToTwipsX(w);
+        applyColumn(c);
+    }
+    layoutFrozen();
+}
