@@ -14,8 +14,8 @@ ROOT=$PWD
 JOBS=$(nproc)
 [ "$JOBS" -gt 8 ] && JOBS=8
 
-BUILD_PACKAGES="cmake ninja-build g++ pkg-config qt6-base-dev qt6-tools-dev qt6-5compat-dev
-  libqt6opengl6-dev libqt6sql6-sqlite libqt6sql6-psql libgl-dev nettle-dev libsqlite3-dev
+BUILD_PACKAGES="cmake ninja-build g++ pkg-config qt6-base-dev qt6-5compat-dev
+  libqt6sql6-sqlite libqt6sql6-psql libgl-dev nettle-dev libsqlite3-dev
   libxlsxwriter-dev zlib1g-dev fonts-wqy-zenhei"
 TEST_PACKAGES="libgtest-dev libgmock-dev poppler-utils unzip postgresql-15 postgresql-client-15"
 

@@ -1,15 +1,10 @@
 #include "core/TextHelpers.h"
 
 #include "platform/runtime/Clock.h"
-#include "platform/text/Gbk.h"
 
-#include <QHash>
-#include <QMutex>
-#include <QMutexLocker>
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 
 // ---------------------------------------------------------------------------
 // Dates

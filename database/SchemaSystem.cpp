@@ -3,26 +3,16 @@
 #include "database/Schema.h"
 
 namespace {
-// GETDATE() is the server's local time, as on the embedded database (where
-// the data layer registers it on every connection).
-bool createGetDate(ConnectionObject& db, QString* error)
+// The functions the program's SQL calls that the server lacks (GETDATE()).
+bool createServerFunctions(ConnectionObject& db, QString* error)
 {
-    if (!db.isPostgres())
-        return true;
-    RecordsetObject rs;
-    rs.setActiveConnection(db);
-    if (!rs.open(QStringLiteral("SELECT 1 AS found FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace "
-                                "WHERE p.proname = 'getdate' AND p.pronargs = 0 AND n.nspname = current_schema()"))) {
-        *error = db.firstErrorText();
-        return false;
+    for (const QString& sql : db.dialect().serverFunctions()) {
+        if (!db.execute(sql)) {
+            *error = db.firstErrorText();
+            return false;
+        }
     }
-    if (rs.recordCount() > 0)
-        return true;
-    if (db.execute(QStringLiteral(
-            "CREATE OR REPLACE FUNCTION getdate() RETURNS timestamp(0) LANGUAGE sql AS 'SELECT LOCALTIMESTAMP(0)'")))
-        return true;
-    *error = db.firstErrorText();
-    return false;
+    return true;
 }
 }  // namespace
 
@@ -30,7 +20,7 @@ void SystemSchemaSteps(std::vector<SchemaStep>& steps)
 {
     using T = ColType;
     steps.push_back({1,
-                     {addRoutine(createGetDate),
+                     {addRoutine(createServerFunctions),
                       addTable({QStringLiteral("系统日志"),
                                 {col("ID", T::Identity), col("公司", T::Text), col("部门", T::Text),
                                  col("操作员", T::Text), col("操作事件", T::LongText), col("时间", T::DateTime)}}),

@@ -37,6 +37,12 @@ public:
     QString forUpdate() const override { return QStringLiteral(" FOR UPDATE"); }
 
     QString now() const override { return QStringLiteral("LOCALTIMESTAMP(0)"); }
+    // GETDATE(): the server's local time to the second.
+    QStringList serverFunctions() const override
+    {
+        return {QStringLiteral(
+            "CREATE OR REPLACE FUNCTION getdate() RETURNS timestamp(0) LANGUAGE sql AS 'SELECT LOCALTIMESTAMP(0)'")};
+    }
 
     QString formatDate(const QString& expr, const QString& pattern) const override
     {

@@ -13,6 +13,7 @@
 // asks it and never tests which engine it runs on.
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 class QSqlDatabase;
@@ -93,6 +94,12 @@ public:
 
     // The server's local date and time as an expression.
     virtual QString now() const = 0;
+
+    // Statements that create, once per database, the functions the
+    // program's SQL calls: GETDATE() on PostgreSQL. None on SQLite, where
+    // every connection registers GETDATE() as it opens. Each statement may
+    // run again on a database that has the function.
+    virtual QStringList serverFunctions() const = 0;
 
     // expr (a date-time column or parameter) as text in a Qt-style pattern
     // made of yyyy, yy, MM, dd, HH, mm, ss and literal characters, such as

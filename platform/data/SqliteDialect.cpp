@@ -43,6 +43,7 @@ public:
     QString forUpdate() const override { return QString(); }
 
     QString now() const override { return QStringLiteral("datetime('now','localtime')"); }
+    QStringList serverFunctions() const override { return {}; }
 
     QString formatDate(const QString& expr, const QString& pattern) const override
     {

@@ -20,10 +20,7 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdlib>
-#include <mutex>
-#include <thread>
 
 struct Runtime::Impl {
     RuntimeServices defaults;
