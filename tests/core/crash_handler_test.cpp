@@ -27,8 +27,11 @@ const char kDirVariable[] = "WB_CRASH_DIR";
 
 void writeThroughNull()
 {
-    // A real fault: the address comes from outside, so nothing can prove it null.
-    volatile int* p = reinterpret_cast<int*>(std::uintptr_t(qEnvironmentVariableIntValue("WB_CRASH_ADDRESS")));
+    // A real fault: an address in the first page, which is never mapped. It
+    // comes from outside, so the compiler cannot see it, and it is not null,
+    // so the undefined-behaviour sanitizer leaves the fault to the handler.
+    volatile int* p =
+        reinterpret_cast<int*>(std::uintptr_t(16 + qEnvironmentVariableIntValue("WB_CRASH_ADDRESS")));
     *p = 1;
 }
 
@@ -55,6 +58,19 @@ TEST(CrashChild, Fault)
         std::thread([] { throw std::runtime_error("坏了"); }).join();
     }
     FAIL() << "the child did not fault";
+}
+
+// Under AddressSanitizer the sanitizer would catch the faults itself; the
+// child leaves them to the program's handler, as a normal build does.
+QString asanLeavesFatalSignalsToTheProgram()
+{
+    QStringList options;
+    const QString given = qEnvironmentVariable("ASAN_OPTIONS");
+    if (!given.isEmpty())
+        options << given;
+    options << QStringLiteral("handle_segv=0") << QStringLiteral("handle_sigbus=0")
+            << QStringLiteral("handle_sigfpe=0") << QStringLiteral("handle_sigill=0");
+    return options.join(QLatin1Char(':'));
 }
 
 TEST(CrashHandler, FaultWritesTheMessageLetsAFreshProcessShowItAndEndsWithMinusOne)
@@ -86,7 +102,8 @@ TEST(CrashHandler, FaultWritesTheMessageLetsAFreshProcessShowItAndEndsWithMinusO
         ASSERT_NO_FATAL_FAILURE(RunThisProgramAsChild(
             child, QStringLiteral("CrashChild.Fault"),
             {{QString::fromLatin1(kCaseVariable), QString::fromLatin1(c.which)},
-             {QString::fromLatin1(kDirVariable), dir.path()}}));
+             {QString::fromLatin1(kDirVariable), dir.path()},
+             {QStringLiteral("ASAN_OPTIONS"), asanLeavesFatalSignalsToTheProgram()}}));
         EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(child.exitCode(), 255);  // -1
 
