@@ -152,32 +152,22 @@ void addRowsWithoutParent(QTreeWidget* tree, const std::vector<WaitingRow>& wait
 
 }  // namespace
 
-int FillTreeFromRecordset(ConnectionObject& connection, const QString& rootTitle, QTreeWidget* tree,
-                          const QString& query, int groupData, int rootImage, int topImage, int lowerImage,
-                          const QVariantList& params, bool* ok)
-{
-    if (ok)
-        *ok = true;
-    if (!tree) {
-        if (ok)
-            *ok = false;
-        return -1;
-    }
-    const int base = tree->topLevelItemCount();
-    auto* root = newItem(rootTitle, 0, rootImage);
-    tree->addTopLevelItem(root);
+namespace {
 
+// Reads 编号, 上级 and 名称 rows and hangs them under root: 上级 "0" at once,
+// the others under their parent once it is in the tree. Returns the rows
+// that found no parent, or nothing when the query failed (*ok false).
+std::vector<WaitingRow> hangRows(ConnectionObject& connection, QTreeWidgetItem* root, const QString& query,
+                                 const QVariantList& params, int topImage, int lowerImage, bool* ok)
+{
+    *ok = true;
     RecordsetObject rs;
     rs.setActiveConnection(connection);
     if (!rs.open(query, params)) {
         ShowQueryError(connection);
-        if (ok)
-            *ok = false;
-        if (QTreeWidgetItem* first = tree->topLevelItem(0))
-            first->setExpanded(true);
-        return base;
+        *ok = false;
+        return {};
     }
-
     std::vector<WaitingRow> waiting;
     TreeItems items;
     for (rs.moveFirst(); rs.hasRow(); rs.moveNext()) {
@@ -193,12 +183,63 @@ int FillTreeFromRecordset(ConnectionObject& connection, const QString& rootTitle
         }
     }
     rs.close();
-
     hangWaitingRows(waiting, items, lowerImage);
+    return waiting;
+}
+
+}  // namespace
+
+int FillTreeFromRecordset(ConnectionObject& connection, const QString& rootTitle, QTreeWidget* tree,
+                          const QString& query, int groupData, int rootImage, int topImage, int lowerImage,
+                          const QVariantList& params, bool* ok)
+{
+    if (ok)
+        *ok = true;
+    if (!tree) {
+        if (ok)
+            *ok = false;
+        return -1;
+    }
+    const int base = tree->topLevelItemCount();
+    auto* root = newItem(rootTitle, 0, rootImage);
+    tree->addTopLevelItem(root);
+
+    bool read = false;
+    const std::vector<WaitingRow> waiting = hangRows(connection, root, query, params, topImage, lowerImage, &read);
+    if (ok)
+        *ok = read;
     addRowsWithoutParent(tree, waiting, rootTitle, groupData);
     if (QTreeWidgetItem* first = tree->topLevelItem(0))
         first->setExpanded(true);
     return base;
+}
+
+QTreeWidgetItem* FillTreeUnderRoot(ConnectionObject& connection, QTreeWidget* tree, const QString& rootTitle,
+                                   const QString& query, const QVariantList& params, bool* ok)
+{
+    if (ok)
+        *ok = true;
+    if (!tree)
+        return nullptr;
+    tree->clear();
+    auto* root = newItem(rootTitle, 0, 3);
+    tree->addTopLevelItem(root);
+    bool read = false;
+    const std::vector<WaitingRow> waiting = hangRows(connection, root, query, params, 7, 7, &read);
+    if (ok)
+        *ok = read;
+    QTreeWidgetItem* unknown = nullptr;
+    for (const WaitingRow& row : waiting) {
+        if (row.placed)
+            continue;
+        if (!unknown) {
+            unknown = newItem(QStringLiteral("未知分类"), kUnknownGroupData, 12);
+            root->addChild(unknown);
+        }
+        unknown->addChild(newItem(row.name, row.number, 16));
+    }
+    root->setExpanded(true);
+    return root;
 }
 
 bool FillComboFromTable(QComboBox* combo, const QString& tableOrQuery, bool queryGiven, const QVariantList& params)

@@ -13,6 +13,7 @@
 
 class QComboBox;
 class QTreeWidget;
+class QTreeWidgetItem;
 
 // The picture index of a tree item (column 0).
 inline constexpr int kTreeImageRole = Qt::UserRole + 1;
@@ -50,6 +51,19 @@ int FillTreeFromRecordset(ConnectionObject& connection, const QString& rootTitle
 int FillTreeFromRecordset(const QString& rootTitle, QTreeWidget* tree, const QString& query, int groupData,
                           int rootImage = 3, int topImage = 7, int lowerImage = 7, const QVariantList& params = {},
                           bool* ok = nullptr);
+
+// The data of the group that holds rows whose parent is missing.
+inline constexpr int kUnknownGroupData = 10000;
+
+// Empties the tree and builds the master-data tree shape: one root
+// (rootTitle, data 0), rows of the query (编号, 上级, 名称) with 上级 "0"
+// under it, every other row under its parent wherever it comes in the
+// result, and rows whose parent is missing (or that form a cycle) under a
+// last child of the root, "未知分类" (data kUnknownGroupData). The root is
+// expanded and returned. A query that fails shows the error, leaves the root
+// alone and sets *ok false.
+QTreeWidgetItem* FillTreeUnderRoot(ConnectionObject& connection, QTreeWidget* tree, const QString& rootTitle,
+                                   const QString& query, const QVariantList& params = {}, bool* ok = nullptr);
 
 // Selects the first item whose text equals text exactly; the selection
 // stays as it was when none does. True when one matched.
