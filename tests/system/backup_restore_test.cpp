@@ -198,6 +198,41 @@ TEST_F(BackupRestoreTest, AFailedRebackupKeepsTheEarlierFileAndRecord)
     EXPECT_EQ(lastLog(), QStringLiteral("备份数据库：失败"));
 }
 
+// pg_dump stands in for a program that writes part of its file and then
+// fails: its exit status decides, and the day's earlier file stays. It also
+// shows where the password went.
+TEST_F(BackupRestoreTest, OnPostgresTheDumpsExitStatusDecidesAndThePasswordStaysOffItsCommandLine)
+{
+    if (!isPostgres())
+        GTEST_SKIP() << "PostgreSQL only";
+    backup();
+    const QByteArray first = digestOf(fileOf(kToday));
+    const QString bin = home + QStringLiteral("/pgbin");
+    ASSERT_TRUE(QDir().mkpath(bin));
+    QFile fake(bin + QStringLiteral("/pg_dump"));
+    ASSERT_TRUE(fake.open(QIODevice::WriteOnly));
+    fake.write("#!/bin/sh\n"
+               "printf '%s\\n' \"$@\" > \"$(dirname \"$0\")/arguments\"\n"
+               "printf '%s' \"$PGPASSWORD\" > \"$(dirname \"$0\")/password\"\n"
+               "for a; do case \"$a\" in --file=*) echo partial > \"${a#--file=}\";; esac; done\n"
+               "exit 3\n");
+    fake.close();
+    fake.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    qputenv("WAREBOOK_PG_BIN", bin.toUtf8());
+    gClientConfig.Password = QStringLiteral("秘密 pw");
+    backup({IDYES, IDOK});
+    qunsetenv("WAREBOOK_PG_BIN");
+    EXPECT_EQ(driver.messageTexts().last(), QStringLiteral("备份失败"));
+    EXPECT_EQ(digestOf(fileOf(kToday)), first);
+    EXPECT_FALSE(QFileInfo::exists(fileOf(kToday) + QStringLiteral(".part")));
+    QFile arguments(bin + QStringLiteral("/arguments"));
+    QFile password(bin + QStringLiteral("/password"));
+    ASSERT_TRUE(arguments.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(password.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(QString::fromUtf8(arguments.readAll()).contains(QStringLiteral("秘密")));
+    EXPECT_EQ(QString::fromUtf8(password.readAll()), QStringLiteral("秘密 pw"));
+}
+
 TEST_F(BackupRestoreTest, AFailedFirstBackupLeavesNoRecord)
 {
     QFile blocker(home + QStringLiteral("/not-a-folder"));
@@ -447,20 +482,26 @@ TEST_F(BackupRestoreTest, AListThatCannotBeReadIsReported)
     EXPECT_TRUE(driver.messages[0].text.startsWith(QStringLiteral("程序出错了，出错信息：\r\n")));
 }
 
-TEST_F(BackupRestoreTest, ShrinkGivesFreeSpaceBackAndSaysSo)
+// The embedded file gets smaller; on PostgreSQL, where rows other sessions
+// may still see cannot go, every table is rewritten into a new file.
+TEST_F(BackupRestoreTest, ShrinkRewritesTheDatabaseAndSaysSo)
 {
-    const QString size = isPostgres() ? QStringLiteral("SELECT pg_relation_size('系统日志')")
-                                      : QStringLiteral("SELECT page_count FROM pragma_page_count()");
-    ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO 系统日志 (操作事件) SELECT CAST(? AS TEXT) || CAST(x AS TEXT) FROM (WITH RECURSIVE n(x) AS "
-                                          "(SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 3000) SELECT x FROM n) t"),
+    const QString probe = isPostgres() ? QStringLiteral("SELECT pg_relation_filenode('系统日志')")
+                                       : QStringLiteral("SELECT page_count FROM pragma_page_count()");
+    ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO 系统日志 (操作事件) SELECT CAST(? AS TEXT) || CAST(x AS TEXT) FROM "
+                                          "(WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 3000) "
+                                          "SELECT x FROM n) t"),
                            {QString(200, QLatin1Char('z'))}));
     ASSERT_TRUE(db.execute(QStringLiteral("DELETE FROM 系统日志")));
-    const qint64 before = scalar(size).toLongLong();
+    const qint64 before = scalar(probe).toLongLong();
     driver.answerMessages({IDOK});
     ShrinkDatabase();
     EXPECT_EQ(driver.messageTexts(), QStringList{QStringLiteral("恭喜！数据库压缩完毕")});
     EXPECT_EQ(driver.messages[0].style, MB_ICONINFORMATION);
-    EXPECT_LT(scalar(size).toLongLong(), before);
+    if (isPostgres())
+        EXPECT_NE(scalar(probe).toLongLong(), before);
+    else
+        EXPECT_LT(scalar(probe).toLongLong(), before);
     EXPECT_EQ(lastLog(), QStringLiteral("执行了压缩数据库"));
 }
 
