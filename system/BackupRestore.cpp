@@ -30,11 +30,9 @@ bool writeBackupFile(const QString& file, QString* error)
 {
     const QString part = file + QStringLiteral(".part");
     const ConnectionSettings settings = liveSettings();
-    if (QFileInfo(part).isFile())
-        QFile::remove(part);
+    QFile::remove(part);  // left by a backup that was cut short
     if (!SqlDialect::forSettings(settings).backupDatabase(settings, part, error)) {
-        if (QFileInfo(part).isFile())
-            QFile::remove(part);
+        QFile::remove(part);
         return false;
     }
     std::error_code ec;

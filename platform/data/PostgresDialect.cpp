@@ -174,7 +174,7 @@ public:
         // to the program's login, which restores it.
         if (!runTool(QStringLiteral("pg_restore"), staged, staged.catalog,
                      {QStringLiteral("--exit-on-error"), QStringLiteral("--no-owner"), QStringLiteral("--no-acl"),
-                      QStringLiteral("--single-transaction"), file},
+                      QStringLiteral("--single-transaction"), QFileInfo(file).absoluteFilePath()},
                      error)) {
             QString ignored;
             dropDatabase(staged, &ignored);
