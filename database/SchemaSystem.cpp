@@ -41,4 +41,10 @@ void SystemSchemaSteps(std::vector<SchemaStep>& steps)
                                 {col("ID", T::Identity), col("部门编号", T::Text), col("员工编号", T::Text)}}),
                       addIndex(QStringLiteral("仓库查看权限"), {QStringLiteral("员工编号")}),
                       addIndex(QStringLiteral("资产查看权限"), {QStringLiteral("员工编号")})}});
+
+    // The days on which the database was backed up ("yyyyMMdd"), one row a
+    // day, listed newest first by ID.
+    TableDef backups{QStringLiteral("备份信息"), {col("ID", T::Identity), col("备份记录", T::Text)}};
+    backups.columns[1].unique = true;
+    steps.push_back({3, {addTable(backups)}});
 }

@@ -1,13 +1,188 @@
 #include "system/BackupRestore.h"
 
+#include "core/ClientConfig.h"
+#include "core/DataAccess.h"
+#include "core/Globals.h"
+#include "core/Settings.h"
+#include "database/Schema.h"
+#include "platform/data/SqlDialect.h"
 #include "platform/runtime/WindowRuntime.h"
+#include "platform/text/Paths.h"
+#include "system/BackupData.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+ConnectionSettings liveSettings() { return ConnectionSettings::parse(BuildConnectionString()); }
+
+// The backup of the live database into file: written beside it first and
+// moved over it only when complete, so that a failed backup leaves an
+// earlier file of the day as it was.
+bool writeBackupFile(const QString& file, QString* error)
+{
+    const QString part = file + QStringLiteral(".part");
+    const ConnectionSettings settings = liveSettings();
+    QFile::remove(part);  // left by a backup that was cut short
+    if (!SqlDialect::forSettings(settings).backupDatabase(settings, part, error)) {
+        QFile::remove(part);
+        return false;
+    }
+    std::error_code ec;
+    std::filesystem::rename(QFile::encodeName(part).toStdString(), QFile::encodeName(file).toStdString(), ec);
+    if (ec) {
+        *error = QStringLiteral("Cannot move the backup into %1: %2")
+                     .arg(QDir::toNativeSeparators(file), QString::fromLocal8Bit(ec.message().c_str()));
+        QFile::remove(part);
+        return false;
+    }
+    return true;
+}
+
+// The restored copy must be a database of ours that this program can bring
+// up to its own schema. Empty when it is, else the reason.
+QString checkAndUpgrade(const QString& connectionString)
+{
+    ConnectionObject copy;
+    if (!copy.open(connectionString))
+        return copy.firstErrorText();
+    QString why;
+    const int version = DatabaseSchemaVersion(copy, &why);
+    if (version < 0)
+        return why;
+    if (version == 0)
+        return QStringLiteral("备份文件中不是本系统的数据库");
+    if (version > CurrentSchemaVersion())
+        return QStringLiteral("备份的数据库版本（%1）比本程序的（%2）新").arg(version).arg(CurrentSchemaVersion());
+    const SchemaUpgrade upgrade = UpgradeSchema(copy);
+    if (!upgrade.ok())
+        return QStringLiteral("备份的数据库无法升级：") + upgrade.error;
+    return QString();
+}
+
+}  // namespace
+
+QString BackupFolder()
+{
+    QString folder;
+    ReadConfigValue(ProgramPath(QStringLiteral("\\config.dat")), QStringLiteral("Config"), QStringLiteral("Bakpath"),
+                    folder);
+    folder = NormalizePath(folder.trimmed());
+    if (folder.isEmpty())
+        return folder;
+    return QDir::cleanPath(QDir(ProgramDir()).absoluteFilePath(folder));
+}
+
+bool IsBackupRecord(const QString& record)
+{
+    static const QRegularExpression day(QStringLiteral("^[0-9]{8}$"));
+    return day.match(record).hasMatch() && QDate::fromString(record, QStringLiteral("yyyyMMdd")).isValid();
+}
+
+QString BackupFilePath(const QString& folder, const QString& record)
+{
+    return folder + QLatin1Char('/') + record + QStringLiteral(".trn");
+}
 
 void BackupDatabase()
 {
-    Runtime::instance().message(QStringLiteral("该功能尚未提供"), MB_ICONINFORMATION);
+    Runtime& rt = Runtime::instance();
+    const QString folder = BackupFolder();
+    const QString record = rt.today().toString(QStringLiteral("yyyyMMdd"));
+    if (folder.isEmpty()) {
+        rt.message(QStringLiteral("备份目录未设置，请先设定。"), MB_ICONINFORMATION);
+        return;
+    }
+    const std::optional<int> existing = CountBackupRecords(gConnection, record);
+    if (!existing) {
+        ShowQueryError(gConnection);
+        return;
+    }
+    if (*existing > 0
+        && rt.message(QStringLiteral("今天已做备份，是否重新备份？"), MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return;
+
+    // The day's row goes in before the backup, so that the backup lists
+    // itself once restored; a failed backup takes it out again.
+    QString why;
+    const bool added = *existing == 0 && AddBackupRecord(gConnection, record);
+    bool ok = *existing > 0 || added;
+    if (!ok)
+        why = gConnection.firstErrorText();
+    if (ok) {
+        QDir().mkpath(folder);
+        ok = writeBackupFile(BackupFilePath(folder, record), &why);
+    }
+    if (ok) {
+        WriteSystemLog(QStringLiteral("备份数据库：成功"));
+        rt.message(QStringLiteral("备份成功"), MB_ICONINFORMATION);
+        return;
+    }
+    qWarning("The backup failed: %s", qPrintable(why));
+    if (added)
+        DeleteBackupRecord(gConnection, record);
+    WriteSystemLog(QStringLiteral("备份数据库：失败"));
+    rt.message(QStringLiteral("备份失败"), MB_ICONINFORMATION);
 }
 
 void ShrinkDatabase()
 {
-    Runtime::instance().message(QStringLiteral("该功能尚未提供"), MB_ICONINFORMATION);
+    WriteSystemLog(QStringLiteral("执行了压缩数据库"));
+    Runtime& rt = Runtime::instance();
+    if (gConnection.execute(gConnection.dialect().shrinkStatement()))
+        rt.message(QStringLiteral("恭喜！数据库压缩完毕"), MB_ICONINFORMATION);
+    else
+        rt.message(gConnection.firstErrorText(), MB_ICONINFORMATION);
+}
+
+bool RestoreDatabaseFromFile(const QString& file, QString* error)
+{
+    if (gConnection.inTransaction()) {
+        *error = QStringLiteral("还原前须结束正在进行的事务");
+        return false;
+    }
+    if (!QFileInfo(file).isFile()) {
+        *error = QStringLiteral("备份文件不存在：") + QDir::toNativeSeparators(file);
+        return false;
+    }
+    const ConnectionSettings settings = liveSettings();
+    const SqlDialect& engine = SqlDialect::forSettings(settings);
+    QString staged;
+    if (!engine.restoreToNewDatabase(settings, file, &staged, error))
+        return false;
+    ClientConfigRecord stagedConfig = gClientConfig;
+    stagedConfig.DatabaseName = staged;
+    const QString stagedConnection = BuildConnectionString(stagedConfig);
+    auto fail = [&](const QString& why) {
+        *error = why;
+        QString ignored;
+        DropDatabase(stagedConnection, &ignored);
+        return false;
+    };
+
+    const QString why = checkAndUpgrade(stagedConnection);
+    if (!why.isEmpty())
+        return fail(why);
+
+    gConnection.close();
+    if (!engine.replaceDatabase(settings, staged, error))
+        return fail(*error);
+    return true;
+}
+
+bool ReconnectProgram()
+{
+    if (gConnection.open(BuildConnectionString()))
+        return true;
+    Runtime& rt = Runtime::instance();
+    rt.services().startProgram(Runtime::programFile(), {});
+    rt.endProgram(0);
+    return false;
 }

@@ -1,6 +1,8 @@
 #pragma once
 // Backup, restore and shrink of the database the program works on, for
-// both engines behind one interface.
+// both engines behind one interface (the engine's part is in its dialect).
+
+#include <QString>
 
 // Makes today's backup into the backup folder (config.dat, Config/Bakpath),
 // asking first when today already has one; shows its own messages. The
@@ -9,3 +11,27 @@ void BackupDatabase();
 
 // Logs the attempt, shrinks the database and tells the user how it went.
 void ShrinkDatabase();
+
+// The backup folder of config.dat's Config/Bakpath, trimmed, with "\" as
+// "/"; a relative one lies in the program directory. Empty when not set.
+QString BackupFolder();
+
+// True when a 备份信息 record is a day "yyyyMMdd" (eight digits, a real
+// date), the only text that may become a backup file name.
+bool IsBackupRecord(const QString& record);
+
+// The backup file of a day in a folder.
+QString BackupFilePath(const QString& folder, const QString& record);
+
+// Restores the live database from a backup file. The file is first restored
+// into a database of its own, checked (a database of ours, its schema not
+// newer than the program's) and upgraded to the program's schema; only
+// then does it replace the live database, in one step. gConnection is
+// closed for the replacement and left closed (ReconnectProgram); on any
+// failure the live database is as it was. False with the reason.
+bool RestoreDatabaseFromFile(const QString& file, QString* error);
+
+// Opens gConnection again from the connection settings. When that fails,
+// starts the program anew and ends this one (false: the caller returns at
+// once).
+bool ReconnectProgram();

@@ -80,6 +80,31 @@ public:
     // Removes it again (on PostgreSQL also while sessions are connected).
     virtual bool dropDatabase(const ConnectionSettings& settings, QString* error) const = 0;
 
+    // --- Backup, restore and shrink
+
+    // Writes a full backup of the database the settings name into file (made
+    // anew; the caller moves it into place). SQLite: a database file through
+    // the online backup API; PostgreSQL: a pg_dump archive.
+    virtual bool backupDatabase(const ConnectionSettings& settings, const QString& file, QString* error) const = 0;
+
+    // Makes a new database beside the one the settings name from a file that
+    // backupDatabase wrote, leaving that one alone; its name goes to
+    // *stagedCatalog. A file that is missing, no backup or damaged fails,
+    // and nothing is left behind.
+    virtual bool restoreToNewDatabase(const ConnectionSettings& settings, const QString& file,
+                                      QString* stagedCatalog, QString* error) const = 0;
+
+    // Puts the staged database in the place of the one the settings name, in
+    // one step: on failure that database is as it was and the staged one is
+    // still there. Our own connections to it are closed first; on a server,
+    // other sessions on it are ended. On success the staged one is gone.
+    virtual bool replaceDatabase(const ConnectionSettings& settings, const QString& stagedCatalog,
+                                 QString* error) const = 0;
+
+    // The statement that gives the database's free space back; it runs
+    // outside a transaction.
+    virtual QString shrinkStatement() const = 0;
+
     // --- SQL text
 
     // "sqlite" or "postgres".
