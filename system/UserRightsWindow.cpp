@@ -72,6 +72,31 @@ QStringList tickedValues(QTreeWidget* tree, qint64 minValue, bool skipFirst = fa
     return values;
 }
 
+// Fills a visibility tree with check boxes and its root expanded; false
+// when its query failed (the filler has shown why).
+bool fillViewTree(QTreeWidget* tree, const QString& rootTitle, const QString& sql, int groupData, int rootImage,
+                  int topImage, int lowerImage)
+{
+    bool ok = false;
+    FillTreeFromRecordset(rootTitle, tree, sql, groupData, rootImage, topImage, lowerImage, {}, &ok);
+    makeCheckable(tree);
+    if (QTreeWidgetItem* root = tree->topLevelItem(0))
+        root->setExpanded(true);
+    return ok;
+}
+
+// Ticks the stored values; false, after showing why, when they could not
+// be read.
+bool tickStored(QTreeWidget* tree, const std::optional<QStringList>& values)
+{
+    if (!values) {
+        ShowQueryError(gConnection);
+        return false;
+    }
+    tickValues(tree, *values);
+    return true;
+}
+
 void expandItemAt(QTreeWidget* tree, int position)
 {
     int index = 0;
@@ -169,55 +194,28 @@ void UserRightsWindow::LoadUserRights()
 {
     m_loading = true;
 
-    bool ok = false;
-    FillTreeFromRecordset(QStringLiteral("公司部门"), ui.树型框2, CompanyDepartmentTreeSql(), 30000, 19, 9, 10, {}, &ok);
-    makeCheckable(ui.树型框2);
+    m_saveAssetViews =
+        fillViewTree(ui.树型框2, QStringLiteral("公司部门"), CompanyDepartmentTreeSql(), 30000, 19, 9, 10) &&
+        tickStored(ui.树型框2, LoadAssetViewDepartments(gConnection, m_employeeCode));
     for (int position : {2, 1, 0})
         expandItemAt(ui.树型框2, position);
-    if (ok) {
-        const auto departments = LoadAssetViewDepartments(gConnection, m_employeeCode);
-        if (departments)
-            tickValues(ui.树型框2, *departments);
-        else
-            ShowQueryError(gConnection);
-        ok = departments.has_value();
-    }
-    m_saveAssetViews = ok;
-    if (!ok)
+    if (!m_saveAssetViews)
         leaveOut(ui.树型框2, QStringLiteral("固定资产查看权限"));
 
-    FillTreeFromRecordset(QStringLiteral("仓库权限"), ui.树型框3, WarehouseTreeSql(), 50000, 7, 10, 7, {}, &ok);
-    makeCheckable(ui.树型框3);
-    if (QTreeWidgetItem* root = ui.树型框3->topLevelItem(0))
-        root->setExpanded(true);
-    if (ok) {
-        const auto warehouses = LoadWarehouseViews(gConnection, m_employeeCode);
-        if (warehouses)
-            tickValues(ui.树型框3, *warehouses);
-        else
-            ShowQueryError(gConnection);
-        ok = warehouses.has_value();
-    }
-    m_saveWarehouseViews = ok;
-    if (!ok)
+    m_saveWarehouseViews = fillViewTree(ui.树型框3, QStringLiteral("仓库权限"), WarehouseTreeSql(), 50000, 7, 10, 7) &&
+                           tickStored(ui.树型框3, LoadWarehouseViews(gConnection, m_employeeCode));
+    if (!m_saveWarehouseViews)
         leaveOut(ui.树型框3, QStringLiteral("仓库查看权限"));
 
-    FillTreeFromRecordset(QStringLiteral("物品类别"), ui.树型框4, TopGoodsCategoryTreeSql(), 10000, 1, 0, 4, {}, &ok);
-    makeCheckable(ui.树型框4);
-    if (QTreeWidgetItem* root = ui.树型框4->topLevelItem(0))
-        root->setExpanded(true);
-    if (ok) {
+    m_saveGoodsViews = fillViewTree(ui.树型框4, QStringLiteral("物品类别"), TopGoodsCategoryTreeSql(), 10000, 1, 0, 4);
+    if (m_saveGoodsViews) {
         const auto goods = LoadGoodsViewRights(gConnection, m_employeeCode);
-        if (goods) {
+        if (goods)
             ui.Chk_允许搜索->setChecked(goods->searchHidden);
-            tickValues(ui.树型框4, goods->categories.split(QLatin1Char(',')));
-        } else {
-            ShowQueryError(gConnection);
-        }
-        ok = goods.has_value();
+        m_saveGoodsViews = tickStored(ui.树型框4, goods ? std::optional(goods->categories.split(QLatin1Char(',')))
+                                                        : std::nullopt);
     }
-    m_saveGoodsViews = ok;
-    if (!ok) {
+    if (!m_saveGoodsViews) {
         ui.Chk_允许搜索->setEnabled(false);
         leaveOut(ui.树型框4, QStringLiteral("商品分类查看权限"));
     }
