@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QProcess>
 #include <QSet>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -99,6 +100,27 @@ TEST(RightsTreeFile, ReadsGbkLinesAndTellsAMissingOrUnreadableFile)
     EXPECT_FALSE(ReadAccessList(AccessListPath()).has_value());
     ASSERT_TRUE(QDir().mkpath(AccessListPath()));  // a folder in its place cannot be read
     EXPECT_FALSE(ReadAccessList(AccessListPath()).has_value());
+}
+
+TEST(RightsTreeFile, WbsetupInstallsTheShippedListAndKeepsAnEditedOne)
+{
+    const QString bin = QCoreApplication::applicationDirPath();
+    QFile shipped(bin + QStringLiteral("/Access.list"));
+    ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
+    const QByteArray shippedBytes = shipped.readAll();
+    {
+        ScopedProgramHome home;
+        QProcess tool;
+        tool.start(bin + QStringLiteral("/wbsetup"), {QStringLiteral("demo")});
+        ASSERT_TRUE(tool.waitForFinished(120000));
+        EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+        EXPECT_EQ(home.read(QStringLiteral("Access.list")), shippedBytes);
+    }
+    ScopedProgramHome home;
+    const QByteArray edited = StringToGbk(QStringLiteral(">自己的\r\n1.操作方式\r\n"));
+    home.write(QStringLiteral("Access.list"), edited);
+    EXPECT_TRUE(InstallAccessList(bin));
+    EXPECT_EQ(home.read(QStringLiteral("Access.list")), edited);
 }
 
 class InstalledRightsTree : public ProgramTest {};
