@@ -17,6 +17,25 @@ namespace {
 const QString kKeeper = QStringLiteral("1000002");
 const QString kReadFailedEnd = QStringLiteral("未能读取，保存设置时保持原样。");
 
+// Passes every answer on to the test driver and notes whether a message box
+// came up while the program's transaction was open.
+class TransactionWatch : public RuntimeServices {
+public:
+    explicit TransactionWatch(TestDriver& driver) : m_driver(driver) { Runtime::instance().setServices(this); }
+    ~TransactionWatch() override { Runtime::instance().setServices(&m_driver); }
+    int messageBox(const QString& text, const QString& title, int style) override
+    {
+        messageInTransaction = messageInTransaction || gConnection.inTransaction();
+        return m_driver.messageBox(text, title, style);
+    }
+    void runModal(WindowBase* window, QEventLoop& loop) override { m_driver.runModal(window, loop); }
+    void windowOpened(WindowBase* window) override { m_driver.windowOpened(window); }
+    bool messageInTransaction = false;
+
+private:
+    TestDriver& m_driver;
+};
+
 class UserRightsTest : public ProgramTest {
 protected:
     void SetUp() override
@@ -350,6 +369,7 @@ TEST_F(UserRightsTest, AFailedStatementRollsTheWholeSaveBack)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
         refuse(QString::fromUtf8(c.table), QString::fromUtf8(c.column), QString::fromUtf8(c.value));
+        TransactionWatch watch(driver);
         open([&](WindowBase* w) {
             tick(w, 1, 50);
             tick(w, 2, 30001);
@@ -360,6 +380,7 @@ TEST_F(UserRightsTest, AFailedStatementRollsTheWholeSaveBack)
             save(w);
         });
         EXPECT_EQ(driver.messageTexts(), QStringList{QString::fromUtf8(c.message)});
+        EXPECT_FALSE(watch.messageInTransaction);
         EXPECT_FALSE(gConnection.inTransaction());
         EXPECT_EQ(keeper(QStringLiteral("权限")), QStringLiteral("1"));
         EXPECT_EQ(views(QStringLiteral("资产查看权限"), QStringLiteral("部门编号")), QString());
