@@ -1,5 +1,6 @@
 #include "assets/AssetMainWindow.h"
 
+#include "core/Globals.h"
 #include "core/Startup.h"
 #include "system/MainWindowShared.h"
 
@@ -32,4 +33,17 @@ bool ConfirmExitAssetEdition()
     // The program ends on Yes; the window closes with it.
     AskToEndProgram(AssetEdition());
     return false;
+}
+
+void AssetMainWindow::refreshAssetList()
+{
+    // The window holds no asset list yet, so there is nothing to re-read;
+    // the kept place is used up all the same.
+    gAssetListKeepPlace = 0;
+}
+
+void RefreshAssetList()
+{
+    if (auto* window = qobject_cast<AssetMainWindow*>(Runtime::instance().findWindow(QStringLiteral("AssetMainWindow"))))
+        window->refreshAssetList();
 }

@@ -16,9 +16,18 @@ protected:
     bool onMayClose() override;
 
 private:
+    friend void RefreshAssetList();
+    void refreshAssetList();
+
     Ui::AssetMainWindow ui;
 };
 
 // Asks before the fixed-asset edition ends; the window itself never just
 // closes (false in every case).
 bool ConfirmExitAssetEdition();
+
+// Re-reads the asset list of the open asset main window for the node
+// selected in its asset tree, or for the node of the refresh before when
+// gAssetListKeepPlace is 1 (which it resets to 0). Nothing when the window
+// is not open.
+void RefreshAssetList();

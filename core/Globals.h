@@ -69,6 +69,9 @@ extern QString gFixedCols;            // fixed asset-list columns, from config.d
 extern GridColorRecord gGridColors;   // the colours every grid takes; loaded at login
 extern ReportObject gPrintReport;     // the last grid print (core/PrintGrid.h)
 extern int gStartupTimerId;
+// 1 when the next asset-list refresh keeps the tree position of the one
+// before (set after a rights change, reset by the refresh).
+extern int gAssetListKeepPlace;
 
 // The background count of the start-up sequence writes gWorkDone and
 // gWorkResults; the start-up sequence copies the texts into gHomeResults.

@@ -4,8 +4,10 @@
 #include "core/Globals.h"
 #include "database/DemoData.h"
 #include "platform/text/Paths.h"
+#include "system/AccessList.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -22,6 +24,7 @@ void ProgramTest::SetUp()
     QFile file(ProgramPath(QStringLiteral("\\Client.dat")));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(EncodeClientConfig(config));
+    ASSERT_TRUE(InstallAccessList(QCoreApplication::applicationDirPath()));
 }
 
 void ProgramTest::TearDown()

@@ -14,6 +14,7 @@
 
 #include "core/DatabaseSetup.h"
 #include "platform/text/Paths.h"
+#include "system/AccessList.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -82,6 +83,8 @@ int main(int argc, char** argv)
     const QStringList args = parser.positionalArguments();
     const QString command = args.value(0);
     QDir().mkpath(ProgramDir());
+    if (!InstallAccessList(QCoreApplication::applicationDirPath()))
+        err() << "wbsetup: Access.list could not be copied into the program directory\n";
     if (command == QLatin1String("demo")) {
         ClientConfigRecord config;
         config.Server = QStringLiteral(".");

@@ -1,0 +1,110 @@
+#include "system/RightsData.h"
+
+namespace {
+std::optional<QStringList> firstColumn(ConnectionObject& connection, const QString& sql, const QString& employeeCode)
+{
+    RecordsetObject rs;
+    rs.setActiveConnection(connection);
+    if (!rs.open(sql, {employeeCode}))
+        return std::nullopt;
+    QStringList values;
+    for (rs.moveFirst(); rs.hasRow(); rs.moveNext())
+        values << rs.text(0);
+    return values;
+}
+
+bool insertViews(ConnectionObject& connection, const QString& sql, const QStringList& values,
+                 const QString& employeeCode)
+{
+    for (const QString& value : values)
+        if (!connection.execute(sql, {value, employeeCode}))
+            return false;
+    return true;
+}
+}  // namespace
+
+QString CompanyDepartmentTreeSql()
+{
+    return QStringLiteral("select 编号,名称,'0' AS 上级 FROM 公司信息 UNION ALL SELECT 编号, 名称, 上级 FROM 部门信息 "
+                          "ORDER BY 上级");
+}
+
+QString WarehouseTreeSql()
+{
+    return QStringLiteral("select 编号,'0' AS 上级,名称 from 仓库信息 order by ID");
+}
+
+QString TopGoodsCategoryTreeSql()
+{
+    return QStringLiteral("select 编号,上级,名称 from 商品信息 where 上级='0' and 级别=0 order by ID");
+}
+
+std::optional<QString> LoadPermissionText(ConnectionObject& connection, const QString& employeeCode)
+{
+    const auto rows = firstColumn(connection, QStringLiteral("select 权限 from 员工信息 where 编号=?"), employeeCode);
+    if (!rows)
+        return std::nullopt;
+    return rows->value(0);
+}
+
+std::optional<QStringList> LoadAssetViewDepartments(ConnectionObject& connection, const QString& employeeCode)
+{
+    return firstColumn(connection, QStringLiteral("SELECT 部门编号 from 资产查看权限 where 员工编号=? order by ID"),
+                       employeeCode);
+}
+
+std::optional<QStringList> LoadWarehouseViews(ConnectionObject& connection, const QString& employeeCode)
+{
+    return firstColumn(connection, QStringLiteral("SELECT 仓库编号 from 仓库查看权限 where 员工编号=? order by ID"),
+                       employeeCode);
+}
+
+std::optional<GoodsViewRights> LoadGoodsViewRights(ConnectionObject& connection, const QString& employeeCode)
+{
+    RecordsetObject rs;
+    rs.setActiveConnection(connection);
+    if (!rs.open(QStringLiteral("SELECT 商品权限,可搜隐藏商品 FROM 员工信息 WHERE 编号=?"), {employeeCode}))
+        return std::nullopt;
+    GoodsViewRights rights;
+    if (rs.hasRow()) {
+        rights.categories = rs.text(QStringLiteral("商品权限"));
+        rights.searchHidden = rs.text(QStringLiteral("可搜隐藏商品")) == QLatin1String("1");
+    }
+    return rights;
+}
+
+SaveRightsStep WriteUserRights(ConnectionObject& connection, const QString& employeeCode,
+                               const UserRightsChange& change)
+{
+    if (!connection.beginTrans())
+        return SaveRightsStep::Begin;
+    auto fail = [&](SaveRightsStep step) {
+        const QString reason = connection.firstErrorText();
+        connection.rollbackTrans();
+        connection.setErrorText(reason);
+        return step;
+    };
+    if (change.permissionText &&
+        !connection.execute(QStringLiteral("UPDATE 员工信息 SET 权限 = ? WHERE 编号=?"),
+                            {*change.permissionText, employeeCode}))
+        return fail(SaveRightsStep::Permissions);
+    if (change.assetDepartments &&
+        (!connection.execute(QStringLiteral("DELETE FROM 资产查看权限 where 员工编号=?"), {employeeCode}) ||
+         !insertViews(connection, QStringLiteral("INSERT INTO 资产查看权限 (部门编号,员工编号) VALUES(?,?)"),
+                      *change.assetDepartments, employeeCode)))
+        return fail(SaveRightsStep::AssetViews);
+    if (change.warehouses) {
+        if (!connection.execute(QStringLiteral("DELETE FROM 仓库查看权限 where 员工编号=?"), {employeeCode}))
+            return fail(SaveRightsStep::WarehouseViewsRemove);
+        if (!insertViews(connection, QStringLiteral("INSERT INTO 仓库查看权限 (仓库编号,员工编号) VALUES(?,?)"),
+                         *change.warehouses, employeeCode))
+            return fail(SaveRightsStep::WarehouseViewsAdd);
+    }
+    if (change.goods &&
+        !connection.execute(QStringLiteral("UPDATE 员工信息 SET 商品权限 = ?,可搜隐藏商品=? WHERE 编号=?"),
+                            {change.goods->categories, change.goods->searchHidden ? 1 : 0, employeeCode}))
+        return fail(SaveRightsStep::GoodsViews);
+    if (!connection.commitTrans())
+        return SaveRightsStep::Commit;
+    return SaveRightsStep::None;
+}

@@ -1,0 +1,60 @@
+#pragma once
+// The SQL of the rights window: what limits one employee (operation rights,
+// the companies and departments whose assets and the warehouses the
+// employee sees, the goods categories the employee may search). Reads return
+// nullopt when the query failed (the reason is the connection's
+// firstErrorText()).
+
+#include "platform/data/DataLayer.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// The tree queries (编号, 上级, 名称) of companies with their departments,
+// of warehouses and of the top goods categories.
+QString CompanyDepartmentTreeSql();
+QString WarehouseTreeSql();
+QString TopGoodsCategoryTreeSql();
+
+// The employee's permission text ("" when there is no such employee).
+std::optional<QString> LoadPermissionText(ConnectionObject& connection, const QString& employeeCode);
+
+// The 部门编号 of the employee's 资产查看权限 rows, and the 仓库编号 of the
+// 仓库查看权限 rows, in the order they were stored.
+std::optional<QStringList> LoadAssetViewDepartments(ConnectionObject& connection, const QString& employeeCode);
+std::optional<QStringList> LoadWarehouseViews(ConnectionObject& connection, const QString& employeeCode);
+
+struct GoodsViewRights {
+    QString categories;  // category values joined by ","
+    bool searchHidden = false;
+};
+// The employee's goods-category rights (empty when there is no such employee).
+std::optional<GoodsViewRights> LoadGoodsViewRights(ConnectionObject& connection, const QString& employeeCode);
+
+// What a save writes. A part left empty (nullopt) is not touched.
+struct UserRightsChange {
+    std::optional<QString> permissionText;
+    std::optional<QStringList> assetDepartments;
+    std::optional<QStringList> warehouses;
+    std::optional<GoodsViewRights> goods;
+};
+
+enum class SaveRightsStep {
+    None,
+    Begin,
+    Permissions,
+    AssetViews,            // removing or adding 资产查看权限 rows
+    WarehouseViewsRemove,  // removing the 仓库查看权限 rows
+    WarehouseViewsAdd,
+    GoodsViews,
+    Commit,
+};
+
+// Writes the change in one transaction, the view rows of a part replacing
+// all the employee's rows of that kind. On failure everything is rolled back
+// and the failed step is returned (None on success); the connection's
+// firstErrorText() holds the reason.
+SaveRightsStep WriteUserRights(ConnectionObject& connection, const QString& employeeCode,
+                               const UserRightsChange& change);
