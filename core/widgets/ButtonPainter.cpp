@@ -14,8 +14,6 @@
 
 namespace {
 
-const QString kHolderName = QStringLiteral("wbButtonFaces");
-
 // Sits on a painted button and draws its faces in place of the style's look:
 // the pressed face while the button is held down, a greyed face while it is
 // disabled, the resting face otherwise (hover included).
@@ -24,7 +22,8 @@ public:
     explicit FaceHolder(QAbstractButton* button)
         : QObject(button), m_button(button)
     {
-        setObjectName(kHolderName);
+        // Left unnamed: it is no control of the window, whose names are its
+        // controls' alone.
         button->installEventFilter(this);
     }
 
@@ -39,8 +38,10 @@ public:
     {
         if (!button)
             return nullptr;
-        return dynamic_cast<FaceHolder*>(
-            button->findChild<QObject*>(kHolderName, Qt::FindDirectChildrenOnly));
+        for (QObject* child : button->children())
+            if (auto* holder = dynamic_cast<FaceHolder*>(child))
+                return holder;
+        return nullptr;
     }
 
 protected:
