@@ -78,8 +78,8 @@ Handler queryDocuments(int mode)
     };
 }
 
-// A report plug-in, its use logged first.
-Handler report(const char* library, const char* logLine, const char* code = "")
+// A plug-in library; the right checked and the use logged first where given.
+Handler plugin(const char* library, const char* logLine, const char* code = "")
 {
     return [library = QString::fromUtf8(library), logLine = QString::fromUtf8(logLine),
             code = QString::fromUtf8(code)] { LaunchPlugin(library, code, logLine); };
@@ -164,13 +164,12 @@ void WarehouseMainWindow::onCreate()
     setUpGroupBar();
     buildMenus();
     paintPageButtons();
-    form()->installEventFilter(this);
+    // The user's texts first: the status row is laid out by their widths.
+    ui.Label_职位->setText(gCurrentUser.Position);
+    ui.Label_操作人员->setText(gCurrentUser.Employee.name);
     layOut();
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         ui.Pic_标题头背景->resize(screen->geometry().width(), ui.Pic_标题头背景->height());
-    ui.Label_职位->setText(gCurrentUser.Position);
-    ui.Label_操作人员->setText(gCurrentUser.Employee.name);
-    layOut();  // the status row follows the new texts' widths
 }
 
 void WarehouseMainWindow::setUpGroupBar()
@@ -308,18 +307,18 @@ void WarehouseMainWindow::buildMenus()
     tools->addAction(QStringLiteral("屏幕锁"), this, systemAction(SystemMenuAction::ScreenLock));
 
     QMenu* receiptReports = topMenu("Menu_入库报表", "入库报表");
-    receiptReports->addAction(QStringLiteral("物品入库汇总表"), this, report("\\Quesmar.dll", "查看物品入库总汇"));
-    receiptReports->addAction(QStringLiteral("物品入库明细表"), this, report("\\Velquin.dll", "查看物品入库明细"));
-    receiptReports->addAction(QStringLiteral("供货商供货汇总"), this, report("\\Sorvane.dll", "查看供货商供货汇总"));
-    receiptReports->addAction(QStringLiteral("供货商供货明细"), this, report("\\Corvell.dll", "查看供货商供货明细"));
+    receiptReports->addAction(QStringLiteral("物品入库汇总表"), this, plugin("\\Quesmar.dll", "查看物品入库总汇"));
+    receiptReports->addAction(QStringLiteral("物品入库明细表"), this, plugin("\\Velquin.dll", "查看物品入库明细"));
+    receiptReports->addAction(QStringLiteral("供货商供货汇总"), this, plugin("\\Sorvane.dll", "查看供货商供货汇总"));
+    receiptReports->addAction(QStringLiteral("供货商供货明细"), this, plugin("\\Corvell.dll", "查看供货商供货明细"));
     receiptReports->addSeparator();
     receiptReports->addAction(QStringLiteral("单据查询"), this, queryDocuments(1));
 
     QMenu* issueReports = topMenu("Menu_出库报表", "出库报表");
-    issueReports->addAction(QStringLiteral("物品出库汇总表"), this, report("\\Orvath.dll", "查看物品出库汇总"));
-    issueReports->addAction(QStringLiteral("物品出库明细表"), this, report("\\Dastrow.dll", "查看物品出库明细"));
-    issueReports->addAction(QStringLiteral("销售汇总表"), this, report("\\Pembrik.dll", "查看销售汇总"));
-    issueReports->addAction(QStringLiteral("销售明细表"), this, report("\\Tervalt.dll", "查看销售明细"));
+    issueReports->addAction(QStringLiteral("物品出库汇总表"), this, plugin("\\Orvath.dll", "查看物品出库汇总"));
+    issueReports->addAction(QStringLiteral("物品出库明细表"), this, plugin("\\Dastrow.dll", "查看物品出库明细"));
+    issueReports->addAction(QStringLiteral("销售汇总表"), this, plugin("\\Pembrik.dll", "查看销售汇总"));
+    issueReports->addAction(QStringLiteral("销售明细表"), this, plugin("\\Tervalt.dll", "查看销售明细"));
     issueReports->addSeparator();
     issueReports->addAction(QStringLiteral("单据查询"), this, queryDocuments(1));
 
@@ -384,7 +383,7 @@ void WarehouseMainWindow::buildMenus()
         {ui.超级按钮42, restore},
         {ui.超级按钮40, initialize},
         {ui.超级按钮43, designer},
-        {ui.超级按钮44, report("\\Qarnith.dll", "查看系统日志", "96")},
+        {ui.超级按钮44, plugin("\\Qarnith.dll", "查看系统日志", "96")},
         {ui.超级按钮45, [] { MainWindowRoutines().onlineUpdate(); }},
         // 库存报溢 (超级按钮30) has no action.
     };
@@ -461,6 +460,7 @@ void WarehouseMainWindow::popUp(QPushButton* button, QMenu* menu)
     menu->popup(button->mapToGlobal(QPoint(0, button->height())));
 }
 
+// The form's events come here (the window watches its form).
 bool WarehouseMainWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == form() && event->type() == QEvent::Resize)
