@@ -13,8 +13,22 @@ AssetMainWindow::AssetMainWindow() : WindowBase(QStringLiteral("AssetMainWindow"
 
 void AssetMainWindow::onCreate()
 {
-    connect(ui.Action_重新登录, &QAction::triggered, this,
-            [] { RunSystemMenuAction(SystemMenuAction::Relogin, AssetEdition()); });
+    const struct {
+        QAction* item;
+        SystemMenuAction action;
+    } systemItems[] = {
+        {ui.Action_重新登录, SystemMenuAction::Relogin},
+        {ui.Action_数据备份, SystemMenuAction::BackupDatabase},
+        {ui.Action_压缩数据库, SystemMenuAction::ShrinkDatabase},
+        {ui.Action_数据初始化, SystemMenuAction::InitializeData},
+        {ui.Action_计算器, SystemMenuAction::Calculator},
+        {ui.Action_记事本, SystemMenuAction::Notepad},
+        {ui.Action_屏幕锁, SystemMenuAction::ScreenLock},
+    };
+    for (const auto& entry : systemItems) {
+        const SystemMenuAction action = entry.action;
+        connect(entry.item, &QAction::triggered, this, [action] { RunSystemMenuAction(action, AssetEdition()); });
+    }
     connect(ui.Action_修改密码, &QAction::triggered, this, [] { OpenPasswordChange(); });
 }
 

@@ -1,7 +1,10 @@
 #include "system/MainWindowShared.h"
 
 #include "core/DataAccess.h"
+#include "core/PluginHost.h"
 #include "platform/runtime/WindowRuntime.h"
+#include "system/BackupRestore.h"
+#include "system/OnlineUpdate.h"
 
 const MainWindowEdition& WarehouseEdition()
 {
@@ -48,19 +51,76 @@ void OpenPasswordChange()
     Runtime::instance().openModal(QStringLiteral("ChangePasswordWindow"));
 }
 
+static QString commandSetting(const char* variable, const QString& fallback)
+{
+    const QString command = qEnvironmentVariable(variable).trimmed();
+    return command.isEmpty() ? fallback : command;
+}
+
+QString CalculatorCommand()
+{
+    return commandSetting("WAREBOOK_CALCULATOR", QStringLiteral("gnome-calculator"));
+}
+
+QString NotepadCommand()
+{
+    return commandSetting("WAREBOOK_NOTEPAD", QStringLiteral("gnome-text-editor"));
+}
+
+static AdministrativeRoutines defaultRoutines()
+{
+    AdministrativeRoutines routines;
+    routines.backup = [] { BackupDatabase(); };
+    routines.shrink = [] { ShrinkDatabase(); };
+    routines.onlineUpdate = [] {
+        StartOnlineUpdate(QString(), QStringLiteral("岱川仓库管理系统"), QString(), PrimaryUpdateAddress(),
+                          FallbackUpdateAddress());
+    };
+    return routines;
+}
+
+AdministrativeRoutines& MainWindowRoutines()
+{
+    static AdministrativeRoutines routines = defaultRoutines();
+    return routines;
+}
+
+void ResetAdministrativeRoutines()
+{
+    MainWindowRoutines() = defaultRoutines();
+}
+
 void RunSystemMenuAction(SystemMenuAction action, const MainWindowEdition& edition)
 {
+    Runtime& rt = Runtime::instance();
     switch (action) {
     case SystemMenuAction::Relogin:
         RestartForLogin(edition);
         return;
     case SystemMenuAction::BackupDatabase:
+        if (!CheckPermission(QStringLiteral("50")))
+            return;
+        if (rt.message(kBackupQuestion, MB_YESNO | MB_ICONQUESTION) != IDYES)
+            return;
+        MainWindowRoutines().backup();
+        return;
     case SystemMenuAction::ShrinkDatabase:
+        if (!CheckPermission(QStringLiteral("88")))
+            return;
+        MainWindowRoutines().shrink();
+        return;
     case SystemMenuAction::InitializeData:
+        LaunchPlugin(QStringLiteral("\\Tesmond.dll"), QStringLiteral("87"), QString());
+        return;
     case SystemMenuAction::Calculator:
+        // A program that is not installed is simply not started.
+        rt.runCommand(CalculatorCommand());
+        return;
     case SystemMenuAction::Notepad:
+        rt.runCommand(NotepadCommand());
+        return;
     case SystemMenuAction::ScreenLock:
-        break;
+        LockProgram();
+        return;
     }
-    Runtime::instance().message(QStringLiteral("该功能尚未提供"), MB_ICONINFORMATION);
 }

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <functional>
+
 struct MainWindowEdition {
     QString exitQuestion;    // asked before the program ends
     QString exitLogLine;     // written when the user ends the program; empty: none
@@ -25,16 +27,32 @@ void RestartForLogin(const MainWindowEdition& edition);
 // Opens the password change window modally.
 void OpenPasswordChange();
 
+inline const QString kBackupQuestion = QStringLiteral("将备份数据库，请确定要这么做吗？");
+
 // The system-menu actions both editions bind to their own menu items.
 enum class SystemMenuAction {
-    Relogin,
-    BackupDatabase,
-    ShrinkDatabase,
-    InitializeData,
-    Calculator,
-    Notepad,
-    ScreenLock,
+    Relogin,         // RestartForLogin
+    BackupDatabase,  // right "50", the backup question, then the backup
+    ShrinkDatabase,  // right "88", then the shrink
+    InitializeData,  // right "87", then the plug-in Tesmond
+    Calculator,      // the outside program of WAREBOOK_CALCULATOR
+    Notepad,         // the outside program of WAREBOOK_NOTEPAD
+    ScreenLock,      // LockProgram
 };
-// Runs one of them for the edition. Those whose windows and routines are
-// not part of this build tell the user so and do nothing else.
+// Runs one of them for the edition.
 void RunSystemMenuAction(SystemMenuAction action, const MainWindowEdition& edition);
+
+// The command lines of the two outside programs (settings, see README).
+QString CalculatorCommand();
+QString NotepadCommand();
+
+// The administrative routines the main windows start. They speak to the user
+// themselves; tests put recorders in their place and restore them with
+// ResetAdministrativeRoutines().
+struct AdministrativeRoutines {
+    std::function<void()> backup;        // BackupDatabase
+    std::function<void()> shrink;        // ShrinkDatabase
+    std::function<void()> onlineUpdate;  // the warehouse edition's online update
+};
+AdministrativeRoutines& MainWindowRoutines();
+void ResetAdministrativeRoutines();

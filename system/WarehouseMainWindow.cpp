@@ -1,10 +1,21 @@
 #include "system/WarehouseMainWindow.h"
 
+#include "core/DataAccess.h"
 #include "core/Globals.h"
+#include "core/PluginHost.h"
 #include "core/Startup.h"
 #include "system/MainWindowShared.h"
 
+#include <QApplication>
+#include <QEvent>
+#include <QFile>
+#include <QLinearGradient>
 #include <QMenu>
+#include <QPainter>
+#include <QPalette>
+#include <QScreen>
+#include <QStyle>
+#include <QTabBar>
 
 WB_REGISTER_WINDOW(WarehouseMainWindow);
 
@@ -15,24 +26,485 @@ bool ConfirmWarehouseExit()
 
 void Relogin()
 {
-    RestartForLogin(WarehouseEdition());
+    RunSystemMenuAction(SystemMenuAction::Relogin, WarehouseEdition());
 }
+
+namespace {
+
+using Handler = std::function<void()>;
+
+// The ways an entry reaches its target, combined as each entry needs.
+Handler openWindow(const char* name)
+{
+    return [name = QString::fromUtf8(name)] { Runtime::instance().openWindow(name); };
+}
+
+Handler openModal(const char* name)
+{
+    return [name = QString::fromUtf8(name)] { Runtime::instance().openModal(name); };
+}
+
+// A refused right shows the refusal and does nothing else.
+Handler withRight(const char* code, Handler then)
+{
+    return [code = QString::fromUtf8(code), then] {
+        if (CheckPermission(code))
+            then();
+    };
+}
+
+Handler editFlow(int documentKind)
+{
+    return [documentKind] {
+        Runtime::instance().handOver().documentKind = documentKind;
+        Runtime::instance().openModal(QStringLiteral("KindFlowWindow"));
+    };
+}
+
+Handler baseData(int kind)
+{
+    return [kind] {
+        Runtime::instance().handOver().baseDataKind = kind;
+        Runtime::instance().openWindow(QStringLiteral("BaseDataWindow"));
+    };
+}
+
+// 1 every document, 2 the user's own.
+Handler queryDocuments(int mode)
+{
+    return [mode] {
+        Runtime::instance().handOver().queryMode = mode;
+        Runtime::instance().openWindow(QStringLiteral("DocumentQueryWindow"));
+    };
+}
+
+// A plug-in library; the right checked and the use logged first where given.
+Handler plugin(const char* library, const char* logLine, const char* code = "")
+{
+    return [library = QString::fromUtf8(library), logLine = QString::fromUtf8(logLine),
+            code = QString::fromUtf8(code)] { LaunchPlugin(library, code, logLine); };
+}
+
+Handler systemAction(SystemMenuAction action)
+{
+    return [action] { RunSystemMenuAction(action, WarehouseEdition()); };
+}
+
+// The stock list takes a while to load: the wait window shows meanwhile and
+// the stock window closes it when its list is there. When the stock window
+// does not open at all, nobody else would close it.
+void openStockStatus()
+{
+    Runtime& rt = Runtime::instance();
+    rt.openOnce(QStringLiteral("PleaseWaitWindow"));
+    if (!rt.openWindow(QStringLiteral("StockStatusWindow")))
+        if (WindowBase* wait = rt.findWindow(QStringLiteral("PleaseWaitWindow")))
+            wait->close();
+}
+
+QByteArray resourceBytes(const QString& name)
+{
+    QFile file(QStringLiteral(":/resources/drawn/") + name);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.readAll();
+}
+
+// The pages of 选择夹1 in the order of the group bar's rows.
+const QStringList& pageCaptions()
+{
+    static const QStringList captions = {
+        QStringLiteral("基础数据"), QStringLiteral("入库管理"), QStringLiteral("出库管理"),
+        QStringLiteral("库存管理"), QStringLiteral("统计报表"), QStringLiteral("系统管理"),
+    };
+    return captions;
+}
+
+// The page area's background: a soft vertical wash, stretched to the area.
+QImage makeBackgroundStrip()
+{
+    QImage strip(3, 256, QImage::Format_RGB32);
+    QPainter painter(&strip);
+    QLinearGradient wash(0, 0, 0, strip.height());
+    wash.setColorAt(0.0, QColor(0xF4, 0xF8, 0xFC));
+    wash.setColorAt(1.0, QColor(0xDA, 0xE6, 0xF3));
+    painter.fillRect(strip.rect(), wash);
+    return strip;
+}
+
+// A picture of the style's set drawn at the size asked, scaled up when the
+// style has it only smaller, so that every button shows the same size.
+QIcon pictureOfSize(QStyle::StandardPixmap picture, QSize size)
+{
+    const QIcon icon = QApplication::style()->standardIcon(picture);
+    QPixmap pixmap = icon.pixmap(size);
+    if (pixmap.deviceIndependentSize().toSize() != size)
+        pixmap = pixmap.scaled(size * pixmap.devicePixelRatio(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return QIcon(pixmap);
+}
+
+}  // namespace
 
 WarehouseMainWindow::WarehouseMainWindow() : WindowBase(QStringLiteral("WarehouseMainWindow"))
 {
     setupForm(ui);
 }
 
+QMenu* WarehouseMainWindow::menu(const QString& name) const
+{
+    return form()->findChild<QMenu*>(name, Qt::FindDirectChildrenOnly);
+}
+
 void WarehouseMainWindow::onCreate()
 {
-    ui.Label_操作人员->setText(gCurrentUser.Employee.name);
+    m_backgroundStrip = makeBackgroundStrip();
+    ui.缓冲画板->hide();
+    // The group bar selects the pages; the tabs themselves are not shown.
+    ui.选择夹1->tabBar()->hide();
+    setUpGroupBar();
+    buildMenus();
+    paintPageButtons();
+    // The user's texts first: the status row is laid out by their widths.
     ui.Label_职位->setText(gCurrentUser.Position);
+    ui.Label_操作人员->setText(gCurrentUser.Employee.name);
+    layOut();
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        ui.Pic_标题头背景->resize(screen->geometry().width(), ui.Pic_标题头背景->height());
+}
 
-    auto* systemMenu = new QMenu(ui.Label_系统管理);
-    systemMenu->setObjectName(QStringLiteral("Menu_系统管理"));
-    systemMenu->addAction(QStringLiteral("重新登录"), this, [] { Relogin(); });
-    systemMenu->addAction(QStringLiteral("修改密码"), this, [] { OpenPasswordChange(); });
-    ui.Label_系统管理->setMenu(systemMenu);
+void WarehouseMainWindow::setUpGroupBar()
+{
+    QFont font(QStringLiteral("宋体"), 11);
+    font.setBold(true);
+    m_groupBar.AttachCanvases(ui.分组栏目, ui.缓冲画板, 0, 6, resourceBytes(QStringLiteral("section-row-selected.png")),
+                              resourceBytes(QStringLiteral("section-row-rest.png")), 10, font, font, 0x808080,
+                              0x444444, 0xCCCCCC, 1, resourceBytes(QStringLiteral("section-background.png")));
+    static const char* const icons[] = {"basedata", "receipt", "issue", "stock", "reports", "system"};
+    QList<GroupBarItem> items;
+    for (int i = 0; i < pageCaptions().size(); ++i) {
+        GroupBarItem item;
+        item.caption = pageCaptions()[i];
+        item.id = QString::number(10000 + i);
+        const QString icon = QStringLiteral("section-") + QString::fromLatin1(icons[i]);
+        item.iconAtRest = resourceBytes(icon + QStringLiteral(".png"));
+        item.iconSelected = resourceBytes(icon + QStringLiteral("-selected.png"));
+        items.append(item);
+    }
+    m_groupBar.SetItems(items);
+    m_groupBar.SelectItem(1);
+    m_groupBar.setPressHandler([this](int x, int y) { onGroupBarPress(x, y); });
+}
+
+void WarehouseMainWindow::onGroupBarPress(int x, int y)
+{
+    m_groupBar.HitTest(x, y);
+    const QString caption = m_groupBar.SelectedCaption();
+    if (caption.isEmpty())
+        return;
+    const int page = pageCaptions().indexOf(caption);
+    if (page >= 0)
+        ui.选择夹1->setCurrentIndex(page);
+}
+
+void WarehouseMainWindow::addFlowItems(QMenu* menu)
+{
+    QMenu* receipts = menu->addMenu(QStringLiteral("入库单"));
+    receipts->addAction(QStringLiteral("采购入库单"), this, editFlow(7));
+    receipts->addAction(QStringLiteral("销售退货单"), this, editFlow(8));
+    receipts->addAction(QStringLiteral("生产入库单"), this, editFlow(11));
+    receipts->addAction(QStringLiteral("其它入库单"), this, editFlow(1));
+    QMenu* issues = menu->addMenu(QStringLiteral("出库单"));
+    issues->addAction(QStringLiteral("销售出库单"), this, editFlow(9));
+    issues->addAction(QStringLiteral("采购退货单"), this, editFlow(10));
+    issues->addAction(QStringLiteral("生产领料单"), this, editFlow(12));
+    issues->addAction(QStringLiteral("其它出库单"), this, editFlow(2));
+    menu->addAction(QStringLiteral("装拆单"), this, editFlow(3));
+    menu->addAction(QStringLiteral("调拨单"), this, editFlow(5));
+    menu->addAction(QStringLiteral("领货单"), this, editFlow(13));
+}
+
+void WarehouseMainWindow::buildMenus()
+{
+    QWidget* f = form();
+    auto topMenu = [f](const char* name, const char* title) {
+        auto* menu = new QMenu(QString::fromUtf8(title), f);
+        menu->setObjectName(QString::fromUtf8(name));
+        return menu;
+    };
+    const Handler staff = withRight("39", openWindow("StaffWindow"));
+    const Handler goods = withRight("27", openWindow("GoodsCatalogWindow"));
+    const Handler summary = withRight("38", openWindow("DocumentSummaryWindow"));
+    const Handler workReminder = openWindow("WorkReminderWindow");
+    const Handler flowCenter = openModal("FlowCenterWindow");
+
+    QMenu* system = topMenu("Menu_系统管理", "系统管理");
+    system->addAction(QStringLiteral("重新登录"), this, [] { Relogin(); });
+    system->addAction(QStringLiteral("用户管理"), this, staff);
+    system->addAction(QStringLiteral("我的工作"), this, workReminder);
+    system->addAction(QStringLiteral("流程管理"), this, flowCenter);
+    system->addAction(QStringLiteral("修改密码"), this, [] { OpenPasswordChange(); });
+    // The flow kinds under 流程管理, and the same again as a menu of its own;
+    // both hidden, no button shows them.
+    addFlowItems(topMenu("Menu_流程管理", "流程管理"));
+    addFlowItems(topMenu("Menu_R流程管理", "R流程管理"));
+
+    QMenu* base = topMenu("Menu_基础数据", "基础数据");
+    base->addAction(QStringLiteral("部门员工"), this, staff);
+    base->addAction(QStringLiteral("基础资料"), this, baseData(1));
+    base->addAction(QStringLiteral("物品信息"), this, goods);
+    base->addAction(QStringLiteral("合作伙伴"), this, openWindow("PartnerWindow"));
+
+    const Handler purchaseReceipt = withRight("52", openWindow("PurchaseReceiptEntryWindow"));
+    const Handler salesReturn = withRight("53", openWindow("SalesReturnEntryWindow"));
+    const Handler productionReceipt = withRight("54", openWindow("ProductionReceiptEntryWindow"));
+    const Handler otherReceipt = withRight("55", openWindow("OtherReceiptEntryWindow"));
+    const Handler salesIssue = withRight("56", openWindow("SalesIssueEntryWindow"));
+    const Handler purchaseReturn = withRight("57", openWindow("PurchaseReturnEntryWindow"));
+    const Handler materialIssue = withRight("58", openWindow("MaterialIssueEntryWindow"));
+    const Handler otherIssue = withRight("59", openWindow("OtherIssueEntryWindow"));
+    const Handler assembly = withRight("32", openWindow("AssemblyEntryWindow"));
+    const Handler transfer = withRight("33", openWindow("TransferEntryWindow"));
+    const Handler stocktake = withRight("36", openWindow("StocktakeWindow"));
+
+    QMenu* warehouse = topMenu("Menu_仓库管理", "仓库管理");
+    warehouse->addAction(QStringLiteral("物品信息"), this, goods);
+    QMenu* receipts = warehouse->addMenu(QStringLiteral("物品入库"));
+    receipts->addAction(QStringLiteral("采购入库"), this, purchaseReceipt);
+    receipts->addAction(QStringLiteral("销售退货"), this, salesReturn);
+    receipts->addAction(QStringLiteral("生产入库"), this, productionReceipt);
+    receipts->addAction(QStringLiteral("其它入库"), this, otherReceipt);
+    QMenu* issues = warehouse->addMenu(QStringLiteral("物品出库"));
+    issues->addAction(QStringLiteral("销售出库"), this, salesIssue);
+    issues->addAction(QStringLiteral("采购退货"), this, purchaseReturn);
+    issues->addAction(QStringLiteral("生产领料"), this, materialIssue);
+    issues->addAction(QStringLiteral("其它出库"), this, otherIssue);
+    warehouse->addAction(QStringLiteral("物品装拆"), this, assembly);
+    warehouse->addAction(QStringLiteral("物品调拨"), this, transfer);
+    warehouse->addAction(QStringLiteral("查看库存"), this, withRight("34", openWindow("StockStatusWindow")));
+    warehouse->addAction(QStringLiteral("仓库盘点"), this, stocktake);
+    warehouse->addAction(QStringLiteral("物品导购"))->setVisible(false);
+    warehouse->addAction(QStringLiteral("单据查询"), this, withRight("37", queryDocuments(1)));
+    warehouse->addAction(QStringLiteral("单据总汇"), this, summary);
+
+    const Handler designer = openWindow("ReportDesignerWindow");
+    QMenu* reports = topMenu("Menu_报表中心", "报表中心");
+    reports->addAction(QStringLiteral("报表模板设计器"), this, designer);
+    reports->addAction(QStringLiteral("单据查询"), this, queryDocuments(1));
+    reports->addAction(QStringLiteral("单据总汇"), this, summary);
+
+    const Handler backup = systemAction(SystemMenuAction::BackupDatabase);
+    const Handler restore = openModal("BackupRestoreWindow");
+    const Handler initialize = systemAction(SystemMenuAction::InitializeData);
+    QMenu* maintenance = topMenu("Menu_系统维护", "系统维护");
+    maintenance->addAction(QStringLiteral("数据备份"), this, backup);
+    maintenance->addAction(QStringLiteral("数据恢复"), this, restore);
+    maintenance->addAction(QStringLiteral("压缩数据库"), this, systemAction(SystemMenuAction::ShrinkDatabase));
+    maintenance->addAction(QStringLiteral("数据初始化"), this, initialize);
+
+    QMenu* tools = topMenu("Menu_辅助功能", "辅助功能");
+    tools->addAction(QStringLiteral("计算器"), this, systemAction(SystemMenuAction::Calculator));
+    tools->addAction(QStringLiteral("记事本"), this, systemAction(SystemMenuAction::Notepad));
+    tools->addAction(QStringLiteral("屏幕锁"), this, systemAction(SystemMenuAction::ScreenLock));
+
+    QMenu* receiptReports = topMenu("Menu_入库报表", "入库报表");
+    receiptReports->addAction(QStringLiteral("物品入库汇总表"), this, plugin("\\Quesmar.dll", "查看物品入库总汇"));
+    receiptReports->addAction(QStringLiteral("物品入库明细表"), this, plugin("\\Velquin.dll", "查看物品入库明细"));
+    receiptReports->addAction(QStringLiteral("供货商供货汇总"), this, plugin("\\Sorvane.dll", "查看供货商供货汇总"));
+    receiptReports->addAction(QStringLiteral("供货商供货明细"), this, plugin("\\Corvell.dll", "查看供货商供货明细"));
+    receiptReports->addSeparator();
+    receiptReports->addAction(QStringLiteral("单据查询"), this, queryDocuments(1));
+
+    QMenu* issueReports = topMenu("Menu_出库报表", "出库报表");
+    issueReports->addAction(QStringLiteral("物品出库汇总表"), this, plugin("\\Orvath.dll", "查看物品出库汇总"));
+    issueReports->addAction(QStringLiteral("物品出库明细表"), this, plugin("\\Dastrow.dll", "查看物品出库明细"));
+    issueReports->addAction(QStringLiteral("销售汇总表"), this, plugin("\\Pembrik.dll", "查看销售汇总"));
+    issueReports->addAction(QStringLiteral("销售明细表"), this, plugin("\\Tervalt.dll", "查看销售明细"));
+    issueReports->addSeparator();
+    issueReports->addAction(QStringLiteral("单据查询"), this, queryDocuments(1));
+
+    const struct {
+        QPushButton* button;
+        QMenu* menu;
+    } popUps[] = {
+        {ui.Label_系统管理, system},      {ui.Label_基础数据, base},      {ui.Label_仓库管理, warehouse},
+        {ui.Label_报表中心, reports},     {ui.Label_系统维护, maintenance}, {ui.Label_辅助功能, tools},
+        {ui.超级按钮49, receiptReports}, {ui.超级按钮50, issueReports},
+    };
+    for (const auto& p : popUps) {
+        QPushButton* button = p.button;
+        QMenu* menu = p.menu;
+        connect(button, &QPushButton::clicked, this, [this, button, menu] { popUp(button, menu); });
+    }
+    connect(ui.图形按钮4, &QToolButton::clicked, this, workReminder);
+
+    // The page buttons share the menus' ways where the menus have them.
+    const struct {
+        QPushButton* button;
+        Handler handler;
+    } buttons[] = {
+        {ui.超级按钮13, openWindow("GoodsCatalogWindow")},
+        {ui.超级按钮14, baseData(6)},
+        {ui.超级按钮15, openWindow("PartnerWindow")},
+        {ui.超级按钮16, baseData(7)},
+        {ui.超级按钮17, openWindow("CompanySetupWindow")},
+        {ui.超级按钮18, openWindow("StaffWindow")},
+        {ui.超级按钮19, baseData(10)},
+        {ui.超级按钮20, baseData(9)},
+        {ui.超级按钮21, baseData(8)},
+
+        {ui.超级按钮2, purchaseReceipt},
+        {ui.超级按钮3, salesReturn},
+        {ui.超级按钮4, productionReceipt},
+        {ui.超级按钮5, otherReceipt},
+        {ui.超级按钮1, withRight("34", openStockStatus)},
+        {ui.超级按钮12, baseData(1)},
+
+        {ui.超级按钮22, salesIssue},
+        {ui.超级按钮23, purchaseReturn},
+        {ui.超级按钮26, materialIssue},
+        {ui.超级按钮27, otherIssue},
+        {ui.超级按钮25, withRight("34", openStockStatus)},
+        {ui.超级按钮36, baseData(1)},
+
+        {ui.超级按钮24, transfer},
+        {ui.超级按钮28, assembly},
+        {ui.超级按钮29, stocktake},
+        {ui.超级按钮31, withRight("34", openStockStatus)},
+        {ui.超级按钮32, withRight("49", openWindow("LossReportEntryWindow"))},
+        {ui.超级按钮33, withRight("48", openWindow("GoodsCollectionEntryWindow"))},
+
+        {ui.超级按钮46, queryDocuments(1)},
+        {ui.超级按钮47, summary},
+        {ui.超级按钮48, queryDocuments(2)},
+
+        {ui.超级按钮37, [] { OpenPasswordChange(); }},
+        {ui.超级按钮38, flowCenter},
+        {ui.超级按钮39, backup},
+        {ui.超级按钮42, restore},
+        {ui.超级按钮40, initialize},
+        {ui.超级按钮43, designer},
+        {ui.超级按钮44, plugin("\\Qarnith.dll", "查看系统日志", "96")},
+        {ui.超级按钮45, [] { MainWindowRoutines().onlineUpdate(); }},
+        // 库存报溢 (超级按钮30) has no action.
+    };
+    for (const auto& b : buttons)
+        connect(b.button, &QPushButton::clicked, this, b.handler);
+}
+
+void WarehouseMainWindow::paintPageButtons()
+{
+    // Pictures from the style's own set, one for each kind of action.
+    const struct {
+        QPushButton* button;
+        QStyle::StandardPixmap picture;
+    } pictures[] = {
+        {ui.超级按钮13, QStyle::SP_DirIcon},
+        {ui.超级按钮14, QStyle::SP_DriveHDIcon},
+        {ui.超级按钮15, QStyle::SP_DirLinkIcon},
+        {ui.超级按钮16, QStyle::SP_FileDialogListView},
+        {ui.超级按钮17, QStyle::SP_ComputerIcon},
+        {ui.超级按钮18, QStyle::SP_DirHomeIcon},
+        {ui.超级按钮19, QStyle::SP_FileDialogInfoView},
+        {ui.超级按钮20, QStyle::SP_DriveNetIcon},
+        {ui.超级按钮21, QStyle::SP_FileDialogDetailedView},
+        {ui.超级按钮2, QStyle::SP_ArrowDown},
+        {ui.超级按钮3, QStyle::SP_ArrowBack},
+        {ui.超级按钮4, QStyle::SP_FileDialogNewFolder},
+        {ui.超级按钮5, QStyle::SP_DialogOpenButton},
+        {ui.超级按钮1, QStyle::SP_FileDialogContentsView},
+        {ui.超级按钮12, QStyle::SP_BrowserReload},
+        {ui.超级按钮49, QStyle::SP_FileIcon},
+        {ui.超级按钮22, QStyle::SP_ArrowUp},
+        {ui.超级按钮23, QStyle::SP_ArrowForward},
+        {ui.超级按钮26, QStyle::SP_DialogSaveButton},
+        {ui.超级按钮27, QStyle::SP_DialogApplyButton},
+        {ui.超级按钮25, QStyle::SP_FileDialogContentsView},
+        {ui.超级按钮36, QStyle::SP_BrowserReload},
+        {ui.超级按钮50, QStyle::SP_FileIcon},
+        {ui.超级按钮24, QStyle::SP_ArrowRight},
+        {ui.超级按钮28, QStyle::SP_TitleBarShadeButton},
+        {ui.超级按钮29, QStyle::SP_DialogYesButton},
+        {ui.超级按钮31, QStyle::SP_FileDialogContentsView},
+        {ui.超级按钮32, QStyle::SP_TrashIcon},
+        {ui.超级按钮33, QStyle::SP_DialogOkButton},
+        {ui.超级按钮30, QStyle::SP_DialogNoButton},
+        {ui.超级按钮46, QStyle::SP_FileDialogDetailedView},
+        {ui.超级按钮47, QStyle::SP_FileDialogListView},
+        {ui.超级按钮48, QStyle::SP_DirHomeIcon},
+        {ui.超级按钮37, QStyle::SP_DialogResetButton},
+        {ui.超级按钮38, QStyle::SP_CommandLink},
+        {ui.超级按钮39, QStyle::SP_DialogSaveButton},
+        {ui.超级按钮42, QStyle::SP_DialogOpenButton},
+        {ui.超级按钮40, QStyle::SP_DialogDiscardButton},
+        {ui.超级按钮43, QStyle::SP_FileDialogStart},
+        {ui.超级按钮44, QStyle::SP_MessageBoxInformation},
+        {ui.超级按钮45, QStyle::SP_BrowserReload},
+    };
+    QFont font = form()->font();
+    font.setPointSize(11);
+    font.setBold(true);
+    for (const auto& p : pictures) {
+        p.button->setFont(font);
+        p.button->setIcon(pictureOfSize(p.picture, p.button->iconSize()));
+        m_buttonPainter.PaintButton(p.button);
+    }
+    // The header's small buttons: the home page, and two without an action.
+    ui.图形按钮4->setIcon(pictureOfSize(QStyle::SP_DirHomeIcon, ui.图形按钮4->iconSize()));
+    ui.图形按钮1->setIcon(pictureOfSize(QStyle::SP_MessageBoxQuestion, ui.图形按钮1->iconSize()));
+    ui.图形按钮3->setIcon(pictureOfSize(QStyle::SP_MessageBoxInformation, ui.图形按钮3->iconSize()));
+}
+
+void WarehouseMainWindow::popUp(QPushButton* button, QMenu* menu)
+{
+    // Just below the button's left edge.
+    menu->popup(button->mapToGlobal(QPoint(0, button->height())));
+}
+
+// The form's events come here (the window watches its form).
+bool WarehouseMainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == form() && event->type() == QEvent::Resize)
+        layOut();
+    return WindowBase::eventFilter(watched, event);
+}
+
+void WarehouseMainWindow::layOut()
+{
+    const int width = form()->width();
+    const int height = form()->height();
+
+    ui.分组栏目->resize(ui.分组栏目->width(), qMax(0, height - 154));
+    ui.画板1->resize(qMax(0, width - ui.画板1->x() - 8), ui.分组栏目->height());
+    ui.选择夹1->setGeometry(1, 1, qMax(0, ui.画板1->width() - 4), qMax(0, ui.画板1->height() - 35));
+    m_groupBar.RedrawAll();
+
+    ui.图片框8->move(width - ui.图片框8->width() - 8, ui.图片框8->y());
+    ui.Pic_菜单->resize(ui.图片框8->x() - ui.Pic_菜单->x() + 1, ui.Pic_菜单->height());
+
+    // The status row, right-aligned: the three small buttons, then the user.
+    ui.图形按钮3->move(width - ui.图形按钮3->width() - 13, ui.图形按钮3->y());
+    QWidget* previous = ui.图形按钮3;
+    for (QWidget* w : {static_cast<QWidget*>(ui.图形按钮1), static_cast<QWidget*>(ui.图形按钮4)}) {
+        w->move(previous->x() - w->width() - 4, w->y());
+        previous = w;
+    }
+    for (QLabel* label : {ui.Label_职位, ui.Label_职位2, ui.Label_操作人员, ui.Label_操作人员2}) {
+        label->adjustSize();
+        label->move(previous->x() - label->width() - 2, label->y());
+        previous = label;
+    }
+    paintPageBackground();
+}
+
+void WarehouseMainWindow::paintPageBackground()
+{
+    const QSize size = ui.画板1->size();
+    if (size.isEmpty() || m_backgroundStrip.isNull())
+        return;
+    QPalette palette = ui.画板1->palette();
+    palette.setBrush(QPalette::Window, QBrush(m_backgroundStrip.scaled(size)));
+    ui.画板1->setPalette(palette);
+    ui.选择夹1->update();
 }
 
 void WarehouseMainWindow::onFirstActivate()

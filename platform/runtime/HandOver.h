@@ -9,6 +9,7 @@
 struct HandOver {
     int documentKind = 0;    // the document kind of a flow window
     int queryMode = 0;       // the mode of a document query window
+    int baseDataKind = 0;    // the list a base-data window shows
     QString documentNumber;  // the document a review window shows
     QString preloadSql;      // the query whose rows pre-fill an issue entry window
     QString goodsId;         // the goods item whose movements are queried

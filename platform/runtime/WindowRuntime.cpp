@@ -412,6 +412,15 @@ bool Runtime::fireTimer(int id)
     return true;
 }
 
+bool Runtime::runCommand(const QString& commandLine)
+{
+    QStringList words = QProcess::splitCommand(commandLine);
+    if (words.isEmpty())
+        return false;
+    const QString program = words.takeFirst();
+    return services().startProgram(program, words);
+}
+
 QString Runtime::programFile()
 {
     return QCoreApplication::applicationFilePath();

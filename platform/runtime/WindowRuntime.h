@@ -224,6 +224,12 @@ public:
     bool fireTimer(int id);
     bool hasTimer(int id) const;
 
+    // Starts an outside program from a command line without waiting: the
+    // first word names the program, the others are its arguments, split on
+    // blanks with double quotes holding a word together. No shell sees the
+    // line. True when the program started; an empty line starts nothing.
+    bool runCommand(const QString& commandLine);
+
     // The program's own executable file (re-login starts it anew).
     static QString programFile();
 

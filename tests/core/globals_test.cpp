@@ -20,6 +20,7 @@ TEST(Globals, OneCallPutsEveryGlobalBack)
     HandOver& handOver = Runtime::instance().handOver();
     handOver.documentKind = 7;
     handOver.queryMode = 2;
+    handOver.baseDataKind = 6;
     handOver.documentNumber = QStringLiteral("CG0001");
     handOver.preloadSql = QStringLiteral("SELECT 1");
     handOver.goodsId = QStringLiteral("1001");
@@ -41,6 +42,7 @@ TEST(Globals, OneCallPutsEveryGlobalBack)
     const HandOver& after = Runtime::instance().handOver();
     EXPECT_EQ(after.documentKind, 0);
     EXPECT_EQ(after.queryMode, 0);
+    EXPECT_EQ(after.baseDataKind, 0);
     EXPECT_TRUE(after.documentNumber.isEmpty());
     EXPECT_TRUE(after.preloadSql.isEmpty());
     EXPECT_TRUE(after.goodsId.isEmpty());

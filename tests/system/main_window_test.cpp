@@ -1,8 +1,11 @@
 // What the two main windows share, each edition with its own texts and log
-// lines: the exit question, re-login and the password change.
+// lines: the exit question, re-login, the password change and the
+// system-menu actions.
 
 #include "assets/AssetMainWindow.h"
+#include "core/DataAccess.h"
 #include "core/Globals.h"
+#include "core/PluginHost.h"
 #include "support/ProgramFixture.h"
 #include "system/MainWindowShared.h"
 #include "system/WarehouseMainWindow.h"
@@ -93,13 +96,67 @@ TEST_F(MainWindowTest, BothEditionsOpenThePasswordChange)
               (QStringList{QStringLiteral("ChangePasswordWindow"), QStringLiteral("ChangePasswordWindow")}));
 }
 
-TEST_F(MainWindowTest, SystemMenuActionsNotInThisBuildSaySo)
+TEST_F(MainWindowTest, TheAssetEditionRunsTheSharedSystemMenuActions)
 {
-    driver.answerMessages({IDOK});
-    RunSystemMenuAction(SystemMenuAction::Calculator, AssetEdition());
-    EXPECT_EQ(driver.messageTexts(), QStringList{QStringLiteral("该功能尚未提供")});
-    EXPECT_TRUE(driver.started.empty());
-    EXPECT_TRUE(driver.exitCodes.empty());
+    int backups = 0, shrinks = 0;
+    MainWindowRoutines().backup = [&] { ++backups; };
+    MainWindowRoutines().shrink = [&] { ++shrinks; };
+    qputenv("WAREBOOK_CALCULATOR", "calc-program --one");
+    qputenv("WAREBOOK_NOTEPAD", "notes-program");
+    const QString employee = gCurrentUser.Employee.code;
+    const struct {
+        const char* item;
+        const char* right;      // "" none
+        int answer;             // the answer to the question asked, 0 none
+        const char* message;    // what the user is told or asked
+        const char* program;    // the outside program started
+        int backups, shrinks;
+    } cases[] = {
+        {"数据备份", "50", IDYES, "将备份数据库，请确定要这么做吗？", "", 1, 0},
+        {"压缩数据库", "88", 0, "", "", 0, 1},
+        {"数据初始化", "87", IDOK, "", "", 0, 0},
+        {"计算器", "", 0, "", "calc-program", 0, 0},
+        {"记事本", "", 0, "", "notes-program", 0, 0},
+        {"屏幕锁", "", 0, "", "", 0, 0},
+    };
+    WindowBase* w = rt.openWindow(QStringLiteral("AssetMainWindow"));
+    ASSERT_NE(w, nullptr);
+    for (const bool granted : {true, false}) {
+        ASSERT_TRUE(db.execute(QStringLiteral("UPDATE 员工信息 SET 权限=? WHERE 编号=?"),
+                               {granted ? QStringLiteral("$50$87$88$") : QString(), employee}));
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.item) + (granted ? " (granted)" : " (no rights)"));
+            ASSERT_TRUE(db.execute(QStringLiteral("DELETE FROM 系统日志")));
+            driver.messages.clear();
+            driver.started.clear();
+            backups = shrinks = 0;
+            const bool refused = !granted && *c.right;
+            QString message = QString::fromUtf8(c.message);
+            if (refused) {
+                driver.answerMessages({IDOK});
+                message = kNoPermissionMessage;
+            } else if (c.answer) {
+                driver.answerMessages({c.answer});
+                if (message.isEmpty())  // the plug-in is not there
+                    message = kPluginLoadFailedMessage + PluginLibraryPath(QStringLiteral("\\Tesmond.dll"));
+            }
+            QAction* item = menuItem(w, QString::fromUtf8(c.item));
+            ASSERT_NE(item, nullptr);
+            item->trigger();
+            EXPECT_EQ(driver.messageTexts(), message.isEmpty() ? QStringList() : QStringList{message});
+            QStringList started;
+            for (const auto& s : driver.started)
+                started << s.program;
+            EXPECT_EQ(started, !refused && *c.program ? QStringList{QString::fromUtf8(c.program)} : QStringList());
+            EXPECT_EQ(backups, refused ? 0 : c.backups);
+            EXPECT_EQ(shrinks, refused ? 0 : c.shrinks);
+            EXPECT_EQ(logLines(), 0);
+            EXPECT_TRUE(driver.exitCodes.empty());
+        }
+    }
+    ResetAdministrativeRoutines();
+    qunsetenv("WAREBOOK_CALCULATOR");
+    qunsetenv("WAREBOOK_NOTEPAD");
 }
 
 }  // namespace

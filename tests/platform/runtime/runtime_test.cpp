@@ -198,6 +198,32 @@ TEST_F(RuntimeTest, EndProgramLeavesModalLoops)
     EXPECT_EQ(driver.exitCodes, std::vector<int>{3});
 }
 
+TEST_F(RuntimeTest, ACommandLineStartsItsProgramWithoutAShell)
+{
+    const struct {
+        const char* line;
+        const char* program;
+        QStringList arguments;
+    } cases[] = {
+        {"gnome-calculator", "gnome-calculator", {}},
+        {"  /usr/bin/editor  --new-window  ", "/usr/bin/editor", {QStringLiteral("--new-window")}},
+        {"\"/opt/my tools/calc\" --mode \"a b\"", "/opt/my tools/calc", {QStringLiteral("--mode"), QStringLiteral("a b")}},
+        // Shell syntax is only text to the program.
+        {"calc; rm -rf x", "calc;", {QStringLiteral("rm"), QStringLiteral("-rf"), QStringLiteral("x")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        driver.started.clear();
+        EXPECT_TRUE(rt.runCommand(QString::fromUtf8(c.line)));
+        ASSERT_EQ(driver.started.size(), 1u);
+        EXPECT_EQ(driver.started[0].program, QString::fromUtf8(c.program));
+        EXPECT_EQ(driver.started[0].arguments, c.arguments);
+    }
+    driver.started.clear();
+    EXPECT_FALSE(rt.runCommand(QStringLiteral("   ")));
+    EXPECT_TRUE(driver.started.empty());
+}
+
 TEST_F(RuntimeTest, FirstActivationRunsOnce)
 {
     WindowBase* w = rt.openWindow(QStringLiteral("RuntimeTestWindow"));
