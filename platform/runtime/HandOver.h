@@ -14,4 +14,9 @@ struct HandOver {
     QString goodsId;         // the goods item whose movements are queried
     QString employeeCode;    // the employee whose rights are edited
     QString employeeName;
+    int newCategoryParent = 0;  // the category a new category goes under (0: top level)
+    QString editCategoryId;     // the category being changed
+    int baseDataKind = 0;       // the base-data list shown first (1 to 10; 0: none)
+    QString partnerCode;        // the partner whose goods flow is queried
+    QString partnerName;
 };
