@@ -129,9 +129,9 @@ std::optional<QStringList> BaseEntriesInUse(ConnectionObject& connection, const 
     } else if (table == kStockModes) {
         byName = {{QStringLiteral("库单信息"), QStringLiteral("方式"), QStringLiteral("单据类型 IN (1, 2)")}};
         byNumber = {{QStringLiteral("流程绑定"), QStringLiteral("单据类型")}};
-    } else if (table == QLatin1String("资产来源")) {
+    } else if (table == QStringLiteral("资产来源")) {
         byCode = {{QStringLiteral("固定资产"), QStringLiteral("资产来源")}};
-    } else if (table == QLatin1String("使用情况")) {
+    } else if (table == QStringLiteral("使用情况")) {
         byCode = {{QStringLiteral("固定资产"), QStringLiteral("使用情况编号")}};
     }
     QStringList used;

@@ -70,9 +70,9 @@ void PartnerWindow::onCreate()
         if (caption.isEmpty())
             ui.工具条1->addSeparator();
         else
-            ui.工具条1->addAction(caption);
+            connect(ui.工具条1->addAction(caption), &QAction::triggered, this,
+                    [this, caption] { PartnerToolbarClick(caption); });
     }
-    connect(ui.工具条1, &QToolBar::actionTriggered, this, [this](QAction* a) { PartnerToolbarClick(a->text()); });
     connect(ui.树型框1, &QTreeWidget::itemDoubleClicked, this, [this] { treeDoubleClicked(); });
     ui.分隔条1->setSizes({200, 587});
 
@@ -152,24 +152,24 @@ void PartnerWindow::openEditor(const QString& code)
 void PartnerWindow::PartnerToolbarClick(const QString& caption)
 {
     const int row = m_grid.row();
-    if (caption == QLatin1String("添加")) {
+    if (caption == QStringLiteral("添加")) {
         openEditor(QString());
-    } else if (caption == QLatin1String("修改")) {
+    } else if (caption == QStringLiteral("修改")) {
         if (row > 0)
             openEditor(cell(0));
-    } else if (caption == QLatin1String("删除")) {
+    } else if (caption == QStringLiteral("删除")) {
         deletePartner();
-    } else if (caption == QLatin1String("进货记录")) {
+    } else if (caption == QStringLiteral("进货记录")) {
         showHistory(0);
-    } else if (caption == QLatin1String("销售记录")) {
+    } else if (caption == QStringLiteral("销售记录")) {
         showHistory(1);
-    } else if (caption == QLatin1String("添加分类")) {
+    } else if (caption == QStringLiteral("添加分类")) {
         addGroup();
-    } else if (caption == QLatin1String("修改分类")) {
+    } else if (caption == QStringLiteral("修改分类")) {
         renameGroup();
-    } else if (caption == QLatin1String("删除分类")) {
+    } else if (caption == QStringLiteral("删除分类")) {
         deleteGroup();
-    } else if (caption == QLatin1String("退出")) {
+    } else if (caption == QStringLiteral("退出")) {
         close();
     }
 }
