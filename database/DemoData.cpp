@@ -1,5 +1,7 @@
 #include "database/DemoData.h"
 
+#include "database/Schema.h"
+
 #include "platform/text/Md5Digest.h"
 
 #include <QStringList>
@@ -18,6 +20,9 @@ QString AllPermissionCodes()
 // that the master-data windows keep.
 bool LoadCatalogDemoRows(ConnectionObject& db)
 {
+    // A home of an older schema has no such tables yet.
+    if (DatabaseSchemaVersion(db) < 3)
+        return true;
     const QString partner = QStringLiteral(
         "INSERT INTO 供应商信息(编号,名称,简称,联系人,手机,电话,地址,上级,级别) VALUES(?,?,?,?,?,?,?,?,?)");
     const QList<QVariantList> partners = {

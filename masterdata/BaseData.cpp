@@ -1,6 +1,7 @@
 #include "masterdata/BaseData.h"
 
 #include "core/Numbering.h"
+#include "masterdata/MasterDataSql.h"
 #include "masterdata/ReferenceChecks.h"
 
 namespace {
@@ -95,20 +96,11 @@ bool RenameBaseEntry(ConnectionObject& connection, const QString& table, const Q
 {
     if (!knownTable(table))
         return refuseTable(connection);
-    qint64 changed = 0;
-    const bool ok =
-        table == kStockModes
-            ? connection.execute(QStringLiteral("UPDATE 操作方式 SET 名称 = ?, 类型 = ? WHERE 编号 = ?"),
-                                 {name, direction == 1 ? 1 : 0, code}, &changed)
-            : connection.execute(QStringLiteral("UPDATE ") + table + QStringLiteral(" SET 名称 = ? WHERE 编号 = ?"),
-                                 {name, code}, &changed);
-    if (!ok)
-        return false;
-    if (changed != 1) {
-        connection.setErrorText(QStringLiteral("记录已不存在"));
-        return false;
-    }
-    return true;
+    if (table == kStockModes)
+        return ExecuteOneRow(connection, QStringLiteral("UPDATE 操作方式 SET 名称 = ?, 类型 = ? WHERE 编号 = ?"),
+                             {name, direction == 1 ? 1 : 0, code});
+    return ExecuteOneRow(connection, QStringLiteral("UPDATE ") + table + QStringLiteral(" SET 名称 = ? WHERE 编号 = ?"),
+                         {name, code});
 }
 
 std::optional<QStringList> BaseEntriesInUse(ConnectionObject& connection, const QString& table,

@@ -6,7 +6,7 @@
 #include "masterdata/BaseData.h"
 #include "masterdata/DictionaryDialog.h"
 #include "masterdata/MasterTrees.h"
-
+#include "masterdata/PickerRequest.h"
 #include "core/Fillers.h"
 
 #include <QTreeWidget>
@@ -18,18 +18,6 @@
 WB_REGISTER_WINDOW(BaseDataWindow);
 
 namespace {
-struct DepartmentPickRequest {
-    int mode = DepartmentPickNodeOnly;
-    PickerContext::Callback callback;
-    QPointer<WindowBase> opener;
-};
-
-std::optional<DepartmentPickRequest>& pendingRequest()
-{
-    static std::optional<DepartmentPickRequest> request;
-    return request;
-}
-
 const QString kStockModes = QStringLiteral("操作方式");
 
 bool ticked(const GridObject& grid, int row)
@@ -40,24 +28,17 @@ bool ticked(const GridObject& grid, int row)
 
 WindowBase* OpenDepartmentPicker(int mode, PickerContext::Callback callback, WindowBase* opener)
 {
-    pendingRequest() = DepartmentPickRequest{mode, std::move(callback), opener};
-    WindowBase* w = Runtime::instance().openWindow(QStringLiteral("BaseDataWindow"));
-    pendingRequest().reset();
-    return w;
+    return OpenPickerWindow(QStringLiteral("BaseDataWindow"), PickerRequest{std::move(callback), opener, mode});
 }
 
 BaseDataWindow::BaseDataWindow() : WindowBase(QStringLiteral("BaseDataWindow"))
 {
     setupForm(ui);
     m_kind = handOver().baseDataKind;
-    if (std::optional<DepartmentPickRequest>& request = pendingRequest()) {
+    if (const std::optional<PickerRequest> request = TakePickerRequest(windowName(), m_context, this)) {
         m_pickMode = request->mode;
         m_kind = kDepartmentKind;
-        if (request->callback)
-            m_context.set(std::move(request->callback), request->opener);
-        request.reset();
     }
-    m_context.servedBy(this);
 }
 
 void BaseDataWindow::onCreate()
@@ -107,6 +88,8 @@ void BaseDataWindow::onDestroy()
 {
     m_list.close();
     m_bar.ResetSelection();
+    // The kind asked for served this opening only.
+    Runtime::instance().handOver().baseDataKind = 0;
 }
 
 void BaseDataWindow::showKind(int item)

@@ -1,14 +1,9 @@
 #include "masterdata/CategoryData.h"
 
+#include "masterdata/MasterDataSql.h"
+
 #include <QHash>
 #include <QSet>
-
-namespace {
-QVariant textOrNull(const QString& text)
-{
-    return text.isEmpty() ? QVariant() : QVariant(text);
-}
-}  // namespace
 
 std::optional<CategoryRecord> LoadCategory(ConnectionObject& connection, const QString& code, bool* ok)
 {
@@ -40,22 +35,15 @@ bool InsertCategory(ConnectionObject& connection, const QString& code, const QSt
 {
     return connection.execute(
         QStringLiteral("INSERT INTO 商品信息(编号, 名称, 上级, 级别, 规格) VALUES (?, ?, ?, 0, ?)"),
-        {code, name, textOrNull(parent), textOrNull(prefix)});
+        {code, name, TextOrNull(parent), TextOrNull(prefix)});
 }
 
 bool UpdateCategory(ConnectionObject& connection, const QString& code, const QString& name, const QString& parent,
                     const QString& prefix)
 {
-    qint64 changed = 0;
-    if (!connection.execute(
-            QStringLiteral("UPDATE 商品信息 SET 名称 = ?, 上级 = ?, 规格 = ? WHERE 编号 = ? AND 级别 = 0"),
-            {name, parent, prefix, code}, &changed))
-        return false;
-    if (changed != 1) {
-        connection.setErrorText(QStringLiteral("分类已不存在"));
-        return false;
-    }
-    return true;
+    return ExecuteOneRow(connection,
+                         QStringLiteral("UPDATE 商品信息 SET 名称 = ?, 上级 = ?, 规格 = ? WHERE 编号 = ? AND 级别 = 0"),
+                         {name, parent, prefix, code});
 }
 
 bool GrantCategory(ConnectionObject& connection, const QString& code, const QString& employee)

@@ -1,33 +1,17 @@
 #include "masterdata/PartnerData.h"
 
+#include "masterdata/MasterDataSql.h"
 #include "masterdata/ReferenceChecks.h"
 
 namespace {
-QVariant textOrNull(const QString& text)
-{
-    return text.isEmpty() ? QVariant() : QVariant(text);
-}
-
 QVariantList fieldValues(const PartnerRecord& p)
 {
-    return {textOrNull(p.name),      textOrNull(p.shortName), textOrNull(p.phone),   textOrNull(p.mobile),
-            textOrNull(p.fax),       textOrNull(p.contact),   textOrNull(p.bankAccount), textOrNull(p.taxNumber),
-            textOrNull(p.address),   textOrNull(p.remark),    textOrNull(p.bank),    textOrNull(p.orgCode),
-            textOrNull(p.group)};
+    return {TextOrNull(p.name),      TextOrNull(p.shortName), TextOrNull(p.phone),   TextOrNull(p.mobile),
+            TextOrNull(p.fax),       TextOrNull(p.contact),   TextOrNull(p.bankAccount), TextOrNull(p.taxNumber),
+            TextOrNull(p.address),   TextOrNull(p.remark),    TextOrNull(p.bank),    TextOrNull(p.orgCode),
+            TextOrNull(p.group)};
 }
 
-// False unless exactly one row changed; the reason goes to the connection.
-bool oneRow(ConnectionObject& connection, const QString& sql, const QVariantList& values)
-{
-    qint64 changed = 0;
-    if (!connection.execute(sql, values, &changed))
-        return false;
-    if (changed != 1) {
-        connection.setErrorText(QStringLiteral("记录已不存在"));
-        return false;
-    }
-    return true;
-}
 }  // namespace
 
 QString PartnerListSql(bool ofGroup)
@@ -85,7 +69,7 @@ bool UpdatePartner(ConnectionObject& connection, const QString& code, const Part
 {
     QVariantList values = fieldValues(partner);
     values << code;
-    return oneRow(connection,
+    return ExecuteOneRow(connection,
                   QStringLiteral("UPDATE 供应商信息 SET 名称 = ?, 简称 = ?, 电话 = ?, 手机 = ?, 传真 = ?, 联系人 = ?, "
                                  "银行帐号 = ?, 税号 = ?, 地址 = ?, 备注 = ?, 开户银行 = ?, 代码证 = ?, 上级 = ? "
                                  "WHERE 编号 = ? AND 级别 = 1"),
@@ -100,12 +84,12 @@ bool InsertPartnerGroup(ConnectionObject& connection, const QString& code, const
 
 bool RenamePartnerGroup(ConnectionObject& connection, const QString& code, const QString& name)
 {
-    return oneRow(connection, QStringLiteral("UPDATE 供应商信息 SET 名称 = ? WHERE 编号 = ? AND 级别 = 0"), {name, code});
+    return ExecuteOneRow(connection, QStringLiteral("UPDATE 供应商信息 SET 名称 = ? WHERE 编号 = ? AND 级别 = 0"), {name, code});
 }
 
 bool DeletePartnerGroup(ConnectionObject& connection, const QString& code)
 {
-    return oneRow(connection, QStringLiteral("DELETE FROM 供应商信息 WHERE 编号 = ? AND 级别 = 0"), {code});
+    return ExecuteOneRow(connection, QStringLiteral("DELETE FROM 供应商信息 WHERE 编号 = ? AND 级别 = 0"), {code});
 }
 
 std::optional<bool> PartnerInUse(ConnectionObject& connection, const QString& code)
@@ -115,5 +99,5 @@ std::optional<bool> PartnerInUse(ConnectionObject& connection, const QString& co
 
 bool DeletePartner(ConnectionObject& connection, const QString& code)
 {
-    return oneRow(connection, QStringLiteral("DELETE FROM 供应商信息 WHERE 编号 = ? AND 级别 = 1"), {code});
+    return ExecuteOneRow(connection, QStringLiteral("DELETE FROM 供应商信息 WHERE 编号 = ? AND 级别 = 1"), {code});
 }

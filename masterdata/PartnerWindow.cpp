@@ -7,6 +7,7 @@
 #include "core/Numbering.h"
 #include "masterdata/PartnerData.h"
 #include "masterdata/PartnerEditWindow.h"
+#include "masterdata/PickerRequest.h"
 
 #include <QAction>
 #include <QToolBar>
@@ -17,17 +18,6 @@
 WB_REGISTER_WINDOW(PartnerWindow);
 
 namespace {
-struct PartnerPickRequest {
-    PickerContext::Callback callback;
-    QPointer<WindowBase> opener;
-};
-
-std::optional<PartnerPickRequest>& pendingRequest()
-{
-    static std::optional<PartnerPickRequest> request;
-    return request;
-}
-
 const QString kEditorOpen = QStringLiteral("正在修改或添加供应商,请处理完后再操作!");
 
 // The goods a partner bought or supplied, in the goods-flow query.
@@ -43,21 +33,13 @@ void openGoodsFlowQuery(const QString& code, const QString& name, int mode)
 
 WindowBase* OpenPartnerPicker(PickerContext::Callback callback, WindowBase* opener)
 {
-    pendingRequest() = PartnerPickRequest{std::move(callback), opener};
-    WindowBase* w = Runtime::instance().openWindow(QStringLiteral("PartnerWindow"));
-    pendingRequest().reset();
-    return w;
+    return OpenPickerWindow(QStringLiteral("PartnerWindow"), PickerRequest{std::move(callback), opener});
 }
 
 PartnerWindow::PartnerWindow() : WindowBase(QStringLiteral("PartnerWindow"))
 {
     setupForm(ui);
-    if (std::optional<PartnerPickRequest>& request = pendingRequest()) {
-        if (request->callback)
-            m_context.set(std::move(request->callback), request->opener);
-        request.reset();
-    }
-    m_context.servedBy(this);
+    TakePickerRequest(windowName(), m_context, this);
 }
 
 void PartnerWindow::onCreate()

@@ -3,6 +3,7 @@
 #include "core/Fillers.h"
 #include "core/Globals.h"
 #include "masterdata/MasterTrees.h"
+#include "masterdata/PickerRequest.h"
 
 #include <QMouseEvent>
 #include <QTreeWidgetItemIterator>
@@ -13,20 +14,6 @@
 WB_REGISTER_WINDOW(TreePickerWindow);
 
 namespace {
-struct TreePickRequest {
-    int mode = 0;
-    bool single = false;
-    PickerContext::Callback callback;
-    QPointer<WindowBase> opener;
-};
-
-// The request of the picker being opened; the window takes it when made.
-std::optional<TreePickRequest>& pendingRequest()
-{
-    static std::optional<TreePickRequest> request;
-    return request;
-}
-
 const QString kCategoryQuery = QStringLiteral("SELECT 编号, 上级, 名称 FROM 商品信息 WHERE 级别 = 0 ORDER BY ID");
 const QString kOrganisationQuery =
     QStringLiteral("SELECT 编号, '0' AS 上级, 名称 FROM 公司信息 UNION ALL SELECT 编号, 上级, 名称 FROM 部门信息 ORDER BY 上级");
@@ -34,24 +21,17 @@ const QString kOrganisationQuery =
 
 int OpenTreePicker(int mode, bool single, PickerContext::Callback callback, WindowBase* opener)
 {
-    pendingRequest() = TreePickRequest{mode, single, std::move(callback), opener};
-    const int result = Runtime::instance().openModal(QStringLiteral("TreePickerWindow"));
-    pendingRequest().reset();
-    return result;
+    return OpenPickerModal(QStringLiteral("TreePickerWindow"), PickerRequest{std::move(callback), opener, mode, single});
 }
 
 TreePickerWindow::TreePickerWindow() : WindowBase(QStringLiteral("TreePickerWindow"))
 {
     setupForm(ui);
     form()->setWindowFlag(Qt::FramelessWindowHint);
-    if (std::optional<TreePickRequest>& request = pendingRequest()) {
+    if (const std::optional<PickerRequest> request = TakePickerRequest(windowName(), m_context, this)) {
         m_mode = request->mode;
         m_single = request->single;
-        if (request->callback)
-            m_context.set(std::move(request->callback), request->opener);
-        request.reset();
     }
-    m_context.servedBy(this);
 }
 
 void TreePickerWindow::onCreate()

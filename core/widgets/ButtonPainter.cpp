@@ -14,8 +14,6 @@
 
 namespace {
 
-const QString kHolderName = QStringLiteral("wbButtonFaces");
-
 // Sits on a painted button and draws its faces in place of the style's look:
 // the pressed face while the button is held down, a greyed face while it is
 // disabled, the resting face otherwise (hover included).
@@ -24,7 +22,6 @@ public:
     explicit FaceHolder(QAbstractButton* button)
         : QObject(button), m_button(button)
     {
-        setObjectName(kHolderName);
         button->installEventFilter(this);
     }
 
@@ -39,8 +36,12 @@ public:
     {
         if (!button)
             return nullptr;
-        return dynamic_cast<FaceHolder*>(
-            button->findChild<QObject*>(kHolderName, Qt::FindDirectChildrenOnly));
+        // Found by type: every painted button has one, so a name would repeat
+        // across a window's controls.
+        for (QObject* child : button->children())
+            if (auto* holder = dynamic_cast<FaceHolder*>(child))
+                return holder;
+        return nullptr;
     }
 
 protected:
