@@ -94,6 +94,10 @@ void BaseDataWindow::onDestroy()
 
 void BaseDataWindow::showKind(int item)
 {
+    // The bar draws only the row it selects: the one selected before goes
+    // back to rest first.
+    if (m_bar.selectedIndex() > 0 && m_bar.selectedIndex() != item)
+        m_bar.SelectItem(std::nullopt, false);
     m_bar.SelectItem(item);
     const GroupBarRect rect = m_bar.SelectedItemRect();
     ShowBaseDataKind(rect.left + 1, rect.top + 1);

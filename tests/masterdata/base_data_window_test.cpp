@@ -286,4 +286,39 @@ TEST_F(BaseDataWindowTest, ARefusedRightOpensNothing)
     EXPECT_TRUE(driver.modalsOpened.isEmpty());
 }
 
+TEST_F(BaseDataWindowTest, AFailedDeleteKeepsTheRowsLogsNothingAndSaysWhy)
+{
+    BaseDataWindow* w = openKind(7);
+    GridObject& grid = w->grid();
+    tick(grid, rowOf(grid, QStringLiteral("个")));
+    tick(grid, rowOf(grid, QStringLiteral("台")));
+    // Another user deleted one of them meanwhile: the whole delete is undone.
+    exec(QStringLiteral("DELETE FROM 单位信息 WHERE 编号 = '40002'"));
+    driver.answerMessages({IDYES, IDOK});
+    click(w, "Button_删除");
+    EXPECT_TRUE(driver.messageTexts().value(1).startsWith(QStringLiteral("删除数据出错！")));
+    EXPECT_EQ(grid.rows(), 4);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 单位信息 WHERE 编号 = '40001'")), 1);
+    EXPECT_TRUE(logLines().isEmpty());
+}
+
+TEST_F(BaseDataWindowTest, ARenameThatChangesNoRowFailsAndKeepsTheDialogOpen)
+{
+    BaseDataWindow* w = openKind(8);
+    GridObject& grid = w->grid();
+    grid.setRow(rowOf(grid, QStringLiteral("经理")));
+    exec(QStringLiteral("DELETE FROM 职务信息 WHERE 编号 = '90003'"));
+    driver.answerMessages({IDOK});
+    driver.onModal(QStringLiteral("EditJobTitleWindow"), [](WindowBase* d) {
+        d->control<QLineEdit>(QStringLiteral("编辑框1"))->setText(QStringLiteral("总经理"));
+        click(d, "按钮1");
+        EXPECT_FALSE(d->isClosed());
+        click(d, "按钮2");
+    });
+    click(w, "Button_修改");
+    EXPECT_EQ(driver.messageTexts(), QStringList{QStringLiteral("职务信息修改失败！")});
+    EXPECT_EQ(grid.textMatrix(rowOf(grid, QStringLiteral("经理")), 1), QStringLiteral("90003"));
+    EXPECT_TRUE(logLines().isEmpty());
+}
+
 }  // namespace

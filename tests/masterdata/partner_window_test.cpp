@@ -243,4 +243,25 @@ TEST_F(PartnerWindowTest, GroupsAreAddedRenamedAndDeletedKeepingTheirPartners)
               (QStringList{QStringLiteral("请先选择要修改的分类"), QStringLiteral("请先选择要删除的分类")}));
 }
 
+TEST_F(PartnerWindowTest, AFailedDeleteOrUpdateKeepsTheRowAndLogsNothing)
+{
+    PartnerWindow* w = openPartners();
+    GridObject& grid = w->grid();
+    grid.setRow(rowOf(grid, QStringLiteral("北方商贸")));
+    exec(QStringLiteral("DELETE FROM 供应商信息 WHERE 编号 = '150004'"));
+    driver.answerMessages({IDYES, IDOK});
+    press(w, QStringLiteral("删除"));
+    EXPECT_TRUE(driver.messageTexts().value(1).startsWith(QStringLiteral("删除合作伙伴出错了:")));
+    EXPECT_EQ(grid.rows(), 3);
+
+    WindowBase* editor = OpenPartnerEditor(QStringLiteral("150004"));
+    editor->control<QLineEdit>(QStringLiteral("Edit_名称"))->setText(QStringLiteral("北方"));
+    driver.answerMessages({IDOK});
+    editor->control<QPushButton>(QStringLiteral("Button_确认"))->click();
+    EXPECT_FALSE(editor->isClosed());
+    EXPECT_EQ(driver.messageTexts().last(), QStringLiteral("更新供应商信息失败！请重试。"));
+    EXPECT_EQ(partners(), 1);
+    EXPECT_TRUE(logLines().isEmpty());
+}
+
 }  // namespace
