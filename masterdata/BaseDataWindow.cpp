@@ -1,13 +1,13 @@
 #include "masterdata/BaseDataWindow.h"
 
 #include "core/DataAccess.h"
+#include "core/Fillers.h"
 #include "core/Globals.h"
 #include "core/GridSetup.h"
 #include "masterdata/BaseData.h"
 #include "masterdata/DictionaryDialog.h"
 #include "masterdata/MasterTrees.h"
 #include "masterdata/PickerRequest.h"
-#include "core/Fillers.h"
 
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -18,8 +18,6 @@
 WB_REGISTER_WINDOW(BaseDataWindow);
 
 namespace {
-const QString kStockModes = QStringLiteral("操作方式");
-
 bool ticked(const GridObject& grid, int row)
 {
     return std::abs(grid.valueMatrix(row, 0) + 1.0) < 1e-7;

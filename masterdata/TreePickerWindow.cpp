@@ -2,7 +2,6 @@
 
 #include "core/Fillers.h"
 #include "core/Globals.h"
-#include "masterdata/MasterTrees.h"
 #include "masterdata/PickerRequest.h"
 
 #include <QMouseEvent>
