@@ -8,7 +8,7 @@
 
 #include <optional>
 
-struct DictionarySpec {
+struct DictionaryDialogDef {
     const char* window;
     const char* title;
     const char* label;
@@ -25,7 +25,7 @@ const QString kStockModes = QStringLiteral("操作方式");
 const QString kWarehouses = QStringLiteral("仓库信息");
 const QString kWarehousePlugin = QStringLiteral("\\Frandol.dll");
 
-const DictionarySpec kSpecs[] = {
+const DictionaryDialogDef kDialogs[] = {
     {"AddStockModeWindow", "添加进出库方式", "方式名:", "提示：添加新的进出库操作方式", "操作方式", "16",
      "新操作方式增加失败！请重试", "添加新操作方式:"},
     {"EditStockModeWindow", "修改进出库操作方式", "方式名:", "提示：将修改指定的进出库操作方式", "操作方式", nullptr,
@@ -65,9 +65,9 @@ const DictionarySpec kSpecs[] = {
 };
 
 const bool kRegistered = [] {
-    for (const DictionarySpec& spec : kSpecs)
-        Runtime::instance().registerWindow(QString::fromUtf8(spec.window),
-                                           [&spec]() -> WindowBase* { return new DictionaryDialog(spec); });
+    for (const DictionaryDialogDef& def : kDialogs)
+        Runtime::instance().registerWindow(QString::fromUtf8(def.window),
+                                           [&def]() -> WindowBase* { return new DictionaryDialog(def); });
     return true;
 }();
 
@@ -91,10 +91,10 @@ int OpenDictionaryDialog(const QString& windowName, DictionaryRequest request)
     return result;
 }
 
-DictionaryDialog::DictionaryDialog(const DictionarySpec& spec) : WindowBase(text(spec.window)), m_spec(spec)
+DictionaryDialog::DictionaryDialog(const DictionaryDialogDef& def) : WindowBase(text(def.window)), m_def(def)
 {
     setupForm(ui);
-    form()->setObjectName(text(spec.window));
+    form()->setObjectName(text(def.window));
     if (pendingRequest()) {
         m_request = std::move(*pendingRequest());
         pendingRequest().reset();
@@ -103,11 +103,11 @@ DictionaryDialog::DictionaryDialog(const DictionarySpec& spec) : WindowBase(text
 
 void DictionaryDialog::onCreate()
 {
-    const bool adding = m_spec.prefix != nullptr;
-    const QString table = text(m_spec.table);
-    form()->setWindowTitle(text(m_spec.title));
-    ui.标签2->setText(text(m_spec.label));
-    ui.标签1->setText(text(m_spec.hint));
+    const bool adding = m_def.prefix != nullptr;
+    const QString table = text(m_def.table);
+    form()->setWindowTitle(text(m_def.title));
+    ui.标签2->setText(text(m_def.label));
+    ui.标签1->setText(text(m_def.hint));
     ui.按钮1->setText(adding ? QStringLiteral("确认添加") : QStringLiteral("确认修改"));
     ui.Chk_入库操作->setVisible(table == kStockModes);
     ui.按钮3->setVisible(!adding && table == kWarehouses);
@@ -129,7 +129,7 @@ void DictionaryDialog::onCreate()
 
 int DictionaryDialog::direction() const
 {
-    return text(m_spec.table) == kStockModes && ui.Chk_入库操作->isChecked() ? 1 : 0;
+    return text(m_def.table) == kStockModes && ui.Chk_入库操作->isChecked() ? 1 : 0;
 }
 
 void DictionaryDialog::AddDictionaryEntry()
@@ -139,16 +139,16 @@ void DictionaryDialog::AddDictionaryEntry()
         close();
         return;
     }
-    const QString table = text(m_spec.table);
+    const QString table = text(m_def.table);
     const std::optional<QString> code =
-        MakeNewNumber(gConnection, table, text(m_spec.prefix), 4, true, table, true, QStringLiteral("编号"));
+        MakeNewNumber(gConnection, table, text(m_def.prefix), 4, true, table, true, QStringLiteral("编号"));
     if (!code || !InsertBaseEntry(gConnection, table, *code, name, direction())) {
-        Runtime::instance().message(text(m_spec.failure), MB_OK);
+        Runtime::instance().message(text(m_def.failure), MB_OK);
         return;
     }
     if (m_request.stored)
         m_request.stored(*code, name, direction());
-    WriteSystemLog(text(m_spec.logPhrase) + name);
+    WriteSystemLog(text(m_def.logPhrase) + name);
     close();
 }
 
@@ -164,12 +164,12 @@ void DictionaryDialog::AddWarehouse()
     // are stored together and no box opens while they are.
     const bool everyone =
         rt.message(QStringLiteral("添加仓库成功,是否分配授权到所有员工？"), MB_YESNO | MB_ICONQUESTION) == IDYES;
-    const QString table = text(m_spec.table);
+    const QString table = text(m_def.table);
     QString code;
     bool stored = gConnection.beginTrans();
     if (stored) {
         const std::optional<QString> number =
-            MakeNewNumber(gConnection, table, text(m_spec.prefix), 4, true, table, true, QStringLiteral("编号"));
+            MakeNewNumber(gConnection, table, text(m_def.prefix), 4, true, table, true, QStringLiteral("编号"));
         stored = number && InsertBaseEntry(gConnection, table, *number, name) &&
                  GrantWarehouse(gConnection, *number, everyone ? QString() : gCurrentUser.Employee.code);
         if (number)
@@ -180,12 +180,12 @@ void DictionaryDialog::AddWarehouse()
             gConnection.rollbackTrans();
     }
     if (!stored) {
-        rt.message(text(m_spec.failure), MB_OK);
+        rt.message(text(m_def.failure), MB_OK);
         return;
     }
     if (m_request.stored)
         m_request.stored(code, name, 0);
-    WriteSystemLog(text(m_spec.logPhrase) + name);
+    WriteSystemLog(text(m_def.logPhrase) + name);
     close();
     if (!everyone) {
         CodeNamePair warehouse{code, name};
@@ -197,14 +197,14 @@ void DictionaryDialog::RenameDictionaryEntry()
 {
     const QString name = ui.编辑框1->text();
     const int dir = direction();
-    if (!RenameBaseEntry(gConnection, text(m_spec.table), m_request.code, name, dir)) {
-        Runtime::instance().message(text(m_spec.failure), MB_ICONINFORMATION);
+    if (!RenameBaseEntry(gConnection, text(m_def.table), m_request.code, name, dir)) {
+        Runtime::instance().message(text(m_def.failure), MB_ICONINFORMATION);
         return;
     }
     const QString old = m_request.name;
     if (m_request.stored)
         m_request.stored(m_request.code, name, dir);
-    WriteSystemLog(text(m_spec.logPhrase) + (m_spec.logsOldName ? old + QStringLiteral("->") : QString()) + name);
+    WriteSystemLog(text(m_def.logPhrase) + (m_def.logsOldName ? old + QStringLiteral("->") : QString()) + name);
     close();
 }
 

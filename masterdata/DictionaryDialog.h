@@ -22,12 +22,12 @@ struct DictionaryRequest {
 // Opens the dialog of that name modally with the request; its result.
 int OpenDictionaryDialog(const QString& windowName, DictionaryRequest request);
 
-struct DictionarySpec;
+struct DictionaryDialogDef;
 
 class DictionaryDialog : public WindowBase {
     Q_OBJECT
 public:
-    explicit DictionaryDialog(const DictionarySpec& spec);
+    explicit DictionaryDialog(const DictionaryDialogDef& def);
 
 protected:
     void onCreate() override;
@@ -39,7 +39,7 @@ private:
     void ChangeWarehouseGrants();
     int direction() const;
 
-    const DictionarySpec& m_spec;
+    const DictionaryDialogDef& m_def;
     Ui::DictionaryDialog ui;
     DictionaryRequest m_request;
 };
