@@ -1,5 +1,7 @@
 #include "database/DemoData.h"
 
+#include "database/Schema.h"
+
 #include "platform/text/Md5Digest.h"
 
 #include <QStringList>
@@ -12,6 +14,57 @@ QString AllPermissionCodes()
     for (int code = 1; code <= 300; ++code)
         codes << QString::number(code);
     return QLatin1Char('$') + codes.join(QLatin1Char('$')) + QLatin1Char('$');
+}
+
+// Partners with their groups, stock movement methods and the small lists
+// that the master-data windows keep.
+bool LoadCatalogDemoRows(ConnectionObject& db)
+{
+    // A home of an older schema has no such tables yet.
+    if (DatabaseSchemaVersion(db) < 3)
+        return true;
+    const QString partner = QStringLiteral(
+        "INSERT INTO 供应商信息(编号,名称,简称,联系人,手机,电话,地址,上级,级别) VALUES(?,?,?,?,?,?,?,?,?)");
+    const QList<QVariantList> partners = {
+        {QStringLiteral("150001"), QStringLiteral("供应商"), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(),
+         QStringLiteral("0"), 0},
+        {QStringLiteral("150002"), QStringLiteral("客户"), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(),
+         QStringLiteral("0"), 0},
+        {QStringLiteral("150003"), QStringLiteral("华东五金有限公司"), QStringLiteral("HDWJYXGS"), QStringLiteral("王经理"),
+         QStringLiteral("13800000001"), QStringLiteral("021-5550001"), QStringLiteral("上海市浦东新区"),
+         QStringLiteral("150001"), 1},
+        {QStringLiteral("150004"), QStringLiteral("北方商贸"), QStringLiteral("BFSM"), QStringLiteral("李女士"),
+         QStringLiteral("13900000002"), QStringLiteral("010-5550002"), QStringLiteral("北京市朝阳区"),
+         QStringLiteral("150002"), 1},
+    };
+    for (const QVariantList& row : partners)
+        if (!db.execute(partner, row))
+            return false;
+    const QString method = QStringLiteral("INSERT INTO 操作方式(编号,名称,类型,预置) VALUES(?,?,?,?)");
+    const QList<QVariantList> methods = {{QStringLiteral("160001"), QStringLiteral("采购入库"), 1, 1},
+                                         {QStringLiteral("160002"), QStringLiteral("领用出库"), 0, 1},
+                                         {QStringLiteral("160003"), QStringLiteral("其他入库"), 1, 0},
+                                         {QStringLiteral("160004"), QStringLiteral("其他出库"), 0, 0}};
+    for (const QVariantList& row : methods)
+        if (!db.execute(method, row))
+            return false;
+    struct ListRow {
+        const char* table;
+        const char* code;
+        const char* name;
+    };
+    const ListRow lists[] = {
+        {"单位信息", "40001", "个"},     {"单位信息", "40002", "台"},     {"单位信息", "40003", "箱"},
+        {"职务信息", "90001", "系统管理员"}, {"职务信息", "90002", "仓管员"}, {"职务信息", "90003", "经理"},
+        {"学历信息", "100001", "本科"},  {"学历信息", "100002", "大专"},  {"籍贯信息", "110001", "北京"},
+        {"籍贯信息", "110002", "上海"},  {"使用情况", "50001", "在用"},   {"使用情况", "50002", "闲置"},
+        {"资产来源", "70001", "购入"},   {"资产来源", "70002", "捐赠"},   {"资产类别", "60001", "办公设备"},
+    };
+    for (const ListRow& row : lists)
+        if (!db.execute(QStringLiteral("INSERT INTO ") + QString::fromUtf8(row.table) + QStringLiteral("(编号,名称) VALUES(?,?)"),
+                        {QString::fromUtf8(row.code), QString::fromUtf8(row.name)}))
+            return false;
+    return true;
 }
 }  // namespace
 
@@ -52,6 +105,12 @@ bool LoadDemoData(ConnectionObject& db, QString* error)
             db.rollbackTrans();
             return false;
         }
+    }
+    if (!LoadCatalogDemoRows(db)) {
+        if (error)
+            *error = db.firstErrorText();
+        db.rollbackTrans();
+        return false;
     }
     if (!db.commitTrans()) {
         if (error)

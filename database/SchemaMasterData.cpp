@@ -30,4 +30,29 @@ void MasterDataSchemaSteps(std::vector<SchemaStep>& steps)
                     {col("ID", T::Identity), col("编号", T::Text), col("名称", T::Text), col("上级", T::Text)}}),
           // Warehouses, also the storage places of assets.
           addTable({QStringLiteral("仓库信息"), {col("ID", T::Identity), col("编号", T::Text), col("名称", T::Text)}})}});
+
+    // Partners (级别 1) and their groups (级别 0) in one table; the small
+    // lists that other records name; stock movement methods with their
+    // direction (类型 1 inbound, 0 outbound) and a mark for the presets the
+    // program relies on, which the base-data window neither deletes nor
+    // edits.
+    auto codeNameTable = [](const char* name) {
+        return addTable({QString::fromUtf8(name), {col("ID", T::Identity), col("编号", T::Text), col("名称", T::Text)}});
+    };
+    ColumnDef preset = col("预置", T::Int);
+    preset.notNull = true;
+    preset.defaultSql = QStringLiteral("0");
+    steps.push_back(
+        {3,
+         {addTable({QStringLiteral("供应商信息"),
+                    {col("ID", T::Identity), col("编号", T::Text), col("名称", T::Text), col("简称", T::Text),
+                     col("电话", T::Text), col("手机", T::Text), col("传真", T::Text), col("联系人", T::Text),
+                     col("银行帐号", T::Text), col("税号", T::Text), col("地址", T::Text), col("备注", T::LongText),
+                     col("开户银行", T::Text), col("代码证", T::Text), col("上级", T::Text), col("级别", T::Int)}}),
+          addIndex(QStringLiteral("供应商信息"), {QStringLiteral("级别"), QStringLiteral("上级")}),
+          addTable({QStringLiteral("操作方式"),
+                    {col("ID", T::Identity), col("编号", T::Text), col("名称", T::Text), col("类型", T::Int), preset}}),
+          codeNameTable("单位信息"), codeNameTable("职务信息"), codeNameTable("学历信息"), codeNameTable("籍贯信息"),
+          codeNameTable("使用情况"), codeNameTable("资产类别"), codeNameTable("资产来源"),
+          addIndex(QStringLiteral("仓库查看权限"), {QStringLiteral("仓库编号")})}});
 }

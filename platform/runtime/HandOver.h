@@ -9,10 +9,14 @@
 struct HandOver {
     int documentKind = 0;    // the document kind of a flow window
     int queryMode = 0;       // the mode of a document query window
-    int baseDataKind = 0;    // the list a base-data window shows
+    int baseDataKind = 0;    // the base-data list shown first (1 to 10; 0: none)
     QString documentNumber;  // the document a review window shows
     QString preloadSql;      // the query whose rows pre-fill an issue entry window
     QString goodsId;         // the goods item whose movements are queried
     QString employeeCode;    // the employee whose rights are edited
     QString employeeName;
+    int newCategoryParent = 0;  // the category a new category goes under (0: top level)
+    QString editCategoryId;     // the category being changed
+    QString partnerCode;        // the partner whose goods flow is queried
+    QString partnerName;
 };

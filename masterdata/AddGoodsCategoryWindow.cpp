@@ -1,0 +1,72 @@
+#include "masterdata/AddGoodsCategoryWindow.h"
+
+#include "core/DataAccess.h"
+#include "core/Fillers.h"
+#include "core/Globals.h"
+#include "core/Numbering.h"
+#include "masterdata/CategoryData.h"
+
+#include <QTreeWidgetItem>
+
+WB_REGISTER_WINDOW(AddGoodsCategoryWindow);
+
+AddGoodsCategoryWindow::AddGoodsCategoryWindow() : GoodsCategoryDialog(QStringLiteral("AddGoodsCategoryWindow"))
+{
+    setupForm(ui);
+}
+
+void AddGoodsCategoryWindow::onCreate()
+{
+    const QString parent = QString::number(handOver().newCategoryParent);
+    bool ok = true;
+    const std::optional<CategoryRecord> found =
+        parent == QLatin1String("0") ? std::nullopt : LoadCategory(gConnection, parent, &ok);
+    if (!ok)
+        ShowQueryError(gConnection);
+    if (found)
+        setParent(ui.Edit_父类, parent, found->name);
+    else
+        setParent(ui.Edit_父类, QStringLiteral("0"), QStringLiteral("[系统大类]"));
+    connect(ui.Button_选择分类, &QPushButton::clicked, this, [this] { chooseParent(ui.Edit_父类); });
+    connect(ui.按钮1, &QPushButton::clicked, this, &AddGoodsCategoryWindow::AddGoodsCategory);
+    connect(ui.按钮2, &QPushButton::clicked, this, [this] { close(); });
+}
+
+void AddGoodsCategoryWindow::AddGoodsCategory()
+{
+    const QString name = ui.Edit_分类名->text();
+    if (name.isEmpty()) {
+        close();
+        return;
+    }
+    // Who may see it is decided by where it is stored, before anything is.
+    const QString parent = parentCode();
+    const bool topLevel = parent == QLatin1String("0");
+    const Visibility visibility = topLevel ? askVisibility() : Visibility::Everyone;
+    QString code;
+    const bool stored = storeWithGrant(
+        [&] {
+            const std::optional<QString> number = MakeNewNumber(gConnection, QStringLiteral("商品信息"),
+                                                                QStringLiteral("13"), 6, true,
+                                                                QStringLiteral("商品信息"), true, QStringLiteral("编号"));
+            if (!number)
+                return false;
+            code = *number;
+            return InsertCategory(gConnection, code, name, parent, ui.Edit_前序->text());
+        },
+        code, topLevel, visibility);
+    if (!stored) {
+        Runtime::instance().message(QStringLiteral("分类增加失败！请重试"), MB_OK);
+        return;
+    }
+    WriteSystemLog(QStringLiteral("添加新的商品分类:") + name);
+    if (QTreeWidgetItem* node = catalogueNode(parent)) {
+        auto* item = new QTreeWidgetItem(node, QStringList{name});
+        item->setData(0, Qt::UserRole, CodeToItemData(code));
+        node->setExpanded(true);
+    }
+    if (topLevel && visibility == Visibility::CreatorOnly) {
+        close();
+        startGrantPlugin(code, name);
+    }
+}

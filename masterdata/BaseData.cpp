@@ -1,0 +1,195 @@
+#include "masterdata/BaseData.h"
+
+#include "core/Numbering.h"
+#include "masterdata/MasterDataSql.h"
+#include "masterdata/ReferenceChecks.h"
+
+namespace {
+const QString kStockModes = QStringLiteral("操作方式");
+const QString kWarehouses = QStringLiteral("仓库信息");
+constexpr int kDeleteBatch = 100;
+
+// The lists' tables are fixed names of the program; anything else is refused.
+bool knownTable(const QString& table)
+{
+    for (const BaseDataKind& kind : BaseDataKinds())
+        if (!kind.table.isEmpty() && kind.table == table)
+            return IsPlainSqlName(table);
+    return false;
+}
+
+bool refuseTable(ConnectionObject& connection)
+{
+    connection.setErrorText(QStringLiteral("未知的基础资料"));
+    return false;
+}
+}  // namespace
+
+const QList<BaseDataKind>& BaseDataKinds()
+{
+    static const QList<BaseDataKind> kinds = {
+        {1, QStringLiteral("操作方式"), QStringLiteral("操作方式"), QStringLiteral("16"), QStringLiteral("1"),
+         QStringLiteral("　进出库操作方式"), QStringLiteral("AddStockModeWindow"), QStringLiteral("EditStockModeWindow")},
+        {2, QStringLiteral("资产类别"), QStringLiteral("资产类别"), QStringLiteral("6"), QStringLiteral("2"),
+         QStringLiteral("　固定资产类别设置"), QStringLiteral("AddAssetCategoryWindow"),
+         QStringLiteral("EditAssetCategoryWindow")},
+        {3, QStringLiteral("资产来源"), QStringLiteral("资产来源"), QStringLiteral("7"), QStringLiteral("3"),
+         QStringLiteral("　资定资产来源设置"), QStringLiteral("AddAssetSourceWindow"), QStringLiteral("EditAssetSourceWindow")},
+        {4, QStringLiteral("使用部门"), QString(), QString(), QString(), QStringLiteral("　公司部门信息设置"), QString(),
+         QString()},
+        {5, QStringLiteral("使用情况"), QStringLiteral("使用情况"), QStringLiteral("5"), QStringLiteral("5"),
+         QStringLiteral("　固定资产使用情况设置"), QStringLiteral("AddUsageStateWindow"), QStringLiteral("EditUsageStateWindow")},
+        {6, QStringLiteral("存放地点"), QStringLiteral("仓库信息"), QStringLiteral("8"), QStringLiteral("6"),
+         QStringLiteral("　固定资产存放地点(仓库)设置"), QStringLiteral("AddWarehouseWindow"),
+         QStringLiteral("EditWarehouseWindow")},
+        {7, QStringLiteral("物品单位"), QStringLiteral("单位信息"), QStringLiteral("4"), QStringLiteral("7"),
+         QStringLiteral("　物品单位设置"), QStringLiteral("AddUnitWindow"), QStringLiteral("EditUnitWindow")},
+        {8, QStringLiteral("职务设置"), QStringLiteral("职务信息"), QStringLiteral("9"), QStringLiteral("8"),
+         QStringLiteral("　员工职务设置"), QStringLiteral("AddJobTitleWindow"), QStringLiteral("EditJobTitleWindow")},
+        {9, QStringLiteral("籍贯设置"), QStringLiteral("籍贯信息"), QStringLiteral("11"), QStringLiteral("9"),
+         QStringLiteral("　员工籍贯设置"), QStringLiteral("AddNativePlaceWindow"), QStringLiteral("EditNativePlaceWindow")},
+        {10, QStringLiteral("学历设置"), QStringLiteral("学历信息"), QStringLiteral("10"), QStringLiteral("10"),
+         QStringLiteral("　员工学历设置"), QStringLiteral("AddEducationWindow"), QStringLiteral("EditEducationWindow")},
+    };
+    return kinds;
+}
+
+const BaseDataKind* FindBaseDataKind(const QString& caption)
+{
+    for (const BaseDataKind& kind : BaseDataKinds())
+        if (kind.caption == caption)
+            return &kind;
+    return nullptr;
+}
+
+const BaseDataKind* FindBaseDataKind(int item)
+{
+    for (const BaseDataKind& kind : BaseDataKinds())
+        if (kind.item == item)
+            return &kind;
+    return nullptr;
+}
+
+QString BaseListSql(const QString& table)
+{
+    if (!knownTable(table))
+        return QString();
+    if (table == kStockModes)
+        return QStringLiteral("SELECT 0 AS 选择, 编号, CASE WHEN 类型 = 1 THEN -1 ELSE 0 END AS 入库, 名称 FROM 操作方式 ORDER BY ID");
+    return QStringLiteral("SELECT 0 AS 选择, 编号, 名称 FROM ") + table + QStringLiteral(" ORDER BY ID");
+}
+
+bool InsertBaseEntry(ConnectionObject& connection, const QString& table, const QString& code, const QString& name,
+                     int direction)
+{
+    if (!knownTable(table))
+        return refuseTable(connection);
+    if (table == kStockModes)
+        return connection.execute(QStringLiteral("INSERT INTO 操作方式(编号, 名称, 类型) VALUES (?, ?, ?)"),
+                                  {code, name, direction == 1 ? 1 : 0});
+    return connection.execute(QStringLiteral("INSERT INTO ") + table + QStringLiteral("(编号, 名称) VALUES (?, ?)"),
+                              {code, name});
+}
+
+bool RenameBaseEntry(ConnectionObject& connection, const QString& table, const QString& code, const QString& name,
+                     int direction)
+{
+    if (!knownTable(table))
+        return refuseTable(connection);
+    if (table == kStockModes)
+        return ExecuteOneRow(connection, QStringLiteral("UPDATE 操作方式 SET 名称 = ?, 类型 = ? WHERE 编号 = ?"),
+                             {name, direction == 1 ? 1 : 0, code});
+    return ExecuteOneRow(connection, QStringLiteral("UPDATE ") + table + QStringLiteral(" SET 名称 = ? WHERE 编号 = ?"),
+                         {name, code});
+}
+
+std::optional<QStringList> BaseEntriesInUse(ConnectionObject& connection, const QString& table,
+                                            const QList<QPair<QString, QString>>& entries)
+{
+    // Who names each list: documents and stock by warehouse, documents by a
+    // stock method's name and flow bindings by its number, assets by their
+    // source, usage state and storage place.
+    QList<ColumnReference> byCode;
+    QList<ColumnReference> byName;
+    QList<ColumnReference> byNumber;
+    if (table == kWarehouses) {
+        byCode = {{QStringLiteral("库存信息"), QStringLiteral("仓库编号")},
+                  {QStringLiteral("库单信息"), QStringLiteral("仓库编号")},
+                  {QStringLiteral("库单信息"), QStringLiteral("收货仓编号")},
+                  {QStringLiteral("库房明细"), QStringLiteral("仓库编号")},
+                  {QStringLiteral("固定资产"), QStringLiteral("存放地点编号")}};
+    } else if (table == kStockModes) {
+        byName = {{QStringLiteral("库单信息"), QStringLiteral("方式"), QStringLiteral("单据类型 IN (1, 2)")}};
+        byNumber = {{QStringLiteral("流程绑定"), QStringLiteral("单据类型")}};
+    } else if (table == QStringLiteral("资产来源")) {
+        byCode = {{QStringLiteral("固定资产"), QStringLiteral("资产来源")}};
+    } else if (table == QStringLiteral("使用情况")) {
+        byCode = {{QStringLiteral("固定资产"), QStringLiteral("使用情况编号")}};
+    }
+    QStringList used;
+    for (const auto& [code, name] : entries) {
+        bool inUse = false;
+        for (const auto& [refs, value] : {qMakePair(byCode, QVariant(code)), qMakePair(byName, QVariant(name)),
+                                          qMakePair(byNumber, QVariant(code.toLongLong()))}) {
+            if (refs.isEmpty() || inUse)
+                continue;
+            const std::optional<bool> found = AnyReference(connection, refs, value);
+            if (!found)
+                return std::nullopt;
+            inUse = *found;
+        }
+        if (inUse)
+            used << name;
+    }
+    return used;
+}
+
+bool DeleteBaseEntries(ConnectionObject& connection, const QString& table, const QStringList& codes)
+{
+    if (!knownTable(table))
+        return refuseTable(connection);
+    qint64 deleted = 0;
+    for (int start = 0; start < codes.size(); start += kDeleteBatch) {
+        const QStringList batch = codes.mid(start, kDeleteBatch);
+        QVariantList values;
+        for (const QString& code : batch)
+            values << code;
+        const QString marks = QStringList(batch.size(), QStringLiteral("?")).join(QLatin1Char(','));
+        if (table == kWarehouses &&
+            !connection.execute(QStringLiteral("DELETE FROM 仓库查看权限 WHERE 仓库编号 IN (") + marks + QLatin1Char(')'),
+                                values))
+            return false;
+        qint64 changed = 0;
+        if (!connection.execute(QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE 编号 IN (") + marks +
+                                    QLatin1Char(')'),
+                                values, &changed))
+            return false;
+        deleted += changed;
+    }
+    if (deleted != codes.size()) {
+        connection.setErrorText(QStringLiteral("要删除的记录已有变动，请刷新后重试"));
+        return false;
+    }
+    return true;
+}
+
+bool GrantWarehouse(ConnectionObject& connection, const QString& warehouse, const QString& employee)
+{
+    if (employee.isEmpty())
+        return connection.execute(QStringLiteral("DELETE FROM 仓库查看权限 WHERE 仓库编号 = ?"), {warehouse}) &&
+               connection.execute(
+                   QStringLiteral("INSERT INTO 仓库查看权限 (仓库编号, 员工编号) SELECT CAST(? AS TEXT), 编号 FROM 员工信息"), {warehouse});
+    return connection.execute(QStringLiteral("DELETE FROM 仓库查看权限 WHERE 员工编号 = ? AND 仓库编号 = ?"),
+                              {employee, warehouse}) &&
+           connection.execute(QStringLiteral("INSERT INTO 仓库查看权限 (仓库编号, 员工编号) VALUES (?, ?)"),
+                              {warehouse, employee});
+}
+
+std::optional<bool> IsPresetStockMode(ConnectionObject& connection, const QString& code)
+{
+    RecordsetObject rs;
+    rs.setActiveConnection(connection);
+    if (!rs.open(QStringLiteral("SELECT 预置 FROM 操作方式 WHERE 编号 = ?"), {code}))
+        return std::nullopt;
+    return rs.hasRow() && rs.value(0).toInt() == 1;
+}

@@ -1,0 +1,66 @@
+#pragma once
+// The SQL of the base-data window and its dictionary dialogs: the small
+// lists that other records name (stock movement methods, asset sources and
+// usage states, warehouses, units, positions, places of origin, education
+// levels, the base list of asset categories), and warehouse grants.
+
+#include "platform/data/DataLayer.h"
+
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// One entry of the base-data window's group bar.
+struct BaseDataKind {
+    int item;           // 1-based position on the bar
+    QString caption;
+    QString table;      // "" for the company and department tree
+    QString prefix;     // of new numbers
+    QString right;      // permission code of adding, changing, deleting
+    QString heading;
+    QString addWindow;  // the kind's dialogs
+    QString editWindow;
+};
+
+inline constexpr int kStockModeKind = 1;
+inline constexpr int kDepartmentKind = 4;
+inline constexpr int kWarehouseKind = 6;
+
+// The ten kinds in the bar's order.
+const QList<BaseDataKind>& BaseDataKinds();
+// The kind of that caption, or of that item; null when none.
+const BaseDataKind* FindBaseDataKind(const QString& caption);
+const BaseDataKind* FindBaseDataKind(int item);
+
+// The list of a kind: a tick column (选择, 0), 编号 and 名称; the stock
+// methods have 入库 (-1 inbound, 0 outbound) before 名称.
+QString BaseListSql(const QString& table);
+
+// A new entry; direction (1 inbound, 0 outbound) only for the stock methods.
+bool InsertBaseEntry(ConnectionObject& connection, const QString& table, const QString& code, const QString& name,
+                     int direction = -1);
+// Renames an entry (and sets a stock method's direction). False unless
+// exactly one row changed.
+bool RenameBaseEntry(ConnectionObject& connection, const QString& table, const QString& code, const QString& name,
+                     int direction = -1);
+
+// The names among entries (编号, 名称) that other records still name, so
+// that they cannot go; nullopt when a look-up failed.
+std::optional<QStringList> BaseEntriesInUse(ConnectionObject& connection, const QString& table,
+                                            const QList<QPair<QString, QString>>& entries);
+
+// Deletes the entries, a warehouse's grants with it, in statements of at
+// most 100 numbers, inside the caller's transaction. False when a statement
+// fails or fewer rows went than asked.
+bool DeleteBaseEntries(ConnectionObject& connection, const QString& table, const QStringList& codes);
+
+// Lets every employee see the warehouse, or only the one given (any grant
+// of that warehouse to that employee is replaced).
+bool GrantWarehouse(ConnectionObject& connection, const QString& warehouse, const QString& employee = QString());
+
+// True when the stock method is one of the presets the program relies on;
+// nullopt when the look-up failed.
+std::optional<bool> IsPresetStockMode(ConnectionObject& connection, const QString& code);

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "core/widgets/BaseDataGroupBar.h"
+#include "core/widgets/ButtonPainter.h"
+#include "platform/data/DataLayer.h"
+#include "platform/grid/GridObject.h"
+#include "platform/runtime/Picker.h"
+#include "platform/runtime/WindowRuntime.h"
+
+#include "ui_BaseDataWindow.h"
+
+// How the department picker hands a node that has nodes below it.
+enum DepartmentPickMode {
+    DepartmentPickWithSubtree = 1,  // its number, then "|" and each number below it
+    DepartmentPickNodeOnly = 2,
+};
+
+// Opens the base-data window, without waiting, as the department picker:
+// it shows the companies and departments, and a double-click on one hands
+// (numbers, name) to the routine and closes the window. With an opener, the
+// routine is called only while it is open. The window, or null.
+WindowBase* OpenDepartmentPicker(int mode, PickerContext::Callback callback, WindowBase* opener = nullptr);
+
+// The small lists that other records name, and the company and department
+// tree.
+class BaseDataWindow : public WindowBase {
+    Q_OBJECT
+public:
+    BaseDataWindow();
+
+    GridObject& grid() { return m_grid; }
+    bool picking() const { return m_context.isSet(); }
+    // The bar item whose rows the list shows (0: none yet).
+    int listKind() const { return m_listKind; }
+
+    // Shows a kind as a click on its bar item does.
+    void showKind(int item);
+
+protected:
+    void onCreate() override;
+    void onDestroy() override;
+    void onFirstActivate() override;
+
+private:
+    void ShowBaseDataKind(int x, int y);
+    void PickDepartmentNode(QTreeWidgetItem* item);
+    void DispatchBaseDataAdd();
+    void DispatchBaseDataEdit();
+    void DispatchBaseDataDelete();
+    void DeleteBaseData(const QString& table);
+    // The kind chosen on the bar when the list shows it; null otherwise
+    // (the list buttons then do nothing).
+    const struct BaseDataKind* listedKind() const;
+    void tickChanged(int row, int col);
+    int nameColumn() const;
+
+    Ui::BaseDataWindow ui;
+    PickerContext m_context;
+    int m_pickMode = DepartmentPickNodeOnly;
+    int m_kind = 0;
+    int m_listKind = 0;
+    BaseDataGroupBar m_bar;
+    ButtonPainter m_painter;
+    GridObject m_grid;
+    RecordsetObject m_list;
+};

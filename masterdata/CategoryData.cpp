@@ -1,0 +1,77 @@
+#include "masterdata/CategoryData.h"
+
+#include "masterdata/MasterDataSql.h"
+
+#include <QHash>
+#include <QSet>
+
+std::optional<CategoryRecord> LoadCategory(ConnectionObject& connection, const QString& code, bool* ok)
+{
+    if (ok)
+        *ok = true;
+    RecordsetObject rs;
+    rs.setActiveConnection(connection);
+    if (!rs.open(QStringLiteral("SELECT c.名称 AS 分类名称, COALESCE(c.上级, '0') AS 父类编号, "
+                                "COALESCE(p.名称, '') AS 父类名称, COALESCE(c.规格, '') AS 前序 "
+                                "FROM 商品信息 c LEFT JOIN 商品信息 p ON p.编号 = c.上级 AND p.级别 = 0 "
+                                "WHERE c.级别 = 0 AND c.编号 = ?"),
+                 {code})) {
+        if (ok)
+            *ok = false;
+        return std::nullopt;
+    }
+    if (!rs.hasRow())
+        return std::nullopt;
+    CategoryRecord record;
+    record.name = rs.text(0);
+    record.parentCode = rs.text(1);
+    record.parentName = record.parentCode == QLatin1String("0") ? QString() : rs.text(2);
+    record.prefix = rs.text(3);
+    return record;
+}
+
+bool InsertCategory(ConnectionObject& connection, const QString& code, const QString& name, const QString& parent,
+                    const QString& prefix)
+{
+    return connection.execute(
+        QStringLiteral("INSERT INTO 商品信息(编号, 名称, 上级, 级别, 规格) VALUES (?, ?, ?, 0, ?)"),
+        {code, name, TextOrNull(parent), TextOrNull(prefix)});
+}
+
+bool UpdateCategory(ConnectionObject& connection, const QString& code, const QString& name, const QString& parent,
+                    const QString& prefix)
+{
+    return ExecuteOneRow(connection,
+                         QStringLiteral("UPDATE 商品信息 SET 名称 = ?, 上级 = ?, 规格 = ? WHERE 编号 = ? AND 级别 = 0"),
+                         {name, parent, prefix, code});
+}
+
+bool GrantCategory(ConnectionObject& connection, const QString& code, const QString& employee)
+{
+    const QString grant = QStringLiteral(",") + code;
+    if (employee.isEmpty())
+        return connection.execute(QStringLiteral("UPDATE 员工信息 SET 商品权限 = COALESCE(商品权限, '') || ?"), {grant});
+    return connection.execute(QStringLiteral("UPDATE 员工信息 SET 商品权限 = COALESCE(商品权限, '') || ? WHERE 编号 = ?"),
+                              {grant, employee});
+}
+
+std::optional<bool> IsOwnOrDescendant(ConnectionObject& connection, const QString& code, const QString& parent)
+{
+    RecordsetObject rs;
+    rs.setActiveConnection(connection);
+    if (!rs.open(QStringLiteral("SELECT 编号, 上级 FROM 商品信息 WHERE 级别 = 0")))
+        return std::nullopt;
+    QHash<QString, QString> parents;
+    for (const QVariantList& row : rs.rows())
+        parents.insert(VariantToText(row.value(0)), VariantToText(row.value(1)));
+    // Walk up from the new parent; meeting the category means a cycle.
+    QSet<QString> seen;
+    QString node = parent;
+    while (!node.isEmpty() && node != QLatin1String("0") && !seen.contains(node)) {
+        if (node == code)
+            return true;
+        seen.insert(node);
+        node = parents.value(node);
+    }
+    return false;
+}

@@ -1,0 +1,36 @@
+#pragma once
+// The SQL of the goods-category dialogs. Categories are the 商品信息 rows of
+// 级别 0; 上级 holds the parent's 编号, "0" at the top level.
+
+#include "platform/data/DataLayer.h"
+
+#include <QString>
+
+#include <optional>
+
+struct CategoryRecord {
+    QString name;
+    QString parentCode;  // "0" at the top level
+    QString parentName;  // empty at the top level or when the parent is gone
+    QString prefix;
+};
+
+// The category's name, parent and prefix; nullopt when there is no such
+// category or the query failed (*ok false then).
+std::optional<CategoryRecord> LoadCategory(ConnectionObject& connection, const QString& code, bool* ok = nullptr);
+
+// Stores a new category; an empty prefix is stored as NULL.
+bool InsertCategory(ConnectionObject& connection, const QString& code, const QString& name, const QString& parent,
+                    const QString& prefix);
+
+// Changes a category's name, parent and prefix. False when the statement
+// fails or did not change exactly one row (the reason in firstErrorText()).
+bool UpdateCategory(ConnectionObject& connection, const QString& code, const QString& name, const QString& parent,
+                    const QString& prefix);
+
+// Lets every employee see the category, or only the one given.
+bool GrantCategory(ConnectionObject& connection, const QString& code, const QString& employee = QString());
+
+// True when parent is the category itself or lies below it, so that the
+// category cannot move there. nullopt when the look-up failed.
+std::optional<bool> IsOwnOrDescendant(ConnectionObject& connection, const QString& code, const QString& parent);

@@ -1,0 +1,81 @@
+#include "masterdata/EditGoodsCategoryWindow.h"
+
+#include "core/DataAccess.h"
+#include "core/Globals.h"
+#include "masterdata/CategoryData.h"
+
+#include <QTreeWidgetItem>
+
+WB_REGISTER_WINDOW(EditGoodsCategoryWindow);
+
+EditGoodsCategoryWindow::EditGoodsCategoryWindow() : GoodsCategoryDialog(QStringLiteral("EditGoodsCategoryWindow"))
+{
+    setupForm(ui);
+}
+
+void EditGoodsCategoryWindow::onCreate()
+{
+    connect(ui.Button_选择分类, &QPushButton::clicked, this, [this] { chooseParent(ui.Edit_父类); });
+    connect(ui.按钮1, &QPushButton::clicked, this, &EditGoodsCategoryWindow::confirmChange);
+    connect(ui.按钮2, &QPushButton::clicked, this, [this] { close(); });
+    m_code = handOver().editCategoryId;
+    m_storedParent = QStringLiteral("0");
+    setParent(ui.Edit_父类, m_storedParent, QStringLiteral("大类"));
+    if (m_code.isEmpty())
+        return;
+    bool ok = true;
+    const std::optional<CategoryRecord> found = LoadCategory(gConnection, m_code, &ok);
+    if (!found) {
+        Runtime::instance().message(ok ? QStringLiteral("找不到要修改的分类！") : gConnection.firstErrorText(),
+                                    MB_ICONINFORMATION);
+        close();
+        return;
+    }
+    m_storedParent = found->parentCode;
+    ui.Edit_分类名->setText(found->name);
+    setParent(ui.Edit_父类, found->parentCode, found->parentName.isEmpty() ? QStringLiteral("大类") : found->parentName);
+    ui.Edit_前序->setText(found->prefix);
+}
+
+void EditGoodsCategoryWindow::confirmChange()
+{
+    Runtime& rt = Runtime::instance();
+    const QString name = ui.Edit_分类名->text();
+    const QString parent = parentCode();
+    if (parent != QLatin1String("0")) {
+        const std::optional<bool> own = IsOwnOrDescendant(gConnection, m_code, parent);
+        if (!own) {
+            rt.message(QStringLiteral("分类修改失败！") + QStringLiteral("\r\n") + gConnection.firstErrorText(),
+                       MB_ICONINFORMATION);
+            return;
+        }
+        if (*own) {
+            rt.message(QStringLiteral("不能把分类移到它自己或它的下级分类之下！"), MB_ICONINFORMATION);
+            return;
+        }
+    }
+    // A category that becomes top-level is granted as a new one is.
+    const bool becomesTop = parent == QLatin1String("0") && m_storedParent != QLatin1String("0");
+    const Visibility visibility = becomesTop ? askVisibility() : Visibility::Everyone;
+    const bool stored = storeWithGrant(
+        [&] { return UpdateCategory(gConnection, m_code, name, parent, ui.Edit_前序->text().trimmed()); }, m_code,
+        becomesTop, visibility);
+    if (!stored) {
+        rt.message(QStringLiteral("分类修改失败！"), MB_ICONINFORMATION);
+        return;
+    }
+    WriteSystemLog(QStringLiteral("修改商品分类:") + name);
+    if (QTreeWidgetItem* node = catalogueNode(m_code)) {
+        node->setText(0, name);
+        QTreeWidgetItem* newParent = parent == m_storedParent ? nullptr : catalogueNode(parent);
+        if (newParent && node->parent() != newParent) {
+            node->parent()->removeChild(node);
+            newParent->addChild(node);
+            newParent->setExpanded(true);
+        }
+    }
+    m_storedParent = parent;
+    close();
+    if (becomesTop && visibility == Visibility::CreatorOnly)
+        startGrantPlugin(m_code, name);
+}

@@ -1,0 +1,27 @@
+#pragma once
+// Small pieces the master-data SQL files share.
+
+#include "platform/data/DataLayer.h"
+
+#include <QString>
+#include <QVariant>
+
+// An empty text is stored as NULL.
+inline QVariant TextOrNull(const QString& text)
+{
+    return text.isEmpty() ? QVariant() : QVariant(text);
+}
+
+// Runs a change that must touch exactly one row; false when the statement
+// fails or another number of rows changed (the reason in firstErrorText()).
+inline bool ExecuteOneRow(ConnectionObject& connection, const QString& sql, const QVariantList& values)
+{
+    qint64 changed = 0;
+    if (!connection.execute(sql, values, &changed))
+        return false;
+    if (changed != 1) {
+        connection.setErrorText(QStringLiteral("记录已不存在"));
+        return false;
+    }
+    return true;
+}

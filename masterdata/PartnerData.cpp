@@ -1,0 +1,103 @@
+#include "masterdata/PartnerData.h"
+
+#include "masterdata/MasterDataSql.h"
+#include "masterdata/ReferenceChecks.h"
+
+namespace {
+QVariantList fieldValues(const PartnerRecord& p)
+{
+    return {TextOrNull(p.name),      TextOrNull(p.shortName), TextOrNull(p.phone),   TextOrNull(p.mobile),
+            TextOrNull(p.fax),       TextOrNull(p.contact),   TextOrNull(p.bankAccount), TextOrNull(p.taxNumber),
+            TextOrNull(p.address),   TextOrNull(p.remark),    TextOrNull(p.bank),    TextOrNull(p.orgCode),
+            TextOrNull(p.group)};
+}
+
+}  // namespace
+
+QString PartnerListSql(bool ofGroup)
+{
+    QString sql = QStringLiteral("SELECT 编号, 名称, 联系人, 手机, 电话, 传真, 银行帐号, 地址, 备注 FROM 供应商信息 WHERE 级别 = 1");
+    if (ofGroup)
+        sql += QStringLiteral(" AND 上级 = ?");
+    return sql + QStringLiteral(" ORDER BY ID");
+}
+
+QString PartnerGroupTreeSql()
+{
+    return QStringLiteral("SELECT 编号, 上级, 名称 FROM 供应商信息 WHERE 级别 = 0 ORDER BY ID");
+}
+
+QString PartnerGroupComboSql()
+{
+    return QStringLiteral("SELECT 编号, 名称 FROM 供应商信息 WHERE 级别 = 0 ORDER BY ID");
+}
+
+std::optional<PartnerRecord> LoadPartner(ConnectionObject& connection, const QString& code, bool* ok)
+{
+    if (ok)
+        *ok = true;
+    RecordsetObject rs;
+    rs.setActiveConnection(connection);
+    if (!rs.open(QStringLiteral("SELECT 名称, 简称, 电话, 手机, 传真, 联系人, 银行帐号, 税号, 地址, 备注, 开户银行, 代码证, 上级 "
+                                "FROM 供应商信息 WHERE 编号 = ? AND 级别 = 1"),
+                 {code})) {
+        if (ok)
+            *ok = false;
+        return std::nullopt;
+    }
+    if (!rs.hasRow())
+        return std::nullopt;
+    PartnerRecord p;
+    QString* fields[] = {&p.name, &p.shortName, &p.phone,  &p.mobile, &p.fax,     &p.contact, &p.bankAccount,
+                         &p.taxNumber, &p.address, &p.remark, &p.bank, &p.orgCode, &p.group};
+    for (int i = 0; i < 13; ++i)
+        *fields[i] = rs.text(i);
+    return p;
+}
+
+bool InsertPartner(ConnectionObject& connection, const QString& code, const PartnerRecord& partner)
+{
+    QVariantList values{code};
+    values += fieldValues(partner);
+    return connection.execute(
+        QStringLiteral("INSERT INTO 供应商信息(编号, 名称, 简称, 电话, 手机, 传真, 联系人, 银行帐号, 税号, 地址, 备注, 开户银行, "
+                       "代码证, 上级, 级别) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1)"),
+        values);
+}
+
+bool UpdatePartner(ConnectionObject& connection, const QString& code, const PartnerRecord& partner)
+{
+    QVariantList values = fieldValues(partner);
+    values << code;
+    return ExecuteOneRow(connection,
+                  QStringLiteral("UPDATE 供应商信息 SET 名称 = ?, 简称 = ?, 电话 = ?, 手机 = ?, 传真 = ?, 联系人 = ?, "
+                                 "银行帐号 = ?, 税号 = ?, 地址 = ?, 备注 = ?, 开户银行 = ?, 代码证 = ?, 上级 = ? "
+                                 "WHERE 编号 = ? AND 级别 = 1"),
+                  values);
+}
+
+bool InsertPartnerGroup(ConnectionObject& connection, const QString& code, const QString& name, const QString& parent)
+{
+    return connection.execute(QStringLiteral("INSERT INTO 供应商信息(编号, 名称, 上级, 级别) VALUES (?, ?, ?, 0)"),
+                              {code, name, parent});
+}
+
+bool RenamePartnerGroup(ConnectionObject& connection, const QString& code, const QString& name)
+{
+    return ExecuteOneRow(connection, QStringLiteral("UPDATE 供应商信息 SET 名称 = ? WHERE 编号 = ? AND 级别 = 0"), {name, code});
+}
+
+bool DeletePartnerGroup(ConnectionObject& connection, const QString& code)
+{
+    return ExecuteOneRow(connection, QStringLiteral("DELETE FROM 供应商信息 WHERE 编号 = ? AND 级别 = 0"), {code});
+}
+
+std::optional<bool> PartnerInUse(ConnectionObject& connection, const QString& code)
+{
+    return AnyReference(connection, {{QStringLiteral("库单信息"), QStringLiteral("供应商编号")}}, code);
+}
+
+bool DeletePartner(ConnectionObject& connection, const QString& code)
+{
+    return ExecuteOneRow(connection, QStringLiteral("DELETE FROM 供应商信息 WHERE 编号 = ? AND 级别 = 1"), {code});
+}

@@ -1,0 +1,46 @@
+#pragma once
+// The SQL of the partner window and editor. Partners (级别 1) and their
+// groups (级别 0) share 供应商信息 and its number series.
+
+#include "platform/data/DataLayer.h"
+
+#include <QString>
+#include <QVariantList>
+
+#include <optional>
+
+inline constexpr int kPartnerGroup = 0;
+inline constexpr int kPartnerEntry = 1;
+
+// The partner list: every partner, or those directly in one group.
+QString PartnerListSql(bool ofGroup);
+// The groups as the tree reads them (编号, 上级, 名称).
+QString PartnerGroupTreeSql();
+// The groups as the editor's choice lists them (编号, 名称).
+QString PartnerGroupComboSql();
+
+// One partner's fields as the editor shows them.
+struct PartnerRecord {
+    QString name, shortName, phone, mobile, fax, contact, bankAccount, taxNumber, address, remark, bank, orgCode;
+    QString group;  // the group's 编号, "-1" for none
+};
+
+// The partner of that number; nullopt when there is none or the query
+// failed (*ok false then).
+std::optional<PartnerRecord> LoadPartner(ConnectionObject& connection, const QString& code, bool* ok = nullptr);
+
+// Stores a new partner; empty texts are stored as NULL.
+bool InsertPartner(ConnectionObject& connection, const QString& code, const PartnerRecord& partner);
+// Changes a partner; empty texts become NULL. False when the statement
+// fails or did not change exactly one row.
+bool UpdatePartner(ConnectionObject& connection, const QString& code, const PartnerRecord& partner);
+
+bool InsertPartnerGroup(ConnectionObject& connection, const QString& code, const QString& name, const QString& parent);
+// Both false unless exactly one group row changed.
+bool RenamePartnerGroup(ConnectionObject& connection, const QString& code, const QString& name);
+bool DeletePartnerGroup(ConnectionObject& connection, const QString& code);
+
+// True when a document names the partner; nullopt when the look-up failed.
+std::optional<bool> PartnerInUse(ConnectionObject& connection, const QString& code);
+// False unless exactly one partner row went.
+bool DeletePartner(ConnectionObject& connection, const QString& code);

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "platform/data/DataLayer.h"
+#include "platform/grid/GridObject.h"
+#include "platform/runtime/Picker.h"
+#include "platform/runtime/WindowRuntime.h"
+
+#include "ui_PartnerWindow.h"
+
+// Opens the partner window as a picker, without waiting. A double-click on
+// a partner hands four texts (编号, 名称 and two empty texts) to the routine
+// and closes the window. With an opener, the routine is called only while
+// it is open. The window, or null.
+WindowBase* OpenPartnerPicker(PickerContext::Callback callback, WindowBase* opener = nullptr);
+
+// The partners and their groups; the partner picker of the documents.
+class PartnerWindow : public WindowBase {
+    Q_OBJECT
+public:
+    PartnerWindow();
+
+    GridObject& grid() { return m_grid; }
+    bool picking() const { return m_context.isSet(); }
+
+    // Lists every partner again (after the editor saved one).
+    void loadList();
+    // Runs a tool-bar button by its caption.
+    void PartnerToolbarClick(const QString& caption);
+
+protected:
+    void onCreate() override;
+    void onDestroy() override;
+
+private:
+    void listPartners(const QString& group);
+    void treeDoubleClicked();
+    void PickPartner();
+    // Opens the editor on a partner ("" a new one) unless one is open.
+    void openEditor(const QString& code);
+    void deletePartner();
+    void showHistory(int mode);
+    void addGroup();
+    void renameGroup();
+    void deleteGroup();
+    QString cell(int col) const;
+
+    Ui::PartnerWindow ui;
+    PickerContext m_context;
+    GridObject m_grid;
+    RecordsetObject m_list;
+};
