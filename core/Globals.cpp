@@ -12,6 +12,8 @@ QString gFixedCols;
 GridColorRecord gGridColors;
 ReportObject gPrintReport;
 int gStartupTimerId = 0;
+PickerContext gStaffPickerCallback;
+PickerContext gOrgPickerCallback;
 
 int gWorkDone = 0;
 QStringList gWorkResults;
@@ -37,6 +39,8 @@ void ResetGlobals()
     gGridColors = GridColorRecord();
     gPrintReport.clear();
     gStartupTimerId = 0;
+    gStaffPickerCallback.clear();
+    gOrgPickerCallback.clear();
     Runtime::instance().resetHandOver();
     QMutexLocker lock(&gWorkLock);
     gWorkDone = 0;

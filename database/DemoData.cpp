@@ -13,6 +13,16 @@ QString AllPermissionCodes()
         codes << QString::number(code);
     return QLatin1Char('$') + codes.join(QLatin1Char('$')) + QLatin1Char('$');
 }
+// The positions the staff window offers.
+bool loadStaffDemoRows(ConnectionObject& db)
+{
+    const char* positions[][2] = {{"90001", "系统管理员"}, {"90002", "仓管员"}, {"90003", "采购员"}, {"90004", "会计"}};
+    for (const auto& p : positions)
+        if (!db.execute(QStringLiteral("INSERT INTO 职务信息(编号,名称) VALUES(?,?)"),
+                        {QString::fromUtf8(p[0]), QString::fromUtf8(p[1])}))
+            return false;
+    return true;
+}
 }  // namespace
 
 bool LoadDemoData(ConnectionObject& db, QString* error)
@@ -52,6 +62,12 @@ bool LoadDemoData(ConnectionObject& db, QString* error)
             db.rollbackTrans();
             return false;
         }
+    }
+    if (!loadStaffDemoRows(db)) {
+        if (error)
+            *error = db.firstErrorText();
+        db.rollbackTrans();
+        return false;
     }
     if (!db.commitTrans()) {
         if (error)

@@ -30,4 +30,22 @@ void MasterDataSchemaSteps(std::vector<SchemaStep>& steps)
                     {col("ID", T::Identity), col("编号", T::Text), col("名称", T::Text), col("上级", T::Text)}}),
           // Warehouses, also the storage places of assets.
           addTable({QStringLiteral("仓库信息"), {col("ID", T::Identity), col("编号", T::Text), col("名称", T::Text)}})}});
+
+    steps.push_back(
+        {3,
+         {// Positions; staff store a position's 名称 in 职位.
+          addTable({QStringLiteral("职务信息"), {col("ID", T::Identity), col("编号", T::Text), col("名称", T::Text)}}),
+          // The staff search's f_GetPy() on a PostgreSQL database made before
+          // the server was given it (SQLite registers it on every connection).
+          addRoutine([](ConnectionObject& db, QString* error) {
+              for (const QString& sql : db.dialect().serverFunctions())
+                  if (!db.execute(sql)) {
+                      *error = db.firstErrorText();
+                      return false;
+                  }
+              return true;
+          }),
+          // Staff lists select by unit and search by name.
+          addIndex(QStringLiteral("员工信息"), {QStringLiteral("上级")}),
+          addIndex(QStringLiteral("部门信息"), {QStringLiteral("上级")})}});
 }

@@ -14,7 +14,8 @@
 
 namespace {
 
-const QString kHolderName = QStringLiteral("wbButtonFaces");
+// Named as Qt names its internal objects: it is no control of the window.
+const QString kHolderName = QStringLiteral("qt_wbButtonFaces");
 
 // Sits on a painted button and draws its faces in place of the style's look:
 // the pressed face while the button is held down, a greyed face while it is

@@ -14,4 +14,6 @@ struct HandOver {
     QString goodsId;         // the goods item whose movements are queried
     QString employeeCode;    // the employee whose rights are edited
     QString employeeName;
+    int newOrgParent = 0;    // the node a new department goes under; 0 adds a company
+    QString orgCode;         // the company or department a dialog renames
 };
