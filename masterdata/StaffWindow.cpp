@@ -92,7 +92,9 @@ void StaffWindow::onCreate()
     connect(ui.Button_新增, &QPushButton::clicked, this, &StaffWindow::newEmployeeForm);
     connect(ui.Button_保存, &QPushButton::clicked, this, &StaffWindow::saveEmployee);
     connect(ui.Button_权限设置, &QPushButton::clicked, this, &StaffWindow::openEmployeeRights);
-    connect(ui.工具条1, &QToolBar::actionTriggered, this, [this](QAction* a) { toolbarClick(a->text()); });
+    for (QAction* action : ui.工具条1->actions())
+        if (!action->isSeparator())
+            connect(action, &QAction::triggered, this, [this, action] { toolbarClick(action->text()); });
 
     for (QLineEdit* edit : {ui.Edit_性别, ui.Edit_职位, ui.Edit_部门, ui.Edit_生日, ui.Edit_工号})
         edit->installEventFilter(this);
@@ -178,8 +180,8 @@ void StaffWindow::formatGrid()
 {
     for (int c = 0; c < m_grid.cols(); ++c) {
         const QString header = m_grid.textMatrix(0, c);
-        if (header == QLatin1String("编号") || header == QLatin1String("部门编号")
-            || header == QLatin1String("部门名称"))
+        if (header == QStringLiteral("编号") || header == QStringLiteral("部门编号")
+            || header == QStringLiteral("部门名称"))
             m_grid.setColHidden(c, true);
     }
     m_grid.setRow(0);
@@ -335,7 +337,7 @@ bool StaffWindow::readPanel(EmployeeRecord* e)
     e->unitCode = m_unitCode;
     e->unitName = ui.Edit_部门->text();
     const QString sex = ui.Edit_性别->text();
-    e->sex = sex == QLatin1String("男") ? QVariant(1) : sex == QLatin1String("女") ? QVariant(0) : QVariant();
+    e->sex = sex == QStringLiteral("男") ? QVariant(1) : sex == QStringLiteral("女") ? QVariant(0) : QVariant();
     e->birthday = QDate::fromString(ui.Edit_生日->text().trimmed(), QStringLiteral("yyyy-MM-dd"));
     e->departed = ui.Chk_离职->isChecked();
     e->canLogIn = ui.Chk_允许登录->isChecked();
@@ -574,25 +576,25 @@ void StaffWindow::endFieldEdit(QWidget* partner)
 void StaffWindow::toolbarClick(const QString& caption)
 {
     Runtime& rt = Runtime::instance();
-    if (caption == QLatin1String("添加部门")) {
+    if (caption == QStringLiteral("添加部门")) {
         addOrgUnit();
-    } else if (caption == QLatin1String("修改部门")) {
+    } else if (caption == QStringLiteral("修改部门")) {
         renameOrgUnit();
-    } else if (caption == QLatin1String("删除部门")) {
+    } else if (caption == QStringLiteral("删除部门")) {
         deleteDepartment();
-    } else if (caption == QLatin1String("设置公司")) {
+    } else if (caption == QStringLiteral("设置公司")) {
         if (CheckPermission(QStringLiteral("43")))
             rt.openModal(QStringLiteral("CompanySetupWindow"));
-    } else if (caption == QLatin1String("添加员工")) {
+    } else if (caption == QStringLiteral("添加员工")) {
         if (currentNode())
             newEmployeeForm();
         else
             rt.message(QStringLiteral("请选择公司!"), MB_ICONINFORMATION);
-    } else if (caption == QLatin1String("删除资料")) {
+    } else if (caption == QStringLiteral("删除资料")) {
         deleteEmployees();
-    } else if (caption == QLatin1String("离职员工")) {
+    } else if (caption == QStringLiteral("离职员工")) {
         loadList(StaffList::Departed, QString(), true);
-    } else if (caption == QLatin1String("退出")) {
+    } else if (caption == QStringLiteral("退出")) {
         close();
     }
     // 修改资料 does nothing: an employee is changed by clicking his row and
