@@ -1,5 +1,7 @@
 #include "database/DemoData.h"
 
+#include "database/Schema.h"
+
 #include "platform/text/Md5Digest.h"
 
 #include <QStringList>
@@ -13,9 +15,15 @@ QString AllPermissionCodes()
         codes << QString::number(code);
     return QLatin1Char('$') + codes.join(QLatin1Char('$')) + QLatin1Char('$');
 }
-// The positions the staff window offers.
+// The positions the staff window offers; a database older than the
+// positions table (made for upgrade tests) gets none.
 bool loadStaffDemoRows(ConnectionObject& db)
 {
+    const int version = DatabaseSchemaVersion(db);
+    if (version < 0)
+        return false;
+    if (version < 3)
+        return true;
     const char* positions[][2] = {{"90001", "系统管理员"}, {"90002", "仓管员"}, {"90003", "采购员"}, {"90004", "会计"}};
     for (const auto& p : positions)
         if (!db.execute(QStringLiteral("INSERT INTO 职务信息(编号,名称) VALUES(?,?)"),
