@@ -305,6 +305,22 @@ void StaffWindow::saveEmployee()
         updateEmployee();
 }
 
+bool StaffWindow::checkPanel(const QString& right, bool needsUnit, EmployeeRecord* e)
+{
+    Runtime& rt = Runtime::instance();
+    if (!CheckPermission(right))
+        return false;
+    if (needsUnit && m_unitCode.isEmpty()) {
+        rt.message(QStringLiteral("请先选择员工所在的门店或部门！"), MB_ICONINFORMATION);
+        return false;
+    }
+    if (ui.Edit_姓名->text().trimmed().isEmpty() || ui.Edit_工号->text().trimmed().isEmpty()) {
+        rt.message(QStringLiteral("请认真填写员工信息！"), MB_ICONINFORMATION);
+        return false;
+    }
+    return readPanel(e);
+}
+
 bool StaffWindow::readPanel(EmployeeRecord* e)
 {
     Runtime& rt = Runtime::instance();
@@ -363,18 +379,8 @@ void StaffWindow::putGridRow(int row, const EmployeeRecord& e)
 void StaffWindow::insertEmployee()
 {
     Runtime& rt = Runtime::instance();
-    if (!CheckPermission(QStringLiteral("40")))
-        return;
-    if (m_unitCode.isEmpty()) {
-        rt.message(QStringLiteral("请先选择员工所在的门店或部门！"), MB_ICONINFORMATION);
-        return;
-    }
-    if (ui.Edit_姓名->text().trimmed().isEmpty() || ui.Edit_工号->text().trimmed().isEmpty()) {
-        rt.message(QStringLiteral("请认真填写员工信息！"), MB_ICONINFORMATION);
-        return;
-    }
     EmployeeRecord e;
-    if (!readPanel(&e))
+    if (!checkPanel(QStringLiteral("40"), true, &e))
         return;
     switch (InsertEmployee(gConnection, &e, m_company, PasswordDigest(NewAccountPassword()))) {
     case StaffSave::Saved:
@@ -399,24 +405,15 @@ void StaffWindow::insertEmployee()
     }
     if (rt.message(QStringLiteral("添加完毕,新增账号没有权限将不能操作软件,是否立即分配权限？"),
                    MB_ICONQUESTION | MB_YESNO, kTip)
-        == IDYES) {
-        rt.handOver().employeeCode = m_selected.code;
-        rt.handOver().employeeName = m_selected.name;
-        rt.openModal(QStringLiteral("UserRightsWindow"));
-    }
+        == IDYES)
+        openRightsWindow();
 }
 
 void StaffWindow::updateEmployee()
 {
     Runtime& rt = Runtime::instance();
-    if (!CheckPermission(QStringLiteral("41")))
-        return;
-    if (ui.Edit_姓名->text().trimmed().isEmpty() || ui.Edit_工号->text().trimmed().isEmpty()) {
-        rt.message(QStringLiteral("请认真填写员工信息！"), MB_ICONINFORMATION);
-        return;
-    }
     EmployeeRecord e;
-    if (!readPanel(&e))
+    if (!checkPanel(QStringLiteral("41"), false, &e))
         return;
     e.code = m_selected.code;
     switch (UpdateEmployee(gConnection, e)) {
@@ -447,8 +444,12 @@ void StaffWindow::updateEmployee()
 
 void StaffWindow::openEmployeeRights()
 {
-    if (!CheckPermission(QStringLiteral("42")) || m_selected.code.isEmpty())
-        return;
+    if (CheckPermission(QStringLiteral("42")) && !m_selected.code.isEmpty())
+        openRightsWindow();
+}
+
+void StaffWindow::openRightsWindow()
+{
     Runtime& rt = Runtime::instance();
     rt.handOver().employeeCode = m_selected.code;
     rt.handOver().employeeName = m_selected.name;

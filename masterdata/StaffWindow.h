@@ -46,10 +46,15 @@ private:
     void saveEmployee();
     void insertEmployee();
     void updateEmployee();
+    // The right, the unit (a new employee's) and the name and staff number,
+    // then the panel read; false after the message that stopped it.
+    bool checkPanel(const QString& right, bool needsUnit, EmployeeRecord* employee);
     bool readPanel(EmployeeRecord* employee);
     void fillPanel(const EmployeeRecord& employee);
     void putGridRow(int row, const EmployeeRecord& employee);
     void openEmployeeRights();
+    // The rights window for the selected employee.
+    void openRightsWindow();
     void newJobNumber();
     void deleteEmployees();
     void setInsertMode(bool insert);
