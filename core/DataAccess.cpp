@@ -78,3 +78,25 @@ bool CheckPermission(const QString& code)
     Runtime::instance().message(kNoPermissionMessage, MB_ICONINFORMATION);
     return false;
 }
+
+bool RunTransaction(ConnectionObject& connection, const std::function<bool()>& work)
+{
+    if (!connection.beginTrans())
+        return false;
+    if (!work()) {
+        const QString error = connection.firstErrorText();
+        connection.rollbackTrans();
+        connection.setErrorText(error);
+        return false;
+    }
+    return connection.commitTrans();
+}
+
+qint64 QueryCount(ConnectionObject& connection, const QString& sql, const QVariantList& values)
+{
+    RecordsetObject rs;
+    rs.setActiveConnection(connection);
+    if (!rs.open(sql, values))
+        return -1;
+    return rs.hasRow() ? rs.value(0).toLongLong() : 0;
+}

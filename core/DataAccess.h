@@ -4,6 +4,9 @@
 #include "platform/data/DataLayer.h"
 
 #include <QString>
+#include <QVariantList>
+
+#include <functional>
 
 // "程序出错了，出错信息：\r\n" + the connection's first error text
 // (information icon): the report of a query that could not be opened.
@@ -35,3 +38,13 @@ bool CheckPermission(const QString& code);
 
 
 inline const QString kNoPermissionMessage = QStringLiteral("权限不足,如工作需要,请联系管理员进行分配！");
+
+// Runs work inside a transaction of its own on the connection: committed
+// when work returns true, rolled back when it returns false (the first
+// error text is kept for firstErrorText()). True only when work succeeded
+// and the commit held.
+bool RunTransaction(ConnectionObject& connection, const std::function<bool()>& work);
+
+// The first column of the first row as a whole number (0 without rows), -1
+// when the query fails: for COUNT(*) look-ups.
+qint64 QueryCount(ConnectionObject& connection, const QString& sql, const QVariantList& values = {});

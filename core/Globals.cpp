@@ -13,6 +13,8 @@ GridColorRecord gGridColors;
 ReportObject gPrintReport;
 int gStartupTimerId = 0;
 int gAssetListKeepPlace = 0;
+PickerContext gStaffPickerCallback;
+PickerContext gOrgPickerCallback;
 
 int gWorkDone = 0;
 QStringList gWorkResults;
@@ -39,6 +41,8 @@ void ResetGlobals()
     gPrintReport.clear();
     gStartupTimerId = 0;
     gAssetListKeepPlace = 0;
+    gStaffPickerCallback.clear();
+    gOrgPickerCallback.clear();
     Runtime::instance().resetHandOver();
     QMutexLocker lock(&gWorkLock);
     gWorkDone = 0;

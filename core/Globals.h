@@ -7,6 +7,7 @@
 
 #include "platform/data/DataLayer.h"
 #include "platform/report/Report.h"
+#include "platform/runtime/Picker.h"
 
 #include <QDomDocument>
 #include <QMutex>
@@ -72,6 +73,13 @@ extern int gStartupTimerId;
 // 1 when the next asset-list refresh keeps the tree position of the one
 // before (set after a rights change, reset by the refresh).
 extern int gAssetListKeepPlace;
+
+// The staff window's pickers: the opener stores its routine here and opens
+// StaffWindow, which takes the routine into the window it makes (the slot is
+// empty again at once, so a later plain opening does not pick). Staff: four
+// texts, 编号, 名称, 部门编号, 部门名称; organisation: 编号 and name.
+extern PickerContext gStaffPickerCallback;
+extern PickerContext gOrgPickerCallback;
 
 // The background count of the start-up sequence writes gWorkDone and
 // gWorkResults; the start-up sequence copies the texts into gHomeResults.

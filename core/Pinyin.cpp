@@ -2,6 +2,7 @@
 
 #include "core/TextHelpers.h"
 #include "platform/text/Gbk.h"
+#include "platform/data/SqlFunctions.h"
 
 // scripts/pinyin_table.py writes it: a letter for every level-2 character.
 extern const char kGb2312Level2Letters[];
@@ -77,3 +78,10 @@ QString PinyinInitials(const QString& text)
     }
     return out;
 }
+
+// The database's f_GetPy(name), which the staff search compares with the
+// initials of the typed text, is this same routine.
+static const bool kPinyinSqlFunction = [] {
+    RegisterSqlTextFunction(QStringLiteral("f_GetPy"), PinyinInitials);
+    return true;
+}();

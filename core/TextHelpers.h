@@ -38,3 +38,9 @@ QString ToFullWidth(const QString& text);
 // The reverse of ToFullWidth.
 QString ToHalfWidth(const QString& text);
 
+
+// The LIKE pattern "%text%" that finds text as typed: "%", "_" and "\" in
+// it are escaped with "\", so the condition must end in ESCAPE '\'
+// (kLikeEscape).
+QString LikeContainsPattern(const QString& text);
+inline const QString kLikeEscape = QStringLiteral(" ESCAPE '\\'");

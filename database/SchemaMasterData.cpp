@@ -54,5 +54,18 @@ void MasterDataSchemaSteps(std::vector<SchemaStep>& steps)
                     {col("ID", T::Identity), col("编号", T::Text), col("名称", T::Text), col("类型", T::Int), preset}}),
           codeNameTable("单位信息"), codeNameTable("职务信息"), codeNameTable("学历信息"), codeNameTable("籍贯信息"),
           codeNameTable("使用情况"), codeNameTable("资产类别"), codeNameTable("资产来源"),
-          addIndex(QStringLiteral("仓库查看权限"), {QStringLiteral("仓库编号")})}});
+          addIndex(QStringLiteral("仓库查看权限"), {QStringLiteral("仓库编号")}),
+          // The staff search's f_GetPy() on a PostgreSQL database made before
+          // the server was given it (SQLite registers it on every connection).
+          addRoutine([](ConnectionObject& db, QString* error) {
+              for (const QString& sql : db.dialect().serverFunctions())
+                  if (!db.execute(sql)) {
+                      *error = db.firstErrorText();
+                      return false;
+                  }
+              return true;
+          }),
+          // Staff lists select by unit and search by name.
+          addIndex(QStringLiteral("员工信息"), {QStringLiteral("上级")}),
+          addIndex(QStringLiteral("部门信息"), {QStringLiteral("上级")})}});
 }

@@ -1,6 +1,7 @@
 // The multi-user server: PostgreSQL.
 
 #include "platform/data/DataLayerPrivate.h"
+#include "platform/data/SqlFunctions.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -44,10 +45,20 @@ public:
 
     QString now() const override { return QStringLiteral("LOCALTIMESTAMP(0)"); }
     // GETDATE(): the server's local time to the second.
+    // The program's text functions (SqlFunctions.h) as character translations.
     QStringList serverFunctions() const override
     {
-        return {QStringLiteral(
+        QStringList statements{QStringLiteral(
             "CREATE OR REPLACE FUNCTION getdate() RETURNS timestamp(0) LANGUAGE sql AS 'SELECT LOCALTIMESTAMP(0)'")};
+        for (const SqlTextFunctionEntry& e : RegisteredSqlTextFunctions()) {
+            const CharacterTranslation t = TranslationOf(e.function);
+            const QString body = QStringLiteral("SELECT translate(btrim($1, ' '), %1, %2)")
+                                     .arg(sqlString(t.from), sqlString(t.to));
+            statements << QStringLiteral("CREATE OR REPLACE FUNCTION %1(text) RETURNS text LANGUAGE sql IMMUTABLE "
+                                         "STRICT AS %2")
+                              .arg(e.name, sqlString(body));
+        }
+        return statements;
     }
 
     QString formatDate(const QString& expr, const QString& pattern) const override

@@ -1,6 +1,7 @@
 // The embedded database: SQLite, one file per database under DataBase/.
 
 #include "platform/data/DataLayerPrivate.h"
+#include "platform/data/SqlFunctions.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -298,6 +299,37 @@ private:
         sqlite3_result_text(ctx, t.constData(), int(t.size()), SQLITE_TRANSIENT);
     }
 
+    // A text function of the program (SqlFunctions.h); NULL gives NULL.
+    static void textFunction(sqlite3_context* ctx, int, sqlite3_value** argv)
+    {
+        if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+            sqlite3_result_null(ctx);
+            return;
+        }
+        const auto* fn = static_cast<const SqlTextFunction*>(sqlite3_user_data(ctx));
+        const QString in = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])),
+                                             sqlite3_value_bytes(argv[0]));
+        const QByteArray out = (*fn)(in).toUtf8();
+        sqlite3_result_text(ctx, out.constData(), int(out.size()), SQLITE_TRANSIENT);
+    }
+
+    static bool registerTextFunctions(sqlite3* h, QString* error)
+    {
+        for (const SqlTextFunctionEntry& e : RegisteredSqlTextFunctions()) {
+            auto* fn = new SqlTextFunction(e.function);
+            const QByteArray name = e.name.toUtf8();
+            // SQLite frees the copy through the destructor, also on failure.
+            if (sqlite3_create_function_v2(h, name.constData(), 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, fn,
+                                           textFunction, nullptr, nullptr,
+                                           [](void* p) { delete static_cast<SqlTextFunction*>(p); })
+                != SQLITE_OK) {
+                *error = QStringLiteral("Cannot register %1() on the database").arg(e.name);
+                return false;
+            }
+        }
+        return true;
+    }
+
     static bool setUp(QSqlDatabase& db, QString* error)
     {
         sqlite3* h = handleOf(db);
@@ -307,6 +339,8 @@ private:
             *error = QStringLiteral("Cannot register GETDATE() on the database");
             return false;
         }
+        if (!registerTextFunctions(h, error))
+            return false;
         // Foreign keys are enforced as PostgreSQL enforces them.
         return datalayer::runStatements(
             db, {QStringLiteral("PRAGMA journal_mode=WAL"), QStringLiteral("PRAGMA foreign_keys=ON")}, error);

@@ -19,4 +19,6 @@ struct HandOver {
     QString editCategoryId;     // the category being changed
     QString partnerCode;        // the partner whose goods flow is queried
     QString partnerName;
+    int newOrgParent = 0;    // the node a new department goes under; 0 adds a company
+    QString orgCode;         // the company or department a dialog renames
 };

@@ -1,0 +1,42 @@
+#include "masterdata/AddCompanyDepartmentWindow.h"
+
+#include "core/DataAccess.h"
+#include "core/Globals.h"
+#include "masterdata/OrganisationData.h"
+
+WB_REGISTER_WINDOW(AddCompanyDepartmentWindow);
+
+AddCompanyDepartmentWindow::AddCompanyDepartmentWindow() : WindowBase(QStringLiteral("AddCompanyDepartmentWindow"))
+{
+    setupForm(ui);
+}
+
+void AddCompanyDepartmentWindow::onCreate()
+{
+    const bool department = handOver().newOrgParent != 0;
+    ui.标签1->setText(department ? QStringLiteral("添加部门") : QStringLiteral("添加公司"));
+    ui.标签2->setText(department ? QStringLiteral("部门名:") : QStringLiteral("公司名:"));
+    connect(ui.按钮1, &QPushButton::clicked, this, &AddCompanyDepartmentWindow::confirm);
+    connect(ui.按钮2, &QPushButton::clicked, this, [this] { close(); });
+}
+
+void AddCompanyDepartmentWindow::confirm()
+{
+    const QString name = ui.编辑框1->text();
+    if (name.isEmpty()) {
+        close();
+        return;
+    }
+    const int parent = handOver().newOrgParent;
+    const std::optional<QString> code = parent != 0
+                                            ? AddDepartment(gConnection, name, QString::number(parent))
+                                            : AddCompany(gConnection, name);
+    if (!code) {
+        Runtime::instance().message(QStringLiteral("添加失败！请重试\r\n") + gConnection.firstErrorText(), MB_OK);
+        return;
+    }
+    WriteSystemLog(QStringLiteral("添加了新的") + (parent != 0 ? QStringLiteral("部门:") : QStringLiteral("公司:"))
+                   + name);
+    setResult(code->toInt());
+    close();
+}

@@ -1,0 +1,113 @@
+#include "masterdata/CompanySetupWindow.h"
+
+#include "core/DataAccess.h"
+#include "core/Globals.h"
+#include "masterdata/OrganisationData.h"
+
+WB_REGISTER_WINDOW(CompanySetupWindow);
+
+namespace {
+enum ListColumn { ColPosition = 0, ColName = 1, ColCode = 2 };
+}
+
+CompanySetupWindow::CompanySetupWindow() : WindowBase(QStringLiteral("CompanySetupWindow"))
+{
+    setupForm(ui);
+}
+
+void CompanySetupWindow::onCreate()
+{
+    connect(ui.Button_增加, &QPushButton::clicked, this, &CompanySetupWindow::addCompany);
+    connect(ui.Button_修改, &QPushButton::clicked, this, &CompanySetupWindow::renameCompany);
+    connect(ui.Button_删除, &QPushButton::clicked, this, &CompanySetupWindow::deleteCheckedCompanies);
+    fillCompanyList();
+}
+
+void CompanySetupWindow::fillCompanyList()
+{
+    ui.超级列表框1->clear();
+    const std::optional<QList<CompanyRow>> companies = ListCompanies(gConnection);
+    if (!companies) {
+        ShowQueryError(gConnection);
+        return;
+    }
+    for (const CompanyRow& c : *companies)
+        appendRow(c.code, c.name);
+}
+
+void CompanySetupWindow::appendRow(const QString& code, const QString& name)
+{
+    auto* item = new QTreeWidgetItem(
+        QStringList{QString::number(ui.超级列表框1->topLevelItemCount() + 1), name, code});
+    item->setCheckState(ColPosition, Qt::Unchecked);
+    ui.超级列表框1->addTopLevelItem(item);
+}
+
+void CompanySetupWindow::addCompany()
+{
+    // The dialog's result is the new company's number (0: none added).
+    const int added = Runtime::instance().openModal(QStringLiteral("AddCompanyWindow"));
+    if (added <= 0)
+        return;
+    const QString code = QString::number(added);
+    if (const std::optional<QString> name = CompanyName(gConnection, code))
+        appendRow(code, *name);
+}
+
+void CompanySetupWindow::renameCompany()
+{
+    Runtime& rt = Runtime::instance();
+    QTreeWidgetItem* item = ui.超级列表框1->currentItem();
+    if (!item || !item->isSelected()) {
+        rt.message(QStringLiteral("请先选中要修改的店面项"), MB_ICONINFORMATION);
+        return;
+    }
+    const QString code = item->text(ColCode);
+    rt.handOver().orgCode = code;
+    if (rt.openModal(QStringLiteral("RenameCompanyWindow")) != 1)
+        return;
+    if (const std::optional<QString> name = CompanyName(gConnection, code))
+        item->setText(ColName, *name);
+}
+
+void CompanySetupWindow::deleteCheckedCompanies()
+{
+    Runtime& rt = Runtime::instance();
+    QList<QTreeWidgetItem*> checked;
+    QStringList codes;
+    for (int i = ui.超级列表框1->topLevelItemCount() - 1; i >= 0; --i) {
+        QTreeWidgetItem* item = ui.超级列表框1->topLevelItem(i);
+        if (item->checkState(ColPosition) == Qt::Checked) {
+            checked << item;
+            codes << item->text(ColCode);
+        }
+    }
+    if (checked.isEmpty()) {
+        rt.message(QStringLiteral("请先勾选要删除的公司！"), MB_ICONINFORMATION);
+        return;
+    }
+    if (rt.message(QStringLiteral("确定要删除被勾选的公司吗？"), MB_ICONQUESTION | MB_YESNO) != IDYES)
+        return;
+    QStringList inUse;
+    const OrgChange outcome = DeleteCompanies(gConnection, codes, &inUse);
+    if (outcome == OrgChange::Done) {
+        for (QTreeWidgetItem* item : checked) {
+            WriteSystemLog(QStringLiteral("删除公司:") + item->text(ColName));
+            delete item;
+        }
+        return;
+    }
+    if (outcome == OrgChange::Failed || outcome == OrgChange::NotFound) {
+        rt.message(QStringLiteral("公司删除失败！\r\n")
+                       + (outcome == OrgChange::NotFound ? QStringLiteral("勾选的公司已不存在。")
+                                                         : gConnection.firstErrorText()),
+                   MB_ICONWARNING);
+        return;
+    }
+    QStringList names;
+    for (QTreeWidgetItem* item : checked)
+        if (inUse.contains(item->text(ColCode)))
+            names.prepend(QStringLiteral("“") + item->text(ColName) + QStringLiteral("”"));
+    rt.message(QStringLiteral("公司%1仍有部门、员工或库存，不能删除！没有删除任何公司。").arg(names.join(QStringLiteral("、"))),
+               MB_ICONINFORMATION);
+}

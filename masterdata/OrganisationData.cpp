@@ -1,0 +1,190 @@
+#include "masterdata/OrganisationData.h"
+
+#include "core/DataAccess.h"
+#include "core/Numbering.h"
+
+namespace {
+
+std::optional<QString> addUnit(ConnectionObject& db, const QString& series, const QString& prefix,
+                               const QString& table, const QString& insert, QVariantList values)
+{
+    QString code;
+    const bool ok = RunTransaction(db, [&] {
+        const std::optional<QString> number =
+            MakeNewNumber(db, series, prefix, 4, true, table, true, QStringLiteral("编号"));
+        if (!number)
+            return false;
+        code = *number;
+        values.prepend(code);
+        return db.execute(insert, values);
+    });
+    return ok ? std::optional<QString>(code) : std::nullopt;
+}
+
+OrgChange rename(ConnectionObject& db, const QString& sql, const QString& code, const QString& name)
+{
+    OrgChange outcome = OrgChange::Failed;
+    const bool ok = RunTransaction(db, [&] {
+        qint64 changed = 0;
+        if (!db.execute(sql, {name, code}, &changed))
+            return false;
+        if (changed != 1) {
+            outcome = OrgChange::NotFound;
+            return false;
+        }
+        return true;
+    });
+    return ok ? OrgChange::Done : outcome;
+}
+
+std::optional<QString> nameOf(ConnectionObject& db, const QString& sql, const QString& code)
+{
+    RecordsetObject rs;
+    rs.setActiveConnection(db);
+    if (!rs.open(sql, {code}) || !rs.hasRow())
+        return std::nullopt;
+    return rs.text(0);
+}
+
+// The first use found of a unit, checked in this order; Failed when a
+// look-up fails (a failed look-up never lets a delete through).
+struct UseCheck {
+    const char* sql;
+    OrgChange reason;
+};
+
+OrgChange firstUse(ConnectionObject& db, const QString& code, std::initializer_list<UseCheck> checks)
+{
+    for (const UseCheck& check : checks) {
+        const QString sql = QString::fromUtf8(check.sql);
+        const QVariantList values(sql.count(QLatin1Char('?')), code);  // every "?" is the unit's number
+        const qint64 n = QueryCount(db, sql, values);
+        if (n < 0)
+            return OrgChange::Failed;
+        if (n > 0)
+            return check.reason;
+    }
+    return OrgChange::Done;
+}
+
+}  // namespace
+
+std::optional<QString> AddCompany(ConnectionObject& db, const QString& name)
+{
+    return addUnit(db, QStringLiteral("公司信息"), QStringLiteral("2"), QStringLiteral("公司信息"),
+                   QStringLiteral("INSERT INTO 公司信息 (编号, 名称) VALUES (?, ?)"), {name});
+}
+
+std::optional<QString> AddDepartment(ConnectionObject& db, const QString& name, const QString& parentCode)
+{
+    return addUnit(db, QStringLiteral("部门信息"), QStringLiteral("3"), QStringLiteral("部门信息"),
+                   QStringLiteral("INSERT INTO 部门信息 (编号, 名称, 上级) VALUES (?, ?, ?)"), {name, parentCode});
+}
+
+OrgChange RenameCompany(ConnectionObject& db, const QString& code, const QString& name)
+{
+    return rename(db, QStringLiteral("UPDATE 公司信息 SET 名称 = ? WHERE 编号 = ?"), code, name);
+}
+
+OrgChange RenameDepartment(ConnectionObject& db, const QString& code, const QString& name)
+{
+    return rename(db, QStringLiteral("UPDATE 部门信息 SET 名称 = ? WHERE 编号 = ?"), code, name);
+}
+
+std::optional<QString> CompanyName(ConnectionObject& db, const QString& code)
+{
+    return nameOf(db, QStringLiteral("SELECT 名称 FROM 公司信息 WHERE 编号 = ?"), code);
+}
+
+std::optional<QString> DepartmentName(ConnectionObject& db, const QString& code)
+{
+    return nameOf(db, QStringLiteral("SELECT 名称 FROM 部门信息 WHERE 编号 = ?"), code);
+}
+
+std::optional<bool> IsDepartment(ConnectionObject& db, const QString& code)
+{
+    const qint64 n = QueryCount(db, QStringLiteral("SELECT COUNT(*) AS n FROM 部门信息 WHERE 编号 = ?"), {code});
+    if (n < 0)
+        return std::nullopt;
+    return n > 0;
+}
+
+OrgChange DepartmentInUse(ConnectionObject& db, const QString& code)
+{
+    return firstUse(db, code,
+                    {{"SELECT COUNT(*) AS n FROM 员工信息 WHERE 上级 = ?", OrgChange::HasStaff},
+                     {"SELECT COUNT(*) AS n FROM 部门信息 WHERE 上级 = ?", OrgChange::HasDepartments}});
+}
+
+OrgChange DeleteDepartment(ConnectionObject& db, const QString& code)
+{
+    OrgChange outcome = OrgChange::Failed;
+    const bool ok = RunTransaction(db, [&] {
+        outcome = DepartmentInUse(db, code);
+        if (outcome != OrgChange::Done)
+            return false;
+        qint64 deleted = 0;
+        if (!db.execute(QStringLiteral("DELETE FROM 部门信息 WHERE 编号 = ?"), {code}, &deleted)) {
+            outcome = OrgChange::Failed;
+            return false;
+        }
+        if (deleted != 1) {
+            outcome = OrgChange::NotFound;
+            return false;
+        }
+        return true;
+    });
+    return ok ? OrgChange::Done : (outcome == OrgChange::Done ? OrgChange::Failed : outcome);
+}
+
+std::optional<QList<CompanyRow>> ListCompanies(ConnectionObject& db)
+{
+    RecordsetObject rs;
+    rs.setActiveConnection(db);
+    if (!rs.open(QStringLiteral("SELECT 编号, 名称 FROM 公司信息 ORDER BY ID")))
+        return std::nullopt;
+    QList<CompanyRow> rows;
+    for (; !rs.eof(); rs.moveNext())
+        rows.append({rs.text(0), rs.text(1)});
+    return rows;
+}
+
+OrgChange DeleteCompanies(ConnectionObject& db, const QStringList& codes, QStringList* inUse)
+{
+    inUse->clear();
+    OrgChange outcome = OrgChange::Failed;
+    const bool ok = RunTransaction(db, [&] {
+        OrgChange first = OrgChange::Done;
+        for (const QString& code : codes) {
+            const OrgChange use =
+                firstUse(db, code,
+                         {{"SELECT COUNT(*) AS n FROM 部门信息 WHERE 上级 = ?", OrgChange::HasDepartments},
+                          {"SELECT COUNT(*) AS n FROM 员工信息 WHERE 上级 = ? OR 店面编号 = ?", OrgChange::HasStaff},
+                          {"SELECT COUNT(*) AS n FROM 库存信息 WHERE 公司编号 = ?", OrgChange::HasStock}});
+            if (use == OrgChange::Failed) {
+                outcome = OrgChange::Failed;
+                return false;
+            }
+            if (use != OrgChange::Done) {
+                inUse->append(code);
+                if (first == OrgChange::Done)
+                    first = use;
+            }
+        }
+        if (first != OrgChange::Done) {
+            outcome = first;
+            return false;
+        }
+        for (const QString& code : codes) {
+            qint64 deleted = 0;
+            if (!db.execute(QStringLiteral("DELETE FROM 公司信息 WHERE 编号 = ?"), {code}, &deleted))
+                return false;
+            if (deleted != 1) {
+                outcome = OrgChange::NotFound;
+                return false;
+            }
+        }
+        return true;
+    });
+    return ok ? OrgChange::Done : outcome;
+}

@@ -1,0 +1,58 @@
+#pragma once
+// The SQL of the companies (公司信息) and departments (部门信息): adding,
+// renaming and deleting them. Departments nest below a company or another
+// department through 上级.
+
+#include "platform/data/DataLayer.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// Adds a company (number "2" and four digits, series "公司信息") or a
+// department under parentCode (number "3" and four digits, series
+// "部门信息"), each in one transaction. The new number; nullopt when it
+// failed (reason in firstErrorText()).
+std::optional<QString> AddCompany(ConnectionObject& connection, const QString& name);
+std::optional<QString> AddDepartment(ConnectionObject& connection, const QString& name, const QString& parentCode);
+
+enum class OrgChange {
+    Done,
+    NotFound,         // no row of that number
+    HasStaff,         // employees are attached to it
+    HasDepartments,   // departments hang below it
+    HasStock,         // stock is kept under the company
+    Failed,           // a statement failed (reason in firstErrorText())
+};
+
+// Gives the company or department a new name; exactly one row must change.
+OrgChange RenameCompany(ConnectionObject& connection, const QString& code, const QString& name);
+OrgChange RenameDepartment(ConnectionObject& connection, const QString& code, const QString& name);
+
+// The name of the company or department; nullopt when there is none or the
+// query fails (then firstErrorText() is set).
+std::optional<QString> CompanyName(ConnectionObject& connection, const QString& code);
+std::optional<QString> DepartmentName(ConnectionObject& connection, const QString& code);
+
+// Whether the number is a department's; nullopt when the query fails.
+std::optional<bool> IsDepartment(ConnectionObject& connection, const QString& code);
+
+// What keeps a department from being deleted (Done when nothing does).
+OrgChange DepartmentInUse(ConnectionObject& connection, const QString& code);
+// Deletes a department in one transaction, unless staff or departments are
+// attached to it.
+OrgChange DeleteDepartment(ConnectionObject& connection, const QString& code);
+
+struct CompanyRow {
+    QString code;
+    QString name;
+};
+// Every company in creation order; nullopt when the query fails.
+std::optional<QList<CompanyRow>> ListCompanies(ConnectionObject& connection);
+
+// Deletes the companies in one transaction. None is deleted when any of them
+// is still named by departments, staff (as their unit or their company) or
+// stock: inUse then lists those and the result is the first reason found.
+OrgChange DeleteCompanies(ConnectionObject& connection, const QStringList& codes, QStringList* inUse);

@@ -1,0 +1,36 @@
+#include "masterdata/RenameCompanyWindow.h"
+
+#include "core/DataAccess.h"
+#include "core/Globals.h"
+#include "masterdata/OrganisationData.h"
+
+WB_REGISTER_WINDOW(RenameCompanyWindow);
+
+RenameCompanyWindow::RenameCompanyWindow() : WindowBase(QStringLiteral("RenameCompanyWindow"))
+{
+    setupForm(ui);
+}
+
+void RenameCompanyWindow::onCreate()
+{
+    m_code = handOver().orgCode;
+    ui.编辑框1->setText(CompanyName(gConnection, m_code).value_or(QString()));
+    connect(ui.按钮1, &QPushButton::clicked, this, &RenameCompanyWindow::confirm);
+    connect(ui.按钮2, &QPushButton::clicked, this, [this] { close(); });
+}
+
+void RenameCompanyWindow::confirm()
+{
+    const QString name = ui.编辑框1->text();
+    const OrgChange outcome = RenameCompany(gConnection, m_code, name);
+    if (outcome != OrgChange::Done) {
+        Runtime::instance().message(QStringLiteral("公司名称修改失败！\r\n")
+                                        + (outcome == OrgChange::NotFound ? QStringLiteral("该公司已不存在。")
+                                                                          : gConnection.firstErrorText()),
+                                    MB_ICONINFORMATION);
+        return;
+    }
+    WriteSystemLog(QStringLiteral("修改公司名称:") + name);
+    setResult(1);
+    close();
+}

@@ -1,0 +1,247 @@
+#include "masterdata/StaffData.h"
+
+#include "core/DataAccess.h"
+#include "core/Numbering.h"
+#include "core/Pinyin.h"
+#include "core/TextHelpers.h"
+#include "platform/data/SqlDialect.h"
+
+#include <QLocale>
+#include <QtMath>
+
+namespace {
+
+const QString kFromStaff = QStringLiteral(
+    " FROM 员工信息 LEFT OUTER JOIN 公司信息 ON 员工信息.上级 = 公司信息.编号"
+    " LEFT OUTER JOIN 部门信息 ON 员工信息.上级 = 部门信息.编号");
+
+QString staffSelect(const SqlDialect& dialect)
+{
+    // Age in calendar years, as the year parts of today and the birthday differ.
+    const QString age = QStringLiteral("CAST(%1 AS INTEGER) - CAST(%2 AS INTEGER)")
+                            .arg(dialect.formatDate(QStringLiteral("GETDATE()"), QStringLiteral("yyyy")),
+                                 dialect.formatDate(QStringLiteral("员工信息.生日"), QStringLiteral("yyyy")));
+    return QStringLiteral(
+               "SELECT 员工信息.编号, 员工信息.工号, 员工信息.名称, 员工信息.性别, %1 AS 年龄, 员工信息.身份证,"
+               " 员工信息.电话, 员工信息.职位, COALESCE(部门信息.编号, 公司信息.编号) AS 部门编号,"
+               " COALESCE(部门信息.名称, 公司信息.名称) AS 部门名称")
+               .arg(age)
+        + kFromStaff;
+}
+
+// An empty text is stored as NULL.
+QVariant textOrNull(const QString& text)
+{
+    return text.isEmpty() ? QVariant() : QVariant(text);
+}
+
+QVariant dateOrNull(const QDate& date)
+{
+    return date.isValid() ? QVariant(date.startOfDay()) : QVariant();
+}
+
+}  // namespace
+
+bool OpenStaffList(ConnectionObject& connection, RecordsetObject& rs, StaffList list, const QString& argument)
+{
+    QString where;
+    QVariantList values;
+    switch (list) {
+    case StaffList::All:
+        where = QStringLiteral(" WHERE 员工信息.离职 = 0 AND 员工信息.名称 <> 'admin'");
+        break;
+    case StaffList::OfUnit:
+        where = QStringLiteral(" WHERE 员工信息.离职 = 0 AND 员工信息.名称 <> 'admin' AND 员工信息.上级 = ?");
+        values << argument;
+        break;
+    case StaffList::Departed:
+        where = QStringLiteral(" WHERE 员工信息.离职 = 1 AND 员工信息.名称 <> 'admin'");
+        break;
+    case StaffList::Search:
+        where = QStringLiteral(" WHERE COALESCE(员工信息.离职, 0) <> 1 AND 员工信息.级别 = 1 AND ")
+            + connection.dialect().likeNoCase(QStringLiteral("f_GetPy(员工信息.名称)"), QStringLiteral("?"))
+            + kLikeEscape;
+        values << LikeContainsPattern(PinyinInitials(argument));
+        break;
+    }
+    rs.setActiveConnection(connection);
+    return rs.open(staffSelect(connection.dialect()) + where + QStringLiteral(" ORDER BY 员工信息.ID"), values);
+}
+
+bool LoadEmployee(ConnectionObject& connection, const QString& code, EmployeeRecord* e, bool* found)
+{
+    RecordsetObject rs;
+    rs.setActiveConnection(connection);
+    *found = false;
+    if (!rs.open(QStringLiteral("SELECT 员工信息.编号, 员工信息.工号, 员工信息.离职, 员工信息.名称,"
+                                " COALESCE(部门信息.名称, 公司信息.名称) AS 部门, 员工信息.职位, 员工信息.性别,"
+                                " 员工信息.卡号, 员工信息.生日, 员工信息.电话, 员工信息.住址, 员工信息.籍贯,"
+                                " 员工信息.经验, 员工信息.简介, 员工信息.福利, 员工信息.补助, 员工信息.相片,"
+                                " 员工信息.英文名, 员工信息.身份证, 员工信息.基本工资, 员工信息.允许登录,"
+                                " COALESCE(部门信息.编号, 公司信息.编号) AS 部门编号")
+                     + kFromStaff + QStringLiteral(" WHERE 员工信息.编号 = ?"),
+                 {code}))
+        return false;
+    if (!rs.hasRow())
+        return true;
+    *found = true;
+    e->code = rs.text(QStringLiteral("编号"));
+    e->jobNumber = rs.text(QStringLiteral("工号"));
+    e->name = rs.text(QStringLiteral("名称"));
+    e->unitCode = rs.text(QStringLiteral("部门编号"));
+    e->unitName = rs.text(QStringLiteral("部门"));
+    e->position = rs.text(QStringLiteral("职位"));
+    const QVariant sex = rs.value(QStringLiteral("性别"));
+    e->sex = sex.isValid() && !sex.isNull() ? QVariant(sex.toInt() != 0 ? 1 : 0) : QVariant();
+    const QString birthday = rs.text(QStringLiteral("生日"));
+    e->birthday = birthday.isEmpty() ? QDate() : QDate::fromString(birthday.left(10), QStringLiteral("yyyy-MM-dd"));
+    e->idCard = rs.text(QStringLiteral("身份证"));
+    e->phone = rs.text(QStringLiteral("电话"));
+    e->address = rs.text(QStringLiteral("住址"));
+    e->nativePlace = rs.text(QStringLiteral("籍贯"));
+    e->experience = rs.text(QStringLiteral("经验"));
+    e->profile = rs.text(QStringLiteral("简介"));
+    e->englishName = rs.text(QStringLiteral("英文名"));
+    e->cardNumber = rs.text(QStringLiteral("卡号"));
+    auto number = [&](const char* column) {
+        const QVariant v = rs.value(QString::fromUtf8(column));
+        return v.isValid() && !v.isNull() ? QVariant(v.toDouble()) : QVariant();
+    };
+    e->wage = number("基本工资");
+    e->welfare = number("福利");
+    e->allowance = number("补助");
+    e->departed = rs.value(QStringLiteral("离职")).toInt() != 0;
+    e->canLogIn = rs.value(QStringLiteral("允许登录")).toInt() == 1;
+    e->photo = rs.value(QStringLiteral("相片")).toByteArray();
+    return true;
+}
+
+StaffSave InsertEmployee(ConnectionObject& db, EmployeeRecord* e, const QString& companyCode,
+                         const QString& passwordDigest)
+{
+    StaffSave outcome = StaffSave::Failed;
+    QString code;
+    const bool ok = RunTransaction(db, [&] {
+        const qint64 taken = QueryCount(
+            db, QStringLiteral("SELECT COUNT(*) AS n FROM 员工信息 WHERE 名称 = ? OR 工号 = ?"), {e->name, e->jobNumber});
+        if (taken < 0)
+            return false;
+        if (taken > 0) {
+            outcome = StaffSave::Duplicate;
+            return false;
+        }
+        const std::optional<QString> number = MakeNewNumber(db, QStringLiteral("员工编号"), QStringLiteral("1"), 6,
+                                                            true, QStringLiteral("员工信息"), true,
+                                                            QStringLiteral("编号"));
+        if (!number)
+            return false;
+        code = *number;
+        return db.execute(
+            QStringLiteral("INSERT INTO 员工信息 (编号, 名称, 级别, 上级, 职位, 离职, 店面编号, 工号, 性别, 生日, 身份证,"
+                           " 电话, 住址, 籍贯, 经验, 简介, 基本工资, 福利, 补助, 英文名, 部门, 卡号, 允许登录, 密码)"
+                           " VALUES (?, ?, 1, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+            {code, e->name, textOrNull(e->unitCode), textOrNull(e->position), e->departed ? 1 : 0,
+             textOrNull(companyCode), textOrNull(e->jobNumber), e->sex, dateOrNull(e->birthday),
+             textOrNull(e->idCard), textOrNull(e->phone), textOrNull(e->address), textOrNull(e->nativePlace),
+             textOrNull(e->experience), textOrNull(e->profile), e->wage, e->welfare, e->allowance,
+             textOrNull(e->englishName), textOrNull(e->unitCode), textOrNull(e->cardNumber), e->canLogIn ? 1 : 0,
+             passwordDigest});
+    });
+    if (ok) {
+        e->code = code;
+        return StaffSave::Saved;
+    }
+    return outcome;
+}
+
+StaffSave UpdateEmployee(ConnectionObject& db, const EmployeeRecord& e)
+{
+    StaffSave outcome = StaffSave::Failed;
+    const bool ok = RunTransaction(db, [&] {
+        const qint64 taken = QueryCount(
+            db, QStringLiteral("SELECT COUNT(*) AS n FROM 员工信息 WHERE 名称 = ? AND 编号 <> ?"), {e.name, e.code});
+        if (taken < 0)
+            return false;
+        if (taken > 0) {
+            outcome = StaffSave::NameTaken;
+            return false;
+        }
+        qint64 changed = 0;
+        if (!db.execute(QStringLiteral("UPDATE 员工信息 SET 名称 = ?, 职位 = ?, 工号 = ?, 性别 = ?, 生日 = ?, 身份证 = ?,"
+                                       " 电话 = ?, 住址 = ?, 籍贯 = ?, 经验 = ?, 简介 = ?, 基本工资 = ?, 福利 = ?,"
+                                       " 补助 = ?, 英文名 = ?, 上级 = ?, 部门 = ?, 卡号 = ?, 允许登录 = ?, 离职 = ?"
+                                       " WHERE 编号 = ?"),
+                        {e.name, textOrNull(e.position), textOrNull(e.jobNumber), e.sex, dateOrNull(e.birthday),
+                         textOrNull(e.idCard), textOrNull(e.phone), textOrNull(e.address), textOrNull(e.nativePlace),
+                         textOrNull(e.experience), textOrNull(e.profile), e.wage, e.welfare, e.allowance,
+                         textOrNull(e.englishName), textOrNull(e.unitCode), textOrNull(e.unitCode),
+                         textOrNull(e.cardNumber), e.canLogIn ? 1 : 0, e.departed ? 1 : 0, e.code},
+                        &changed))
+            return false;
+        if (changed != 1) {
+            outcome = StaffSave::NotFound;
+            return false;
+        }
+        return true;
+    });
+    return ok ? StaffSave::Saved : outcome;
+}
+
+bool DeleteEmployees(ConnectionObject& db, const QList<CodeNamePair>& employees,
+                     const std::function<bool(const CodeNamePair&, QString* error)>& logDeleted, QString* error)
+{
+    QString logError;
+    const bool ok = RunTransaction(db, [&] {
+        for (const CodeNamePair& e : employees) {
+            qint64 deleted = 0;
+            if (!db.execute(QStringLiteral("DELETE FROM 员工信息 WHERE 编号 = ?"), {e.code}, &deleted))
+                return false;
+            if (deleted != 1) {
+                db.setErrorText(QStringLiteral("员工“%1”已不存在。").arg(e.name));
+                return false;
+            }
+            if (!db.execute(QStringLiteral("DELETE FROM 资产查看权限 WHERE 员工编号 = ?"), {e.code})
+                || !db.execute(QStringLiteral("DELETE FROM 仓库查看权限 WHERE 员工编号 = ?"), {e.code}))
+                return false;
+            if (logDeleted && !logDeleted(e, &logError)) {
+                db.setErrorText(logError);
+                return false;
+            }
+        }
+        return true;
+    });
+    if (!ok && error)
+        *error = db.firstErrorText();
+    return ok;
+}
+
+int StaffCountOfUnit(ConnectionObject& db, const QString& unitCode)
+{
+    return int(QueryCount(db, QStringLiteral("SELECT COUNT(*) AS n FROM 员工信息 WHERE 上级 = ?"), {unitCode}));
+}
+
+QString NewAccountPassword()
+{
+    const QString setting = qEnvironmentVariable("WAREBOOK_NEW_ACCOUNT_PASSWORD");
+    return setting.isEmpty() ? QStringLiteral("527") : setting;
+}
+
+QVariant MoneyFieldValue(const QString& text, bool* ok)
+{
+    const QString t = text.trimmed();
+    *ok = true;
+    if (t.isEmpty())
+        return QVariant();
+    const double value = QLocale::c().toDouble(t, ok);
+    if (*ok && !qIsFinite(value))
+        *ok = false;
+    return *ok ? QVariant(value) : QVariant();
+}
+
+QString AgeText(const QDate& birthday, const QDate& today)
+{
+    if (!birthday.isValid())
+        return QString();
+    const int months = (today.year() - birthday.year()) * 12 + today.month() - birthday.month();
+    return QString::number(months / 12);
+}
