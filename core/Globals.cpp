@@ -12,6 +12,7 @@ QString gFixedCols;
 GridColorRecord gGridColors;
 ReportObject gPrintReport;
 int gStartupTimerId = 0;
+GoodsPickerContext gGoodsPicker;
 
 int gWorkDone = 0;
 QStringList gWorkResults;
@@ -37,6 +38,7 @@ void ResetGlobals()
     gGridColors = GridColorRecord();
     gPrintReport.clear();
     gStartupTimerId = 0;
+    gGoodsPicker.clear();
     Runtime::instance().resetHandOver();
     QMutexLocker lock(&gWorkLock);
     gWorkDone = 0;

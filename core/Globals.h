@@ -7,6 +7,7 @@
 
 #include "platform/data/DataLayer.h"
 #include "platform/report/Report.h"
+#include "platform/runtime/Picker.h"
 
 #include <QDomDocument>
 #include <QMutex>
@@ -69,6 +70,19 @@ extern QString gFixedCols;            // fixed asset-list columns, from config.d
 extern GridColorRecord gGridColors;   // the colours every grid takes; loaded at login
 extern ReportObject gPrintReport;     // the last grid print (core/PrintGrid.h)
 extern int gStartupTimerId;
+
+// The goods picker's context: the routine that takes the nine texts of a
+// chosen row and, optionally, the warehouse whose stock is offered. The
+// catalogue takes it over when it opens, so it lives in that window only.
+struct GoodsPickerContext : PickerContext {
+    QString warehouseId;
+    void clear() override
+    {
+        PickerContext::clear();
+        warehouseId.clear();
+    }
+};
+extern GoodsPickerContext gGoodsPicker;
 
 // The background count of the start-up sequence writes gWorkDone and
 // gWorkResults; the start-up sequence copies the texts into gHomeResults.

@@ -30,4 +30,15 @@ void MasterDataSchemaSteps(std::vector<SchemaStep>& steps)
                     {col("ID", T::Identity), col("编号", T::Text), col("名称", T::Text), col("上级", T::Text)}}),
           // Warehouses, also the storage places of assets.
           addTable({QStringLiteral("仓库信息"), {col("ID", T::Identity), col("编号", T::Text), col("名称", T::Text)}})}});
+
+    // Units of measure (goods store the unit's 名称), and the content lines
+    // of packages: which goods item and how many of it one package holds,
+    // looked up by package and, when a goods item is removed, by goods item.
+    steps.push_back({3,
+                     {addTable({QStringLiteral("单位信息"), {col("ID", T::Identity), col("编号", T::Text), col("名称", T::Text)}}),
+                      addTable({QStringLiteral("包裹信息"),
+                                {col("ID", T::Identity), col("包裹编号", T::Text), col("物品编号", T::Text),
+                                 col("数量", T::Money), col("摘要", T::Text)}}),
+                      addIndex(QStringLiteral("包裹信息"), {QStringLiteral("包裹编号")}),
+                      addIndex(QStringLiteral("包裹信息"), {QStringLiteral("物品编号")})}});
 }

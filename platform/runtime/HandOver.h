@@ -14,4 +14,9 @@ struct HandOver {
     QString goodsId;         // the goods item whose movements are queried
     QString employeeCode;    // the employee whose rights are edited
     QString employeeName;
+    QString goodsCode;          // the goods item or package an editor changes ("" for a new one)
+    QString goodsCategoryCode;  // the category of a new goods item or package
+    QString goodsCategoryName;
+    int newCategoryParent = 0;  // the category a new category goes under (0 the top level)
+    QString editCategoryId;     // the category a category dialog changes
 };
