@@ -45,7 +45,7 @@ void GoodsCatalogWindow::onCreate()
     m_grid.events().dblClick = [this] { PickGoods(); };
     m_grid.events().afterDataRefresh = [this] { formatColumns(); };
     m_grid.events().filterData = [this](int row, int col, QVariant& value, bool&) {
-        if (m_grid.colKey(col) == QLatin1String("级别") && VariantToText(value) == QLatin1String("2"))
+        if (m_grid.colKey(col) == QStringLiteral("级别") && VariantToText(value) == QLatin1String("2"))
             m_grid.setCellBackColor(row, 0, row, m_grid.cols() - 1, kPackageRowColor);
     };
     loadList(GoodsListKind::Opened);
@@ -59,7 +59,9 @@ void GoodsCatalogWindow::onCreate()
     connect(ui.树型框1, &QTreeWidget::currentItemChanged, this, [this] { currentNodeChanged(); });
     connect(ui.Edit_搜索, &QLineEdit::textChanged, this,
             [this](const QString& text) { loadList(GoodsListKind::Search, text); });
-    connect(ui.工具条1, &QToolBar::actionTriggered, this, [this](QAction* a) { GoodsToolbarClick(a->text()); });
+    for (QAction* a : ui.工具条1->actions())
+        if (!a->isSeparator())
+            connect(a, &QAction::triggered, this, [this, a] { GoodsToolbarClick(a->text()); });
     ui.Action_分类授权->setVisible(false);
     m_grid.setFocus();
 }
@@ -162,12 +164,12 @@ void GoodsCatalogWindow::formatColumns()
     const QString money = MoneyColumnFormat(0, false);
     for (int c = 0; c < m_grid.cols(); ++c) {
         const QString header = m_grid.textMatrix(0, c);
-        if (header == QLatin1String("数量"))
+        if (header == QStringLiteral("数量"))
             m_grid.setColHidden(c, !HasPermission(gCurrentUser.Employee.code, QStringLiteral("34")));
-        if (header == QLatin1String("级别"))
+        if (header == QStringLiteral("级别"))
             m_grid.setColHidden(c, true);
         QString format = m_grid.colFormat(c).remove(QLatin1Char('$')).replace(QLatin1String("Currency"), money);
-        if (header == QLatin1String("单价"))
+        if (header == QStringLiteral("单价"))
             format = money;
         m_grid.setColFormat(c, format);
         if (format == money)
@@ -307,27 +309,27 @@ void GoodsCatalogWindow::goodsSaved(const GoodsRecord& r, bool added)
 
 void GoodsCatalogWindow::GoodsToolbarClick(const QString& caption)
 {
-    if (caption == QLatin1String("添加分类"))
+    if (caption == QStringLiteral("添加分类"))
         addCategory();
-    else if (caption == QLatin1String("修改分类"))
+    else if (caption == QStringLiteral("修改分类"))
         editCategory();
-    else if (caption == QLatin1String("删除分类"))
+    else if (caption == QStringLiteral("删除分类"))
         deleteCategory();
-    else if (caption == QLatin1String("分类授权"))
+    else if (caption == QStringLiteral("分类授权"))
         grantCategory();
-    else if (caption == QLatin1String("添加物品"))
+    else if (caption == QStringLiteral("添加物品"))
         addGoods(QStringLiteral("GoodsEditWindow"));
-    else if (caption == QLatin1String("添加包裹"))
+    else if (caption == QStringLiteral("添加包裹"))
         addGoods(QStringLiteral("PackageEditWindow"));
-    else if (caption == QLatin1String("修改物品"))
+    else if (caption == QStringLiteral("修改物品"))
         editGoods();
-    else if (caption == QLatin1String("删除物品"))
+    else if (caption == QStringLiteral("删除物品"))
         deleteGoods();
-    else if (caption == QLatin1String("隐藏商品"))
+    else if (caption == QStringLiteral("隐藏商品"))
         loadList(GoodsListKind::Hidden);
-    else if (caption == QLatin1String("流动明细"))
+    else if (caption == QStringLiteral("流动明细"))
         showGoodsFlow();
-    else if (caption == QLatin1String("退出"))
+    else if (caption == QStringLiteral("退出"))
         close();
 }
 

@@ -34,7 +34,7 @@ void GoodsEditWindow::onCreate()
     // Outgoing lines are stored negative: shown without the sign, in red.
     m_movements.events().filterData = [this](int row, int col, QVariant& value, bool&) {
         const QString text = VariantToText(value);
-        if (m_movements.colKey(col) == QLatin1String("数量") && text.startsWith(QLatin1Char('-'))) {
+        if (m_movements.colKey(col) == QStringLiteral("数量") && text.startsWith(QLatin1Char('-'))) {
             value = QStringLiteral(" ") + text.mid(1);
             m_movements.setCellForeColor(row, 0, row, m_movements.cols() - 1, kOutgoingColor);
         }
@@ -47,13 +47,7 @@ void GoodsEditWindow::onCreate()
         if (page == 1)
             showMovements();
     });
-    connect(ui.Button_确认, &QPushButton::clicked, this, [this] {
-        save();
-        close();
-    });
-    connect(ui.Button_应用, &QPushButton::clicked, this, [this] { save(); });
-    connect(ui.Button_保存并添加, &QPushButton::clicked, this, [this] { saveAndAddNext(); });
-    connect(ui.Button_取消, &QPushButton::clicked, this, [this] { close(); });
+    ConnectSaveButtons(this, ui, [this] { save(); }, [this] { saveAndAddNext(); });
 }
 
 void GoodsEditWindow::onDestroy()
@@ -66,19 +60,11 @@ void GoodsEditWindow::onDestroy()
 void GoodsEditWindow::load()
 {
     const GoodsFormControls controls = GoodsFormOf(ui);
-    FillUnitCombo(controls);
-    if (!m_record.编号.trimmed().isEmpty()) {
-        const std::optional<GoodsRecord> row = LoadGoods(gConnection, m_record.编号);
-        if (!row) {
-            ShowQueryError(gConnection);
-        } else if (!row->编号.isEmpty()) {
-            m_record = *row;
-            ShowGoodsRecord(controls, m_record);
-            ui.Edit_单价->setText(m_record.单价.isEmpty() ? QString() : NumberToText(m_record.单价.toDouble()));
-            ui.Edit_商品产地->setText(m_record.产地);
-            ui.Edit_警报上限->setText(m_record.Limits.上限);
-            ui.Edit_警报下限->setText(m_record.Limits.下限);
-        }
+    if (LoadGoodsForm(controls, m_record)) {
+        ui.Edit_单价->setText(m_record.单价.isEmpty() ? QString() : NumberToText(m_record.单价.toDouble()));
+        ui.Edit_商品产地->setText(m_record.产地);
+        ui.Edit_警报上限->setText(m_record.Limits.上限);
+        ui.Edit_警报下限->setText(m_record.Limits.下限);
     }
     FillCategoryCombo(controls, m_record.Category);
 }
@@ -121,13 +107,9 @@ GoodsRecord GoodsEditWindow::savedRow(const GoodsValues& v) const
 void GoodsEditWindow::InsertGoods()
 {
     Runtime& rt = Runtime::instance();
-    if (!CheckPermission(QStringLiteral("28")))
+    if (!MayStoreGoods(this, GoodsFormOf(ui)))
         return;
     const QString name = ui.Edit_商品名称->text();
-    if (name.isEmpty()) {
-        close();
-        return;
-    }
     const std::optional<Numbers> numbers = readNumbers();
     if (!numbers)
         return;
@@ -169,13 +151,9 @@ void GoodsEditWindow::InsertGoods()
 void GoodsEditWindow::UpdateGoods()
 {
     Runtime& rt = Runtime::instance();
-    if (!CheckPermission(QStringLiteral("28")))
+    if (!MayStoreGoods(this, GoodsFormOf(ui)))
         return;
     const QString name = ui.Edit_商品名称->text();
-    if (name.isEmpty()) {
-        close();
-        return;
-    }
     if (m_record.编号.isEmpty()) {
         rt.message(QStringLiteral("数据出错了，编号为空！"));
         return;

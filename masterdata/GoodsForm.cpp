@@ -1,9 +1,8 @@
 #include "masterdata/GoodsForm.h"
 
+#include "core/DataAccess.h"
 #include "core/Fillers.h"
 #include "core/Pinyin.h"
-#include "platform/runtime/WindowRuntime.h"
-#include "platform/text/NumberText.h"
 
 void ConnectGoodsForm(QObject* owner, const GoodsFormControls& c, CodeNamePair* category)
 {
@@ -17,20 +16,19 @@ void ConnectGoodsForm(QObject* owner, const GoodsFormControls& c, CodeNamePair* 
     });
 }
 
-void FillUnitCombo(const GoodsFormControls& c)
+bool LoadGoodsForm(const GoodsFormControls& c, GoodsRecord& r)
 {
     FillComboFromTable(gConnection, c.unit, UnitListQuery(), true);
-}
-
-void FillCategoryCombo(const GoodsFormControls& c, const CodeNamePair& category)
-{
-    FillComboFromTable(gConnection, c.category, CategoryListQuery(), true);
-    if (category.code.isEmpty() || !SelectComboItemByData(c.category, CodeToItemData(category.code).toLongLong()))
-        c.category->setCurrentIndex(-1);
-}
-
-void ShowGoodsRecord(const GoodsFormControls& c, const GoodsRecord& r)
-{
+    if (r.编号.trimmed().isEmpty())
+        return false;
+    const std::optional<GoodsRecord> row = LoadGoods(gConnection, r.编号);
+    if (!row) {
+        ShowQueryError(gConnection);
+        return false;
+    }
+    if (row->编号.isEmpty())
+        return false;
+    r = *row;
     c.remark->setText(r.备注);
     c.spec->setText(r.规格);
     // The name first: typing it proposes a short name, the stored one wins.
@@ -39,6 +37,25 @@ void ShowGoodsRecord(const GoodsFormControls& c, const GoodsRecord& r)
     c.unit->setCurrentIndex(c.unit->findText(r.单位));
     c.unit->setEditText(r.单位);
     c.hidden->setChecked(r.隐藏 == QLatin1String("1"));
+    return true;
+}
+
+bool MayStoreGoods(WindowBase* editor, const GoodsFormControls& c)
+{
+    if (!CheckPermission(QStringLiteral("28")))
+        return false;
+    if (c.name->text().isEmpty()) {
+        editor->close();
+        return false;
+    }
+    return true;
+}
+
+void FillCategoryCombo(const GoodsFormControls& c, const CodeNamePair& category)
+{
+    FillComboFromTable(gConnection, c.category, CategoryListQuery(), true);
+    if (category.code.isEmpty() || !SelectComboItemByData(c.category, CodeToItemData(category.code).toLongLong()))
+        c.category->setCurrentIndex(-1);
 }
 
 GoodsValues ReadGoodsForm(const GoodsFormControls& c, const QString& code, const QString& category)

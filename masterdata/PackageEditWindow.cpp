@@ -38,7 +38,7 @@ void PackageEditWindow::onCreate()
     // Only the quantity and the remark of a line are typed.
     m_grid.events().beforeEdit = [this](int, int col, bool& cancel) {
         const QString header = m_grid.textMatrix(0, col);
-        cancel = header != QLatin1String("数量") && header != QLatin1String("摘要");
+        cancel = header != QStringLiteral("数量") && header != QStringLiteral("摘要");
     };
     m_grid.events().afterDataRefresh = [this] {
         for (int c = 0; c < m_grid.cols(); ++c)
@@ -50,13 +50,7 @@ void PackageEditWindow::onCreate()
     connect(ui.超级按钮12, &QPushButton::clicked, this, [this] { addContent(); });
     connect(ui.超级按钮10, &QPushButton::clicked, this, [this] { removeLine(); });
     connect(ui.超级按钮9, &QPushButton::clicked, this, [this] { clearLines(); });
-    connect(ui.Button_确认, &QPushButton::clicked, this, [this] {
-        save();
-        close();
-    });
-    connect(ui.Button_应用, &QPushButton::clicked, this, [this] { save(); });
-    connect(ui.Button_保存并添加, &QPushButton::clicked, this, [this] { saveAndAddNext(); });
-    connect(ui.Button_取消, &QPushButton::clicked, this, [this] { close(); });
+    ConnectSaveButtons(this, ui, [this] { save(); }, [this] { saveAndAddNext(); });
 }
 
 void PackageEditWindow::onDestroy()
@@ -69,19 +63,11 @@ void PackageEditWindow::onDestroy()
 void PackageEditWindow::load()
 {
     const GoodsFormControls controls = GoodsFormOf(ui);
-    FillUnitCombo(controls);
-    if (!m_record.编号.trimmed().isEmpty()) {
-        const std::optional<GoodsRecord> row = LoadGoods(gConnection, m_record.编号);
-        if (!row) {
+    if (LoadGoodsForm(controls, m_record)) {
+        if (OpenPackageLines(m_lines, m_record.编号))
+            m_grid.setDataSource(m_lines);
+        else
             ShowQueryError(gConnection);
-        } else if (!row->编号.isEmpty()) {
-            m_record = *row;
-            ShowGoodsRecord(controls, m_record);
-            if (OpenPackageLines(m_lines, m_record.编号))
-                m_grid.setDataSource(m_lines);
-            else
-                ShowQueryError(gConnection);
-        }
     }
     FillCategoryCombo(controls, m_record.Category);
 }
@@ -150,21 +136,10 @@ void PackageEditWindow::save()
         UpdatePackage();
 }
 
-bool PackageEditWindow::mayStore()
-{
-    if (!CheckPermission(QStringLiteral("28")))
-        return false;
-    if (ui.Edit_商品名称->text().isEmpty()) {
-        close();
-        return false;
-    }
-    return true;
-}
-
 void PackageEditWindow::InsertPackage()
 {
     Runtime& rt = Runtime::instance();
-    if (!mayStore())
+    if (!MayStoreGoods(this, GoodsFormOf(ui)))
         return;
     const QString name = ui.Edit_商品名称->text();
     const auto lines = readLines();
@@ -202,7 +177,7 @@ void PackageEditWindow::InsertPackage()
 void PackageEditWindow::UpdatePackage()
 {
     Runtime& rt = Runtime::instance();
-    if (!mayStore())
+    if (!MayStoreGoods(this, GoodsFormOf(ui)))
         return;
     if (m_record.编号.isEmpty()) {
         rt.message(QStringLiteral("数据出错了，编号为空！"));

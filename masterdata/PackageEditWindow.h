@@ -27,7 +27,6 @@ private:
     void UpdatePackage();
     // The content lines, or nullopt when a quantity is not a number (said).
     std::optional<std::vector<PackageLine>> readLines();
-    bool mayStore();
     void addContent();
     // The picker's routine: one handed-over goods item.
     void contentPicked(const QStringList& texts);
