@@ -2,6 +2,7 @@
 
 #include "platform/text/Md5Digest.h"
 
+#include <QSqlDatabase>
 #include <QStringList>
 
 namespace {
@@ -46,7 +47,11 @@ bool LoadDemoGoods(ConnectionObject& db, QString* error)
         {stock, {"13000006", "", 15, 75}},
         {QStringLiteral("UPDATE 员工信息 SET 商品权限 = ',13000001,13000002'"), {}},
     };
+    // A database of an older version has no package contents yet.
+    const bool packages = db.database().tables(QSql::Tables).contains(QStringLiteral("包裹信息"));
     for (const auto& s : statements) {
+        if (s.first == line && !packages)
+            continue;
         if (!db.execute(s.first, s.second)) {
             if (error)
                 *error = db.firstErrorText();

@@ -4,6 +4,7 @@
 
 #include "masterdata/GoodsEditWindow.h"
 #include "masterdata/GoodsTestSupport.h"
+#include "platform/data/SqlDialect.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -206,6 +207,42 @@ TEST_F(GoodsEditorTest, TheMovementsPageOfANewItemShowsTheHeaderOnly)
     EXPECT_EQ(w->movementsGrid().rows(), 1);
     EXPECT_EQ(w->movementsGrid().textMatrix(0, 0), QStringLiteral("单据编号"));
     EXPECT_EQ(w->movementsGrid().textMatrix(0, 4), QStringLiteral("摘要"));
+}
+
+TEST_F(GoodsEditorTest, TheMovementsPageShowsTheFiftyOldestProcessedLines)
+{
+    // The document tables as the stock documents keep them.
+    const SqlDialect& d = db.dialect();
+    run(QStringLiteral("CREATE TABLE IF NOT EXISTS 库单信息 (ID %1, 编号 %2, 状态 %3, 用户时间 %4)")
+            .arg(d.columnType(ColType::Identity), d.columnType(ColType::Text), d.columnType(ColType::Int),
+                 d.columnType(ColType::DateTime)));
+    run(QStringLiteral("CREATE TABLE IF NOT EXISTS 库房明细 (ID %1, 单据编号 %2, 商品编号 %2, 仓库编号 %2, 数量 %3, "
+                       "单价 %3, 摘要 %2)")
+            .arg(d.columnType(ColType::Identity), d.columnType(ColType::Text), d.columnType(ColType::Money)));
+    const QDateTime start(QDate(2024, 1, 1), QTime(9, 0));
+    // 60 processed lines in the granted warehouse, newest first; one pending
+    // document and one line in a warehouse the user may not see.
+    for (int i = 60; i >= -1; --i) {
+        const QString number = QStringLiteral("RK%1").arg(i + 100);
+        run(QStringLiteral("INSERT INTO 库单信息 (编号, 状态, 用户时间) VALUES (?, ?, ?)"),
+            {number, i == 0 ? 0 : 1, start.addDays(i)});
+        run(QStringLiteral("INSERT INTO 库房明细 (单据编号, 商品编号, 仓库编号, 数量, 单价, 摘要) VALUES (?, ?, ?, ?, ?, ?)"),
+            {number, QStringLiteral("BG13000004"), i == -1 ? QStringLiteral("80002") : QStringLiteral("80001"),
+             i % 2 ? -5 : 10, 2.5, QStringLiteral("行%1").arg(i)});
+    }
+    GoodsEditWindow* w = openEditor(QStringLiteral("BG13000004"));
+    ASSERT_NE(w, nullptr);
+    w->control<QTabWidget>(QStringLiteral("选择夹1"))->setCurrentIndex(1);
+    GridObject& g = w->movementsGrid();
+    ASSERT_EQ(g.rows(), 51);
+    EXPECT_EQ(g.textMatrix(1, 0), QStringLiteral("RK101"));
+    EXPECT_EQ(g.textMatrix(50, 0), QStringLiteral("RK150"));
+    const int quantity = g.colIndex(QStringLiteral("数量"));
+    ASSERT_GE(quantity, 0);
+    EXPECT_EQ(g.textMatrix(1, quantity), QStringLiteral(" 5"));  // outgoing, shown without its sign
+    EXPECT_EQ(g.cellForeColor(1, 0), 255);
+    EXPECT_EQ(g.textMatrix(2, quantity), QStringLiteral("10"));
+    EXPECT_NE(g.cellForeColor(2, 0), 255);
 }
 
 }  // namespace
