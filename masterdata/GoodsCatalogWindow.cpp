@@ -45,7 +45,8 @@ void GoodsCatalogWindow::onCreate()
     m_grid.events().dblClick = [this] { PickGoods(); };
     m_grid.events().afterDataRefresh = [this] { formatColumns(); };
     m_grid.events().filterData = [this](int row, int col, QVariant& value, bool&) {
-        if (m_grid.colKey(col) == QStringLiteral("级别") && VariantToText(value) == QLatin1String("2"))
+        if (col == ColLevel && m_grid.colKey(col) == QStringLiteral("级别") &&
+            VariantToText(value) == QLatin1String("2"))
             m_grid.setCellBackColor(row, 0, row, m_grid.cols() - 1, kPackageRowColor);
     };
     loadList(GoodsListKind::Opened);

@@ -5,6 +5,7 @@
 #include "core/DataAccess.h"
 #include "masterdata/GoodsEditWindow.h"
 #include "masterdata/GoodsTestSupport.h"
+#include "platform/data/SqlDialect.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -259,6 +260,12 @@ TEST_F(GoodsCatalogTest, CategoryButtonsAndTheUnknownGroup)
     click(w, QStringLiteral("添加分类"));
     EXPECT_EQ(rt.handOver().newCategoryParent, 13000003);
     EXPECT_EQ(node(w, QStringLiteral("纸张")), tree(w)->currentItem());  // still chosen after the tree is built again
+    if (rt.hasWindowClass(QStringLiteral("EditGoodsCategoryWindow")))
+        driver.onModal(QStringLiteral("EditGoodsCategoryWindow"), [](WindowBase* d) { d->close(); });
+    else
+        driver.answerMessages({IDOK});
+    click(w, QStringLiteral("修改分类"));
+    EXPECT_EQ(rt.handOver().editCategoryId, QStringLiteral("13000003"));
 }
 
 TEST_F(GoodsCatalogTest, GoodsFlowHandsTheGoodsOver)
@@ -334,6 +341,28 @@ TEST_F(GoodsCatalogTest, AnEditorSavesAfterItsCatalogueHasClosed)
     editor->control<QLineEdit>(QStringLiteral("Edit_商品名称"))->setText(QStringLiteral("机械键盘"));
     editor->control<QPushButton>(QStringLiteral("Button_应用"))->click();
     EXPECT_EQ(scalar(QStringLiteral("SELECT 名称 FROM 商品信息 WHERE 编号 = '13000007'")), QStringLiteral("机械键盘"));
+}
+
+TEST_F(GoodsCatalogTest, GoodsThatAssetsNameAreHidden)
+{
+    // The asset tables as the fixed assets keep them.
+    const SqlDialect& d = db.dialect();
+    for (const char* table : {"固定资产", "附属设备"})
+        run(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (ID %2, 物品编号 %3)")
+                .arg(QString::fromUtf8(table), d.columnType(ColType::Identity), d.columnType(ColType::Text)));
+    run(QStringLiteral("INSERT INTO 固定资产 (物品编号) VALUES ('13000007')"));
+    run(QStringLiteral("INSERT INTO 附属设备 (物品编号) VALUES ('BG13000005')"));
+    GoodsCatalogWindow* w = openCatalogue();
+    ASSERT_NE(w, nullptr);
+    GridObject& g = w->grid();
+    g.select(rowOf(g, QStringLiteral("13000007")));
+    g.select(rowOf(g, QStringLiteral("BG13000005")));
+    driver.answerMessages({IDYES});
+    click(w, QStringLiteral("删除物品"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) AS n FROM 商品信息 WHERE 编号 IN ('13000007', 'BG13000005') "
+                                   "AND 隐藏 = 1")),
+              2);
+    EXPECT_EQ(logCount(QStringLiteral("删除了物品信息:键盘")), 1);
 }
 
 }  // namespace
