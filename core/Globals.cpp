@@ -15,6 +15,7 @@ int gStartupTimerId = 0;
 int gAssetListKeepPlace = 0;
 PickerContext gStaffPickerCallback;
 PickerContext gOrgPickerCallback;
+GoodsPickerContext gGoodsPicker;
 
 int gWorkDone = 0;
 QStringList gWorkResults;
@@ -43,6 +44,7 @@ void ResetGlobals()
     gAssetListKeepPlace = 0;
     gStaffPickerCallback.clear();
     gOrgPickerCallback.clear();
+    gGoodsPicker.clear();
     Runtime::instance().resetHandOver();
     QMutexLocker lock(&gWorkLock);
     gWorkDone = 0;

@@ -81,6 +81,19 @@ extern int gAssetListKeepPlace;
 extern PickerContext gStaffPickerCallback;
 extern PickerContext gOrgPickerCallback;
 
+// The goods picker's context: the routine that takes the nine texts of a
+// chosen row and, optionally, the warehouse whose stock is offered. The
+// catalogue takes it over when it opens, so it lives in that window only.
+struct GoodsPickerContext : PickerContext {
+    QString warehouseId;
+    void clear() override
+    {
+        PickerContext::clear();
+        warehouseId.clear();
+    }
+};
+extern GoodsPickerContext gGoodsPicker;
+
 // The background count of the start-up sequence writes gWorkDone and
 // gWorkResults; the start-up sequence copies the texts into gHomeResults.
 // Appends and the copy hold gWorkLock.

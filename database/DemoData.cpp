@@ -4,6 +4,7 @@
 
 #include "platform/text/Md5Digest.h"
 
+#include <QSqlDatabase>
 #include <QStringList>
 
 namespace {
@@ -55,6 +56,7 @@ bool LoadCatalogDemoRows(ConnectionObject& db)
     };
     const ListRow lists[] = {
         {"单位信息", "40001", "个"},     {"单位信息", "40002", "台"},     {"单位信息", "40003", "箱"},
+        {"单位信息", "40004", "支"},     {"单位信息", "40005", "包"},     {"单位信息", "40006", "套"},
         {"职务信息", "90001", "系统管理员"}, {"职务信息", "90002", "仓管员"}, {"职务信息", "90003", "经理"},
         {"学历信息", "100001", "本科"},  {"学历信息", "100002", "大专"},  {"籍贯信息", "110001", "北京"},
         {"籍贯信息", "110002", "上海"},  {"使用情况", "50001", "在用"},   {"使用情况", "50002", "闲置"},
@@ -66,6 +68,53 @@ bool LoadCatalogDemoRows(ConnectionObject& db)
             return false;
     return true;
 }
+
+// Goods of the demo: two top-level categories (office goods with the number
+// prefix "BG") and a sub-category, goods in each, one package, stock of two
+// goods in the main warehouse (one of them in two batches). Both demo users
+// see both categories.
+bool LoadDemoGoods(ConnectionObject& db, QString* error)
+{
+    const QString category = QStringLiteral("INSERT INTO 商品信息(编号,名称,级别,上级,规格) VALUES(?,?,0,?,?)");
+    const QString goods = QStringLiteral(
+        "INSERT INTO 商品信息(编号,名称,简称,级别,上级,规格,单位,单价,产地,隐藏,备注,上限,下限) "
+        "VALUES(?,?,?,?,?,?,?,?,?,0,?,?,?)");
+    const QString stock = QStringLiteral(
+        "INSERT INTO 库存信息(公司编号,仓库编号,商品编号,发票号,数量,单价) VALUES('20001','80001',?,?,?,?)");
+    const QString line = QStringLiteral("INSERT INTO 包裹信息(包裹编号,物品编号,数量,摘要) VALUES(?,?,?,?)");
+    const QVariant none;
+    const QList<QPair<QString, QVariantList>> statements = {
+        {category, {"13000001", "办公用品", "0", "BG"}},
+        {category, {"13000002", "电脑配件", "0", none}},
+        {category, {"13000003", "纸张", "13000001", none}},
+        {goods, {"BG13000004", "签字笔", "qzb", 1, "13000001", "0.5mm 黑色", "支", 2.5, "上海", "日常办公", 500, 50}},
+        {goods, {"BG13000005", "订书机", "dsj", 1, "13000001", "12号", "个", 18, "宁波", none, 0, 0}},
+        {goods, {"13000006", "无线鼠标", "wxsb", 1, "13000002", "M185", "个", 79, "苏州", none, 100, 10}},
+        {goods, {"13000007", "键盘", "jp", 1, "13000002", "K120", "个", 99, "苏州", none, 0, 0}},
+        {goods, {"13000008", "A4复印纸", "A4fyz", 1, "13000003", "70g 500张", "包", 22.8, none, none, 0, 0}},
+        {goods, {"13000009", "新员工办公包", "xygbgb", 2, "13000001", none, "套", 0, none, "入职领用", none, none}},
+        {line, {"13000009", "BG13000004", 2, none}},
+        {line, {"13000009", "BG13000005", 1, none}},
+        {line, {"13000009", "13000008", 0.5, "半包"}},
+        {stock, {"BG13000004", "A-01", 120, 2.3}},
+        {stock, {"BG13000004", "A-02", 80, 2.4}},
+        {stock, {"13000006", "", 15, 75}},
+        {QStringLiteral("UPDATE 员工信息 SET 商品权限 = ',13000001,13000002'"), {}},
+    };
+    // A database of an older version has no package contents yet.
+    const bool packages = db.database().tables(QSql::Tables).contains(QStringLiteral("包裹信息"));
+    for (const auto& s : statements) {
+        if (s.first == line && !packages)
+            continue;
+        if (!db.execute(s.first, s.second)) {
+            if (error)
+                *error = db.firstErrorText();
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 bool LoadDemoData(ConnectionObject& db, QString* error)
@@ -105,6 +154,10 @@ bool LoadDemoData(ConnectionObject& db, QString* error)
             db.rollbackTrans();
             return false;
         }
+    }
+    if (!LoadDemoGoods(db, error)) {
+        db.rollbackTrans();
+        return false;
     }
     if (!LoadCatalogDemoRows(db)) {
         if (error)

@@ -67,5 +67,13 @@ void MasterDataSchemaSteps(std::vector<SchemaStep>& steps)
           }),
           // Staff lists select by unit and search by name.
           addIndex(QStringLiteral("员工信息"), {QStringLiteral("上级")}),
-          addIndex(QStringLiteral("部门信息"), {QStringLiteral("上级")})}});
+          addIndex(QStringLiteral("部门信息"), {QStringLiteral("上级")}),
+          // The content lines of packages: which goods item and how many of
+          // it one package holds, looked up by package and, when a goods item
+          // is removed, by goods item.
+          addTable({QStringLiteral("包裹信息"),
+                    {col("ID", T::Identity), col("包裹编号", T::Text), col("物品编号", T::Text), col("数量", T::Money),
+                     col("摘要", T::Text)}}),
+          addIndex(QStringLiteral("包裹信息"), {QStringLiteral("包裹编号")}),
+          addIndex(QStringLiteral("包裹信息"), {QStringLiteral("物品编号")})}});
 }

@@ -21,4 +21,7 @@ struct HandOver {
     QString partnerName;
     int newOrgParent = 0;    // the node a new department goes under; 0 adds a company
     QString orgCode;         // the company or department a dialog renames
+    QString goodsCode;          // the goods item or package an editor changes ("" for a new one)
+    QString goodsCategoryCode;  // the category of a new goods item or package
+    QString goodsCategoryName;
 };

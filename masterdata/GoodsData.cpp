@@ -1,0 +1,387 @@
+#include "masterdata/GoodsData.h"
+
+#include "core/Numbering.h"
+#include "core/Pinyin.h"
+#include "platform/data/SqlDialect.h"
+
+#include <QSqlDatabase>
+
+namespace {
+
+// An empty text is stored as NULL.
+QVariant textOrNull(const QString& text)
+{
+    return text.isEmpty() ? QVariant() : QVariant(text);
+}
+
+// "?,?,?" for n values.
+QString placeholders(int n)
+{
+    QStringList marks;
+    for (int i = 0; i < n; ++i)
+        marks << QStringLiteral("?");
+    return marks.join(QLatin1Char(','));
+}
+
+// A LIKE pattern that finds the text anywhere, its own "%", "_" and "\"
+// taken as plain characters.
+QString containsPattern(const QString& text)
+{
+    QString escaped;
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_'))
+            escaped += QLatin1Char('\\');
+        escaped += c;
+    }
+    return QLatin1Char('%') + escaped + QLatin1Char('%');
+}
+
+const QString kGoodsColumns = QStringLiteral(
+    "商品信息.编号, 商品信息.名称, 商品信息.规格, 商品信息.单位, 商品信息.单价, 商品信息.产地, 商品信息.备注, "
+    "商品信息.级别");
+
+bool execChanging(ConnectionObject& connection, const QString& sql, const QVariantList& values, qint64 expected)
+{
+    qint64 changed = 0;
+    if (!connection.execute(sql, values, &changed))
+        return false;
+    if (changed != expected) {
+        connection.setErrorText(QStringLiteral("数据已被他人修改或删除，请刷新后重试。"));
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool MaySearchEveryCategory(ConnectionObject& connection, const QString& employee, bool* ok)
+{
+    RecordsetObject rs;
+    rs.setActiveConnection(connection);
+    *ok = rs.open(QStringLiteral("SELECT 可搜隐藏商品 FROM 员工信息 WHERE 编号 = ?"), {employee});
+    return *ok && rs.hasRow() && rs.text(0) == QLatin1String("1");
+}
+
+std::optional<QStringList> GrantedCategories(ConnectionObject& connection, const QString& employee)
+{
+    RecordsetObject rs;
+    rs.setActiveConnection(connection);
+    if (!rs.open(QStringLiteral("SELECT 商品权限 FROM 员工信息 WHERE 编号 = ?"), {employee}))
+        return std::nullopt;
+    QStringList codes;
+    if (rs.hasRow())
+        for (const QString& code : rs.text(0).split(QLatin1Char(','), Qt::SkipEmptyParts))
+            codes << code.trimmed();
+    return codes;
+}
+
+GoodsListQuery BuildGoodsListQuery(const SqlDialect& dialect, GoodsListKind kind, const QString& key,
+                                   const QString& warehouse, const std::optional<QStringList>& visible)
+{
+    GoodsListQuery q;
+    const bool stocked = !warehouse.isEmpty() && kind != GoodsListKind::Hidden;
+    q.sql = QStringLiteral("SELECT ") + kGoodsColumns + QStringLiteral(" FROM 商品信息");
+    if (stocked)
+        q.sql += QStringLiteral(" INNER JOIN 库存信息 ON 商品信息.编号 = 库存信息.商品编号");
+    if (kind == GoodsListKind::Hidden) {
+        q.sql += QStringLiteral(" WHERE COALESCE(商品信息.隐藏, 0) = 1 AND 商品信息.级别 <> 0 ORDER BY 商品信息.ID");
+        return q;
+    }
+    q.sql += QStringLiteral(" WHERE COALESCE(商品信息.隐藏, 0) <> 1 AND 商品信息.级别 <> 0");
+    if (kind == GoodsListKind::Category) {
+        q.sql += QStringLiteral(" AND 商品信息.上级 = ?");
+        q.values << key;
+    } else if (kind == GoodsListKind::Search) {
+        q.sql += QStringLiteral(" AND ") +
+                 dialect.likeNoCase(QStringLiteral("商品信息.简称"), QStringLiteral("? ESCAPE '\\'"));
+        q.values << containsPattern(PinyinInitials(key));
+    }
+    if (stocked) {
+        q.sql += QStringLiteral(" AND 库存信息.仓库编号 = ?");
+        q.values << warehouse;
+    }
+    if (visible) {
+        // No visible category at all matches no category.
+        const QStringList codes = visible->isEmpty() ? QStringList{QStringLiteral("禁止查看")} : *visible;
+        const QString in = QStringLiteral("商品信息.上级 IN (") + placeholders(codes.size()) + QLatin1Char(')');
+        // Goods without a category are listed when the window opens and in a
+        // search, not once a node has been chosen.
+        if (kind == GoodsListKind::Opened || kind == GoodsListKind::Search)
+            q.sql += QStringLiteral(" AND (") + in + QStringLiteral(" OR 商品信息.上级 IS NULL)");
+        else
+            q.sql += QStringLiteral(" AND ") + in;
+        for (const QString& code : codes)
+            q.values << code;
+    }
+    if (stocked)
+        q.sql += QStringLiteral(" GROUP BY 商品信息.ID, ") + kGoodsColumns;
+    q.sql += QStringLiteral(" ORDER BY 商品信息.ID");
+    return q;
+}
+
+bool OpenStockBatches(RecordsetObject& rs, const QString& goods, const QString& warehouse)
+{
+    return rs.open(QStringLiteral("SELECT 商品信息.编号, 商品信息.名称, 商品信息.规格, 商品信息.单位, 库存信息.单价, "
+                                  "商品信息.产地, 商品信息.备注, 商品信息.级别, 库存信息.发票号, 库存信息.数量 "
+                                  "FROM 库存信息 INNER JOIN 商品信息 ON 库存信息.商品编号 = 商品信息.编号 "
+                                  "WHERE 库存信息.商品编号 = ? AND 库存信息.仓库编号 = ? ORDER BY 库存信息.ID"),
+                   {goods, warehouse});
+}
+
+bool OpenPackageContents(RecordsetObject& rs, const QString& package)
+{
+    return rs.open(QStringLiteral("SELECT 商品信息.编号, 商品信息.名称, 商品信息.规格, 商品信息.单位, 商品信息.单价, "
+                                  "商品信息.产地, 包裹信息.数量, 商品信息.备注 "
+                                  "FROM 包裹信息 INNER JOIN 商品信息 ON 包裹信息.物品编号 = 商品信息.编号 "
+                                  "WHERE 包裹信息.包裹编号 = ? ORDER BY 包裹信息.ID"),
+                   {package});
+}
+
+bool OpenPackageLines(RecordsetObject& rs, const QString& package)
+{
+    return rs.open(QStringLiteral("SELECT 商品信息.编号, 商品信息.名称, 商品信息.规格, 商品信息.单位, 包裹信息.数量, "
+                                  "包裹信息.摘要 "
+                                  "FROM 包裹信息 INNER JOIN 商品信息 ON 包裹信息.物品编号 = 商品信息.编号 "
+                                  "WHERE 包裹信息.包裹编号 = ? ORDER BY 包裹信息.ID"),
+                   {package});
+}
+
+std::optional<int> CountVisibleUnderCategory(ConnectionObject& connection, const QString& category)
+{
+    RecordsetObject rs;
+    rs.setActiveConnection(connection);
+    if (!rs.open(QStringLiteral("SELECT COUNT(*) AS n FROM 商品信息 WHERE COALESCE(隐藏, 0) = 0 AND 上级 = ?"),
+                 {category}))
+        return std::nullopt;
+    return rs.text(0).toInt();
+}
+
+bool DeleteCategory(ConnectionObject& connection, const QString& category)
+{
+    return execChanging(connection, QStringLiteral("DELETE FROM 商品信息 WHERE 编号 = ? AND 级别 = 0"), {category}, 1);
+}
+
+bool GoodsInUse(ConnectionObject& connection, const QString& goods, bool* ok)
+{
+    // Stock, document lines, package contents, assets and their accessories.
+    static const char* const kUsers[][2] = {{"库存信息", "商品编号"},
+                                            {"库房明细", "商品编号"},
+                                            {"包裹信息", "物品编号"},
+                                            {"固定资产", "物品编号"},
+                                            {"附属设备", "物品编号"}};
+    *ok = true;
+    // A table this database does not have yet names nothing.
+    const QStringList tables = connection.database().tables(QSql::Tables);
+    for (const auto& user : kUsers) {
+        const QString table = QString::fromUtf8(user[0]);
+        if (!tables.contains(table))
+            continue;
+        // A failed look-up answers true and clears *ok.
+        if (ValueExists(connection, table, QString::fromUtf8(user[1]), goods, ok))
+            return true;
+    }
+    return false;
+}
+
+std::optional<std::vector<GoodsRemoval>> RemoveGoods(ConnectionObject& connection,
+                                                     const std::vector<GoodsToRemove>& rows)
+{
+    if (!connection.beginTrans())
+        return std::nullopt;
+    std::vector<GoodsRemoval> done;
+    auto fail = [&]() -> std::optional<std::vector<GoodsRemoval>> {
+        const QString error = connection.firstErrorText();
+        connection.rollbackTrans();
+        connection.setErrorText(error);
+        return std::nullopt;
+    };
+    for (const GoodsToRemove& row : rows) {
+        if (row.level == QLatin1String("1")) {
+            bool ok = true;
+            if (GoodsInUse(connection, row.code, &ok)) {
+                if (!ok)
+                    return fail();
+                if (!execChanging(connection, QStringLiteral("UPDATE 商品信息 SET 隐藏 = 1 WHERE 编号 = ? AND 级别 = 1"),
+                                  {row.code}, 1))
+                    return fail();
+                done.push_back(GoodsRemoval::Hidden);
+            } else {
+                if (!execChanging(connection, QStringLiteral("DELETE FROM 商品信息 WHERE 编号 = ? AND 级别 = 1"),
+                                  {row.code}, 1))
+                    return fail();
+                done.push_back(GoodsRemoval::Deleted);
+            }
+        } else if (row.level == QLatin1String("2")) {
+            if (!execChanging(connection, QStringLiteral("DELETE FROM 商品信息 WHERE 编号 = ? AND 级别 = 2"),
+                              {row.code}, 1) ||
+                !connection.execute(QStringLiteral("DELETE FROM 包裹信息 WHERE 包裹编号 = ?"), {row.code}))
+                return fail();
+            done.push_back(GoodsRemoval::Deleted);
+        } else {
+            done.push_back(GoodsRemoval::Skipped);
+        }
+    }
+    if (!connection.commitTrans())
+        return std::nullopt;
+    return done;
+}
+
+std::optional<GoodsRecord> LoadGoods(ConnectionObject& connection, const QString& code)
+{
+    RecordsetObject rs;
+    rs.setActiveConnection(connection);
+    if (!rs.open(QStringLiteral("SELECT 商品信息.编号, 商品信息.名称, 商品信息.简称, 商品信息.上级 AS 上级编号, "
+                                "分类.名称 AS 上级名称, 商品信息.规格, 商品信息.单位, 商品信息.单价, 商品信息.产地, "
+                                "商品信息.隐藏, 商品信息.备注, 商品信息.上限, 商品信息.下限, 商品信息.级别 "
+                                "FROM 商品信息 LEFT JOIN 商品信息 AS 分类 ON 商品信息.上级 = 分类.编号 "
+                                "WHERE 商品信息.编号 = ?"),
+                 {code}))
+        return std::nullopt;
+    GoodsRecord r;
+    if (!rs.hasRow())
+        return r;
+    r.编号 = rs.text(QStringLiteral("编号"));
+    r.名称 = rs.text(QStringLiteral("名称"));
+    r.简称 = rs.text(QStringLiteral("简称"));
+    r.Category.code = rs.text(QStringLiteral("上级编号"));
+    r.Category.name = rs.text(QStringLiteral("上级名称"));
+    r.规格 = rs.text(QStringLiteral("规格"));
+    r.单位 = rs.text(QStringLiteral("单位"));
+    r.单价 = rs.text(QStringLiteral("单价"));
+    r.产地 = rs.text(QStringLiteral("产地"));
+    r.隐藏 = rs.text(QStringLiteral("隐藏"));
+    r.备注 = rs.text(QStringLiteral("备注"));
+    r.级别 = rs.text(QStringLiteral("级别"));
+    r.Limits.上限 = rs.text(QStringLiteral("上限"));
+    r.Limits.下限 = rs.text(QStringLiteral("下限"));
+    return r;
+}
+
+std::optional<int> CountVisibleGoods(ConnectionObject& connection, const QString& name, const QString& spec)
+{
+    RecordsetObject rs;
+    rs.setActiveConnection(connection);
+    if (!rs.open(QStringLiteral("SELECT COUNT(*) AS n FROM 商品信息 WHERE 名称 = ? AND COALESCE(规格, '') = ? "
+                                "AND 隐藏 = 0"),
+                 {name, spec}))
+        return std::nullopt;
+    return rs.text(0).toInt();
+}
+
+std::optional<QString> CategoryPrefix(ConnectionObject& connection, const QString& category)
+{
+    if (category.isEmpty())
+        return QString();
+    RecordsetObject rs;
+    rs.setActiveConnection(connection);
+    if (!rs.open(QStringLiteral("SELECT 规格 AS 前序 FROM 商品信息 WHERE 级别 = 0 AND 编号 = ?"), {category}))
+        return std::nullopt;
+    return rs.hasRow() ? rs.text(0).trimmed() : QString();
+}
+
+bool InsertGoodsRow(ConnectionObject& connection, const GoodsValues& v)
+{
+    return connection.execute(
+        QStringLiteral("INSERT INTO 商品信息 (编号, 名称, 简称, 级别, 上级, 规格, 单位, 单价, 产地, 隐藏, 备注, 上限, 下限) "
+                       "VALUES (?, ?, ?, 1, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+        {v.code, textOrNull(v.name), textOrNull(v.shortName), textOrNull(v.category), textOrNull(v.spec),
+         textOrNull(v.unit), v.price.isNull() ? QVariant(0.0) : v.price, textOrNull(v.origin), v.hidden ? 1 : 0,
+         textOrNull(v.remark), v.upper, v.lower});
+}
+
+bool UpdateGoodsRow(ConnectionObject& connection, const GoodsValues& v, qint64* changed)
+{
+    const QVariant price = v.price.isNull() ? QVariant(QMetaType::fromType<double>()) : v.price;
+    return connection.execute(
+        QStringLiteral("UPDATE 商品信息 SET 名称 = ?, 简称 = ?, 上级 = ?, 规格 = ?, 单位 = ?, 单价 = ?, 产地 = ?, "
+                       "隐藏 = ?, 备注 = ?, 上限 = ?, 下限 = ? WHERE 编号 = ? AND 级别 = 1"),
+        {textOrNull(v.name), textOrNull(v.shortName), textOrNull(v.category), textOrNull(v.spec), textOrNull(v.unit),
+         price, textOrNull(v.origin), v.hidden ? 1 : 0, textOrNull(v.remark), v.upper, v.lower, v.code},
+        changed);
+}
+
+bool OpenGoodsMovements(RecordsetObject& rs, const QString& goods, const QString& employee)
+{
+    return rs.open(QStringLiteral("SELECT 库房明细.单据编号, 商品信息.名称, 库房明细.数量, 库房明细.单价, "
+                                  "库单信息.用户时间 AS 日期, 库房明细.摘要 "
+                                  "FROM 库房明细 INNER JOIN 商品信息 ON 库房明细.商品编号 = 商品信息.编号 "
+                                  "INNER JOIN 库单信息 ON 库房明细.单据编号 = 库单信息.编号 "
+                                  "WHERE 库单信息.状态 = 1 AND EXISTS (SELECT 仓库编号 FROM 仓库查看权限 "
+                                  "WHERE 仓库编号 = 库房明细.仓库编号 AND 员工编号 = ?) AND 库房明细.商品编号 = ? "
+                                  "ORDER BY 库单信息.用户时间, 库房明细.ID LIMIT 50"),
+                   {employee, goods});
+}
+
+namespace {
+
+bool insertLines(ConnectionObject& connection, const QString& package, const std::vector<PackageLine>& lines)
+{
+    for (const PackageLine& line : lines)
+        if (!connection.execute(
+                QStringLiteral("INSERT INTO 包裹信息 (包裹编号, 物品编号, 数量, 摘要) VALUES (?, ?, ?, ?)"),
+                {package, textOrNull(line.goods), line.quantity, textOrNull(line.remark)}))
+            return false;
+    return true;
+}
+
+PackageSaveResult failAt(ConnectionObject& connection, PackageSaveStep step)
+{
+    PackageSaveResult result{step, connection.firstErrorText()};
+    if (connection.inTransaction())
+        connection.rollbackTrans();
+    return result;
+}
+
+PackageSaveResult commit(ConnectionObject& connection)
+{
+    if (!connection.commitTrans())
+        return {PackageSaveStep::Commit, connection.firstErrorText()};
+    return {};
+}
+
+}  // namespace
+
+PackageSaveResult InsertPackageRows(ConnectionObject& connection, const GoodsValues& h,
+                                    const std::vector<PackageLine>& lines)
+{
+    if (!connection.beginTrans())
+        return {PackageSaveStep::Header, connection.firstErrorText()};
+    if (!connection.execute(
+            QStringLiteral("INSERT INTO 商品信息 (编号, 名称, 简称, 级别, 上级, 规格, 单位, 单价, 产地, 隐藏, 备注) "
+                           "VALUES (?, ?, ?, 2, ?, ?, ?, 0, NULL, ?, ?)"),
+            {h.code, textOrNull(h.name), textOrNull(h.shortName), textOrNull(h.category), textOrNull(h.spec),
+             textOrNull(h.unit), h.hidden ? 1 : 0, textOrNull(h.remark)}))
+        return failAt(connection, PackageSaveStep::Header);
+    if (!insertLines(connection, h.code, lines))
+        return failAt(connection, PackageSaveStep::Line);
+    return commit(connection);
+}
+
+PackageSaveResult UpdatePackageRows(ConnectionObject& connection, const GoodsValues& h,
+                                    const std::vector<PackageLine>& lines)
+{
+    if (!connection.beginTrans())
+        return {PackageSaveStep::Header, connection.firstErrorText()};
+    if (!execChanging(connection,
+                      QStringLiteral("UPDATE 商品信息 SET 名称 = ?, 简称 = ?, 上级 = ?, 规格 = ?, 单位 = ?, 隐藏 = ?, "
+                                     "备注 = ? WHERE 编号 = ? AND 级别 = 2"),
+                      {textOrNull(h.name), textOrNull(h.shortName), textOrNull(h.category), textOrNull(h.spec),
+                       textOrNull(h.unit), h.hidden ? 1 : 0, textOrNull(h.remark), h.code},
+                      1))
+        return failAt(connection, PackageSaveStep::Header);
+    if (!connection.execute(QStringLiteral("DELETE FROM 包裹信息 WHERE 包裹编号 = ?"), {h.code}))
+        return failAt(connection, PackageSaveStep::RemoveLines);
+    if (!insertLines(connection, h.code, lines))
+        return failAt(connection, PackageSaveStep::Line);
+    return commit(connection);
+}
+
+QString UnitListQuery()
+{
+    return QStringLiteral("SELECT 编号, 名称 FROM 单位信息 ORDER BY ID");
+}
+
+QString CategoryListQuery()
+{
+    return QStringLiteral("SELECT 编号, 名称 FROM 商品信息 WHERE 级别 = 0 ORDER BY ID");
+}

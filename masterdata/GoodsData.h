@@ -1,0 +1,157 @@
+#pragma once
+// The SQL of the goods catalogue, the goods picker and the goods and
+// package editors. Every function takes the connection and bound values and
+// returns what it read, or nullopt / false when a statement failed (the
+// reason is the connection's firstErrorText()).
+
+#include "core/Globals.h"
+
+#include <optional>
+#include <vector>
+
+// 商品信息.级别
+enum GoodsLevel { GoodsCategory = 0, GoodsItem = 1, GoodsPackage = 2 };
+
+// One catalogue row as texts, as the editors work on it.
+struct GoodsRecord {
+    QString 编号;
+    QString 名称;
+    QString 简称;
+    QString 规格;
+    QString 单位;
+    QString 单价;
+    QString 产地;
+    QString 隐藏;  // "1" or "0"
+    QString 备注;
+    QString 级别;
+    QString 数量;
+    CodeNamePair Category;
+    QString 发票号;
+    struct {
+        QString 上限;
+        QString 下限;
+    } Limits;
+};
+
+// ---- the catalogue's lists
+
+// True when the employee may search every category (可搜隐藏商品 = 1);
+// *ok is false when the look-up failed.
+bool MaySearchEveryCategory(ConnectionObject& connection, const QString& employee, bool* ok);
+// The employee's granted category numbers (商品权限, joined by ",").
+std::optional<QStringList> GrantedCategories(ConnectionObject& connection, const QString& employee);
+
+// What the list shows.
+enum class GoodsListKind {
+    Opened,    // the window opened: everything the filters allow, goods without a category too
+    Category,  // the goods of one category (key = its 编号)
+    Root,      // every category the user may see
+    Search,    // short names containing the key's pinyin initials
+    Hidden,    // the hidden goods
+};
+struct GoodsListQuery {
+    QString sql;
+    QVariantList values;
+};
+// The list query. With a warehouse only goods that have stock rows in it;
+// visible nullopt means every category, otherwise the numbers the user may
+// see (an empty list matches none).
+GoodsListQuery BuildGoodsListQuery(const SqlDialect& dialect, GoodsListKind kind, const QString& key,
+                                   const QString& warehouse, const std::optional<QStringList>& visible);
+
+// The stock batches of a goods item in a warehouse: 编号, 名称, 规格, 单位,
+// 单价 (the batch's), 产地, 备注, 级别, 发票号, 数量.
+bool OpenStockBatches(RecordsetObject& rs, const QString& goods, const QString& warehouse);
+// The content lines of a package: 编号, 名称, 规格, 单位, 单价, 产地, 数量 (in
+// one package), 备注, in the order they were stored.
+bool OpenPackageContents(RecordsetObject& rs, const QString& package);
+
+// ---- categories
+
+// Visible goods, packages and sub-categories under the category; nullopt
+// when the count failed.
+std::optional<int> CountVisibleUnderCategory(ConnectionObject& connection, const QString& category);
+// Deletes the category row; false when it failed or deleted nothing.
+bool DeleteCategory(ConnectionObject& connection, const QString& category);
+
+// ---- removing goods and packages
+
+struct GoodsToRemove {
+    QString code;
+    QString name;
+    QString level;  // as the list shows it: "1" goods item, "2" package
+};
+enum class GoodsRemoval { Skipped, Hidden, Deleted };
+// True when stock, document lines, package contents or assets name the
+// goods item. A look-up that fails sets *ok false and answers true.
+bool GoodsInUse(ConnectionObject& connection, const QString& goods, bool* ok);
+// Removes the rows in one transaction: a goods item that something names is
+// hidden, any other deleted; a package is deleted with its content lines;
+// rows of another level are skipped. Every statement must change its row.
+// nullopt when anything failed: all is rolled back, the reason is the
+// connection's firstErrorText().
+std::optional<std::vector<GoodsRemoval>> RemoveGoods(ConnectionObject& connection,
+                                                     const std::vector<GoodsToRemove>& rows);
+
+// ---- the editors
+
+// The row as the editors show it (category number and name included);
+// an empty 编号 when there is none; nullopt when the query failed.
+std::optional<GoodsRecord> LoadGoods(ConnectionObject& connection, const QString& code);
+// Visible rows (隐藏 = 0) of that name and specification, any level.
+std::optional<int> CountVisibleGoods(ConnectionObject& connection, const QString& name, const QString& spec);
+// The prefix (规格, trimmed) of a category; "" when it has none or the code
+// names no category.
+std::optional<QString> CategoryPrefix(ConnectionObject& connection, const QString& category);
+
+// A goods item as the editor stores it: texts as typed ("" is stored as
+// NULL), numbers already read from their fields (a null price stores NULL).
+struct GoodsValues {
+    QString code;
+    QString name;
+    QString shortName;
+    QString category;
+    QString spec;
+    QString unit;
+    QVariant price;
+    QString origin;
+    bool hidden = false;
+    QString remark;
+    double upper = 0;
+    double lower = 0;
+};
+bool InsertGoodsRow(ConnectionObject& connection, const GoodsValues& v);
+// The number of rows changed in *changed.
+bool UpdateGoodsRow(ConnectionObject& connection, const GoodsValues& v, qint64* changed);
+
+// The first 50 processed document lines of the goods item, oldest first, in
+// warehouses the employee may see.
+bool OpenGoodsMovements(RecordsetObject& rs, const QString& goods, const QString& employee);
+
+// ---- packages
+
+struct PackageLine {
+    QString goods;
+    double quantity = 0;
+    QString remark;
+};
+// Which step of a package save failed.
+enum class PackageSaveStep { None, Header, RemoveLines, Line, Commit };
+struct PackageSaveResult {
+    PackageSaveStep failed = PackageSaveStep::None;
+    QString error;
+    bool ok() const { return failed == PackageSaveStep::None; }
+};
+// Stores a new package (price 0, no origin) with its lines, or changes one
+// and replaces its lines, in one transaction; a failure rolls all back.
+// Nothing is shown: the caller speaks after the transaction has ended.
+PackageSaveResult InsertPackageRows(ConnectionObject& connection, const GoodsValues& header,
+                                    const std::vector<PackageLine>& lines);
+PackageSaveResult UpdatePackageRows(ConnectionObject& connection, const GoodsValues& header,
+                                    const std::vector<PackageLine>& lines);
+// The content lines of a package for its editor: 编号, 名称, 规格, 单位, 数量, 摘要.
+bool OpenPackageLines(RecordsetObject& rs, const QString& package);
+
+// The queries of the editors' combo boxes.
+QString UnitListQuery();
+QString CategoryListQuery();

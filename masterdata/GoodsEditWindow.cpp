@@ -1,0 +1,205 @@
+#include "masterdata/GoodsEditWindow.h"
+
+#include "core/DataAccess.h"
+#include "core/GridSetup.h"
+#include "core/Numbering.h"
+#include "masterdata/GoodsForm.h"
+#include "platform/text/NumberText.h"
+
+WB_REGISTER_WINDOW(GoodsEditWindow);
+
+namespace {
+constexpr qint64 kOutgoingColor = 255;
+}
+
+GoodsEditWindow::GoodsEditWindow() : WindowBase(QStringLiteral("GoodsEditWindow"))
+{
+    setupForm(ui);
+    m_record.编号 = handOver().goodsCode;
+    m_record.Category = {handOver().goodsCategoryCode, handOver().goodsCategoryName};
+}
+
+void GoodsEditWindow::onCreate()
+{
+    m_movementRows.setActiveConnection(gConnection);
+    form()->setWindowTitle(m_record.编号.isEmpty() ? QStringLiteral("添加商品") : QStringLiteral("修改商品"));
+
+    SetupEditGrid(m_movements, ui.外形框1);
+    m_movements.setEditable(flexEDNone);
+    m_movements.events().afterDataRefresh = [this] {
+        for (int c = 0; c < m_movements.cols(); ++c)
+            m_movements.setColFormat(
+                c, m_movements.colFormat(c).remove(QLatin1Char('$')).remove(QLatin1String("Currency")));
+    };
+    // Outgoing lines are stored negative: shown without the sign, in red.
+    m_movements.events().filterData = [this](int row, int col, QVariant& value, bool&) {
+        const QString text = VariantToText(value);
+        if (m_movements.colKey(col) == QStringLiteral("数量") && text.startsWith(QLatin1Char('-'))) {
+            value = QStringLiteral(" ") + text.mid(1);
+            m_movements.setCellForeColor(row, 0, row, m_movements.cols() - 1, kOutgoingColor);
+        }
+    };
+
+    const GoodsFormControls controls = GoodsFormOf(ui);
+    load();
+    ConnectGoodsForm(this, controls, &m_record.Category);
+    connect(ui.选择夹1, &QTabWidget::currentChanged, this, [this](int page) {
+        if (page == 1)
+            showMovements();
+    });
+    ConnectSaveButtons(this, ui, [this] { save(); }, [this] { saveAndAddNext(); });
+}
+
+void GoodsEditWindow::onDestroy()
+{
+    m_record.Category.clear();
+    m_record.编号.clear();
+    m_movementRows.close();
+}
+
+void GoodsEditWindow::load()
+{
+    const GoodsFormControls controls = GoodsFormOf(ui);
+    if (LoadGoodsForm(controls, m_record)) {
+        ui.Edit_单价->setText(m_record.单价.isEmpty() ? QString() : NumberToText(m_record.单价.toDouble()));
+        ui.Edit_商品产地->setText(m_record.产地);
+        ui.Edit_警报上限->setText(m_record.Limits.上限);
+        ui.Edit_警报下限->setText(m_record.Limits.下限);
+    }
+    FillCategoryCombo(controls, m_record.Category);
+}
+
+void GoodsEditWindow::save()
+{
+    if (m_record.编号.trimmed().isEmpty())
+        InsertGoods();
+    else
+        UpdateGoods();
+}
+
+std::optional<GoodsEditWindow::Numbers> GoodsEditWindow::readNumbers()
+{
+    const auto price = ReadNumberField(ui.Edit_单价->text(), QStringLiteral("参考单价"));
+    if (!price)
+        return std::nullopt;
+    const auto upper = ReadNumberField(ui.Edit_警报上限->text(), QStringLiteral("警报上限"));
+    if (!upper)
+        return std::nullopt;
+    const auto lower = ReadNumberField(ui.Edit_警报下限->text(), QStringLiteral("警报下限"));
+    if (!lower)
+        return std::nullopt;
+    return Numbers{*price, upper->toDouble(), lower->toDouble()};
+}
+
+GoodsRecord GoodsEditWindow::savedRow(const GoodsValues& v) const
+{
+    GoodsRecord r = m_record;
+    r.编号 = v.code;
+    r.名称 = v.name;
+    r.规格 = v.spec;
+    r.单位 = v.unit;
+    r.单价 = ui.Edit_单价->text();
+    r.产地 = v.origin;
+    r.备注 = v.remark;
+    return r;
+}
+
+void GoodsEditWindow::InsertGoods()
+{
+    Runtime& rt = Runtime::instance();
+    if (!MayStoreGoods(this, GoodsFormOf(ui)))
+        return;
+    const QString name = ui.Edit_商品名称->text();
+    const std::optional<Numbers> numbers = readNumbers();
+    if (!numbers)
+        return;
+    const std::optional<int> same = CountVisibleGoods(gConnection, name, ui.Edit_商品规格->text());
+    if (!same) {
+        ShowQueryError(gConnection);
+        return;
+    }
+    if (*same >= 1) {
+        rt.message(QStringLiteral("商品已经存在，请不要重复添加，如商品名称一样，请设置商品规格。"));
+        return;
+    }
+    const std::optional<QString> prefix = CategoryPrefix(gConnection, m_record.Category.code);
+    const std::optional<QString> code =
+        prefix ? MakeNewNumber(gConnection, QStringLiteral("商品信息"), *prefix + QStringLiteral("13"), 6, true,
+                               QStringLiteral("商品信息"), true, QStringLiteral("编号"))
+               : std::nullopt;
+    if (!code) {
+        ShowQueryError(gConnection);
+        return;
+    }
+    GoodsValues v = ReadGoodsForm(GoodsFormOf(ui), *code, m_record.Category.code);
+    v.origin = ui.Edit_商品产地->text();
+    v.price = numbers->price;
+    v.upper = numbers->upper;
+    v.lower = numbers->lower;
+    if (!InsertGoodsRow(gConnection, v)) {
+        // No number is kept: the next press adds again instead of changing
+        // a row that is not there.
+        rt.message(QStringLiteral("添加商品失败:\r\n") + gConnection.firstErrorText());
+        return;
+    }
+    m_record.编号 = *code;
+    emit goodsSaved(savedRow(v), true);
+    rt.message(QStringLiteral("商品添加成功。"));
+    WriteSystemLog(QStringLiteral("添加新的商品:") + name);
+}
+
+void GoodsEditWindow::UpdateGoods()
+{
+    Runtime& rt = Runtime::instance();
+    if (!MayStoreGoods(this, GoodsFormOf(ui)))
+        return;
+    const QString name = ui.Edit_商品名称->text();
+    if (m_record.编号.isEmpty()) {
+        rt.message(QStringLiteral("数据出错了，编号为空！"));
+        return;
+    }
+    const std::optional<Numbers> numbers = readNumbers();
+    if (!numbers)
+        return;
+    GoodsValues v = ReadGoodsForm(GoodsFormOf(ui), m_record.编号, m_record.Category.code);
+    v.origin = ui.Edit_商品产地->text();
+    v.price = numbers->price;
+    v.upper = numbers->upper;
+    v.lower = numbers->lower;
+    qint64 changed = 0;
+    if (!UpdateGoodsRow(gConnection, v, &changed)) {
+        rt.message(QStringLiteral("修改商品失败:\r\n") + gConnection.firstErrorText());
+        return;
+    }
+    if (changed != 1) {
+        rt.message(QStringLiteral("修改商品失败:\r\n没有找到编号为") + m_record.编号 + QStringLiteral("的商品。"));
+        return;
+    }
+    emit goodsSaved(savedRow(v), false);
+    WriteSystemLog(QStringLiteral("修改商品信息:") + name);
+}
+
+void GoodsEditWindow::saveAndAddNext()
+{
+    save();
+    if (isClosed())
+        return;
+    form()->setWindowTitle(QStringLiteral("添加新商品"));
+    ClearForNextGoods(GoodsFormOf(ui), m_record);
+    ui.Edit_单价->clear();
+    ui.Edit_商品产地->clear();
+}
+
+void GoodsEditWindow::showMovements()
+{
+    if (m_record.编号.isEmpty()) {
+        m_movements.clearDataSource();
+        m_movements.setRows(1);
+        m_movements.setFormatString(QStringLiteral("单据编号|名称|数量|单价|摘要"));
+    } else if (OpenGoodsMovements(m_movementRows, m_record.编号, gCurrentUser.Employee.code)) {
+        m_movements.setDataSource(m_movementRows);
+    } else {
+        ShowQueryError(gConnection);
+    }
+    SetMoneyColumnFormat(m_movements, 2, true);
+}

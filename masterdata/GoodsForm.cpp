@@ -1,0 +1,106 @@
+#include "masterdata/GoodsForm.h"
+
+#include "core/DataAccess.h"
+#include "core/Fillers.h"
+#include "core/Pinyin.h"
+
+void ConnectGoodsForm(QObject* owner, const GoodsFormControls& c, CodeNamePair* category)
+{
+    QLineEdit* shortName = c.shortName;
+    QObject::connect(c.name, &QLineEdit::textChanged, owner,
+                     [shortName](const QString& name) { shortName->setText(PinyinInitials(name)); });
+    QComboBox* combo = c.category;
+    QObject::connect(combo, &QComboBox::activated, owner, [combo, category](int index) {
+        category->code = combo->itemData(index).toString();
+        category->name = combo->itemText(index);
+    });
+}
+
+bool LoadGoodsForm(const GoodsFormControls& c, GoodsRecord& r)
+{
+    FillComboFromTable(gConnection, c.unit, UnitListQuery(), true);
+    if (r.编号.trimmed().isEmpty())
+        return false;
+    const std::optional<GoodsRecord> row = LoadGoods(gConnection, r.编号);
+    if (!row) {
+        ShowQueryError(gConnection);
+        return false;
+    }
+    if (row->编号.isEmpty())
+        return false;
+    r = *row;
+    c.remark->setText(r.备注);
+    c.spec->setText(r.规格);
+    // The name first: typing it proposes a short name, the stored one wins.
+    c.name->setText(r.名称);
+    c.shortName->setText(r.简称);
+    c.unit->setCurrentIndex(c.unit->findText(r.单位));
+    c.unit->setEditText(r.单位);
+    c.hidden->setChecked(r.隐藏 == QLatin1String("1"));
+    return true;
+}
+
+bool MayStoreGoods(WindowBase* editor, const GoodsFormControls& c)
+{
+    if (!CheckPermission(QStringLiteral("28")))
+        return false;
+    if (c.name->text().isEmpty()) {
+        editor->close();
+        return false;
+    }
+    return true;
+}
+
+void FillCategoryCombo(const GoodsFormControls& c, const CodeNamePair& category)
+{
+    FillComboFromTable(gConnection, c.category, CategoryListQuery(), true);
+    if (category.code.isEmpty() || !SelectComboItemByData(c.category, CodeToItemData(category.code).toLongLong()))
+        c.category->setCurrentIndex(-1);
+}
+
+GoodsValues ReadGoodsForm(const GoodsFormControls& c, const QString& code, const QString& category)
+{
+    GoodsValues v;
+    v.code = code;
+    v.name = c.name->text();
+    v.shortName = c.shortName->text();
+    v.category = category;
+    v.spec = c.spec->text();
+    v.unit = c.unit->currentText();
+    v.hidden = c.hidden->isChecked();
+    v.remark = c.remark->text();
+    return v;
+}
+
+void ClearForNextGoods(const GoodsFormControls& c, GoodsRecord& r)
+{
+    r.编号.clear();
+    r.名称.clear();
+    r.规格.clear();
+    r.单位.clear();
+    r.单价.clear();
+    r.产地.clear();
+    r.备注.clear();
+    r.Category.name.clear();
+    c.remark->clear();
+    c.spec->clear();
+    c.name->clear();
+    c.shortName->clear();
+    c.unit->setCurrentIndex(-1);
+    c.unit->setEditText(QString());
+    c.hidden->setChecked(false);
+}
+
+std::optional<QVariant> ReadNumberField(const QString& text, const QString& field)
+{
+    const QString typed = text.trimmed();
+    if (typed.isEmpty())
+        return QVariant();
+    bool ok = false;
+    const double value = typed.toDouble(&ok);
+    if (!ok) {
+        Runtime::instance().message(field + QStringLiteral("必须是数字，请重新输入！"));
+        return std::nullopt;
+    }
+    return QVariant(value);
+}

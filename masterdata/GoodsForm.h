@@ -1,0 +1,71 @@
+#pragma once
+// What the goods editor and the package editor share: the controls both
+// forms carry under the same names, how they are filled from a row and read
+// back, and the reading of number fields.
+
+#include "masterdata/GoodsData.h"
+#include "platform/runtime/WindowRuntime.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <functional>
+
+#include <optional>
+
+struct GoodsFormControls {
+    QLineEdit* name;
+    QLineEdit* shortName;
+    QComboBox* unit;
+    QLineEdit* spec;
+    QComboBox* category;
+    QCheckBox* hidden;
+    QLineEdit* remark;
+};
+
+template <class Ui>
+GoodsFormControls GoodsFormOf(Ui& ui)
+{
+    return {ui.Edit_商品名称, ui.Edit_拼音简称, ui.CB_单位, ui.Edit_商品规格, ui.CB_所属分类, ui.CB_隐藏, ui.Edit_备注};
+}
+
+// A typed name puts its pinyin initials into the short name; choosing a
+// category puts its number and name into *category.
+void ConnectGoodsForm(QObject* owner, const GoodsFormControls& c, CodeNamePair* category);
+// Fills the unit list (names of 单位信息) and, when r names a row, loads it
+// into r and the shared controls; true when a row was loaded. A failed
+// query is shown.
+bool LoadGoodsForm(const GoodsFormControls& c, GoodsRecord& r);
+// Fills the category list and selects the category (none when it has no
+// number), without changing the record.
+void FillCategoryCombo(const GoodsFormControls& c, const CodeNamePair& category);
+// The shared controls as the statements take them.
+GoodsValues ReadGoodsForm(const GoodsFormControls& c, const QString& code, const QString& category);
+// 保存并添加: the record and the form start a new row of the same category.
+void ClearForNextGoods(const GoodsFormControls& c, GoodsRecord& r);
+
+// The checks before a save: the right to change goods (refused: the
+// message), and a name (none: the editor closes without saving).
+bool MayStoreGoods(WindowBase* editor, const GoodsFormControls& c);
+
+// 确认 saves and closes, 应用 saves, 保存并添加 saves and starts the next
+// row, 取消 closes.
+template <class Ui>
+void ConnectSaveButtons(WindowBase* editor, Ui& ui, const std::function<void()>& save,
+                        const std::function<void()>& saveAndAddNext)
+{
+    QObject::connect(ui.Button_确认, &QPushButton::clicked, editor, [editor, save] {
+        save();
+        editor->close();
+    });
+    QObject::connect(ui.Button_应用, &QPushButton::clicked, editor, save);
+    QObject::connect(ui.Button_保存并添加, &QPushButton::clicked, editor, saveAndAddNext);
+    QObject::connect(ui.Button_取消, &QPushButton::clicked, editor, [editor] { editor->close(); });
+}
+
+// A typed number: a null value when the text is empty, the number when it
+// is one; otherwise "<field>必须是数字，请重新输入！" is shown and nullopt
+// returned.
+std::optional<QVariant> ReadNumberField(const QString& text, const QString& field);

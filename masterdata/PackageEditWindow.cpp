@@ -1,0 +1,212 @@
+#include "masterdata/PackageEditWindow.h"
+
+#include "core/DataAccess.h"
+#include "core/GridSetup.h"
+#include "core/Numbering.h"
+#include "masterdata/GoodsForm.h"
+#include "platform/text/WinColor.h"
+
+#include <QApplication>
+#include <QPalette>
+
+WB_REGISTER_WINDOW(PackageEditWindow);
+
+namespace {
+enum { ColCode, ColName, ColSpec, ColUnit, ColQuantity, ColRemark };
+}
+
+PackageEditWindow::PackageEditWindow() : WindowBase(QStringLiteral("PackageEditWindow"))
+{
+    setupForm(ui);
+    m_record.编号 = handOver().goodsCode;
+    m_record.Category = {handOver().goodsCategoryCode, handOver().goodsCategoryName};
+}
+
+void PackageEditWindow::onCreate()
+{
+    m_lines.setActiveConnection(gConnection);
+    form()->setWindowTitle(m_record.编号.isEmpty() ? QStringLiteral("添加包裹") : QStringLiteral("修改包裹"));
+
+    SetupEditGrid(m_grid, ui.外形框1);
+    m_grid.setBackColorFixed(ToWinColor(QApplication::palette().color(QPalette::Button)));
+    m_grid.setFormatString(QStringLiteral("编号|名称|规格|单位|数量|摘要"));
+    const int widths[] = {60, 96, 55, 41, 45, 60};
+    for (int c = 0; c < 6; ++c)
+        m_grid.setColWidth(c, widths[c] * 15);
+    m_grid.setColAlignment(0, flexAlignLeftCenter);
+    m_grid.setEditable(flexEDKbdMouse);
+    // Only the quantity and the remark of a line are typed.
+    m_grid.events().beforeEdit = [this](int, int col, bool& cancel) {
+        const QString header = m_grid.textMatrix(0, col);
+        cancel = header != QStringLiteral("数量") && header != QStringLiteral("摘要");
+    };
+    m_grid.events().afterDataRefresh = [this] {
+        for (int c = 0; c < m_grid.cols(); ++c)
+            m_grid.setColFormat(c, m_grid.colFormat(c).remove(QLatin1Char('$')).remove(QLatin1String("Currency")));
+    };
+
+    load();
+    ConnectGoodsForm(this, GoodsFormOf(ui), &m_record.Category);
+    connect(ui.超级按钮12, &QPushButton::clicked, this, [this] { addContent(); });
+    connect(ui.超级按钮10, &QPushButton::clicked, this, [this] { removeLine(); });
+    connect(ui.超级按钮9, &QPushButton::clicked, this, [this] { clearLines(); });
+    ConnectSaveButtons(this, ui, [this] { save(); }, [this] { saveAndAddNext(); });
+}
+
+void PackageEditWindow::onDestroy()
+{
+    m_record.Category.clear();
+    m_record.编号.clear();
+    m_lines.close();
+}
+
+void PackageEditWindow::load()
+{
+    const GoodsFormControls controls = GoodsFormOf(ui);
+    if (LoadGoodsForm(controls, m_record)) {
+        if (OpenPackageLines(m_lines, m_record.编号))
+            m_grid.setDataSource(m_lines);
+        else
+            ShowQueryError(gConnection);
+    }
+    FillCategoryCombo(controls, m_record.Category);
+}
+
+// ---- content lines
+
+void PackageEditWindow::addContent()
+{
+    // The picker opens as a window of its own; the routine is called only
+    // while this editor is open.
+    gGoodsPicker.set([this](const QStringList& texts) { contentPicked(texts); }, this);
+    gGoodsPicker.warehouseId.clear();
+    Runtime::instance().openModal(QStringLiteral("GoodsCatalogWindow"));
+    gGoodsPicker.clear();
+}
+
+void PackageEditWindow::contentPicked(const QStringList& texts)
+{
+    const QString code = texts.value(0);
+    for (int row = 1; row < m_grid.rows(); ++row)
+        if (m_grid.textMatrix(row, ColCode).trimmed() == code)
+            return;  // each goods item is listed once
+    const int row = m_grid.rows();
+    m_grid.setRows(row + 1);
+    for (int c = ColCode; c <= ColUnit; ++c)
+        m_grid.setTextMatrix(row, c, texts.value(c));
+    m_grid.setTextMatrix(row, ColQuantity, texts.value(7));
+    m_grid.setTextMatrix(row, ColRemark, texts.value(8));
+}
+
+void PackageEditWindow::removeLine()
+{
+    const int row = m_grid.row();
+    if (row < 1)
+        return;
+    if (Runtime::instance().message(QStringLiteral("移除选中的商品吗?"), MB_YESNO | MB_ICONQUESTION) == IDYES)
+        m_grid.removeItem(row);
+}
+
+void PackageEditWindow::clearLines()
+{
+    if (Runtime::instance().message(QStringLiteral("确认清空所有材料商品吗?"), MB_YESNO | MB_ICONQUESTION) == IDYES)
+        m_grid.setRows(1);
+}
+
+std::optional<std::vector<PackageLine>> PackageEditWindow::readLines()
+{
+    std::vector<PackageLine> lines;
+    for (int row = 1; row < m_grid.rows(); ++row) {
+        const auto quantity = ReadNumberField(m_grid.textMatrix(row, ColQuantity),
+                                              QStringLiteral("第%1行的数量").arg(row));
+        if (!quantity)
+            return std::nullopt;
+        lines.push_back({m_grid.textMatrix(row, ColCode), quantity->toDouble(), m_grid.textMatrix(row, ColRemark)});
+    }
+    return lines;
+}
+
+// ---- saving
+
+void PackageEditWindow::save()
+{
+    if (m_record.编号.trimmed().isEmpty())
+        InsertPackage();
+    else
+        UpdatePackage();
+}
+
+void PackageEditWindow::InsertPackage()
+{
+    Runtime& rt = Runtime::instance();
+    if (!MayStoreGoods(this, GoodsFormOf(ui)))
+        return;
+    const QString name = ui.Edit_商品名称->text();
+    const auto lines = readLines();
+    if (!lines)
+        return;
+    const std::optional<int> same = CountVisibleGoods(gConnection, name, ui.Edit_商品规格->text());
+    if (!same) {
+        ShowQueryError(gConnection);
+        return;
+    }
+    if (*same > 0) {
+        rt.message(QStringLiteral("商品已经存在，请不要重复添加，如商品名称一样，请设置商品规格。"));
+        return;
+    }
+    // Packages are numbered without a category prefix.
+    const std::optional<QString> code = MakeNewNumber(gConnection, QStringLiteral("商品信息"), QStringLiteral("13"), 6,
+                                                      true, QStringLiteral("商品信息"), true, QStringLiteral("编号"));
+    if (!code) {
+        ShowQueryError(gConnection);
+        return;
+    }
+    const PackageSaveResult result =
+        InsertPackageRows(gConnection, ReadGoodsForm(GoodsFormOf(ui), *code, m_record.Category.code), *lines);
+    if (!result.ok()) {
+        const QString step = result.failed == PackageSaveStep::Line ? QStringLiteral("添加材料失败:\r\n")
+                                                                     : QStringLiteral("添加包裹失败:\r\n");
+        rt.message(step + result.error);
+        return;
+    }
+    m_record.编号 = *code;
+    rt.message(QStringLiteral("包裹添加成功。"));
+    WriteSystemLog(QStringLiteral("添加新包裹:") + name);
+}
+
+void PackageEditWindow::UpdatePackage()
+{
+    Runtime& rt = Runtime::instance();
+    if (!MayStoreGoods(this, GoodsFormOf(ui)))
+        return;
+    if (m_record.编号.isEmpty()) {
+        rt.message(QStringLiteral("数据出错了，编号为空！"));
+        return;
+    }
+    const QString name = ui.Edit_商品名称->text();
+    const auto lines = readLines();
+    if (!lines)
+        return;
+    const PackageSaveResult result =
+        UpdatePackageRows(gConnection, ReadGoodsForm(GoodsFormOf(ui), m_record.编号, m_record.Category.code), *lines);
+    if (!result.ok()) {
+        QString step = QStringLiteral("包裹修改失败:\r\n");
+        if (result.failed == PackageSaveStep::RemoveLines)
+            step = QStringLiteral("更新材料失败:\r\n");
+        else if (result.failed == PackageSaveStep::Line)
+            step = QStringLiteral("添加材料失败:\r\n");
+        rt.message(step + result.error);
+        return;
+    }
+    rt.message(QStringLiteral("包裹修改成功。"));
+    WriteSystemLog(QStringLiteral("修改包裹") + name);
+}
+
+void PackageEditWindow::saveAndAddNext()
+{
+    save();
+    if (isClosed())
+        return;
+    form()->setWindowTitle(QStringLiteral("添加新商品"));
+    ClearForNextGoods(GoodsFormOf(ui), m_record);
+}
