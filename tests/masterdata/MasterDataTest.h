@@ -44,9 +44,10 @@ protected:
     }
 
     // Goods categories: 五金 > 螺丝 > 螺母, and 电器, all at the top level
-    // but 螺丝 and 螺母.
+    // but 螺丝 and 螺母; the only goods rows of the database.
     void addCategories()
     {
+        exec(QStringLiteral("DELETE FROM 商品信息"));
         const char* rows[][3] = {{"13000001", "五金", "0"},
                                  {"13000002", "螺丝", "13000001"},
                                  {"13000003", "螺母", "13000002"},

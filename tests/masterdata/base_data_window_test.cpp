@@ -207,6 +207,7 @@ TEST_F(BaseDataWindowTest, PresetStockMethodsCannotBeChangedOrTicked)
 
 TEST_F(BaseDataWindowTest, DeletingTickedRowsRunsInBatchesAndTakesTheGrantsAlong)
 {
+    const int demoUnits = count(QStringLiteral("SELECT COUNT(*) FROM 单位信息"));
     for (int i = 0; i < 105; ++i)
         exec(QStringLiteral("INSERT INTO 单位信息 (编号, 名称) VALUES (?, ?)"),
              {QStringLiteral("4%1").arg(5000 + i), QStringLiteral("单位%1").arg(i)});
@@ -217,8 +218,8 @@ TEST_F(BaseDataWindowTest, DeletingTickedRowsRunsInBatchesAndTakesTheGrantsAlong
             tick(grid, r);
     driver.answerMessages({IDYES});
     click(w, "Button_删除");
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 单位信息")), 3);
-    EXPECT_EQ(grid.rows(), 4);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 单位信息")), demoUnits);
+    EXPECT_EQ(grid.rows(), demoUnits + 1);
     EXPECT_EQ(logLines().size(), 105);
 
     exec(QStringLiteral("INSERT INTO 仓库信息 (编号, 名称) VALUES ('80009', '旧库')"));
@@ -292,12 +293,13 @@ TEST_F(BaseDataWindowTest, AFailedDeleteKeepsTheRowsLogsNothingAndSaysWhy)
     GridObject& grid = w->grid();
     tick(grid, rowOf(grid, QStringLiteral("个")));
     tick(grid, rowOf(grid, QStringLiteral("台")));
+    const int shown = grid.rows();
     // Another user deleted one of them meanwhile: the whole delete is undone.
     exec(QStringLiteral("DELETE FROM 单位信息 WHERE 编号 = '40002'"));
     driver.answerMessages({IDYES, IDOK});
     click(w, "Button_删除");
     EXPECT_TRUE(driver.messageTexts().value(1).startsWith(QStringLiteral("删除数据出错！")));
-    EXPECT_EQ(grid.rows(), 4);
+    EXPECT_EQ(grid.rows(), shown);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 单位信息 WHERE 编号 = '40001'")), 1);
     EXPECT_TRUE(logLines().isEmpty());
 }

@@ -102,8 +102,9 @@ TEST(StaffPanelTexts, MoneyFieldsAndAge)
         const QVariant v = MoneyFieldValue(QString::fromUtf8(m.text), &ok);
         EXPECT_EQ(ok, m.ok) << m.text;
         EXPECT_EQ(v.isNull(), m.value.isNull()) << m.text;
-        if (!m.value.isNull())
+        if (!m.value.isNull()) {
             EXPECT_DOUBLE_EQ(v.toDouble(), m.value.toDouble()) << m.text;
+        }
     }
     const QDate today(2026, 3, 4);
     EXPECT_EQ(AgeText(QDate(), today), QString());

@@ -366,6 +366,7 @@ TEST_F(UserRightsTest, AFailedStatementRollsTheWholeSaveBack)
         {"员工信息", "商品权限", "102", "商品分类查看权限设置失败！"},
     };
     setKeeper(QStringLiteral("权限"), QStringLiteral("1"));
+    setKeeper(QStringLiteral("商品权限"), QString());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
         refuse(QString::fromUtf8(c.table), QString::fromUtf8(c.column), QString::fromUtf8(c.value));
