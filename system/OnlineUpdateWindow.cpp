@@ -106,15 +106,6 @@ void OnlineUpdateWindow::onDestroy()
         m_busyAnimation->stop();
 }
 
-bool OnlineUpdateWindow::closeIfPending()
-{
-    m_busy = false;
-    if (!m_closePending)
-        return false;
-    close();
-    return true;
-}
-
 QString OnlineUpdateWindow::withProductName(QString text) const
 {
     return text.replace(kNameField, m_settings.productName);
@@ -169,8 +160,17 @@ void OnlineUpdateWindow::showFinishPage(const QString& caption, const QString& t
 
 void OnlineUpdateWindow::CheckForUpdates()
 {
-    QPointer<OnlineUpdateWindow> self(this);
     m_busy = true;
+    if (!check())
+        return;  // the window went meanwhile
+    m_busy = false;
+    if (m_closePending)
+        close();
+}
+
+bool OnlineUpdateWindow::check()
+{
+    QPointer<OnlineUpdateWindow> self(this);
     ui.标签1->setText(QStringLiteral("连接更新服务器"));
     ui.选择夹1->setCurrentIndex(CheckingPage);
     setBusy(true);
@@ -178,24 +178,22 @@ void OnlineUpdateWindow::CheckForUpdates()
     UpdateList list;
     bool haveList = fetchUpdateList(m_settings.primaryBase, list);
     if (!self)
-        return;
+        return false;
     if (!haveList && !m_stop->load() && !m_settings.fallbackBase.isEmpty()) {
         haveList = fetchUpdateList(m_settings.fallbackBase, list);
         if (!self)
-            return;
+            return false;
         if (haveList) {
             // The files come from the server that answered.
             m_settings.primaryBase = m_settings.fallbackBase;
             UpdaterSettings().primaryBase = m_settings.fallbackBase;
         }
     }
-    if (closeIfPending())
-        return;
-    m_busy = true;
+    if (m_stop->load())
+        return true;
     if (!haveList) {
         showFinishPage(QStringLiteral("获取更新信息失败.."), kNoListText);
-        m_busy = false;
-        return;
+        return true;
     }
 
     const double localVersion = ReadLocalVersion(m_directory);
@@ -203,18 +201,19 @@ void OnlineUpdateWindow::CheckForUpdates()
     ui.标签6->setText(QStringLiteral("检索中,请稍候......"));
     bool somethingToUpdate = false;
     if (!scanFiles(list, localVersion, somethingToUpdate))
-        return;
-    if (closeIfPending())
-        return;
+        return false;
+    if (m_stop->load())
+        return true;
     if (somethingToUpdate) {
         ui.标签1->setText(QStringLiteral("可更新文件列表"));
         ui.选择夹1->setCurrentIndex(FilesPage);
         setBusy(false);
-        return;
+        return true;
     }
     showFinishPage(QStringLiteral("更新完毕"), withProductName(kUpToDateText));
     // The next check starts from the newest version listed.
     WriteLocalVersion(m_directory, list.highestVersion());
+    return true;
 }
 
 bool OnlineUpdateWindow::fetchUpdateList(const QString& base, UpdateList& list)
@@ -386,8 +385,11 @@ void OnlineUpdateWindow::downloadsFinished()
         m_worker->wait();
     m_worker.reset();
     form()->setWindowTitle(kTitle);
-    if (closeIfPending())
+    m_busy = false;
+    if (m_closePending) {
+        close();
         return;
+    }
     if (m_failed == 0)
         showFinishPage(QStringLiteral("更新完毕"), withProductName(kUpToDateText));
     else

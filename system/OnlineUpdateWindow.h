@@ -38,6 +38,8 @@ private:
     };
 
     void CheckForUpdates();
+    // The check's pages; false when the window went meanwhile.
+    bool check();
     // Fetches the update list from base into list; false when there is no
     // usable list there.
     bool fetchUpdateList(const QString& base, UpdateList& list);
@@ -60,8 +62,6 @@ private:
     QString withProductName(QString text) const;
     void setBusy(bool busy);
     void drawBusyFrame();
-    // Work of the window has ended; a close asked for meanwhile happens now.
-    bool closeIfPending();
 
     Ui::OnlineUpdateWindow ui;
     UpdaterSettingsRecord m_settings;
@@ -69,6 +69,8 @@ private:
     // Set when the window goes; read by whatever transfer runs.
     std::shared_ptr<std::atomic<bool>> m_stop = std::make_shared<std::atomic<bool>>(false);
     std::unique_ptr<WorkerThread> m_worker;
+    // A check or the downloads are under way; a close asked for meanwhile
+    // stops them and happens once they have ended.
     bool m_busy = false;
     bool m_closePending = false;
     int m_failed = 0;
