@@ -73,8 +73,8 @@ void OnlineUpdateWindow::onCreate()
         "此更新程序将安装或更新 {$软件名称} 组件到您的计算机。\n\n如果您想退出此更新程序，请点击“取消”\n"
         "点击“下一步”开始更新！\n\n注意：在更新之前一定要关闭所有相关 {$软件名称} 程序！否则更新将会失败。")));
     ui.标签1->setText(withProductName(ui.标签1->text()));
-    ui.超级列表框1->setColumnWidth(NameColumn, 170);
-    ui.超级列表框1->setColumnWidth(FolderColumn, 150);
+    ui.超级列表框1->setColumnWidth(NameColumn, 160);
+    ui.超级列表框1->setColumnWidth(FolderColumn, 130);
     ui.选择夹1->setCurrentIndex(WelcomePage);
     m_busyAnimation = new QTimer(this);
     m_busyAnimation->setInterval(80);
@@ -83,6 +83,9 @@ void OnlineUpdateWindow::onCreate()
 
     connect(ui.按钮1, &QPushButton::clicked, this, &OnlineUpdateWindow::CheckForUpdates);
     connect(ui.按钮2, &QPushButton::clicked, this, [this] { close(); });
+    // Leaving while the list is fetched is closing the window: it stops the
+    // transfer first.
+    connect(ui.按钮3, &QPushButton::clicked, form(), &QWidget::close);
     connect(ui.按钮5, &QPushButton::clicked, this, &OnlineUpdateWindow::startDownloads);
     connect(ui.按钮4, &QPushButton::clicked, this, &OnlineUpdateWindow::finish);
 }

@@ -25,6 +25,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -437,6 +438,33 @@ TEST_F(OnlineUpdateTest, ClosingDuringADownloadStopsItAndKeepsTheOldFile)
     EXPECT_EQ(read(QStringLiteral("a.dll")), "old");
     EXPECT_FALSE(server.requested.contains(QStringLiteral("/update/dcwh/b.dll")));
     EXPECT_EQ(filesInRoot(), (QStringList{QStringLiteral("a.dll"), QStringLiteral("ver.up")}));
+}
+
+TEST_F(OnlineUpdateTest, LeavingWhileTheListIsFetchedStopsTheCheck)
+{
+    server.answer(QStringLiteral("/update/dcwh/UpdateList.xml"),
+                  Answer{200, updateList(QStringLiteral("2"), {{QStringLiteral("a.dll"), QStringLiteral("\\"), md5("a")}}),
+                         true, true});
+    bool closed = false;
+    driver.onModal(QStringLiteral("OnlineUpdateWindow"), [&](WindowBase* window) {
+        QPointer<WindowBase> w(window);
+        // 退出 is pressed while the check waits for the rest of the list.
+        QTimer press;
+        QObject::connect(&press, &QTimer::timeout, [&] {
+            if (server.holding() && w) {
+                press.stop();
+                w->control<QPushButton>(QStringLiteral("按钮3"))->click();
+            }
+        });
+        press.start(5);
+        w->control<QPushButton>(QStringLiteral("按钮1"))->click();
+        closed = w.isNull() || w->isClosed();
+    });
+    StartOnlineUpdate(QString(), kProduct, root.path(), server.base(), QString());
+    server.release();
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(read(QStringLiteral("ver.up")), "1");
+    EXPECT_EQ(filesInRoot(), QStringList{QStringLiteral("ver.up")});
 }
 
 TEST(OnlineUpdateSettings, PlainHttpOnlyWhenAllowed)
