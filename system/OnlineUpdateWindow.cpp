@@ -3,7 +3,6 @@
 #include "platform/text/Md5Digest.h"
 #include "platform/text/Paths.h"
 
-#include <QCoreApplication>
 #include <QPainter>
 #include <QPixmap>
 #include <QPointer>
