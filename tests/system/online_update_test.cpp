@@ -21,6 +21,11 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QBuffer>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -54,17 +59,29 @@ struct Answer {
 // (404 for any other) and closes the connection after the body.
 class LoopbackServer : public QObject {
 public:
+    // Plain HTTP, or HTTPS with the test's own certificate when tls is set.
+    explicit LoopbackServer(const QSslConfiguration* tls = nullptr)
+    {
+        if (tls) {
+            auto* server = new QSslServer(this);
+            server->setSslConfiguration(*tls);
+            m_server = server;
+            m_scheme = QStringLiteral("https");
+        } else {
+            m_server = new QTcpServer(this);
+        }
+    }
     bool start()
     {
-        connect(&m_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* socket = m_server.nextPendingConnection())
+        connect(m_server, &QTcpServer::pendingConnectionAvailable, this, [this] {
+            while (QTcpSocket* socket = m_server->nextPendingConnection())
                 connect(socket, &QTcpSocket::readyRead, this, [this, socket] { read(socket); });
         });
-        return m_server.listen(QHostAddress::LocalHost, 0);
+        return m_server->listen(QHostAddress::LocalHost, 0);
     }
     QString base(const QString& folder = QStringLiteral("/update/dcwh/")) const
     {
-        return QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(folder);
+        return QStringLiteral("%1://127.0.0.1:%2%3").arg(m_scheme).arg(m_server->serverPort()).arg(folder);
     }
     void answer(const QString& path, const Answer& a) { m_answers[path] = a; }
     void release()
@@ -106,7 +123,8 @@ private:
         socket->disconnectFromHost();
     }
 
-    QTcpServer m_server;
+    QTcpServer* m_server = nullptr;
+    QString m_scheme = QStringLiteral("http");
     QMap<QString, Answer> m_answers;
     QMap<QTcpSocket*, QByteArray> m_buffers;
     std::vector<std::pair<QPointer<QTcpSocket>, QByteArray>> m_held;
@@ -499,6 +517,44 @@ TEST(OnlineUpdateSettings, AServerNotAllowedIsNotAsked)
     StartOnlineUpdate(QString(), kProduct, root.path(), server.base(), QString());
     EXPECT_EQ(result, kNoList);
     EXPECT_TRUE(server.requested.isEmpty());
+}
+
+TEST(OnlineUpdateSettings, CertificatesAreChecked)
+{
+    // A self-signed certificate for 127.0.0.1, made for this test only.
+    const QString fixtures = QStringLiteral(WB_SOURCE_DIR "/tests/system/fixtures/");
+    QFile certFile(fixtures + QStringLiteral("loopback-cert.pem"));
+    QFile keyFile(fixtures + QStringLiteral("loopback-key.pem"));
+    ASSERT_TRUE(certFile.open(QIODevice::ReadOnly) && keyFile.open(QIODevice::ReadOnly));
+    const QSslCertificate cert(&certFile, QSsl::Pem);
+    const QSslKey key(&keyFile, QSsl::Rsa, QSsl::Pem);
+    ASSERT_FALSE(cert.isNull());
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setLocalCertificate(cert);
+    tls.setPrivateKey(key);
+    tls.setPeerVerifyMode(QSslSocket::VerifyNone);
+    LoopbackServer server(&tls);
+    ASSERT_TRUE(server.start());
+    server.answer(QStringLiteral("/update/dcwh/UpdateList.xml"), Answer{200, "the list"});
+    const QString address = server.base() + QStringLiteral("UpdateList.xml");
+
+    QBuffer untrusted;
+    untrusted.open(QIODevice::WriteOnly);
+    EXPECT_EQ(HttpDownload(address, untrusted), -1);
+    EXPECT_TRUE(untrusted.data().isEmpty());
+    EXPECT_TRUE(server.requested.isEmpty());
+
+    // The same server, once its certificate is trusted, answers: the refusal
+    // above was the certificate check.
+    const QSslConfiguration before = QSslConfiguration::defaultConfiguration();
+    QSslConfiguration trusting = before;
+    trusting.addCaCertificate(cert);
+    QSslConfiguration::setDefaultConfiguration(trusting);
+    QBuffer trusted;
+    trusted.open(QIODevice::WriteOnly);
+    EXPECT_EQ(HttpDownload(address, trusted), 0);
+    QSslConfiguration::setDefaultConfiguration(before);
+    EXPECT_EQ(trusted.data(), "the list");
 }
 
 }  // namespace
