@@ -123,6 +123,14 @@ int HttpDownload(const QString& address, QIODevice& target, const DownloadProgre
     QElapsedTimer clock;
     qint64 total = 0;
     bool failed = false;
+    bool aborted = false;
+    const auto abortOnce = [&] {
+        failed = true;
+        if (!aborted) {
+            aborted = true;
+            reply->abort();
+        }
+    };
     const auto statusOk = [reply] {
         return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200;
     };
@@ -141,8 +149,7 @@ int HttpDownload(const QString& address, QIODevice& target, const DownloadProgre
             clock.start();
         const QByteArray chunk = reply->readAll();
         if (target.write(chunk) != chunk.size()) {
-            failed = true;
-            reply->abort();
+            abortOnce();
             return;
         }
         total += chunk.size();
@@ -156,10 +163,8 @@ int HttpDownload(const QString& address, QIODevice& target, const DownloadProgre
     QTimer poll;
     poll.setInterval(kStopPollMs);
     QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (stop && stop->load()) {
-            failed = true;
-            reply->abort();
-        }
+        if (stop && stop->load())
+            abortOnce();
     });
     poll.start();
     if (!reply->isFinished())
@@ -171,7 +176,6 @@ int HttpDownload(const QString& address, QIODevice& target, const DownloadProgre
         const QByteArray rest = reply->readAll();
         if (target.write(rest) != rest.size())
             failed = true;
-        total += rest.size();
     } else {
         failed = true;
     }
