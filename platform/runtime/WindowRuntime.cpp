@@ -298,6 +298,7 @@ int Runtime::runModal(WindowBase* window)
         d->windows.append(window);
     QEventLoop loop;
     int result = 0;
+    QPointer<WindowBase> guard(window);  // a closed window may be gone when the loop ends
     QObject::connect(window, &WindowBase::closed, &loop, [&] {
         result = window->result();
         loop.quit();
@@ -309,8 +310,8 @@ int Runtime::runModal(WindowBase* window)
         services().runModal(window, loop);
         d->modalLoops.removeAll(&loop);
     }
-    if (!window->isClosed())  // the program ended under it
-        window->close();
+    if (guard && !guard->isClosed())  // the program ended under it
+        guard->close();
     return result;
 }
 

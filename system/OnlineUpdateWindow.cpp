@@ -1,0 +1,406 @@
+#include "system/OnlineUpdateWindow.h"
+
+#include "platform/text/Md5Digest.h"
+#include "platform/text/Paths.h"
+
+#include <QPainter>
+#include <QPixmap>
+#include <QPointer>
+#include <QTemporaryFile>
+#include <QTimer>
+
+#include <cmath>
+
+WB_REGISTER_WINDOW(OnlineUpdateWindow);
+
+namespace {
+
+const QString kTitle = QStringLiteral("在线升级程序");
+const QString kNameField = QStringLiteral("{$软件名称}");
+const QString kFailedText = QStringLiteral("失败");
+const QString kUpToDateText =
+    QStringLiteral("    当前系统中的“{$软件名称}”产品已经是最新的，感谢您对我们的支持！\n\n点击“完成”退出本更新程序。");
+const QString kNoListText =
+    QStringLiteral("    无法获取更新信息,请确认你的电脑是否已联接网络,或联系销售人员！\n\n点击“完成”退出本更新程序。");
+const QString kSomeFailedText = QStringLiteral(
+    "    有 %1 个文件未能更新，“{$软件名称}”产品尚未升级到最新版本。请确认你的电脑是否已联接网络后重新运行本更新程序,"
+    "或联系销售人员！\n\n点击“完成”退出本更新程序。");
+
+// Versions are compared as the numbers they are written as.
+constexpr double kVersionEpsilon = 1e-7;
+
+enum Column { NameColumn = 0, FolderColumn = 1, StateColumn = 2 };
+// The row's Flag, and whether the row was refused before any download.
+constexpr int kFlagRole = Qt::UserRole;
+constexpr int kRefusedRole = Qt::UserRole + 1;
+constexpr int kMd5Role = Qt::UserRole + 2;
+
+} // namespace
+
+void ShowTransferProgress(QProgressBar* bar, qint64 contentLength, qint64 total)
+{
+    if (contentLength <= 0) {
+        bar->setRange(0, 0);
+        return;
+    }
+    bar->setRange(0, 100);
+    bar->setValue(int(std::min<qint64>(100, total * 100 / contentLength)));
+}
+
+OnlineUpdateWindow::OnlineUpdateWindow() : WindowBase(QStringLiteral("OnlineUpdateWindow"))
+{
+    setupForm(ui);
+}
+
+OnlineUpdateWindow::~OnlineUpdateWindow()
+{
+    // No worker outlives the window it reports to.
+    m_stop->store(true);
+    m_worker.reset();
+}
+
+void OnlineUpdateWindow::onCreate()
+{
+    m_settings = UpdaterSettings();
+    m_directory = NormalizePath(m_settings.directory);
+    if (m_directory.size() > 1 && m_directory.endsWith(QLatin1Char('/')))
+        m_directory.chop(1);
+    if (m_directory.isEmpty())
+        m_directory = ProgramDir();
+
+    ui.Label_欢迎->setText(withProductName(QStringLiteral(
+        "此更新程序将安装或更新 {$软件名称} 组件到您的计算机。\n\n如果您想退出此更新程序，请点击“取消”\n"
+        "点击“下一步”开始更新！\n\n注意：在更新之前一定要关闭所有相关 {$软件名称} 程序！否则更新将会失败。")));
+    ui.标签1->setText(withProductName(ui.标签1->text()));
+    ui.超级列表框1->setColumnWidth(NameColumn, 160);
+    ui.超级列表框1->setColumnWidth(FolderColumn, 130);
+    ui.选择夹1->setCurrentIndex(WelcomePage);
+    m_busyAnimation = new QTimer(this);
+    m_busyAnimation->setInterval(80);
+    connect(m_busyAnimation, &QTimer::timeout, this, &OnlineUpdateWindow::drawBusyFrame);
+    setBusy(false);
+
+    connect(ui.按钮1, &QPushButton::clicked, this, &OnlineUpdateWindow::CheckForUpdates);
+    connect(ui.按钮2, &QPushButton::clicked, this, [this] { close(); });
+    // Leaving while the list is fetched is closing the window: it stops the
+    // transfer first.
+    connect(ui.按钮3, &QPushButton::clicked, form(), &QWidget::close);
+    connect(ui.按钮5, &QPushButton::clicked, this, &OnlineUpdateWindow::startDownloads);
+    connect(ui.按钮4, &QPushButton::clicked, this, &OnlineUpdateWindow::finish);
+}
+
+bool OnlineUpdateWindow::onMayClose()
+{
+    if (!m_busy)
+        return true;
+    // Stop the transfer under way; the window closes once it has ended,
+    // and the file it was fetching stays as it was.
+    m_stop->store(true);
+    m_closePending = true;
+    return false;
+}
+
+void OnlineUpdateWindow::onDestroy()
+{
+    m_stop->store(true);
+    m_worker.reset();
+    if (m_busyAnimation)
+        m_busyAnimation->stop();
+}
+
+QString OnlineUpdateWindow::withProductName(QString text) const
+{
+    return text.replace(kNameField, m_settings.productName);
+}
+
+QString OnlineUpdateWindow::rootFor(const QString& flag) const
+{
+    return flag == QLatin1String("1") ? ProgramDir() : m_directory;
+}
+
+void OnlineUpdateWindow::setBusy(bool busy)
+{
+    ui.图片框3->setVisible(busy);
+    if (busy) {
+        drawBusyFrame();
+        m_busyAnimation->start();
+    } else {
+        m_busyAnimation->stop();
+    }
+}
+
+void OnlineUpdateWindow::drawBusyFrame()
+{
+    constexpr int kSpokes = 12;
+    QPixmap picture(100, 100);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(50, 50);
+    for (int i = 0; i < kSpokes; ++i) {
+        const int age = (i - m_busyFrame + kSpokes) % kSpokes;
+        QColor colour(0x2f, 0x6d, 0xb5);
+        colour.setAlpha(255 - age * 18);
+        painter.setPen(QPen(colour, 7, Qt::SolidLine, Qt::RoundCap));
+        painter.drawLine(QPointF(0, -22), QPointF(0, -40));
+        painter.rotate(360.0 / kSpokes);
+    }
+    painter.end();
+    ui.图片框3->setPixmap(picture);
+    m_busyFrame = (m_busyFrame + 1) % kSpokes;
+}
+
+void OnlineUpdateWindow::showFinishPage(const QString& caption, const QString& text)
+{
+    ui.标签5->setText(text);
+    ui.选择夹1->setCurrentIndex(FinishPage);
+    ui.标签1->setText(caption);
+    setBusy(false);
+}
+
+// ---------------------------------------------------------------- checking
+
+void OnlineUpdateWindow::CheckForUpdates()
+{
+    m_busy = true;
+    if (!check())
+        return;  // the window went meanwhile
+    m_busy = false;
+    if (m_closePending)
+        close();
+}
+
+bool OnlineUpdateWindow::check()
+{
+    QPointer<OnlineUpdateWindow> self(this);
+    ui.标签1->setText(QStringLiteral("连接更新服务器"));
+    ui.选择夹1->setCurrentIndex(CheckingPage);
+    setBusy(true);
+
+    UpdateList list;
+    bool haveList = fetchUpdateList(m_settings.primaryBase, list);
+    if (!self)
+        return false;
+    if (!haveList && !m_stop->load() && !m_settings.fallbackBase.isEmpty()) {
+        haveList = fetchUpdateList(m_settings.fallbackBase, list);
+        if (!self)
+            return false;
+        if (haveList) {
+            // The files come from the server that answered.
+            m_settings.primaryBase = m_settings.fallbackBase;
+            UpdaterSettings().primaryBase = m_settings.fallbackBase;
+        }
+    }
+    if (m_stop->load())
+        return true;
+    if (!haveList) {
+        showFinishPage(QStringLiteral("获取更新信息失败.."), kNoListText);
+        return true;
+    }
+
+    const double localVersion = ReadLocalVersion(m_directory);
+    ui.标签1->setText(QStringLiteral("检查更新"));
+    ui.标签6->setText(QStringLiteral("检索中,请稍候......"));
+    bool somethingToUpdate = false;
+    if (!scanFiles(list, localVersion, somethingToUpdate))
+        return false;
+    if (m_stop->load())
+        return true;
+    if (somethingToUpdate) {
+        ui.标签1->setText(QStringLiteral("可更新文件列表"));
+        ui.选择夹1->setCurrentIndex(FilesPage);
+        setBusy(false);
+        return true;
+    }
+    showFinishPage(QStringLiteral("更新完毕"), withProductName(kUpToDateText));
+    // The next check starts from the newest version listed.
+    WriteLocalVersion(m_directory, list.highestVersion());
+    return true;
+}
+
+bool OnlineUpdateWindow::fetchUpdateList(const QString& base, UpdateList& list)
+{
+    if (base.isEmpty())
+        return false;
+    // Each server's answer goes into a file of its own, empty at the start.
+    QTemporaryFile file;
+    if (!file.open())
+        return false;
+    QPointer<OnlineUpdateWindow> self(this);
+    QObject relay;  // lives until the transfer below has ended
+    const auto stop = m_stop;
+    int result = -1;
+    ui.进度条2->setRange(0, 100);
+    ui.进度条2->setValue(0);
+    WorkerThread::runAndWait([&] {
+        result = HttpDownload(
+            base + QStringLiteral("UpdateList.xml"), file,
+            [&relay, self](qint64 length, qint64 total, qint64) {
+                QMetaObject::invokeMethod(&relay, [self, length, total] {
+                    if (self)
+                        ShowTransferProgress(self->ui.进度条2, length, total);
+                }, Qt::QueuedConnection);
+            },
+            stop.get());
+    });
+    if (!self)
+        return false;
+    ui.进度条2->setRange(0, 100);
+    ui.进度条2->setValue(result == 0 ? 100 : 0);
+    if (result != 0 || !file.flush())
+        return false;
+    return ParseUpdateList(file.fileName(), list);
+}
+
+bool OnlineUpdateWindow::scanFiles(const UpdateList& list, double localVersion, bool& somethingToUpdate)
+{
+    const auto isNewer = [localVersion](double v) {
+        return std::abs(localVersion) <= kVersionEpsilon || v - localVersion > kVersionEpsilon;
+    };
+    bool anyNewer = false;
+    for (const QString& v : list.versions)
+        anyNewer = anyNewer || isNewer(v.toDouble());
+    ui.进度条1->setRange(0, int(list.files.size()));
+    ui.进度条1->setValue(0);
+    if (!anyNewer)
+        return true;
+
+    QPointer<OnlineUpdateWindow> self(this);
+    for (qsizetype i = 0; i < list.files.size() && !m_stop->load(); ++i) {
+        const UpdateFileEntry& entry = list.files[i];
+        if (entry.version - localVersion > kVersionEpsilon) {
+            const QString folder = UpdateFolder(rootFor(entry.flag), entry.url);
+            if (folder.isEmpty() || !IsPlainFileName(entry.name)) {
+                // Never fetched: it would land outside the install root.
+                addRow(entry, true);
+                somethingToUpdate = true;
+            } else {
+                QString digest;
+                const QString path = folder + QLatin1Char('/') + entry.name;
+                WorkerThread::runAndWait([&digest, path] { digest = Md5Digest().digestOfFile(path); });
+                if (!self)
+                    return false;
+                if (digest.compare(entry.md5, Qt::CaseInsensitive) != 0) {
+                    addRow(entry, !CreateDirectoryPath(folder));
+                    somethingToUpdate = true;
+                }
+            }
+        }
+        ui.进度条1->setValue(int(i + 1));
+    }
+    return true;
+}
+
+void OnlineUpdateWindow::addRow(const UpdateFileEntry& entry, bool refused)
+{
+    auto* item = new QTreeWidgetItem(ui.超级列表框1, QStringList{entry.name, entry.url});
+    item->setData(NameColumn, kFlagRole, entry.flag.toInt());
+    item->setData(NameColumn, kRefusedRole, refused);
+    item->setData(NameColumn, kMd5Role, entry.md5);
+    if (refused)
+        item->setText(StateColumn, kFailedText);
+}
+
+// ---------------------------------------------------------------- downloads
+
+void OnlineUpdateWindow::startDownloads()
+{
+    if (m_busy || m_worker)
+        return;
+    ui.按钮5->setEnabled(false);
+    setBusy(true);
+    ui.标签1->setText(QStringLiteral("正在更新文件,请不要退出......"));
+
+    std::vector<Download> downloads;
+    m_failed = 0;
+    for (int row = 0; row < ui.超级列表框1->topLevelItemCount(); ++row) {
+        const QTreeWidgetItem* item = ui.超级列表框1->topLevelItem(row);
+        if (item->data(NameColumn, kRefusedRole).toBool()) {
+            ++m_failed;
+            continue;
+        }
+        const QString name = item->text(NameColumn);
+        const QString url = item->text(FolderColumn);
+        const QString flag = QString::number(item->data(NameColumn, kFlagRole).toInt());
+        const QString folder = UpdateFolder(rootFor(flag), url);
+        if (folder.isEmpty()) {  // the folder changed since the check
+            ++m_failed;
+            ui.超级列表框1->topLevelItem(row)->setText(StateColumn, kFailedText);
+            continue;
+        }
+        downloads.push_back({row, UpdateFileAddress(m_settings.primaryBase, url, name),
+                             folder + QLatin1Char('/') + name, item->data(NameColumn, kMd5Role).toString()});
+    }
+
+    m_busy = true;
+    m_worker = WorkerThread::start([this, downloads = std::move(downloads)]() mutable {
+        DownloadUpdateFiles(std::move(downloads));
+    });
+}
+
+void OnlineUpdateWindow::DownloadUpdateFiles(std::vector<Download> downloads)
+{
+    // Worker thread: no widget is touched here; every change is posted to
+    // the window's thread.
+    for (const Download& d : downloads) {
+        if (m_stop->load())
+            break;
+        QMetaObject::invokeMethod(this, [this, row = d.row] { downloadStarted(row); }, Qt::QueuedConnection);
+        const bool ok = InstallUpdateFile(
+            d.address, d.target, d.md5,
+            [this](qint64 length, qint64 total, qint64 ms) {
+                QMetaObject::invokeMethod(this, [this, length, total, ms] { downloadProgress(length, total, ms); },
+                                          Qt::QueuedConnection);
+            },
+            m_stop.get());
+        QMetaObject::invokeMethod(this, [this, row = d.row, ok] { downloadEnded(row, ok); }, Qt::QueuedConnection);
+    }
+    QMetaObject::invokeMethod(this, [this] { downloadsFinished(); }, Qt::QueuedConnection);
+}
+
+void OnlineUpdateWindow::downloadStarted(int row)
+{
+    ui.超级列表框1->scrollToItem(ui.超级列表框1->topLevelItem(row));
+    ui.下载进度->setRange(0, 100);
+    ui.下载进度->setValue(0);
+}
+
+void OnlineUpdateWindow::downloadProgress(qint64 contentLength, qint64 total, qint64 elapsedMs)
+{
+    const double speed = double(total) * 1000.0 / 1024.0 / double(std::max<qint64>(1, elapsedMs));
+    form()->setWindowTitle(kTitle + QStringLiteral(" 下载速度:") + QString::number(speed, 'f', 2) + QStringLiteral("KB/s"));
+    ShowTransferProgress(ui.下载进度, contentLength, total);
+}
+
+void OnlineUpdateWindow::downloadEnded(int row, bool ok)
+{
+    ui.超级列表框1->topLevelItem(row)->setText(StateColumn, ok ? QStringLiteral("成功") : kFailedText);
+    if (!ok)
+        ++m_failed;
+    ui.下载进度->setRange(0, 100);
+    ui.下载进度->setValue(ok ? 100 : 0);
+}
+
+void OnlineUpdateWindow::downloadsFinished()
+{
+    if (m_worker)
+        m_worker->wait();
+    m_worker.reset();
+    form()->setWindowTitle(kTitle);
+    m_busy = false;
+    if (m_closePending) {
+        close();
+        return;
+    }
+    if (m_failed == 0)
+        showFinishPage(QStringLiteral("更新完毕"), withProductName(kUpToDateText));
+    else
+        showFinishPage(QStringLiteral("更新失败"), withProductName(kSomeFailedText.arg(m_failed)));
+}
+
+void OnlineUpdateWindow::finish()
+{
+    // Every file was swapped in place, so nothing waits for the program's
+    // end and the program goes on.
+    close();
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "platform/runtime/WindowRuntime.h"
+#include "platform/runtime/WorkerThread.h"
+#include "system/OnlineUpdate.h"
+
+#include "ui_OnlineUpdateWindow.h"
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+class QProgressBar;
+class QTimer;
+
+// The update wizard: welcome, checking the server's list against the local
+// files, the list of files to fetch, and the result.
+class OnlineUpdateWindow : public WindowBase {
+    Q_OBJECT
+public:
+    OnlineUpdateWindow();
+    ~OnlineUpdateWindow() override;
+
+    enum Page { WelcomePage = 0, CheckingPage = 1, FilesPage = 2, FinishPage = 3 };
+
+protected:
+    void onCreate() override;
+    bool onMayClose() override;
+    void onDestroy() override;
+
+private:
+    // A file the update fetches, as the worker needs it.
+    struct Download {
+        int row = 0;
+        QString address;
+        QString target;
+        QString md5;
+    };
+
+    void CheckForUpdates();
+    // The check's pages; false when the window went meanwhile.
+    bool check();
+    // Fetches the update list from base into list; false when there is no
+    // usable list there.
+    bool fetchUpdateList(const QString& base, UpdateList& list);
+    // Compares the listed files with the local ones and lists those that
+    // differ; false when the window went meanwhile.
+    bool scanFiles(const UpdateList& list, double localVersion, bool& somethingToUpdate);
+    void addRow(const UpdateFileEntry& entry, bool refused);
+    QString rootFor(const QString& flag) const;
+
+    void startDownloads();
+    // The worker's body: fetches every file in order until stopped.
+    void DownloadUpdateFiles(std::vector<Download> downloads);
+    void downloadStarted(int row);
+    void downloadProgress(qint64 contentLength, qint64 total, qint64 elapsedMs);
+    void downloadEnded(int row, bool ok);
+    void downloadsFinished();
+
+    void finish();
+    void showFinishPage(const QString& caption, const QString& text);
+    QString withProductName(QString text) const;
+    void setBusy(bool busy);
+    void drawBusyFrame();
+
+    Ui::OnlineUpdateWindow ui;
+    UpdaterSettingsRecord m_settings;
+    QString m_directory;
+    // Set when the window goes; read by whatever transfer runs.
+    std::shared_ptr<std::atomic<bool>> m_stop = std::make_shared<std::atomic<bool>>(false);
+    std::unique_ptr<WorkerThread> m_worker;
+    // A check or the downloads are under way; a close asked for meanwhile
+    // stops them and happens once they have ended.
+    bool m_busy = false;
+    bool m_closePending = false;
+    int m_failed = 0;
+    QTimer* m_busyAnimation = nullptr;
+    int m_busyFrame = 0;
+};
+
+// Shows a transfer's progress on a bar: a share of 100 when the length is
+// known, a busy bar when the server sent none.
+void ShowTransferProgress(QProgressBar* bar, qint64 contentLength, qint64 total);

@@ -1,0 +1,560 @@
+// The online update against an HTTP server on the loopback interface, run
+// by this test: the update list and its faults, files installed only when
+// their digest matches, names and folders that would leave the install
+// root, error answers, answers without a length, and closing the wizard
+// while a file is on its way.
+
+#include "platform/text/Gbk.h"
+#include "platform/text/Md5Digest.h"
+#include "system/OnlineUpdate.h"
+#include "system/OnlineUpdateWindow.h"
+#include "support/TestDriver.h"
+#include "support/TextTestSupport.h"
+#include "support/WarningTrap.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMap>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QBuffer>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+const QString kProduct = QStringLiteral("岱川仓库管理系统");
+const QString kUpToDate = QStringLiteral(
+    "    当前系统中的“岱川仓库管理系统”产品已经是最新的，感谢您对我们的支持！\n\n点击“完成”退出本更新程序。");
+const QString kNoList = QStringLiteral(
+    "    无法获取更新信息,请确认你的电脑是否已联接网络,或联系销售人员！\n\n点击“完成”退出本更新程序。");
+// Long enough for anything on the loopback interface; only a hang reaches it.
+constexpr int kWaitMs = 60000;
+
+// One answer of the server.
+struct Answer {
+    int status = 200;
+    QByteArray body;
+    bool contentLength = true;
+    bool hold = false;  // send half the body, the rest on release()
+};
+
+// An HTTP/1.1 server on 127.0.0.1 that answers each path with its Answer
+// (404 for any other) and closes the connection after the body.
+class LoopbackServer : public QObject {
+public:
+    // Plain HTTP, or HTTPS with the test's own certificate when tls is set.
+    explicit LoopbackServer(const QSslConfiguration* tls = nullptr)
+    {
+        if (tls) {
+            auto* server = new QSslServer(this);
+            server->setSslConfiguration(*tls);
+            m_server = server;
+            m_scheme = QStringLiteral("https");
+        } else {
+            m_server = new QTcpServer(this);
+        }
+    }
+    bool start()
+    {
+        connect(m_server, &QTcpServer::pendingConnectionAvailable, this, [this] {
+            while (QTcpSocket* socket = m_server->nextPendingConnection())
+                connect(socket, &QTcpSocket::readyRead, this, [this, socket] { read(socket); });
+        });
+        return m_server->listen(QHostAddress::LocalHost, 0);
+    }
+    QString base(const QString& folder = QStringLiteral("/update/dcwh/")) const
+    {
+        return QStringLiteral("%1://127.0.0.1:%2%3").arg(m_scheme).arg(m_server->serverPort()).arg(folder);
+    }
+    void answer(const QString& path, const Answer& a) { m_answers[path] = a; }
+    void release()
+    {
+        for (const auto& [socket, rest] : m_held)
+            if (socket) {
+                socket->write(rest);
+                socket->disconnectFromHost();
+            }
+        m_held.clear();
+    }
+    bool holding() const { return !m_held.empty(); }
+    QStringList requested;
+
+private:
+    void read(QTcpSocket* socket)
+    {
+        QByteArray& buffer = m_buffers[socket];
+        buffer += socket->readAll();
+        const qsizetype end = buffer.indexOf("\r\n\r\n");
+        if (end < 0)
+            return;
+        const QList<QByteArray> requestLine = buffer.left(buffer.indexOf("\r\n")).split(' ');
+        const QString path = requestLine.size() > 1 ? QUrl::fromPercentEncoding(requestLine[1]) : QString();
+        requested << path;
+        const Answer a = m_answers.value(path, Answer{404, "<html>not found</html>"});
+        QByteArray head = "HTTP/1.1 " + QByteArray::number(a.status) + " X\r\nConnection: close\r\n"
+                          "Content-Type: application/octet-stream\r\n";
+        if (a.contentLength)
+            head += "Content-Length: " + QByteArray::number(a.body.size()) + "\r\n";
+        socket->write(head + "\r\n");
+        if (a.hold) {
+            const qsizetype half = a.body.size() / 2;
+            socket->write(a.body.left(half));
+            m_held.push_back({QPointer<QTcpSocket>(socket), a.body.mid(half)});
+            return;
+        }
+        socket->write(a.body);
+        socket->disconnectFromHost();
+    }
+
+    QTcpServer* m_server = nullptr;
+    QString m_scheme = QStringLiteral("http");
+    QMap<QString, Answer> m_answers;
+    QMap<QTcpSocket*, QByteArray> m_buffers;
+    std::vector<std::pair<QPointer<QTcpSocket>, QByteArray>> m_held;
+};
+
+// An entry of an update list.
+struct Listed {
+    QString name;
+    QString url = QStringLiteral("\\");
+    QString md5;
+    QString flag = QStringLiteral("0");
+    QString ver = QStringLiteral("2");
+};
+
+// An update list as the server keeps it: XML in GBK.
+QByteArray updateList(const QString& versions, const std::vector<Listed>& files)
+{
+    QString xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"GBK\"?>\n<Update><version><ver>%1</ver></version><Files>\n")
+                      .arg(versions.toHtmlEscaped());
+    for (const Listed& f : files)
+        xml += QStringLiteral("<File Name=\"%1\" url=\"%2\" MD5=\"%3\" Flag=\"%4\" ver=\"%5\"/>\n")
+                   .arg(f.name.toHtmlEscaped(), f.url.toHtmlEscaped(), f.md5, f.flag, f.ver);
+    return StringToGbk(xml + QStringLiteral("</Files></Update>\n"));
+}
+
+QString md5(const QByteArray& bytes)
+{
+    return Md5Digest::digestOfBytes(bytes);
+}
+
+// What a run of the wizard showed.
+struct WizardRun {
+    int pageAfterCheck = -1;
+    QString caption;  // 标签1 at the end
+    QString result;   // 标签5 at the end
+    QStringList rows; // "name|folder|state" of every list row at the end
+    bool closed = false;
+};
+
+class OnlineUpdateTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(root.isValid());
+        qputenv("WAREBOOK_UPDATE_ALLOW_HTTP", "1");
+        ASSERT_TRUE(server.start());
+        write(QStringLiteral("ver.up"), "1");
+    }
+    void TearDown() override
+    {
+        qunsetenv("WAREBOOK_UPDATE_ALLOW_HTTP");
+        EXPECT_TRUE(trap.warnings().isEmpty()) << trap.warnings().join(QLatin1Char('\n')).toStdString();
+    }
+
+    QString path(const QString& name) const { return root.filePath(name); }
+    void write(const QString& name, const QByteArray& bytes) const
+    {
+        QDir().mkpath(QFileInfo(path(name)).path());
+        QFile f(path(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    QByteArray read(const QString& name) const
+    {
+        QFile f(path(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+    void serveList(const QByteArray& xml, int status = 200)
+    {
+        server.answer(QStringLiteral("/update/dcwh/UpdateList.xml"), Answer{status, xml});
+    }
+
+    // Opens the wizard, presses 下一步, then 更新 when files are offered,
+    // waits for the finish page and presses 完成. whileDownloading, when
+    // given, runs once the downloads have started (it may close the window).
+    WizardRun runUpdate(const QString& fallback = QString(), std::function<void(WindowBase*)> whileDownloading = {})
+    {
+        WizardRun run;
+        driver.onModal(QStringLiteral("OnlineUpdateWindow"), [&](WindowBase* window) {
+            QPointer<WindowBase> w(window);
+            auto* pages = w->control<QStackedWidget>(QStringLiteral("选择夹1"));
+            auto* list = w->control<QTreeWidget>(QStringLiteral("超级列表框1"));
+            auto* caption = w->control<QLabel>(QStringLiteral("标签1"));
+            auto* result = w->control<QLabel>(QStringLiteral("标签5"));
+            EXPECT_EQ(caption->text(), QStringLiteral("欢迎使用 岱川仓库管理系统 更新"));
+            w->control<QPushButton>(QStringLiteral("按钮1"))->click();
+            if (!w)
+                return;
+            run.pageAfterCheck = pages->currentIndex();
+            if (run.pageAfterCheck == OnlineUpdateWindow::FilesPage) {
+                w->control<QPushButton>(QStringLiteral("按钮5"))->click();
+                if (whileDownloading)
+                    whileDownloading(w);
+                if (!w || w->isClosed())
+                    return;
+                EXPECT_TRUE(QTest::qWaitFor([&] { return pages->currentIndex() == OnlineUpdateWindow::FinishPage; },
+                                            kWaitMs));
+            }
+            run.caption = caption->text();
+            run.result = result->text();
+            for (int i = 0; i < list->topLevelItemCount(); ++i) {
+                const QTreeWidgetItem* item = list->topLevelItem(i);
+                run.rows << item->text(0) + QLatin1Char('|') + item->text(1) + QLatin1Char('|') + item->text(2);
+            }
+            EXPECT_FALSE(w->control<QCheckBox>(QStringLiteral("选择框1"))->isChecked());
+            w->control<QPushButton>(QStringLiteral("按钮4"))->click();
+            run.closed = w.isNull() || w->isClosed();
+        });
+        StartOnlineUpdate(QString(), kProduct, root.path(), server.base(), fallback);
+        ProcessEvents();
+        return run;
+    }
+
+    // Files left in the install root, temporary ones included.
+    QStringList filesInRoot() const
+    {
+        QStringList names;
+        QDir dir(root.path());
+        for (const QFileInfo& f : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name))
+            names << f.fileName();
+        return names;
+    }
+
+    WarningTrap trap;
+    QTemporaryDir root;
+    ScopedProgramHome program;
+    LoopbackServer server;
+    TestDriver driver;
+};
+
+TEST_F(OnlineUpdateTest, InstallsFilesWhoseDigestMatchesAndReportsTheOthersAsFailed)
+{
+    const QByteArray good = "new program file";
+    const QByteArray report = "new report template";
+    write(QStringLiteral("good.dll"), "old program file");
+    write(QStringLiteral("bad.dll"), "old bad file");
+    write(QStringLiteral("missing.dll"), "old missing file");
+    write(QStringLiteral("same.dll"), "unchanged");
+    serveList(updateList(QStringLiteral("1,2"),
+                         {{QStringLiteral("good.dll"), QStringLiteral("\\"), md5(good)},
+                          {QStringLiteral("报表.grf"), QStringLiteral("\\Reports\\"), md5(report), QStringLiteral("1")},
+                          {QStringLiteral("bad.dll"), QStringLiteral("\\"), md5("what the list promised")},
+                          {QStringLiteral("missing.dll"), QStringLiteral("\\"), md5("anything")},
+                          {QStringLiteral("same.dll"), QStringLiteral("\\"), md5("unchanged").toUpper()},
+                          {QStringLiteral("old.dll"), QStringLiteral("\\"), md5("old"), QStringLiteral("0"),
+                           QStringLiteral("1")}}));
+    server.answer(QStringLiteral("/update/dcwh/good.dll"), Answer{200, good});
+    server.answer(QStringLiteral("/update/dcwh/Reports/报表.grf"), Answer{200, report});
+    server.answer(QStringLiteral("/update/dcwh/bad.dll"), Answer{200, "a corrupted download"});
+
+    const WizardRun run = runUpdate();
+
+    EXPECT_EQ(run.pageAfterCheck, OnlineUpdateWindow::FilesPage);
+    EXPECT_EQ(run.rows, (QStringList{QStringLiteral("good.dll|\\|成功"), QStringLiteral("报表.grf|\\Reports\\|成功"),
+                                     QStringLiteral("bad.dll|\\|失败"), QStringLiteral("missing.dll|\\|失败")}));
+    EXPECT_EQ(read(QStringLiteral("good.dll")), good);
+    EXPECT_EQ(program.read(QStringLiteral("Reports/报表.grf")), report);  // Flag 1: the program directory
+    EXPECT_EQ(read(QStringLiteral("bad.dll")), "old bad file");
+    EXPECT_EQ(read(QStringLiteral("missing.dll")), "old missing file");
+    EXPECT_EQ(run.caption, QStringLiteral("更新失败"));
+    EXPECT_TRUE(run.result.contains(QStringLiteral("有 2 个文件未能更新"))) << run.result.toStdString();
+    EXPECT_TRUE(run.closed);
+    EXPECT_EQ(read(QStringLiteral("ver.up")), "1");  // the next check offers the failed files again
+    EXPECT_FALSE(server.requested.contains(QStringLiteral("/update/dcwh/same.dll")));
+    EXPECT_FALSE(server.requested.contains(QStringLiteral("/update/dcwh/old.dll")));
+    EXPECT_EQ(filesInRoot(), (QStringList{QStringLiteral("bad.dll"), QStringLiteral("good.dll"),
+                                          QStringLiteral("missing.dll"), QStringLiteral("same.dll"),
+                                          QStringLiteral("ver.up")}));
+    EXPECT_TRUE(driver.messages.empty());
+}
+
+TEST_F(OnlineUpdateTest, NamesAndFoldersLeadingOutsideTheRootAreNeverFetched)
+{
+    QTemporaryDir outside;
+    ASSERT_TRUE(outside.isValid());
+    ASSERT_TRUE(QFile::link(outside.path(), path(QStringLiteral("link"))));
+    // name, url
+    const std::vector<std::pair<QString, QString>> hostile = {
+        {QStringLiteral(".."), QStringLiteral("\\")},
+        {QStringLiteral("../evil.dll"), QStringLiteral("\\")},
+        {QStringLiteral("..\\evil.dll"), QStringLiteral("\\")},
+        {QStringLiteral("sub/evil.dll"), QStringLiteral("\\")},
+        {QStringLiteral("c:evil.dll"), QStringLiteral("\\")},
+        {QStringLiteral("evil.dll"), QStringLiteral("\\..\\")},
+        {QStringLiteral("evil.dll"), QStringLiteral("\\a\\..\\..\\")},
+        {QStringLiteral("evil.dll"), QStringLiteral("\\\\host\\share\\")},
+        {QStringLiteral("evil.dll"), QStringLiteral("C:\\Windows\\")},
+        {QStringLiteral("evil.dll"), QStringLiteral("/etc/")},
+        {QStringLiteral("evil.dll"), QStringLiteral("\\link\\")},
+        {QStringLiteral("evil.dll"), QStringLiteral("\\link\\deeper\\")},
+    };
+    std::vector<Listed> listed;
+    for (const auto& [name, url] : hostile)
+        listed.push_back({name, url, md5("evil")});
+    serveList(updateList(QStringLiteral("2"), listed));
+    // Whatever the server would give for them.
+    for (const QString& p : {QStringLiteral("/update/evil.dll"), QStringLiteral("/update/dcwh/evil.dll"),
+                             QStringLiteral("/evil.dll"), QStringLiteral("/etc/evil.dll")})
+        server.answer(p, Answer{200, "evil"});
+
+    const WizardRun run = runUpdate();
+
+    ASSERT_EQ(run.rows.size(), qsizetype(hostile.size()));
+    for (const QString& row : run.rows)
+        EXPECT_TRUE(row.endsWith(QStringLiteral("|失败"))) << row.toStdString();
+    EXPECT_EQ(server.requested, QStringList{QStringLiteral("/update/dcwh/UpdateList.xml")});
+    EXPECT_EQ(run.caption, QStringLiteral("更新失败"));
+    EXPECT_TRUE(run.result.contains(QStringLiteral("有 12 个文件未能更新"))) << run.result.toStdString();
+    EXPECT_TRUE(QDir(outside.path()).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("a"))));
+    EXPECT_FALSE(QFileInfo::exists(QDir(root.path()).filePath(QStringLiteral("../evil.dll"))));
+    EXPECT_EQ(read(QStringLiteral("ver.up")), "1");
+}
+
+TEST_F(OnlineUpdateTest, AListThatCannotBeHadIsReportedAndLeavesTheVersionAlone)
+{
+    const QByteArray good = updateList(QStringLiteral("2"), {{QStringLiteral("a.dll"), QStringLiteral("\\"), md5("a")}});
+    const struct {
+        const char* what;
+        int status;
+        QByteArray body;
+    } cases[] = {
+        {"an error status with a good list", 404, good},
+        {"a part of the list", 206, good},
+        {"a server error", 500, "oops"},
+        {"an error page", 200, "<html><body>Service unavailable<br></body>"},
+        {"XML without a version", 200, "<?xml version=\"1.0\"?><Update><Files/></Update>"},
+        {"an empty version", 200, "<?xml version=\"1.0\"?><Update><version><ver> , </ver></version></Update>"},
+        {"a version that is no number", 200, "<?xml version=\"1.0\"?><Update><version><ver>2,beta</ver></version></Update>"},
+        {"an empty answer", 200, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        serveList(c.body, c.status);
+        const WizardRun run = runUpdate();
+        EXPECT_EQ(run.pageAfterCheck, OnlineUpdateWindow::FinishPage);
+        EXPECT_EQ(run.caption, QStringLiteral("获取更新信息失败.."));
+        EXPECT_EQ(run.result, kNoList);
+        EXPECT_TRUE(run.closed);
+        EXPECT_EQ(read(QStringLiteral("ver.up")), "1");
+        EXPECT_FALSE(server.requested.contains(QStringLiteral("/update/dcwh/a.dll")));
+    }
+}
+
+TEST_F(OnlineUpdateTest, TheFallbackServerAnswersAndServesTheFiles)
+{
+    const QByteArray file = "from the second server";
+    serveList("busy", 503);
+    server.answer(QStringLiteral("/mirror/UpdateList.xml"),
+                  Answer{200, updateList(QStringLiteral("2"), {{QStringLiteral("a.dll"), QStringLiteral("\\"), md5(file)}})});
+    server.answer(QStringLiteral("/mirror/a.dll"), Answer{200, file});
+
+    const WizardRun run = runUpdate(server.base(QStringLiteral("/mirror")));
+
+    EXPECT_EQ(run.rows, QStringList{QStringLiteral("a.dll|\\|成功")});
+    EXPECT_EQ(read(QStringLiteral("a.dll")), file);
+    EXPECT_EQ(run.caption, QStringLiteral("更新完毕"));
+    EXPECT_EQ(run.result, kUpToDate);
+    EXPECT_FALSE(server.requested.contains(QStringLiteral("/update/dcwh/a.dll")));
+}
+
+TEST_F(OnlineUpdateTest, NothingToFetchRewritesTheVersionWithTheHighestListed)
+{
+    write(QStringLiteral("a.dll"), "current");
+    const struct {
+        const char* what;
+        QByteArray localVersion;
+        bool scans;
+    } cases[] = {
+        {"a newer version whose files are all in place", "3.1", true},
+        {"the newest version already", "3.2", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        write(QStringLiteral("ver.up"), c.localVersion);
+        server.requested.clear();
+        // Full-width digits and comma, as a person may type them.
+        serveList(updateList(QStringLiteral("3.0，３.２,3.1"),
+                             {{QStringLiteral("a.dll"), QStringLiteral("\\"), md5("current"), QStringLiteral("0"),
+                               QStringLiteral("3.2")},
+                              {QStringLiteral("b.dll"), QStringLiteral("\\"), md5("b"), QStringLiteral("0"),
+                               QStringLiteral("3.1")}}));
+        const WizardRun run = runUpdate();
+        EXPECT_EQ(run.pageAfterCheck, OnlineUpdateWindow::FinishPage);
+        EXPECT_EQ(run.caption, QStringLiteral("更新完毕"));
+        EXPECT_EQ(run.result, kUpToDate);
+        EXPECT_EQ(read(QStringLiteral("ver.up")), "3.2");
+        EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("b.dll"))));
+        EXPECT_EQ(server.requested, QStringList{QStringLiteral("/update/dcwh/UpdateList.xml")});
+    }
+}
+
+TEST_F(OnlineUpdateTest, AnAnswerWithoutLengthShowsABusyBarAndIsInstalled)
+{
+    const QByteArray file(50000, 'x');
+    serveList(updateList(QStringLiteral("2"), {{QStringLiteral("a.dll"), QStringLiteral("\\"), md5(file)}}));
+    server.answer(QStringLiteral("/update/dcwh/a.dll"), Answer{200, file, false, true});
+    bool busyBar = false;
+    const WizardRun run = runUpdate(QString(), [&](WindowBase* w) {
+        auto* bar = w->control<QProgressBar>(QStringLiteral("下载进度"));
+        busyBar = QTest::qWaitFor([&] { return bar->maximum() == 0; }, kWaitMs);
+        server.release();
+    });
+    EXPECT_TRUE(busyBar);
+    EXPECT_EQ(run.rows, QStringList{QStringLiteral("a.dll|\\|成功")});
+    EXPECT_EQ(read(QStringLiteral("a.dll")), file);
+    EXPECT_EQ(run.caption, QStringLiteral("更新完毕"));
+}
+
+TEST_F(OnlineUpdateTest, ClosingDuringADownloadStopsItAndKeepsTheOldFile)
+{
+    const QByteArray file(50000, 'y');
+    write(QStringLiteral("a.dll"), "old");
+    serveList(updateList(QStringLiteral("2"), {{QStringLiteral("a.dll"), QStringLiteral("\\"), md5(file)},
+                                               {QStringLiteral("b.dll"), QStringLiteral("\\"), md5("b")}}));
+    server.answer(QStringLiteral("/update/dcwh/a.dll"), Answer{200, file, true, true});
+    server.answer(QStringLiteral("/update/dcwh/b.dll"), Answer{200, "b"});
+    bool closedAfterStop = false;
+    runUpdate(QString(), [&](WindowBase* window) {
+        QPointer<WindowBase> w(window);
+        // Half the file has arrived when the speed shows in the title.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w->form()->windowTitle().contains(QStringLiteral("下载速度")); },
+                                    kWaitMs));
+        w->form()->close();  // the caption button
+        closedAfterStop = QTest::qWaitFor([&] { return w.isNull() || w->isClosed(); }, kWaitMs);
+    });
+    server.release();
+    EXPECT_TRUE(closedAfterStop);
+    EXPECT_EQ(read(QStringLiteral("a.dll")), "old");
+    EXPECT_FALSE(server.requested.contains(QStringLiteral("/update/dcwh/b.dll")));
+    EXPECT_EQ(filesInRoot(), (QStringList{QStringLiteral("a.dll"), QStringLiteral("ver.up")}));
+}
+
+TEST_F(OnlineUpdateTest, LeavingWhileTheListIsFetchedStopsTheCheck)
+{
+    server.answer(QStringLiteral("/update/dcwh/UpdateList.xml"),
+                  Answer{200, updateList(QStringLiteral("2"), {{QStringLiteral("a.dll"), QStringLiteral("\\"), md5("a")}}),
+                         true, true});
+    bool closed = false;
+    driver.onModal(QStringLiteral("OnlineUpdateWindow"), [&](WindowBase* window) {
+        QPointer<WindowBase> w(window);
+        // 退出 is pressed while the check waits for the rest of the list.
+        QTimer press;
+        QObject::connect(&press, &QTimer::timeout, [&] {
+            if (server.holding() && w) {
+                press.stop();
+                w->control<QPushButton>(QStringLiteral("按钮3"))->click();
+            }
+        });
+        press.start(5);
+        w->control<QPushButton>(QStringLiteral("按钮1"))->click();
+        closed = w.isNull() || w->isClosed();
+    });
+    StartOnlineUpdate(QString(), kProduct, root.path(), server.base(), QString());
+    server.release();
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(read(QStringLiteral("ver.up")), "1");
+    EXPECT_EQ(filesInRoot(), QStringList{QStringLiteral("ver.up")});
+}
+
+TEST(OnlineUpdateSettings, PlainHttpOnlyWhenAllowed)
+{
+    qunsetenv("WAREBOOK_UPDATE_ALLOW_HTTP");
+    EXPECT_TRUE(UpdateAddressAllowed(QStringLiteral("https://update.example/update/dcwh/UpdateList.xml")));
+    EXPECT_FALSE(UpdateAddressAllowed(QStringLiteral("http://127.0.0.1:8080/update/dcwh/UpdateList.xml")));
+    EXPECT_FALSE(UpdateAddressAllowed(QStringLiteral("ftp://update.example/UpdateList.xml")));
+    EXPECT_FALSE(UpdateAddressAllowed(QStringLiteral("file:///etc/passwd")));
+    qputenv("WAREBOOK_UPDATE_ALLOW_HTTP", "1");
+    EXPECT_TRUE(UpdateAddressAllowed(QStringLiteral("http://127.0.0.1:8080/update/dcwh/UpdateList.xml")));
+    qunsetenv("WAREBOOK_UPDATE_ALLOW_HTTP");
+    EXPECT_TRUE(PrimaryUpdateAddress().startsWith(QStringLiteral("https://")));
+    EXPECT_TRUE(PrimaryUpdateAddress().endsWith(QStringLiteral("/update/dcwh/")));
+    EXPECT_TRUE(FallbackUpdateAddress().startsWith(QStringLiteral("https://")));
+    EXPECT_TRUE(FallbackUpdateAddress().endsWith(QStringLiteral("/update/dcwh/")));
+}
+
+TEST(OnlineUpdateSettings, AServerNotAllowedIsNotAsked)
+{
+    TestDriver driver;
+    ScopedProgramHome program;
+    QTemporaryDir root;
+    LoopbackServer server;
+    ASSERT_TRUE(server.start());
+    server.answer(QStringLiteral("/update/dcwh/UpdateList.xml"), Answer{200, updateList(QStringLiteral("2"), {})});
+    QString result;
+    driver.onModal(QStringLiteral("OnlineUpdateWindow"), [&](WindowBase* w) {
+        w->control<QPushButton>(QStringLiteral("按钮1"))->click();
+        result = w->control<QLabel>(QStringLiteral("标签5"))->text();
+    });
+    StartOnlineUpdate(QString(), kProduct, root.path(), server.base(), QString());
+    EXPECT_EQ(result, kNoList);
+    EXPECT_TRUE(server.requested.isEmpty());
+}
+
+TEST(OnlineUpdateSettings, CertificatesAreChecked)
+{
+    // A self-signed certificate for 127.0.0.1, made for this test only.
+    const QString fixtures = QStringLiteral(WB_SOURCE_DIR "/tests/system/fixtures/");
+    QFile certFile(fixtures + QStringLiteral("loopback-cert.pem"));
+    QFile keyFile(fixtures + QStringLiteral("loopback-key.pem"));
+    ASSERT_TRUE(certFile.open(QIODevice::ReadOnly) && keyFile.open(QIODevice::ReadOnly));
+    const QSslCertificate cert(&certFile, QSsl::Pem);
+    const QSslKey key(&keyFile, QSsl::Rsa, QSsl::Pem);
+    ASSERT_FALSE(cert.isNull());
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setLocalCertificate(cert);
+    tls.setPrivateKey(key);
+    tls.setPeerVerifyMode(QSslSocket::VerifyNone);
+    LoopbackServer server(&tls);
+    ASSERT_TRUE(server.start());
+    server.answer(QStringLiteral("/update/dcwh/UpdateList.xml"), Answer{200, "the list"});
+    const QString address = server.base() + QStringLiteral("UpdateList.xml");
+
+    QBuffer untrusted;
+    untrusted.open(QIODevice::WriteOnly);
+    EXPECT_EQ(HttpDownload(address, untrusted), -1);
+    EXPECT_TRUE(untrusted.data().isEmpty());
+    EXPECT_TRUE(server.requested.isEmpty());
+
+    // The same server, once its certificate is trusted, answers: the refusal
+    // above was the certificate check.
+    const QSslConfiguration before = QSslConfiguration::defaultConfiguration();
+    QSslConfiguration trusting = before;
+    trusting.addCaCertificate(cert);
+    QSslConfiguration::setDefaultConfiguration(trusting);
+    QBuffer trusted;
+    trusted.open(QIODevice::WriteOnly);
+    EXPECT_EQ(HttpDownload(address, trusted), 0);
+    QSslConfiguration::setDefaultConfiguration(before);
+    EXPECT_EQ(trusted.data(), "the list");
+}
+
+}  // namespace
