@@ -16,7 +16,10 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <optional>
+
 class QSqlDatabase;
+class RowStore;
 struct ConnectionSettings;
 
 // Column kinds of the schema.
@@ -79,6 +82,14 @@ public:
     virtual bool createDatabase(const ConnectionSettings& settings, QString* error) const = 0;
     // Removes it again (on PostgreSQL also while sessions are connected).
     virtual bool dropDatabase(const ConnectionSettings& settings, QString* error) const = 0;
+
+    // Runs a statement with bound values (already as bindValue gives them)
+    // and reads its column names and every row straight through the
+    // engine's own library, when the dialect can do that faster than Qt
+    // SQL: nullopt when it cannot for this statement (nothing was run);
+    // otherwise whether it worked, with the engine's text in *error.
+    virtual std::optional<bool> readRows(const QSqlDatabase& db, const QString& sql, const QVariantList& params,
+                                         QStringList* names, RowStore* rows, QString* error) const;
 
     // --- SQL text
 
