@@ -43,6 +43,12 @@ bool prepare(BenchDatabase& b, const ClientConfigRecord& config)
                 qPrintable(error.isEmpty() ? b.db.firstErrorText() : error));
         return false;
     }
+    // A database in use has its log written back into the file; reading
+    // through a long write-ahead log would slow every read down.
+    if (!b.postgres)
+        b.db.execute(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    else
+        b.db.execute(QStringLiteral("VACUUM ANALYZE"));
     fprintf(stderr, "bench: %s database generated in %.1f s\n", b.postgres ? "PostgreSQL" : "SQLite",
             double(t.elapsed()) / 1000.0);
     return true;

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QCollator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QWidget>
 
@@ -101,9 +102,12 @@ bool openGoods(RecordsetObject& rs, BenchDatabase& b, benchmark::State& state)
 void recordsetOpen(benchmark::State& state, BenchDatabase& b)
 {
     for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
         RecordsetObject rs;
         if (!openGoods(rs, b, state))
             return;
+        state.counters["open_ms"] = double(t.nsecsElapsed()) / 1e6;
         const int n = rs.fieldCount();
         for (rs.moveFirst(); !rs.eof(); rs.moveNext())
             for (int i = 0; i < n; ++i) {

@@ -6,9 +6,9 @@
 
 namespace {
 
-// A statement holds at most this many bound values (SQLite allows 32766,
-// PostgreSQL 65535).
-constexpr int kValuesPerStatement = 3000;
+// Bound values a statement: Qt's SQLite driver looks up each parameter's
+// name by a linear search, so far longer statements get slower per row.
+constexpr int kValuesPerStatement = 400;
 
 QString insertStatement(const QString& table, const QStringList& columns, int rows)
 {

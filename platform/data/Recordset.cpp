@@ -245,6 +245,7 @@ bool RecordsetObject::open(const QString& sql, const QVariantList& params)
             return false;
         }
     }
+    rows->squeeze();
     d->sql = sql;
     d->names = names;
     d->store = std::move(rows);

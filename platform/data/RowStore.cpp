@@ -29,10 +29,41 @@ T readFixed(const char* p)
 
 }  // namespace
 
-void RowStore::reserve(int rows, qsizetype bytes)
+RowStore::RowStore(const RowStore& other)
+    : m_rowStart(other.m_rowStart), m_others(other.m_others), m_columns(other.m_columns)
 {
-    m_rowStart.reserve(size_t(rows));
-    m_bytes.reserve(size_t(bytes));
+    m_blocks.reserve(other.m_blocks.size());
+    for (const Block& b : other.m_blocks) {
+        Block copy;
+        copy.data.reset(new char[size_t(b.capacity)]);
+        std::memcpy(copy.data.get(), b.data.get(), size_t(b.size));
+        copy.size = b.size;
+        copy.capacity = b.capacity;
+        m_blocks.push_back(std::move(copy));
+    }
+}
+
+quint64 RowStore::place()
+{
+    const qsizetype n = qsizetype(m_bytes.size());
+    if (m_blocks.empty() || m_blocks.back().capacity - m_blocks.back().size < n) {
+        Block b;
+        b.capacity = std::max(kBlockSize, n);
+        b.data.reset(new char[size_t(b.capacity)]);
+        m_blocks.push_back(std::move(b));
+    }
+    Block& b = m_blocks.back();
+    const quint64 at = (quint64(m_blocks.size() - 1) << 32) | quint64(b.size);
+    if (n > 0)
+        std::memcpy(b.data.get() + b.size, m_bytes.data(), size_t(n));
+    b.size += n;
+    return at;
+}
+
+const char* RowStore::rowData(int row) const
+{
+    const quint64 at = m_rowStart[size_t(row)];
+    return m_blocks[size_t(at >> 32)].data.get() + (at & 0xffffffffu);
 }
 
 void RowStore::addBytes(Tag tag, const char* data, qsizetype size)
@@ -106,19 +137,13 @@ qsizetype RowStore::cellSize(const char* cell)
     }
 }
 
-qsizetype RowStore::cellOffset(int row, int column) const
-{
-    qsizetype at = m_rowStart[size_t(row)];
-    for (int c = 0; c < column; ++c)
-        at += cellSize(m_bytes.data() + at);
-    return at;
-}
-
 QVariant RowStore::value(int row, int column) const
 {
     if (row < 0 || row >= rowCount() || column < 0 || column >= m_columns)
         return QVariant();
-    const char* p = m_bytes.data() + cellOffset(row, column);
+    const char* p = rowData(row);
+    for (int c = 0; c < column; ++c)
+        p += cellSize(p);
     switch (static_cast<unsigned char>(*p)) {
     case Int32:
         return readFixed<int>(p + 1);
@@ -164,14 +189,15 @@ void RowStore::replaceRow(int row, const QVariantList& values)
 {
     if (row < 0 || row >= rowCount())
         return;
-    const qsizetype start = qsizetype(m_bytes.size());
+    m_bytes.clear();
     for (int c = 0; c < m_columns; ++c)
         addValue(values.value(c));
-    m_rowStart[size_t(row)] = start;
+    m_rowStart[size_t(row)] = place();
 }
 
 void RowStore::clear()
 {
+    m_blocks.clear();
     m_bytes.clear();
     m_rowStart.clear();
     m_others.clear();
@@ -179,6 +205,15 @@ void RowStore::clear()
 
 qsizetype RowStore::memoryUsed() const
 {
-    return qsizetype(m_bytes.capacity() + m_rowStart.capacity() * sizeof(qsizetype)
-                     + m_others.capacity() * sizeof(QVariant));
+    qsizetype n = qsizetype(m_bytes.capacity() + m_rowStart.capacity() * sizeof(quint64)
+                            + m_others.capacity() * sizeof(QVariant));
+    for (const Block& b : m_blocks)
+        n += b.capacity;
+    return n;
+}
+
+void RowStore::squeeze()
+{
+    m_rowStart.shrink_to_fit();
+    m_others.shrink_to_fit();
 }

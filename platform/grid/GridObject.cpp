@@ -411,7 +411,7 @@ void GridObject::clear(GridClearWhere where, GridClearWhat what)
                 row.cells = QVariantList(d->cols.size());
                 row.src = -1;
                 if (what == flexClearEverything)
-                    row.data = QVariant();
+                    row.data.reset();
             }
             if (format)
                 row.style.reset();
@@ -425,13 +425,13 @@ void GridObject::clear(GridClearWhere where, GridClearWhat what)
 
 QVariant GridObject::rowData(int row) const
 {
-    return d->validRow(row) ? d->rows[row].data : QVariant();
+    return d->validRow(row) && d->rows[row].data ? *d->rows[row].data : QVariant();
 }
 
 void GridObject::setRowData(int row, const QVariant& data)
 {
     if (d->validRow(row))
-        d->rows[row].data = data;
+        d->rows[row].data = std::make_unique<QVariant>(data);
 }
 
 bool GridObject::rowHidden(int row) const

@@ -53,7 +53,7 @@ struct GridRow {
     // bound row store: then empty until a cell of it is written.
     QVariantList cells;
     int src = -1;
-    QVariant data;
+    std::unique_ptr<QVariant> data;  // rowData(), when a row has one
     std::unique_ptr<std::vector<CellStyle>> style;
     quint64 id = 0;
     int heightTwips = -1;
