@@ -132,6 +132,9 @@ struct BareSqlite {
             sqlite3_finalize(st);
         sqlite3_close(h);
     }
+    bool ok() const { return h != nullptr; }
+    bool beginTransaction() { return done(begin); }
+    bool commitTransaction() { return done(commit); }
     static bool done(sqlite3_stmt* st)
     {
         const int rc = sqlite3_step(st);
@@ -172,39 +175,6 @@ struct BareSqlite {
     }
 };
 
-void bareSqliteNumbering(benchmark::State& state, BenchDatabase& b)
-{
-    ensureSeries(b);
-    BareSqlite s(b);
-    const QByteArray key = kSeriesKey.toUtf8(), prefix = kSeriesPrefix.toUtf8();
-    for (auto _ : state) {
-        bool ok = BareSqlite::done(s.begin);
-        for (int i = 0; ok && i < kDraws; ++i)
-            ok = s.draw(key, prefix);
-        if (!(ok && BareSqlite::done(s.commit))) {
-            state.SkipWithError(sqlite3_errmsg(s.h));
-            return;
-        }
-    }
-}
-
-void bareSqlitePosting(benchmark::State& state, BenchDatabase& b)
-{
-    ensureSeries(b);
-    const std::vector<Line> lines = batches(b.db, 1000, kLines);
-    BareSqlite s(b);
-    const QByteArray key = kSeriesKey.toUtf8(), prefix = kSeriesPrefix.toUtf8();
-    for (auto _ : state) {
-        bool ok = BareSqlite::done(s.begin) && s.draw(key, prefix);
-        for (const Line& l : lines)
-            ok = ok && s.post(l, 2.0, 12.5);
-        if (!(ok && BareSqlite::done(s.commit))) {
-            state.SkipWithError(sqlite3_errmsg(s.h));
-            return;
-        }
-    }
-}
-
 // ---- bare PostgreSQL
 
 struct BarePostgres {
@@ -222,6 +192,9 @@ struct BarePostgres {
                             "WHERE 公司编号 = $3 AND 仓库编号 = $4 AND 商品编号 = $5 AND 发票号 = $6");
     }
     ~BarePostgres() { PQfinish(c); }
+    bool ok() const { return c != nullptr; }
+    bool beginTransaction() { return command("BEGIN"); }
+    bool commitTransaction() { return command("COMMIT"); }
     bool command(const char* sql)
     {
         PGresult* r = PQexec(c, sql);
@@ -266,34 +239,38 @@ struct BarePostgres {
     }
 };
 
-void barePostgresNumbering(benchmark::State& state, BenchDatabase& b)
+// ---- the bare sides of both engines
+
+template <typename Bare>
+void bareNumbering(benchmark::State& state, BenchDatabase& b)
 {
     ensureSeries(b);
-    BarePostgres s(b);
+    Bare s(b);
     const QByteArray key = kSeriesKey.toUtf8(), prefix = kSeriesPrefix.toUtf8();
     for (auto _ : state) {
-        bool ok = s.c && s.command("BEGIN");
+        bool ok = s.ok() && s.beginTransaction();
         for (int i = 0; ok && i < kDraws; ++i)
             ok = s.draw(key, prefix);
-        if (!(ok && s.command("COMMIT"))) {
-            state.SkipWithError("libpq numbering failed");
+        if (!(ok && s.commitTransaction())) {
+            state.SkipWithError("bare numbering failed");
             return;
         }
     }
 }
 
-void barePostgresPosting(benchmark::State& state, BenchDatabase& b)
+template <typename Bare>
+void barePosting(benchmark::State& state, BenchDatabase& b)
 {
     ensureSeries(b);
     const std::vector<Line> lines = batches(b.db, 1000, kLines);
-    BarePostgres s(b);
+    Bare s(b);
     const QByteArray key = kSeriesKey.toUtf8(), prefix = kSeriesPrefix.toUtf8();
     for (auto _ : state) {
-        bool ok = s.c && s.command("BEGIN") && s.draw(key, prefix);
+        bool ok = s.ok() && s.beginTransaction() && s.draw(key, prefix);
         for (const Line& l : lines)
             ok = ok && s.post(l, 2.0, 12.5);
-        if (!(ok && s.command("COMMIT"))) {
-            state.SkipWithError("libpq posting failed");
+        if (!(ok && s.commitTransaction())) {
+            state.SkipWithError("bare posting failed");
             return;
         }
     }
@@ -351,10 +328,10 @@ void RegisterPostingBenchmarks()
     for (const bool pg : {false, true}) {
         const QString engine = pg ? QStringLiteral("postgres") : QStringLiteral("sqlite");
         RegisterEngineBenchmark(QStringLiteral("Numbering10k/%1/bare").arg(engine), pg,
-                                pg ? barePostgresNumbering : bareSqliteNumbering);
+                                pg ? bareNumbering<BarePostgres> : bareNumbering<BareSqlite>);
         RegisterEngineBenchmark(QStringLiteral("Numbering10k/%1/warebook").arg(engine), pg, numbering);
         RegisterEngineBenchmark(QStringLiteral("Post50Lines/%1/bare").arg(engine), pg,
-                                pg ? barePostgresPosting : bareSqlitePosting);
+                                pg ? barePosting<BarePostgres> : barePosting<BareSqlite>);
         RegisterEngineBenchmark(QStringLiteral("Post50Lines/%1/warebook").arg(engine), pg, posting);
         const QString name = pg ? QStringLiteral("PostgreSQL") : QStringLiteral("SQLite");
         AddRatio(name + QStringLiteral(": 生成尾号, 10,000 numbers"), QStringLiteral("Numbering10k/%1/warebook").arg(engine),
