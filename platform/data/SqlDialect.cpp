@@ -84,7 +84,7 @@ QString SqlDialect::quoteIdentifier(const QString& name)
 }
 
 std::optional<bool> SqlDialect::readRows(const QSqlDatabase&, const QString&, const QVariantList&, QStringList*,
-                                         RowStore*, QString*) const
+                                         RowStore*, QString*, qint64*) const
 {
     return std::nullopt;
 }

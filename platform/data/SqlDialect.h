@@ -87,9 +87,11 @@ public:
     // and reads its column names and every row straight through the
     // engine's own library, when the dialect can do that faster than Qt
     // SQL: nullopt when it cannot for this statement (nothing was run);
-    // otherwise whether it worked, with the engine's text in *error.
+    // otherwise whether it worked, with the engine's text in *error and the
+    // number of rows a change statement changed in *changed when asked.
     virtual std::optional<bool> readRows(const QSqlDatabase& db, const QString& sql, const QVariantList& params,
-                                         QStringList* names, RowStore* rows, QString* error) const;
+                                         QStringList* names, RowStore* rows, QString* error,
+                                         qint64* changed = nullptr) const;
 
     // --- SQL text
 

@@ -56,7 +56,7 @@ int bindValue(sqlite3_stmt* st, int index, const QVariant& v)
 // hands them over (texts as UTF-8), with the types Qt's driver gives
 // (whole numbers qlonglong, reals double, texts QString, blobs QByteArray).
 bool readSqliteRows(sqlite3* h, const QString& sql, const QVariantList& params, QStringList* names, RowStore* rows,
-                    QString* error)
+                    QString* error, qint64* changed)
 {
     auto fail = [&](sqlite3_stmt* st) {
         *error = QString::fromUtf8(sqlite3_errmsg(h));
@@ -119,6 +119,8 @@ bool readSqliteRows(sqlite3* h, const QString& sql, const QVariantList& params, 
     if (rc != SQLITE_DONE)
         return fail(st);
     sqlite3_finalize(st);
+    if (changed)
+        *changed = sqlite3_changes64(h);
     return true;
 }
 
@@ -249,12 +251,13 @@ public:
     }
 
     std::optional<bool> readRows(const QSqlDatabase& db, const QString& sql, const QVariantList& params,
-                                 QStringList* names, RowStore* rows, QString* error) const override
+                                 QStringList* names, RowStore* rows, QString* error,
+                                 qint64* changed) const override
     {
         sqlite3* h = handleOf(db);
         if (!h)
             return std::nullopt;
-        return readSqliteRows(h, sql, params, names, rows, error);
+        return readSqliteRows(h, sql, params, names, rows, error, changed);
     }
 
 private:
