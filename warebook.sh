@@ -6,6 +6,11 @@
 #                        suite on SQLite and on PostgreSQL, then again under
 #                        AddressSanitizer and UndefinedBehaviorSanitizer
 #   ./warebook.sh build  build only (build/bin)
+#   ./warebook.sh bench  install what is needed, build, generate a database of
+#                        100,000 goods on SQLite and on PostgreSQL (a
+#                        throw-away cluster unless WAREBOOK_TEST_PG_HOST names
+#                        a server) and run the benchmarks; arguments after
+#                        "bench" go to Google Benchmark (--benchmark_filter=...)
 #   ./warebook.sh packages
 #                        print the Debian packages the other commands install
 set -euo pipefail
@@ -16,7 +21,7 @@ JOBS=$(nproc)
 
 BUILD_PACKAGES="cmake ninja-build g++ pkg-config qt6-base-dev qt6-5compat-dev
   libqt6sql6-sqlite libqt6sql6-psql libgl-dev nettle-dev libsqlite3-dev
-  libxlsxwriter-dev zlib1g-dev fonts-wqy-zenhei postgresql-client-15"
+  libxlsxwriter-dev zlib1g-dev fonts-wqy-zenhei postgresql-client-15 libbenchmark-dev libpq-dev"
 TEST_PACKAGES="libgtest-dev libgmock-dev poppler-utils unzip postgresql-15"
 
 install_packages() {
@@ -66,8 +71,18 @@ case "${1:-}" in
     build build-asan -DWAREBOOK_SANITIZE=ON
     ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 run_suite build-asan sqlite
     ;;
+  bench)
+    shift
+    install_packages $BUILD_PACKAGES $TEST_PACKAGES
+    build build
+    if [ -z "${WAREBOOK_TEST_PG_HOST:-}" ]; then
+      eval "$(scripts/pg-cluster.sh start)"
+      trap 'scripts/pg-cluster.sh stop' EXIT
+    fi
+    QT_QPA_PLATFORM=offscreen build/bin/warebook_bench "$@"
+    ;;
   *)
-    echo "usage: $0 run | test | build | packages" >&2
+    echo "usage: $0 run | test | build | bench | packages" >&2
     exit 2
     ;;
 esac

@@ -2,6 +2,7 @@
 // same on every engine; what differs is asked of the connection's dialect.
 
 #include "platform/data/DataLayerPrivate.h"
+#include "platform/data/RowStore.h"
 
 #include <QAtomicInteger>
 #include <QCoreApplication>
@@ -261,6 +262,25 @@ bool ConnectionObject::execute(const QString& sql, const QVariantList& params, q
         *recordsAffected = 0;
     if (!d->usable())
         return false;
+    // Straight through the engine's library where the dialect can.
+    QVariantList bound;
+    bound.reserve(params.size());
+    for (const QVariant& p : params)
+        bound << d->dialect().bindValue(p);
+    QStringList names;
+    RowStore rows;
+    QString why;
+    qint64 changed = 0;
+    if (const std::optional<bool> direct = d->dialect().readRows(d->db(), sql, bound, &names, &rows, &why, &changed)) {
+        if (!*direct) {
+            d->fail(why);
+            return false;
+        }
+        d->error.clear();
+        if (recordsAffected)
+            *recordsAffected = changed;
+        return true;
+    }
     QSqlQuery q(d->db());
     if (!d->run(q, sql, params))
         return false;

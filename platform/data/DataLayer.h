@@ -22,6 +22,7 @@
 #include <memory>
 #include <vector>
 
+class RowStore;
 class SqlDialect;
 
 // Creates the empty embedded database file of catalog (and DataBase/).
@@ -175,8 +176,12 @@ public:
     bool addNew();
     bool update();
 
-    // All rows as values (for grids and reports).
+    // All rows as values (for reports); made from the row store when first
+    // asked after a change.
     const std::vector<QVariantList>& rows() const;
+    // The rows as read, for grids: shared, never changed in place (the
+    // recordset copies them before it changes a row a holder still has).
+    std::shared_ptr<const RowStore> rowStore() const;
     QStringList fieldNames() const;
 
     struct Impl;

@@ -2,6 +2,7 @@
 // and edited row by row over one table.
 
 #include "platform/data/DataLayerPrivate.h"
+#include "platform/data/RowStore.h"
 
 #include "platform/text/NumberText.h"
 
@@ -43,16 +44,34 @@ QString VariantToText(const QVariant& value)
 
 namespace {
 
-QVariant normalizedFieldValue(const QSqlQuery& q, int i, const QSqlRecord& rec)
+// Reads a result through Qt SQL into the row store. NUMERIC arrives as a
+// double; make sure it does even if a driver hands it over as text.
+bool readQtRows(QSqlQuery& q, QStringList* names, RowStore* rows)
 {
-    if (q.isNull(i))
-        return QVariant();
-    QVariant v = q.value(i);
-    // NUMERIC arrives as a double; make sure it does even if a driver hands
-    // it over as text.
-    if (rec.field(i).metaType().id() == QMetaType::Double && v.metaType().id() == QMetaType::QString)
-        v = QVariant(v.toString().toDouble());
-    return v;
+    const QSqlRecord rec = q.record();
+    const int n = rec.count();
+    std::vector<bool> numeric(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        *names << rec.fieldName(i);
+        numeric[size_t(i)] = rec.field(i).metaType().id() == QMetaType::Double;
+    }
+    rows->setColumnCount(n);
+    while (q.next()) {
+        rows->beginRow();
+        for (int i = 0; i < n; ++i) {
+            if (q.isNull(i)) {
+                rows->addNull();
+                continue;
+            }
+            const QVariant v = q.value(i);
+            if (numeric[size_t(i)] && v.metaType().id() == QMetaType::QString)
+                rows->addDouble(v.toString().toDouble());
+            else
+                rows->addValue(v);
+        }
+        rows->endRow();
+    }
+    return !q.lastError().isValid();
 }
 
 // The table of a "SELECT ... FROM table [alias] [WHERE ...]" statement; empty
@@ -87,13 +106,24 @@ struct RecordsetObject::Impl {
     bool open = false;
     QString sql;
     QStringList names;
-    std::vector<QVariantList> rows;
+    // Shared with the grids bound to the recordset: copied before the
+    // recordset changes a row while a grid still holds it.
+    std::shared_ptr<RowStore> store = std::make_shared<RowStore>();
+    mutable std::vector<QVariantList> rowList;  // rows(), made when asked
+    mutable bool rowListValid = false;
     int pos = -1;
     enum { None, Adding, Editing } edit = None;
     QVariantList editRow;
     QList<bool> changed;
 
-    int count() const { return int(rows.size()); }
+    int count() const { return store->rowCount(); }
+    RowStore& writableStore()
+    {
+        if (store.use_count() > 1)
+            store = std::make_shared<RowStore>(*store);
+        rowListValid = false;
+        return *store;
+    }
     bool onRow() const { return open && pos >= 0 && pos < count(); }
 
     int indexOf(const QString& name) const
@@ -115,7 +145,7 @@ struct RecordsetObject::Impl {
             return editRow.value(index);
         if (!onRow())
             return QVariant();
-        return rows[size_t(pos)].value(index);
+        return store->value(pos, index);
     }
 
     // Writes a row being edited before the recordset moves away from it.
@@ -147,7 +177,7 @@ bool RecordsetObject::Impl::insertRow(const QString& table, const QStringList& c
         if (idIndex >= 0 && q.next())
             row[idIndex] = q.value(0);
     }
-    rows.push_back(row);
+    writableStore().appendRow(row);
     pos = count() - 1;
     return true;
 }
@@ -175,7 +205,7 @@ bool RecordsetObject::Impl::updateRow(const QString& table, const QStringList& c
         return false;
     }
     if (pos >= 0 && pos < count())
-        rows[size_t(pos)] = row;
+        writableStore().replaceRow(pos, row);
     return true;
 }
 
@@ -194,30 +224,33 @@ bool RecordsetObject::open(const QString& sql, const QVariantList& params)
     if (!c.usable())
         return false;
     QStringList names;
-    std::vector<QVariantList> rows;
-    {
+    auto rows = std::make_shared<RowStore>();
+    QVariantList bound;
+    bound.reserve(params.size());
+    for (const QVariant& p : params)
+        bound << c.dialect().bindValue(p);
+    QString why;
+    if (const std::optional<bool> direct = c.dialect().readRows(c.db(), sql, bound, &names, rows.get(), &why)) {
+        if (!*direct) {
+            c.fail(why);
+            return false;
+        }
+        c.error.clear();
+    } else {
         QSqlQuery q(c.db());
         if (!c.run(q, sql, params))
             return false;
-        const QSqlRecord rec = q.record();
-        for (int i = 0; i < rec.count(); ++i)
-            names << rec.fieldName(i);
-        while (q.next()) {
-            QVariantList row;
-            row.reserve(rec.count());
-            for (int i = 0; i < rec.count(); ++i)
-                row << normalizedFieldValue(q, i, rec);
-            rows.push_back(std::move(row));
-        }
-        if (q.lastError().isValid()) {
+        if (!readQtRows(q, &names, rows.get())) {
             c.fail(datalayer::errorTextOf(q.lastError()));
             return false;
         }
     }
+    rows->squeeze();
     d->sql = sql;
     d->names = names;
-    d->rows = std::move(rows);
-    d->pos = d->rows.empty() ? -1 : 0;
+    d->store = std::move(rows);
+    d->rowListValid = false;
+    d->pos = d->count() == 0 ? -1 : 0;
     d->open = true;
     return true;
 }
@@ -227,7 +260,9 @@ void RecordsetObject::close()
     d->open = false;
     d->sql.clear();
     d->names.clear();
-    d->rows.clear();
+    d->store = std::make_shared<RowStore>();
+    d->rowList.clear();
+    d->rowListValid = false;
     d->pos = -1;
     d->edit = Impl::None;
     d->editRow.clear();
@@ -240,20 +275,20 @@ bool RecordsetObject::bof() const
 {
     if (d->edit == Impl::Adding)
         return false;
-    return !d->open || d->rows.empty() || d->pos < 0;
+    return !d->open || d->count() == 0 || d->pos < 0;
 }
 
 bool RecordsetObject::eof() const
 {
     if (d->edit == Impl::Adding)
         return false;
-    return !d->open || d->rows.empty() || d->pos >= d->count();
+    return !d->open || d->count() == 0 || d->pos >= d->count();
 }
 
 bool RecordsetObject::moveFirst()
 {
     const bool written = d->finishEdit(*this);
-    d->pos = d->rows.empty() ? -1 : 0;
+    d->pos = d->count() == 0 ? -1 : 0;
     return written;
 }
 
@@ -276,7 +311,7 @@ bool RecordsetObject::movePrevious()
 bool RecordsetObject::moveLast()
 {
     const bool written = d->finishEdit(*this);
-    d->pos = d->rows.empty() ? -1 : d->count() - 1;
+    d->pos = d->count() == 0 ? -1 : d->count() - 1;
     return written;
 }
 
@@ -316,7 +351,7 @@ void RecordsetObject::setValue(const QString& name, const QVariant& value)
             return;
         }
         d->edit = Impl::Editing;
-        d->editRow = d->rows[size_t(d->pos)];
+        d->editRow = d->store->row(d->pos);
         d->changed = QList<bool>(d->names.size(), false);
     }
     d->editRow[i] = value;
@@ -364,5 +399,17 @@ bool RecordsetObject::update()
     return mode == Impl::Adding ? d->insertRow(table, cols, values, row) : d->updateRow(table, cols, values, row);
 }
 
-const std::vector<QVariantList>& RecordsetObject::rows() const { return d->rows; }
+const std::vector<QVariantList>& RecordsetObject::rows() const
+{
+    if (!d->rowListValid) {
+        d->rowList.clear();
+        d->rowList.reserve(size_t(d->count()));
+        for (int r = 0; r < d->count(); ++r)
+            d->rowList.push_back(d->store->row(r));
+        d->rowListValid = true;
+    }
+    return d->rowList;
+}
+
+std::shared_ptr<const RowStore> RecordsetObject::rowStore() const { return d->store; }
 QStringList RecordsetObject::fieldNames() const { return d->names; }

@@ -82,3 +82,9 @@ QString SqlDialect::quoteIdentifier(const QString& name)
     n.replace(QLatin1Char('"'), QLatin1String("\"\""));
     return QLatin1Char('"') + n + QLatin1Char('"');
 }
+
+std::optional<bool> SqlDialect::readRows(const QSqlDatabase&, const QString&, const QVariantList&, QStringList*,
+                                         RowStore*, QString*, qint64*) const
+{
+    return std::nullopt;
+}

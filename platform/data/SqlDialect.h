@@ -16,7 +16,10 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <optional>
+
 class QSqlDatabase;
+class RowStore;
 struct ConnectionSettings;
 
 // Column kinds of the schema.
@@ -104,6 +107,16 @@ public:
     // The statement that gives the database's free space back; it runs
     // outside a transaction.
     virtual QString shrinkStatement() const = 0;
+
+    // Runs a statement with bound values (already as bindValue gives them)
+    // and reads its column names and every row straight through the
+    // engine's own library, when the dialect can do that faster than Qt
+    // SQL: nullopt when it cannot for this statement (nothing was run);
+    // otherwise whether it worked, with the engine's text in *error and the
+    // number of rows a change statement changed in *changed when asked.
+    virtual std::optional<bool> readRows(const QSqlDatabase& db, const QString& sql, const QVariantList& params,
+                                         QStringList* names, RowStore* rows, QString* error,
+                                         qint64* changed = nullptr) const;
 
     // --- SQL text
 

@@ -2,6 +2,7 @@
 
 #include "platform/data/DataLayerPrivate.h"
 #include "platform/data/SqlFunctions.h"
+#include "platform/data/RowStore.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -17,6 +18,112 @@ using datalayer::splitPattern;
 using datalayer::sqlString;
 
 namespace {
+
+// Binds a value as Qt's SQLite driver would.
+int bindValue(sqlite3_stmt* st, int index, const QVariant& v)
+{
+    if (!v.isValid() || v.isNull())
+        return sqlite3_bind_null(st, index);
+    switch (v.typeId()) {
+    case QMetaType::QByteArray: {
+        const QByteArray b = v.toByteArray();
+        return sqlite3_bind_blob64(st, index, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT);
+    }
+    case QMetaType::Int:
+    case QMetaType::Bool:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::UChar:
+        return sqlite3_bind_int(st, index, v.toInt());
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::LongLong:
+        return sqlite3_bind_int64(st, index, v.toLongLong());
+    case QMetaType::ULongLong:
+        return sqlite3_bind_int64(st, index, sqlite3_int64(v.toULongLong()));
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return sqlite3_bind_double(st, index, v.toDouble());
+    default: {
+        const QString t = v.toString();
+        return sqlite3_bind_text16(st, index, t.utf16(), int(t.size() * 2), SQLITE_TRANSIENT);
+    }
+    }
+}
+
+// Steps a statement straight into the row store: values go in as SQLite
+// hands them over (texts as UTF-8), with the types Qt's driver gives
+// (whole numbers qlonglong, reals double, texts QString, blobs QByteArray).
+bool readSqliteRows(sqlite3* h, const QString& sql, const QVariantList& params, QStringList* names, RowStore* rows,
+                    QString* error, qint64* changed)
+{
+    auto fail = [&](sqlite3_stmt* st) {
+        *error = QString::fromUtf8(sqlite3_errmsg(h));
+        sqlite3_finalize(st);
+        return false;
+    };
+    sqlite3_stmt* st = nullptr;
+    const void* tail = nullptr;
+    if (sqlite3_prepare16_v2(h, sql.utf16(), int(sql.size() * 2), &st, &tail) != SQLITE_OK)
+        return fail(st);
+    if (tail) {
+        const qsizetype used = (static_cast<const char16_t*>(tail) - reinterpret_cast<const char16_t*>(sql.utf16()));
+        if (!sql.mid(used).trimmed().isEmpty()) {
+            sqlite3_finalize(st);
+            *error = QStringLiteral("Unable to execute multiple statements at a time");
+            return false;
+        }
+    }
+    if (sqlite3_bind_parameter_count(st) != params.size()) {
+        sqlite3_finalize(st);
+        *error = QStringLiteral("Parameter count mismatch");
+        return false;
+    }
+    for (int i = 0; i < params.size(); ++i)
+        if (bindValue(st, i + 1, params.at(i)) != SQLITE_OK)
+            return fail(st);
+    const int n = sqlite3_column_count(st);
+    names->clear();
+    for (int i = 0; i < n; ++i)
+        *names << QString::fromUtf8(sqlite3_column_name(st, i)).remove(QLatin1Char('"'));
+    rows->setColumnCount(n);
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        rows->beginRow();
+        for (int i = 0; i < n; ++i) {
+            switch (sqlite3_column_type(st, i)) {
+            case SQLITE_INTEGER:
+                rows->addLongLong(sqlite3_column_int64(st, i));
+                break;
+            case SQLITE_FLOAT:
+                rows->addDouble(sqlite3_column_double(st, i));
+                break;
+            case SQLITE_TEXT: {
+                const char* text = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+                rows->addText(text, sqlite3_column_bytes(st, i));
+                break;
+            }
+            case SQLITE_BLOB: {
+                const char* blob = static_cast<const char*>(sqlite3_column_blob(st, i));
+                rows->addBlob(blob, sqlite3_column_bytes(st, i));
+                break;
+            }
+            default:
+                rows->addNull();
+                break;
+            }
+        }
+        rows->endRow();
+    }
+    if (rc != SQLITE_DONE)
+        return fail(st);
+    sqlite3_finalize(st);
+    if (changed)
+        *changed = sqlite3_changes64(h);
+    return true;
+}
 
 class SqliteDialect final : public SqlDialect {
 public:
@@ -206,6 +313,16 @@ public:
     }
 
     QString shrinkStatement() const override { return QStringLiteral("VACUUM"); }
+
+    std::optional<bool> readRows(const QSqlDatabase& db, const QString& sql, const QVariantList& params,
+                                 QStringList* names, RowStore* rows, QString* error,
+                                 qint64* changed) const override
+    {
+        sqlite3* h = handleOf(db);
+        if (!h)
+            return std::nullopt;
+        return readSqliteRows(h, sql, params, names, rows, error, changed);
+    }
 
 private:
     static void removeDatabaseFiles(const QString& path)

@@ -150,6 +150,42 @@ void GridModel::doChangePersistent(const QModelIndexList& from, const QModelInde
 
 using namespace grid;
 
+QVariant GridObject::Impl::cell(int r, int c) const
+{
+    const GridRow& row = rows[size_t(r)];
+    if (row.src < 0)
+        return row.cells[c];
+    const int k = c - storeFirstCol;
+    if (k < 0 || k >= storeCols)
+        return QVariant();
+    QVariant v = store->value(row.src, k);
+    // A boolean field shows check boxes and holds -1 / 0 (markIfBoolean).
+    if (v.typeId() == QMetaType::Bool)
+        v = v.toBool() ? -1 : 0;
+    return v;
+}
+
+void GridObject::Impl::ownCells(GridRow& row) const
+{
+    if (row.src < 0)
+        return;
+    QVariantList cells(cols.size());
+    for (int c = storeFirstCol; c < storeFirstCol + storeCols && c < colCount(); ++c) {
+        cells[c] = store->value(row.src, c - storeFirstCol);
+        if (cells[c].typeId() == QMetaType::Bool)
+            cells[c] = cells[c].toBool() ? -1 : 0;
+    }
+    row.cells = std::move(cells);
+    row.src = -1;
+}
+
+QVariant& GridObject::Impl::cellRef(int r, int c)
+{
+    GridRow& row = rows[size_t(r)];
+    ownCells(row);
+    return row.cells[c];
+}
+
 CellStyle* GridObject::Impl::style(int r, int c, bool create)
 {
     if (!validCell(r, c))
@@ -176,14 +212,14 @@ QString GridObject::Impl::cellText(int r, int c) const
 {
     if (!validCell(r, c))
         return QString(QLatin1String(""));
-    return grid::valueText(rows[r].cells[c]);
+    return grid::valueText(cell(r, c));
 }
 
 QString GridObject::Impl::displayText(int r, int c) const
 {
     if (!validCell(r, c))
         return QString();
-    const QVariant& v = rows[r].cells[c];
+    const QVariant v = cell(r, c);
     if (r >= fixedRows) {
         const QString& fmt = cols[c].format;
         if (!fmt.isEmpty()) {
@@ -207,7 +243,7 @@ Qt::Alignment GridObject::Impl::alignmentOf(int r, int c) const
     if (a == flexAlignGeneral) {
         bool numeric = false;
         if (r >= fixedRows)
-            grid::toNumber(rows[r].cells[c], &numeric);
+            grid::toNumber(cell(r, c), &numeric);
         return (numeric ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
     }
     return qtAlignment(a);
@@ -218,7 +254,7 @@ int GridObject::Impl::checkOf(int r, int c) const
     if (!validCell(r, c))
         return flexNoCheckbox;
     if (isBoolCol(c) && r >= fixedRows) {
-        const QVariant& v = rows[r].cells[c];
+        const QVariant v = cell(r, c);
         bool ok = false;
         double d = grid::toNumber(v, &ok);
         if (!ok && v.typeId() == QMetaType::QString)
@@ -301,7 +337,8 @@ void GridObject::Impl::markIfBoolean(int c)
 {
     bool isBool = false;
     for (int r = fixedRows; r < int(rows.size()); ++r) {
-        const QVariant& v = rows[r].cells[c];
+        const GridRow& row = rows[size_t(r)];
+        const QVariant v = row.src < 0 ? row.cells[c] : store->value(row.src, c - storeFirstCol);
         if (v.isNull() || !v.isValid())
             continue;
         isBool = v.typeId() == QMetaType::Bool;
@@ -310,8 +347,11 @@ void GridObject::Impl::markIfBoolean(int c)
     if (!isBool)
         return;
     cols[c].dataType = flexDTBoolean;
+    // Rows reading the row store turn booleans into -1 / 0 as they read.
     for (int r = fixedRows; r < int(rows.size()); ++r) {
-        QVariant& v = rows[r].cells[c];
+        if (rows[size_t(r)].src >= 0)
+            continue;
+        QVariant& v = rows[size_t(r)].cells[c];
         if (!v.isNull())
             v = v.toBool() ? -1 : 0;
     }
@@ -323,11 +363,11 @@ void GridObject::Impl::filterLoadedCells()
     quiet = true;
     for (int r = fixedRows; r < int(rows.size()); ++r) {
         for (int c = fixedCols; c < colCount(); ++c) {
-            QVariant v = rows[r].cells[c];
+            QVariant v = cell(r, c);
             bool flag = false;
             events.filterData(r, c, v, flag);
             if (validCell(r, c))
-                rows[r].cells[c] = v;
+                cellRef(r, c) = v;
         }
     }
     quiet = false;
@@ -365,6 +405,18 @@ void GridObject::Impl::load(const GridData& data)
         for (int i = 0; i < nf; ++i)
             h.cells[fc + i] = data.fieldNames[i];
         rows.push_back(std::move(h));
+    }
+    store = data.store;
+    storeFirstCol = fc;
+    storeCols = store ? std::min(nf, store->columnCount()) : 0;
+    if (store) {
+        rows.reserve(size_t(fixedRows) + size_t(store->rowCount()));
+        for (int i = 0; i < store->rowCount(); ++i) {
+            GridRow r;
+            r.id = takeId();
+            r.src = i;
+            rows.push_back(std::move(r));
+        }
     }
     for (const QVariantList& src : data.rows) {
         GridRow r;
@@ -406,7 +458,7 @@ std::vector<int> GridObject::Impl::sortOrder(int col, bool ascending) const
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     bool anyText = false;
     for (int i = 0; i < n; ++i) {
-        const QVariant& v = rows[size_t(first + i)].cells[col];
+        const QVariant v = cell(first + i, col);
         bool ok = false;
         const double x = grid::toNumber(v, &ok);
         if (ok) {
@@ -421,7 +473,7 @@ std::vector<int> GridObject::Impl::sortOrder(int col, bool ascending) const
     if (anyText) {
         keys.reserve(size_t(n));
         for (int i = 0; i < n; ++i)
-            keys.push_back(collator.sortKey(cls[i] == 2 ? grid::valueText(rows[size_t(first + i)].cells[col])
+            keys.push_back(collator.sortKey(cls[i] == 2 ? grid::valueText(cell(first + i, col))
                                                          : QString()));
     }
     std::vector<int> perm(static_cast<size_t>(n));

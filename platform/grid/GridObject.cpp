@@ -169,8 +169,11 @@ void GridObject::setCols(int n)
     else
         d->model->doBeginRemoveColumns(n, cur - 1);
     d->cols.resize(size_t(n));
+    // Rows reading the row store show nothing beyond the columns they had.
+    d->storeCols = std::clamp(n - d->storeFirstCol, 0, d->storeCols);
     for (GridRow& r : d->rows) {
-        r.cells.resize(n);
+        if (r.src < 0)
+            r.cells.resize(n);
         if (r.style && int(r.style->size()) > n)
             r.style->resize(size_t(n));
     }
@@ -252,7 +255,7 @@ void GridObject::setFormatString(const QString& format)
             text = text.mid(1);
         d->cols[c].alignment = align;
         if (d->fixedRows > 0)
-            d->rows[0].cells[c] = text;
+            d->cellRef(0, c) = text;
     }
     if (d->fixedRows > 0 && d->colCount() > 0)
         d->model->headerDataChanged(Qt::Horizontal, 0, d->colCount() - 1);
@@ -285,14 +288,14 @@ QVariant GridObject::value(int row, int col) const
 {
     if (!d->validCell(row, col))
         return {};
-    return d->rows[row].cells[col];
+    return d->cell(row, col);
 }
 
 void GridObject::setValue(int row, int col, const QVariant& value)
 {
     if (!d->validCell(row, col))
         return;
-    d->rows[row].cells[col] = value;
+    d->cellRef(row, col) = value;
     d->cellsChanged(row, col, row, col);
 }
 
@@ -309,7 +312,7 @@ double GridObject::valueMatrix(int row, int col) const
 {
     if (!d->validCell(row, col))
         return 0;
-    return grid::toNumber(d->rows[row].cells[col]);
+    return grid::toNumber(d->cell(row, col));
 }
 
 int GridObject::colByHeader(const QString& header) const
@@ -363,7 +366,7 @@ void GridObject::addItem(const QString& item, int index)
     }
     const QStringList parts = item.split(QLatin1Char('\t'));
     for (int c = 0; c < int(parts.size()) && c < d->colCount(); ++c)
-        d->rows[index].cells[c] = parts[c];
+        d->cellRef(index, c) = parts[c];
     d->rowChanged(index);
 }
 
@@ -387,7 +390,7 @@ void GridObject::clear(GridClearWhere where, GridClearWhat what)
         if (!d->validCell(r, c))
             return;
         if (text)
-            d->rows[r].cells[c] = QVariant();
+            d->cellRef(r, c) = QVariant();
         if (format && d->rows[r].style && c < int(d->rows[r].style->size()))
             (*d->rows[r].style)[c] = CellStyle{};
     };
@@ -406,8 +409,9 @@ void GridObject::clear(GridClearWhere where, GridClearWhat what)
         if (c0 == 0) {
             if (text) {
                 row.cells = QVariantList(d->cols.size());
+                row.src = -1;
                 if (what == flexClearEverything)
-                    row.data = QVariant();
+                    row.data.reset();
             }
             if (format)
                 row.style.reset();
@@ -421,13 +425,13 @@ void GridObject::clear(GridClearWhere where, GridClearWhat what)
 
 QVariant GridObject::rowData(int row) const
 {
-    return d->validRow(row) ? d->rows[row].data : QVariant();
+    return d->validRow(row) && d->rows[row].data ? *d->rows[row].data : QVariant();
 }
 
 void GridObject::setRowData(int row, const QVariant& data)
 {
     if (d->validRow(row))
-        d->rows[row].data = data;
+        d->rows[row].data = std::make_unique<QVariant>(data);
 }
 
 bool GridObject::rowHidden(int row) const
@@ -524,15 +528,20 @@ void GridObject::setColDataType(int col, GridDataType type)
     d->cols[col].dataType = type;
     if (type == flexDTBoolean) {
         for (int r = d->fixedRows; r < int(d->rows.size()); ++r) {
-            QVariant& v = d->rows[r].cells[col];
+            const QVariant v = d->cell(r, col);
             if (v.isNull() || !v.isValid())
                 continue;
             bool ok = false;
             const double n = grid::toNumber(v, &ok);
+            QVariant checked;
             if (ok)
-                v = n != 0 ? -1 : 0;
+                checked = n != 0 ? -1 : 0;
             else if (v.typeId() == QMetaType::QString)
-                v = v.toString().trimmed().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 ? -1 : 0;
+                checked = v.toString().trimmed().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 ? -1 : 0;
+            else
+                continue;
+            if (checked != v)
+                d->cellRef(r, col) = checked;
         }
     }
     d->cellsChanged(d->fixedRows, col, int(d->rows.size()) - 1, col);

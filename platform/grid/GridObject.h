@@ -12,8 +12,10 @@
 //   - widths and heights are in twips (1/1440 inch; 15 twips a pixel at
 //     96 dpi); colours are 0x00BBGGRR values (FromWinColor);
 //   - a bound recordset shows its field names in row 0 and its rows from
-//     row 1; the grid keeps a copy of the rows, so lines can then be added,
-//     edited and removed like any others.
+//     row 1; the grid keeps the rows as the recordset read them (shared,
+//     not copied) and takes its own copy of a row when one of its cells is
+//     written, so lines can then be added, edited and removed like any
+//     others, and neither side sees the other's changes.
 //
 // Copying a GridObject shares the one grid instance; create() and
 // createOver() make a new instance (the previous one lives on in other
@@ -39,6 +41,7 @@
 class QTableView;
 class QWidget;
 class RecordsetObject;
+class RowStore;
 
 // SelectionMode
 enum GridSelectionMode {
@@ -168,10 +171,12 @@ struct GridEvents {
     std::function<void(int col)> afterSort;
 };
 
-// Rows and field names of a data source.
+// Rows and field names of a data source: the rows as value lists, or a
+// recordset's row store, which the grid reads without copying it.
 struct GridData {
     QStringList fieldNames;
     std::vector<QVariantList> rows;
+    std::shared_ptr<const RowStore> store = {};
 };
 // Reads the data source again; nullopt when it holds no result (a closed
 // recordset), in which case the grid keeps what it shows.

@@ -80,7 +80,7 @@ void GridObject::setCellChecked(int row, int col, GridCheck check)
     if (!d->validCell(row, col))
         return;
     if (d->isBoolCol(col) && row >= d->fixedRows) {
-        d->rows[row].cells[col] = check == flexChecked ? -1 : 0;
+        d->cellRef(row, col) = check == flexChecked ? -1 : 0;
     } else if (CellStyle* s = d->style(row, col, true)) {
         s->check = check;
     }
@@ -380,7 +380,7 @@ double GridObject::sum(int col, int row1, int row2) const
     row2 = std::min(row2, int(d->rows.size()) - 1);
     double s = 0;
     for (int r = row1; r <= row2; ++r)
-        s += grid::toNumber(d->rows[r].cells[col]);
+        s += grid::toNumber(d->cell(r, col));
     return s;
 }
 
@@ -391,7 +391,7 @@ void GridObject::setDataSource(const RecordsetObject& recordset)
     setDataSource(GridDataSource([rs = recordset]() -> std::optional<GridData> {
         if (rs.state() == 0)
             return std::nullopt;
-        return GridData{rs.fieldNames(), rs.rows()};
+        return GridData{rs.fieldNames(), {}, rs.rowStore()};
     }));
 }
 

@@ -6,6 +6,7 @@
 #include "platform/grid/GridObject.h"
 
 #include "platform/data/DataLayer.h"
+#include "platform/data/RowStore.h"
 #include "platform/grid/GridFormat.h"
 #include "platform/text/NumberText.h"
 #include "platform/text/WinColor.h"
@@ -48,8 +49,11 @@ struct CellStyle {
 };
 
 struct GridRow {
-    QVariantList cells;  // always cols() long
-    QVariant data;
+    // Always cols() long, except while the row shows row `src` of the
+    // bound row store: then empty until a cell of it is written.
+    QVariantList cells;
+    int src = -1;
+    std::unique_ptr<QVariant> data;  // rowData(), when a row has one
     std::unique_ptr<std::vector<CellStyle>> style;
     quint64 id = 0;
     int heightTwips = -1;
@@ -125,6 +129,12 @@ struct GridObject::Impl {
 
     GridEvents events;
     GridDataSource source;
+    // The row store of the bound recordset, which rows with a src read:
+    // its columns are the grid's columns from storeFirstCol on, storeCols
+    // of them.
+    std::shared_ptr<const RowStore> store;
+    int storeFirstCol = 0;
+    int storeCols = 0;
 
     // mouse
     QPoint lastMouse;
@@ -165,6 +175,13 @@ struct GridObject::Impl {
         return r;
     }
     quint64 takeId() { return nextId++; }
+
+    // The value of a valid cell.
+    QVariant cell(int r, int c) const;
+    // The value of a valid cell, to be written: a row still reading the
+    // row store takes its own copy of its cells first.
+    QVariant& cellRef(int r, int c);
+    void ownCells(grid::GridRow& row) const;
 
     grid::CellStyle* style(int r, int c, bool create);
     const grid::CellStyle* style(int r, int c) const;

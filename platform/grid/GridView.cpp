@@ -529,7 +529,7 @@ void GridObject::Impl::userEdit(int r, int c, const QString& text)
 {
     if (!validCell(r, c))
         return;
-    rows[r].cells[c] = text;
+    cellRef(r, c) = text;
     cellsChanged(r, c, r, c);
     if (events.afterEdit)
         events.afterEdit(r, c);
@@ -544,7 +544,7 @@ bool GridObject::Impl::userToggle(int r, int c, bool checked)
     if (!validCell(r, c))
         return false;
     if (isBoolCol(c)) {
-        rows[r].cells[c] = checked ? -1 : 0;
+        cellRef(r, c) = checked ? -1 : 0;
     } else if (CellStyle* s = style(r, c, true)) {
         s->check = checked ? flexChecked : flexUnchecked;
     }

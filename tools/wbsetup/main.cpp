@@ -9,10 +9,18 @@
 //   wbsetup server --server HOST[,PORT] --login USER --database NAME [--demo]
 //       a database on a PostgreSQL server; the password comes from
 //       WAREBOOK_DB_PASSWORD or is asked for on the terminal
+//   wbsetup generate [--goods N] [--batches N] [--staff N] [--seed N]
+//                    [--server HOST[,PORT] --login USER] [--database NAME]
+//       a database of a warehouse's size (default 100,000 goods, 200,000
+//       stock batches, 50 staff with rights; login admin / admin), always
+//       the same rows for the same options; embedded unless --server is
+//       given; the database must hold no goods, staff or stock yet
 //
 // The program directory is WAREBOOK_HOME, else this tool's folder.
 
+#include "core/ClientConfig.h"
 #include "core/DatabaseSetup.h"
+#include "database/GeneratedData.h"
 #include "platform/text/Paths.h"
 #include "system/AccessList.h"
 
@@ -65,6 +73,38 @@ int Prepare(const ClientConfigRecord& config, bool demo, bool writeClientFile = 
     }
     return 0;
 }
+
+int Generate(const ClientConfigRecord& config, const GenerateOptions& options)
+{
+    if (const int rc = Prepare(config, false))
+        return rc;
+    ConnectionObject db;
+    if (!db.open(BuildConnectionString(config))) {
+        err() << "wbsetup: " << db.firstErrorText() << "\n";
+        return 1;
+    }
+    QString error;
+    if (!GenerateData(db, options, &error)) {
+        err() << "wbsetup: cannot generate the data: " << error << "\n";
+        return 1;
+    }
+    return 0;
+}
+
+// A whole number not below 0 from an option; false when it is not one.
+bool CountOption(const QCommandLineParser& parser, const QString& name, int* out)
+{
+    if (!parser.isSet(name))
+        return true;
+    bool ok = false;
+    const int n = parser.value(name).toInt(&ok);
+    if (!ok || n < 0) {
+        err() << "wbsetup: --" << name << " needs a whole number not below 0\n";
+        return false;
+    }
+    *out = n;
+    return true;
+}
 }  // namespace
 
 int main(int argc, char** argv)
@@ -73,11 +113,15 @@ int main(int argc, char** argv)
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Prepares Warebook's database and Client.dat."));
     parser.addHelpOption();
-    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("demo | server"));
+    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("demo | server | generate"));
     parser.addOption({QStringLiteral("server"), QStringLiteral("Server host, optionally with ,port"), QStringLiteral("host")});
     parser.addOption({QStringLiteral("login"), QStringLiteral("Server login"), QStringLiteral("user")});
     parser.addOption({QStringLiteral("database"), QStringLiteral("Database name"), QStringLiteral("name"), QStringLiteral("Warebook")});
     parser.addOption({QStringLiteral("demo"), QStringLiteral("Load the demo data into an empty database")});
+    parser.addOption({QStringLiteral("goods"), QStringLiteral("generate: goods items"), QStringLiteral("n")});
+    parser.addOption({QStringLiteral("batches"), QStringLiteral("generate: stock batches"), QStringLiteral("n")});
+    parser.addOption({QStringLiteral("staff"), QStringLiteral("generate: staff with rights"), QStringLiteral("n")});
+    parser.addOption({QStringLiteral("seed"), QStringLiteral("generate: seed of the rows"), QStringLiteral("n")});
     parser.process(app);
 
     const QStringList args = parser.positionalArguments();
@@ -105,6 +149,28 @@ int main(int argc, char** argv)
         }
         config.Password = AskPassword();
         return Prepare(config, parser.isSet(QStringLiteral("demo")));
+    }
+    if (command == QLatin1String("generate")) {
+        ClientConfigRecord config;
+        config.Server = parser.isSet(QStringLiteral("server")) ? parser.value(QStringLiteral("server")) : QStringLiteral(".");
+        config.LoginName = parser.value(QStringLiteral("login"));
+        config.DatabaseName = parser.value(QStringLiteral("database"));
+        if (config.Server != QLatin1String(".")) {
+            if (config.LoginName.isEmpty()) {
+                err() << "wbsetup: generate on a server needs --login\n";
+                return 2;
+            }
+            config.Password = AskPassword();
+        }
+        GenerateOptions options;
+        int seed = int(options.seed);
+        if (!CountOption(parser, QStringLiteral("goods"), &options.goods)
+            || !CountOption(parser, QStringLiteral("batches"), &options.batches)
+            || !CountOption(parser, QStringLiteral("staff"), &options.staff)
+            || !CountOption(parser, QStringLiteral("seed"), &seed))
+            return 2;
+        options.seed = quint32(seed);
+        return Generate(config, options);
     }
     parser.showHelp(2);
 }

@@ -185,3 +185,24 @@ TEST(GridData, LoadsAndSortsAHundredThousandRows)
     EXPECT_EQ(g.textMatrix(1, 1).left(2), "物品");
     QApplication::processEvents();
 }
+
+TEST_F(GridBinding, GridAndRecordsetEachChangeOnlyTheirOwnRows)
+{
+    ASSERT_TRUE(rs.open(QStringLiteral("SELECT ID, 编号, 名称 FROM 物品测试 ORDER BY ID")));
+    GridObject g;
+    g.setDataSource(rs);
+
+    g.setTextMatrix(1, 2, "改过");
+    EXPECT_EQ(rs.text("名称"), "螺丝");
+
+    ASSERT_TRUE(rs.setAbsolutePosition(1));
+    rs.setValue("名称", QStringLiteral("新名称"));
+    ASSERT_TRUE(rs.update()) << db.firstErrorText().toStdString();
+    EXPECT_EQ(rs.text("名称"), "新名称");
+    EXPECT_EQ(g.textMatrix(2, 2), "螺母");
+    EXPECT_EQ(g.textMatrix(1, 2), "改过");
+
+    g.dataRefresh();
+    EXPECT_EQ(g.textMatrix(1, 2), "螺丝");
+    EXPECT_EQ(g.textMatrix(2, 2), "新名称");
+}

@@ -1,0 +1,250 @@
+#include "BenchSupport.h"
+
+#include "core/ClientConfig.h"
+#include "database/GeneratedData.h"
+#include "database/Schema.h"
+#include "platform/text/Paths.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <libpq-fe.h>
+#include <map>
+#include <memory>
+#include <sqlite3.h>
+#include <vector>
+
+const char* const kGoodsListSql =
+    "SELECT ID, 编号, 名称, 简称, 规格, 单位, 单价, 产地, 上限, 下限 FROM 商品信息 ORDER BY 编号";
+
+namespace {
+
+std::unique_ptr<QTemporaryDir>& home()
+{
+    static std::unique_ptr<QTemporaryDir> dir;
+    if (!dir) {
+        dir = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/warebook-bench-XXXXXX"));
+        qputenv("WAREBOOK_HOME", dir->path().toUtf8());
+    }
+    return dir;
+}
+
+bool prepare(BenchDatabase& b, const ClientConfigRecord& config)
+{
+    b.connectionString = BuildConnectionString(config);
+    QString error;
+    QElapsedTimer t;
+    t.start();
+    if (!CreateDatabase(b.connectionString, &error) || !b.db.open(b.connectionString)
+        || !CreateSchema(b.db, &error) || !GenerateData(b.db, GenerateOptions{}, &error)) {
+        fprintf(stderr, "bench: cannot make the %s database: %s\n", b.postgres ? "PostgreSQL" : "SQLite",
+                qPrintable(error.isEmpty() ? b.db.firstErrorText() : error));
+        return false;
+    }
+    // A database in use has its log written back into the file; reading
+    // through a long write-ahead log would slow every read down.
+    if (!b.postgres)
+        b.db.execute(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    else
+        b.db.execute(QStringLiteral("VACUUM ANALYZE"));
+    fprintf(stderr, "bench: %s database generated in %.1f s\n", b.postgres ? "PostgreSQL" : "SQLite",
+            double(t.elapsed()) / 1000.0);
+    return true;
+}
+
+std::unique_ptr<BenchDatabase> g_sqlite, g_postgres;
+bool g_sqliteTried = false, g_postgresTried = false;
+
+struct Ratio {
+    QString label, ours, bare;
+    double target;
+};
+struct Figure {
+    QString label, name, counter;
+    double target;
+};
+std::vector<Ratio>& ratios()
+{
+    static std::vector<Ratio> r;
+    return r;
+}
+std::vector<Figure>& figures()
+{
+    static std::vector<Figure> f;
+    return f;
+}
+
+// The console output as usual, and the medians kept for the ratios.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    std::map<QString, double> times;  // seconds per iteration
+    std::map<QString, std::map<std::string, double>> counters;
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs) {
+            if (r.run_type != Run::RT_Aggregate || r.aggregate_name != "median")
+                continue;
+            const QString name = QString::fromStdString(r.run_name.function_name);
+            times[name] = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
+            for (const auto& [key, c] : r.counters)
+                counters[name][key] = c.value;
+        }
+    }
+};
+
+}  // namespace
+
+BenchDatabase* SqliteBench()
+{
+    if (!g_sqliteTried) {
+        g_sqliteTried = true;
+        home();
+        auto b = std::make_unique<BenchDatabase>();
+        ClientConfigRecord config;
+        config.Server = QStringLiteral(".");
+        config.DatabaseName = QStringLiteral("bench");
+        b->sqliteFile = ProgramPath(QStringLiteral("\\DataBase\\bench.db"));
+        if (prepare(*b, config))
+            g_sqlite = std::move(b);
+    }
+    return g_sqlite.get();
+}
+
+BenchDatabase* PostgresBench()
+{
+    if (!g_postgresTried) {
+        g_postgresTried = true;
+        const QString host = qEnvironmentVariable("WAREBOOK_TEST_PG_HOST");
+        if (host.isEmpty())
+            return nullptr;
+        home();
+        const int port = qEnvironmentVariableIntValue("WAREBOOK_TEST_PG_PORT") > 0
+                             ? qEnvironmentVariableIntValue("WAREBOOK_TEST_PG_PORT")
+                             : 5432;
+        auto b = std::make_unique<BenchDatabase>();
+        b->postgres = true;
+        ClientConfigRecord config;
+        config.Server = QStringLiteral("%1,%2").arg(host).arg(port);
+        config.LoginName = qEnvironmentVariable("WAREBOOK_TEST_PG_USER", QStringLiteral("postgres"));
+        config.Password = qEnvironmentVariable("WAREBOOK_TEST_PG_PASSWORD");
+        config.DatabaseName = QStringLiteral("wbbench_%1").arg(QCoreApplication::applicationPid());
+        // libpq reads the password from PGPASSWORD, never from this string.
+        b->pgConnInfo = QStringLiteral("host=%1 port=%2 user=%3 dbname=%4")
+                            .arg(host).arg(port).arg(config.LoginName, config.DatabaseName).toUtf8();
+        if (!config.Password.isEmpty())
+            qputenv("PGPASSWORD", config.Password.toUtf8());
+        if (prepare(*b, config))
+            g_postgres = std::move(b);
+        else if (!b->connectionString.isEmpty()) {
+            b->db.close();
+            DropDatabase(b->connectionString);
+        }
+    }
+    return g_postgres.get();
+}
+
+void DropBenchDatabases()
+{
+    if (g_postgres) {
+        g_postgres->db.close();
+        QString error;
+        if (!DropDatabase(g_postgres->connectionString, &error))
+            fprintf(stderr, "bench: cannot drop the PostgreSQL database: %s\n", qPrintable(error));
+        g_postgres.reset();
+    }
+    if (g_sqlite) {
+        g_sqlite->db.close();
+        g_sqlite.reset();
+    }
+    home().reset();
+}
+
+sqlite3* OpenBareSqlite(const BenchDatabase& bench)
+{
+    sqlite3* h = nullptr;
+    if (sqlite3_open_v2(bench.sqliteFile.toUtf8().constData(), &h, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        sqlite3_close(h);
+        return nullptr;
+    }
+    sqlite3_busy_timeout(h, 10000);
+    return h;
+}
+
+pg_conn* OpenBarePostgres(const BenchDatabase& bench)
+{
+    PGconn* c = PQconnectdb(bench.pgConnInfo.constData());
+    if (PQstatus(c) != CONNECTION_OK) {
+        fprintf(stderr, "bench: libpq: %s\n", PQerrorMessage(c));
+        PQfinish(c);
+        return nullptr;
+    }
+    return c;
+}
+
+void RegisterEngineBenchmark(const QString& name, bool postgres,
+                             std::function<void(benchmark::State&, BenchDatabase&)> body)
+{
+    benchmark::RegisterBenchmark(name.toUtf8().constData(),
+                                 [postgres, body](benchmark::State& state) {
+                                     BenchDatabase* b = postgres ? PostgresBench() : SqliteBench();
+                                     if (!b) {
+                                         state.SkipWithError(postgres ? "no PostgreSQL server named"
+                                                                      : "no SQLite database");
+                                         for (auto _ : state) {
+                                         }
+                                         return;
+                                     }
+                                     body(state, *b);
+                                 })
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1)
+        ->Repetitions(5)
+        ->ReportAggregatesOnly(true)
+        ->UseRealTime();
+}
+
+void AddRatio(const QString& label, const QString& ours, const QString& bare, double target)
+{
+    ratios().push_back({label, ours, bare, target});
+}
+
+void AddFigure(const QString& label, const QString& benchmarkName, const QString& counter, double target)
+{
+    figures().push_back({label, benchmarkName, counter, target});
+}
+
+int RunBenchmarks(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+
+    printf("\n%-58s %10s %10s %8s %8s\n", "Ratio (median of 5)", "ours ms", "bare ms", "ratio", "target");
+    auto targetText = [](double t) { return t > 0 ? QStringLiteral("<= %1").arg(t) : QStringLiteral("-"); };
+    for (const Ratio& r : ratios()) {
+        const auto a = reporter.times.find(r.ours);
+        const auto b = reporter.times.find(r.bare);
+        if (a == reporter.times.end() || b == reporter.times.end() || b->second <= 0)
+            continue;
+        const double ratio = a->second / b->second;
+        printf("%-58s %10.1f %10.1f %7.2fx %8s%s\n", qPrintable(r.label), a->second * 1000, b->second * 1000, ratio,
+               qPrintable(targetText(r.target)), r.target > 0 && ratio > r.target ? "  (over)" : "");
+    }
+    for (const Figure& f : figures()) {
+        const auto c = reporter.counters.find(f.name);
+        if (c == reporter.counters.end())
+            continue;
+        const auto v = c->second.find(f.counter.toStdString());
+        if (v == c->second.end())
+            continue;
+        printf("%-58s %10s %10s %8.2f %8s%s\n", qPrintable(f.label), "", "", v->second,
+               qPrintable(targetText(f.target)), f.target > 0 && v->second > f.target ? "  (over)" : "");
+    }
+    benchmark::Shutdown();
+    DropBenchDatabases();
+    return 0;
+}

@@ -1,0 +1,55 @@
+#pragma once
+// What the benchmarks share: one generated database per engine for the
+// whole run, bare handles on it (sqlite3, libpq), and the pairs of
+// benchmarks whose ratio the run reports at the end.
+
+#include "platform/data/DataLayer.h"
+
+#include <QString>
+#include <benchmark/benchmark.h>
+
+#include <functional>
+
+struct sqlite3;
+struct pg_conn;
+
+// The list every list benchmark reads: 10 columns of the generated goods,
+// in code order.
+extern const char* const kGoodsListSql;
+
+struct BenchDatabase {
+    bool postgres = false;
+    QString connectionString;
+    ConnectionObject db;  // open on the main thread
+    QString sqliteFile;   // the embedded database's file
+    QByteArray pgConnInfo;  // libpq's connection string (PostgreSQL)
+};
+
+// The generated database of SQLite, made at the first call; null (with the
+// reason printed) when it cannot be made.
+BenchDatabase* SqliteBench();
+// The same on PostgreSQL: on the server named by WAREBOOK_TEST_PG_HOST /
+// _PORT / _USER / _PASSWORD; null when none is named. Dropped at the end
+// of the run.
+BenchDatabase* PostgresBench();
+void DropBenchDatabases();
+
+// A bare connection of the engine's own library on the same database.
+sqlite3* OpenBareSqlite(const BenchDatabase& bench);
+pg_conn* OpenBarePostgres(const BenchDatabase& bench);
+
+// Registers a benchmark of one engine: skipped with a message when the
+// engine's database is not there. Each runs 5 times, one iteration each;
+// the median is reported.
+void RegisterEngineBenchmark(const QString& name, bool postgres,
+                             std::function<void(benchmark::State&, BenchDatabase&)> body);
+
+// A pair reported as ratio = time of `ours` / time of `bare`, against a
+// target (0 for none).
+void AddRatio(const QString& label, const QString& ours, const QString& bare, double target);
+// A counter of a benchmark reported as a figure against a target (0 for
+// none, lower is better).
+void AddFigure(const QString& label, const QString& benchmarkName, const QString& counter, double target);
+
+// Runs the registered benchmarks and prints the ratios; the exit code.
+int RunBenchmarks(int argc, char** argv);

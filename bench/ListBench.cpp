@@ -1,0 +1,285 @@
+// The list path: a recordset of every goods item read value by value, the
+// same bound to a grid and shown, the grid sorted by a text column, and the
+// memory the list holds, each beside the same work done bare.
+
+#include "BenchSupport.h"
+
+#include "platform/grid/GridObject.h"
+
+#include <QApplication>
+#include <QCollator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QWidget>
+
+#include <algorithm>
+#include <libpq-fe.h>
+#include <malloc.h>
+#include <sqlite3.h>
+
+namespace {
+
+// What the bare readers saw, so that nothing is optimised away and the size
+// of the values is known.
+struct BareTotals {
+    qint64 rows = 0;
+    qint64 ints = 0;
+    double reals = 0;
+    qint64 valueBytes = 0;  // text bytes as the engine hands them over, 8 a number
+};
+
+BareTotals readBareSqlite(sqlite3* h, std::vector<QString>* column = nullptr, int columnIndex = -1)
+{
+    BareTotals t;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(h, kGoodsListSql, -1, &st, nullptr) != SQLITE_OK)
+        return t;
+    const int n = sqlite3_column_count(st);
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        ++t.rows;
+        for (int i = 0; i < n; ++i) {
+            switch (sqlite3_column_type(st, i)) {
+            case SQLITE_INTEGER:
+                t.ints += sqlite3_column_int64(st, i);
+                t.valueBytes += 8;
+                break;
+            case SQLITE_FLOAT:
+                t.reals += sqlite3_column_double(st, i);
+                t.valueBytes += 8;
+                break;
+            case SQLITE_TEXT: {
+                const unsigned char* text = sqlite3_column_text(st, i);
+                const int bytes = sqlite3_column_bytes(st, i);
+                benchmark::DoNotOptimize(text);
+                t.valueBytes += bytes;
+                if (column && i == columnIndex)
+                    column->push_back(QString::fromUtf8(reinterpret_cast<const char*>(text), bytes));
+                break;
+            }
+            default:
+                break;
+            }
+        }
+    }
+    sqlite3_finalize(st);
+    return t;
+}
+
+BareTotals readBarePostgres(PGconn* c)
+{
+    BareTotals t;
+    PGresult* r = PQexecParams(c, kGoodsListSql, 0, nullptr, nullptr, nullptr, nullptr, 0);
+    if (PQresultStatus(r) != PGRES_TUPLES_OK) {
+        fprintf(stderr, "bench: libpq: %s\n", PQresultErrorMessage(r));
+        PQclear(r);
+        return t;
+    }
+    const int rows = PQntuples(r), n = PQnfields(r);
+    for (int row = 0; row < rows; ++row) {
+        ++t.rows;
+        for (int i = 0; i < n; ++i) {
+            if (PQgetisnull(r, row, i))
+                continue;
+            const char* v = PQgetvalue(r, row, i);
+            benchmark::DoNotOptimize(v);
+            t.valueBytes += PQgetlength(r, row, i);
+        }
+    }
+    PQclear(r);
+    return t;
+}
+
+bool openGoods(RecordsetObject& rs, BenchDatabase& b, benchmark::State& state)
+{
+    rs.setActiveConnection(b.db);
+    if (!rs.open(QString::fromUtf8(kGoodsListSql))) {
+        state.SkipWithError(qPrintable(b.db.firstErrorText()));
+        return false;
+    }
+    return true;
+}
+
+void recordsetOpen(benchmark::State& state, BenchDatabase& b)
+{
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        RecordsetObject rs;
+        if (!openGoods(rs, b, state))
+            return;
+        state.counters["open_ms"] = double(t.nsecsElapsed()) / 1e6;
+        const int n = rs.fieldCount();
+        for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+            for (int i = 0; i < n; ++i) {
+                QVariant v = rs.value(i);
+                benchmark::DoNotOptimize(v);
+            }
+        state.counters["rows"] = rs.recordCount();
+    }
+}
+
+void bareSqlite(benchmark::State& state, BenchDatabase& b)
+{
+    sqlite3* h = OpenBareSqlite(b);
+    for (auto _ : state) {
+        const BareTotals t = readBareSqlite(h);
+        state.counters["rows"] = double(t.rows);
+    }
+    sqlite3_close(h);
+}
+
+void barePostgres(benchmark::State& state, BenchDatabase& b)
+{
+    PGconn* c = OpenBarePostgres(b);
+    if (!c) {
+        state.SkipWithError("libpq cannot connect");
+        return;
+    }
+    for (auto _ : state) {
+        const BareTotals t = readBarePostgres(c);
+        state.counters["rows"] = double(t.rows);
+    }
+    PQfinish(c);
+}
+
+// A window with a grid over it, as the list windows have.
+struct ListWindow {
+    QWidget top;
+    GridObject grid;
+    ListWindow()
+    {
+        top.resize(1000, 700);
+        grid = GridObject::create(&top, QRect(0, 0, 1000, 700));
+        top.show();
+        QApplication::processEvents();
+    }
+};
+
+void gridShow(benchmark::State& state, BenchDatabase& b)
+{
+    ListWindow w;
+    for (auto _ : state) {
+        RecordsetObject rs;
+        if (!openGoods(rs, b, state))
+            return;
+        w.grid.setDataSource(rs);
+        w.top.repaint();
+        state.counters["rows"] = w.grid.rows() - 1;
+    }
+}
+
+QCollator listCollator()
+{
+    QCollator collator(QLocale(QLocale::Chinese, QLocale::China));
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    return collator;
+}
+
+void gridSort(benchmark::State& state, BenchDatabase& b)
+{
+    ListWindow w;
+    RecordsetObject rs;
+    if (!openGoods(rs, b, state))
+        return;
+    w.grid.setDataSource(rs);
+    const int byName = w.grid.colIndex(QStringLiteral("名称"));
+    const int byCode = w.grid.colIndex(QStringLiteral("编号"));
+    for (auto _ : state) {
+        state.PauseTiming();
+        w.grid.sort(byCode);
+        state.ResumeTiming();
+        w.grid.sort(byName);
+    }
+}
+
+void bareSort(benchmark::State& state, BenchDatabase& b)
+{
+    sqlite3* h = OpenBareSqlite(b);
+    std::vector<QString> names;
+    readBareSqlite(h, &names, 2);
+    sqlite3_close(h);
+    const QCollator collator = listCollator();
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<QString> values = names;
+        state.ResumeTiming();
+        std::sort(values.begin(), values.end(), collator);
+        benchmark::DoNotOptimize(values.data());
+    }
+}
+
+qint64 statusKb(const char* key)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(qstrlen(key)).trimmed().split(' ').value(0).toLongLong();
+    return 0;
+}
+
+// Peak: the growth of the process's resident size while the list is made
+// (the peak counter is reset first); held: the heap the finished list keeps.
+void listMemory(benchmark::State& state, BenchDatabase& b)
+{
+    sqlite3* h = OpenBareSqlite(b);
+    const BareTotals values = readBareSqlite(h);
+    sqlite3_close(h);
+    ListWindow w;
+    for (auto _ : state) {
+        w.grid.setRows(1);
+        malloc_trim(0);
+        QFile clear(QStringLiteral("/proc/self/clear_refs"));
+        if (clear.open(QIODevice::WriteOnly))
+            clear.write("5");
+        clear.close();
+        const qint64 rss0 = statusKb("VmRSS:");
+        const size_t heap0 = mallinfo2().uordblks;
+        {
+            RecordsetObject rs;
+            if (!openGoods(rs, b, state))
+                return;
+            w.grid.setDataSource(rs);
+            w.top.repaint();
+            const double held = double(mallinfo2().uordblks) - double(heap0);
+            const double peak = double(statusKb("VmHWM:") - rss0) * 1024.0;
+            state.counters["value_MB"] = double(values.valueBytes) / 1e6;
+            state.counters["held_MB"] = held / 1e6;
+            state.counters["peak_MB"] = peak / 1e6;
+            state.counters["held_x"] = held / double(values.valueBytes);
+            state.counters["peak_x"] = peak / double(values.valueBytes);
+        }
+        w.grid.clearDataSource();
+    }
+}
+
+}  // namespace
+
+void RegisterListBenchmarks()
+{
+    RegisterEngineBenchmark(QStringLiteral("RecordsetOpen/sqlite/bare"), false, bareSqlite);
+    RegisterEngineBenchmark(QStringLiteral("RecordsetOpen/sqlite/warebook"), false, recordsetOpen);
+    RegisterEngineBenchmark(QStringLiteral("RecordsetGridShow/sqlite/warebook"), false, gridShow);
+    RegisterEngineBenchmark(QStringLiteral("GridSort/bare"), false, bareSort);
+    RegisterEngineBenchmark(QStringLiteral("GridSort/warebook"), false, gridSort);
+    RegisterEngineBenchmark(QStringLiteral("ListMemory/sqlite"), false, listMemory);
+    RegisterEngineBenchmark(QStringLiteral("RecordsetOpen/postgres/bare"), true, barePostgres);
+    RegisterEngineBenchmark(QStringLiteral("RecordsetOpen/postgres/warebook"), true, recordsetOpen);
+    RegisterEngineBenchmark(QStringLiteral("RecordsetGridShow/postgres/warebook"), true, gridShow);
+
+    AddRatio(QStringLiteral("SQLite: recordset open, 100k goods"), QStringLiteral("RecordsetOpen/sqlite/warebook"),
+             QStringLiteral("RecordsetOpen/sqlite/bare"), 1.3);
+    AddRatio(QStringLiteral("SQLite: recordset + grid bind + show"),
+             QStringLiteral("RecordsetGridShow/sqlite/warebook"), QStringLiteral("RecordsetOpen/sqlite/bare"), 1.5);
+    AddRatio(QStringLiteral("Grid sort by 名称 vs std::sort, same collation"), QStringLiteral("GridSort/warebook"),
+             QStringLiteral("GridSort/bare"), 2.0);
+    AddRatio(QStringLiteral("PostgreSQL: recordset open, 100k goods"),
+             QStringLiteral("RecordsetOpen/postgres/warebook"), QStringLiteral("RecordsetOpen/postgres/bare"), 1.3);
+    AddRatio(QStringLiteral("PostgreSQL: recordset + grid bind + show"),
+             QStringLiteral("RecordsetGridShow/postgres/warebook"), QStringLiteral("RecordsetOpen/postgres/bare"), 0);
+    AddFigure(QStringLiteral("100k-row list, heap held / bytes of values"), QStringLiteral("ListMemory/sqlite"),
+              QStringLiteral("held_x"), 2.5);
+    AddFigure(QStringLiteral("100k-row list, peak resident growth / bytes of values"),
+              QStringLiteral("ListMemory/sqlite"), QStringLiteral("peak_x"), 0);
+}

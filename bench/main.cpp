@@ -1,0 +1,19 @@
+// Warebook's benchmarks; ./warebook.sh bench runs them. Google Benchmark's
+// own options (--benchmark_filter=RecordsetOpen ...) work as usual.
+
+#include "BenchSupport.h"
+
+#include <QApplication>
+
+void RegisterListBenchmarks();
+void RegisterPostingBenchmarks();
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    RegisterListBenchmarks();
+    RegisterPostingBenchmarks();
+    return RunBenchmarks(argc, argv);
+}

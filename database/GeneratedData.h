@@ -1,0 +1,61 @@
+#pragma once
+// A realistic database of any size, for measuring the program on data of a
+// warehouse's size: goods with their categories, stock batches, companies,
+// departments, warehouses and staff with rights.
+//
+// The same options always give the same rows (a fixed pseudo-random
+// sequence, no clock), on either engine. Everything goes in through
+// multi-row INSERTs in one transaction. More kinds of rows are added by
+// giving GenerateOptions a count and GenerateData a step of its own.
+
+#include "platform/data/DataLayer.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+struct GenerateOptions {
+    int goods = 100000;    // goods items (级别 1), plus one category for every 1000
+    int batches = 200000;  // rows of 库存信息
+    int staff = 50;        // staff with logins and rights; the first is the administrator
+    int companies = 3;
+    int warehouses = 8;
+    int departments = 6;
+    quint32 seed = 20260101;
+};
+
+// The administrator's login and password of a generated database.
+inline constexpr const char* kGeneratedAdmin = "admin";
+inline constexpr const char* kGeneratedAdminPassword = "admin";
+// The password of every other generated login.
+inline constexpr const char* kGeneratedStaffPassword = "123456";
+
+// The codes the generator gives (for readers of a generated database).
+QString GeneratedGoodsCode(int index);      // 0-based goods item
+QString GeneratedCompanyCode(int index);    // 0-based
+QString GeneratedWarehouseCode(int index);  // 0-based
+
+// Fills a database that has the schema and no master data. False with the
+// reason in *error; nothing is left behind then.
+bool GenerateData(ConnectionObject& connection, const GenerateOptions& options, QString* error = nullptr);
+
+// Rows inserted in groups: one INSERT with many VALUES tuples, which both
+// engines take far faster than one statement a row. Values are bound.
+class BulkInserter {
+public:
+    BulkInserter(ConnectionObject& connection, const QString& table, const QStringList& columns);
+    // Adds a row (as many values as columns); false when a full group could
+    // not be written (firstErrorText() says why).
+    bool add(const QVariantList& row);
+    // Writes what is left; false on failure.
+    bool flush();
+
+private:
+    ConnectionObject& m_connection;
+    QString m_table;
+    QStringList m_columns;
+    QVariantList m_values;
+    int m_rows = 0;
+    int m_rowsPerStatement;
+    QString m_fullStatement;
+};

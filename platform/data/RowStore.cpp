@@ -1,0 +1,219 @@
+#include "platform/data/RowStore.h"
+
+#include <cstring>
+
+namespace {
+
+// Lengths as base-128 digits, low first: one byte below 128.
+qsizetype readLength(const char* p, int* used)
+{
+    qsizetype n = 0;
+    int shift = 0, i = 0;
+    unsigned char b;
+    do {
+        b = static_cast<unsigned char>(p[i++]);
+        n |= qsizetype(b & 0x7f) << shift;
+        shift += 7;
+    } while (b & 0x80);
+    *used = i;
+    return n;
+}
+
+template <typename T>
+T readFixed(const char* p)
+{
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+}  // namespace
+
+RowStore::RowStore(const RowStore& other)
+    : m_rowStart(other.m_rowStart), m_others(other.m_others), m_columns(other.m_columns)
+{
+    m_blocks.reserve(other.m_blocks.size());
+    for (const Block& b : other.m_blocks) {
+        Block copy;
+        copy.data.reset(new char[size_t(b.capacity)]);
+        std::memcpy(copy.data.get(), b.data.get(), size_t(b.size));
+        copy.size = b.size;
+        copy.capacity = b.capacity;
+        m_blocks.push_back(std::move(copy));
+    }
+}
+
+quint64 RowStore::place()
+{
+    const qsizetype n = qsizetype(m_bytes.size());
+    if (m_blocks.empty() || m_blocks.back().capacity - m_blocks.back().size < n) {
+        Block b;
+        b.capacity = std::max(kBlockSize, n);
+        b.data.reset(new char[size_t(b.capacity)]);
+        m_blocks.push_back(std::move(b));
+    }
+    Block& b = m_blocks.back();
+    const quint64 at = (quint64(m_blocks.size() - 1) << 32) | quint64(b.size);
+    if (n > 0)
+        std::memcpy(b.data.get() + b.size, m_bytes.data(), size_t(n));
+    b.size += n;
+    return at;
+}
+
+const char* RowStore::rowData(int row) const
+{
+    const quint64 at = m_rowStart[size_t(row)];
+    return m_blocks[size_t(at >> 32)].data.get() + (at & 0xffffffffu);
+}
+
+void RowStore::addBytes(Tag tag, const char* data, qsizetype size)
+{
+    m_bytes.push_back(char(tag));
+    size_t n = size_t(size);
+    do {
+        const unsigned char b = n & 0x7f;
+        n >>= 7;
+        m_bytes.push_back(char(n ? b | 0x80 : b));
+    } while (n);
+    m_bytes.insert(m_bytes.end(), data, data + size);
+}
+
+void RowStore::addValue(const QVariant& v)
+{
+    if (!v.isValid() || v.isNull()) {
+        addNull();
+        return;
+    }
+    switch (v.typeId()) {
+    case QMetaType::Int:
+        addInt(v.toInt());
+        break;
+    case QMetaType::LongLong:
+        addLongLong(v.toLongLong());
+        break;
+    case QMetaType::Double:
+        addDouble(v.toDouble());
+        break;
+    case QMetaType::Bool:
+        addBool(v.toBool());
+        break;
+    case QMetaType::QString: {
+        const QByteArray utf8 = v.toString().toUtf8();
+        addText(utf8.constData(), utf8.size());
+        break;
+    }
+    case QMetaType::QByteArray: {
+        const QByteArray bytes = v.toByteArray();
+        addBlob(bytes.constData(), bytes.size());
+        break;
+    }
+    default: {
+        const quint32 index = quint32(m_others.size());
+        m_others.push_back(v);
+        addFixed(Other, &index, sizeof index);
+        break;
+    }
+    }
+}
+
+qsizetype RowStore::cellSize(const char* cell)
+{
+    switch (static_cast<unsigned char>(*cell)) {
+    case Null:
+        return 1;
+    case Int32:
+    case Other:
+        return 5;
+    case Int64:
+    case Double:
+        return 9;
+    case Bool:
+        return 2;
+    default: {
+        int used = 0;
+        const qsizetype n = readLength(cell + 1, &used);
+        return 1 + used + n;
+    }
+    }
+}
+
+QVariant RowStore::value(int row, int column) const
+{
+    if (row < 0 || row >= rowCount() || column < 0 || column >= m_columns)
+        return QVariant();
+    const char* p = rowData(row);
+    for (int c = 0; c < column; ++c)
+        p += cellSize(p);
+    switch (static_cast<unsigned char>(*p)) {
+    case Int32:
+        return readFixed<int>(p + 1);
+    case Int64:
+        return readFixed<qint64>(p + 1);
+    case Double:
+        return readFixed<double>(p + 1);
+    case Bool:
+        return p[1] != 0;
+    case Text:
+    case Blob: {
+        int used = 0;
+        const qsizetype n = readLength(p + 1, &used);
+        if (*p == Text)  // "" stays an empty text, not a null one
+            return n == 0 ? QString(QLatin1String("")) : QString::fromUtf8(p + 1 + used, n);
+        return QByteArray(p + 1 + used, n);
+    }
+    case Other:
+        return m_others[readFixed<quint32>(p + 1)];
+    default:
+        return QVariant();
+    }
+}
+
+QVariantList RowStore::row(int row) const
+{
+    QVariantList out;
+    out.reserve(m_columns);
+    for (int c = 0; c < m_columns; ++c)
+        out << value(row, c);
+    return out;
+}
+
+void RowStore::appendRow(const QVariantList& values)
+{
+    beginRow();
+    for (int c = 0; c < m_columns; ++c)
+        addValue(values.value(c));
+    endRow();
+}
+
+void RowStore::replaceRow(int row, const QVariantList& values)
+{
+    if (row < 0 || row >= rowCount())
+        return;
+    m_bytes.clear();
+    for (int c = 0; c < m_columns; ++c)
+        addValue(values.value(c));
+    m_rowStart[size_t(row)] = place();
+}
+
+void RowStore::clear()
+{
+    m_blocks.clear();
+    m_bytes.clear();
+    m_rowStart.clear();
+    m_others.clear();
+}
+
+qsizetype RowStore::memoryUsed() const
+{
+    qsizetype n = qsizetype(m_bytes.capacity() + m_rowStart.capacity() * sizeof(quint64)
+                            + m_others.capacity() * sizeof(QVariant));
+    for (const Block& b : m_blocks)
+        n += b.capacity;
+    return n;
+}
+
+void RowStore::squeeze()
+{
+    m_rowStart.shrink_to_fit();
+    m_others.shrink_to_fit();
+}

@@ -1,0 +1,83 @@
+#pragma once
+// The rows of a recordset, packed: every row one run of bytes in blocks of
+// a fixed size (never moved once written, so a growing store copies
+// nothing), each value a type byte and its payload (texts as UTF-8, numbers
+// as they are). A list of 100,000 rows is then a few allocations instead of a
+// million, reads as fast as the engine hands the values over, and holds
+// little more than the values themselves.
+//
+// Values come back as the QVariant they went in as: an int stays an int, a
+// qlonglong a qlonglong, a text a QString; any other kind of value is kept
+// as its QVariant beside the buffer.
+
+#include <QByteArray>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+
+#include <memory>
+#include <vector>
+
+class RowStore {
+public:
+    RowStore() = default;
+    RowStore(const RowStore& other);
+    RowStore& operator=(const RowStore&) = delete;
+
+    int rowCount() const { return int(m_rowStart.size()); }
+    int columnCount() const { return m_columns; }
+    void setColumnCount(int columns) { m_columns = columns; }
+
+    // The value of a cell; an invalid QVariant for NULL and out of range.
+    QVariant value(int row, int column) const;
+    QVariantList row(int row) const;
+
+    void appendRow(const QVariantList& values);
+    // The row's values replaced (the old bytes stay unused in the buffer).
+    void replaceRow(int row, const QVariantList& values);
+    void clear();
+
+    // Building a row value by value, as a reader steps through a result:
+    // beginRow, one add... per column, endRow.
+    void beginRow() { m_bytes.clear(); }
+    void addNull() { m_bytes.push_back(char(Null)); }
+    void addInt(int v) { addFixed(Int32, &v, sizeof v); }
+    void addLongLong(qint64 v) { addFixed(Int64, &v, sizeof v); }
+    void addDouble(double v) { addFixed(Double, &v, sizeof v); }
+    void addBool(bool v) { m_bytes.push_back(char(Bool)); m_bytes.push_back(char(v ? 1 : 0)); }
+    void addText(const char* utf8, qsizetype size) { addBytes(Text, utf8, size); }
+    void addBlob(const char* data, qsizetype size) { addBytes(Blob, data, size); }
+    void addValue(const QVariant& value);
+    void endRow() { m_rowStart.push_back(place()); }
+    // Gives back what the row index reserved beyond the rows read.
+    void squeeze();
+
+    // Bytes held (buffer, row index and the values kept as QVariant).
+    qsizetype memoryUsed() const;
+
+private:
+    enum Tag : unsigned char { Null, Int32, Int64, Double, Bool, Text, Blob, Other };
+    void addFixed(Tag tag, const void* data, size_t size)
+    {
+        m_bytes.push_back(char(tag));
+        const char* p = static_cast<const char*>(data);
+        m_bytes.insert(m_bytes.end(), p, p + size);
+    }
+    void addBytes(Tag tag, const char* data, qsizetype size);
+    // The row being built (m_bytes) copied into a block; its position.
+    quint64 place();
+    const char* rowData(int row) const;
+    static qsizetype cellSize(const char* cell);
+
+    static constexpr qsizetype kBlockSize = 64 * 1024;
+    struct Block {
+        std::unique_ptr<char[]> data;
+        qsizetype size = 0;
+        qsizetype capacity = 0;
+    };
+    std::vector<Block> m_blocks;
+    std::vector<char> m_bytes;        // the row being built
+    std::vector<quint64> m_rowStart;  // block index << 32 | offset
+    std::vector<QVariant> m_others;
+    int m_columns = 0;
+};
