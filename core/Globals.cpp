@@ -13,9 +13,6 @@ GridColorRecord gGridColors;
 ReportObject gPrintReport;
 int gStartupTimerId = 0;
 int gAssetListKeepPlace = 0;
-PickerContext gStaffPickerCallback;
-PickerContext gOrgPickerCallback;
-GoodsPickerContext gGoodsPicker;
 
 int gWorkDone = 0;
 QStringList gWorkResults;
@@ -42,9 +39,6 @@ void ResetGlobals()
     gPrintReport.clear();
     gStartupTimerId = 0;
     gAssetListKeepPlace = 0;
-    gStaffPickerCallback.clear();
-    gOrgPickerCallback.clear();
-    gGoodsPicker.clear();
     Runtime::instance().resetHandOver();
     QMutexLocker lock(&gWorkLock);
     gWorkDone = 0;

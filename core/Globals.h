@@ -2,12 +2,11 @@
 // Every global of the program, in one place, alive for the whole process;
 // ResetGlobals() puts them all back as the program starts them. Values a
 // window hands to the window it opens are the runtime's hand-over values
-// (platform/runtime/HandOver.h), reset here too. A picker's context
-// (platform/runtime/Picker.h) is declared here beside the others.
+// (platform/runtime/HandOver.h), reset here too. A picker's routine is no
+// global: it lives in the picker window (masterdata/PickerRequest.h).
 
 #include "platform/data/DataLayer.h"
 #include "platform/report/Report.h"
-#include "platform/runtime/Picker.h"
 
 #include <QDomDocument>
 #include <QMutex>
@@ -73,26 +72,6 @@ extern int gStartupTimerId;
 // 1 when the next asset-list refresh keeps the tree position of the one
 // before (set after a rights change, reset by the refresh).
 extern int gAssetListKeepPlace;
-
-// The staff window's pickers: the opener stores its routine here and opens
-// StaffWindow, which takes the routine into the window it makes (the slot is
-// empty again at once, so a later plain opening does not pick). Staff: four
-// texts, 编号, 名称, 部门编号, 部门名称; organisation: 编号 and name.
-extern PickerContext gStaffPickerCallback;
-extern PickerContext gOrgPickerCallback;
-
-// The goods picker's context: the routine that takes the nine texts of a
-// chosen row and, optionally, the warehouse whose stock is offered. The
-// catalogue takes it over when it opens, so it lives in that window only.
-struct GoodsPickerContext : PickerContext {
-    QString warehouseId;
-    void clear() override
-    {
-        PickerContext::clear();
-        warehouseId.clear();
-    }
-};
-extern GoodsPickerContext gGoodsPicker;
 
 // The background count of the start-up sequence writes gWorkDone and
 // gWorkResults; the start-up sequence copies the texts into gHomeResults.

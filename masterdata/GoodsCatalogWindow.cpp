@@ -6,6 +6,7 @@
 #include "core/PluginHost.h"
 #include "masterdata/GoodsEditWindow.h"
 #include "masterdata/MasterTrees.h"
+#include "masterdata/PickerRequest.h"
 #include "platform/text/NumberText.h"
 
 #include <QLabel>
@@ -22,14 +23,18 @@ constexpr qint64 kPackageRowColor = 16709118;
 const QString kBatchSeparator = QStringLiteral("{$分隔符}");
 }  // namespace
 
+int OpenGoodsPicker(PickerContext::Callback callback, WindowBase* opener, const QString& warehouseId)
+{
+    PickerRequest request{std::move(callback), opener};
+    request.warehouseId = warehouseId;
+    return OpenPickerModal(QStringLiteral("GoodsCatalogWindow"), std::move(request));
+}
+
 GoodsCatalogWindow::GoodsCatalogWindow() : WindowBase(QStringLiteral("GoodsCatalogWindow"))
 {
     setupForm(ui);
-    // The opener's routine and warehouse become this window's own; a later
-    // plain opening finds the context empty.
-    m_picker = gGoodsPicker;
-    gGoodsPicker.clear();
-    m_picker.servedBy(this);
+    if (const std::optional<PickerRequest> request = TakePickerRequest(windowName(), m_picker, this))
+        m_pickerWarehouse = request->warehouseId;
 }
 
 void GoodsCatalogWindow::onCreate()
@@ -137,7 +142,7 @@ std::optional<QStringList> GoodsCatalogWindow::VisibleCategoryList() const
 void GoodsCatalogWindow::loadList(GoodsListKind kind, const QString& key)
 {
     const GoodsListQuery q =
-        BuildGoodsListQuery(gConnection.dialect(), kind, key, m_picker.warehouseId, VisibleCategoryList());
+        BuildGoodsListQuery(gConnection.dialect(), kind, key, m_pickerWarehouse, VisibleCategoryList());
     m_batchMode = false;
     if (!m_list.open(q.sql, q.values)) {
         ShowQueryError(gConnection);
@@ -202,7 +207,7 @@ void GoodsCatalogWindow::pickRow(int row)
             openEditor(QStringLiteral("PackageEditWindow"), cell(ColCode), {});
         return;
     }
-    const QString warehouse = m_picker.warehouseId;
+    const QString warehouse = m_pickerWarehouse;
     if (!warehouse.isEmpty() && !m_batchMode) {
         // The first pick lists the item's batches in the warehouse.
         RecordsetObject batches;

@@ -3,6 +3,7 @@
 #include "core/Globals.h"
 #include "masterdata/GoodsData.h"
 #include "platform/grid/GridObject.h"
+#include "platform/runtime/Picker.h"
 #include "platform/runtime/WindowRuntime.h"
 
 #include "ui_GoodsCatalogWindow.h"
@@ -12,10 +13,15 @@
 class QLabel;
 class QTreeWidgetItem;
 
+// Opens the catalogue modally as the goods picker. The routine gets nine
+// texts a chosen row (编号, 名称, 规格, 单位, 单价, 产地, 发票号, 数量,
+// extra); with a warehouse only goods stocked there are offered, batch by
+// batch.
+int OpenGoodsPicker(PickerContext::Callback callback, WindowBase* opener, const QString& warehouseId = QString());
+
 // The goods catalogue: categories on the left, their goods and packages on
-// the right. Opened plainly it maintains the catalogue; opened while the
-// goods picker's context (gGoodsPicker) holds a routine it is the goods
-// picker: it takes that context over, so the routine, the warehouse and the
+// the right. Opened plainly it maintains the catalogue; opened through
+// OpenGoodsPicker it is the goods picker: the routine, the warehouse and the
 // list belong to this window alone.
 class GoodsCatalogWindow : public WindowBase {
     Q_OBJECT
@@ -69,7 +75,8 @@ private:
     static qint64 nodeData(const QTreeWidgetItem* item);
 
     Ui::GoodsCatalogWindow ui;
-    GoodsPickerContext m_picker;
+    PickerContext m_picker;
+    QString m_pickerWarehouse;  // the goods picker's warehouse, empty for all goods
     GridObject m_grid;
     RecordsetObject m_list;
     QLabel* m_hint = nullptr;

@@ -3,6 +3,7 @@
 #include "core/DataAccess.h"
 #include "core/GridSetup.h"
 #include "core/Numbering.h"
+#include "masterdata/GoodsCatalogWindow.h"
 #include "masterdata/GoodsForm.h"
 #include "platform/text/WinColor.h"
 
@@ -78,10 +79,7 @@ void PackageEditWindow::addContent()
 {
     // The picker opens as a window of its own; the routine is called only
     // while this editor is open.
-    gGoodsPicker.set([this](const QStringList& texts) { contentPicked(texts); }, this);
-    gGoodsPicker.warehouseId.clear();
-    Runtime::instance().openModal(QStringLiteral("GoodsCatalogWindow"));
-    gGoodsPicker.clear();
+    OpenGoodsPicker([this](const QStringList& texts) { contentPicked(texts); }, this);
 }
 
 void PackageEditWindow::contentPicked(const QStringList& texts)

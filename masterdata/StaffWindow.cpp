@@ -6,6 +6,7 @@
 #include "core/Numbering.h"
 #include "masterdata/MasterTrees.h"
 #include "masterdata/OrganisationData.h"
+#include "masterdata/PickerRequest.h"
 #include "platform/text/Md5Digest.h"
 
 #include <QApplication>
@@ -50,17 +51,16 @@ QString numberText(const QVariant& value)
 
 }  // namespace
 
+WindowBase* OpenStaffPicker(StaffPickerMode mode, PickerContext::Callback callback, WindowBase* opener)
+{
+    return OpenPickerWindow(QStringLiteral("StaffWindow"), PickerRequest{std::move(callback), opener, mode});
+}
+
 StaffWindow::StaffWindow() : WindowBase(QStringLiteral("StaffWindow"))
 {
     setupForm(ui);
-    // The routines the opener stored now belong to this window; the slots
-    // are empty again for the next opening.
-    m_staffPicker = gStaffPickerCallback;
-    gStaffPickerCallback.clear();
-    m_orgPicker = gOrgPickerCallback;
-    gOrgPickerCallback.clear();
-    m_staffPicker.servedBy(this);
-    m_orgPicker.servedBy(this);
+    if (const std::optional<PickerRequest> request = TakePickerRequest(windowName(), m_picker, this))
+        m_pickMode = request->mode;
 }
 
 void StaffWindow::onCreate()
@@ -265,20 +265,21 @@ void StaffWindow::fillPanel(const EmployeeRecord& e)
 
 void StaffWindow::pickStaff()
 {
-    if (m_grid.mouseRow() < 1 || m_grid.row() < 1 || !m_staffPicker.isSet())
+    if (m_grid.mouseRow() < 1 || m_grid.row() < 1 || !picks(StaffPickEmployee))
         return;
     const int row = m_grid.row();
-    m_staffPicker.pick({m_grid.textMatrix(row, ColCode), m_grid.textMatrix(row, ColName),
-                        m_grid.textMatrix(row, ColUnitCode), m_grid.textMatrix(row, ColUnitName)});
+    m_picker.pick({m_grid.textMatrix(row, ColCode), m_grid.textMatrix(row, ColName),
+                   m_grid.textMatrix(row, ColUnitCode), m_grid.textMatrix(row, ColUnitName)});
     close();
 }
 
 void StaffWindow::pickOrgNode(QTreeWidgetItem* item)
 {
     // The root and the group of units without a parent are no unit.
-    if (!item || !item->parent() || codeOf(item) == QString::number(kUnknownGroupData) || !m_orgPicker.isSet())
+    if (!item || !item->parent() || codeOf(item) == QString::number(kUnknownGroupData) ||
+        !picks(StaffPickOrganisation))
         return;
-    m_orgPicker.pick({codeOf(item), item->text(0)});
+    m_picker.pick({codeOf(item), item->text(0)});
     close();
 }
 

@@ -12,11 +12,18 @@
 
 class QTreeWidgetItem;
 
+// What a staff-window picker hands over: an employee (four texts: 编号,
+// 名称, 部门编号, 部门名称) or a company or department (编号 and name).
+enum StaffPickerMode { StaffPickEmployee = 1, StaffPickOrganisation = 2 };
+
+// Opens the staff window as a picker of that kind, without waiting.
+WindowBase* OpenStaffPicker(StaffPickerMode mode, PickerContext::Callback callback, WindowBase* opener = nullptr);
+
 // The staff of every company and department: the organisation tree, the
 // staff list of the chosen unit, the edit panel of one employee, and the
-// organisation commands of the tool bar. Opened with a routine in
-// gStaffPickerCallback it hands a double-clicked employee to it; with one in
-// gOrgPickerCallback, a double-clicked company or department.
+// organisation commands of the tool bar. Opened as a staff picker it hands a
+// double-clicked employee to the routine; as an organisation picker, a
+// double-clicked company or department.
 class StaffWindow : public WindowBase {
     Q_OBJECT
 public:
@@ -76,12 +83,14 @@ private:
     static QString codeOf(const QTreeWidgetItem* item);
     static bool inUnknownGroup(const QTreeWidgetItem* item);
     void setNodeIcons(QTreeWidgetItem* item);
+    // True while the window picks that kind for an opener.
+    bool picks(StaffPickerMode mode) const { return m_pickMode == mode && m_picker.isSet(); }
 
     Ui::StaffWindow ui;
     GridObject m_grid;
     RecordsetObject m_list;
-    PickerContext m_staffPicker;
-    PickerContext m_orgPicker;
+    PickerContext m_picker;
+    int m_pickMode = 0;  // a StaffPickerMode while the window picks
     ButtonPainter m_painter;
     QString m_company;      // the company of the unit last chosen
     QString m_unitCode;     // the number of the unit Edit_部门 shows

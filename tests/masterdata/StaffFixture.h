@@ -60,9 +60,15 @@ protected:
             {code, QStringLiteral("9") + code.right(5), name, unit, unit, departed});
     }
 
-    StaffWindow* openStaff()
+    StaffWindow* openStaff() { return shown(Runtime::instance().openWindow(QStringLiteral("StaffWindow"))); }
+    // The staff window as a picker of that kind, handing to callback.
+    StaffWindow* openStaffPicker(StaffPickerMode mode, PickerContext::Callback callback, WindowBase* opener)
     {
-        auto* w = qobject_cast<StaffWindow*>(Runtime::instance().openWindow(QStringLiteral("StaffWindow")));
+        return shown(OpenStaffPicker(mode, std::move(callback), opener));
+    }
+    static StaffWindow* shown(WindowBase* window)
+    {
+        auto* w = qobject_cast<StaffWindow*>(window);
         ProcessEvents();
         if (w)
             w->activated();

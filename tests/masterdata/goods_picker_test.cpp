@@ -3,6 +3,7 @@
 // itself and forgets it when it closes.
 
 #include "masterdata/GoodsTestSupport.h"
+#include "masterdata/PickerRequest.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -14,9 +15,10 @@ class GoodsPickerTest : public GoodsTest {
 protected:
     GoodsCatalogWindow* openPicker(const QString& warehouse = QString(), WindowBase* opener = nullptr)
     {
-        gGoodsPicker.set(picks.callback(), opener);
-        gGoodsPicker.warehouseId = warehouse;
-        GoodsCatalogWindow* w = openCatalogue();
+        PickerRequest request{picks.callback(), opener};
+        request.warehouseId = warehouse;
+        auto* w = qobject_cast<GoodsCatalogWindow*>(OpenPickerWindow(QStringLiteral("GoodsCatalogWindow"), request));
+        ProcessEvents();
         EXPECT_TRUE(w && w->isPicker());
         return w;
     }
@@ -28,8 +30,12 @@ TEST_F(GoodsPickerTest, AGoodsItemIsHandedOverAndThePickerCloses)
     GoodsCatalogWindow* w = openPicker();
     ASSERT_NE(w, nullptr);
     EXPECT_TRUE(w->control<QCheckBox>(QStringLiteral("Chk_不关闭"))->isVisibleTo(w->form()));
-    // The global context was taken over: a plain opening does not pick.
-    EXPECT_FALSE(gGoodsPicker.isSet());
+    // The picker took the routine: a plain opening beside it does not pick.
+    GoodsCatalogWindow* beside = openCatalogue();
+    ASSERT_NE(beside, nullptr);
+    EXPECT_FALSE(beside->isPicker());
+    beside->close();
+    ProcessEvents();
     doubleClickCode(w->grid(), QStringLiteral("BG13000004"));
     ASSERT_EQ(picks.calls.size(), 1);
     EXPECT_EQ(picks.calls[0], (QStringList{"BG13000004", "签字笔", "0.5mm 黑色", "支", "2.5", "上海", "", "", "日常办公"}));

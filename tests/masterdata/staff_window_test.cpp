@@ -436,12 +436,13 @@ TEST_F(StaffWindowTest, StaffPickerHandsTheRowAndCloses)
 {
     StaffWindow* opener = openStaff();
     QList<QStringList> picked;
-    gStaffPickerCallback.set([&](const QStringList& texts) { picked << texts; }, opener);
-    StaffWindow* picker = openStaff();
+    StaffWindow* picker =
+        openStaffPicker(StaffPickEmployee, [&](const QStringList& texts) { picked << texts; }, opener);
+    ASSERT_NE(picker, nullptr);
     ASSERT_NE(picker, opener);
-    EXPECT_FALSE(gStaffPickerCallback.isSet());  // the window took it: a later plain opening does not pick
 
-    // A plain window beside it opens and closes without touching the picker.
+    // The picker took the routine: a plain window beside it does not pick,
+    // and it opens and closes without touching the picker.
     StaffWindow* plain = openStaff();
     doubleClickRow(plain, rowOf(plain, QStringLiteral("赵六")));
     EXPECT_FALSE(plain->isClosed());
@@ -457,8 +458,8 @@ TEST_F(StaffWindowTest, StaffPickerHandsTheRowAndCloses)
     EXPECT_TRUE(picker->isClosed());
 
     // A company as the unit.
-    gStaffPickerCallback.set([&](const QStringList& texts) { picked << texts; }, opener);
-    picker = openStaff();
+    picker = openStaffPicker(StaffPickEmployee, [&](const QStringList& texts) { picked << texts; }, opener);
+    ASSERT_NE(picker, nullptr);
     doubleClickRow(picker, rowOf(picker, QStringLiteral("张三")));
     ASSERT_EQ(picked.size(), 2);
     EXPECT_EQ(picked[1], (QStringList{QStringLiteral("1000003"), QStringLiteral("张三"), QStringLiteral("20001"),
@@ -469,8 +470,8 @@ TEST_F(StaffWindowTest, PickerNeverCallsAClosedOpener)
 {
     StaffWindow* opener = openStaff();
     int calls = 0;
-    gStaffPickerCallback.set([&](const QStringList&) { ++calls; }, opener);
-    StaffWindow* picker = openStaff();
+    StaffWindow* picker = openStaffPicker(StaffPickEmployee, [&](const QStringList&) { ++calls; }, opener);
+    ASSERT_NE(picker, nullptr);
     opener->close();
     doubleClickRow(picker, rowOf(picker, QStringLiteral("张三")));
     EXPECT_EQ(calls, 0);
@@ -480,9 +481,9 @@ TEST_F(StaffWindowTest, OrganisationPickerHandsTheNode)
 {
     StaffWindow* opener = openStaff();
     QList<QStringList> picked;
-    gOrgPickerCallback.set([&](const QStringList& texts) { picked << texts; }, opener);
-    StaffWindow* picker = openStaff();
-    EXPECT_FALSE(gOrgPickerCallback.isSet());
+    StaffWindow* picker =
+        openStaffPicker(StaffPickOrganisation, [&](const QStringList& texts) { picked << texts; }, opener);
+    ASSERT_NE(picker, nullptr);
     for (const char* none : {"所有公司", "未知分类"}) {
         doubleClickNode(picker, QString::fromUtf8(none));
         EXPECT_TRUE(picked.isEmpty()) << none;
@@ -497,6 +498,23 @@ TEST_F(StaffWindowTest, OrganisationPickerHandsTheNode)
     doubleClickNode(plain, QStringLiteral("分公司"));
     EXPECT_FALSE(plain->isClosed());
     EXPECT_EQ(picked.size(), 1);
+}
+
+TEST_F(StaffWindowTest, EachPickerKindAnswersOnlyItsOwnGesture)
+{
+    // A staff picker ignores the tree; an organisation picker ignores the list.
+    for (StaffPickerMode mode : {StaffPickEmployee, StaffPickOrganisation}) {
+        int calls = 0;
+        StaffWindow* picker = openStaffPicker(mode, [&](const QStringList&) { ++calls; }, nullptr);
+        ASSERT_NE(picker, nullptr);
+        if (mode == StaffPickEmployee)
+            doubleClickNode(picker, QStringLiteral("门店"));
+        else
+            doubleClickRow(picker, rowOf(picker, QStringLiteral("张三")));
+        EXPECT_EQ(calls, 0) << mode;
+        EXPECT_FALSE(picker->isClosed()) << mode;
+        picker->close();
+    }
 }
 
 }  // namespace
