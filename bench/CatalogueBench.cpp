@@ -10,9 +10,11 @@
 #include "masterdata/GoodsCatalogWindow.h"
 #include "masterdata/GoodsData.h"
 #include "platform/data/SqlDialect.h"
+#include "platform/grid/GridObject.h"
 #include "platform/runtime/WindowRuntime.h"
 
 #include <QApplication>
+#include <QWidget>
 
 #include <libpq-fe.h>
 #include <sqlite3.h>
@@ -185,6 +187,31 @@ void windowCatalogue(benchmark::State& state, BenchDatabase& b, const QString& w
     }
 }
 
+// The list alone, without the window: the catalogue's data function, a
+// recordset and a plain grid bound to it and shown. Beside the window it
+// tells what the window adds.
+void listOnly(benchmark::State& state, BenchDatabase& b, const QString& warehouse)
+{
+    QWidget top;
+    top.resize(1000, 700);
+    GridObject grid = GridObject::create(&top, QRect(0, 0, 1000, 700));
+    top.show();
+    QApplication::processEvents();
+    for (auto _ : state) {
+        const std::vector<Statement> statements = catalogueStatements(b.db.dialect(), warehouse);
+        RecordsetObject rs;
+        rs.setActiveConnection(b.db);
+        for (const Statement& s : statements)
+            if (!rs.open(s.sql, s.values)) {
+                state.SkipWithError(qPrintable(b.db.firstErrorText()));
+                return;
+            }
+        grid.setDataSource(rs);
+        top.repaint();
+        state.counters["rows"] = grid.rows() - 1;
+    }
+}
+
 }  // namespace
 
 void RegisterCatalogueBenchmarks()
@@ -196,6 +223,8 @@ void RegisterCatalogueBenchmarks()
                                 [](benchmark::State& s, BenchDatabase& b) { bareCatalogue(s, b, QString()); });
         RegisterEngineBenchmark(QStringLiteral("GoodsCatalogueOpen/%1/warebook").arg(engine), pg,
                                 [](benchmark::State& s, BenchDatabase& b) { windowCatalogue(s, b, QString()); });
+        RegisterEngineBenchmark(QStringLiteral("GoodsCatalogueList/%1/warebook").arg(engine), pg,
+                                [](benchmark::State& s, BenchDatabase& b) { listOnly(s, b, QString()); });
         RegisterEngineBenchmark(QStringLiteral("GoodsPickerWarehouse/%1/bare").arg(engine), pg,
                                 [stocked](benchmark::State& s, BenchDatabase& b) { bareCatalogue(s, b, stocked); });
         RegisterEngineBenchmark(QStringLiteral("GoodsPickerWarehouse/%1/warebook").arg(engine), pg,
@@ -204,6 +233,9 @@ void RegisterCatalogueBenchmarks()
         AddRatio(name + QStringLiteral(": goods catalogue opened and shown, 100k goods"),
                  QStringLiteral("GoodsCatalogueOpen/%1/warebook").arg(engine),
                  QStringLiteral("GoodsCatalogueOpen/%1/bare").arg(engine), 1.3);
+        AddRatio(name + QStringLiteral(": … the same statements, list bound to a plain grid and shown"),
+                 QStringLiteral("GoodsCatalogueList/%1/warebook").arg(engine),
+                 QStringLiteral("GoodsCatalogueOpen/%1/bare").arg(engine), 0);
         AddRatio(name + QStringLiteral(": goods picker of a warehouse opened and shown"),
                  QStringLiteral("GoodsPickerWarehouse/%1/warebook").arg(engine),
                  QStringLiteral("GoodsPickerWarehouse/%1/bare").arg(engine), 1.3);
