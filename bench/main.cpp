@@ -7,6 +7,7 @@
 
 void RegisterListBenchmarks();
 void RegisterPostingBenchmarks();
+void RegisterCatalogueBenchmarks();
 
 int main(int argc, char** argv)
 {
@@ -15,5 +16,6 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     RegisterListBenchmarks();
     RegisterPostingBenchmarks();
+    RegisterCatalogueBenchmarks();
     return RunBenchmarks(argc, argv);
 }

@@ -2,6 +2,8 @@
 
 #include "platform/text/Md5Digest.h"
 
+#include <algorithm>
+#include <iterator>
 #include <random>
 
 namespace {
@@ -61,9 +63,44 @@ QString makeName(Dice& dice, int minChars, int maxChars)
     return s;
 }
 
-QString categoryCode(int index) { return QStringLiteral("L%1").arg(index + 1, 4, 10, QLatin1Char('0')); }
-QString departmentCode(int index) { return QStringLiteral("3%1").arg(index + 1, 4, 10, QLatin1Char('0')); }
-QString staffCode(int index) { return QStringLiteral("1%1").arg(index + 1, 6, 10, QLatin1Char('0')); }
+const char* const kEducations[] = {"博士", "硕士", "本科", "大专", "高中"};
+const char* const kAssetStates[] = {"在用", "闲置", "维修", "报废"};
+const char* const kAssetKinds[] = {"办公设备", "电子设备", "运输工具", "房屋建筑", "机器设备"};
+const char* const kAssetSources[] = {"购入", "捐赠", "调入", "自建"};
+const char* const kPartnerKinds[] = {"商贸有限公司", "五金厂", "贸易公司", "实业有限公司", "批发部", "科技有限公司"};
+const char* const kPartnerGroups[] = {"供应商", "客户", "外协单位", "其他往来"};
+struct MethodRow {
+    const char* name;
+    int inbound;
+    int preset;
+};
+// 采购入库 and 领用出库 are the presets the program relies on.
+const MethodRow kMethods[] = {{"采购入库", 1, 1}, {"领用出库", 0, 1}, {"其他入库", 1, 0}, {"其他出库", 0, 0},
+                              {"销售出库", 0, 0}, {"调拨入库", 1, 0}, {"调拨出库", 0, 0}, {"退货入库", 1, 0}};
+
+QString categoryCode(int index) { return GeneratedCategoryCode(index); }
+QString departmentCode(int index) { return GeneratedDepartmentCode(index); }
+QString staffCode(int index) { return GeneratedStaffCode(index); }
+
+// The company a department belongs to, up its tree.
+int companyOfDepartment(const GenerateOptions& o, int index)
+{
+    const int companies = std::max(1, o.companies);
+    while (index >= companies)
+        index = (index - companies) / 2;
+    return index;
+}
+
+// Codes and names of a small list, numbered from `first`.
+template <size_t N>
+bool insertNamedList(ConnectionObject& db, const char* table, int first, const char* const (&names)[N])
+{
+    BulkInserter list(db, QString::fromUtf8(table), {QStringLiteral("编号"), QStringLiteral("名称")});
+    for (size_t i = 0; i < N; ++i)
+        if (!list.add({QString::number(first + int(i)), QString::fromUtf8(names[i])}))
+            return false;
+    return list.flush();
+}
 
 QString permissionCodes(Dice& dice, bool all)
 {
@@ -83,8 +120,7 @@ bool generateOrganisation(ConnectionObject& db, const GenerateOptions& o)
     BulkInserter departments(db, QStringLiteral("部门信息"),
                              {QStringLiteral("编号"), QStringLiteral("名称"), QStringLiteral("上级")});
     for (int i = 0; i < o.departments; ++i)
-        if (!departments.add({departmentCode(i), QStringLiteral("第%1部门").arg(i + 1),
-                              GeneratedCompanyCode(i % std::max(1, o.companies))}))
+        if (!departments.add({departmentCode(i), QStringLiteral("第%1部门").arg(i + 1), GeneratedDepartmentParent(o, i)}))
             return false;
     BulkInserter warehouses(db, QStringLiteral("仓库信息"), {QStringLiteral("编号"), QStringLiteral("名称")});
     for (int i = 0; i < o.warehouses; ++i)
@@ -100,10 +136,10 @@ bool generateGoods(ConnectionObject& db, const GenerateOptions& o, Dice& dice)
                         QStringLiteral("上级"), QStringLiteral("规格"), QStringLiteral("单位"), QStringLiteral("单价"),
                         QStringLiteral("产地"), QStringLiteral("隐藏"), QStringLiteral("备注"), QStringLiteral("上限"),
                         QStringLiteral("下限")});
-    const int categories = o.goods > 0 ? (o.goods + 999) / 1000 : 0;
+    const int categories = GeneratedCategoryCount(o);
     for (int i = 0; i < categories; ++i) {
         const QString name = makeName(dice, 2, 3) + QStringLiteral("类");
-        if (!goods.add({categoryCode(i), name, name, 0, QStringLiteral(""), QVariant(), QVariant(), QVariant(),
+        if (!goods.add({categoryCode(i), name, name, 0, GeneratedCategoryParent(o, i), QVariant(), QVariant(), QVariant(),
                         QVariant(), 0, QVariant(), QVariant(), QVariant()}))
             return false;
     }
@@ -138,6 +174,16 @@ bool generateBatches(ConnectionObject& db, const GenerateOptions& o, Dice& dice)
     return stock.flush();
 }
 
+QString someTopCategories(const GenerateOptions& o, Dice& dice)
+{
+    QString granted;
+    const int categories = GeneratedCategoryCount(o);
+    for (int c = 0; c < categories; ++c)
+        if (GeneratedCategoryParent(o, c) == QLatin1String("0") && dice.below(2) == 0)
+            granted += QLatin1Char(',') + categoryCode(c);
+    return granted;
+}
+
 bool generateStaff(ConnectionObject& db, const GenerateOptions& o, Dice& dice)
 {
     BulkInserter staff(db, QStringLiteral("员工信息"),
@@ -145,20 +191,26 @@ bool generateStaff(ConnectionObject& db, const GenerateOptions& o, Dice& dice)
                         QStringLiteral("上级"), QStringLiteral("职位"), QStringLiteral("离职"),
                         QStringLiteral("店面编号"), QStringLiteral("性别"), QStringLiteral("电话"),
                         QStringLiteral("部门"), QStringLiteral("允许登录"), QStringLiteral("密码"),
-                        QStringLiteral("权限"), QStringLiteral("可搜隐藏商品")});
+                        QStringLiteral("权限"), QStringLiteral("可搜隐藏商品"), QStringLiteral("商品权限")});
+    // The administrator sees every category, the others some of the
+    // top-level ones (the catalogue grants by top-level category).
+    const int categories = GeneratedCategoryCount(o);
+    QString everyCategory;
+    for (int c = 0; c < categories; ++c)
+        everyCategory += QLatin1Char(',') + categoryCode(c);
     BulkInserter rights(db, QStringLiteral("仓库查看权限"), {QStringLiteral("仓库编号"), QStringLiteral("员工编号")});
     const QString adminDigest = PasswordDigest(QString::fromUtf8(kGeneratedAdminPassword));
     const QString staffDigest = PasswordDigest(QString::fromUtf8(kGeneratedStaffPassword));
     for (int i = 0; i < o.staff; ++i) {
         const bool admin = i == 0;
         const int dept = dice.below(o.departments);
-        const QString company = GeneratedCompanyCode(dept % std::max(1, o.companies));
+        const QString company = GeneratedCompanyCode(companyOfDepartment(o, dept));
         if (!staff.add({staffCode(i), QStringLiteral("%1").arg(100001 + i),
                         admin ? QString::fromUtf8(kGeneratedAdmin) : dice.pick(kSurnames) + makeName(dice, 1, 2), 1,
                         departmentCode(dept), admin ? QStringLiteral("系统管理员") : dice.pick(kPositions), 0, company,
                         dice.below(2), QStringLiteral("138%1").arg(dice.between(0, 99999999), 8, 10, QLatin1Char('0')),
                         departmentCode(dept), 1, admin ? adminDigest : staffDigest, permissionCodes(dice, admin),
-                        admin ? 1 : 0}))
+                        admin ? 1 : 0, admin ? everyCategory : someTopCategories(o, dice)}))
             return false;
         for (int w = 0; w < o.warehouses; ++w)
             if ((admin || dice.below(2) == 0) && !rights.add({GeneratedWarehouseCode(w), staffCode(i)}))
@@ -167,11 +219,113 @@ bool generateStaff(ConnectionObject& db, const GenerateOptions& o, Dice& dice)
     return staff.flush() && rights.flush();
 }
 
+
+// Packages (级别 2) in the categories, each with 2 to 5 distinct goods items.
+bool generatePackages(ConnectionObject& db, const GenerateOptions& o, Dice& dice)
+{
+    if (o.goods <= 0 || o.packages <= 0)
+        return true;
+    BulkInserter headers(db, QStringLiteral("商品信息"),
+                         {QStringLiteral("编号"), QStringLiteral("名称"), QStringLiteral("简称"), QStringLiteral("级别"),
+                          QStringLiteral("上级"), QStringLiteral("单位"), QStringLiteral("单价"), QStringLiteral("隐藏"),
+                          QStringLiteral("备注")});
+    BulkInserter lines(db, QStringLiteral("包裹信息"),
+                       {QStringLiteral("包裹编号"), QStringLiteral("物品编号"), QStringLiteral("数量"),
+                        QStringLiteral("摘要")});
+    const int categories = GeneratedCategoryCount(o);
+    for (int i = 0; i < o.packages; ++i) {
+        const QString code = GeneratedPackageCode(i);
+        const QString name = makeName(dice, 2, 2) + dice.pick(kGoodsKinds) + QStringLiteral("套装");
+        if (!headers.add({code, name, name.left(3), 2, categoryCode(dice.below(categories)), QStringLiteral("套"),
+                          dice.money(10, 999), 0, QVariant()}))
+            return false;
+        const int count = std::min(o.goods, dice.between(2, 5));
+        const int first = dice.below(o.goods);
+        const int step = 1 + dice.below(std::max(1, o.goods / count));
+        for (int k = 0; k < count; ++k) {
+            const double quantity = dice.below(5) == 0 ? 0.5 : double(dice.between(1, 10));
+            if (!lines.add({code, GeneratedGoodsCode((first + k * step) % o.goods), quantity,
+                            quantity < 1 ? QVariant(QStringLiteral("半份")) : QVariant()}))
+                return false;
+        }
+    }
+    return headers.flush() && lines.flush();
+}
+
+// Partner groups (级别 0, 上级 "0") and the partners in them (级别 1).
+bool generatePartners(ConnectionObject& db, const GenerateOptions& o, Dice& dice)
+{
+    const int groups = std::max(0, o.partnerGroups);
+    const int partners = groups > 0 ? std::max(0, o.partners) : 0;
+    BulkInserter rows(db, QStringLiteral("供应商信息"),
+                      {QStringLiteral("编号"), QStringLiteral("名称"), QStringLiteral("简称"), QStringLiteral("联系人"),
+                       QStringLiteral("手机"), QStringLiteral("电话"), QStringLiteral("地址"), QStringLiteral("上级"),
+                       QStringLiteral("级别")});
+    const int groupNames = int(std::size(kPartnerGroups));
+    for (int g = 0; g < groups; ++g) {
+        const QString name = g < groupNames ? QString::fromUtf8(kPartnerGroups[g]) : QStringLiteral("往来%1组").arg(g + 1);
+        if (!rows.add({GeneratedPartnerCode(g), name, QVariant(), QVariant(), QVariant(), QVariant(), QVariant(),
+                       QStringLiteral("0"), 0}))
+            return false;
+    }
+    for (int p = 0; p < partners; ++p) {
+        const QString place = dice.pick(kPlaces);
+        const QString brand = makeName(dice, 2, 3);
+        if (!rows.add({GeneratedPartnerCode(groups + p), place + brand + dice.pick(kPartnerKinds), brand,
+                       dice.pick(kSurnames) + (dice.below(2) ? QStringLiteral("经理") : QStringLiteral("先生")),
+                       QStringLiteral("139%1").arg(dice.between(0, 99999999), 8, 10, QLatin1Char('0')),
+                       QStringLiteral("0%1-%2").arg(dice.between(10, 99)).arg(dice.between(1000000, 9999999)),
+                       place + QStringLiteral("市") + makeName(dice, 2, 2) + QStringLiteral("路%1号").arg(dice.between(1, 999)),
+                       GeneratedPartnerCode(p % groups), 1}))
+            return false;
+    }
+    return rows.flush();
+}
+
+// The small lists the master-data windows keep, and the stock movement
+// methods.
+bool generateBaseLists(ConnectionObject& db)
+{
+    BulkInserter methods(db, QStringLiteral("操作方式"),
+                         {QStringLiteral("编号"), QStringLiteral("名称"), QStringLiteral("类型"), QStringLiteral("预置")});
+    for (size_t i = 0; i < std::size(kMethods); ++i)
+        if (!methods.add({QString::number(160001 + int(i)), QString::fromUtf8(kMethods[i].name), kMethods[i].inbound,
+                          kMethods[i].preset}))
+            return false;
+    const char* const duties[] = {"系统管理员", "仓管员", "采购员", "销售员", "会计", "出纳", "主管", "经理"};
+    return methods.flush() && insertNamedList(db, "单位信息", 40001, kUnits)
+           && insertNamedList(db, "职务信息", 90001, duties) && insertNamedList(db, "学历信息", 100001, kEducations)
+           && insertNamedList(db, "籍贯信息", 110001, kPlaces) && insertNamedList(db, "使用情况", 50001, kAssetStates)
+           && insertNamedList(db, "资产类别", 60001, kAssetKinds) && insertNamedList(db, "资产来源", 70001, kAssetSources);
+}
 }  // namespace
 
 QString GeneratedGoodsCode(int index) { return QStringLiteral("G%1").arg(index + 1, 7, 10, QLatin1Char('0')); }
 QString GeneratedCompanyCode(int index) { return QStringLiteral("2%1").arg(index + 1, 4, 10, QLatin1Char('0')); }
 QString GeneratedWarehouseCode(int index) { return QStringLiteral("8%1").arg(index + 1, 4, 10, QLatin1Char('0')); }
+QString GeneratedCategoryCode(int index) { return QString::number(13000001 + index); }
+QString GeneratedPackageCode(int index) { return QStringLiteral("P%1").arg(index + 1, 7, 10, QLatin1Char('0')); }
+QString GeneratedDepartmentCode(int index) { return QStringLiteral("3%1").arg(index + 1, 4, 10, QLatin1Char('0')); }
+QString GeneratedStaffCode(int index) { return QStringLiteral("1%1").arg(index + 1, 6, 10, QLatin1Char('0')); }
+QString GeneratedPartnerCode(int index) { return QString::number(150001 + index); }
+
+int GeneratedCategoryCount(const GenerateOptions& o) { return o.goods > 0 ? (o.goods + 999) / 1000 : 0; }
+
+QString GeneratedCategoryParent(const GenerateOptions& o, int index)
+{
+    const int tops = std::max(1, o.topCategories);
+    if (index < tops)
+        return QStringLiteral("0");
+    return GeneratedCategoryCode((index - tops) / std::max(1, o.categoryFanout));
+}
+
+QString GeneratedDepartmentParent(const GenerateOptions& o, int index)
+{
+    const int companies = std::max(1, o.companies);
+    if (index < companies)
+        return GeneratedCompanyCode(index);
+    return GeneratedDepartmentCode((index - companies) / 2);
+}
 
 BulkInserter::BulkInserter(ConnectionObject& connection, const QString& table, const QStringList& columns)
     : m_connection(connection), m_table(table), m_columns(columns),
@@ -221,23 +375,28 @@ bool GenerateData(ConnectionObject& db, const GenerateOptions& options, QString*
             *error = why;
         return false;
     };
-    if (o.goods < 0 || o.batches < 0 || o.staff < 0) {
+    if (o.goods < 0 || o.batches < 0 || o.staff < 0 || o.packages < 0 || o.partners < 0 || o.partnerGroups < 0) {
         db.setErrorText(QStringLiteral("The counts cannot be negative"));
         return failed();
     }
     RecordsetObject rs;
     rs.setActiveConnection(db);
     if (!rs.open(QStringLiteral("SELECT (SELECT COUNT(*) FROM 商品信息) + (SELECT COUNT(*) FROM 员工信息) "
-                                "+ (SELECT COUNT(*) FROM 库存信息) AS n")))
+                                "+ (SELECT COUNT(*) FROM 库存信息) + (SELECT COUNT(*) FROM 供应商信息) "
+                                "+ (SELECT COUNT(*) FROM 操作方式) AS n")))
         return failed();
     if (rs.value(0).toLongLong() != 0) {
-        db.setErrorText(QStringLiteral("The database already holds goods, staff or stock"));
+        db.setErrorText(QStringLiteral("The database already holds goods, staff, stock, partners or base lists"));
         return failed();
     }
     rs.close();
     Dice dice(o.seed);
+    // The newer kinds draw from dice of their own, so that the rows made
+    // before them stay as they were.
+    Dice packageDice(o.seed + 1), partnerDice(o.seed + 2);
     if (!db.beginTrans() || !generateOrganisation(db, o) || !generateGoods(db, o, dice)
-        || !generateBatches(db, o, dice) || !generateStaff(db, o, dice))
+        || !generateBatches(db, o, dice) || !generateStaff(db, o, dice) || !generatePackages(db, o, packageDice)
+        || !generatePartners(db, o, partnerDice) || !generateBaseLists(db))
         return failed();
     if (!db.commitTrans())
         return failed();

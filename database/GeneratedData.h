@@ -1,7 +1,9 @@
 #pragma once
 // A realistic database of any size, for measuring the program on data of a
-// warehouse's size: goods with their categories, stock batches, companies,
-// departments, warehouses and staff with rights.
+// warehouse's size: goods in a tree of categories, packages with their
+// contents, stock batches, partners in groups, companies with a tree of
+// departments, warehouses, staff placed in departments with rights and
+// grants, and the small base lists.
 //
 // The same options always give the same rows (a fixed pseudo-random
 // sequence, no clock), on either engine. Everything goes in through
@@ -20,7 +22,14 @@ struct GenerateOptions {
     int staff = 50;        // staff with logins and rights; the first is the administrator
     int companies = 3;
     int warehouses = 8;
-    int departments = 6;
+    int departments = 6;   // the first `companies` under the companies, the rest under them
+    int packages = 20;     // packages (级别 2) of 2 to 5 goods items each
+    int partnerGroups = 4;
+    int partners = 400;    // spread over the groups
+    // The category tree: this many top-level categories, each category with
+    // up to `categoryFanout` sub-categories, as many as the goods need.
+    int topCategories = 8;
+    int categoryFanout = 4;
     quint32 seed = 20260101;
 };
 
@@ -34,6 +43,18 @@ inline constexpr const char* kGeneratedStaffPassword = "123456";
 QString GeneratedGoodsCode(int index);      // 0-based goods item
 QString GeneratedCompanyCode(int index);    // 0-based
 QString GeneratedWarehouseCode(int index);  // 0-based
+QString GeneratedCategoryCode(int index);   // 0-based
+QString GeneratedPackageCode(int index);    // 0-based
+QString GeneratedDepartmentCode(int index); // 0-based
+QString GeneratedStaffCode(int index);      // 0-based; the administrator is 0
+QString GeneratedPartnerCode(int index);    // 0-based, the groups first
+// How many categories the options give, and the parent of each: "0" for a
+// top-level one, otherwise an earlier category's code.
+int GeneratedCategoryCount(const GenerateOptions& options);
+QString GeneratedCategoryParent(const GenerateOptions& options, int index);
+// The parent of a department: a company's code for the first ones,
+// otherwise an earlier department's code.
+QString GeneratedDepartmentParent(const GenerateOptions& options, int index);
 
 // Fills a database that has the schema and no master data. False with the
 // reason in *error; nothing is left behind then.

@@ -122,6 +122,10 @@ int main(int argc, char** argv)
     parser.addOption({QStringLiteral("batches"), QStringLiteral("generate: stock batches"), QStringLiteral("n")});
     parser.addOption({QStringLiteral("staff"), QStringLiteral("generate: staff with rights"), QStringLiteral("n")});
     parser.addOption({QStringLiteral("seed"), QStringLiteral("generate: seed of the rows"), QStringLiteral("n")});
+    parser.addOption({QStringLiteral("packages"), QStringLiteral("generate: packages"), QStringLiteral("n")});
+    parser.addOption({QStringLiteral("partners"), QStringLiteral("generate: partners"), QStringLiteral("n")});
+    parser.addOption({QStringLiteral("warehouses"), QStringLiteral("generate: warehouses"), QStringLiteral("n")});
+    parser.addOption({QStringLiteral("departments"), QStringLiteral("generate: departments"), QStringLiteral("n")});
     parser.process(app);
 
     const QStringList args = parser.positionalArguments();
@@ -167,6 +171,10 @@ int main(int argc, char** argv)
         if (!CountOption(parser, QStringLiteral("goods"), &options.goods)
             || !CountOption(parser, QStringLiteral("batches"), &options.batches)
             || !CountOption(parser, QStringLiteral("staff"), &options.staff)
+            || !CountOption(parser, QStringLiteral("packages"), &options.packages)
+            || !CountOption(parser, QStringLiteral("partners"), &options.partners)
+            || !CountOption(parser, QStringLiteral("warehouses"), &options.warehouses)
+            || !CountOption(parser, QStringLiteral("departments"), &options.departments)
             || !CountOption(parser, QStringLiteral("seed"), &seed))
             return 2;
         options.seed = quint32(seed);
