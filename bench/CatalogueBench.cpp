@@ -8,6 +8,7 @@
 #include "core/Globals.h"
 #include "database/GeneratedData.h"
 #include "masterdata/GoodsCatalogWindow.h"
+#include "masterdata/PickerRequest.h"
 #include "masterdata/GoodsData.h"
 #include "platform/data/SqlDialect.h"
 #include "platform/grid/GridObject.h"
@@ -167,13 +168,15 @@ void windowCatalogue(benchmark::State& state, BenchDatabase& b, const QString& w
         return;
     Runtime& rt = Runtime::instance();
     for (auto _ : state) {
-        if (!warehouse.isEmpty()) {
-            state.PauseTiming();
-            gGoodsPicker.set([](const QStringList&) {});
-            gGoodsPicker.warehouseId = warehouse;
-            state.ResumeTiming();
+        WindowBase* opened = nullptr;
+        if (warehouse.isEmpty()) {
+            opened = rt.openWindow(QStringLiteral("GoodsCatalogWindow"));
+        } else {
+            PickerRequest request{[](const QStringList&) {}, nullptr};
+            request.warehouseId = warehouse;
+            opened = OpenPickerWindow(QStringLiteral("GoodsCatalogWindow"), request);
         }
-        auto* w = qobject_cast<GoodsCatalogWindow*>(rt.openWindow(QStringLiteral("GoodsCatalogWindow")));
+        auto* w = qobject_cast<GoodsCatalogWindow*>(opened);
         if (!w) {
             state.SkipWithError("the catalogue did not open");
             return;
