@@ -186,6 +186,17 @@ bool ConnectionObject::Impl::run(QSqlQuery& q, const QString& sql, const QVarian
 
 bool ConnectionObject::Impl::control(const QString& sql)
 {
+    QStringList names;
+    RowStore rows;
+    QString why;
+    if (const std::optional<bool> direct = dialect().readRows(db(), sql, {}, &names, &rows, &why)) {
+        if (!*direct) {
+            fail(why);
+            return false;
+        }
+        error.clear();
+        return true;
+    }
     QSqlQuery q(db());
     return run(q, sql, {});
 }
@@ -200,6 +211,7 @@ void ConnectionObject::Impl::closeDb()
 {
     if (name.isEmpty())
         return;
+    dialect().closingConnection(name);
     if (QThread::currentThread() == thread) {
         QSqlDatabase d = db();
         if (d.isOpen()) {
@@ -350,7 +362,14 @@ bool ConnectionObject::tolerant(const std::function<bool()>& fn)
         return fn();
     if (!d->usable())
         return false;
-    const QString sp = QStringLiteral("wb_sp_%1").arg(++d->savepointSeq);
+    // Named by depth, not by a running number: the same few statements run
+    // each time, and the engine can keep them prepared.
+    struct Depth {
+        int& n;
+        explicit Depth(int& depth) : n(++depth) {}
+        ~Depth() { --n; }
+    } depth(d->savepointDepth);
+    const QString sp = QStringLiteral("wb_sp_%1").arg(depth.n);
     if (!d->control(QStringLiteral("SAVEPOINT ") + sp))
         return false;
     const QString before = d->lastTransFailure;

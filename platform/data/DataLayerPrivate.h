@@ -54,7 +54,7 @@ struct ConnectionObject::Impl {
     const SqlDialect* engine = &SqlDialect::sqlite();
     bool open = false;
     bool inTrans = false;
-    int savepointSeq = 0;
+    int savepointDepth = 0;  // savepoints open through tolerant()
     QString error;
     QString lastTransFailure;  // the latest failing statement of the open transaction
     QThread* thread = nullptr;

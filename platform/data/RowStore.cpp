@@ -144,6 +144,20 @@ QVariant RowStore::value(int row, int column) const
     const char* p = rowData(row);
     for (int c = 0; c < column; ++c)
         p += cellSize(p);
+    return valueAt(p);
+}
+
+void RowStore::cellsOf(int row, const char** cells) const
+{
+    const char* p = rowData(row);
+    for (int c = 0; c < m_columns; ++c) {
+        cells[c] = p;
+        p += cellSize(p);
+    }
+}
+
+QVariant RowStore::valueAt(const char* p) const
+{
     switch (static_cast<unsigned char>(*p)) {
     case Int32:
         return readFixed<int>(p + 1);
@@ -171,9 +185,13 @@ QVariant RowStore::value(int row, int column) const
 QVariantList RowStore::row(int row) const
 {
     QVariantList out;
+    if (row < 0 || row >= rowCount())
+        return QVariantList(m_columns);
+    std::vector<const char*> cells(static_cast<size_t>(m_columns));
+    cellsOf(row, cells.data());
     out.reserve(m_columns);
-    for (int c = 0; c < m_columns; ++c)
-        out << value(row, c);
+    for (const char* cell : cells)
+        out << valueAt(cell);
     return out;
 }
 

@@ -32,6 +32,13 @@ public:
     QVariant value(int row, int column) const;
     QVariantList row(int row) const;
 
+    // Where each value of a row starts (columnCount() of them into cells),
+    // found in one pass, and the value found there: a reader of a whole row
+    // walks its bytes once instead of once a value. The places stay valid
+    // while the store lives and the row is not replaced.
+    void cellsOf(int row, const char** cells) const;
+    QVariant valueAt(const char* cell) const;
+
     void appendRow(const QVariantList& values);
     // The row's values replaced (the old bytes stay unused in the buffer).
     void replaceRow(int row, const QVariantList& values);
