@@ -186,19 +186,25 @@ bool ConnectionObject::Impl::run(QSqlQuery& q, const QString& sql, const QVarian
 
 bool ConnectionObject::Impl::control(const QString& sql)
 {
+    if (const std::optional<bool> direct = runDirect(sql, {}, nullptr))
+        return *direct;
+    QSqlQuery q(db());
+    return run(q, sql, {});
+}
+
+std::optional<bool> ConnectionObject::Impl::runDirect(const QString& sql, const QVariantList& bound, qint64* changed)
+{
     QStringList names;
     RowStore rows;
     QString why;
-    if (const std::optional<bool> direct = dialect().readRows(db(), sql, {}, &names, &rows, &why)) {
-        if (!*direct) {
+    const std::optional<bool> direct = dialect().readRows(db(), sql, bound, &names, &rows, &why, changed);
+    if (direct) {
+        if (*direct)
+            error.clear();
+        else
             fail(why);
-            return false;
-        }
-        error.clear();
-        return true;
     }
-    QSqlQuery q(db());
-    return run(q, sql, {});
+    return direct;
 }
 
 void ConnectionObject::Impl::endTransaction()
@@ -279,19 +285,11 @@ bool ConnectionObject::execute(const QString& sql, const QVariantList& params, q
     bound.reserve(params.size());
     for (const QVariant& p : params)
         bound << d->dialect().bindValue(p);
-    QStringList names;
-    RowStore rows;
-    QString why;
     qint64 changed = 0;
-    if (const std::optional<bool> direct = d->dialect().readRows(d->db(), sql, bound, &names, &rows, &why, &changed)) {
-        if (!*direct) {
-            d->fail(why);
-            return false;
-        }
-        d->error.clear();
-        if (recordsAffected)
+    if (const std::optional<bool> direct = d->runDirect(sql, bound, &changed)) {
+        if (*direct && recordsAffected)
             *recordsAffected = changed;
-        return true;
+        return *direct;
     }
     QSqlQuery q(d->db());
     if (!d->run(q, sql, params))
