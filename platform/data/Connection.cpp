@@ -186,8 +186,25 @@ bool ConnectionObject::Impl::run(QSqlQuery& q, const QString& sql, const QVarian
 
 bool ConnectionObject::Impl::control(const QString& sql)
 {
+    if (const std::optional<bool> direct = runDirect(sql, {}, nullptr))
+        return *direct;
     QSqlQuery q(db());
     return run(q, sql, {});
+}
+
+std::optional<bool> ConnectionObject::Impl::runDirect(const QString& sql, const QVariantList& bound, qint64* changed)
+{
+    QStringList names;
+    RowStore rows;
+    QString why;
+    const std::optional<bool> direct = dialect().readRows(db(), sql, bound, &names, &rows, &why, changed);
+    if (direct) {
+        if (*direct)
+            error.clear();
+        else
+            fail(why);
+    }
+    return direct;
 }
 
 void ConnectionObject::Impl::endTransaction()
@@ -200,6 +217,7 @@ void ConnectionObject::Impl::closeDb()
 {
     if (name.isEmpty())
         return;
+    dialect().closingConnection(name);
     if (QThread::currentThread() == thread) {
         QSqlDatabase d = db();
         if (d.isOpen()) {
@@ -267,19 +285,11 @@ bool ConnectionObject::execute(const QString& sql, const QVariantList& params, q
     bound.reserve(params.size());
     for (const QVariant& p : params)
         bound << d->dialect().bindValue(p);
-    QStringList names;
-    RowStore rows;
-    QString why;
     qint64 changed = 0;
-    if (const std::optional<bool> direct = d->dialect().readRows(d->db(), sql, bound, &names, &rows, &why, &changed)) {
-        if (!*direct) {
-            d->fail(why);
-            return false;
-        }
-        d->error.clear();
-        if (recordsAffected)
+    if (const std::optional<bool> direct = d->runDirect(sql, bound, &changed)) {
+        if (*direct && recordsAffected)
             *recordsAffected = changed;
-        return true;
+        return *direct;
     }
     QSqlQuery q(d->db());
     if (!d->run(q, sql, params))
@@ -350,7 +360,14 @@ bool ConnectionObject::tolerant(const std::function<bool()>& fn)
         return fn();
     if (!d->usable())
         return false;
-    const QString sp = QStringLiteral("wb_sp_%1").arg(++d->savepointSeq);
+    // Named by depth, not by a running number: the same few statements run
+    // each time, and the engine can keep them prepared.
+    struct Depth {
+        int& n;
+        explicit Depth(int& depth) : n(++depth) {}
+        ~Depth() { --n; }
+    } depth(d->savepointDepth);
+    const QString sp = QStringLiteral("wb_sp_%1").arg(depth.n);
     if (!d->control(QStringLiteral("SAVEPOINT ") + sp))
         return false;
     const QString before = d->lastTransFailure;

@@ -54,7 +54,7 @@ struct ConnectionObject::Impl {
     const SqlDialect* engine = &SqlDialect::sqlite();
     bool open = false;
     bool inTrans = false;
-    int savepointSeq = 0;
+    int savepointDepth = 0;  // savepoints open through tolerant()
     QString error;
     QString lastTransFailure;  // the latest failing statement of the open transaction
     QThread* thread = nullptr;
@@ -79,6 +79,10 @@ struct ConnectionObject::Impl {
     void fail(const QString& why);
     // Runs sql with params on q; sets or clears the error.
     bool run(QSqlQuery& q, const QString& sql, const QVariantList& params);
+    // Runs sql with values already bound as the dialect says straight
+    // through the engine's library where the dialect can: nullopt when it
+    // cannot (nothing ran), else whether it worked, the error set or cleared.
+    std::optional<bool> runDirect(const QString& sql, const QVariantList& bound, qint64* changed);
     // A statement of our own (transaction control), no values.
     bool control(const QString& sql);
     // The transaction is over: its failed statements can go.

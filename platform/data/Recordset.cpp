@@ -112,6 +112,9 @@ struct RecordsetObject::Impl {
     mutable std::vector<QVariantList> rowList;  // rows(), made when asked
     mutable bool rowListValid = false;
     int pos = -1;
+    // Where the values of the current row start, found once for the row.
+    mutable std::vector<const char*> cells;
+    mutable int cellsRow = -1;
     enum { None, Adding, Editing } edit = None;
     QVariantList editRow;
     QList<bool> changed;
@@ -122,6 +125,7 @@ struct RecordsetObject::Impl {
         if (store.use_count() > 1)
             store = std::make_shared<RowStore>(*store);
         rowListValid = false;
+        cellsRow = -1;
         return *store;
     }
     bool onRow() const { return open && pos >= 0 && pos < count(); }
@@ -145,7 +149,12 @@ struct RecordsetObject::Impl {
             return editRow.value(index);
         if (!onRow())
             return QVariant();
-        return store->value(pos, index);
+        if (cellsRow != pos) {
+            cells.resize(size_t(store->columnCount()));
+            store->cellsOf(pos, cells.data());
+            cellsRow = pos;
+        }
+        return store->valueAt(cells[size_t(index)]);
     }
 
     // Writes a row being edited before the recordset moves away from it.
@@ -250,6 +259,7 @@ bool RecordsetObject::open(const QString& sql, const QVariantList& params)
     d->names = names;
     d->store = std::move(rows);
     d->rowListValid = false;
+    d->cellsRow = -1;
     d->pos = d->count() == 0 ? -1 : 0;
     d->open = true;
     return true;
@@ -261,6 +271,7 @@ void RecordsetObject::close()
     d->sql.clear();
     d->names.clear();
     d->store = std::make_shared<RowStore>();
+    d->cellsRow = -1;
     d->rowList.clear();
     d->rowListValid = false;
     d->pos = -1;

@@ -19,6 +19,16 @@ qsizetype readLength(const char* p, int* used)
     return n;
 }
 
+// A variant holding the value without copying it (Qt's QVariant takes a text by
+// reference only and would count the copy up and down again).
+template <typename T>
+QVariant variantOf(T&& value)
+{
+    QVariant v{QMetaType::fromType<std::decay_t<T>>()};
+    *static_cast<std::decay_t<T>*>(v.data()) = std::move(value);
+    return v;
+}
+
 template <typename T>
 T readFixed(const char* p)
 {
@@ -43,21 +53,27 @@ RowStore::RowStore(const RowStore& other)
     }
 }
 
-quint64 RowStore::place()
+void RowStore::grow(qsizetype n)
 {
-    const qsizetype n = qsizetype(m_bytes.size());
-    if (m_blocks.empty() || m_blocks.back().capacity - m_blocks.back().size < n) {
-        Block b;
-        b.capacity = std::max(kBlockSize, n);
-        b.data.reset(new char[size_t(b.capacity)]);
-        m_blocks.push_back(std::move(b));
+    const qsizetype partial = m_blocks.empty() ? 0 : m_blocks.back().size - m_rowBegin;
+    Block b;
+    b.capacity = std::max(kBlockSize, partial + n);
+    b.data.reset(new char[size_t(b.capacity)]);
+    if (partial > 0) {
+        Block& last = m_blocks.back();
+        std::memcpy(b.data.get(), last.data.get() + m_rowBegin, size_t(partial));
+        last.size = m_rowBegin;
     }
-    Block& b = m_blocks.back();
-    const quint64 at = (quint64(m_blocks.size() - 1) << 32) | quint64(b.size);
-    if (n > 0)
-        std::memcpy(b.data.get() + b.size, m_bytes.data(), size_t(n));
-    b.size += n;
-    return at;
+    b.size = partial;
+    m_blocks.push_back(std::move(b));
+    m_rowBegin = 0;
+}
+
+quint64 RowStore::rowPlace()
+{
+    if (m_blocks.empty())
+        grow(0);
+    return (quint64(m_blocks.size() - 1) << 32) | quint64(m_rowBegin);
 }
 
 const char* RowStore::rowData(int row) const
@@ -68,14 +84,18 @@ const char* RowStore::rowData(int row) const
 
 void RowStore::addBytes(Tag tag, const char* data, qsizetype size)
 {
-    m_bytes.push_back(char(tag));
+    char* p = reserve(1 + 10 + size);
+    char* const start = p;
+    *p++ = char(tag);
     size_t n = size_t(size);
     do {
         const unsigned char b = n & 0x7f;
         n >>= 7;
-        m_bytes.push_back(char(n ? b | 0x80 : b));
+        *p++ = char(n ? b | 0x80 : b);
     } while (n);
-    m_bytes.insert(m_bytes.end(), data, data + size);
+    if (size > 0)
+        std::memcpy(p, data, size_t(size));
+    m_blocks.back().size += (p - start) + size;
 }
 
 void RowStore::addValue(const QVariant& v)
@@ -144,6 +164,20 @@ QVariant RowStore::value(int row, int column) const
     const char* p = rowData(row);
     for (int c = 0; c < column; ++c)
         p += cellSize(p);
+    return valueAt(p);
+}
+
+void RowStore::cellsOf(int row, const char** cells) const
+{
+    const char* p = rowData(row);
+    for (int c = 0; c < m_columns; ++c) {
+        cells[c] = p;
+        p += cellSize(p);
+    }
+}
+
+QVariant RowStore::valueAt(const char* p) const
+{
     switch (static_cast<unsigned char>(*p)) {
     case Int32:
         return readFixed<int>(p + 1);
@@ -158,8 +192,8 @@ QVariant RowStore::value(int row, int column) const
         int used = 0;
         const qsizetype n = readLength(p + 1, &used);
         if (*p == Text)  // "" stays an empty text, not a null one
-            return n == 0 ? QString(QLatin1String("")) : QString::fromUtf8(p + 1 + used, n);
-        return QByteArray(p + 1 + used, n);
+            return n == 0 ? QString(QLatin1String("")) : variantOf(QString::fromUtf8(p + 1 + used, n));
+        return variantOf(QByteArray(p + 1 + used, n));
     }
     case Other:
         return m_others[readFixed<quint32>(p + 1)];
@@ -171,9 +205,13 @@ QVariant RowStore::value(int row, int column) const
 QVariantList RowStore::row(int row) const
 {
     QVariantList out;
+    if (row < 0 || row >= rowCount())
+        return QVariantList(m_columns);
+    std::vector<const char*> cells(static_cast<size_t>(m_columns));
+    cellsOf(row, cells.data());
     out.reserve(m_columns);
-    for (int c = 0; c < m_columns; ++c)
-        out << value(row, c);
+    for (const char* cell : cells)
+        out << valueAt(cell);
     return out;
 }
 
@@ -189,23 +227,23 @@ void RowStore::replaceRow(int row, const QVariantList& values)
 {
     if (row < 0 || row >= rowCount())
         return;
-    m_bytes.clear();
+    beginRow();
     for (int c = 0; c < m_columns; ++c)
         addValue(values.value(c));
-    m_rowStart[size_t(row)] = place();
+    m_rowStart[size_t(row)] = rowPlace();
 }
 
 void RowStore::clear()
 {
     m_blocks.clear();
-    m_bytes.clear();
+    m_rowBegin = 0;
     m_rowStart.clear();
     m_others.clear();
 }
 
 qsizetype RowStore::memoryUsed() const
 {
-    qsizetype n = qsizetype(m_bytes.capacity() + m_rowStart.capacity() * sizeof(quint64)
+    qsizetype n = qsizetype(m_rowStart.capacity() * sizeof(quint64)
                             + m_others.capacity() * sizeof(QVariant));
     for (const Block& b : m_blocks)
         n += b.capacity;

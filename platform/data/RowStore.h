@@ -15,6 +15,7 @@
 #include <QVariant>
 #include <QVariantList>
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -32,23 +33,37 @@ public:
     QVariant value(int row, int column) const;
     QVariantList row(int row) const;
 
+    // Where each value of a row starts (columnCount() of them into cells),
+    // found in one pass, and the value found there: a reader of a whole row
+    // walks its bytes once instead of once a value. The places stay valid
+    // while the store lives and the row is not replaced.
+    void cellsOf(int row, const char** cells) const;
+    QVariant valueAt(const char* cell) const;
+
     void appendRow(const QVariantList& values);
     // The row's values replaced (the old bytes stay unused in the buffer).
     void replaceRow(int row, const QVariantList& values);
     void clear();
 
     // Building a row value by value, as a reader steps through a result:
-    // beginRow, one add... per column, endRow.
-    void beginRow() { m_bytes.clear(); }
-    void addNull() { m_bytes.push_back(char(Null)); }
+    // beginRow, one add... per column, endRow. The values go straight into
+    // the last block.
+    void beginRow() { m_rowBegin = m_blocks.empty() ? 0 : m_blocks.back().size; }
+    void addNull() { *reserve(1) = char(Null); ++m_blocks.back().size; }
     void addInt(int v) { addFixed(Int32, &v, sizeof v); }
     void addLongLong(qint64 v) { addFixed(Int64, &v, sizeof v); }
     void addDouble(double v) { addFixed(Double, &v, sizeof v); }
-    void addBool(bool v) { m_bytes.push_back(char(Bool)); m_bytes.push_back(char(v ? 1 : 0)); }
+    void addBool(bool v)
+    {
+        char* p = reserve(2);
+        p[0] = char(Bool);
+        p[1] = char(v ? 1 : 0);
+        m_blocks.back().size += 2;
+    }
     void addText(const char* utf8, qsizetype size) { addBytes(Text, utf8, size); }
     void addBlob(const char* data, qsizetype size) { addBytes(Blob, data, size); }
     void addValue(const QVariant& value);
-    void endRow() { m_rowStart.push_back(place()); }
+    void endRow() { m_rowStart.push_back(rowPlace()); }
     // Gives back what the row index reserved beyond the rows read.
     void squeeze();
 
@@ -59,13 +74,23 @@ private:
     enum Tag : unsigned char { Null, Int32, Int64, Double, Bool, Text, Blob, Other };
     void addFixed(Tag tag, const void* data, size_t size)
     {
-        m_bytes.push_back(char(tag));
-        const char* p = static_cast<const char*>(data);
-        m_bytes.insert(m_bytes.end(), p, p + size);
+        char* p = reserve(qsizetype(1 + size));
+        p[0] = char(tag);
+        std::memcpy(p + 1, data, size);
+        m_blocks.back().size += qsizetype(1 + size);
     }
     void addBytes(Tag tag, const char* data, qsizetype size);
-    // The row being built (m_bytes) copied into a block; its position.
-    quint64 place();
+    // Room for n more bytes of the row being built; where they go.
+    char* reserve(qsizetype n)
+    {
+        if (m_blocks.empty() || m_blocks.back().capacity - m_blocks.back().size < n)
+            grow(n);
+        return m_blocks.back().data.get() + m_blocks.back().size;
+    }
+    // A new last block, with the row built so far moved into it.
+    void grow(qsizetype n);
+    // The position of the row being built.
+    quint64 rowPlace();
     const char* rowData(int row) const;
     static qsizetype cellSize(const char* cell);
 
@@ -76,7 +101,7 @@ private:
         qsizetype capacity = 0;
     };
     std::vector<Block> m_blocks;
-    std::vector<char> m_bytes;        // the row being built
+    qsizetype m_rowBegin = 0;         // where the row being built starts in the last block
     std::vector<quint64> m_rowStart;  // block index << 32 | offset
     std::vector<QVariant> m_others;
     int m_columns = 0;

@@ -118,6 +118,10 @@ public:
                                          QStringList* names, RowStore* rows, QString* error,
                                          qint64* changed = nullptr) const;
 
+    // The Qt connection of that name is about to close (on any thread):
+    // whatever the dialect keeps for it goes first.
+    virtual void closingConnection(const QString& connectionName) const { Q_UNUSED(connectionName); }
+
     // --- SQL text
 
     // "sqlite" or "postgres".

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QMutex>
 #include <QSqlDriver>
 
 #include <sqlite3.h>
@@ -53,29 +54,114 @@ int bindValue(sqlite3_stmt* st, int index, const QVariant& v)
     }
 }
 
-// Steps a statement straight into the row store: values go in as SQLite
-// hands them over (texts as UTF-8), with the types Qt's driver gives
-// (whole numbers qlonglong, reals double, texts QString, blobs QByteArray).
-bool readSqliteRows(sqlite3* h, const QString& sql, const QVariantList& params, QStringList* names, RowStore* rows,
-                    QString* error, qint64* changed)
-{
-    auto fail = [&](sqlite3_stmt* st) {
-        *error = QString::fromUtf8(sqlite3_errmsg(h));
-        sqlite3_finalize(st);
-        return false;
+// Prepared statements kept per connection, so that a statement run again
+// with the same text skips SQLite's parser. A statement is taken out while it
+// runs (a nested use of the same text prepares its own), reset before it goes
+// back, and every one is finalized before its connection closes: SQLite
+// refuses to close a handle that still has statements.
+class StatementCache {
+public:
+    static StatementCache& instance()
+    {
+        static StatementCache* cache = new StatementCache;  // outlives every connection
+        return *cache;
+    }
+
+    sqlite3_stmt* take(const QString& connection, sqlite3* h, const QString& sql)
+    {
+        QMutexLocker lock(&m_mutex);
+        auto it = m_byConnection.find(connection);
+        if (it == m_byConnection.end() || it->handle != h)
+            return nullptr;
+        return it->statements.take(sql);
+    }
+
+    // st is finished with (stepped to its end or failed); it is kept for the
+    // next run or finalized.
+    void give(const QString& connection, sqlite3* h, const QString& sql, sqlite3_stmt* st)
+    {
+        sqlite3_reset(st);
+        sqlite3_clear_bindings(st);
+        QMutexLocker lock(&m_mutex);
+        Statements& c = m_byConnection[connection];
+        if (c.handle != h) {
+            finalizeAll(c);
+            c.handle = h;
+        }
+        if (c.statements.size() >= kMaxStatements)
+            finalizeAll(c);
+        sqlite3_stmt*& slot = c.statements[sql];
+        if (slot)
+            sqlite3_finalize(slot);
+        slot = st;
+    }
+
+    void release(const QString& connection)
+    {
+        QMutexLocker lock(&m_mutex);
+        auto it = m_byConnection.find(connection);
+        if (it == m_byConnection.end())
+            return;
+        finalizeAll(*it);
+        m_byConnection.erase(it);
+    }
+
+private:
+    static constexpr qsizetype kMaxStatements = 100;
+    struct Statements {
+        sqlite3* handle = nullptr;
+        QHash<QString, sqlite3_stmt*> statements;
     };
+    static void finalizeAll(Statements& c)
+    {
+        for (sqlite3_stmt* st : std::as_const(c.statements))
+            sqlite3_finalize(st);
+        c.statements.clear();
+    }
+    QMutex m_mutex;
+    QHash<QString, Statements> m_byConnection;
+};
+
+// A statement of sql ready to run on h, from the cache or newly prepared;
+// null with the reason in *error.
+sqlite3_stmt* prepareStatement(const QString& connection, sqlite3* h, const QString& sql, QString* error)
+{
+    if (sqlite3_stmt* st = StatementCache::instance().take(connection, h, sql))
+        return st;
     sqlite3_stmt* st = nullptr;
     const void* tail = nullptr;
-    if (sqlite3_prepare16_v2(h, sql.utf16(), int(sql.size() * 2), &st, &tail) != SQLITE_OK)
-        return fail(st);
+    if (sqlite3_prepare16_v2(h, sql.utf16(), int(sql.size() * 2), &st, &tail) != SQLITE_OK) {
+        *error = QString::fromUtf8(sqlite3_errmsg(h));
+        sqlite3_finalize(st);
+        return nullptr;
+    }
     if (tail) {
         const qsizetype used = (static_cast<const char16_t*>(tail) - reinterpret_cast<const char16_t*>(sql.utf16()));
         if (!sql.mid(used).trimmed().isEmpty()) {
             sqlite3_finalize(st);
             *error = QStringLiteral("Unable to execute multiple statements at a time");
-            return false;
+            return nullptr;
         }
     }
+    if (!st)  // only blanks or a comment: nothing to run
+        *error = QStringLiteral("The statement is empty");
+    return st;
+}
+
+// Steps a statement straight into the row store: values go in as SQLite
+// hands them over (texts as UTF-8), with the types Qt's driver gives
+// (whole numbers qlonglong, reals double, texts QString, blobs QByteArray).
+bool readSqliteRows(const QString& connection, sqlite3* h, const QString& sql, const QVariantList& params,
+                    QStringList* names, RowStore* rows, QString* error, qint64* changed)
+{
+    sqlite3_stmt* st = prepareStatement(connection, h, sql, error);
+    if (!st)
+        return false;
+    auto fail = [&] {
+        *error = QString::fromUtf8(sqlite3_errmsg(h));
+        sqlite3_finalize(st);
+        return false;
+    };
     if (sqlite3_bind_parameter_count(st) != params.size()) {
         sqlite3_finalize(st);
         *error = QStringLiteral("Parameter count mismatch");
@@ -83,14 +169,16 @@ bool readSqliteRows(sqlite3* h, const QString& sql, const QVariantList& params, 
     }
     for (int i = 0; i < params.size(); ++i)
         if (bindValue(st, i + 1, params.at(i)) != SQLITE_OK)
-            return fail(st);
+            return fail();
+    int rc = sqlite3_step(st);
+    // Asked after the first step: a statement prepared before the schema
+    // changed is prepared again by it.
     const int n = sqlite3_column_count(st);
     names->clear();
     for (int i = 0; i < n; ++i)
         *names << QString::fromUtf8(sqlite3_column_name(st, i)).remove(QLatin1Char('"'));
     rows->setColumnCount(n);
-    int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    for (; rc == SQLITE_ROW; rc = sqlite3_step(st)) {
         rows->beginRow();
         for (int i = 0; i < n; ++i) {
             switch (sqlite3_column_type(st, i)) {
@@ -118,8 +206,8 @@ bool readSqliteRows(sqlite3* h, const QString& sql, const QVariantList& params, 
         rows->endRow();
     }
     if (rc != SQLITE_DONE)
-        return fail(st);
-    sqlite3_finalize(st);
+        return fail();
+    StatementCache::instance().give(connection, h, sql, st);
     if (changed)
         *changed = sqlite3_changes64(h);
     return true;
@@ -321,7 +409,12 @@ public:
         sqlite3* h = handleOf(db);
         if (!h)
             return std::nullopt;
-        return readSqliteRows(h, sql, params, names, rows, error, changed);
+        return readSqliteRows(db.connectionName(), h, sql, params, names, rows, error, changed);
+    }
+
+    void closingConnection(const QString& connectionName) const override
+    {
+        StatementCache::instance().release(connectionName);
     }
 
 private:

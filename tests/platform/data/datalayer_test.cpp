@@ -1,10 +1,12 @@
 // Statements, bound values, GETDATE(), transactions and savepoints, and
 // connections per thread, on the engine the test run selects.
 #include "support/TestDatabase.h"
+#include "support/WarningTrap.h"
 
 #include "platform/data/SqlDialect.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 #include <QSqlDatabase>
 
 #include <thread>
@@ -271,4 +273,64 @@ TEST_F(DataLayer, BytesRoundTrip)
     rs.setActiveConnection(db);
     ASSERT_TRUE(rs.open(QStringLiteral("SELECT 相片 FROM 员工信息 WHERE 编号 = ?"), {QStringLiteral("1000001")}));
     EXPECT_EQ(rs.value(QStringLiteral("相片")).toByteArray(), bytes);
+}
+
+// Statements run again with the same text: after a change of the table they
+// read, after one that failed, and after a close, as if each were new.
+TEST_F(DataLayer, AStatementRunAgainSeesTheTableAsItIsNow)
+{
+    const QString all = QStringLiteral("SELECT * FROM 测试表");
+    ASSERT_TRUE(insert(QStringLiteral("甲")));
+    RecordsetObject rs;
+    rs.setActiveConnection(db);
+    ASSERT_TRUE(rs.open(all));
+    EXPECT_EQ(rs.fieldCount(), 4);
+    ASSERT_TRUE(db.execute(QStringLiteral("ALTER TABLE 测试表 ADD COLUMN 备注 %1")
+                               .arg(db.dialect().columnType(ColType::Text))))
+        << db.firstErrorText().toStdString();
+    ASSERT_TRUE(db.execute(QStringLiteral("UPDATE 测试表 SET 备注 = ?"), {QStringLiteral("新")}));
+    ASSERT_TRUE(rs.open(all)) << db.firstErrorText().toStdString();
+    ASSERT_EQ(rs.fieldCount(), 5);
+    EXPECT_EQ(rs.text(QStringLiteral("备注")), QStringLiteral("新"));
+}
+
+TEST_F(DataLayer, AStatementThatFailedRunsAgainWithOtherValues)
+{
+    ASSERT_TRUE(db.execute(QStringLiteral("CREATE UNIQUE INDEX 测试表_名称 ON 测试表 (名称)")));
+    const QString sql = QStringLiteral("INSERT INTO 测试表 (名称) VALUES (?)");
+    ASSERT_TRUE(db.execute(sql, {QStringLiteral("甲")}));
+    EXPECT_FALSE(db.execute(sql, {QStringLiteral("甲")}));
+    EXPECT_FALSE(db.firstErrorText().isEmpty());
+    EXPECT_TRUE(db.execute(sql, {QStringLiteral("乙")})) << db.firstErrorText().toStdString();
+    EXPECT_EQ(count(db), 2);
+}
+
+TEST_F(DataLayer, AConnectionThatRanStatementsClosesCleanly)
+{
+    WarningTrap trap;
+    ConnectionObject other = openSecondConnection();
+    ASSERT_TRUE(other.isOpen()) << other.firstErrorText().toStdString();
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(insert(other, QStringLiteral("甲%1").arg(i)));
+        EXPECT_EQ(count(other), i + 1);
+    }
+    ASSERT_TRUE(other.beginTrans());
+    ASSERT_TRUE(insert(other, QStringLiteral("乙")));
+    ASSERT_TRUE(other.commitTrans());
+    EXPECT_EQ(count(db), 4);
+    other.close();
+    EXPECT_FALSE(other.isOpen());
+    if (!isPostgres()) {
+        // The last connection to close folds the write-ahead log into the
+        // file and removes it: only when every handle really closed.
+        db.close();
+        EXPECT_FALSE(QFileInfo::exists(LocalDatabasePath(scratch().catalog) + QStringLiteral("-wal")));
+        db.open(connectionString());
+        ASSERT_TRUE(db.isOpen()) << db.firstErrorText().toStdString();
+    }
+    EXPECT_EQ(trap.warnings(), QStringList());
+    // The same connection opened again runs the same statements.
+    other = openSecondConnection();
+    ASSERT_TRUE(other.isOpen());
+    EXPECT_EQ(count(other), 4);
 }

@@ -65,3 +65,43 @@ TEST(RowStore, ALongListReadsBackWhole)
         EXPECT_EQ(store.value(i, 2).toDouble(), i / 4.0);
     }
 }
+
+// Rows that do not fit in what is left of a block move whole into the next
+// one, also when a single value is larger than a block; every value of a row
+// is found in one pass as by its column.
+TEST(RowStore, RowsAcrossBlockEndsReadBackWhole)
+{
+    const struct {
+        int rows;
+        int textSize;
+    } cases[] = {{3000, 50}, {40, 3000}, {5, 200 * 1024}};
+    for (const auto& c : cases) {
+        RowStore store;
+        store.setColumnCount(4);
+        for (int i = 0; i < c.rows; ++i) {
+            store.beginRow();
+            store.addLongLong(i);
+            const QByteArray text(c.textSize + i % 3, char('a' + i % 26));
+            store.addText(text.constData(), text.size());
+            store.addNull();
+            store.addBlob(text.constData(), 7);
+            store.endRow();
+        }
+        store.replaceRow(1, {-1, QStringLiteral("换"), 2.5, QVariant()});
+        ASSERT_EQ(store.rowCount(), c.rows);
+        std::vector<const char*> cells(4);
+        for (int i = 0; i < c.rows; ++i) {
+            store.cellsOf(i, cells.data());
+            for (int col = 0; col < 4; ++col)
+                ASSERT_EQ(store.valueAt(cells[size_t(col)]), store.value(i, col)) << i << " " << col;
+            if (i == 1) {
+                EXPECT_EQ(store.row(1), QVariantList({-1, QStringLiteral("换"), 2.5, QVariant()}));
+                continue;
+            }
+            ASSERT_EQ(store.value(i, 0).toLongLong(), i) << c.textSize;
+            ASSERT_EQ(store.value(i, 1).toString(), QString(c.textSize + i % 3, QLatin1Char('a' + i % 26)));
+            ASSERT_TRUE(store.value(i, 2).isNull());
+            ASSERT_EQ(store.value(i, 3).toByteArray(), QByteArray(7, char('a' + i % 26)));
+        }
+    }
+}
