@@ -77,11 +77,12 @@ TEST_F(GoodsEditorTest, WithoutCategoryTheNumberHasNoPrefixAndTheParentIsNull)
 {
     GoodsEditWindow* w = openEditor(QString());
     ASSERT_NE(w, nullptr);
+    const QPointer<WindowBase> guard(w);  // a closed window deletes itself
     EXPECT_EQ(w->control<QComboBox>(QStringLiteral("CB_所属分类"))->currentIndex(), -1);
     type(w, "Edit_商品名称", QStringLiteral("杂物"));
     driver.answerMessages({IDOK});
     press(w, "Button_确认");
-    EXPECT_TRUE(w->isClosed());
+    EXPECT_TRUE(!guard || guard->isClosed());
     const QString code = scalar(QStringLiteral("SELECT 编号 FROM 商品信息 WHERE 名称 = '杂物'"));
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^13\\d{6}$")).match(code).hasMatch()) << code.toStdString();
     EXPECT_EQ(stored(code, QStringLiteral("上级")), QStringLiteral("NULL"));
@@ -194,8 +195,9 @@ TEST_F(GoodsEditorTest, AnEmptyNameClosesWithoutSaving)
 {
     GoodsEditWindow* w = openEditor(QString(), QStringLiteral("13000002"), QStringLiteral("电脑配件"));
     ASSERT_NE(w, nullptr);
+    const QPointer<WindowBase> guard(w);
     press(w, "Button_应用");
-    EXPECT_TRUE(w->isClosed());
+    EXPECT_TRUE(!guard || guard->isClosed());
     EXPECT_TRUE(driver.messages.empty());
 }
 

@@ -29,6 +29,7 @@ TEST_F(GoodsPickerTest, AGoodsItemIsHandedOverAndThePickerCloses)
 {
     GoodsCatalogWindow* w = openPicker();
     ASSERT_NE(w, nullptr);
+    const QPointer<WindowBase> guard(w);  // a closed window deletes itself
     EXPECT_TRUE(w->control<QCheckBox>(QStringLiteral("Chk_不关闭"))->isVisibleTo(w->form()));
     // The picker took the routine: a plain opening beside it does not pick.
     GoodsCatalogWindow* beside = openCatalogue();
@@ -39,7 +40,7 @@ TEST_F(GoodsPickerTest, AGoodsItemIsHandedOverAndThePickerCloses)
     doubleClickCode(w->grid(), QStringLiteral("BG13000004"));
     ASSERT_EQ(picks.calls.size(), 1);
     EXPECT_EQ(picks.calls[0], (QStringList{"BG13000004", "签字笔", "0.5mm 黑色", "支", "2.5", "上海", "", "", "日常办公"}));
-    EXPECT_TRUE(w->isClosed());
+    EXPECT_TRUE(!guard || guard->isClosed());
 
     GoodsCatalogWindow* plain = openCatalogue();
     ASSERT_NE(plain, nullptr);
@@ -61,13 +62,14 @@ TEST_F(GoodsPickerTest, APackageHandsItsContentTimesTheCount)
     run(QStringLiteral("UPDATE 包裹信息 SET 数量 = 2.5 WHERE 物品编号 = 'BG13000004'"));
     GoodsCatalogWindow* w = openPicker();
     ASSERT_NE(w, nullptr);
+    const QPointer<WindowBase> guard(w);
     driver.textAnswers = {QStringLiteral("3")};
     doubleClickCode(w->grid(), QStringLiteral("13000009"));
     ASSERT_EQ(picks.calls.size(), 3);
     EXPECT_EQ(picks.calls[0], (QStringList{"BG13000004", "签字笔", "0.5mm 黑色", "支", "2.5", "上海", "", "7.5", "日常办公"}));
     EXPECT_EQ(picks.calls[1], (QStringList{"BG13000005", "订书机", "12号", "个", "18", "宁波", "", "3", ""}));
     EXPECT_EQ(picks.calls[2], (QStringList{"13000008", "A4复印纸", "70g 500张", "包", "22.8", "", "", "1.5", ""}));
-    EXPECT_TRUE(w->isClosed());
+    EXPECT_TRUE(!guard || guard->isClosed());
 }
 
 TEST_F(GoodsPickerTest, ACancelledOrTooSmallCountHandsNothing)
@@ -128,6 +130,7 @@ TEST_F(GoodsPickerTest, ClosingOneWindowLeavesTheOthersAsTheyAre)
     const QStringList plainRows = shownCodes(plain->grid());
     GoodsCatalogWindow* picker = openPicker(QStringLiteral("80001"));
     ASSERT_NE(picker, nullptr);
+    const QPointer<WindowBase> pickerGuard(picker);
     GoodsCatalogWindow* second = openCatalogue();
     ASSERT_NE(second, nullptr);
     EXPECT_FALSE(second->isPicker());
@@ -138,7 +141,7 @@ TEST_F(GoodsPickerTest, ClosingOneWindowLeavesTheOthersAsTheyAre)
     doubleClickCode(picker->grid(), QStringLiteral("13000006"));
     doubleClickRow(picker->grid(), 1);
     EXPECT_EQ(picks.calls.size(), 1);
-    EXPECT_TRUE(picker->isClosed());
+    EXPECT_TRUE(!pickerGuard || pickerGuard->isClosed());
     ProcessEvents();
 
     EXPECT_FALSE(plain->isPicker());

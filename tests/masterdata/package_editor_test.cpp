@@ -29,9 +29,10 @@ protected:
             auto* catalogue = qobject_cast<GoodsCatalogWindow*>(picker);
             ASSERT_NE(catalogue, nullptr);
             EXPECT_TRUE(catalogue->isPicker());
+            const QPointer<WindowBase> guard(picker);  // a closed window deletes itself
             pick(catalogue);
-            if (!picker->isClosed())
-                picker->close();
+            if (guard && !guard->isClosed())
+                guard->close();
         });
         w->control<QPushButton>(QStringLiteral("超级按钮12"))->click();
         ProcessEvents();
@@ -94,6 +95,7 @@ TEST_F(PackageEditorTest, APackageIsStoredWithItsLinesInOneGo)
 {
     PackageEditWindow* w = openEditor(QString(), QStringLiteral("13000001"));
     ASSERT_NE(w, nullptr);
+    const QPointer<WindowBase> guard(w);
     addContent(w, [&](GoodsCatalogWindow* picker) {
         picker->control<QCheckBox>(QStringLiteral("Chk_不关闭"))->setChecked(true);
         for (const char* code : {"BG13000005", "13000007", "13000008"})
@@ -105,7 +107,7 @@ TEST_F(PackageEditorTest, APackageIsStoredWithItsLinesInOneGo)
     driver.answerMessages({IDOK});
     press(w, "Button_确认");
     EXPECT_EQ(driver.messageTexts(), QStringList{QStringLiteral("包裹添加成功。")});
-    EXPECT_TRUE(w->isClosed());
+    EXPECT_TRUE(!guard || guard->isClosed());
     const QString code = scalar(QStringLiteral("SELECT 编号 FROM 商品信息 WHERE 名称 = '会议包'"));
     // Packages carry no category prefix.
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^13\\d{6}$")).match(code).hasMatch()) << code.toStdString();
