@@ -98,7 +98,7 @@ std::optional<std::vector<GoodsRemoval>> RemoveGoods(ConnectionObject& connectio
 // The row as the editors show it (category number and name included);
 // an empty 编号 when there is none; nullopt when the query failed.
 std::optional<GoodsRecord> LoadGoods(ConnectionObject& connection, const QString& code);
-// Visible rows (隐藏 = 0) of that name and specification, any level.
+// Visible rows (隐藏 = 0) of that name and 规格, any level.
 std::optional<int> CountVisibleGoods(ConnectionObject& connection, const QString& name, const QString& spec);
 // The prefix (规格, trimmed) of a category; "" when it has none or the code
 // names no category.
