@@ -154,7 +154,7 @@ bool DeleteBaseEntries(ConnectionObject& connection, const QString& table, const
         QVariantList values;
         for (const QString& code : batch)
             values << code;
-        const QString marks = QStringList(batch.size(), QStringLiteral("?")).join(QLatin1Char(','));
+        const QString marks = SqlPlaceholders(batch.size());
         if (table == kWarehouses &&
             !connection.execute(QStringLiteral("DELETE FROM 仓库查看权限 WHERE 仓库编号 IN (") + marks + QLatin1Char(')'),
                                 values))

@@ -2,39 +2,13 @@
 
 #include "core/Numbering.h"
 #include "core/Pinyin.h"
+#include "core/TextHelpers.h"
+#include "masterdata/MasterDataSql.h"
 #include "platform/data/SqlDialect.h"
 
 #include <QSqlDatabase>
 
 namespace {
-
-// An empty text is stored as NULL.
-QVariant textOrNull(const QString& text)
-{
-    return text.isEmpty() ? QVariant() : QVariant(text);
-}
-
-// "?,?,?" for n values.
-QString placeholders(int n)
-{
-    QStringList marks;
-    for (int i = 0; i < n; ++i)
-        marks << QStringLiteral("?");
-    return marks.join(QLatin1Char(','));
-}
-
-// A LIKE pattern that finds the text anywhere, its own "%", "_" and "\"
-// taken as plain characters.
-QString containsPattern(const QString& text)
-{
-    QString escaped;
-    for (const QChar c : text) {
-        if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_'))
-            escaped += QLatin1Char('\\');
-        escaped += c;
-    }
-    return QLatin1Char('%') + escaped + QLatin1Char('%');
-}
 
 const QString kGoodsColumns = QStringLiteral(
     "商品信息.编号, 商品信息.名称, 商品信息.规格, 商品信息.单位, 商品信息.单价, 商品信息.产地, 商品信息.备注, "
@@ -94,7 +68,7 @@ GoodsListQuery BuildGoodsListQuery(const SqlDialect& dialect, GoodsListKind kind
     } else if (kind == GoodsListKind::Search) {
         q.sql += QStringLiteral(" AND ") +
                  dialect.likeNoCase(QStringLiteral("商品信息.简称"), QStringLiteral("? ESCAPE '\\'"));
-        q.values << containsPattern(PinyinInitials(key));
+        q.values << LikeContainsPattern(PinyinInitials(key));
     }
     if (stocked) {
         q.sql += QStringLiteral(" AND 库存信息.仓库编号 = ?");
@@ -103,7 +77,7 @@ GoodsListQuery BuildGoodsListQuery(const SqlDialect& dialect, GoodsListKind kind
     if (visible) {
         // No visible category at all matches no category.
         const QStringList codes = visible->isEmpty() ? QStringList{QStringLiteral("禁止查看")} : *visible;
-        const QString in = QStringLiteral("商品信息.上级 IN (") + placeholders(codes.size()) + QLatin1Char(')');
+        const QString in = QStringLiteral("商品信息.上级 IN (") + SqlPlaceholders(codes.size()) + QLatin1Char(')');
         // Goods without a category are listed when the window opens and in a
         // search, not once a node has been chosen.
         if (kind == GoodsListKind::Opened || kind == GoodsListKind::Search)
@@ -284,9 +258,9 @@ bool InsertGoodsRow(ConnectionObject& connection, const GoodsValues& v)
     return connection.execute(
         QStringLiteral("INSERT INTO 商品信息 (编号, 名称, 简称, 级别, 上级, 规格, 单位, 单价, 产地, 隐藏, 备注, 上限, 下限) "
                        "VALUES (?, ?, ?, 1, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-        {v.code, textOrNull(v.name), textOrNull(v.shortName), textOrNull(v.category), textOrNull(v.spec),
-         textOrNull(v.unit), v.price.isNull() ? QVariant(0.0) : v.price, textOrNull(v.origin), v.hidden ? 1 : 0,
-         textOrNull(v.remark), v.upper, v.lower});
+        {v.code, TextOrNull(v.name), TextOrNull(v.shortName), TextOrNull(v.category), TextOrNull(v.spec),
+         TextOrNull(v.unit), v.price.isNull() ? QVariant(0.0) : v.price, TextOrNull(v.origin), v.hidden ? 1 : 0,
+         TextOrNull(v.remark), v.upper, v.lower});
 }
 
 bool UpdateGoodsRow(ConnectionObject& connection, const GoodsValues& v, qint64* changed)
@@ -295,8 +269,8 @@ bool UpdateGoodsRow(ConnectionObject& connection, const GoodsValues& v, qint64* 
     return connection.execute(
         QStringLiteral("UPDATE 商品信息 SET 名称 = ?, 简称 = ?, 上级 = ?, 规格 = ?, 单位 = ?, 单价 = ?, 产地 = ?, "
                        "隐藏 = ?, 备注 = ?, 上限 = ?, 下限 = ? WHERE 编号 = ? AND 级别 = 1"),
-        {textOrNull(v.name), textOrNull(v.shortName), textOrNull(v.category), textOrNull(v.spec), textOrNull(v.unit),
-         price, textOrNull(v.origin), v.hidden ? 1 : 0, textOrNull(v.remark), v.upper, v.lower, v.code},
+        {TextOrNull(v.name), TextOrNull(v.shortName), TextOrNull(v.category), TextOrNull(v.spec), TextOrNull(v.unit),
+         price, TextOrNull(v.origin), v.hidden ? 1 : 0, TextOrNull(v.remark), v.upper, v.lower, v.code},
         changed);
 }
 
@@ -319,7 +293,7 @@ bool insertLines(ConnectionObject& connection, const QString& package, const std
     for (const PackageLine& line : lines)
         if (!connection.execute(
                 QStringLiteral("INSERT INTO 包裹信息 (包裹编号, 物品编号, 数量, 摘要) VALUES (?, ?, ?, ?)"),
-                {package, textOrNull(line.goods), line.quantity, textOrNull(line.remark)}))
+                {package, TextOrNull(line.goods), line.quantity, TextOrNull(line.remark)}))
             return false;
     return true;
 }
@@ -349,8 +323,8 @@ PackageSaveResult InsertPackageRows(ConnectionObject& connection, const GoodsVal
     if (!connection.execute(
             QStringLiteral("INSERT INTO 商品信息 (编号, 名称, 简称, 级别, 上级, 规格, 单位, 单价, 产地, 隐藏, 备注) "
                            "VALUES (?, ?, ?, 2, ?, ?, ?, 0, NULL, ?, ?)"),
-            {h.code, textOrNull(h.name), textOrNull(h.shortName), textOrNull(h.category), textOrNull(h.spec),
-             textOrNull(h.unit), h.hidden ? 1 : 0, textOrNull(h.remark)}))
+            {h.code, TextOrNull(h.name), TextOrNull(h.shortName), TextOrNull(h.category), TextOrNull(h.spec),
+             TextOrNull(h.unit), h.hidden ? 1 : 0, TextOrNull(h.remark)}))
         return failAt(connection, PackageSaveStep::Header);
     if (!insertLines(connection, h.code, lines))
         return failAt(connection, PackageSaveStep::Line);
@@ -365,8 +339,8 @@ PackageSaveResult UpdatePackageRows(ConnectionObject& connection, const GoodsVal
     if (!execChanging(connection,
                       QStringLiteral("UPDATE 商品信息 SET 名称 = ?, 简称 = ?, 上级 = ?, 规格 = ?, 单位 = ?, 隐藏 = ?, "
                                      "备注 = ? WHERE 编号 = ? AND 级别 = 2"),
-                      {textOrNull(h.name), textOrNull(h.shortName), textOrNull(h.category), textOrNull(h.spec),
-                       textOrNull(h.unit), h.hidden ? 1 : 0, textOrNull(h.remark), h.code},
+                      {TextOrNull(h.name), TextOrNull(h.shortName), TextOrNull(h.category), TextOrNull(h.spec),
+                       TextOrNull(h.unit), h.hidden ? 1 : 0, TextOrNull(h.remark), h.code},
                       1))
         return failAt(connection, PackageSaveStep::Header);
     if (!connection.execute(QStringLiteral("DELETE FROM 包裹信息 WHERE 包裹编号 = ?"), {h.code}))

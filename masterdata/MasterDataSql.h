@@ -4,12 +4,19 @@
 #include "platform/data/DataLayer.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 // An empty text is stored as NULL.
 inline QVariant TextOrNull(const QString& text)
 {
     return text.isEmpty() ? QVariant() : QVariant(text);
+}
+
+// "?,?,?" for n bound values.
+inline QString SqlPlaceholders(int n)
+{
+    return QStringList(n, QStringLiteral("?")).join(QLatin1Char(','));
 }
 
 // Runs a change that must touch exactly one row; false when the statement

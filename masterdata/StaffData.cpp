@@ -1,4 +1,5 @@
 #include "masterdata/StaffData.h"
+#include "masterdata/MasterDataSql.h"
 
 #include "core/DataAccess.h"
 #include "core/Numbering.h"
@@ -27,12 +28,6 @@ QString staffSelect(const SqlDialect& dialect)
                " COALESCE(部门信息.名称, 公司信息.名称) AS 部门名称")
                .arg(age)
         + kFromStaff;
-}
-
-// An empty text is stored as NULL.
-QVariant textOrNull(const QString& text)
-{
-    return text.isEmpty() ? QVariant() : QVariant(text);
 }
 
 QVariant dateOrNull(const QDate& date)
@@ -140,11 +135,11 @@ StaffSave InsertEmployee(ConnectionObject& db, EmployeeRecord* e, const QString&
             QStringLiteral("INSERT INTO 员工信息 (编号, 名称, 级别, 上级, 职位, 离职, 店面编号, 工号, 性别, 生日, 身份证,"
                            " 电话, 住址, 籍贯, 经验, 简介, 基本工资, 福利, 补助, 英文名, 部门, 卡号, 允许登录, 密码)"
                            " VALUES (?, ?, 1, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-            {code, e->name, textOrNull(e->unitCode), textOrNull(e->position), e->departed ? 1 : 0,
-             textOrNull(companyCode), textOrNull(e->jobNumber), e->sex, dateOrNull(e->birthday),
-             textOrNull(e->idCard), textOrNull(e->phone), textOrNull(e->address), textOrNull(e->nativePlace),
-             textOrNull(e->experience), textOrNull(e->profile), e->wage, e->welfare, e->allowance,
-             textOrNull(e->englishName), textOrNull(e->unitCode), textOrNull(e->cardNumber), e->canLogIn ? 1 : 0,
+            {code, e->name, TextOrNull(e->unitCode), TextOrNull(e->position), e->departed ? 1 : 0,
+             TextOrNull(companyCode), TextOrNull(e->jobNumber), e->sex, dateOrNull(e->birthday),
+             TextOrNull(e->idCard), TextOrNull(e->phone), TextOrNull(e->address), TextOrNull(e->nativePlace),
+             TextOrNull(e->experience), TextOrNull(e->profile), e->wage, e->welfare, e->allowance,
+             TextOrNull(e->englishName), TextOrNull(e->unitCode), TextOrNull(e->cardNumber), e->canLogIn ? 1 : 0,
              passwordDigest});
     });
     if (ok) {
@@ -171,11 +166,11 @@ StaffSave UpdateEmployee(ConnectionObject& db, const EmployeeRecord& e)
                                        " 电话 = ?, 住址 = ?, 籍贯 = ?, 经验 = ?, 简介 = ?, 基本工资 = ?, 福利 = ?,"
                                        " 补助 = ?, 英文名 = ?, 上级 = ?, 部门 = ?, 卡号 = ?, 允许登录 = ?, 离职 = ?"
                                        " WHERE 编号 = ?"),
-                        {e.name, textOrNull(e.position), textOrNull(e.jobNumber), e.sex, dateOrNull(e.birthday),
-                         textOrNull(e.idCard), textOrNull(e.phone), textOrNull(e.address), textOrNull(e.nativePlace),
-                         textOrNull(e.experience), textOrNull(e.profile), e.wage, e.welfare, e.allowance,
-                         textOrNull(e.englishName), textOrNull(e.unitCode), textOrNull(e.unitCode),
-                         textOrNull(e.cardNumber), e.canLogIn ? 1 : 0, e.departed ? 1 : 0, e.code},
+                        {e.name, TextOrNull(e.position), TextOrNull(e.jobNumber), e.sex, dateOrNull(e.birthday),
+                         TextOrNull(e.idCard), TextOrNull(e.phone), TextOrNull(e.address), TextOrNull(e.nativePlace),
+                         TextOrNull(e.experience), TextOrNull(e.profile), e.wage, e.welfare, e.allowance,
+                         TextOrNull(e.englishName), TextOrNull(e.unitCode), TextOrNull(e.unitCode),
+                         TextOrNull(e.cardNumber), e.canLogIn ? 1 : 0, e.departed ? 1 : 0, e.code},
                         &changed))
             return false;
         if (changed != 1) {
