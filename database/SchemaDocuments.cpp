@@ -1,4 +1,5 @@
-// The tables of stock documents: number series and stock on hand.
+// The tables of stock documents: number series, stock on hand, document
+// headers and lines.
 #include "database/Schema.h"
 
 void DocumentsSchemaSteps(std::vector<SchemaStep>& steps)
@@ -33,4 +34,41 @@ void DocumentsSchemaSteps(std::vector<SchemaStep>& steps)
         {QStringLiteral("公司编号"), QStringLiteral("仓库编号"), QStringLiteral("商品编号"), QStringLiteral("发票号")}};
 
     steps.push_back({1, {addTable(series), addTable(stock)}});
+
+    // Document headers (库单信息) and their lines (库房明细), one line row per
+    // warehouse a line moves stock in; 数量 is signed (negative leaves the
+    // warehouse). A column a kind does not write stays NULL.
+    TableDef headers{QStringLiteral("库单信息"),
+                     {col("ID", T::Identity), col("编号", T::Text), col("经手人", T::Text), col("审核人", T::Text),
+                      col("仓库编号", T::Text), col("收货仓编号", T::Text), col("申请人", T::Text),
+                      col("供应商编号", T::Text), col("备注", T::LongText), col("操作时间", T::DateTime),
+                      col("用户时间", T::DateTime), col("现付金额", T::Money), col("记账", T::Money),
+                      col("发票号", T::Text), col("单据类型", T::Int), col("状态", T::Int), col("流程", T::LongText),
+                      col("方式", T::Text), col("流程类型", T::Text), col("原单号", T::Text),
+                      col("生产日期", T::DateTime)}};
+    TableDef lines{QStringLiteral("库房明细"),
+                   {col("ID", T::Identity), col("店面编号", T::Text), col("仓库编号", T::Text), col("单据编号", T::Text),
+                    col("商品编号", T::Text), col("数量", T::Money), col("单价", T::Money), col("摘要", T::Text),
+                    col("状态", T::Int), col("单据类型", T::Int), col("操作日期", T::DateTime), col("发票号", T::Text)}};
+    // The names of the document kinds, read by the summaries.
+    TableDef kinds{QStringLiteral("单据类型"), {col("ID", T::Identity), col("编号", T::Int), col("名称", T::Text)}};
+
+    std::vector<SchemaChange> documents{
+        addTable(headers), addTable(lines), addTable(kinds),
+        // Lists select documents by kind, state and date; lines are read by
+        // document, by goods item (flows, hiding goods) and by warehouse.
+        addIndex(QStringLiteral("库单信息"), {QStringLiteral("单据类型"), QStringLiteral("状态")}),
+        addIndex(QStringLiteral("库单信息"), {QStringLiteral("用户时间")}),
+        addIndex(QStringLiteral("库单信息"), {QStringLiteral("供应商编号")}),
+        addIndex(QStringLiteral("库房明细"), {QStringLiteral("单据编号")}),
+        addIndex(QStringLiteral("库房明细"), {QStringLiteral("商品编号")}),
+        addIndex(QStringLiteral("库房明细"), {QStringLiteral("仓库编号")})};
+    const char* const kindNames[] = {"入库单",   "出库单",   "装拆单",     "申领单", "调拨单",
+                                     "盘点单据", "采购单",   "销售退货单", "销售单", "采购退货单",
+                                     "生产入库单", "生产领料单", "领货单",   "报损单"};
+    int code = 1;
+    for (const char* name : kindNames)
+        documents.push_back(addStatement(QStringLiteral("INSERT INTO 单据类型 (编号, 名称) VALUES (?, ?)"),
+                                         {code++, QString::fromUtf8(name)}));
+    steps.push_back({4, std::move(documents)});
 }
