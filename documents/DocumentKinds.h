@@ -36,6 +36,11 @@ enum class DocumentState {
     ProcessedMarked = 3,  // processed, set by the server procedures; listed with 1
 };
 
+// How the party of a document was chosen: among the staff (its number goes
+// to 库单信息.申请人) or among the partners (to 供应商编号). Taken from the
+// pick that filled the party box, not from the menu item chosen before it.
+enum class ReceiverKind { Unset = 0, Employee = 1, Partner = 2 };
+
 // How the entry window's lines look: the issue style carries the batch
 // (发票号) and the stock on hand it was picked with; the receipt style does not.
 enum class LineStyle { Receipt, Issue, Requisition };
