@@ -61,14 +61,19 @@ void engineSave(benchmark::State& state, BenchDatabase& b)
                                QStringLiteral("12.5"), QString::fromUtf8(l.invoice), QString()});
     const DocumentAuthor author{FlowUser{GeneratedStaffCode(0), GeneratedDepartmentCode(0), QString()},
                                 GeneratedCompanyCode(0)};
-    for (auto _ : state) {
+    const auto save = [&] {
         draft.number = QString::fromLatin1(nextNumber("W"));
         const DocumentSaveResult result = StoreDocument(b.db, draft, author);
-        if (!result.stored || result.pending) {
+        if (!result.stored || result.pending)
             state.SkipWithError(qPrintable(result.message));
+        return result.stored && !result.pending;
+    };
+    // One untimed save first, so that neither side pays for cold caches.
+    if (!save())
+        return;
+    for (auto _ : state)
+        if (!save())
             return;
-        }
-    }
 }
 
 // ---- bare: the same statements, values bound, one transaction
@@ -261,11 +266,17 @@ void bareSave(benchmark::State& state, BenchDatabase& b)
 {
     const std::vector<Batch> lines = batches(b.db);
     Bare bare(b);
+    const auto save = [&] {
+        if (int(lines.size()) == kLines && bare.save(nextNumber("B"), lines))
+            return true;
+        state.SkipWithError("bare save failed");
+        return false;
+    };
+    if (!save())
+        return;
     for (auto _ : state)
-        if (int(lines.size()) != kLines || !bare.save(nextNumber("B"), lines)) {
-            state.SkipWithError("bare save failed");
+        if (!save())
             return;
-        }
 }
 
 }  // namespace
