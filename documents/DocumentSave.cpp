@@ -220,8 +220,9 @@ QString postRow(ConnectionObject& connection, DocumentKind kind, const StockRow&
 QString storeRow(ConnectionObject& connection, DocumentKind kind, const QString& number, const QDateTime& when,
                  const StockRow& row, bool post)
 {
-    if (!connection.execute(kInsertLine, {nullIfEmpty(row.company), nullIfEmpty(row.warehouse), number, nullIfEmpty(row.goods), row.quantity,
-                                          row.price, row.note, KindCode(kind), when, row.batch})) {
+    if (!connection.execute(kInsertLine, {nullIfEmpty(row.company), nullIfEmpty(row.warehouse), number,
+                                          nullIfEmpty(row.goods), row.quantity, row.price, row.note, KindCode(kind),
+                                          when, row.batch})) {
         const SaveTexts& t = textsOf(kind);
         return withServerText(text(row.quantity < 0 ? t.lineOutFailed : t.lineInFailed) + row.name
                                   + QStringLiteral("'出错！"),

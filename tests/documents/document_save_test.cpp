@@ -208,7 +208,8 @@ protected:
             for (const Row& m : moves)
                 if (m.warehouse == moves[i].warehouse && m.goods == moves[i].goods && m.batch == moves[i].batch)
                     expected += m.quantity;
-            EXPECT_DOUBLE_EQ(after[i], expected) << moves[i].goods.toStdString() << " " << moves[i].warehouse.toStdString();
+            EXPECT_DOUBLE_EQ(after[i], expected)
+                << moves[i].goods.toStdString() << " " << moves[i].warehouse.toStdString();
         }
     }
     DocumentSaveResult store(const DocumentDraft& draft) { return StoreDocument(db, draft, CurrentDocumentAuthor()); }
