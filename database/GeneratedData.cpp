@@ -2,6 +2,8 @@
 
 #include "platform/text/Md5Digest.h"
 
+#include <QDateTime>
+
 #include <algorithm>
 #include <iterator>
 #include <random>
@@ -284,6 +286,94 @@ bool generatePartners(ConnectionObject& db, const GenerateOptions& o, Dice& dice
 
 // The small lists the master-data windows keep, and the stock movement
 // methods.
+// The stock documents of three years: every saved kind, mostly processed,
+// some waiting for approval, rejected or marked processed by the server.
+// Numbers take the entry windows' prefixes and a tail counted per kind and
+// day, so they are unique however many documents a day gets.
+bool generateDocuments(ConnectionObject& db, const GenerateOptions& o, Dice& dice)
+{
+    if (o.documentLines <= 0 || o.goods <= 0)
+        return true;
+    struct Kind {
+        int code;
+        const char* prefix;
+        const char* method;
+        int sign;  // +1 receipt, -1 issue, 0 two warehouses, 2 assembly
+    };
+    static const Kind kinds[] = {{1, "RKD", "其它入库", 1},   {2, "CKD", "其它出库", -1},  {3, "ZCD", "拆装单", 2},
+                                 {5, "DBD", "调拨单", 0},     {7, "CGD", "采购入库", 1},   {8, "XTD", "销售退货单", 1},
+                                 {9, "XSD", "销售出库", -1},  {10, "CTD", "采购退货", -1}, {11, "SCD", "生产入库单", 1},
+                                 {12, "LLD", "生产领料", -1}, {13, "LHD", "领货单", 0},    {14, "BSD", "报损", -1}};
+    const QDate first(2024, 1, 1);
+    const int days = int(first.daysTo(QDate(2026, 12, 31))) + 1;
+    BulkInserter headers(db, QStringLiteral("库单信息"),
+                         {QStringLiteral("编号"), QStringLiteral("经手人"), QStringLiteral("仓库编号"),
+                          QStringLiteral("收货仓编号"), QStringLiteral("供应商编号"), QStringLiteral("备注"),
+                          QStringLiteral("操作时间"), QStringLiteral("用户时间"), QStringLiteral("单据类型"),
+                          QStringLiteral("状态"), QStringLiteral("流程"), QStringLiteral("方式"),
+                          QStringLiteral("流程类型")});
+    BulkInserter lines(db, QStringLiteral("库房明细"),
+                       {QStringLiteral("店面编号"), QStringLiteral("仓库编号"), QStringLiteral("单据编号"),
+                        QStringLiteral("商品编号"), QStringLiteral("数量"), QStringLiteral("单价"),
+                        QStringLiteral("摘要"), QStringLiteral("状态"), QStringLiteral("单据类型"),
+                        QStringLiteral("操作日期"), QStringLiteral("发票号")});
+    std::vector<int> perDay(std::size(kinds), 0);
+    int day = -1;
+    int written = 0;
+    while (written < o.documentLines) {
+        // The rows written so far date the document, so the three years
+        // fill evenly whatever the count.
+        const int thisDay = int(qint64(written) * days / o.documentLines);
+        if (thisDay != day) {
+            std::fill(perDay.begin(), perDay.end(), 0);
+            day = thisDay;
+        }
+        const QDate date = first.addDays(day);
+        const int left = o.documentLines - written;
+        int k = dice.below(int(std::size(kinds)));
+        if (kinds[k].sign == 0 && left < 2)
+            k = 1;  // no room for a pair of rows
+        const Kind& kind = kinds[k];
+        const QString number = QString::fromLatin1(kind.prefix) + date.toString(QStringLiteral("yyMMdd"))
+                               + QStringLiteral("%1").arg(perDay[k]++, 3, 10, QLatin1Char('0'));
+        const int roll = dice.below(100);
+        // A loss report never waits for approval.
+        const int state = kind.code == 14 ? 1 : roll < 85 ? 1 : roll < 93 ? 0 : roll < 97 ? 2 : 3;
+        const QString company = GeneratedCompanyCode(dice.below(o.companies));
+        const QString warehouse = GeneratedWarehouseCode(dice.below(o.warehouses));
+        const QString target = GeneratedWarehouseCode(dice.below(o.warehouses));
+        const QDateTime when(date, QTime(8, 0).addSecs(dice.below(10 * 3600)));
+        const QVariant partner = o.partners > 0 && kind.sign != 0 && kind.sign != 2
+                                     ? QVariant(GeneratedPartnerCode(dice.below(o.partners)))
+                                     : QVariant();
+        if (!headers.add({number, GeneratedStaffCode(dice.below(std::max(1, o.staff))), warehouse,
+                          kind.sign == 0 ? QVariant(target) : QVariant(), partner, QVariant(), when, date, kind.code,
+                          state, state == 0 ? QVariant(QStringLiteral("{%1$}").arg(GeneratedStaffCode(0))) : QVariant(),
+                          QString::fromUtf8(kind.method), state == 0 ? QVariant(QStringLiteral("1")) : QVariant()}))
+            return false;
+        const int count = std::min(dice.between(1, 19), kind.sign == 0 ? left / 2 : left);
+        for (int i = 0; i < count; ++i) {
+            const QString goods = GeneratedGoodsCode(dice.below(o.goods));
+            const double quantity = double(dice.between(1, 50));
+            const double price = dice.money(1, 999);
+            const QString batch = QStringLiteral("FP%1").arg(dice.below(std::max(1, o.batches)) + 1, 8, 10,
+                                                             QLatin1Char('0'));
+            // The last line of an assembly is its product.
+            const int sign = kind.sign == 1 || (kind.sign == 2 && i == count - 1 && count > 1) ? 1 : -1;
+            const auto add = [&](const QString& where, double signedQuantity, const QVariant& invoice) {
+                ++written;
+                return lines.add({company, where, number, goods, signedQuantity, price, QVariant(), 0, kind.code,
+                                  when, invoice});
+            };
+            if (!add(warehouse, sign * quantity, sign > 0 && kind.sign == 2 ? QVariant() : QVariant(batch)))
+                return false;
+            if (kind.sign == 0 && !add(target, quantity, batch))
+                return false;
+        }
+    }
+    return headers.flush() && lines.flush();
+}
+
 bool generateBaseLists(ConnectionObject& db)
 {
     BulkInserter methods(db, QStringLiteral("操作方式"),
@@ -375,7 +465,8 @@ bool GenerateData(ConnectionObject& db, const GenerateOptions& options, QString*
             *error = why;
         return false;
     };
-    if (o.goods < 0 || o.batches < 0 || o.staff < 0 || o.packages < 0 || o.partners < 0 || o.partnerGroups < 0) {
+    if (o.goods < 0 || o.batches < 0 || o.staff < 0 || o.packages < 0 || o.partners < 0 || o.partnerGroups < 0
+        || o.documentLines < 0) {
         db.setErrorText(QStringLiteral("The counts cannot be negative"));
         return failed();
     }
@@ -393,10 +484,11 @@ bool GenerateData(ConnectionObject& db, const GenerateOptions& options, QString*
     Dice dice(o.seed);
     // The newer kinds draw from dice of their own, so that the rows made
     // before them stay as they were.
-    Dice packageDice(o.seed + 1), partnerDice(o.seed + 2);
+    Dice packageDice(o.seed + 1), partnerDice(o.seed + 2), documentDice(o.seed + 3);
     if (!db.beginTrans() || !generateOrganisation(db, o) || !generateGoods(db, o, dice)
         || !generateBatches(db, o, dice) || !generateStaff(db, o, dice) || !generatePackages(db, o, packageDice)
-        || !generatePartners(db, o, partnerDice) || !generateBaseLists(db))
+        || !generatePartners(db, o, partnerDice) || !generateBaseLists(db)
+        || !generateDocuments(db, o, documentDice))
         return failed();
     if (!db.commitTrans())
         return failed();

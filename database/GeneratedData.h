@@ -30,6 +30,10 @@ struct GenerateOptions {
     // up to `categoryFanout` sub-categories, as many as the goods need.
     int topCategories = 8;
     int categoryFanout = 4;
+    // Rows of 库房明细 in stock documents of every saved kind and state,
+    // dated 2024-01-01 to 2026-12-31; the headers (库单信息) come with
+    // them, about one for every ten rows.
+    int documentLines = 1000000;
     quint32 seed = 20260101;
 };
 

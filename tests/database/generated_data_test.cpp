@@ -29,12 +29,13 @@ GenerateOptions smallOptions()
     o.partners = 11;
     o.topCategories = 2;
     o.categoryFanout = 2;
+    o.documentLines = 3000;
     return o;
 }
 
 const char* const kTables[] = {"商品信息", "包裹信息", "库存信息", "供应商信息", "公司信息", "部门信息", "仓库信息",
                                "员工信息", "仓库查看权限", "单位信息", "操作方式", "职务信息", "学历信息",
-                               "籍贯信息", "使用情况", "资产类别", "资产来源"};
+                               "籍贯信息", "使用情况", "资产类别", "资产来源", "库单信息", "库房明细"};
 
 // Every row of a table as text, in the order stored (the identity left out).
 QStringList tableRows(ConnectionObject& db, const QString& table)
@@ -111,6 +112,20 @@ TEST_F(GeneratedData, EachKindHasTheRowsTheOptionsAskFor)
         {"SELECT COUNT(*) FROM 包裹信息 l LEFT JOIN 商品信息 p ON p.编号 = l.包裹编号 AND p.级别 = 2 "
          "WHERE p.ID IS NULL",
          0},
+        // Stock documents: the rows asked for, every saved kind and state,
+        // no line without its header or header without lines, each pair
+        // of a two-warehouse line balanced, loss reports always processed.
+        {"SELECT COUNT(*) FROM 库房明细", o.documentLines},
+        {"SELECT COUNT(DISTINCT 单据类型) FROM 库单信息", 12},
+        {"SELECT COUNT(DISTINCT 状态) FROM 库单信息", 4},
+        {"SELECT COUNT(*) FROM 库房明细 l LEFT JOIN 库单信息 h ON h.编号 = l.单据编号 WHERE h.ID IS NULL", 0},
+        {"SELECT COUNT(*) FROM 库单信息 h WHERE NOT EXISTS (SELECT 1 FROM 库房明细 l WHERE l.单据编号 = h.编号)", 0},
+        {"SELECT COUNT(*) FROM 库单信息 WHERE 单据类型 IN (4, 6)", 0},
+        {"SELECT COUNT(*) FROM 库单信息 WHERE 单据类型 = 14 AND 状态 <> 1", 0},
+        {"SELECT COUNT(*) FROM 库单信息 WHERE 状态 = 0 AND (流程 IS NULL OR 流程类型 IS NULL)", 0},
+        {"SELECT COUNT(*) FROM (SELECT 单据编号 FROM 库房明细 WHERE 单据类型 IN (5, 13) GROUP BY 单据编号 "
+         "HAVING SUM(数量) <> 0) t",
+         0},
         // Every partner is in a group.
         {"SELECT COUNT(*) FROM 供应商信息 c LEFT JOIN 供应商信息 g ON g.编号 = c.上级 AND g.级别 = 0 "
          "WHERE c.级别 = 1 AND g.ID IS NULL",
@@ -120,6 +135,18 @@ TEST_F(GeneratedData, EachKindHasTheRowsTheOptionsAskFor)
         EXPECT_EQ(count(QString::fromUtf8(c.sql)), c.expected) << c.sql;
     for (const char* table : {"单位信息", "职务信息", "学历信息", "籍贯信息", "使用情况", "资产类别", "资产来源"})
         EXPECT_GT(count(QStringLiteral("SELECT COUNT(*) FROM ") + QString::fromUtf8(table)), 1) << table;
+}
+
+TEST_F(GeneratedData, DocumentsSpreadOverThreeYearsWithUniqueNumbers)
+{
+    generate();
+    const QString between = QStringLiteral("SELECT COUNT(*) FROM 库单信息 WHERE 用户时间 >= ? AND 用户时间 < ?");
+    const int all = count(QStringLiteral("SELECT COUNT(*) FROM 库单信息"));
+    EXPECT_GT(all, smallOptions().documentLines / 20);
+    EXPECT_EQ(count(between, {QDate(2024, 1, 1), QDate(2027, 1, 1)}), all);
+    for (int year : {2024, 2025, 2026})
+        EXPECT_GT(count(between, {QDate(year, 1, 1), QDate(year + 1, 1, 1)}), all / 4) << year;
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(DISTINCT 编号) FROM 库单信息")), all);
 }
 
 TEST_F(GeneratedData, TheCategoryTreeIsWholeAndHoldsTheGoods)

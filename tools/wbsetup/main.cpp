@@ -9,10 +9,11 @@
 //   wbsetup server --server HOST[,PORT] --login USER --database NAME [--demo]
 //       a database on a PostgreSQL server; the password comes from
 //       WAREBOOK_DB_PASSWORD or is asked for on the terminal
-//   wbsetup generate [--goods N] [--batches N] [--staff N] [--seed N]
+//   wbsetup generate [--goods N] [--batches N] [--staff N] [--document-lines N] [--seed N]
 //                    [--server HOST[,PORT] --login USER] [--database NAME]
 //       a database of a warehouse's size (default 100,000 goods, 200,000
-//       stock batches, 50 staff with rights; login admin / admin), always
+//       stock batches, 50 staff with rights, 1,000,000 document lines over
+//       three years; login admin / admin), always
 //       the same rows for the same options; embedded unless --server is
 //       given; the database must hold no goods, staff or stock yet
 //
@@ -126,6 +127,7 @@ int main(int argc, char** argv)
     parser.addOption({QStringLiteral("partners"), QStringLiteral("generate: partners"), QStringLiteral("n")});
     parser.addOption({QStringLiteral("warehouses"), QStringLiteral("generate: warehouses"), QStringLiteral("n")});
     parser.addOption({QStringLiteral("departments"), QStringLiteral("generate: departments"), QStringLiteral("n")});
+    parser.addOption({QStringLiteral("document-lines"), QStringLiteral("generate: stock document lines"), QStringLiteral("n")});
     parser.process(app);
 
     const QStringList args = parser.positionalArguments();
@@ -175,6 +177,7 @@ int main(int argc, char** argv)
             || !CountOption(parser, QStringLiteral("partners"), &options.partners)
             || !CountOption(parser, QStringLiteral("warehouses"), &options.warehouses)
             || !CountOption(parser, QStringLiteral("departments"), &options.departments)
+            || !CountOption(parser, QStringLiteral("document-lines"), &options.documentLines)
             || !CountOption(parser, QStringLiteral("seed"), &seed))
             return 2;
         options.seed = quint32(seed);
