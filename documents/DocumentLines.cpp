@@ -14,21 +14,21 @@ namespace {
 const QString kStockShort = QStringLiteral("现有库存不足,系统将自动设置成现有数量!");
 const QString kExtraSeparator = QStringLiteral("{$分隔符}");
 
-// Column widths in pixels; 0 hides the column.
-const std::vector<int>& lineWidths(LineStyle style)
+// Each style's header, column widths in pixels (0 hides the column) and
+// the column of its line note.
+struct StyleLayout {
+    const QString& header;
+    std::vector<int> widths;
+    int noteColumn;
+};
+
+const StyleLayout& layoutOf(LineStyle style)
 {
-    static const std::vector<int> receipt = {36, 0, 96, 55, 41, 45, 47, 60, 151};
-    static const std::vector<int> issue = {36, 0, 96, 55, 41, 45, 47, 60, 96, 151, 0};
-    static const std::vector<int> requisition = {36, 0, 106, 55, 41, 45, 47, 201};
-    switch (style) {
-    case LineStyle::Receipt:
-        return receipt;
-    case LineStyle::Issue:
-        return issue;
-    case LineStyle::Requisition:
-        break;
-    }
-    return requisition;
+    static const StyleLayout receipt{kReceiptLineHeader, {36, 0, 96, 55, 41, 45, 47, 60, 151}, LineCol::ReceiptNote};
+    static const StyleLayout issue{kIssueLineHeader, {36, 0, 96, 55, 41, 45, 47, 60, 96, 151, 0}, LineCol::IssueNote};
+    static const StyleLayout requisition{kRequisitionLineHeader, {36, 0, 106, 55, 41, 45, 47, 201},
+                                         LineCol::RequisitionNote};
+    return style == LineStyle::Receipt ? receipt : style == LineStyle::Issue ? issue : requisition;
 }
 
 bool isAmountInput(int col) { return col == LineCol::Quantity || col == LineCol::Price; }
@@ -68,31 +68,9 @@ double LineTextNumber(const QString& text)
     return std::isfinite(value) ? value : 0;
 }
 
-const QString& LineHeader(LineStyle style)
-{
-    switch (style) {
-    case LineStyle::Receipt:
-        return kReceiptLineHeader;
-    case LineStyle::Issue:
-        return kIssueLineHeader;
-    case LineStyle::Requisition:
-        break;
-    }
-    return kRequisitionLineHeader;
-}
+const QString& LineHeader(LineStyle style) { return layoutOf(style).header; }
 
-int LineNoteColumn(LineStyle style)
-{
-    switch (style) {
-    case LineStyle::Receipt:
-        return LineCol::ReceiptNote;
-    case LineStyle::Issue:
-        return LineCol::IssueNote;
-    case LineStyle::Requisition:
-        break;
-    }
-    return LineCol::RequisitionNote;
-}
+int LineNoteColumn(LineStyle style) { return layoutOf(style).noteColumn; }
 
 void SetupDocumentLineGrid(GridObject& grid, QWidget* placeholder, LineStyle style, bool moneyFormat)
 {
@@ -106,7 +84,7 @@ void ResetDocumentLineGrid(GridObject& grid, LineStyle style, bool moneyFormat)
     grid.setRows(1);
     grid.clear();
     grid.setFormatString(LineHeader(style));
-    const std::vector<int>& widths = lineWidths(style);
+    const std::vector<int>& widths = layoutOf(style).widths;
     for (int c = 0; c < int(widths.size()) && c < grid.cols(); ++c)
         grid.setColWidth(c, widths[c] * 15);
     if (moneyFormat)

@@ -147,35 +147,23 @@ void StockEntryWindow::onCreate()
 
 void StockEntryWindow::arrangeControls()
 {
-    // The party box of each kind, its caption and the field beside it.
+    // The party box of each kind and its caption.
     struct Party {
-        QLineEdit* box;
+        K kind;
+        QLineEdit* Ui::StockEntryWindow::*box;
         const char* caption;
     };
-    Party party{nullptr, ""};
-    switch (m_kind) {
-    case K::OtherIssue:
-        party = {ui.Edit_收货方, "收货方："};
-        break;
-    case K::SalesIssue:
-        party = {ui.Edit_收货方, "客  户："};
-        break;
-    case K::MaterialIssue:
-        party = {ui.Edit_收货方, "领料方："};
-        break;
-    case K::SalesReturn:
-        party = {ui.Edit_退货方, "客  户："};
-        break;
-    case K::PurchaseReturn:
-        party = {ui.Edit_供货方, "供应商："};
-        break;
-    case K::PurchaseReceipt:
-        party = {ui.Edit_供应商, "供应商："};
-        break;
-    default:
-        break;
-    }
-    m_partyBox = party.box;
+    using U = Ui::StockEntryWindow;
+    static const Party parties[] = {
+        {K::OtherIssue, &U::Edit_收货方, "收货方："},     {K::SalesIssue, &U::Edit_收货方, "客  户："},
+        {K::MaterialIssue, &U::Edit_收货方, "领料方："},  {K::SalesReturn, &U::Edit_退货方, "客  户："},
+        {K::PurchaseReturn, &U::Edit_供货方, "供应商："}, {K::PurchaseReceipt, &U::Edit_供应商, "供应商："},
+    };
+    Party party{m_kind, nullptr, ""};
+    for (const Party& p : parties)
+        if (p.kind == m_kind)
+            party = p;
+    m_partyBox = party.box ? ui.*party.box : nullptr;
     for (QLineEdit* box : {ui.Edit_收货方, ui.Edit_退货方, ui.Edit_供货方, ui.Edit_供应商})
         box->setVisible(box == m_partyBox);
     ui.Button_选择收货方->setVisible(hasReceiverMenu(m_kind));

@@ -106,6 +106,32 @@ protected:
             {number});
     }
 
+    // Double-clicks the partner 北方商贸 in the open partner picker.
+    void pickPartner()
+    {
+        auto* picker = qobject_cast<PartnerWindow*>(rt.findWindow(QStringLiteral("PartnerWindow")));
+        ASSERT_NE(picker, nullptr);
+        int row = -1;
+        for (int r = 1; r < picker->grid().rows(); ++r)
+            for (int c = 0; c < picker->grid().cols(); ++c)
+                if (picker->grid().textMatrix(r, c) == u"北方商贸")
+                    row = r;
+        ASSERT_GT(row, 0);
+        gridtest::doubleClick(picker->grid().widget()->viewport(), gridtest::cellCenter(picker->grid(), row, 1));
+        ProcessEvents();
+    }
+    // The stock of the goods in the warehouse: of one batch, or of all.
+    double stock(const char* warehouse, const char* goods, const char* batch = nullptr)
+    {
+        QString sql = QStringLiteral("SELECT COALESCE(SUM(数量), 0) AS n FROM 库存信息 WHERE 仓库编号 = ? AND 商品编号 = ?");
+        QVariantList values{QString::fromUtf8(warehouse), QString::fromUtf8(goods)};
+        if (batch) {
+            sql += QStringLiteral(" AND 发票号 = ?");
+            values << QString::fromUtf8(batch);
+        }
+        return scalar(sql, values).toDouble();
+    }
+
     Runtime& rt = Runtime::instance();
 };
 
@@ -155,6 +181,18 @@ TEST_F(StockEntryTest, EveryKindOpensWithItsNumberTitleAndControls)
     // A window closed unsaved leaves its number behind; the next draws the next.
     StockEntryWindow* again = open(K::OtherIssue);
     EXPECT_TRUE(ctl<QLineEdit>(again, "Edit_单号")->text().endsWith(QStringLiteral("002")));
+}
+
+TEST_F(StockEntryTest, AWindowWithoutANumberSaysSoAndCannotSave)
+{
+    run(QStringLiteral("DROP TABLE 编号尾号"));
+    driver.answerMessages({IDOK});
+    StockEntryWindow* w = open(K::OtherIssue);
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(driver.messages.size(), 1u);
+    EXPECT_TRUE(driver.messages[0].text.startsWith(QStringLiteral("生成单据编号出错："))) << driver.messages[0].text.toStdString();
+    EXPECT_TRUE(ctl<QLineEdit>(w, "Edit_单号")->text().isEmpty());
+    EXPECT_FALSE(ctl<QPushButton>(w, "Button_保存")->isEnabled());
 }
 
 TEST_F(StockEntryTest, IssueLinesAreCheckedAgainstTheStockAndTotalled)
@@ -272,16 +310,7 @@ TEST_F(StockEntryTest, ThePartyKindComesFromThePickNotTheMenu)
 
     // A partner picked in the second window stays there.
     second->receiverMenu()->findChild<QAction*>(QStringLiteral("合作伙伴"))->trigger();
-    auto* picker = qobject_cast<PartnerWindow*>(rt.findWindow(QStringLiteral("PartnerWindow")));
-    ASSERT_NE(picker, nullptr);
-    int partnerRow = -1;
-    for (int r = 1; r < picker->grid().rows(); ++r)
-        for (int c = 0; c < picker->grid().cols(); ++c)
-            if (picker->grid().textMatrix(r, c) == u"北方商贸")
-                partnerRow = r;
-    ASSERT_GT(partnerRow, 0);
-    gridtest::doubleClick(picker->grid().widget()->viewport(), gridtest::cellCenter(picker->grid(), partnerRow, 1));
-    ProcessEvents();
+    pickPartner();
     EXPECT_EQ(second->partyCode(), QStringLiteral("150004"));
     EXPECT_EQ(second->partyKind(), ReceiverKind::Partner);
     EXPECT_EQ(first->partyCode(), QStringLiteral("1000002"));
@@ -380,6 +409,59 @@ TEST_F(StockEntryTest, AQuantityLookedUpIsHeldToTheStockOfItsBatch)
     EXPECT_TRUE(type(w, 1, 5, QStringLiteral("500")));
     EXPECT_EQ(w->grid().textMatrix(1, 5), QStringLiteral("120"));
     EXPECT_EQ(driver.messageTexts(), QStringList{QStringLiteral("现有库存不足,系统将自动设置成现有数量!")});
+}
+
+TEST_F(StockEntryTest, EveryKindSavesAndMovesTheStock)
+{
+    run(QStringLiteral("INSERT INTO 仓库信息(编号,名称) VALUES('80002','分仓库')"));
+    for (K kind : kEntryKinds) {
+        const DocumentKindInfo& info = DocumentKindInfoOf(kind);
+        SCOPED_TRACE(info.windowName);
+        const double receiptBefore = stock("80001", "13000006");
+        const double issueBefore = stock("80001", "BG13000004", "A-01");
+        const double targetBefore = stock("80002", "BG13000004", "A-01");
+        StockEntryWindow* w = open(kind);
+        ASSERT_NE(w, nullptr);
+        const QPointer<WindowBase> guard(w);
+        const QString number = ctl<QLineEdit>(w, "Edit_单号")->text();
+        const bool issue = info.style == LineStyle::Issue;
+        addGoods(w, [&](GoodsCatalogWindow* picker) {
+            doubleClickCode(picker->grid(), QString::fromUtf8(issue ? "BG13000004" : "13000006"));
+            if (issue)
+                doubleClickRow(picker->grid(), 1);
+        });
+        ASSERT_TRUE(type(w, 1, 5, QStringLiteral("2")));
+        if (kind == K::OtherReceipt) {
+            QComboBox* supplier = ctl<QComboBox>(w, "CB_供应商");
+            supplier->setCurrentIndex(supplier->findData(150004));
+        }
+        if (kind == K::OtherReceipt || kind == K::OtherIssue)
+            ctl<QComboBox>(w, "CB_方式")->setCurrentIndex(0);
+        if (kind == K::PurchaseReceipt) {
+            press(w, "Button_选择供应商");
+            pickPartner();
+        }
+        if (w->receiverMenu()) {
+            w->receiverMenu()->findChild<QAction*>(QStringLiteral("合作伙伴"))->trigger();
+            pickPartner();
+        }
+        const bool twoWarehouses = kind == K::Transfer || kind == K::GoodsCollection;
+        if (twoWarehouses) {
+            QComboBox* target = ctl<QComboBox>(w, "CB_收货仓");
+            target->setCurrentIndex(target->findData(80002));
+        }
+        driver.answerMessages({IDYES, IDOK});
+        press(w, "Button_保存");
+        EXPECT_TRUE(!guard || guard->isClosed()) << driver.messageTexts().join(QLatin1Char('/')).toStdString();
+        EXPECT_EQ(scalar(QStringLiteral("SELECT 状态 FROM 库单信息 WHERE 编号 = ?"), {number}), QStringLiteral("1"));
+        if (!issue) {
+            EXPECT_EQ(stock("80001", "13000006"), receiptBefore + 2);
+        } else {
+            EXPECT_EQ(stock("80001", "BG13000004", "A-01"), issueBefore - 2);
+            EXPECT_EQ(stock("80002", "BG13000004", "A-01"), targetBefore + (twoWarehouses ? 2 : 0));
+        }
+        driver.messages.clear();
+    }
 }
 
 }  // namespace
