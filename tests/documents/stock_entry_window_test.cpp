@@ -17,6 +17,8 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include "platform/report/Report.h"
+
 namespace {
 
 using K = DocumentKind;
@@ -409,6 +411,33 @@ TEST_F(StockEntryTest, AQuantityLookedUpIsHeldToTheStockOfItsBatch)
     EXPECT_TRUE(type(w, 1, 5, QStringLiteral("500")));
     EXPECT_EQ(w->grid().textMatrix(1, 5), QStringLiteral("120"));
     EXPECT_EQ(driver.messageTexts(), QStringList{QStringLiteral("现有库存不足,系统将自动设置成现有数量!")});
+}
+
+TEST_F(StockEntryTest, EachKindPrintsItsLinesUnderItsTitle)
+{
+    std::vector<ReportObject> shown;
+    const ReportObject::PreviewHandler old = ReportObject::SetPreviewHandler([&](ReportObject& r) { shown.push_back(r); });
+    struct Case {
+        K kind;
+        int method;  // the CB_方式 entry chosen, -1 none
+        const char* title;
+    };
+    const Case cases[] = {
+        {K::OtherReceipt, -1, ""},        {K::OtherIssue, 0, "领用出库"}, {K::SalesIssue, -1, "销售单"},
+        {K::ProductionReceipt, -1, "生产入库单"}, {K::LossReport, -1, "报损单"},
+    };
+    for (const Case& c : cases) {
+        StockEntryWindow* w = open(c.kind);
+        ASSERT_NE(w, nullptr);
+        ctl<QComboBox>(w, "CB_方式")->setCurrentIndex(c.method);
+        w->grid().addItem(QStringLiteral("1\t13000006\t无线鼠标\tM185\t个\t2\t79\t158"));
+        press(w, "Button_打印");
+        ASSERT_EQ(shown.size(), 1u) << c.title;
+        EXPECT_EQ(shown[0].title(), QString::fromUtf8(c.title));
+        EXPECT_EQ(shown[0].recordCount(), 1);
+        shown.clear();
+    }
+    ReportObject::SetPreviewHandler(old);
 }
 
 TEST_F(StockEntryTest, EveryKindSavesAndMovesTheStock)
