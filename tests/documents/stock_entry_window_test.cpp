@@ -10,6 +10,8 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -435,6 +437,32 @@ TEST_F(StockEntryTest, EachKindPrintsItsLinesUnderItsTitle)
         ASSERT_EQ(shown.size(), 1u) << c.title;
         EXPECT_EQ(shown[0].title(), QString::fromUtf8(c.title));
         EXPECT_EQ(shown[0].recordCount(), 1);
+        shown.clear();
+    }
+
+    // The purchase receipt and the sales return print their templates.
+    ASSERT_TRUE(QDir().mkpath(home + QStringLiteral("/Reports")));
+    const QString fixture = QStringLiteral(WB_SOURCE_DIR "/tests/platform/report/fixtures/receipt.grf");
+    for (const char* name : {"cg.grf", "XT.grf"})
+        ASSERT_TRUE(QFile::copy(fixture, home + QStringLiteral("/Reports/") + QString::fromUtf8(name)));
+    const std::pair<K, QStringList> templates[] = {
+        {K::PurchaseReceipt, {"收　货　单", "华东五金有限公司"}},
+        {K::SalesReturn, {"销售退货单", "北方商贸"}},
+    };
+    for (const auto& [kind, texts] : templates) {
+        StockEntryWindow* w = open(kind);
+        ASSERT_NE(w, nullptr);
+        w->partyBox()->setText(texts[1]);
+        w->grid().addItem(QStringLiteral("1\t13000006\t无线鼠标\tM185\t个\t2\t79\t158"));
+        press(w, "Button_打印");
+        ASSERT_EQ(shown.size(), 1u);
+        const ReportObject& r = shown[0];
+        EXPECT_EQ(r.parameter(QStringLiteral("参数1")), texts[0]);
+        EXPECT_EQ(r.parameter(QStringLiteral("参数2")), ctl<QLineEdit>(w, "Edit_单号")->text());
+        EXPECT_EQ(r.parameter(QStringLiteral("参数3")), QStringLiteral("2026-03-09"));
+        EXPECT_EQ(r.parameter(QStringLiteral("参数4")), texts[1]);
+        EXPECT_EQ(r.parameter(QStringLiteral("参数5")), gCurrentUser.Company.name);
+        EXPECT_EQ(r.recordCount(), 1);
         shown.clear();
     }
     ReportObject::SetPreviewHandler(old);
