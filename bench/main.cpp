@@ -8,6 +8,7 @@
 void RegisterListBenchmarks();
 void RegisterPostingBenchmarks();
 void RegisterCatalogueBenchmarks();
+void RegisterDocumentSaveBenchmarks();
 
 int main(int argc, char** argv)
 {
@@ -17,5 +18,6 @@ int main(int argc, char** argv)
     RegisterListBenchmarks();
     RegisterPostingBenchmarks();
     RegisterCatalogueBenchmarks();
+    RegisterDocumentSaveBenchmarks();
     return RunBenchmarks(argc, argv);
 }

@@ -638,10 +638,12 @@ TEST_F(DocumentSave, ADeadlockRollsOneSaveBackWholeWithTheServersText)
     if (!isPostgres())
         GTEST_SKIP() << "SQLite takes the write lock at the start of the transaction: no deadlock";
     // Another desk holds G2 and then wants G1, while the save holds G1 and
-    // waits for G2: the server breaks the cycle by failing the save, which
-    // started waiting first.
+    // waits for G2: the server breaks the cycle by failing the save.
     ConnectionObject other = openSecondConnection();
     ASSERT_TRUE(other.isOpen());
+    // The server fails the first waiter whose deadlock check runs; the other
+    // desk checks late, so that is the save.
+    ASSERT_TRUE(other.execute(QStringLiteral("SET deadlock_timeout = '20s'"))) << other.firstErrorText().toStdString();
     ASSERT_TRUE(other.beginTrans());
     ASSERT_EQ(UpdateStock(other, QStringLiteral("OUT"), kCompany, kSource, QStringLiteral("G2"), QStringLiteral("B1"), 1,
                           1),
