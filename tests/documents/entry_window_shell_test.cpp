@@ -72,7 +72,7 @@ TEST_F(EntryShellTest, OnlyQuantityPriceAndNoteAreTyped)
         g.setTextMatrix(1, 2, QStringLiteral("签字笔"));
         QList<int> typed;
         for (int col = 0; col < g.cols(); ++col)
-            if (g.colWidth(col) > 0 && type(g, 1, col, QStringLiteral("7")))
+            if (g.colWidth(col) > 0 && type(g, 1, col, QStringLiteral("0")))
                 typed << col;
         EXPECT_EQ(typed, c.typed) << c.window << " " << c.grid;
         w->close();
