@@ -1,8 +1,5 @@
 #include "documents/AssemblyEntryWindow.h"
 
-#include "core/DataAccess.h"
-#include "core/Globals.h"
-#include "core/Settings.h"
 #include "documents/PickedLines.h"
 #include "masterdata/GoodsCatalogWindow.h"
 #include "platform/text/NumberText.h"
@@ -34,18 +31,9 @@ AssemblyEntryWindow::AssemblyEntryWindow() : WindowBase(QStringLiteral("Assembly
 
 void AssemblyEntryWindow::onCreate()
 {
-    Runtime& rt = Runtime::instance();
-    ui.Time_日期->setDate(rt.today());
-    LoadLastDocDate(ui.Time_日期);
-
+    StartEntryHeader(DocumentKind::Assembly, ui.Time_日期, ui.Edit_单号, ui.Edit_经手人);
     setUpGrid(m_materials, ui.外形框3, true);
     setUpGrid(m_products, ui.外形框4, false);
-
-    if (const std::optional<QString> number = DrawDocumentNumber(DocumentKind::Assembly, rt.today()))
-        ui.Edit_单号->setText(*number);
-    else
-        ShowQueryError(gConnection);  // no number: the save refuses the document
-    ui.Edit_经手人->setText(gCurrentUser.Employee.name);
 
     // Printing is not offered for assembly documents.
     ui.Button_打印->hide();

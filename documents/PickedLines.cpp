@@ -1,13 +1,17 @@
 #include "documents/PickedLines.h"
 
+#include "core/DataAccess.h"
 #include "core/Fillers.h"
 #include "core/Globals.h"
 #include "core/GridSetup.h"
+#include "core/Settings.h"
 #include "platform/grid/GridFormat.h"
 #include "platform/runtime/WindowRuntime.h"
 #include "platform/text/NumberText.h"
 
 #include <QComboBox>
+#include <QDateTimeEdit>
+#include <QLineEdit>
 
 namespace {
 enum { ColNo, ColGoods, ColName, ColSpec, ColUnit, ColQuantity, ColPrice, ColAmount, ColBatch, ColIssueNote, ColStock };
@@ -43,6 +47,18 @@ int appendLine(GridObject& grid, const QStringList& texts, bool withAmount)
     return row;
 }
 }  // namespace
+
+void StartEntryHeader(DocumentKind kind, QDateTimeEdit* date, QLineEdit* number, QLineEdit* handler)
+{
+    const QDate today = Runtime::instance().today();
+    date->setDate(today);
+    LoadLastDocDate(date);
+    if (const std::optional<QString> drawn = DrawDocumentNumber(kind, today))
+        number->setText(*drawn);
+    else
+        ShowQueryError(gConnection);
+    handler->setText(gCurrentUser.Employee.name);
+}
 
 void SetUpLineGrid(GridObject& grid, QWidget* placeholder, const QString& header, std::initializer_list<int> widths)
 {

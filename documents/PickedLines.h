@@ -2,6 +2,7 @@
 // The line grids of the assembly and requisition windows: their set-up,
 // the lines the goods picker hands over, deletion and numbering.
 
+#include "documents/DocumentKinds.h"
 #include "platform/grid/GridObject.h"
 
 #include <QString>
@@ -10,7 +11,15 @@
 #include <initializer_list>
 
 class QComboBox;
+class QDateTimeEdit;
+class QLineEdit;
 class QWidget;
+
+// The header of a new document: today's date, or the last document date
+// when it was remembered today; the number drawn for the kind (a failure is
+// shown and leaves the box empty, so that the save refuses the document);
+// the user's name as handler.
+void StartEntryHeader(DocumentKind kind, QDateTimeEdit* date, QLineEdit* number, QLineEdit* handler);
 
 // An editable line grid over the placeholder: the header, the widths in
 // pixels (0 hides a column), the money columns with two decimals.

@@ -30,10 +30,7 @@ RequisitionEntryWindow::RequisitionEntryWindow() : WindowBase(QStringLiteral("Re
 
 void RequisitionEntryWindow::onCreate()
 {
-    Runtime& rt = Runtime::instance();
-    ui.Time_日期->setDate(rt.today());
-    LoadLastDocDate(ui.Time_日期);
-
+    StartEntryHeader(DocumentKind::Requisition, ui.Time_日期, ui.Edit_单号, ui.Edit_经手人);
     SetUpLineGrid(m_grid, ui.外形框1, kRequisitionLineHeader, {36, 0, 106, 55, 41, 45, 47, 201});
     // Only the quantity and the note are typed; the price stays as picked.
     m_grid.events().beforeEdit = [this](int, int col, bool& cancel) {
@@ -41,11 +38,6 @@ void RequisitionEntryWindow::onCreate()
         cancel = header != QStringLiteral("数量") && header != QStringLiteral("摘要");
     };
 
-    if (const std::optional<QString> number = DrawDocumentNumber(DocumentKind::Requisition, rt.today()))
-        ui.Edit_单号->setText(*number);
-    else
-        ShowQueryError(gConnection);  // no number: the save refuses the requisition
-    ui.Edit_经手人->setText(gCurrentUser.Employee.name);
     // The applicant is the user until the staff picker names another.
     m_applicant = gCurrentUser.Employee.code;
     ui.Edit_申请人->setText(gCurrentUser.Employee.name);

@@ -112,4 +112,20 @@ TEST_F(EntryShellTest, DeletingAsksFirstAndNumbersTheRestAgain)
     }
 }
 
+TEST_F(EntryShellTest, TwoOpenWindowsOfAKindKeepTheirOwnLines)
+{
+    for (const char* window : {"AssemblyEntryWindow", "RequisitionEntryWindow"}) {
+        WindowBase* first = openByName(QString::fromUtf8(window));
+        WindowBase* second = openByName(QString::fromUtf8(window));
+        ASSERT_TRUE(first && second);
+        pickNext(QStringLiteral("13000007"));
+        click(first, "Button_添加");
+        EXPECT_EQ(gridOf(first, QStringLiteral("products"))->rows(), 2) << window;
+        EXPECT_EQ(gridOf(second, QStringLiteral("products"))->rows(), 1) << window;
+        EXPECT_NE(edit(first, "Edit_单号")->text(), edit(second, "Edit_单号")->text());
+        first->close();
+        second->close();
+    }
+}
+
 }  // namespace
