@@ -15,13 +15,15 @@ void ShowExecuteError(const ConnectionObject& connection)
     Runtime::instance().message(connection.firstErrorText(), MB_ICONWARNING);
 }
 
-QString GetServerTime()
+QString GetServerTime() { return GetServerTime(gConnection); }
+
+QString GetServerTime(ConnectionObject& connection)
 {
     RecordsetObject rs;
-    rs.setActiveConnection(gConnection);
+    rs.setActiveConnection(connection);
     bool ok = false;
     // A look-up that may fail inside a caller's transaction.
-    gConnection.tolerant([&] { return ok = rs.open(QStringLiteral("SELECT GETDATE() AS 时间")); });
+    connection.tolerant([&] { return ok = rs.open(QStringLiteral("SELECT GETDATE() AS 时间")); });
     if (!ok || !rs.hasRow())
         return QString();
     const QVariant v = rs.value(QStringLiteral("时间"));

@@ -18,6 +18,8 @@ void ShowExecuteError(const ConnectionObject& connection);
 // The server's current date-time as text ("yyyy-MM-dd HH:mm:ss"); empty
 // when the query fails.
 QString GetServerTime();
+// The same on the given connection.
+QString GetServerTime(ConnectionObject& connection);
 
 // Writes one row of 系统日志 for the current user; true when it was written.
 // A failed line never aborts the caller's transaction. Outside a

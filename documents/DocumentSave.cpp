@@ -1,7 +1,487 @@
 #include "documents/DocumentSave.h"
 
-// Placeholder until the save engine lands: nothing is stored.
-bool RunDocumentSave(const DocumentDraft&)
+#include "core/DataAccess.h"
+#include "core/Globals.h"
+#include "core/Settings.h"
+#include "core/Stock.h"
+#include "platform/runtime/WindowRuntime.h"
+
+#include <QDateTime>
+#include <QRegularExpression>
+
+#include <cmath>
+
+namespace {
+
+// The texts a kind's save shows. A line or posting text is followed by the
+// goods name (and "'出错！" for the lines); "Out" texts belong to the rows
+// that leave a warehouse, "In" texts to those that enter one.
+struct SaveTexts {
+    const char* incomplete;
+    const char* confirm;
+    const char* headerFailed;
+    const char* lineOutFailed;
+    const char* lineInFailed;
+    const char* postOutFailed;
+    const char* postInFailed;
+    const char* success;
+    const char* pending;  // success with approval
+};
+
+const SaveTexts& textsOf(DocumentKind kind)
 {
-    return false;
+    static const SaveTexts receipt{"请完整填写入库单据信息！", "请确认本次入库明细是否正确,继续请点击是。",
+                                   "保存库单信息出错！", "保存入库商品信息'", "保存入库商品信息'",
+                                   "更新商品信息库存信息出错:", "更新商品信息库存信息出错:", "入库单保存成功！",
+                                   "入库单保存成功！"};
+    static const SaveTexts issue{"请完整填写出库单据信息！", "请确认本次出库明细是否正确,继续请点击是。",
+                                 "保存库单信息出错！", "保存出库商品信息'", "保存出库商品信息'",
+                                 "更新物品库存信息出错:'", "更新物品库存信息出错:'", "出库单据保存成功！",
+                                 "出库单据保存成功！"};
+    static const SaveTexts assembly{"请完整填写单据信息！", "请确认本次装拆信息是否正确,继续请点击是。",
+                                    "保存库单信息出错！", "提取材料商品信息'", "保存产出商品信息'",
+                                    "提取原料数据出错:'", "更新商品库存信息出错:'", "商品装拆成功！",
+                                    "商品装拆信息保存成功,请等待审核！"};
+    static const SaveTexts transfer{"请完整填写调拨单据信息！", "请确认本次调拨明细是否正确,继续请点击是。",
+                                    "保存调拨单据信息出错！", "保存出库商品信息'", "保存入库商品信息'",
+                                    "更新物品库存信息出错:'", "更新物品库存信息出错:'", "调拨单据保存成功！",
+                                    "调拨单据保存成功！"};
+    static const SaveTexts purchase{"请完整填写采购单据信息！", "请确认本次采购明细是否正确,继续请点击是。",
+                                    "保存库单信息出错！", "保存采购商品信息'", "保存采购商品信息'",
+                                    "更新商品信息库存信息出错:", "更新商品信息库存信息出错:", "采购单保存成功！",
+                                    "采购单保存成功！"};
+    static const SaveTexts salesReturn{"请完整填写退货单据信息！", "请确认本次退货明细是否正确,继续请点击是。",
+                                       "保存单据信息出错！", "保存入库商品信息'", "保存入库商品信息'",
+                                       "更新商品信息库存信息出错:", "更新商品信息库存信息出错:",
+                                       "销售退货单保存成功！", "销售退货单保存成功！"};
+    static const SaveTexts sales{"请完整填写出库单据信息！", "请确认本次销售明细是否正确,继续请点击是。",
+                                 "保存库单信息出错！", "保存出库商品信息'", "保存出库商品信息'",
+                                 "更新物品库存信息出错:'", "更新物品库存信息出错:'", "销售单据保存成功！",
+                                 "销售单据保存成功！"};
+    static const SaveTexts materialIssue{"请完整填写出库单据信息！", "请确认本次领料明细是否正确,继续请点击是。",
+                                         "保存库单信息出错！", "保存出库商品信息'", "保存出库商品信息'",
+                                         "更新物品库存信息出错:'", "更新物品库存信息出错:'", "出库单据保存成功！",
+                                         "出库单据保存成功！"};
+    static const SaveTexts collection{"请完整填写调拨单据信息！", "请确认本次领用明细是否正确,继续请点击是。",
+                                      "保存领货单据信息出错！", "保存出库商品信息'", "保存入库商品信息'",
+                                      "更新物品库存信息出错:'", "更新物品库存信息出错:'", "领货单据保存成功！",
+                                      "领货单据保存成功！"};
+    static const SaveTexts loss{"请完整填写报损单据信息！", "请确认本次报损明细是否正确,继续请点击是。",
+                                "保存库单信息出错！", "保存出库商品信息'", "保存出库商品信息'",
+                                "更新物品库存信息出错:'", "更新物品库存信息出错:'", "出库单据保存成功！",
+                                "出库单据保存成功！"};
+    switch (kind) {
+    case DocumentKind::OtherReceipt:
+    case DocumentKind::ProductionReceipt: return receipt;
+    case DocumentKind::Assembly: return assembly;
+    case DocumentKind::Transfer: return transfer;
+    case DocumentKind::PurchaseReceipt: return purchase;
+    case DocumentKind::SalesReturn: return salesReturn;
+    case DocumentKind::SalesIssue: return sales;
+    case DocumentKind::MaterialIssue: return materialIssue;
+    case DocumentKind::GoodsCollection: return collection;
+    case DocumentKind::LossReport: return loss;
+    default: return issue;  // 2, 10 and the kinds saved elsewhere
+    }
+}
+
+QString text(const char* utf8) { return QString::fromUtf8(utf8); }
+
+bool savedHere(DocumentKind kind)
+{
+    const DocumentKindInfo* info = FindDocumentKind(KindCode(kind));
+    return info && info->effect != StockEffect::Counted && info->effect != StockEffect::None;
+}
+
+// An empty text is stored as NULL; a kept empty text as '' (never a null
+// QString, which would bind NULL).
+QVariant nullIfEmpty(const QString& value) { return value.isEmpty() ? QVariant() : QVariant(value); }
+QVariant keptText(const QString& value) { return value.isNull() ? QVariant(QStringLiteral("")) : QVariant(value); }
+
+bool chosen(const QString& code) { return !code.trimmed().isEmpty() && code != QLatin1String("-1"); }
+
+// The leading number of a typed amount; an empty or wordy text is 0.
+double leadingNumber(const QString& typed)
+{
+    static const QRegularExpression number(QStringLiteral("^\\s*[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?"));
+    const QRegularExpressionMatch m = number.match(typed);
+    const double value = m.hasMatch() ? m.captured(0).trimmed().toDouble() : 0.0;
+    return std::isfinite(value) ? value : 0.0;
+}
+
+// A typed number as a whole: nullopt unless the text is one finite number.
+std::optional<double> wholeNumber(const QString& typed)
+{
+    bool ok = false;
+    const double value = typed.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(value) || std::fabs(value) > 1e14)
+        return std::nullopt;
+    return value;
+}
+
+// The lines that are stored: those before the first one without a name.
+std::vector<const DocumentLine*> storedLines(const std::vector<DocumentLine>& lines)
+{
+    std::vector<const DocumentLine*> kept;
+    for (const DocumentLine& line : lines) {
+        if (line.name.trimmed().isEmpty())
+            break;
+        kept.push_back(&line);
+    }
+    return kept;
+}
+
+bool hasParty(DocumentKind kind)
+{
+    switch (kind) {
+    case DocumentKind::OtherReceipt:
+    case DocumentKind::OtherIssue:
+    case DocumentKind::PurchaseReceipt:
+    case DocumentKind::SalesReturn:
+    case DocumentKind::SalesIssue:
+    case DocumentKind::PurchaseReturn:
+    case DocumentKind::MaterialIssue: return true;
+    default: return false;
+    }
+}
+
+QString lineRefusal(const std::vector<DocumentLine>& lines)
+{
+    int row = 0;
+    for (const DocumentLine* line : storedLines(lines)) {
+        ++row;
+        const QString name = line->name.trimmed();
+        const std::optional<double> quantity = wholeNumber(line->quantity);
+        if (!quantity || *quantity <= 0)
+            return QStringLiteral("第%1行“%2”的数量“%3”无效：数量必须是大于0的数字！")
+                .arg(row)
+                .arg(name, line->quantity);
+        if (!line->price.trimmed().isEmpty() && !wholeNumber(line->price))
+            return QStringLiteral("第%1行“%2”的单价“%3”无效：单价必须是数字！").arg(row).arg(name, line->price);
+    }
+    return QString();
+}
+
+// The price a line stores: the assembly stores the number (0 for empty),
+// the other kinds NULL for an empty price.
+QVariant storedPrice(DocumentKind kind, const QString& typed)
+{
+    const std::optional<double> price = wholeNumber(typed);
+    if (kind == DocumentKind::Assembly)
+        return price.value_or(0.0);
+    return price ? QVariant(*price) : QVariant();
+}
+
+// One 库房明细 row as it is stored and posted.
+struct StockRow {
+    QString company;
+    QString warehouse;
+    QString goods;
+    double quantity = 0;  // signed
+    QVariant price;
+    QVariant note;
+    QVariant batch;       // 发票号 as stored
+    QString name;         // for the messages
+};
+
+const QString kInsertLine = QStringLiteral(
+    "INSERT INTO 库房明细 (店面编号, 仓库编号, 单据编号, 商品编号, 数量, 单价, 摘要, 状态, 单据类型, 操作日期, 发票号) "
+    "VALUES (?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?)");
+
+QString withServerText(const QString& message, const ConnectionObject& connection)
+{
+    const QString server = connection.firstErrorText();
+    return server.isEmpty() ? message : message + QStringLiteral("\r\n") + server;
+}
+
+// Posts one row by the kind's rule; an empty text when posted, otherwise
+// the message of the failure.
+QString postRow(ConnectionObject& connection, DocumentKind kind, const StockRow& row)
+{
+    const SaveTexts& t = textsOf(kind);
+    const bool out = row.quantity < 0;
+    const QString storedBatch = VariantToText(row.batch);
+    // Produced goods enter under the empty batch; their 发票号 holds the
+    // production date.
+    const QString batch = !out && kind == DocumentKind::ProductionReceipt ? QString() : storedBatch;
+    const double price = row.price.isNull() ? 0.0 : row.price.toDouble();
+    const int result = UpdateStock(connection, out ? QStringLiteral("OUT") : QStringLiteral("IN"), row.company,
+                                   row.warehouse, row.goods, batch, std::fabs(row.quantity), price);
+    if (result == StockPostFailed)
+        return withServerText(text(out ? t.postOutFailed : t.postInFailed) + row.name, connection);
+    if (result == StockShort && out)
+        return kind == DocumentKind::Assembly ? row.name + QStringLiteral(":库存不足!")
+                                              : row.name + QLatin1Char(':') + batch + QStringLiteral("库存不足!");
+    return QString();
+}
+
+// Stores a row, then posts it when no approval applies; the failure's
+// message or an empty text.
+QString storeRow(ConnectionObject& connection, DocumentKind kind, const QString& number, const QDateTime& when,
+                 const StockRow& row, bool post)
+{
+    if (!connection.execute(kInsertLine, {nullIfEmpty(row.company), nullIfEmpty(row.warehouse), number, nullIfEmpty(row.goods), row.quantity,
+                                          row.price, row.note, KindCode(kind), when, row.batch})) {
+        const SaveTexts& t = textsOf(kind);
+        return withServerText(text(row.quantity < 0 ? t.lineOutFailed : t.lineInFailed) + row.name
+                                  + QStringLiteral("'出错！"),
+                              connection);
+    }
+    return post ? postRow(connection, kind, row) : QString();
+}
+
+// The rows of a draft in the order they are stored.
+std::vector<StockRow> rowsOf(const DocumentDraft& draft, const QString& company)
+{
+    const DocumentKindInfo& info = DocumentKindInfoOf(draft.kind);
+    const DocumentKind kind = draft.kind;
+    std::vector<StockRow> rows;
+    const auto base = [&](const DocumentLine& line, double sign) {
+        StockRow row;
+        row.company = company;
+        row.warehouse = draft.warehouse;
+        row.goods = line.goods;
+        row.quantity = sign * wholeNumber(line.quantity).value_or(0.0);
+        row.price = storedPrice(kind, line.price);
+        row.note = nullIfEmpty(line.note);
+        row.name = line.name.trimmed();
+        return row;
+    };
+    for (const DocumentLine* line : storedLines(draft.lines)) {
+        switch (info.effect) {
+        case StockEffect::In: {
+            StockRow row = base(*line, 1);
+            if (kind == DocumentKind::SalesReturn)
+                row.batch = nullIfEmpty(draft.original);
+            else if (kind == DocumentKind::ProductionReceipt)
+                row.batch = draft.productionDate.toString(QStringLiteral("yyyy-MM-dd"));
+            else
+                row.batch = nullIfEmpty(draft.invoice);
+            rows.push_back(row);
+            break;
+        }
+        case StockEffect::OutAndIn: {
+            StockRow leaving = base(*line, -1);
+            leaving.batch = nullIfEmpty(line->batch);
+            StockRow entering = leaving;
+            entering.warehouse = draft.targetWarehouse;
+            entering.quantity = -leaving.quantity;
+            rows.push_back(leaving);
+            rows.push_back(entering);
+            break;
+        }
+        default: {  // Out, and an assembly's materials
+            StockRow row = base(*line, -1);
+            row.batch = nullIfEmpty(line->batch);
+            rows.push_back(row);
+            break;
+        }
+        }
+    }
+    if (kind == DocumentKind::Assembly)
+        for (const DocumentLine* line : storedLines(draft.products)) {
+            StockRow row = base(*line, 1);
+            row.note = keptText(line->note);  // a product's empty note stays an empty text
+            rows.push_back(row);
+        }
+    return rows;
+}
+
+// The header's values, in the column order of kInsertHeader.
+const QString kInsertHeader = QStringLiteral(
+    "INSERT INTO 库单信息 (编号, 经手人, 审核人, 仓库编号, 收货仓编号, 申请人, 供应商编号, 备注, 操作时间, 用户时间, "
+    "现付金额, 记账, 发票号, 单据类型, 状态, 流程, 方式, 流程类型, 原单号, 生产日期) "
+    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+
+QVariantList headerValues(const DocumentDraft& draft, const DocumentAuthor& author, const QDateTime& when,
+                          const std::optional<std::pair<QString, QString>>& approval)
+{
+    const DocumentKindInfo& info = DocumentKindInfoOf(draft.kind);
+    const DocumentKind kind = draft.kind;
+    const bool assembly = kind == DocumentKind::Assembly;
+    const bool twoWarehouses = info.effect == StockEffect::OutAndIn;
+    const bool money = !assembly && !twoWarehouses;
+
+    QVariant applicant, supplier;
+    if (kind == DocumentKind::OtherReceipt || kind == DocumentKind::PurchaseReceipt)
+        supplier = nullIfEmpty(draft.party);
+    else if (hasParty(kind))
+        (draft.partyKind == ReceiverKind::Employee ? applicant : supplier) = nullIfEmpty(draft.party);
+
+    QVariant invoice, original, produced;
+    if (kind == DocumentKind::OtherReceipt || kind == DocumentKind::PurchaseReceipt)
+        invoice = nullIfEmpty(draft.invoice);
+    if (kind == DocumentKind::SalesReturn || kind == DocumentKind::PurchaseReturn)
+        original = nullIfEmpty(draft.original);
+    if (kind == DocumentKind::ProductionReceipt)
+        produced = draft.productionDate;
+
+    const QString method =
+        info.flowKey == FlowKey::Operation ? draft.operationName : QString::fromUtf8(info.method);
+    return {draft.number,
+            author.user.employee,
+            assembly ? keptText(QString()) : QVariant(),  // 审核人
+            draft.warehouse,
+            twoWarehouses ? QVariant(draft.targetWarehouse) : QVariant(),
+            applicant,
+            supplier,
+            assembly ? keptText(draft.remark) : nullIfEmpty(draft.remark),
+            when,
+            draft.date,
+            money ? QVariant(leadingNumber(draft.cash)) : QVariant(),
+            money ? QVariant(leadingNumber(draft.account)) : QVariant(),
+            invoice,
+            KindCode(kind),
+            approval ? 0 : 1,
+            approval ? QVariant(approval->second) : QVariant(),  // 流程: the approver
+            nullIfEmpty(method),
+            approval ? QVariant(approval->first) : QVariant(),  // 流程类型
+            original,
+            produced};
+}
+
+DocumentSaveResult failed(QString message) { return {false, false, std::move(message)}; }
+
+}  // namespace
+
+DocumentAuthor CurrentDocumentAuthor() { return {CurrentFlowUser(), gCurrentUser.Company.code}; }
+
+QString CheckDocumentDraft(const DocumentDraft& draft, const DocumentAuthor& author)
+{
+    if (!savedHere(draft.kind))
+        return QStringLiteral("此类单据不能在这里保存！");
+    const DocumentKindInfo& info = DocumentKindInfoOf(draft.kind);
+    const DocumentKind kind = draft.kind;
+    bool complete = !draft.number.trimmed().isEmpty() && !author.user.employee.isEmpty()
+                    && chosen(draft.warehouse) && !draft.lines.empty();
+    if (info.effect == StockEffect::OutAndIn)
+        complete = complete && chosen(draft.targetWarehouse);
+    if (kind == DocumentKind::Assembly)
+        complete = complete && !draft.products.empty();
+    if (info.flowKey == FlowKey::Operation)
+        complete = complete && chosen(draft.operationKey);
+    if (hasParty(kind))
+        complete = complete && chosen(draft.party);
+    if (!complete)
+        return text(textsOf(kind).incomplete);
+    QString refusal = lineRefusal(draft.lines);
+    if (refusal.isEmpty() && kind == DocumentKind::Assembly)
+        refusal = lineRefusal(draft.products);
+    return refusal;
+}
+
+DocumentSaveResult StoreDocument(ConnectionObject& connection, const DocumentDraft& draft,
+                                 const DocumentAuthor& author)
+{
+    const QString refusal = CheckDocumentDraft(draft, author);
+    if (!refusal.isEmpty())
+        return failed(refusal);
+    const DocumentKindInfo& info = DocumentKindInfoOf(draft.kind);
+    const SaveTexts& t = textsOf(draft.kind);
+    if (!connection.beginTrans())
+        return failed(withServerText(text(t.headerFailed), connection));
+
+    // Everything below either commits whole or rolls back whole.
+    const auto rollBack = [&](const QString& message) {
+        connection.rollbackTrans();
+        return failed(message);
+    };
+
+    const QDateTime when =
+        QDateTime::fromString(GetServerTime(connection), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (!when.isValid())
+        return rollBack(withServerText(text(t.headerFailed), connection));
+
+    // The approval flow: (flow type, approver) when approval applies. A
+    // failed look-up stops the save; it never lets the document through
+    // unapproved.
+    std::optional<std::pair<QString, QString>> approval;
+    if (info.flowKey != FlowKey::Never) {
+        const int key = info.flowKey == FlowKey::Operation ? draft.operationKey.toInt() : KindCode(draft.kind);
+        const std::optional<QString> flow = FindFlowType(connection, author.user.department, key);
+        const std::optional<QString> approver =
+            flow ? FindApprover(connection, author.user, *flow) : std::optional<QString>();
+        if (!approver)
+            return rollBack(withServerText(QStringLiteral("读取审批流程出错！"), connection));
+        if (*approver != kNoApprovalNeeded)
+            approval = std::make_pair(*flow, *approver);
+    }
+
+    if (!connection.execute(kInsertHeader, headerValues(draft, author, when, approval)))
+        return rollBack(withServerText(text(t.headerFailed), connection));
+
+    for (const StockRow& row : rowsOf(draft, author.company)) {
+        const QString failure = storeRow(connection, draft.kind, draft.number, when, row, !approval);
+        if (!failure.isEmpty())
+            return rollBack(failure);
+    }
+    if (!connection.commitTrans())
+        return failed(withServerText(text(t.headerFailed), connection));
+    return {true, approval.has_value(), text(approval ? t.pending : t.success)};
+}
+
+DocumentSaveResult PostStoredDocument(ConnectionObject& connection, const QString& number)
+{
+    RecordsetObject rs;
+    rs.setActiveConnection(connection);
+    if (!rs.open(QStringLiteral("SELECT 单据类型 FROM 库单信息 WHERE 编号 = ?"), {number}))
+        return failed(withServerText(QStringLiteral("读取单据信息出错！"), connection));
+    const DocumentKindInfo* info = rs.hasRow() ? FindDocumentKind(rs.value(0).toInt()) : nullptr;
+    if (!info) {
+        connection.setErrorText(QString());
+        return failed(QStringLiteral("单据") + number + QStringLiteral("不存在！"));
+    }
+    if (!rs.open(QStringLiteral("SELECT d.店面编号 AS 店面编号, d.仓库编号 AS 仓库编号, d.商品编号 AS 商品编号, "
+                                "d.数量 AS 数量, d.单价 AS 单价, d.发票号 AS 发票号, "
+                                "COALESCE(g.名称, d.商品编号) AS 名称 "
+                                "FROM 库房明细 d LEFT JOIN 商品信息 g ON g.编号 = d.商品编号 "
+                                "WHERE d.单据编号 = ? ORDER BY d.ID"),
+                 {number}))
+        return failed(withServerText(QStringLiteral("读取单据信息出错！"), connection));
+    std::vector<StockRow> rows;
+    for (rs.moveFirst(); rs.hasRow(); rs.moveNext()) {
+        StockRow row;
+        row.company = rs.text(0);
+        row.warehouse = rs.text(1);
+        row.goods = rs.text(2);
+        row.quantity = rs.value(3).toDouble();
+        row.price = rs.value(4);
+        row.batch = rs.value(5);
+        row.name = rs.text(6);
+        rows.push_back(row);
+    }
+    for (const StockRow& row : rows) {
+        const QString failure = postRow(connection, info->kind, row);
+        if (!failure.isEmpty())
+            return failed(failure);
+    }
+    return {true, false, QString()};
+}
+
+bool RunDocumentSave(const DocumentDraft& draft)
+{
+    Runtime& runtime = Runtime::instance();
+    const DocumentAuthor author = CurrentDocumentAuthor();
+    const SaveTexts& t = textsOf(draft.kind);
+    const auto ask = [&] {
+        return runtime.message(text(t.confirm), MB_YESNO | MB_ICONQUESTION) == IDYES;
+    };
+    // The assembly asks before it checks; the other kinds check first.
+    const bool asksFirst = draft.kind == DocumentKind::Assembly;
+    if (asksFirst && !ask())
+        return false;
+    const QString refusal = CheckDocumentDraft(draft, author);
+    if (!refusal.isEmpty()) {
+        runtime.message(refusal, MB_ICONINFORMATION);
+        return false;
+    }
+    if (!asksFirst && !ask())
+        return false;
+
+    const DocumentSaveResult result = StoreDocument(gConnection, draft, author);
+    // The transaction has ended (committed or rolled back) before anything is shown.
+    if (result.stored && draft.kind != DocumentKind::LossReport)
+        SaveLastDocDate(draft.date.startOfDay());
+    runtime.message(result.message, MB_ICONINFORMATION);
+    return result.stored;
 }

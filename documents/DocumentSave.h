@@ -5,6 +5,7 @@
 // gather what they show into a DocumentDraft and hand it here; the kinds
 // differ only by the table in DocumentKinds.
 
+#include "core/Flows.h"
 #include "documents/DocumentKinds.h"
 #include "platform/data/DataLayer.h"
 
@@ -50,3 +51,43 @@ struct DocumentDraft {
 // closes); false when it was refused, declined or failed (the window stays
 // as it is, with its number).
 bool RunDocumentSave(const DocumentDraft& draft);
+
+// Who saves: the handler (经手人), the company the lines are booked under
+// (店面编号) and the person the approval flow is looked up for.
+struct DocumentAuthor {
+    FlowUser user;    // employee, department, position
+    QString company;  // company 编号
+};
+// The logged-in user (gCurrentUser).
+DocumentAuthor CurrentDocumentAuthor();
+
+// What a store or a posting came to.
+struct DocumentSaveResult {
+    bool stored = false;   // committed (StoreDocument) or every line posted (PostStoredDocument)
+    bool pending = false;  // stored with 状态 0, waiting for approval; stock untouched
+    QString message;       // the kind's success text, or the text of the refusal or failing step
+};
+
+// The refusal of a draft before anything is stored, or an empty text: the
+// kind's incomplete message when a required field or every line is
+// missing, or a message naming the line whose quantity is not a positive
+// number or whose price is not a number.
+QString CheckDocumentDraft(const DocumentDraft& draft, const DocumentAuthor& author);
+
+// The transaction of a save, without any message box: the checks of
+// CheckDocumentDraft, the server time, the approval flow, the header and
+// the lines (up to the first line without a name) and, when no approval
+// applies, the posting of every line, all in one transaction on the
+// connection (which must have none open). Any failure rolls everything back
+// and returns the failing step's message, followed by the server's text
+// where there is one.
+DocumentSaveResult StoreDocument(ConnectionObject& connection, const DocumentDraft& draft,
+                                 const DocumentAuthor& author);
+
+// Posts the stored 库房明细 rows of a document by its kind's rule, in the
+// caller's transaction (which rolls back on failure): a negative row OUT of
+// its warehouse and batch, a positive row IN (a production receipt's rows
+// under the empty batch, their 发票号 holding the production date). The
+// header's 状态 is the caller's to set. On failure the message names the
+// step and the goods as the save would.
+DocumentSaveResult PostStoredDocument(ConnectionObject& connection, const QString& number);
