@@ -12,6 +12,12 @@ struct HandOver {
     int baseDataKind = 0;    // the base-data list shown first (1 to 10; 0: none)
     QString documentNumber;  // the document a review window shows
     QString preloadSql;      // the query whose rows pre-fill an issue entry window
+    // The query whose rows pre-fill the next issue entry window of each kind
+    // (the window empties its own text as it takes it).
+    QString otherIssuePreloadSql;
+    QString salesIssuePreloadSql;
+    QString purchaseReturnPreloadSql;
+    QString materialIssuePreloadSql;
     QString goodsId;         // the goods item whose movements are queried
     QString employeeCode;    // the employee whose rights are edited
     QString employeeName;

@@ -1,0 +1,302 @@
+#include "documents/DocumentLines.h"
+
+#include "core/GridSetup.h"
+#include "masterdata/GoodsCatalogWindow.h"
+#include "platform/text/NumberText.h"
+
+#include <QRegularExpression>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+const QString kStockShort = QStringLiteral("现有库存不足,系统将自动设置成现有数量!");
+const QString kExtraSeparator = QStringLiteral("{$分隔符}");
+
+// Column widths in pixels; 0 hides the column.
+const std::vector<int>& lineWidths(LineStyle style)
+{
+    static const std::vector<int> receipt = {36, 0, 96, 55, 41, 45, 47, 60, 151};
+    static const std::vector<int> issue = {36, 0, 96, 55, 41, 45, 47, 60, 96, 151, 0};
+    static const std::vector<int> requisition = {36, 0, 106, 55, 41, 45, 47, 201};
+    switch (style) {
+    case LineStyle::Receipt:
+        return receipt;
+    case LineStyle::Issue:
+        return issue;
+    case LineStyle::Requisition:
+        break;
+    }
+    return requisition;
+}
+
+bool isAmountInput(int col) { return col == LineCol::Quantity || col == LineCol::Price; }
+
+void writeAmount(GridObject& grid, int row)
+{
+    grid.setTextMatrix(row, LineCol::Amount,
+                       LineNumberText(LineTextNumber(grid.textMatrix(row, LineCol::Price)) *
+                                      LineTextNumber(grid.textMatrix(row, LineCol::Quantity))));
+}
+
+// The first line holding the goods (and, in the issue style, the batch).
+int matchingLine(const GridObject& grid, LineStyle style, const QString& code, const QString& batch)
+{
+    for (int row = 1; row < grid.rows(); ++row) {
+        if (grid.textMatrix(row, LineCol::Code).trimmed() != code)
+            continue;
+        if (style == LineStyle::Issue && grid.textMatrix(row, LineCol::Batch) != batch)
+            continue;
+        return row;
+    }
+    return -1;
+}
+
+}  // namespace
+
+QString LineNumberText(double value) { return NumberToText(value); }
+
+double LineTextNumber(const QString& text)
+{
+    // The leading number of the text, as the grids read typed cells.
+    static const QRegularExpression leading(QStringLiteral(R"(^\s*[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?)"));
+    const QRegularExpressionMatch m = leading.match(text);
+    if (!m.hasMatch())
+        return 0;
+    const double value = m.captured(0).trimmed().toDouble();
+    return std::isfinite(value) ? value : 0;
+}
+
+const QString& LineHeader(LineStyle style)
+{
+    switch (style) {
+    case LineStyle::Receipt:
+        return kReceiptLineHeader;
+    case LineStyle::Issue:
+        return kIssueLineHeader;
+    case LineStyle::Requisition:
+        break;
+    }
+    return kRequisitionLineHeader;
+}
+
+int LineNoteColumn(LineStyle style)
+{
+    switch (style) {
+    case LineStyle::Receipt:
+        return LineCol::ReceiptNote;
+    case LineStyle::Issue:
+        return LineCol::IssueNote;
+    case LineStyle::Requisition:
+        break;
+    }
+    return LineCol::RequisitionNote;
+}
+
+void SetupDocumentLineGrid(GridObject& grid, QWidget* placeholder, LineStyle style, bool moneyFormat)
+{
+    SetupEditGrid(grid, placeholder);
+    ResetDocumentLineGrid(grid, style, moneyFormat);
+}
+
+void ResetDocumentLineGrid(GridObject& grid, LineStyle style, bool moneyFormat)
+{
+    grid.clearDataSource();
+    grid.setRows(1);
+    grid.clear();
+    grid.setFormatString(LineHeader(style));
+    const std::vector<int>& widths = lineWidths(style);
+    for (int c = 0; c < int(widths.size()) && c < grid.cols(); ++c)
+        grid.setColWidth(c, widths[c] * 15);
+    if (moneyFormat)
+        SetMoneyColumnFormat(grid, 2, false);
+}
+
+bool AllowLineEdit(const GridObject& grid, int col)
+{
+    const QString header = grid.textMatrix(0, col);
+    return header == u"数量" || header == u"单价" || header == u"摘要";
+}
+
+bool CheckLineAgainstStock(GridObject& grid, int row, int col, bool autoSizeAmount)
+{
+    if (!isAmountInput(col))
+        return false;
+    const double quantity = LineTextNumber(grid.textMatrix(row, LineCol::Quantity));
+    const double stock = LineTextNumber(grid.textMatrix(row, LineCol::Stock));
+    if (quantity - stock > 1e-7) {
+        Runtime::instance().message(kStockShort, MB_ICONWARNING);
+        grid.setTextMatrix(row, LineCol::Quantity, grid.textMatrix(row, LineCol::Stock));
+    }
+    writeAmount(grid, row);
+    if (autoSizeAmount)
+        grid.autoSize(LineCol::Amount);
+    return true;
+}
+
+bool ComputeLineAmount(GridObject& grid, int row, int col)
+{
+    if (!isAmountInput(col))
+        return false;
+    writeAmount(grid, row);
+    grid.autoSize(LineCol::Amount);
+    return true;
+}
+
+void NormaliseBoundGrid(GridObject& grid)
+{
+    for (int c = 0; c < grid.cols(); ++c) {
+        if (grid.textMatrix(0, c) == u"库存数量")
+            grid.setColHidden(c, true);
+        QString format = grid.colFormat(c);
+        format.remove(QLatin1Char('$')).remove(QStringLiteral("Currency"));
+        grid.setColFormat(c, format);
+    }
+}
+
+LineTotals SumDocumentLines(const GridObject& grid)
+{
+    LineTotals totals;
+    for (int row = 1; row < grid.rows(); ++row) {
+        totals.quantity += LineTextNumber(grid.textMatrix(row, LineCol::Quantity));
+        totals.amount += LineTextNumber(grid.textMatrix(row, LineCol::Amount));
+    }
+    return totals;
+}
+
+QString QuantityTotalText(const LineTotals& totals)
+{
+    return QStringLiteral("数量：") + LineNumberText(totals.quantity);
+}
+
+QString AmountTotalText(const LineTotals& totals)
+{
+    return QStringLiteral("金额：") + LineNumberText(std::round(totals.amount * 100) / 100);
+}
+
+void RenumberGridRows(GridObject& grid)
+{
+    for (int row = 1; row < grid.rows(); ++row)
+        grid.setTextMatrix(row, LineCol::Row, QString::number(row));
+}
+
+bool DeleteCurrentLine(GridObject& grid)
+{
+    const int row = grid.row();
+    if (row < 1 || row >= grid.rows())
+        return false;
+    if (Runtime::instance().message(QStringLiteral("是否要删除选中的项目"), MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return false;
+    grid.removeItem(row);
+    RenumberGridRows(grid);
+    return true;
+}
+
+PickRule PickRuleOf(DocumentKind kind)
+{
+    PickRule rule;
+    rule.style = DocumentKindInfoOf(kind).style;
+    switch (kind) {
+    case DocumentKind::Transfer:
+        rule.addsToLine = false;
+        break;
+    case DocumentKind::LossReport:
+        rule.autoSizeMoney = false;
+        break;
+    case DocumentKind::ProductionReceipt:
+        rule.takesNote = false;
+        break;
+    case DocumentKind::Requisition:
+        rule.takesNote = false;
+        rule.autoSizeMoney = false;
+        break;
+    default:
+        break;
+    }
+    return rule;
+}
+
+PickRule AssemblyMaterialsPickRule() { return PickRule{LineStyle::Issue, false, true, true}; }
+
+PickRule AssemblyProductsPickRule() { return PickRule{LineStyle::Receipt, false, false, true}; }
+
+bool AppendPickedGoods(GridObject& grid, const PickRule& rule, const QStringList& texts)
+{
+    const QString code = texts.value(0);
+    const QString price = texts.value(4);
+    const QString batch = texts.value(6);
+    const QString quantity = texts.value(7);
+    const bool hasAmount = rule.style != LineStyle::Requisition;
+
+    const int match = matchingLine(grid, rule.style, code, batch);
+    if (match >= 0) {
+        if (!rule.addsToLine || quantity.isEmpty())
+            return false;
+        grid.setTextMatrix(match, LineCol::Quantity,
+                           LineNumberText(LineTextNumber(grid.textMatrix(match, LineCol::Quantity)) +
+                                          LineTextNumber(quantity)));
+        // The line keeps its own price, which the user may have changed.
+        if (hasAmount)
+            writeAmount(grid, match);
+        return true;
+    }
+
+    const int row = grid.rows();
+    grid.setRows(row + 1);
+    grid.setTextMatrix(row, LineCol::Row, QString::number(row));
+    for (int c = LineCol::Code; c <= LineCol::Unit; ++c)
+        grid.setTextMatrix(row, c, texts.value(c - 1));
+    grid.setTextMatrix(row, LineCol::Quantity, quantity);
+    grid.setTextMatrix(row, LineCol::Price, price);
+    if (hasAmount && !quantity.isEmpty())
+        writeAmount(grid, row);
+    const QString extra = texts.value(8);
+    if (rule.style == LineStyle::Issue) {
+        grid.setTextMatrix(row, LineCol::Batch, batch);
+        const int split = extra.indexOf(kExtraSeparator);
+        grid.setTextMatrix(row, LineCol::Stock, split < 0 ? extra : extra.left(split));
+        if (split >= 0 && rule.takesNote)
+            grid.setTextMatrix(row, LineCol::IssueNote, extra.mid(split + kExtraSeparator.size()));
+    } else if (rule.takesNote) {
+        grid.setTextMatrix(row, LineNoteColumn(rule.style), extra);
+    }
+    if (rule.autoSizeMoney)
+        grid.autoSize(LineCol::Price, LineCol::Amount);
+    return !quantity.isEmpty();
+}
+
+QString NoWarehouseMessage(DocumentKind kind)
+{
+    if (DocumentKindInfoOf(kind).style != LineStyle::Issue)
+        return QString();
+    switch (kind) {
+    case DocumentKind::PurchaseReturn:
+        return QStringLiteral("请先选择接货仓库!");
+    case DocumentKind::MaterialIssue:
+        return QStringLiteral("请先选择发货仓库!");
+    case DocumentKind::LossReport:
+        return QStringLiteral("请先选择报损仓库!");
+    case DocumentKind::Assembly:
+        return AssemblyNoWarehouseMessage();
+    default:
+        return QStringLiteral("请先选择出货仓库!");
+    }
+}
+
+QString AssemblyNoWarehouseMessage() { return QStringLiteral("请先选择仓库!"); }
+
+bool AddGoodsToDocument(WindowBase* opener, const QString& noWarehouseMessage, const QString& warehouseId,
+                        PickerContext::Callback onPick)
+{
+    if (noWarehouseMessage.isEmpty()) {
+        OpenGoodsPicker(std::move(onPick), opener);
+        return true;
+    }
+    if (warehouseId.isEmpty() || warehouseId == u"-1") {
+        Runtime::instance().message(noWarehouseMessage);
+        return false;
+    }
+    OpenGoodsPicker(std::move(onPick), opener, warehouseId);
+    return true;
+}

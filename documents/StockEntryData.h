@@ -1,0 +1,37 @@
+#pragma once
+// The SQL of the stock-document entry windows: their lists, the look-up of
+// a source document by its number and the stock on hand of a batch.
+
+#include "documents/DocumentKinds.h"
+#include "platform/data/DataLayer.h"
+
+#include <QString>
+
+#include <optional>
+
+// The warehouses an employee may see (编号, 名称); one bound value: the
+// employee's 编号.
+QString GrantedWarehousesSql();
+// The operation methods of one direction (编号, 名称) in list order; one
+// bound value: 0 issue, 1 receipt.
+QString OperationMethodsSql();
+
+// The party and warehouse of a stored document: its receiving employee
+// when it names one, else its partner.
+struct SourceDocumentHeader {
+    QString warehouse;
+    QString partyCode;
+    QString partyName;
+    ReceiverKind partyKind = ReceiverKind::Unset;
+};
+// The header of the document of that number; nullopt when there is none,
+// or when the query failed (*ok false then).
+std::optional<SourceDocumentHeader> LoadSourceDocumentHeader(ConnectionObject& connection, const QString& number,
+                                                             bool* ok = nullptr);
+
+// Opens the lines of a stored document as lines of the style: quantities
+// positive, amounts their quantity times price. Issue-style lines carry
+// their batch and, in 库存数量, the stock the current company holds of the
+// goods and batch in the warehouse given.
+bool OpenSourceDocumentLines(RecordsetObject& lines, LineStyle style, const QString& number,
+                             const QString& warehouse, const QString& company);

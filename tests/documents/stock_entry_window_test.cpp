@@ -1,0 +1,385 @@
+// The stock-document entry windows of kinds 1, 2, 5 and 7 to 14, driven by
+// control name: the number each draws, the controls each shows, edits,
+// totals and cash, picked goods, the party, preloads and source documents.
+
+#include "documents/StockEntryWindow.h"
+#include "masterdata/GoodsTestSupport.h"
+#include "masterdata/PartnerWindow.h"
+#include "masterdata/StaffWindow.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
+
+namespace {
+
+using K = DocumentKind;
+
+const K kEntryKinds[] = {K::OtherReceipt, K::OtherIssue,        K::Transfer,      K::PurchaseReceipt,
+                         K::SalesReturn,  K::SalesIssue,        K::PurchaseReturn, K::ProductionReceipt,
+                         K::MaterialIssue, K::GoodsCollection, K::LossReport};
+
+class StockEntryTest : public GoodsTest {
+protected:
+    void SetUp() override
+    {
+        GoodsTest::SetUp();
+        driver.setNow(QDateTime(QDate(2026, 3, 9), QTime(10, 0)));
+    }
+
+    StockEntryWindow* open(K kind)
+    {
+        auto* w = qobject_cast<StockEntryWindow*>(rt.openWindow(QString::fromUtf8(DocumentKindInfoOf(kind).windowName)));
+        ProcessEvents();
+        if (w)
+            w->activated();
+        return w;
+    }
+    template <class T = QWidget>
+    static T* ctl(WindowBase* w, const char* name)
+    {
+        return w->control<T>(QString::fromUtf8(name));
+    }
+    static void press(WindowBase* w, const char* button)
+    {
+        ctl<QPushButton>(w, button)->click();
+        ProcessEvents();
+    }
+    // 添加 with the goods picker driven by pick.
+    void addGoods(StockEntryWindow* w, const std::function<void(GoodsCatalogWindow*)>& pick)
+    {
+        driver.onModal(QStringLiteral("GoodsCatalogWindow"), [&](WindowBase* picker) {
+            auto* catalogue = qobject_cast<GoodsCatalogWindow*>(picker);
+            ASSERT_NE(catalogue, nullptr);
+            const QPointer<WindowBase> guard(picker);
+            catalogue->control<QCheckBox>(QStringLiteral("Chk_不关闭"))->setChecked(true);
+            pick(catalogue);
+            if (guard && !guard->isClosed())
+                guard->close();
+        });
+        press(w, "Button_添加");
+    }
+    // Types a cell as the user does: the edit rule, the text, the after-edit rule.
+    static bool type(StockEntryWindow* w, int row, int col, const QString& text)
+    {
+        bool cancel = false;
+        w->grid().events().beforeEdit(row, col, cancel);
+        if (cancel)
+            return false;
+        w->grid().setTextMatrix(row, col, text);
+        w->grid().events().afterEdit(row, col);
+        return true;
+    }
+    static QStringList lines(StockEntryWindow* w, int cols = 10)
+    {
+        QStringList out;
+        GridObject& g = w->grid();
+        for (int r = 1; r < g.rows(); ++r) {
+            QStringList cells;
+            for (int c = 0; c < cols && c < g.cols(); ++c)
+                cells << g.textMatrix(r, c);
+            out << cells.join(QLatin1Char('|'));
+        }
+        return out;
+    }
+    static void chooseWarehouse(StockEntryWindow* w, const char* combo = "CB_仓库")
+    {
+        QComboBox* box = ctl<QComboBox>(w, combo);
+        const int index = box->findData(80001);
+        ASSERT_GE(index, 0);
+        box->setCurrentIndex(index);
+    }
+    // A stored issue document to look up: one line of 签字笔 batch A-01.
+    void storeIssueDocument(const QString& number, const QVariant& employee, const QVariant& partner)
+    {
+        run(QStringLiteral("INSERT INTO 库单信息(编号,经手人,仓库编号,申请人,供应商编号,单据类型,状态) "
+                           "VALUES(?, '1000001', '80001', ?, ?, 9, 1)"),
+            {number, employee, partner});
+        run(QStringLiteral("INSERT INTO 库房明细(店面编号,仓库编号,单据编号,商品编号,数量,单价,摘要,状态,单据类型,发票号) "
+                           "VALUES('20001','80001',?,'BG13000004',-5,2.3,'样品',0,9,'A-01')"),
+            {number});
+    }
+
+    Runtime& rt = Runtime::instance();
+};
+
+TEST_F(StockEntryTest, EveryKindOpensWithItsNumberTitleAndControls)
+{
+    struct Shown {
+        const char* party;  // the party control, "" for none
+        bool cash;
+    };
+    const std::map<K, Shown> shown = {
+        {K::OtherReceipt, {"CB_供应商", true}},       {K::OtherIssue, {"Edit_收货方", true}},
+        {K::Transfer, {"CB_收货仓", false}},          {K::PurchaseReceipt, {"Edit_供应商", true}},
+        {K::SalesReturn, {"Edit_退货方", true}},      {K::SalesIssue, {"Edit_收货方", true}},
+        {K::PurchaseReturn, {"Edit_供货方", true}},   {K::ProductionReceipt, {"", true}},
+        {K::MaterialIssue, {"Edit_收货方", true}},    {K::GoodsCollection, {"CB_收货仓", false}},
+        {K::LossReport, {"", true}},
+    };
+    for (K kind : kEntryKinds) {
+        const DocumentKindInfo& info = DocumentKindInfoOf(kind);
+        SCOPED_TRACE(info.windowName);
+        StockEntryWindow* w = open(kind);
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->form()->windowTitle(), QString::fromUtf8(info.windowTitle));
+        EXPECT_EQ(ctl<QLabel>(w, "标签7")->text(), QString::fromUtf8(info.titleLabel));
+        const QString number = ctl<QLineEdit>(w, "Edit_单号")->text();
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^") + QString::fromUtf8(info.prefix) + QStringLiteral("260309\\d{3}$"))
+                        .match(number)
+                        .hasMatch())
+            << number.toStdString();
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 编号尾号 WHERE 编号类型 = ?"),
+                        {QString::fromUtf8(info.sequenceKey)}),
+                  1);
+        EXPECT_EQ(ctl<QLineEdit>(w, "Edit_经手人")->text(), gCurrentUser.Employee.name);
+        EXPECT_EQ(ctl<QComboBox>(w, "CB_仓库")->count(), 1);  // the one granted warehouse, chosen
+        EXPECT_EQ(ctl<QComboBox>(w, "CB_仓库")->currentData().toInt(), 80001);
+        const Shown& s = shown.at(kind);
+        for (const char* party : {"CB_供应商", "Edit_收货方", "CB_收货仓", "Edit_供应商", "Edit_退货方", "Edit_供货方"})
+            EXPECT_EQ(ctl(w, party)->isVisibleTo(w->form()), QByteArray(party) == s.party) << party;
+        EXPECT_EQ(ctl(w, "Edit_现金付款")->isVisibleTo(w->form()), s.cash);
+        EXPECT_EQ(w->grid().textMatrix(0, 1) + w->grid().textMatrix(0, 8),
+                  info.style == LineStyle::Issue ? QStringLiteral("编号发票号") : QStringLiteral("编号摘要"));
+        EXPECT_EQ(w->statusPane(0), QStringLiteral("统计"));
+        w->close();
+    }
+    // Production receipts number under "生产单"; no series of the kind's own name.
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 编号尾号 WHERE 编号类型 = '生产入库单'")), 0);
+    // A window closed unsaved leaves its number behind; the next draws the next.
+    StockEntryWindow* again = open(K::OtherIssue);
+    EXPECT_TRUE(ctl<QLineEdit>(again, "Edit_单号")->text().endsWith(QStringLiteral("002")));
+}
+
+TEST_F(StockEntryTest, IssueLinesAreCheckedAgainstTheStockAndTotalled)
+{
+    StockEntryWindow* w = open(K::SalesIssue);
+    ASSERT_NE(w, nullptr);
+    ctl<QComboBox>(w, "CB_仓库")->setCurrentIndex(-1);
+    driver.answerMessages({IDOK});
+    press(w, "Button_添加");
+    EXPECT_EQ(driver.messageTexts(), QStringList{QStringLiteral("请先选择出货仓库!")});
+    EXPECT_TRUE(driver.modalsOpened.isEmpty());
+
+    chooseWarehouse(w);
+    addGoods(w, [&](GoodsCatalogWindow* picker) {
+        for (int batch : {1, 1, 2}) {
+            doubleClickCode(picker->grid(), QStringLiteral("BG13000004"));
+            doubleClickRow(picker->grid(), batch);
+        }
+    });
+    // The same batch twice gives one line; the other batch a second.
+    EXPECT_EQ(lines(w, 11), (QStringList{"1|BG13000004|签字笔|0.5mm 黑色|支||2.3||A-01|日常办公|120",
+                                        "2|BG13000004|签字笔|0.5mm 黑色|支||2.4||A-02|日常办公|80"}));
+
+    // Only 数量, 单价 and 摘要 are typed.
+    for (int col : {0, 1, 2, 3, 4, 7, 8})
+        EXPECT_FALSE(type(w, 1, col, QStringLiteral("x"))) << col;
+    EXPECT_TRUE(type(w, 1, 5, QStringLiteral("120.00000001")));
+    EXPECT_EQ(w->grid().textMatrix(1, 5), QStringLiteral("120.00000001"));
+    driver.answerMessages({IDOK});
+    EXPECT_TRUE(type(w, 2, 5, QStringLiteral("80.001")));
+    EXPECT_EQ(driver.messageTexts().last(), QStringLiteral("现有库存不足,系统将自动设置成现有数量!"));
+    EXPECT_EQ(w->grid().textMatrix(2, 5), QStringLiteral("80"));
+    EXPECT_EQ(w->grid().textMatrix(2, 7), QStringLiteral("192"));
+    EXPECT_TRUE(type(w, 1, 5, QStringLiteral("1.5")));
+    EXPECT_TRUE(type(w, 1, 6, QStringLiteral("6.9")));
+    EXPECT_EQ(w->statusPane(1), QStringLiteral("数量：81.5"));
+    EXPECT_EQ(w->statusPane(2), QStringLiteral("金额：202.35"));
+    EXPECT_EQ(ctl<QLineEdit>(w, "Edit_记账")->text(), QStringLiteral("202.35"));
+
+    // Deleting line 1 numbers the rest again and updates the totals.
+    w->grid().setRow(1);
+    driver.answerMessages({IDYES});
+    press(w, "Button_删除");
+    EXPECT_EQ(lines(w, 6), QStringList{"1|BG13000004|签字笔|0.5mm 黑色|支|80"});
+    EXPECT_EQ(w->statusPane(1), QStringLiteral("数量：80"));
+}
+
+TEST_F(StockEntryTest, CashIsNeverNegativeAndTheRestGoesToTheAccount)
+{
+    StockEntryWindow* w = open(K::OtherReceipt);
+    ASSERT_NE(w, nullptr);
+    QLineEdit* cash = ctl<QLineEdit>(w, "Edit_现金付款");
+    QLineEdit* account = ctl<QLineEdit>(w, "Edit_记账");
+    cash->setText(QStringLiteral("7"));  // nothing to pay yet
+    EXPECT_EQ(cash->text(), QStringLiteral("0"));
+    w->grid().addItem(QStringLiteral("1\t13000006\t无线鼠标\t\t\t2\t50\t100"));
+    cash->setText(QStringLiteral("-5"));
+    EXPECT_EQ(cash->text(), QStringLiteral("0"));
+    EXPECT_EQ(account->text(), QStringLiteral("100"));
+    cash->setText(QStringLiteral("150"));
+    EXPECT_EQ(account->text(), QStringLiteral("-50"));
+}
+
+TEST_F(StockEntryTest, ReceiptPicksTakePackagesAtEachLinesOwnPrice)
+{
+    StockEntryWindow* w = open(K::OtherReceipt);
+    ASSERT_NE(w, nullptr);
+    ctl<QComboBox>(w, "CB_仓库")->setCurrentIndex(-1);  // no warehouse is needed
+    addGoods(w, [&](GoodsCatalogWindow* picker) { doubleClickCode(picker->grid(), QStringLiteral("BG13000004")); });
+    ASSERT_EQ(w->grid().rows(), 2);
+    EXPECT_TRUE(type(w, 1, 5, QStringLiteral("1")));
+    EXPECT_TRUE(type(w, 1, 6, QStringLiteral("3")));
+    addGoods(w, [&](GoodsCatalogWindow* picker) {
+        driver.textAnswers = {QStringLiteral("2")};
+        doubleClickCode(picker->grid(), QStringLiteral("13000009"));
+    });
+    // 2 packages: 4 签字笔 join the line at its price of 3, the others are new.
+    EXPECT_EQ(lines(w, 9), (QStringList{"1|BG13000004|签字笔|0.5mm 黑色|支|5|3|15|日常办公",
+                                       "2|BG13000005|订书机|12号|个|2|18|36|",
+                                       "3|13000008|A4复印纸|70g 500张|包|1|22.8|22.8|"}));
+    EXPECT_EQ(w->statusPane(2), QStringLiteral("金额：73.8"));
+}
+
+TEST_F(StockEntryTest, ThePartyKindComesFromThePickNotTheMenu)
+{
+    StockEntryWindow* first = open(K::OtherIssue);
+    StockEntryWindow* second = open(K::OtherIssue);
+    ASSERT_TRUE(first && second);
+    const QString keeper = scalar(QStringLiteral("SELECT 名称 FROM 员工信息 WHERE 编号 = '1000002'"));
+
+    first->receiverMenu()->findChild<QAction*>(QStringLiteral("内部人员"))->trigger();
+    auto* staff = qobject_cast<StaffWindow*>(rt.findWindow(QStringLiteral("StaffWindow")));
+    ASSERT_NE(staff, nullptr);
+    staff->activated();
+    int row = -1;
+    for (int r = 1; r < staff->grid().rows(); ++r)
+        if (staff->grid().textMatrix(r, 2) == keeper)
+            row = r;
+    ASSERT_GT(row, 0);
+    gridtest::doubleClick(staff->grid().widget()->viewport(), gridtest::cellCenter(staff->grid(), row, 2));
+    ProcessEvents();
+    EXPECT_EQ(first->partyBox()->text(), keeper);
+    EXPECT_EQ(first->partyCode(), QStringLiteral("1000002"));
+    EXPECT_EQ(first->partyKind(), ReceiverKind::Employee);
+
+    // 合作伙伴 chosen, the picker closed without a choice: still the employee.
+    first->receiverMenu()->findChild<QAction*>(QStringLiteral("合作伙伴"))->trigger();
+    WindowBase* partners = rt.findWindow(QStringLiteral("PartnerWindow"));
+    ASSERT_NE(partners, nullptr);
+    partners->close();
+    ProcessEvents();
+    EXPECT_EQ(first->partyKind(), ReceiverKind::Employee);
+    EXPECT_EQ(first->draft().party, QStringLiteral("1000002"));
+    EXPECT_EQ(first->draft().partyKind, ReceiverKind::Employee);
+
+    // A partner picked in the second window stays there.
+    second->receiverMenu()->findChild<QAction*>(QStringLiteral("合作伙伴"))->trigger();
+    auto* picker = qobject_cast<PartnerWindow*>(rt.findWindow(QStringLiteral("PartnerWindow")));
+    ASSERT_NE(picker, nullptr);
+    int partnerRow = -1;
+    for (int r = 1; r < picker->grid().rows(); ++r)
+        for (int c = 0; c < picker->grid().cols(); ++c)
+            if (picker->grid().textMatrix(r, c) == u"北方商贸")
+                partnerRow = r;
+    ASSERT_GT(partnerRow, 0);
+    gridtest::doubleClick(picker->grid().widget()->viewport(), gridtest::cellCenter(picker->grid(), partnerRow, 1));
+    ProcessEvents();
+    EXPECT_EQ(second->partyCode(), QStringLiteral("150004"));
+    EXPECT_EQ(second->partyKind(), ReceiverKind::Partner);
+    EXPECT_EQ(first->partyCode(), QStringLiteral("1000002"));
+    EXPECT_EQ(first->partyKind(), ReceiverKind::Employee);
+}
+
+TEST_F(StockEntryTest, TwoWindowsOfOneKindKeepTheirOwnLines)
+{
+    StockEntryWindow* first = open(K::LossReport);
+    StockEntryWindow* second = open(K::LossReport);
+    ASSERT_TRUE(first && second);
+    addGoods(first, [&](GoodsCatalogWindow* picker) {
+        doubleClickCode(picker->grid(), QStringLiteral("13000006"));
+        doubleClickRow(picker->grid(), 1);
+    });
+    EXPECT_EQ(first->grid().rows(), 2);
+    EXPECT_EQ(second->grid().rows(), 1);
+    EXPECT_NE(ctl<QLineEdit>(first, "Edit_单号")->text(), ctl<QLineEdit>(second, "Edit_单号")->text());
+}
+
+TEST_F(StockEntryTest, APreloadFillsOneOpeningOnly)
+{
+    rt.handOver().salesIssuePreloadSql = QStringLiteral(
+        "SELECT 9 AS 行号, 商品编号 AS 编号, '签字笔' AS 名称, '' AS 规格, '支' AS 单位, 数量, 单价, "
+        "数量 * 单价 AS 金额, 发票号, '' AS 摘要, 数量 AS 库存数量 FROM 库存信息 "
+        "WHERE 商品编号 = 'BG13000004' ORDER BY 发票号");
+    StockEntryWindow* w = open(K::SalesIssue);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(lines(w, 11), (QStringList{"1|BG13000004|签字笔||支|120|2.3|276|A-01||120",
+                                        "2|BG13000004|签字笔||支|80|2.4|192|A-02||80"}));
+    EXPECT_EQ(w->grid().colWidth(10), 0);
+    EXPECT_EQ(w->statusPane(2), QStringLiteral("金额：468"));
+    // Other kinds and the next opening are blank.
+    EXPECT_EQ(open(K::OtherIssue)->grid().rows(), 1);
+    EXPECT_EQ(open(K::SalesIssue)->grid().rows(), 1);
+}
+
+TEST_F(StockEntryTest, ASourceDocumentReplacesTheLinesAndNamesTheParty)
+{
+    storeIssueDocument(QStringLiteral("XSD260301001"), QVariant(), QStringLiteral("150004"));
+    storeIssueDocument(QStringLiteral("XSD260301002"), QStringLiteral("1000002"), QVariant());
+    run(QStringLiteral("UPDATE 库房明细 SET 数量 = -3 WHERE 单据编号 = 'XSD260301002'"));
+    const QString keeper = scalar(QStringLiteral("SELECT 名称 FROM 员工信息 WHERE 编号 = '1000002'"));
+
+    struct Case {
+        K kind;
+        const char* party;
+        QStringList first;
+    };
+    const Case cases[] = {
+        {K::PurchaseReturn, "Edit_供货方", {"1|BG13000004|签字笔|0.5mm 黑色|支|5|2.3|11.5|A-01|样品|120"}},
+        {K::SalesReturn, "Edit_退货方", {"1|BG13000004|签字笔|0.5mm 黑色|支|5|2.3|11.5|样品"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(KindCode(c.kind));
+        StockEntryWindow* w = open(c.kind);
+        ASSERT_NE(w, nullptr);
+        QLineEdit* original = ctl<QLineEdit>(w, "Edit_原单号");
+        original->setText(QStringLiteral("XSD260301001"));
+        QTest::keyClick(original, Qt::Key_Tab);
+        EXPECT_EQ(w->grid().rows(), 1);  // only Enter looks up
+        QTest::keyClick(original, Qt::Key_Return);
+        EXPECT_EQ(lines(w, 11), c.first);
+        EXPECT_EQ(ctl<QLineEdit>(w, c.party)->text(), QStringLiteral("北方商贸"));
+        EXPECT_EQ(w->partyKind(), ReceiverKind::Partner);
+        EXPECT_EQ(w->statusPane(2), QStringLiteral("金额：11.5"));
+
+        // The next look-up replaces the lines and the party.
+        original->setText(QStringLiteral("XSD260301002"));
+        QTest::keyClick(original, Qt::Key_Return);
+        EXPECT_EQ(w->grid().rows(), 2);
+        EXPECT_EQ(w->grid().textMatrix(1, 5), QStringLiteral("3"));
+        EXPECT_EQ(w->partyCode(), QStringLiteral("1000002"));
+        EXPECT_EQ(w->partyBox()->text(), keeper);
+        EXPECT_EQ(w->partyKind(), ReceiverKind::Employee);
+
+        // An unknown number leaves no lines and keeps the party and warehouse.
+        original->setText(QStringLiteral("无此单"));
+        QTest::keyClick(original, Qt::Key_Return);
+        EXPECT_EQ(w->grid().rows(), 1);
+        EXPECT_EQ(w->partyCode(), QStringLiteral("1000002"));
+        EXPECT_EQ(ctl<QComboBox>(w, "CB_仓库")->currentData().toInt(), 80001);
+        EXPECT_EQ(w->statusPane(1), QStringLiteral("数量：0"));
+    }
+}
+
+TEST_F(StockEntryTest, AQuantityLookedUpIsHeldToTheStockOfItsBatch)
+{
+    storeIssueDocument(QStringLiteral("XSD260301001"), QVariant(), QStringLiteral("150004"));
+    StockEntryWindow* w = open(K::PurchaseReturn);
+    ASSERT_NE(w, nullptr);
+    QLineEdit* original = ctl<QLineEdit>(w, "Edit_原单号");
+    original->setText(QStringLiteral("XSD260301001"));
+    QTest::keyClick(original, Qt::Key_Return);
+    driver.answerMessages({IDOK});
+    EXPECT_TRUE(type(w, 1, 5, QStringLiteral("500")));
+    EXPECT_EQ(w->grid().textMatrix(1, 5), QStringLiteral("120"));
+    EXPECT_EQ(driver.messageTexts(), QStringList{QStringLiteral("现有库存不足,系统将自动设置成现有数量!")});
+}
+
+}  // namespace
