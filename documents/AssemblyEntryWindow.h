@@ -25,11 +25,9 @@ protected:
     void onFirstActivate() override;
 
 private:
-    void setUpGrid(GridObject& grid, QWidget* placeholder, bool materials);
+    void setUpGrid(GridObject& grid, QWidget* placeholder, LineStyle style);
     void addMaterials();
     void addProducts();
-    void deleteLine(GridObject& grid);
-    void lineEdited(GridObject& grid, int row, int col);
     void save();
 
     GridObject m_materials;

@@ -3,10 +3,9 @@
 #include "core/DataAccess.h"
 #include "core/Globals.h"
 #include "core/Settings.h"
-#include "documents/DocumentKinds.h"
-#include "documents/PickedLines.h"
+#include "documents/DocumentLines.h"
+#include "documents/EntryHeader.h"
 #include "documents/RequisitionData.h"
-#include "masterdata/GoodsCatalogWindow.h"
 #include "masterdata/GoodsForm.h"
 #include "masterdata/StaffWindow.h"
 
@@ -15,8 +14,6 @@
 WB_REGISTER_WINDOW(RequisitionEntryWindow);
 
 namespace {
-enum { ColGoods = 1, ColName, ColSpec, ColUnit, ColQuantity, ColPrice, ColNote };
-
 void showFailure(const QString& message, const QString& error)
 {
     Runtime::instance().message(error.isEmpty() ? message : message + QStringLiteral("\r\n") + error);
@@ -30,8 +27,9 @@ RequisitionEntryWindow::RequisitionEntryWindow() : WindowBase(QStringLiteral("Re
 
 void RequisitionEntryWindow::onCreate()
 {
-    StartEntryHeader(DocumentKind::Requisition, ui.Time_日期, ui.Edit_单号, ui.Edit_经手人);
-    SetUpLineGrid(m_grid, ui.外形框1, kRequisitionLineHeader, {36, 0, 106, 55, 41, 45, 47, 201});
+    if (!StartEntryHeader(DocumentKind::Requisition, ui.Time_日期, ui.Edit_单号, ui.Edit_经手人))
+        ui.Button_保存->setEnabled(false);
+    SetupDocumentLineGrid(m_grid, ui.外形框1, LineStyle::Requisition);
     // Only the quantity and the note are typed; the price stays as picked.
     m_grid.events().beforeEdit = [this](int, int col, bool& cancel) {
         const QString header = m_grid.textMatrix(0, col);
@@ -67,7 +65,9 @@ void RequisitionEntryWindow::TakePickedApplicant(const QStringList& texts)
 
 void RequisitionEntryWindow::addGoods()
 {
-    OpenGoodsPicker([this](const QStringList& texts) { AppendPickedRequisitionLine(m_grid, texts); }, this);
+    AddGoodsToDocument(this, QString(), QStringLiteral("-1"), [this](const QStringList& texts) {
+        AppendPickedGoods(m_grid, PickRuleOf(DocumentKind::Requisition), texts);
+    });
 }
 
 void RequisitionEntryWindow::SubmitRequisition()
@@ -89,15 +89,15 @@ void RequisitionEntryWindow::SubmitRequisition()
     std::vector<RequisitionLine> lines;
     for (int row = 1; row < m_grid.rows(); ++row) {
         RequisitionLine line;
-        line.name = m_grid.textMatrix(row, ColName).trimmed();
+        line.name = m_grid.textMatrix(row, LineCol::Name).trimmed();
         if (line.name.isEmpty())
             break;
-        line.goods = m_grid.textMatrix(row, ColGoods);
-        line.note = m_grid.textMatrix(row, ColNote);
-        const auto quantity = ReadNumberField(m_grid.textMatrix(row, ColQuantity), QStringLiteral("第%1行的数量").arg(row));
+        line.goods = m_grid.textMatrix(row, LineCol::Code);
+        line.note = m_grid.textMatrix(row, LineCol::RequisitionNote);
+        const auto quantity = ReadNumberField(m_grid.textMatrix(row, LineCol::Quantity), QStringLiteral("第%1行的数量").arg(row));
         if (!quantity)
             return;
-        const auto price = ReadNumberField(m_grid.textMatrix(row, ColPrice), QStringLiteral("第%1行的单价").arg(row));
+        const auto price = ReadNumberField(m_grid.textMatrix(row, LineCol::Price), QStringLiteral("第%1行的单价").arg(row));
         if (!price)
             return;
         line.quantity = *quantity;

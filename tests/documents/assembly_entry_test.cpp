@@ -133,4 +133,69 @@ TEST_F(AssemblyTest, TheSaveIsHandedBothGridsAndTheHeader)
     EXPECT_EQ(fields(d.products[0]), (QStringList{"13000007", "键盘", "1", "99", "", "组装"}));
 }
 
+struct SaveCase {
+    const char* name;
+    bool flow;           // an approval flow is bound to assembly documents of the user's unit
+    int batchStockAtSave;  // what batch A-02 holds when 保存 is pressed
+    const char* message;   // the last message
+    QList<QStringList> header;  // 状态, 方式, 流程, 流程类型
+    const char* batchAfter;     // A-02 afterwards
+    int productRows;            // stock rows of the product afterwards
+};
+
+TEST_F(AssemblyTest, SavingTakesTheMaterialsOutAndPutsTheProductsInOrWaits)
+{
+    const SaveCase cases[] = {
+        {"no approval", false, 80, "商品装拆成功！", {{"1", "拆装单", "<null>", "<null>"}}, "76", 1},
+        {"approval", true, 80, "商品装拆信息保存成功,请等待审核！", {{"0", "拆装单", "{1000002$}", "F1"}}, "80", 0},
+        {"stock short", false, 3, "签字笔:库存不足!", {}, "3", 0},
+    };
+    for (const SaveCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        run(QStringLiteral("DELETE FROM 流程绑定"));
+        run(QStringLiteral("DELETE FROM 流程控制"));
+        if (c.flow) {
+            run(QStringLiteral("INSERT INTO 流程绑定 (流程类型, 部门编号, 单据类型) VALUES ('F1', ?, 3)"),
+                {gCurrentUser.Department.code});
+            run(QStringLiteral("INSERT INTO 流程控制 (编号, 名称, 审批员编号, 新流程类型) "
+                               "VALUES ('LCKZ1', '审批', '{1000002$}', 'F1')"));
+        }
+        run(QStringLiteral("UPDATE 库存信息 SET 数量 = 80 WHERE 发票号 = 'A-02'"));
+        AssemblyEntryWindow* w = openAssembly();
+        ASSERT_NE(w, nullptr);
+        const QPointer<WindowBase> guard(w);
+        const QString number = edit(w, "Edit_单号")->text();
+        pickMaterial(w, QStringLiteral("BG13000004"), QStringLiteral("A-02"));
+        ASSERT_TRUE(type(w->materials(), 1, 5, QStringLiteral("4")));
+        pickProduct(w, QStringLiteral("13000007"));
+        ASSERT_TRUE(type(w->products(), 1, 5, QStringLiteral("1")));
+        run(QStringLiteral("UPDATE 库存信息 SET 数量 = ? WHERE 发票号 = 'A-02'"), {c.batchStockAtSave});
+
+        driver.answerMessages({IDYES, IDOK});
+        click(w, "Button_保存");
+        EXPECT_EQ(driver.messageTexts(), (QStringList{"请确认本次装拆信息是否正确,继续请点击是。",
+                                                      QString::fromUtf8(c.message)}));
+        EXPECT_EQ(!guard || guard->isClosed(), !c.header.isEmpty());
+        EXPECT_EQ(rows(QStringLiteral("SELECT 状态, 方式, 流程, 流程类型 FROM 库单信息 WHERE 编号 = ? AND 单据类型 = 3"),
+                       {number}),
+                  c.header);
+        if (!c.header.isEmpty()) {
+            EXPECT_EQ(rows(QStringLiteral("SELECT 商品编号, 数量, 发票号, 单据类型, 状态, 仓库编号, 店面编号 FROM 库房明细 "
+                                          "WHERE 单据编号 = ? ORDER BY 数量"),
+                           {number}),
+                      (QList<QStringList>{{"BG13000004", "-4", "A-02", "3", "0", "80001", "20001"},
+                                          {"13000007", "1", "<null>", "3", "0", "80001", "20001"}}));
+        } else {
+            EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) AS n FROM 库房明细 WHERE 单据编号 = ?"), {number}), 0);
+        }
+        EXPECT_EQ(scalar(QStringLiteral("SELECT 数量 FROM 库存信息 WHERE 发票号 = 'A-02'")), QString::fromUtf8(c.batchAfter));
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) AS n FROM 库存信息 WHERE 商品编号 = '13000007'")), c.productRows);
+        driver.messages.clear();
+        if (guard && !guard->isClosed())
+            w->close();
+        ProcessEvents();
+        run(QStringLiteral("DELETE FROM 库存信息 WHERE 商品编号 = '13000007'"));
+    }
+}
+
 }  // namespace
