@@ -41,7 +41,7 @@ void RequisitionEntryWindow::onCreate()
     ui.Edit_申请人->setText(gCurrentUser.Employee.name);
 
     for (const char* pane : {"统计", "数量:", "金额:"})
-        ui.状态条1->addWidget(new QLabel(QString::fromUtf8(pane), ui.状态条1), 1);
+        ui.状态条1->addWidget(new QLabel(QString::fromUtf8(pane), ui.状态条1));
     // Printing is not offered for requisitions.
     ui.Button_打印->hide();
 
@@ -94,10 +94,12 @@ void RequisitionEntryWindow::SubmitRequisition()
             break;
         line.goods = m_grid.textMatrix(row, LineCol::Code);
         line.note = m_grid.textMatrix(row, LineCol::RequisitionNote);
-        const auto quantity = ReadNumberField(m_grid.textMatrix(row, LineCol::Quantity), QStringLiteral("第%1行的数量").arg(row));
+        const auto quantity =
+            ReadNumberField(m_grid.textMatrix(row, LineCol::Quantity), QStringLiteral("第%1行的数量").arg(row));
         if (!quantity)
             return;
-        const auto price = ReadNumberField(m_grid.textMatrix(row, LineCol::Price), QStringLiteral("第%1行的单价").arg(row));
+        const auto price =
+            ReadNumberField(m_grid.textMatrix(row, LineCol::Price), QStringLiteral("第%1行的单价").arg(row));
         if (!price)
             return;
         line.quantity = *quantity;
@@ -122,7 +124,7 @@ void RequisitionEntryWindow::SubmitRequisition()
                     failure.error);
         return;
     }
-    SaveLastDocDate(QDateTime(header.date, QTime()));
+    SaveLastDocDate(header.date.startOfDay());
     rt.message(QStringLiteral("申领单据提交成功！"));
     close();
 }
