@@ -52,6 +52,23 @@ TEST_F(EntryShellTest, TheNumberIsDrawnWhenTheWindowOpensAndSkipsATakenOne)
     }
 }
 
+TEST_F(EntryShellTest, ANumberThatCannotBeDrawnIsReportedAndTheWindowCannotSave)
+{
+    // Without the number series no number can be drawn.
+    run(QStringLiteral("DROP TABLE 编号尾号"));
+    for (const char* window : {"AssemblyEntryWindow", "RequisitionEntryWindow"}) {
+        driver.answerMessages({IDOK});
+        WindowBase* w = openByName(QString::fromUtf8(window));
+        ASSERT_NE(w, nullptr);
+        ASSERT_EQ(driver.messages.size(), 1u) << window;
+        EXPECT_TRUE(driver.messages[0].text.startsWith(QStringLiteral("生成单据编号出错："))) << window;
+        EXPECT_TRUE(edit(w, "Edit_单号")->text().isEmpty()) << window;
+        EXPECT_FALSE(button(w, "Button_保存")->isEnabled()) << window;
+        driver.messages.clear();
+        w->close();
+    }
+}
+
 struct EditCase {
     const char* window;
     const char* grid;

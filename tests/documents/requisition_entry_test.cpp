@@ -95,6 +95,20 @@ TEST_F(RequisitionTest, TheApplicantIsTheOneTheStaffPickerHands)
     EXPECT_EQ(scalar(QStringLiteral("SELECT 申请人 FROM 申领单据")), QStringLiteral("1000002"));
 }
 
+TEST_F(RequisitionTest, APickAfterTheWindowClosedIsIgnored)
+{
+    RequisitionEntryWindow* w = openRequisition();
+    ASSERT_NE(w, nullptr);
+    click(w, "Button_选择人员");
+    auto* picker = qobject_cast<StaffWindow*>(Runtime::instance().findWindow(QStringLiteral("StaffWindow")));
+    ASSERT_NE(picker, nullptr);
+    w->close();
+    ProcessEvents();
+    picker->activated();
+    doubleClickRow(picker->grid(), rowWith(picker->grid(), 2, QStringLiteral("仓管员")));
+    EXPECT_TRUE(driver.messages.empty());
+}
+
 struct RefusalCase {
     const char* name;
     const char* quantity;            // typed into the first line; nullptr: no line
