@@ -71,4 +71,18 @@ void DocumentsSchemaSteps(std::vector<SchemaStep>& steps)
         documents.push_back(addStatement(QStringLiteral("INSERT INTO 单据类型 (编号, 名称) VALUES (?, ?)"),
                                          {code++, QString::fromUtf8(name)}));
     steps.push_back({4, std::move(documents)});
+
+    // Requisitions: an employee asks for goods. They move no stock and wait
+    // for no approval, so they keep tables of their own.
+    TableDef requisitions{QStringLiteral("申领单据"),
+                          {col("ID", T::Identity), col("编号", T::Text), col("经手人", T::Text), col("申请人", T::Text),
+                           col("操作时间", T::DateTime), col("用户时间", T::DateTime), col("单据类型", T::Int),
+                           col("备注", T::LongText), col("状态", T::Int)}};
+    TableDef requisitionLines{QStringLiteral("申领明细"),
+                              {col("ID", T::Identity), col("单据编号", T::Text), col("商品编号", T::Text),
+                               col("数量", T::Money), col("单价", T::Money), col("摘要", T::Text), col("状态", T::Int),
+                               col("单据类型", T::Int), col("操作日期", T::DateTime), col("发票号", T::Text)}};
+    steps.push_back({4,
+                     {addTable(requisitions), addTable(requisitionLines),
+                      addIndex(QStringLiteral("申领明细"), {QStringLiteral("单据编号")})}});
 }
