@@ -8,6 +8,7 @@
 void RegisterListBenchmarks();
 void RegisterPostingBenchmarks();
 void RegisterCatalogueBenchmarks();
+void RegisterStocktakeBenchmarks();
 
 int main(int argc, char** argv)
 {
@@ -17,5 +18,6 @@ int main(int argc, char** argv)
     RegisterListBenchmarks();
     RegisterPostingBenchmarks();
     RegisterCatalogueBenchmarks();
+    RegisterStocktakeBenchmarks();
     return RunBenchmarks(argc, argv);
 }
