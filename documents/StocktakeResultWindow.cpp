@@ -38,6 +38,9 @@ void StocktakeResultWindow::onCreate()
         for (int c = 0; c < int(std::size(cells)); ++c)
             m_grid.setTextMatrix(row, c, cells[c]);
     }
+    // Goods numbers and batches are codes, left-aligned even when digits.
+    for (const QString& code : {QStringLiteral("编号"), QStringLiteral("发票号")})
+        m_grid.setColAlignment(m_grid.colByHeader(code), flexAlignLeftCenter);
     m_grid.autoSize(0, m_grid.cols() - 1);
 
     connect(ui.Button_保存, &QPushButton::clicked, this, &StocktakeResultWindow::save);

@@ -9,6 +9,7 @@
 #include "core/PrintGrid.h"
 #include "documents/StocktakePrint.h"
 #include "documents/StocktakeResultWindow.h"
+#include "masterdata/MasterTrees.h"
 
 #include <QPointer>
 
@@ -104,11 +105,7 @@ void StocktakeWindow::onFirstActivate()
     QTreeWidgetItem* root =
         FillTreeUnderRoot(gConnection, ui.树型框1, QStringLiteral("物品分类"),
                           QStringLiteral("SELECT 编号, 上级, 名称 FROM 商品信息 WHERE 级别 = 0 ORDER BY ID"));
-    QSignalBlocker block(ui.树型框1);
-    for (QTreeWidgetItemIterator it(ui.树型框1); *it; ++it) {
-        (*it)->setFlags((*it)->flags() | Qt::ItemIsUserCheckable);
-        (*it)->setCheckState(0, Qt::Unchecked);
-    }
+    MakeTreeCheckable(ui.树型框1);
     if (root)
         root->setExpanded(true);
 }
@@ -188,16 +185,7 @@ void StocktakeWindow::categoryTicked(QTreeWidgetItem* item)
     if (m_propagating || !item || !ui.Chk_子类->isChecked())
         return;
     m_propagating = true;
-    const Qt::CheckState state = item->checkState(0);
-    QList<QTreeWidgetItem*> pending;
-    for (int i = 0; i < item->childCount(); ++i)
-        pending << item->child(i);
-    while (!pending.isEmpty()) {
-        QTreeWidgetItem* child = pending.takeFirst();
-        child->setCheckState(0, state);
-        for (int i = 0; i < child->childCount(); ++i)
-            pending << child->child(i);
-    }
+    CheckSubtree(item);
     m_propagating = false;
 }
 
@@ -210,6 +198,14 @@ void StocktakeWindow::listingFailed(const QString& what)
     m_grid.setRows(1);
     m_scope.limited = false;
     m_scope.saved = false;
+}
+
+void StocktakeWindow::showListing(bool opened, const QString& failure)
+{
+    if (!opened)
+        return listingFailed(failure);
+    m_grid.setRows(1);
+    m_grid.setDataSource(m_recordset);
 }
 
 void StocktakeWindow::query()
@@ -232,12 +228,7 @@ void StocktakeWindow::query()
         listing.categories = collectCheckedCategories();
 
     m_scope = scope;
-    if (!OpenStocktakeListing(m_recordset, listing)) {
-        listingFailed(QStringLiteral("查询库存出错！"));
-        return;
-    }
-    m_grid.setRows(1);
-    m_grid.setDataSource(m_recordset);
+    showListing(OpenStocktakeListing(m_recordset, listing), QStringLiteral("查询库存出错！"));
 }
 
 void StocktakeWindow::fillParkedList()
@@ -272,12 +263,7 @@ void StocktakeWindow::loadParked(int index)
     scope.fullCount = m_scope.fullCount;
     scope.limited = !scope.warehouse.isEmpty() && !scope.company.isEmpty();
     m_scope = scope;
-    if (!OpenParkedCountRows(m_recordset, number)) {
-        listingFailed(QStringLiteral("载入暂存盘点出错！"));
-        return;
-    }
-    m_grid.setRows(1);
-    m_grid.setDataSource(m_recordset);
+    showListing(OpenParkedCountRows(m_recordset, number), QStringLiteral("载入暂存盘点出错！"));
 }
 
 // ----- the count grid
@@ -337,9 +323,13 @@ void StocktakeWindow::afterDataRefresh()
     for (int c = 0; c < m_grid.cols(); ++c) {
         QString format = m_grid.colFormat(c);
         format.remove(QLatin1Char('$')).remove(QStringLiteral("Currency"));
-        if (m_grid.textMatrix(0, c) == u"数量")
+        const QString header = m_grid.textMatrix(0, c);
+        if (header == u"数量")
             format.clear();
         m_grid.setColFormat(c, format);
+        // Goods numbers and batches are codes, left-aligned even when digits.
+        if (header == u"物品编号" || header == u"发票号")
+            m_grid.setColAlignment(c, flexAlignLeftCenter);
     }
 }
 
@@ -366,6 +356,15 @@ void StocktakeWindow::keyPress(int& key)
 
 // ----- parking, result, prints
 
+bool StocktakeWindow::numbersAreValid(const std::vector<StocktakeRow>& rows) const
+{
+    const int bad = FirstRowWithBadNumber(rows);
+    if (bad >= 0)
+        Runtime::instance().message(QStringLiteral("物品'") + rows[size_t(bad)].name +
+                                    QStringLiteral("'的盘点数量或平均单价不是数字！"));
+    return bad < 0;
+}
+
 void StocktakeWindow::park()
 {
     Runtime& rt = Runtime::instance();
@@ -376,10 +375,8 @@ void StocktakeWindow::park()
         return;
     }
     const std::vector<StocktakeRow> rows = countRows();
-    if (const int bad = FirstRowWithBadNumber(rows); bad >= 0) {
-        rt.message(QStringLiteral("物品'") + rows[size_t(bad)].name + QStringLiteral("'的盘点数量或平均单价不是数字！"));
+    if (!numbersAreValid(rows))
         return;
-    }
     const std::optional<QString> number =
         MakeNewNumber(QStringLiteral("临时盘点单"),
                       QStringLiteral("PDD") + rt.today().toString(QStringLiteral("yyMMdd")), 3, true,
@@ -414,10 +411,8 @@ void StocktakeWindow::goToResult()
         return;
     }
     std::vector<StocktakeRow> rows = countRows();
-    if (const int bad = FirstRowWithBadNumber(rows); bad >= 0) {
-        rt.message(QStringLiteral("物品'") + rows[size_t(bad)].name + QStringLiteral("'的盘点数量或平均单价不是数字！"));
+    if (!numbersAreValid(rows))
         return;
-    }
     QPointer<StocktakeWindow> self(this);
     StocktakeCount count{std::move(rows), m_scope.warehouse, m_scope.warehouseName, m_scope.company, m_resultNumber,
                          [self](const QString& number) {

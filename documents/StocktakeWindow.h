@@ -67,7 +67,11 @@ private:
     // A listing or load that failed: said, and the grid left empty and
     // closed to counting.
     void listingFailed(const QString& what);
+    // Binds the grid to what was opened, or reports the failure.
+    void showListing(bool opened, const QString& failure);
     void layoutControls();
+    // False, with the row named, when a count or price is not a number.
+    bool numbersAreValid(const std::vector<StocktakeRow>& rows) const;
 
     Ui::StocktakeWindow ui;
     ButtonPainter m_painter;

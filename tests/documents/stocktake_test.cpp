@@ -70,6 +70,7 @@ protected:
         bool merged = false;
         bool full = false;
         QStringList categories = {};
+        bool subtrees = false;
     };
     static void tick(StocktakeWindow* w, const char* box, bool on)
     {
@@ -90,9 +91,13 @@ protected:
         tick(w, "Chk_合并", l.merged);
         tick(w, "Chk_全盘", l.full);
         tick(w, "Chk_分类", !l.categories.isEmpty());
+        tick(w, "Chk_子类", l.subtrees);
         auto* tree = w->control<QTreeWidget>(QStringLiteral("树型框1"));
         for (QTreeWidgetItemIterator it(tree); *it; ++it)
-            (*it)->setCheckState(0, l.categories.contains((*it)->text(0)) ? Qt::Checked : Qt::Unchecked);
+            (*it)->setCheckState(0, Qt::Unchecked);
+        for (QTreeWidgetItemIterator it(tree); *it; ++it)
+            if (l.categories.contains((*it)->text(0)))
+                (*it)->setCheckState(0, Qt::Checked);
         click(w, "Button_查询");
     }
 
@@ -158,6 +163,9 @@ TEST_F(StocktakeTest, ListsTheStockOfAWarehouseAsAsked)
         {"merged", {.merged = true}, {"G1/-/8", "G2/-/10"}, true},
         {"全盘 lists goods without stock", {.full = true}, {"G1/B1/5", "G1/B2/3", "G2/B1/10", "G3//"}, true},
         {"category", {.categories = {"螺丝类"}}, {"G2/B1/10"}, true},
+        {"category without its sub-categories", {.categories = {"五金"}}, {"G1/B1/5", "G1/B2/3"}, true},
+        {"category with its sub-categories", {.categories = {"五金"}, .subtrees = true},
+         {"G1/B1/5", "G1/B2/3", "G2/B1/10"}, true},
         {"全盘 by category", {.full = true, .categories = {"电器"}}, {"G3//"}, true},
         {"no company chosen", {.company = nullptr}, {"G1/B1/5", "G1/B2/3", "G1/B9/7", "G2/B1/10"}, false},
         {"every warehouse", {.byWarehouse = false},
@@ -370,6 +378,25 @@ TEST_F(StocktakeTest, SavingPostsEachDifferenceToItsBatchUnderItsCompany)
     driver.onModal(QStringLiteral("StocktakeResultWindow"), [](WindowBase* rw) { rw->close(); });
     click(w, "Button_保存");
     EXPECT_EQ(driver.modalsOpened.size(), 2);
+}
+
+// A goods item without stock, counted in a 全盘 listing at a typed price,
+// enters the warehouse under the company counted.
+TEST_F(StocktakeTest, AFullCountGainOfGoodsWithoutStockPostsAtTheTypedPrice)
+{
+    StocktakeWindow* w = open();
+    ASSERT_NE(w, nullptr);
+    list(w, {.full = true});
+    GridObject& g = w->grid();
+    const int row = g.rows() - 1;
+    ASSERT_EQ(g.textMatrix(row, 0), QStringLiteral("G3"));
+    g.setTextMatrix(row, g.colByHeader(QStringLiteral("平均单价")), QStringLiteral("4"));
+    g.setTextMatrix(row, g.colByHeader(QStringLiteral("盘点数量")), QStringLiteral("3"));
+    saveResult(w, {IDYES, IDOK});
+    EXPECT_EQ(driver.messageTexts().last(), QStringLiteral("盘点单据保存成功！"));
+    EXPECT_EQ(stockOf("20001", "80001", "G3", ""), QStringLiteral("3"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT 单价 FROM 库存信息 WHERE 商品编号 = 'G3' AND 仓库编号 = '80001'")),
+              QStringLiteral("4"));
 }
 
 TEST_F(StocktakeTest, AFailedSaveRollsBackSpeaksAfterwardsAndKeepsItsNumber)
