@@ -17,6 +17,16 @@ const QString kWarehouse = QStringLiteral("B100K");
 const QString kCompany = QStringLiteral("B100K");
 constexpr int kBatches = 100000;
 
+const StocktakeListing kListing{false, false, kWarehouse, kCompany, {}};
+
+// The listing read once, so that neither side pays for a cold cache.
+bool warm(BenchDatabase& b)
+{
+    RecordsetObject rs;
+    rs.setActiveConnection(b.db);
+    return OpenStocktakeListing(rs, kListing);
+}
+
 // One batch of every generated goods item (100,000) in a warehouse of its
 // own, made once per database.
 bool ensureWarehouse(BenchDatabase& b, benchmark::State& state)
@@ -25,7 +35,7 @@ bool ensureWarehouse(BenchDatabase& b, benchmark::State& state)
     rs.setActiveConnection(b.db);
     if (rs.open(QStringLiteral("SELECT COUNT(*) FROM 库存信息 WHERE 仓库编号 = ?"), {kWarehouse}) && rs.hasRow() &&
         rs.value(0).toInt() >= kBatches)
-        return true;
+        return warm(b);
     const bool ok =
         b.db.execute(QStringLiteral("INSERT INTO 仓库信息 (编号, 名称) VALUES (?, '盘点仓')"), {kWarehouse}) &&
         b.db.execute(QStringLiteral("INSERT INTO 库存信息 (公司编号, 仓库编号, 商品编号, 发票号, 数量, 单价) "
@@ -34,10 +44,8 @@ bool ensureWarehouse(BenchDatabase& b, benchmark::State& state)
                      {kCompany, kWarehouse, kBatches});
     if (!ok)
         state.SkipWithError(qPrintable(b.db.firstErrorText()));
-    return ok;
+    return ok && warm(b);
 }
-
-const StocktakeListing kListing{false, false, kWarehouse, kCompany, {}};
 
 void listing(benchmark::State& state, BenchDatabase& b)
 {
