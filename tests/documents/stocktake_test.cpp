@@ -369,15 +369,23 @@ TEST_F(StocktakeTest, SavingPostsEachDifferenceToItsBatchUnderItsCompany)
     EXPECT_EQ(logLines(), QStringList{QStringLiteral("保存盘点") + number});
     EXPECT_TRUE(w->pendingNumber().isEmpty());
 
-    // The same listing gives no second result; listing again does.
+    // The same listing gives no second result; loading a parked count or
+    // listing again does.
+    const QString saved = QStringLiteral("本次盘点的结果已经保存，如需再次盘点，请重新查询或载入暂存盘点！");
     driver.answerMessages({IDOK});
     click(w, "Button_保存");
-    EXPECT_EQ(driver.messageTexts().last(),
-              QStringLiteral("本次盘点的结果已经保存，如需再次盘点，请重新查询或载入暂存盘点！"));
+    EXPECT_EQ(driver.messageTexts().last(), saved);
+    exec(QStringLiteral("INSERT INTO 临时盘点单据 (编号, 公司编号, 仓库编号, 合并) VALUES ('PDD260308001', '20001', '80001', 0)"));
+    exec(QStringLiteral("INSERT INTO 临时盘点明细 (编号, 物品编号, 物品名称, 数量, 发票号, 盘点数量) "
+                        "VALUES ('PDD260308001', 'G1', '扳手', 7, 'B1', 6)"));
+    tick(w, "Chk_暂存", true);
+    emit w->control<QComboBox>(QStringLiteral("Cb_临时盘点"))->activated(0);
+    driver.onModal(QStringLiteral("StocktakeResultWindow"), [](WindowBase* rw) { rw->close(); });
+    click(w, "Button_保存");
     list(w, {});
     driver.onModal(QStringLiteral("StocktakeResultWindow"), [](WindowBase* rw) { rw->close(); });
     click(w, "Button_保存");
-    EXPECT_EQ(driver.modalsOpened.size(), 2);
+    EXPECT_EQ(driver.modalsOpened.size(), 3);
 }
 
 // A goods item without stock, counted in a 全盘 listing at a typed price,
