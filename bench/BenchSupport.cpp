@@ -248,3 +248,82 @@ int RunBenchmarks(int argc, char** argv)
     DropBenchDatabases();
     return 0;
 }
+
+// Rows of the last statement.
+qint64 runBareSqlite(sqlite3* h, const std::vector<Statement>& statements)
+{
+    qint64 rows = 0;
+    for (const Statement& s : statements) {
+        rows = 0;
+        sqlite3_stmt* st = nullptr;
+        const QByteArray sql = s.sql.toUtf8();
+        if (sqlite3_prepare_v2(h, sql.constData(), -1, &st, nullptr) != SQLITE_OK)
+            return -1;
+        std::vector<QByteArray> texts;
+        texts.reserve(s.values.size());
+        for (int i = 0; i < s.values.size(); ++i) {
+            texts.push_back(s.values.at(i).toString().toUtf8());
+            sqlite3_bind_text(st, i + 1, texts.back().constData(), int(texts.back().size()), SQLITE_STATIC);
+        }
+        const int n = sqlite3_column_count(st);
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            ++rows;
+            for (int i = 0; i < n; ++i) {
+                switch (sqlite3_column_type(st, i)) {
+                case SQLITE_INTEGER:
+                    benchmark::DoNotOptimize(sqlite3_column_int64(st, i));
+                    break;
+                case SQLITE_FLOAT:
+                    benchmark::DoNotOptimize(sqlite3_column_double(st, i));
+                    break;
+                case SQLITE_TEXT:
+                    benchmark::DoNotOptimize(sqlite3_column_text(st, i));
+                    break;
+                default:
+                    break;
+                }
+            }
+        }
+        sqlite3_finalize(st);
+    }
+    return rows;
+}
+
+// libpq numbers its parameters ($1, $2 ...); the statements here carry no
+// "?" inside a literal.
+static QByteArray numberedParameters(const QString& sql)
+{
+    QString out;
+    int n = 0;
+    for (const QChar c : sql)
+        out += c == QLatin1Char('?') ? QStringLiteral("$%1").arg(++n) : QString(c);
+    return out.toUtf8();
+}
+
+qint64 runBarePostgres(PGconn* c, const std::vector<Statement>& statements)
+{
+    qint64 rows = 0;
+    for (const Statement& s : statements) {
+        std::vector<QByteArray> texts;
+        std::vector<const char*> values;
+        for (const QVariant& v : s.values)
+            texts.push_back(v.toString().toUtf8());
+        for (const QByteArray& t : texts)
+            values.push_back(t.constData());
+        PGresult* r = PQexecParams(c, numberedParameters(s.sql).constData(), int(values.size()), nullptr,
+                                   values.data(), nullptr, nullptr, 0);
+        if (PQresultStatus(r) != PGRES_TUPLES_OK) {
+            fprintf(stderr, "bench: libpq: %s\n", PQresultErrorMessage(r));
+            PQclear(r);
+            return -1;
+        }
+        rows = PQntuples(r);
+        const int n = PQnfields(r);
+        for (int row = 0; row < rows; ++row)
+            for (int i = 0; i < n; ++i)
+                if (!PQgetisnull(r, row, i))
+                    benchmark::DoNotOptimize(PQgetvalue(r, row, i));
+        PQclear(r);
+    }
+    return rows;
+}

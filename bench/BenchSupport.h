@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include <functional>
+#include <vector>
 
 struct sqlite3;
 struct pg_conn;
@@ -50,6 +51,17 @@ void AddRatio(const QString& label, const QString& ours, const QString& bare, do
 // A counter of a benchmark reported as a figure against a target (0 for
 // none, lower is better).
 void AddFigure(const QString& label, const QString& benchmarkName, const QString& counter, double target);
+
+// A statement with its bound values ("?" placeholders, none inside a
+// literal).
+struct Statement {
+    QString sql;
+    QVariantList values;
+};
+// Runs the statements bare on the engine's own library, every value read;
+// the rows of the last one (-1 when one fails).
+qint64 runBareSqlite(sqlite3* h, const std::vector<Statement>& statements);
+qint64 runBarePostgres(pg_conn* c, const std::vector<Statement>& statements);
 
 // Runs the registered benchmarks and prints the ratios; the exit code.
 int RunBenchmarks(int argc, char** argv);

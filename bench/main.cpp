@@ -9,6 +9,7 @@ void RegisterListBenchmarks();
 void RegisterPostingBenchmarks();
 void RegisterCatalogueBenchmarks();
 void RegisterDocumentSaveBenchmarks();
+void RegisterStocktakeBenchmarks();
 
 int main(int argc, char** argv)
 {
@@ -19,5 +20,6 @@ int main(int argc, char** argv)
     RegisterPostingBenchmarks();
     RegisterCatalogueBenchmarks();
     RegisterDocumentSaveBenchmarks();
+    RegisterStocktakeBenchmarks();
     return RunBenchmarks(argc, argv);
 }

@@ -3,6 +3,7 @@
 #include "core/Globals.h"
 #include "platform/text/Paths.h"
 #include "platform/runtime/Clock.h"
+#include "platform/runtime/WindowRuntime.h"
 
 namespace {
 
@@ -96,8 +97,11 @@ void PrintReportFile(GridObject& grid, const QString& templatePath, const Report
 {
     gPrintReport.clear();
     ReportObject& report = gPrintReport;
-    // A missing template leaves the report empty; the preview shows that.
-    report.loadFromFile(templatePath);
+    if (!report.loadFromFile(templatePath)) {
+        Runtime::instance().message(QStringLiteral("无法载入报表模板：") + templatePath + QStringLiteral("\n") +
+                                    report.lastError());
+        return;
+    }
     for (int i = 0; i < int(parameters.size()); ++i)
         if (parameters[size_t(i)])
             report.setParameter(QStringLiteral("参数%1").arg(i + 1), *parameters[size_t(i)]);

@@ -30,7 +30,8 @@ void FeedReportFromGrid(ReportObject& report, const GridObject& grid, bool selec
 // "参数1" .. "参数5" (those left out keep the template's defaults). With a
 // preview argument the print preview; without one an Excel export to
 // <program dir>/<参数1>.xlsx, opened when written. The grid's rows always
-// feed the report: a query in the template is left unrun.
+// feed the report: a query in the template is left unrun. A template that
+// cannot be read is named in a message box and nothing is printed.
 using ReportFileParameters = std::array<std::optional<QString>, 5>;
 void PrintReportFile(GridObject& grid, const QString& templatePath, const ReportFileParameters& parameters,
                      std::optional<bool> preview = std::nullopt);

@@ -70,7 +70,6 @@ void DocumentsSchemaSteps(std::vector<SchemaStep>& steps)
     for (const char* name : kindNames)
         documents.push_back(addStatement(QStringLiteral("INSERT INTO 单据类型 (编号, 名称) VALUES (?, ?)"),
                                          {code++, QString::fromUtf8(name)}));
-    steps.push_back({4, std::move(documents)});
 
     // Requisitions: an employee asks for goods. They move no stock and wait
     // for no approval, so they keep tables of their own.
@@ -82,7 +81,32 @@ void DocumentsSchemaSteps(std::vector<SchemaStep>& steps)
                               {col("ID", T::Identity), col("单据编号", T::Text), col("商品编号", T::Text),
                                col("数量", T::Money), col("单价", T::Money), col("摘要", T::Text), col("状态", T::Int),
                                col("单据类型", T::Int), col("操作日期", T::DateTime), col("发票号", T::Text)}};
-    steps.push_back({4,
-                     {addTable(requisitions), addTable(requisitionLines),
-                      addIndex(QStringLiteral("申领明细"), {QStringLiteral("单据编号")})}});
+    // Parked counts of the stocktaking window, one header row a count and
+    // one line row a grid row; never changed once written. 合并 marks a count
+    // listed one row per goods item, whose rows stand for several batches.
+    TableDef parked{QStringLiteral("临时盘点单据"),
+                    {col("ID", T::Identity), col("编号", T::Text), col("公司编号", T::Text), col("仓库编号", T::Text),
+                     col("合并", T::Int)}};
+    TableDef parkedLines{QStringLiteral("临时盘点明细"),
+                         {col("ID", T::Identity), col("编号", T::Text), col("物品编号", T::Text),
+                          col("物品名称", T::Text), col("规格", T::Text), col("单位", T::Text), col("数量", T::Money),
+                          col("平均单价", T::Money), col("成本", T::Money), col("发票号", T::Text),
+                          col("盘点数量", T::Money), col("摘要", T::Text)}};
+    // 编号 of the lines names their count, so it is no key there.
+    SchemaChange parkedLinesTable = addTable(parkedLines);
+    parkedLinesTable.table.columns[1].unique = false;
+    documents.insert(
+        documents.end(),
+        {addTable(requisitions), addTable(requisitionLines),
+         addIndex(QStringLiteral("申领明细"), {QStringLiteral("单据编号")}), addTable(parked), parkedLinesTable,
+         addIndex(QStringLiteral("临时盘点明细"), {QStringLiteral("编号")}),
+         // The stock on hand, one row per batch, with what the lists show of
+         // its goods item and warehouse.
+         addView(QStringLiteral("库存状况"),
+                 QStringLiteral("SELECT s.ID AS ID, s.公司编号 AS 公司编号, s.仓库编号 AS 仓库编号, w.名称 AS 仓库名称, "
+                                "s.商品编号 AS 物品编号, g.名称 AS 物品名称, g.规格 AS 规格, g.单位 AS 单位, "
+                                "g.上级 AS 上级, s.发票号 AS 发票号, s.数量 AS 数量, s.单价 AS 平均单价 "
+                                "FROM 库存信息 s JOIN 商品信息 g ON g.编号 = s.商品编号 "
+                                "LEFT JOIN 仓库信息 w ON w.编号 = s.仓库编号"))});
+    steps.push_back({4, std::move(documents)});
 }

@@ -21,3 +21,9 @@ QTreeWidgetItem* FillOrganisationTree(ConnectionObject& connection, QTreeWidget*
 // when it hangs under the root, else its nearest such ancestor ("未知分类"
 // for the rows under it). Empty for the root and for no node.
 QString CompanyOfNode(const QTreeWidgetItem* item);
+
+// Gives every item of the tree a check box, unticked; no itemChanged is sent.
+void MakeTreeCheckable(QTreeWidget* tree);
+
+// Gives the item's tick to every item below it.
+void CheckSubtree(QTreeWidgetItem* item);

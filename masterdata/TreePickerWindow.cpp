@@ -2,6 +2,7 @@
 
 #include "core/Fillers.h"
 #include "core/Globals.h"
+#include "masterdata/MasterTrees.h"
 #include "masterdata/PickerRequest.h"
 
 #include <QMouseEvent>
@@ -71,13 +72,8 @@ void TreePickerWindow::fillTree()
     ui.标签8->setText(heading);
     // Every category shows: choosing is not restricted by a right.
     QTreeWidgetItem* root = FillTreeUnderRoot(gConnection, ui.树型框1, heading, query);
-    if (!m_single) {
-        QSignalBlocker block(ui.树型框1);
-        for (QTreeWidgetItemIterator it(ui.树型框1); *it; ++it) {
-            (*it)->setFlags((*it)->flags() | Qt::ItemIsUserCheckable);
-            (*it)->setCheckState(0, Qt::Unchecked);
-        }
-    }
+    if (!m_single)
+        MakeTreeCheckable(ui.树型框1);
     if (root)
         root->setExpanded(true);
 }
@@ -132,16 +128,7 @@ void TreePickerWindow::checkChanged(QTreeWidgetItem* item)
         return;
     // A node's tick goes to its whole sub-tree.
     m_propagating = true;
-    const Qt::CheckState state = item->checkState(0);
-    QList<QTreeWidgetItem*> pending;
-    for (int i = 0; i < item->childCount(); ++i)
-        pending << item->child(i);
-    while (!pending.isEmpty()) {
-        QTreeWidgetItem* child = pending.takeFirst();
-        child->setCheckState(0, state);
-        for (int i = 0; i < child->childCount(); ++i)
-            pending << child->child(i);
-    }
+    CheckSubtree(item);
     m_propagating = false;
 }
 

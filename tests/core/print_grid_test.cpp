@@ -191,12 +191,21 @@ TEST_F(PrintGridTest, TemplateQueryGivesWayToTheGridRows)
     EXPECT_TRUE(shown.query().isEmpty());
 }
 
-TEST_F(PrintGridTest, MissingTemplatePreviewsAnEmptyReport)
+// A template that cannot be loaded is named; nothing is previewed.
+TEST_F(PrintGridTest, MissingOrUnreadableTemplateIsNamed)
 {
-    PrintReportFile(grid, dir.filePath(QStringLiteral("Reports/cg.grf")), {QStringLiteral("收　货　单")}, true);
-    ASSERT_EQ(previews, 1);
-    EXPECT_TRUE(shown.definition().detail.columns.isEmpty());
-    EXPECT_TRUE(driver.messages.empty());
+    QFile junk(dir.filePath(QStringLiteral("XT.grf")));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write("not a template");
+    junk.close();
+    for (const QString& path : {dir.filePath(QStringLiteral("Reports/cg.grf")), junk.fileName()}) {
+        driver.answerMessages({IDOK});
+        PrintReportFile(grid, path, {QStringLiteral("收　货　单")}, true);
+        EXPECT_EQ(previews, 0);
+        ASSERT_FALSE(driver.messages.empty());
+        EXPECT_TRUE(driver.messages.back().text.startsWith(QStringLiteral("无法载入报表模板：") + path))
+            << driver.messages.back().text.toStdString();
+    }
 }
 
 }  // namespace

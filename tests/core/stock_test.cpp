@@ -160,6 +160,8 @@ TEST_F(Stock, ABadCallIsAFailureAndChangesNothing)
 
 TEST_F(Stock, AFailingProcedureIsAFailureNotPosted)
 {
+    // The view of the stock reads the table, so it goes first.
+    ASSERT_TRUE(db.execute(QStringLiteral("DROP VIEW 库存状况")));
     ASSERT_TRUE(db.execute(QStringLiteral("DROP TABLE 库存信息")));
     EXPECT_EQ(post("IN", 1, 1), StockPostFailed);
     EXPECT_FALSE(db.firstErrorText().isEmpty());

@@ -1,0 +1,105 @@
+// The stocktake listing of a warehouse holding 100,000 batches of one
+// company: the listing opened and bound to the count grid as the window
+// does it, beside the same statement done bare on the engine, every value
+// read.
+
+#include "BenchSupport.h"
+
+#include "documents/StocktakeData.h"
+#include "platform/grid/GridObject.h"
+
+#include <libpq-fe.h>
+#include <sqlite3.h>
+
+namespace {
+
+const QString kWarehouse = QStringLiteral("B100K");
+const QString kCompany = QStringLiteral("B100K");
+constexpr int kBatches = 100000;
+
+const StocktakeListing kListing{false, false, kWarehouse, kCompany, {}};
+
+// The listing read once, so that neither side pays for a cold cache.
+bool warm(BenchDatabase& b)
+{
+    RecordsetObject rs;
+    rs.setActiveConnection(b.db);
+    return OpenStocktakeListing(rs, kListing);
+}
+
+// One batch of every generated goods item (100,000) in a warehouse of its
+// own, made once per database.
+bool ensureWarehouse(BenchDatabase& b, benchmark::State& state)
+{
+    RecordsetObject rs;
+    rs.setActiveConnection(b.db);
+    if (rs.open(QStringLiteral("SELECT COUNT(*) FROM 库存信息 WHERE 仓库编号 = ?"), {kWarehouse}) && rs.hasRow() &&
+        rs.value(0).toInt() >= kBatches)
+        return warm(b);
+    const bool ok =
+        b.db.execute(QStringLiteral("INSERT INTO 仓库信息 (编号, 名称) VALUES (?, '盘点仓')"), {kWarehouse}) &&
+        b.db.execute(QStringLiteral("INSERT INTO 库存信息 (公司编号, 仓库编号, 商品编号, 发票号, 数量, 单价) "
+                                    "SELECT ?, ?, 编号, 'P' || 编号, 5, 2.5 FROM 商品信息 WHERE 级别 = 1 "
+                                    "ORDER BY 编号 LIMIT ?"),
+                     {kCompany, kWarehouse, kBatches});
+    if (!ok)
+        state.SkipWithError(qPrintable(b.db.firstErrorText()));
+    return ok && warm(b);
+}
+
+void listing(benchmark::State& state, BenchDatabase& b)
+{
+    if (!ensureWarehouse(b, state))
+        return;
+    for (auto _ : state) {
+        RecordsetObject rs;
+        rs.setActiveConnection(b.db);
+        if (!OpenStocktakeListing(rs, kListing)) {
+            state.SkipWithError(qPrintable(b.db.firstErrorText()));
+            return;
+        }
+        GridObject grid;
+        grid.setDataSource(rs);
+        state.counters["rows"] = grid.rows() - 1;
+    }
+}
+
+void bare(benchmark::State& state, BenchDatabase& b)
+{
+    if (!ensureWarehouse(b, state))
+        return;
+    Statement s;
+    QVariantList values;
+    s.sql = StocktakeListingSql(kListing, &values);
+    s.values = values;
+    if (b.postgres) {
+        pg_conn* c = OpenBarePostgres(b);
+        if (!c) {
+            state.SkipWithError("libpq cannot connect");
+            return;
+        }
+        for (auto _ : state)
+            state.counters["rows"] = double(runBarePostgres(c, {s}));
+        PQfinish(c);
+        return;
+    }
+    sqlite3* h = OpenBareSqlite(b);
+    for (auto _ : state)
+        state.counters["rows"] = double(runBareSqlite(h, {s}));
+    sqlite3_close(h);
+}
+
+}  // namespace
+
+void RegisterStocktakeBenchmarks()
+{
+    for (const bool pg : {false, true}) {
+        const QString engine = pg ? QStringLiteral("postgres") : QStringLiteral("sqlite");
+        RegisterEngineBenchmark(QStringLiteral("StocktakeListing/%1/bare").arg(engine), pg, bare);
+        RegisterEngineBenchmark(QStringLiteral("StocktakeListing/%1/warebook").arg(engine), pg, listing);
+        AddRatio((pg ? QStringLiteral("PostgreSQL") : QStringLiteral("SQLite")) +
+                     QStringLiteral(": stocktake listing of a warehouse, 100k batches, bound to the count grid"),
+                 QStringLiteral("StocktakeListing/%1/warebook").arg(engine),
+                 QStringLiteral("StocktakeListing/%1/bare").arg(engine), 1.3);
+    }
+}

@@ -1,0 +1,295 @@
+#include "documents/StocktakeData.h"
+
+#include "core/Numbering.h"
+#include "core/Stock.h"
+#include "documents/DocumentKinds.h"
+#include "masterdata/MasterDataSql.h"
+#include "platform/text/NumberText.h"
+
+namespace {
+
+// A typed or listed number: NULL when empty.
+QVariant NumberOrNull(const QString& text)
+{
+    bool ok = false;
+    const double v = text.trimmed().toDouble(&ok);
+    return ok ? QVariant(v) : QVariant();
+}
+
+double NumberOrZero(const QString& text)
+{
+    return text.trimmed().toDouble();
+}
+
+QString WithServerText(const QString& message, const ConnectionObject& connection)
+{
+    const QString reason = connection.firstErrorText();
+    return reason.isEmpty() ? message : message + QStringLiteral("\n") + reason;
+}
+
+// Rolls back and hands the message on, with the server's reason.
+std::optional<QString> Abandon(ConnectionObject& connection, const QString& message)
+{
+    const QString text = WithServerText(message, connection);
+    connection.rollbackTrans();
+    return text;
+}
+
+// A difference smaller than this is no loss (counts are typed with at most
+// a few decimals).
+constexpr double kLossEpsilon = 0.0000001;
+
+}  // namespace
+
+QString StocktakeListingSql(const StocktakeListing& listing, QVariantList* values)
+{
+    values->clear();
+    QString sql;
+    QString categoryColumn;
+    if (!listing.fullCount) {
+        // Straight from the stock on hand, limited in the WHERE clause.
+        QStringList where;
+        if (!listing.warehouse.isEmpty()) {
+            where << QStringLiteral("仓库编号 = ?");
+            values->append(listing.warehouse);
+        }
+        if (!listing.company.isEmpty()) {
+            where << QStringLiteral("公司编号 = ?");
+            values->append(listing.company);
+        }
+        if (!listing.categories.isEmpty()) {
+            where << QStringLiteral("上级 IN (%1)").arg(SqlPlaceholders(int(listing.categories.size())));
+            for (const QString& c : listing.categories)
+                values->append(c);
+        }
+        const QString condition = where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+        if (listing.merged)
+            sql = QStringLiteral(
+                      "SELECT 物品编号, 物品名称, 规格, 单位, SUM(数量) AS 数量, "
+                      "CASE WHEN SUM(数量) = 0 THEN 0 ELSE SUM(数量 * 平均单价) / SUM(数量) END AS 平均单价, "
+                      "SUM(数量 * 平均单价) AS 成本, '' AS 盘点数量, '' AS 摘要 FROM 库存状况%1 "
+                      "GROUP BY 物品编号, 物品名称, 规格, 单位 ORDER BY 物品编号")
+                      .arg(condition);
+        else
+            sql = QStringLiteral(
+                      "SELECT 物品编号, 物品名称, 规格, 单位, 数量, 平均单价, 数量 * 平均单价 AS 成本, 发票号, "
+                      "'' AS 盘点数量, '' AS 摘要 FROM 库存状况%1 ORDER BY 物品编号, 发票号")
+                      .arg(condition);
+        return sql;
+    }
+
+    // Every goods item; the warehouse and company limit the stock joined
+    // to it, so that items without stock there still show, with empty
+    // 数量, 平均单价 and 成本.
+    QString join = QStringLiteral("LEFT JOIN 库存状况 v ON v.物品编号 = g.编号");
+    if (!listing.warehouse.isEmpty()) {
+        join += QStringLiteral(" AND v.仓库编号 = ?");
+        values->append(listing.warehouse);
+    }
+    if (!listing.company.isEmpty()) {
+        join += QStringLiteral(" AND v.公司编号 = ?");
+        values->append(listing.company);
+    }
+    QString where = QStringLiteral("g.级别 = 1");
+    if (!listing.categories.isEmpty()) {
+        where += QStringLiteral(" AND g.上级 IN (%1)").arg(SqlPlaceholders(int(listing.categories.size())));
+        for (const QString& c : listing.categories)
+            values->append(c);
+    }
+    if (listing.merged)
+        return QStringLiteral(
+                   "SELECT g.编号 AS 物品编号, g.名称 AS 物品名称, g.规格 AS 规格, g.单位 AS 单位, "
+                   "SUM(v.数量) AS 数量, "
+                   "CASE WHEN SUM(v.数量) = 0 THEN 0 ELSE SUM(v.数量 * v.平均单价) / SUM(v.数量) END AS 平均单价, "
+                   "SUM(v.数量 * v.平均单价) AS 成本, '' AS 盘点数量 FROM 商品信息 g %1 WHERE %2 "
+                   "GROUP BY g.编号, g.名称, g.规格, g.单位 ORDER BY g.编号")
+            .arg(join, where);
+    return QStringLiteral(
+               "SELECT g.编号 AS 物品编号, g.名称 AS 物品名称, g.规格 AS 规格, g.单位 AS 单位, v.数量 AS 数量, "
+               "v.平均单价 AS 平均单价, v.数量 * v.平均单价 AS 成本, v.发票号 AS 发票号, '' AS 盘点数量 "
+               "FROM 商品信息 g %1 WHERE %2 ORDER BY g.编号, v.发票号")
+        .arg(join, where);
+}
+
+bool OpenStocktakeListing(RecordsetObject& recordset, const StocktakeListing& listing)
+{
+    QVariantList values;
+    const QString sql = StocktakeListingSql(listing, &values);
+    return recordset.open(sql, values);
+}
+
+QStringList StocktakeRowHeaders()
+{
+    return {QStringLiteral("物品编号"), QStringLiteral("物品名称"), QStringLiteral("规格"),
+            QStringLiteral("单位"),     QStringLiteral("数量"),     QStringLiteral("平均单价"),
+            QStringLiteral("成本"),     QStringLiteral("发票号"),   QStringLiteral("盘点数量"),
+            QStringLiteral("摘要")};
+}
+
+std::optional<QStringList> RecentParkedCounts(ConnectionObject& connection)
+{
+    RecordsetObject rs;
+    rs.setActiveConnection(connection);
+    if (!rs.open(QStringLiteral("SELECT 编号 FROM 临时盘点单据 ORDER BY ID DESC LIMIT 13")))
+        return std::nullopt;
+    QStringList numbers;
+    for (const QVariantList& row : rs.rows())
+        numbers << VariantToText(row.value(0));
+    return numbers;
+}
+
+std::optional<ParkedCount> FindParkedCount(ConnectionObject& connection, const QString& number)
+{
+    RecordsetObject rs;
+    rs.setActiveConnection(connection);
+    if (!rs.open(QStringLiteral("SELECT 公司编号, 仓库编号, 合并 FROM 临时盘点单据 WHERE 编号 = ?"), {number}))
+        return std::nullopt;
+    if (rs.rows().empty()) {
+        connection.setErrorText(QStringLiteral("暂存盘点") + number + QStringLiteral("已不存在"));
+        return std::nullopt;
+    }
+    const QVariantList& row = rs.rows().front();
+    return ParkedCount{number, VariantToText(row.value(0)), VariantToText(row.value(1)), row.value(2).toInt() == 1};
+}
+
+bool OpenParkedCountRows(RecordsetObject& recordset, const QString& number)
+{
+    return recordset.open(QStringLiteral("SELECT 物品编号, 物品名称, 规格, 单位, 数量, 平均单价, 成本, 发票号, 盘点数量, 摘要 "
+                                         "FROM 临时盘点明细 WHERE 编号 = ? ORDER BY ID"),
+                          {number});
+}
+
+std::optional<QString> ParkStocktake(ConnectionObject& connection, const ParkedCount& header,
+                                     const std::vector<StocktakeRow>& rows)
+{
+    if (!connection.beginTrans())
+        return WithServerText(QStringLiteral("保存临时盘点信息出错！"), connection);
+    if (!connection.execute(QStringLiteral("INSERT INTO 临时盘点单据 (编号, 公司编号, 仓库编号, 合并) VALUES (?, ?, ?, ?)"),
+                            {header.number, TextOrNull(header.company), TextOrNull(header.warehouse),
+                             header.merged ? 1 : 0}))
+        return Abandon(connection, QStringLiteral("保存临时盘点信息出错！"));
+    const QString line = QStringLiteral(
+        "INSERT INTO 临时盘点明细 (编号, 物品编号, 物品名称, 规格, 单位, 数量, 平均单价, 成本, 发票号, 盘点数量, 摘要) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    for (const StocktakeRow& r : rows)
+        if (!connection.execute(line, {header.number, TextOrNull(r.goods), TextOrNull(r.name), TextOrNull(r.spec),
+                                       TextOrNull(r.unit), NumberOrNull(r.quantity), NumberOrNull(r.price),
+                                       NumberOrNull(r.cost), TextOrNull(r.batch), NumberOrNull(r.counted),
+                                       TextOrNull(r.note)}))
+            return Abandon(connection, QStringLiteral("保存临时盘点商品信息'") + r.name + QStringLiteral("'出错！"));
+    if (!connection.commitTrans())
+        return Abandon(connection, QStringLiteral("保存临时盘点信息出错！"));
+    return std::nullopt;
+}
+
+bool IsCountNumber(const QString& text)
+{
+    if (text.trimmed().isEmpty())
+        return true;
+    bool ok = false;
+    const double v = text.trimmed().toDouble(&ok);
+    return ok && v >= 0;
+}
+
+int FirstRowWithBadNumber(const std::vector<StocktakeRow>& rows)
+{
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (!IsCountNumber(rows[i].counted) || !IsCountNumber(rows[i].price))
+            return int(i);
+    return -1;
+}
+
+QStringList StocktakeResultHeaders()
+{
+    return {QStringLiteral("编号"),   QStringLiteral("名称"),     QStringLiteral("规格"),
+            QStringLiteral("单位"),   QStringLiteral("平均单价"), QStringLiteral("盈亏金额"),
+            QStringLiteral("发票号"), QStringLiteral("盈亏数量"), QStringLiteral("摘要")};
+}
+
+std::vector<StocktakeResultRow> ComputeStocktakeResult(const std::vector<StocktakeRow>& rows)
+{
+    std::vector<StocktakeResultRow> result;
+    for (const StocktakeRow& r : rows) {
+        if (r.counted.trimmed().isEmpty())
+            continue;  // not counted
+        if (r.goods.isEmpty())
+            break;
+        // Counted as recorded (10.0 against 10 too): no difference.
+        const double difference = NumberOrZero(r.counted) - NumberOrZero(r.quantity);
+        if (difference == 0)
+            continue;
+        result.push_back({r.goods, r.name, r.spec, r.unit, r.price, NumberToText(difference * NumberOrZero(r.price)),
+                          r.batch, NumberToText(difference), r.note});
+    }
+    return result;
+}
+
+std::optional<QString> SaveStocktakeDocument(ConnectionObject& connection, const StocktakeDocument& document)
+{
+    const QDateTime now = document.time;
+    if (!connection.beginTrans())
+        return WithServerText(QStringLiteral("保存库单信息出错！"), connection);
+    const DocumentKindInfo& kind = DocumentKindInfoOf(DocumentKind::Stocktake);
+    if (!connection.execute(QStringLiteral("INSERT INTO 库单信息 (编号, 经手人, 审核人, 仓库编号, 申请人, 备注, 操作时间, "
+                                           "用户时间, 现付金额, 记账, 单据类型, 状态, 方式) "
+                                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0, 0, ?, ?, ?)"),
+                            {document.number, document.user, document.user, document.warehouse, document.company,
+                             QStringLiteral("仓库盘点"), now, document.date, KindCode(DocumentKind::Stocktake),
+                             int(DocumentState::Processed), QString::fromUtf8(kind.method)}))
+        return Abandon(connection, QStringLiteral("保存库单信息出错！"));
+
+    const QString line = QStringLiteral(
+        "INSERT INTO 库房明细 (店面编号, 仓库编号, 单据编号, 商品编号, 数量, 单价, 摘要, 状态, 单据类型, 操作日期, 发票号) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?)");
+    for (const StocktakeResultRow& r : document.rows) {
+        if (r.name.trimmed().isEmpty())
+            break;
+        const double difference = NumberOrZero(r.difference);
+        // The line and the posting name the batch and the company that
+        // holds it: the company counted.
+        if (!connection.execute(line, {document.company, document.warehouse, document.number, r.goods, difference,
+                                       NumberOrNull(r.price), TextOrNull(r.note), KindCode(DocumentKind::Stocktake),
+                                       now, r.batch}))
+            return Abandon(connection, QStringLiteral("保存出库商品信息'") + r.name + QStringLiteral("'出错！"));
+        const QVariant price = NumberOrZero(r.price);
+        if (difference < -kLossEpsilon) {
+            const int posted = UpdateStock(connection, QStringLiteral("OUT"), document.company, document.warehouse,
+                                           r.goods, r.batch, -difference, price);
+            if (posted == StockPostFailed)
+                return Abandon(connection, QStringLiteral("更新物品库存信息出错:'") + r.name);
+            if (posted == StockShort) {
+                connection.rollbackTrans();
+                return r.name + QStringLiteral(":") + r.batch + QStringLiteral("库存不足!");
+            }
+        } else if (UpdateStock(connection, QStringLiteral("IN"), document.company, document.warehouse, r.goods,
+                               r.batch, difference, price) == StockPostFailed) {
+            return Abandon(connection, QStringLiteral("更新商品信息库存信息出错:") + r.name);
+        }
+    }
+    if (!connection.commitTrans())
+        return Abandon(connection, QStringLiteral("保存库单信息出错！"));
+    return std::nullopt;
+}
+
+std::optional<std::vector<StocktakeHistoryItem>> RecentStocktakes(ConnectionObject& connection)
+{
+    RecordsetObject rs;
+    rs.setActiveConnection(connection);
+    if (!rs.open(QStringLiteral("SELECT 编号, 操作时间 FROM 库单信息 WHERE 单据类型 = ? "
+                                "ORDER BY 操作时间 DESC, ID DESC LIMIT 13"),
+                 {KindCode(DocumentKind::Stocktake)}))
+        return std::nullopt;
+    std::vector<StocktakeHistoryItem> items;
+    for (const QVariantList& row : rs.rows())
+        items.push_back({VariantToText(row.value(0)), row.value(1).toDateTime()});
+    return items;
+}
+
+QString StocktakeHistorySql()
+{
+    return QStringLiteral(
+        "SELECT d.单据编号 AS 单据编号, g.名称 AS 名称, g.规格 AS 规格, g.单位 AS 单位, d.单价 AS 平均单价, "
+        "d.单价 * d.数量 AS 盈亏金额, d.发票号 AS 发票号, d.数量 AS 盈亏数量, d.摘要 AS 摘要, d.商品编号 AS 编号, "
+        "w.名称 AS 仓库名称 FROM 库房明细 d JOIN 商品信息 g ON g.编号 = d.商品编号 "
+        "JOIN 仓库信息 w ON w.编号 = d.仓库编号 WHERE d.单据编号 = ? ORDER BY d.ID");
+}

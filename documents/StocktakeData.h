@@ -1,0 +1,131 @@
+#pragma once
+// The SQL and the arithmetic of stocktaking: listing the stock to count,
+// parking a count and loading it again, the gains and losses of a count,
+// and saving them as one stocktake document posted to stock.
+
+#include "platform/data/DataLayer.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+// What a listing shows.
+struct StocktakeListing {
+    bool merged = false;     // one row per goods item instead of one per batch
+    bool fullCount = false;  // every goods item, also those without stock
+    QString warehouse;       // "" for every warehouse
+    QString company;         // "" for every company
+    QStringList categories;  // 编号 of the categories; empty for all
+};
+
+// The statement of the listing and its bound values. Columns:
+// 物品编号, 物品名称, 规格, 单位, 数量, 平均单价, 成本, then 发票号 unless
+// merged, 盘点数量 (always empty) and 摘要 unless fullCount. Ordered by goods
+// item and batch.
+QString StocktakeListingSql(const StocktakeListing& listing, QVariantList* values);
+
+// Opens the listing on the recordset; false with the reason in
+// firstErrorText().
+bool OpenStocktakeListing(RecordsetObject& recordset, const StocktakeListing& listing);
+
+// One row of a count as the count grid shows it (texts; "" for a column
+// the listing lacks).
+struct StocktakeRow {
+    QString goods;     // 物品编号
+    QString name;      // 物品名称
+    QString spec;      // 规格
+    QString unit;      // 单位
+    QString quantity;  // 数量: the stock on hand
+    QString price;     // 平均单价
+    QString cost;      // 成本
+    QString batch;     // 发票号
+    QString counted;   // 盘点数量: "" when not counted
+    QString note;      // 摘要
+};
+
+// The headers of the count grid in the order of StocktakeRow.
+QStringList StocktakeRowHeaders();
+
+// A parked count's header.
+struct ParkedCount {
+    QString number;
+    QString company;
+    QString warehouse;
+    bool merged = false;
+};
+
+// The numbers of the 13 newest parked counts, newest first; nullopt when
+// the query fails.
+std::optional<QStringList> RecentParkedCounts(ConnectionObject& connection);
+// The header of a parked count; nullopt when it is missing or the query
+// fails (firstErrorText() is then set).
+std::optional<ParkedCount> FindParkedCount(ConnectionObject& connection, const QString& number);
+// Opens the rows of a parked count on the recordset: the columns of an
+// unmerged listing, 摘要 included.
+bool OpenParkedCountRows(RecordsetObject& recordset, const QString& number);
+
+// Stores the count under a new number in one transaction. The message to
+// show when it failed (after the rollback), nullopt when it was stored.
+std::optional<QString> ParkStocktake(ConnectionObject& connection, const ParkedCount& header,
+                                     const std::vector<StocktakeRow>& rows);
+
+// The first row whose 盘点数量 or 平均单价 is neither empty nor a number of
+// at least 0; -1 when every row is fine.
+int FirstRowWithBadNumber(const std::vector<StocktakeRow>& rows);
+
+// A number typed into the count: "" or a number of at least 0.
+bool IsCountNumber(const QString& text);
+
+// One gain or loss.
+struct StocktakeResultRow {
+    QString goods;       // 编号
+    QString name;        // 名称
+    QString spec;        // 规格
+    QString unit;        // 单位
+    QString price;       // 平均单价, as listed (or typed)
+    QString amount;      // 盈亏金额
+    QString batch;       // 发票号
+    QString difference;  // 盈亏数量: positive a gain, negative a loss
+    QString note;        // 摘要
+};
+
+// The headers of the result grid in the order of StocktakeResultRow.
+QStringList StocktakeResultHeaders();
+
+// The counted rows whose count differs from the stock on hand, in order.
+// A row without a goods number ends the count.
+std::vector<StocktakeResultRow> ComputeStocktakeResult(const std::vector<StocktakeRow>& rows);
+
+// A stocktake document: its number, the user saving it, the company and
+// warehouse counted and the differences.
+struct StocktakeDocument {
+    QString number;
+    QString user;
+    QString company;
+    QString warehouse;
+    QDate date;       // 用户时间
+    QDateTime time;   // 操作时间: the server's time of the save
+    std::vector<StocktakeResultRow> rows;
+};
+
+// Saves the document (kind 6, processed) with one line per difference and
+// posts each difference to its batch under the company counted, in one
+// transaction. The message to show when it failed (after the rollback),
+// nullopt when it was stored.
+std::optional<QString> SaveStocktakeDocument(ConnectionObject& connection, const StocktakeDocument& document);
+
+// One stored stocktake of the history list.
+struct StocktakeHistoryItem {
+    QString number;
+    QDateTime time;  // 操作时间
+};
+// The 13 newest stocktake documents by 操作时间; nullopt when the query fails.
+std::optional<std::vector<StocktakeHistoryItem>> RecentStocktakes(ConnectionObject& connection);
+
+// The statement of the history print: the lines of one stocktake document
+// (one bound value, its number).
+QString StocktakeHistorySql();

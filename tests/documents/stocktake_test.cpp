@@ -1,0 +1,526 @@
+// Stocktaking: listing the stock of a warehouse, counting, parking and
+// loading counts, the gains and losses and their document posted per batch,
+// the history, and the document templates printed to PDF.
+#include "masterdata/MasterDataTest.h"
+
+#include "core/PrintGrid.h"
+#include "documents/StocktakeData.h"
+#include "documents/StocktakePrint.h"
+#include "documents/StocktakeResultWindow.h"
+#include "documents/StocktakeWindow.h"
+#include "platform/report/ReportTestTools.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QPushButton>
+#include <QRegularExpression>
+
+namespace {
+
+const QString kNoScope = QStringLiteral("未指定公司或仓库，不能保存！");
+const QString kNoWarehouse = QStringLiteral("未指定仓库，不能盘点。如需盘点，请选定仓库查询后才能盘点！！");
+
+class StocktakeTest : public MasterDataTest {
+protected:
+    void SetUp() override
+    {
+        MasterDataTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        driver.setNow(QDateTime(QDate(2026, 3, 9), QTime(10, 0)));
+        exec(QStringLiteral("DELETE FROM 库存信息"));
+        exec(QStringLiteral("DELETE FROM 商品信息"));
+        exec(QStringLiteral("INSERT INTO 公司信息 (编号, 名称) VALUES ('20002', '分公司')"));
+        exec(QStringLiteral("INSERT INTO 仓库信息 (编号, 名称) VALUES ('80002', '副仓库')"));
+        exec(QStringLiteral("INSERT INTO 仓库查看权限 (仓库编号, 员工编号) VALUES ('80002', '1000001')"));
+        // 五金 > 螺丝类, and 电器.
+        const char* categories[][3] = {{"13001", "五金", "0"}, {"13002", "螺丝类", "13001"}, {"13003", "电器", "0"}};
+        for (const auto& c : categories)
+            exec(QStringLiteral("INSERT INTO 商品信息 (编号, 名称, 上级, 级别) VALUES (?, ?, ?, 0)"),
+                 {QString::fromUtf8(c[0]), QString::fromUtf8(c[1]), QString::fromUtf8(c[2])});
+        const char* goods[][4] = {{"G1", "扳手", "13001", "把"}, {"G2", "螺丝", "13002", "个"}, {"G3", "灯泡", "13003", "只"}};
+        for (const auto& g : goods)
+            exec(QStringLiteral("INSERT INTO 商品信息 (编号, 名称, 上级, 级别, 规格, 单位) VALUES (?, ?, ?, 1, 'M6', ?)"),
+                 {QString::fromUtf8(g[0]), QString::fromUtf8(g[1]), QString::fromUtf8(g[2]), QString::fromUtf8(g[3])});
+        // Company, warehouse, goods, batch, quantity, price. The other
+        // company's and the other warehouse's batches must never mix in.
+        const char* stock[][6] = {{"20001", "80001", "G1", "B1", "5", "10"}, {"20001", "80001", "G1", "B2", "3", "20"},
+                                  {"20001", "80001", "G2", "B1", "10", "1"}, {"20002", "80001", "G1", "B9", "7", "5"},
+                                  {"20001", "80002", "G2", "B3", "4", "2"},  {"20001", "80002", "G3", "Z", "0", "9"}};
+        for (const auto& s : stock)
+            exec(QStringLiteral("INSERT INTO 库存信息 (公司编号, 仓库编号, 商品编号, 发票号, 数量, 单价) VALUES (?, ?, ?, ?, ?, ?)"),
+                 {QString::fromUtf8(s[0]), QString::fromUtf8(s[1]), QString::fromUtf8(s[2]), QString::fromUtf8(s[3]),
+                  QString::fromUtf8(s[4]).toDouble(), QString::fromUtf8(s[5]).toDouble()});
+    }
+
+    StocktakeWindow* open()
+    {
+        auto* w = qobject_cast<StocktakeWindow*>(Runtime::instance().openWindow(QStringLiteral("StocktakeWindow")));
+        EXPECT_NE(w, nullptr);
+        if (w)
+            w->activated();
+        return w;
+    }
+
+    struct Listing {
+        bool byWarehouse = true;
+        const char* warehouse = "80001";
+        const char* company = "20001";
+        bool merged = false;
+        bool full = false;
+        QStringList categories = {};
+        bool subtrees = false;
+    };
+    static void tick(StocktakeWindow* w, const char* box, bool on)
+    {
+        w->control<QCheckBox>(QString::fromUtf8(box))->setChecked(on);
+    }
+    static void choose(StocktakeWindow* w, const char* combo, const char* code)
+    {
+        auto* cb = w->control<QComboBox>(QString::fromUtf8(combo));
+        cb->setCurrentIndex(code ? cb->findData(QString::fromUtf8(code).toLongLong()) : -1);
+    }
+    static void click(WindowBase* w, const char* button) { w->control<QPushButton>(QString::fromUtf8(button))->click(); }
+
+    void list(StocktakeWindow* w, const Listing& l)
+    {
+        tick(w, "Chk_按仓库", l.byWarehouse);
+        choose(w, "Cb_仓库", l.warehouse);
+        choose(w, "Cb_公司", l.company);
+        tick(w, "Chk_合并", l.merged);
+        tick(w, "Chk_全盘", l.full);
+        tick(w, "Chk_分类", !l.categories.isEmpty());
+        tick(w, "Chk_子类", l.subtrees);
+        auto* tree = w->control<QTreeWidget>(QStringLiteral("树型框1"));
+        for (QTreeWidgetItemIterator it(tree); *it; ++it)
+            (*it)->setCheckState(0, Qt::Unchecked);
+        for (QTreeWidgetItemIterator it(tree); *it; ++it)
+            if (l.categories.contains((*it)->text(0)))
+                (*it)->setCheckState(0, Qt::Checked);
+        click(w, "Button_查询");
+    }
+
+    // "物品编号/发票号/数量" of every grid row.
+    static QStringList rowsOf(GridObject& g)
+    {
+        QStringList out;
+        for (int r = 1; r < g.rows(); ++r) {
+            const int batch = g.colByHeader(QStringLiteral("发票号"));
+            out << g.textMatrix(r, g.colByHeader(QStringLiteral("物品编号"))) + QLatin1Char('/') +
+                       (batch < 0 ? QStringLiteral("-") : g.textMatrix(r, batch)) + QLatin1Char('/') +
+                       g.textMatrix(r, g.colByHeader(QStringLiteral("数量")));
+        }
+        return out;
+    }
+    static int rowOf(GridObject& g, const QString& goods, const QString& batch)
+    {
+        for (int r = 1; r < g.rows(); ++r)
+            if (g.textMatrix(r, 0) == goods && g.textMatrix(r, g.colByHeader(QStringLiteral("发票号"))) == batch)
+                return r;
+        return -1;
+    }
+    static void enterCount(GridObject& g, const QString& goods, const QString& batch, const QString& counted,
+                      const QString& note = {})
+    {
+        const int r = rowOf(g, goods, batch);
+        ASSERT_GT(r, 0) << goods.toStdString() << batch.toStdString();
+        g.setTextMatrix(r, g.colByHeader(QStringLiteral("盘点数量")), counted);
+        if (!note.isEmpty())
+            g.setTextMatrix(r, g.colByHeader(QStringLiteral("摘要")), note);
+    }
+    QString stockOf(const char* company, const char* warehouse, const char* goods, const char* batch)
+    {
+        return scalar(QStringLiteral("SELECT 数量 FROM 库存信息 WHERE 公司编号 = ? AND 仓库编号 = ? AND 商品编号 = ? AND 发票号 = ?"),
+                      {QString::fromUtf8(company), QString::fromUtf8(warehouse), QString::fromUtf8(goods),
+                       QString::fromUtf8(batch)});
+    }
+    // Saves the result window that 保存 opens, answering its question.
+    void saveResult(StocktakeWindow* w, std::initializer_list<int> answers, int* resultRows = nullptr)
+    {
+        driver.answerMessages(answers);
+        driver.onModal(QStringLiteral("StocktakeResultWindow"), [resultRows](WindowBase* rw) {
+            if (resultRows)
+                *resultRows = qobject_cast<StocktakeResultWindow*>(rw)->grid().rows() - 1;
+            click(rw, "Button_保存");
+            if (!rw->isClosed())
+                rw->close();
+        });
+        click(w, "Button_保存");
+    }
+};
+
+TEST_F(StocktakeTest, ListsTheStockOfAWarehouseAsAsked)
+{
+    struct Case {
+        const char* what;
+        Listing listing;
+        QStringList rows;
+        bool limited;
+    };
+    const Case cases[] = {
+        {"by batch", {}, {"G1/B1/5", "G1/B2/3", "G2/B1/10"}, true},
+        {"merged", {.merged = true}, {"G1/-/8", "G2/-/10"}, true},
+        {"全盘 lists goods without stock", {.full = true}, {"G1/B1/5", "G1/B2/3", "G2/B1/10", "G3//"}, true},
+        {"category", {.categories = {"螺丝类"}}, {"G2/B1/10"}, true},
+        {"category without its sub-categories", {.categories = {"五金"}}, {"G1/B1/5", "G1/B2/3"}, true},
+        {"category with its sub-categories", {.categories = {"五金"}, .subtrees = true},
+         {"G1/B1/5", "G1/B2/3", "G2/B1/10"}, true},
+        {"全盘 by category", {.full = true, .categories = {"电器"}}, {"G3//"}, true},
+        {"no company chosen", {.company = nullptr}, {"G1/B1/5", "G1/B2/3", "G1/B9/7", "G2/B1/10"}, false},
+        {"every warehouse", {.byWarehouse = false},
+         {"G1/B1/5", "G1/B2/3", "G1/B9/7", "G2/B1/10", "G2/B3/4", "G3/Z/0"}, false},
+        {"merged over zero stock", {.warehouse = "80002", .merged = true}, {"G2/-/4", "G3/-/0"}, true},
+    };
+    StocktakeWindow* w = open();
+    ASSERT_NE(w, nullptr);
+    for (const Case& c : cases) {
+        list(w, c.listing);
+        EXPECT_EQ(rowsOf(w->grid()), c.rows) << c.what;
+        EXPECT_EQ(w->scope().limited, c.limited) << c.what;
+    }
+    // The merged price is the quantity-weighted mean; over zero stock it is 0.
+    list(w, {.merged = true});
+    EXPECT_EQ(w->grid().textMatrix(1, w->grid().colByHeader(QStringLiteral("平均单价"))), QStringLiteral("13.75"));
+    list(w, {.warehouse = "80002", .merged = true});
+    EXPECT_EQ(w->grid().textMatrix(2, w->grid().colByHeader(QStringLiteral("平均单价"))), QStringLiteral("0"));
+    // A 全盘 listing has no 摘要 and a merged one no 发票号.
+    list(w, {.full = true});
+    EXPECT_EQ(w->grid().colByHeader(QStringLiteral("摘要")), -1);
+    EXPECT_TRUE(driver.messages.empty());
+}
+
+TEST_F(StocktakeTest, CountingNeedsAListingOfOneWarehouseAndCompany)
+{
+    StocktakeWindow* w = open();
+    ASSERT_NE(w, nullptr);
+    GridObject& g = w->grid();
+    struct Case {
+        const char* what;
+        Listing listing;
+        const char* column;
+        int row;  // 1 has stock; the last row of a 全盘 listing has none
+        QString message;  // "" when the edit starts, "-" when it is refused silently
+    };
+    const QString priceOnlyFull = QStringLiteral("只在全盘的时候才能修改！！");
+    const QString priceOfStock = QStringLiteral("请不要修改已经记录的物品的平均单价，以免数据出现混乱！！");
+    const Case cases[] = {
+        {"count", {}, "盘点数量", 1, {}},
+        {"note", {}, "摘要", 1, {}},
+        {"stock column", {}, "数量", 1, QStringLiteral("-")},
+        {"every warehouse", {.byWarehouse = false}, "盘点数量", 1, kNoWarehouse},
+        {"no company", {.company = nullptr}, "盘点数量", 1, kNoWarehouse},
+        {"price outside 全盘", {}, "平均单价", 1, priceOnlyFull},
+        {"price of stock", {.full = true}, "平均单价", 1, priceOfStock},
+        {"price without stock", {.full = true}, "平均单价", -1, {}},
+        {"price, every warehouse", {.byWarehouse = false}, "平均单价", 1, QStringLiteral("-")},
+    };
+    for (const Case& c : cases) {
+        list(w, c.listing);
+        driver.messages.clear();
+        if (!c.message.isEmpty() && c.message != QStringLiteral("-"))
+            driver.answerMessages({IDOK});
+        const int row = c.row < 0 ? g.rows() - 1 : c.row;
+        const bool started = g.editCell(row, g.colByHeader(QString::fromUtf8(c.column)));
+        EXPECT_EQ(started, c.message.isEmpty()) << c.what;
+        EXPECT_EQ(driver.messageTexts(),
+                  c.message.isEmpty() || c.message == QStringLiteral("-") ? QStringList() : QStringList{c.message})
+            << c.what;
+    }
+}
+
+TEST_F(StocktakeTest, KeysEditInTheTypedColumnsAndJumpByPinyinElsewhere)
+{
+    StocktakeWindow* w = open();
+    ASSERT_NE(w, nullptr);
+    list(w, {});
+    GridObject& g = w->grid();
+    // 扳手, 扳手, 螺丝: "l" jumps from the first row to 螺丝.
+    g.setRow(1);
+    g.setCol(g.colByHeader(QStringLiteral("盘点数量")));
+    int key = 'l';
+    g.events().keyPress(key);
+    EXPECT_EQ(g.row(), 1);
+    g.setCol(g.colByHeader(QStringLiteral("摘要")));
+    g.events().keyPress(key);
+    EXPECT_EQ(g.row(), 1);
+    g.setCol(g.colByHeader(QStringLiteral("物品名称")));
+    g.events().keyPress(key);
+    EXPECT_EQ(g.row(), 3);
+}
+
+TEST_F(StocktakeTest, AParkedCountReloadsWithItsNotesWarehouseAndCompany)
+{
+    StocktakeWindow* w = open();
+    ASSERT_NE(w, nullptr);
+    list(w, {});
+    enterCount(w->grid(), QStringLiteral("G1"), QStringLiteral("B1"), QStringLiteral("4"), QStringLiteral("破损 '一把'"));
+    QPointer<WindowBase> guard(w);
+    driver.answerMessages({IDYES, IDOK});
+    click(w, "Button_打印历史");
+    EXPECT_EQ(driver.messageTexts().last(), QStringLiteral("临时盘点单保存成功！"));
+    EXPECT_TRUE(!guard || guard->isClosed());
+    const QString number = scalar(QStringLiteral("SELECT 编号 FROM 临时盘点单据"));
+    EXPECT_EQ(number, QStringLiteral("PDD260309001"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 临时盘点明细 WHERE 编号 = ?"), {number}), 3);
+    EXPECT_EQ(logLines(), QStringList{QStringLiteral("保存临时盘点单:") + number});
+
+    StocktakeWindow* again = open();
+    ASSERT_NE(again, nullptr);
+    choose(again, "Cb_仓库", nullptr);
+    choose(again, "Cb_公司", nullptr);
+    tick(again, "Chk_暂存", true);
+    auto* parked = again->control<QComboBox>(QStringLiteral("Cb_临时盘点"));
+    ASSERT_EQ(parked->count(), 1);
+    emit parked->activated(0);
+    GridObject& g = again->grid();
+    EXPECT_EQ(rowsOf(g), (QStringList{"G1/B1/5", "G1/B2/3", "G2/B1/10"}));
+    EXPECT_EQ(g.textMatrix(1, g.colByHeader(QStringLiteral("盘点数量"))), QStringLiteral("4"));
+    EXPECT_EQ(g.textMatrix(1, g.colByHeader(QStringLiteral("摘要"))), QStringLiteral("破损 '一把'"));
+    EXPECT_EQ(again->control<QComboBox>(QStringLiteral("Cb_仓库"))->currentText(), QStringLiteral("主仓库"));
+    EXPECT_EQ(again->control<QComboBox>(QStringLiteral("Cb_公司"))->currentText(), QStringLiteral("演示公司"));
+    EXPECT_TRUE(again->scope().limited);
+    EXPECT_TRUE(g.editCell(1, g.colByHeader(QStringLiteral("盘点数量"))));
+}
+
+TEST_F(StocktakeTest, ParkingAndTheResultAreRefusedOutsideOneWarehouseAndCompany)
+{
+    StocktakeWindow* w = open();
+    ASSERT_NE(w, nullptr);
+    struct Case {
+        const char* what;
+        Listing listing;
+        const char* button;
+        std::initializer_list<int> answers;
+        QString message;
+    };
+    const QString merged = QStringLiteral("合并显示的盘点不能保存，请取消合并后重新查询！");
+    const Case cases[] = {
+        {"park, every warehouse", {.byWarehouse = false}, "Button_打印历史", {IDYES, IDOK}, kNoScope},
+        {"park, no company", {.company = nullptr}, "Button_打印历史", {IDYES, IDOK}, kNoScope},
+        {"result, no warehouse", {.warehouse = nullptr}, "Button_保存", {IDOK}, kNoScope},
+        {"result, merged", {.merged = true}, "Button_保存", {IDOK}, merged},
+    };
+    for (const Case& c : cases) {
+        list(w, c.listing);
+        driver.messages.clear();
+        driver.answerMessages(c.answers);
+        click(w, c.button);
+        EXPECT_EQ(driver.messageTexts().last(), c.message) << c.what;
+    }
+    EXPECT_TRUE(driver.modalsOpened.isEmpty());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 临时盘点单据")), 0);
+}
+
+TEST_F(StocktakeTest, ResultListsGainsLossesAndZeroCountsButNoUnchangedRow)
+{
+    auto row = [](const char* goods, const char* quantity, const char* counted) {
+        return StocktakeRow{QString::fromUtf8(goods), QStringLiteral("名") + QString::fromUtf8(goods), {}, {},
+                            QString::fromUtf8(quantity), QStringLiteral("2.5"), {}, QStringLiteral("B"),
+                            QString::fromUtf8(counted), {}};
+    };
+    const std::vector<StocktakeRow> rows = {row("A", "5", "7"),   row("B", "5", "0"),  row("C", "10", "10.0"),
+                                            row("D", "4", ""),    row("E", "", "3"),   row("", "1", "2"),
+                                            row("F", "1", "9")};
+    const std::vector<StocktakeResultRow> result = ComputeStocktakeResult(rows);
+    QStringList seen;
+    for (const StocktakeResultRow& r : result)
+        seen << r.goods + QLatin1Char(':') + r.difference + QLatin1Char(':') + r.amount;
+    // Uncounted D and unchanged C are left out; the row without goods ends it.
+    EXPECT_EQ(seen, (QStringList{"A:2:5", "B:-5:-12.5", "E:3:7.5"}));
+}
+
+TEST_F(StocktakeTest, SavingPostsEachDifferenceToItsBatchUnderItsCompany)
+{
+    StocktakeWindow* w = open();
+    ASSERT_NE(w, nullptr);
+    list(w, {});
+    GridObject& g = w->grid();
+    enterCount(g, QStringLiteral("G1"), QStringLiteral("B1"), QStringLiteral("7"), QStringLiteral("多出"));
+    enterCount(g, QStringLiteral("G1"), QStringLiteral("B2"), QStringLiteral("0"));
+    enterCount(g, QStringLiteral("G2"), QStringLiteral("B1"), QStringLiteral("10"));
+    int resultRows = 0;
+    saveResult(w, {IDYES, IDOK}, &resultRows);
+    EXPECT_EQ(resultRows, 2);
+    EXPECT_EQ(driver.messageTexts().last(), QStringLiteral("盘点单据保存成功！"));
+
+    const QString number = scalar(QStringLiteral("SELECT 编号 FROM 库单信息 WHERE 单据类型 = 6"));
+    EXPECT_EQ(number, QStringLiteral("PDD260309001"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT 仓库编号 || '|' || 申请人 || '|' || 经手人 || '|' || 审核人 || '|' || 方式 || "
+                                    "'|' || 备注 || '|' || 状态 FROM 库单信息 WHERE 编号 = ?"),
+                     {number}),
+              QStringLiteral("80001|20001|1000001|1000001|盘点|仓库盘点|1"));
+    RecordsetObject lines;
+    lines.setActiveConnection(db);
+    ASSERT_TRUE(lines.open(QStringLiteral("SELECT 店面编号, 仓库编号, 商品编号, 发票号, 数量, 单价, 摘要, 单据类型 FROM 库房明细 "
+                                          "WHERE 单据编号 = ? ORDER BY 发票号"),
+                           {number}));
+    QStringList stored;
+    for (lines.moveFirst(); !lines.eof(); lines.moveNext()) {
+        QStringList cells;
+        for (int i = 0; i < lines.fieldCount(); ++i)
+            cells << lines.text(i);
+        stored << cells.join(QLatin1Char('|'));
+    }
+    EXPECT_EQ(stored, (QStringList{"20001|80001|G1|B1|2|10|多出|6", "20001|80001|G1|B2|-3|20||6"}));
+    EXPECT_EQ(stockOf("20001", "80001", "G1", "B1"), QStringLiteral("7"));
+    EXPECT_EQ(stockOf("20001", "80001", "G1", "B2"), QStringLiteral("0"));
+    EXPECT_EQ(stockOf("20002", "80001", "G1", "B9"), QStringLiteral("7"));
+    EXPECT_EQ(logLines(), QStringList{QStringLiteral("保存盘点") + number});
+    EXPECT_TRUE(w->pendingNumber().isEmpty());
+
+    // The same listing gives no second result; loading a parked count or
+    // listing again does.
+    const QString saved = QStringLiteral("本次盘点的结果已经保存，如需再次盘点，请重新查询或载入暂存盘点！");
+    driver.answerMessages({IDOK});
+    click(w, "Button_保存");
+    EXPECT_EQ(driver.messageTexts().last(), saved);
+    exec(QStringLiteral("INSERT INTO 临时盘点单据 (编号, 公司编号, 仓库编号, 合并) VALUES ('PDD260308001', '20001', '80001', 0)"));
+    exec(QStringLiteral("INSERT INTO 临时盘点明细 (编号, 物品编号, 物品名称, 数量, 发票号, 盘点数量) "
+                        "VALUES ('PDD260308001', 'G1', '扳手', 7, 'B1', 6)"));
+    tick(w, "Chk_暂存", true);
+    emit w->control<QComboBox>(QStringLiteral("Cb_临时盘点"))->activated(0);
+    driver.onModal(QStringLiteral("StocktakeResultWindow"), [](WindowBase* rw) { rw->close(); });
+    click(w, "Button_保存");
+    list(w, {});
+    driver.onModal(QStringLiteral("StocktakeResultWindow"), [](WindowBase* rw) { rw->close(); });
+    click(w, "Button_保存");
+    EXPECT_EQ(driver.modalsOpened.size(), 3);
+}
+
+// A goods item without stock, counted in a 全盘 listing at a typed price,
+// enters the warehouse under the company counted.
+TEST_F(StocktakeTest, AFullCountGainOfGoodsWithoutStockPostsAtTheTypedPrice)
+{
+    StocktakeWindow* w = open();
+    ASSERT_NE(w, nullptr);
+    list(w, {.full = true});
+    GridObject& g = w->grid();
+    const int row = g.rows() - 1;
+    ASSERT_EQ(g.textMatrix(row, 0), QStringLiteral("G3"));
+    g.setTextMatrix(row, g.colByHeader(QStringLiteral("平均单价")), QStringLiteral("4"));
+    g.setTextMatrix(row, g.colByHeader(QStringLiteral("盘点数量")), QStringLiteral("3"));
+    saveResult(w, {IDYES, IDOK});
+    EXPECT_EQ(driver.messageTexts().last(), QStringLiteral("盘点单据保存成功！"));
+    EXPECT_EQ(stockOf("20001", "80001", "G3", ""), QStringLiteral("3"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT 单价 FROM 库存信息 WHERE 商品编号 = 'G3' AND 仓库编号 = '80001'")),
+              QStringLiteral("4"));
+}
+
+TEST_F(StocktakeTest, AFailedSaveRollsBackSpeaksAfterwardsAndKeepsItsNumber)
+{
+    StocktakeWindow* w = open();
+    ASSERT_NE(w, nullptr);
+    list(w, {});
+    enterCount(w->grid(), QStringLiteral("G1"), QStringLiteral("B1"), QStringLiteral("9"));
+    enterCount(w->grid(), QStringLiteral("G1"), QStringLiteral("B2"), QStringLiteral("0"));
+    // The batch shrank after the listing: its loss of 3 no longer fits.
+    exec(QStringLiteral("UPDATE 库存信息 SET 数量 = 1 WHERE 发票号 = 'B2'"));
+    saveResult(w, {IDYES, IDOK});
+    EXPECT_EQ(driver.messageTexts().last(), QStringLiteral("扳手:B2库存不足!"));
+    EXPECT_FALSE(db.inTransaction());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 库单信息")), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 库房明细")), 0);
+    EXPECT_EQ(stockOf("20001", "80001", "G1", "B1"), QStringLiteral("5"));
+    EXPECT_EQ(w->pendingNumber(), QStringLiteral("PDD260309001"));
+
+    // Declined, then saved: the number drawn first is the one stored.
+    exec(QStringLiteral("UPDATE 库存信息 SET 数量 = 3 WHERE 发票号 = 'B2'"));
+    saveResult(w, {IDNO});
+    saveResult(w, {IDYES, IDOK});
+    EXPECT_EQ(scalar(QStringLiteral("SELECT 编号 FROM 库单信息")), QStringLiteral("PDD260309001"));
+    EXPECT_EQ(stockOf("20001", "80001", "G1", "B1"), QStringLiteral("9"));
+}
+
+TEST_F(StocktakeTest, AFailingListingOrLoadIsSaidAndLeavesNothingToCount)
+{
+    StocktakeWindow* w = open();
+    ASSERT_NE(w, nullptr);
+    list(w, {});
+    exec(QStringLiteral("INSERT INTO 临时盘点单据 (编号, 公司编号, 仓库编号, 合并) VALUES ('PDD000000001', '20001', '80001', 0)"));
+    tick(w, "Chk_暂存", true);
+    exec(QStringLiteral("DELETE FROM 临时盘点单据"));
+    driver.answerMessages({IDOK});
+    emit w->control<QComboBox>(QStringLiteral("Cb_临时盘点"))->activated(0);
+    EXPECT_TRUE(driver.messageTexts().last().startsWith(QStringLiteral("载入暂存盘点出错！")));
+    EXPECT_EQ(w->grid().rows(), 1);
+    EXPECT_FALSE(w->scope().limited);
+
+    list(w, {});
+    exec(QStringLiteral("DROP VIEW 库存状况"));
+    driver.answerMessages({IDOK});
+    list(w, {});
+    EXPECT_TRUE(driver.messageTexts().last().startsWith(QStringLiteral("查询库存出错！")));
+    EXPECT_EQ(w->grid().rows(), 1);
+    driver.answerMessages({IDOK});
+    click(w, "Button_保存");
+    EXPECT_EQ(driver.messageTexts().last(), kNoScope);
+}
+
+TEST_F(StocktakeTest, HistoryListsThe13NewestAndPrintsOne)
+{
+    for (int i = 1; i <= 14; ++i)
+        exec(QStringLiteral("INSERT INTO 库单信息 (编号, 单据类型, 状态, 仓库编号, 操作时间) VALUES (?, 6, 1, '80001', ?)"),
+             {QStringLiteral("PDD2601%1").arg(i, 2, 10, QLatin1Char('0')) + QStringLiteral("001"),
+              QDateTime(QDate(2026, 1, 15 - i), QTime(8, 0))});
+    exec(QStringLiteral("INSERT INTO 库房明细 (单据编号, 仓库编号, 商品编号, 数量, 单价, 发票号, 摘要, 单据类型) "
+                        "VALUES ('PDD260101001', '80001', 'G1', -2, 10, 'B1', '丢失', 6)"));
+    StocktakeWindow* w = open();
+    ASSERT_NE(w, nullptr);
+    tick(w, "Chk_历史", true);
+    auto* history = w->control<QComboBox>(QStringLiteral("Cb_历史盘点"));
+    ASSERT_EQ(history->count(), 13);
+    EXPECT_EQ(history->itemText(0), QStringLiteral("2026-01-14(PDD260101001)"));
+    EXPECT_EQ(history->itemText(12), QStringLiteral("2026-01-02(PDD260113001)"));
+
+    driver.answerMessages({IDOK});
+    click(w, "图形按钮1");
+    EXPECT_EQ(driver.messageTexts().last(), QStringLiteral("请先选择要打印的历史盘点单据！"));
+
+    ReportObject shown;
+    const auto old = ReportObject::SetPreviewHandler([&](ReportObject& r) { shown = r; });
+    history->setCurrentIndex(0);
+    click(w, "图形按钮1");
+    ReportObject::SetPreviewHandler(old);
+    ASSERT_EQ(shown.recordCount(), 1);
+    EXPECT_EQ(shown.recordValue(0, QStringLiteral("盈亏数量")).toString(), QStringLiteral("-2"));
+    EXPECT_EQ(shown.recordValue(0, QStringLiteral("名称")).toString(), QStringLiteral("扳手"));
+    QStringList header;
+    for (const ReportBox& b : shown.definition().header.boxes)
+        header << b.text;
+    EXPECT_TRUE(header.contains(QStringLiteral("库存盘点一览表（历史）")));
+    EXPECT_TRUE(header.contains(QStringLiteral("盘点仓库:主仓库")));
+    EXPECT_EQ(logLines(), QStringList{QStringLiteral("打印已存盘点单:PDD260101001")});
+}
+
+TEST_F(StocktakeTest, DocumentTemplatesPrintTheGridToPdf)
+{
+    GridObject grid;
+    grid.setFormatString(QStringLiteral("行号|编号|名称|规格|单位|数量|单价|金额|摘要"));
+    grid.setFixedCols(1);
+    grid.addItem(QStringLiteral("1\tG1\t扳手\tM6\t把\t2\t12.5\t25\t急用"));
+    grid.addItem(QStringLiteral("2\tG2\t螺丝\tM3\t个\t100\t0.1\t10\t"));
+    const QString pdf = QDir(home).filePath(QStringLiteral("单据.pdf"));
+    struct Case {
+        const char* file;
+        const char* title;
+    };
+    for (const Case c : {Case{"cg.grf", "收　货　单"}, Case{"XT.grf", "销售退货单"}}) {
+        const auto old = ReportObject::SetPreviewHandler([&](ReportObject& r) { EXPECT_TRUE(r.exportPdf(pdf)); });
+        PrintReportFile(grid, QStringLiteral(WB_SOURCE_DIR "/Reports/") + QString::fromUtf8(c.file),
+                        {QString::fromUtf8(c.title), QStringLiteral("CGD260309001"), QStringLiteral("2026-03-09"),
+                         QStringLiteral("华东五金"), QStringLiteral("演示公司")},
+                        true);
+        ReportObject::SetPreviewHandler(old);
+        const QString text = PdfText(pdf);
+        for (const char* expected : {"CGD260309001", "2026-03-09", "华东五金", "演示公司", "扳手", "螺丝", "急用", "合计", "35.00"})
+            EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << c.file << ": " << expected << "\n"
+                                                                    << text.toStdString();
+        QString squeezed = text;
+        squeezed.remove(QRegularExpression(QStringLiteral("[\\s\\x{3000}]")));
+        EXPECT_TRUE(squeezed.contains(QString::fromUtf8(c.title).remove(QChar(0x3000)))) << c.file;
+    }
+    EXPECT_TRUE(driver.messages.empty());
+}
+
+}  // namespace
