@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableView>
 
@@ -73,12 +74,13 @@ protected:
         if (!count.isEmpty())
             driver.textAnswers.push_back(count);
         driver.onModal(QStringLiteral("GoodsCatalogWindow"), [goods, batch](WindowBase* window) {
-            auto* picker = qobject_cast<GoodsCatalogWindow*>(window);
+            // A pick without batches closes the picker, which then deletes
+            // itself once events run.
+            QPointer<GoodsCatalogWindow> picker = qobject_cast<GoodsCatalogWindow*>(window);
             ASSERT_NE(picker, nullptr);
-            GridObject& g = picker->grid();
-            doubleClickRow(g, rowWith(g, 0, goods));
-            if (picker->batchMode())
-                doubleClickRow(g, rowWith(g, 8, batch));
+            doubleClickRow(picker->grid(), rowWith(picker->grid(), 0, goods));
+            if (picker && picker->batchMode())
+                doubleClickRow(picker->grid(), rowWith(picker->grid(), 8, batch));
         });
     }
 
