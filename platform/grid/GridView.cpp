@@ -600,27 +600,27 @@ namespace {
 
 // Widths of texts in one font for sizing columns. Shaping a whole text costs
 // far more than adding up the advances of its characters, each measured once;
-// that sum, with a pixel a character and two more for rounding and kerning,
-// bounds the shaped width from above. So of a column's texts only those
-// whose bound reaches the widest width found so far are shaped.
+// that sum, rounded up, bounds the shaped width (kerning only takes away).
+// So of a column's texts only those whose bound reaches the widest width
+// found so far are shaped.
 class TextWidths {
 public:
-    explicit TextWidths(const QFontMetrics& fm) : m_fm(fm) {}
+    explicit TextWidths(const QFontMetrics& fm) : m_fm(fm), m_fmf(fm) {}
 
     // INT_MAX for a text whose characters alone cannot tell (combining,
     // complex scripts, controls): it is always shaped.
     int bound(const QString& text)
     {
-        int sum = 2;
+        qreal sum = 0;
         for (const QChar ch : text) {
             if (!simple(ch.unicode()))
                 return INT_MAX;
             auto it = m_advances.find(ch.unicode());
             if (it == m_advances.end())
-                it = m_advances.insert(ch.unicode(), m_fm.horizontalAdvance(ch));
-            sum += it.value() + 1;
+                it = m_advances.insert(ch.unicode(), m_fmf.horizontalAdvance(ch));
+            sum += it.value();
         }
-        return sum;
+        return int(std::ceil(sum + 0.5));
     }
     int exact(const QString& text) const { return m_fm.horizontalAdvance(text); }
 
@@ -632,7 +632,8 @@ private:
                (c >= 0xAC00 && c < 0xD7A4) || (c >= 0xF900 && c < 0xFB00) || (c >= 0xFF00 && c < 0xFFF0);
     }
     const QFontMetrics& m_fm;
-    QHash<char16_t, int> m_advances;
+    const QFontMetricsF m_fmf;
+    QHash<char16_t, qreal> m_advances;
 };
 
 }  // namespace
