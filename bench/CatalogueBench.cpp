@@ -102,6 +102,10 @@ void windowCatalogue(benchmark::State& state, BenchDatabase& b, const QString& w
         state.counters["rows"] = w->grid().rows() - 1;
         rt.closeAll();
         QApplication::processEvents();
+        // Closed windows go when the program's event loop next runs; the
+        // benchmark runs none, so it deletes them here (else every window
+        // opened stays, with its list).
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         state.ResumeTiming();
     }
 }

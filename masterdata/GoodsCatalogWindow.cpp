@@ -49,9 +49,9 @@ void GoodsCatalogWindow::onCreate()
     m_grid.setAutoResize(true);
     m_grid.events().dblClick = [this] { PickGoods(); };
     m_grid.events().afterDataRefresh = [this] { formatColumns(); };
-    m_grid.events().filterData = [this](int row, int col, QVariant& value, bool&) {
-        if (col == ColLevel && m_grid.colKey(col) == QStringLiteral("级别") &&
-            VariantToText(value) == QLatin1String("2"))
+    // Package rows stand out by their colour.
+    m_grid.events().filterRow = [this](int row) {
+        if (m_grid.value(row, ColLevel).toInt() == 2 && m_grid.colKey(ColLevel) == QStringLiteral("级别"))
             m_grid.setCellBackColor(row, 0, row, m_grid.cols() - 1, kPackageRowColor);
     };
     loadList(GoodsListKind::Opened);

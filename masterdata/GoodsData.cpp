@@ -14,16 +14,15 @@ const QString kGoodsColumns = QStringLiteral(
     "商品信息.编号, 商品信息.名称, 商品信息.规格, 商品信息.单位, 商品信息.单价, 商品信息.产地, 商品信息.备注, "
     "商品信息.级别");
 
-bool execChanging(ConnectionObject& connection, const QString& sql, const QVariantList& values, qint64 expected)
+// One row must change; when none did, another user changed or removed it.
+bool changeOneRow(ConnectionObject& connection, const QString& sql, const QVariantList& values)
 {
-    qint64 changed = 0;
-    if (!connection.execute(sql, values, &changed))
-        return false;
-    if (changed != expected) {
+    bool missing = false;
+    if (ExecuteOneRow(connection, sql, values, &missing))
+        return true;
+    if (missing)
         connection.setErrorText(QStringLiteral("数据已被他人修改或删除，请刷新后重试。"));
-        return false;
-    }
-    return true;
+    return false;
 }
 
 }  // namespace
@@ -67,7 +66,7 @@ GoodsListQuery BuildGoodsListQuery(const SqlDialect& dialect, GoodsListKind kind
         q.values << key;
     } else if (kind == GoodsListKind::Search) {
         q.sql += QStringLiteral(" AND ") +
-                 dialect.likeNoCase(QStringLiteral("商品信息.简称"), QStringLiteral("? ESCAPE '\\'"));
+                 dialect.likeNoCase(QStringLiteral("商品信息.简称"), QStringLiteral("?")) + kLikeEscape;
         q.values << LikeContainsPattern(PinyinInitials(key));
     }
     if (stocked) {
@@ -132,7 +131,7 @@ std::optional<int> CountVisibleUnderCategory(ConnectionObject& connection, const
 
 bool DeleteCategory(ConnectionObject& connection, const QString& category)
 {
-    return execChanging(connection, QStringLiteral("DELETE FROM 商品信息 WHERE 编号 = ? AND 级别 = 0"), {category}, 1);
+    return changeOneRow(connection, QStringLiteral("DELETE FROM 商品信息 WHERE 编号 = ? AND 级别 = 0"), {category});
 }
 
 bool GoodsInUse(ConnectionObject& connection, const QString& goods, bool* ok)
@@ -175,19 +174,19 @@ std::optional<std::vector<GoodsRemoval>> RemoveGoods(ConnectionObject& connectio
             if (GoodsInUse(connection, row.code, &ok)) {
                 if (!ok)
                     return fail();
-                if (!execChanging(connection, QStringLiteral("UPDATE 商品信息 SET 隐藏 = 1 WHERE 编号 = ? AND 级别 = 1"),
-                                  {row.code}, 1))
+                if (!changeOneRow(connection, QStringLiteral("UPDATE 商品信息 SET 隐藏 = 1 WHERE 编号 = ? AND 级别 = 1"),
+                                  {row.code}))
                     return fail();
                 done.push_back(GoodsRemoval::Hidden);
             } else {
-                if (!execChanging(connection, QStringLiteral("DELETE FROM 商品信息 WHERE 编号 = ? AND 级别 = 1"),
-                                  {row.code}, 1))
+                if (!changeOneRow(connection, QStringLiteral("DELETE FROM 商品信息 WHERE 编号 = ? AND 级别 = 1"),
+                                  {row.code}))
                     return fail();
                 done.push_back(GoodsRemoval::Deleted);
             }
         } else if (row.level == QLatin1String("2")) {
-            if (!execChanging(connection, QStringLiteral("DELETE FROM 商品信息 WHERE 编号 = ? AND 级别 = 2"),
-                              {row.code}, 1) ||
+            if (!changeOneRow(connection, QStringLiteral("DELETE FROM 商品信息 WHERE 编号 = ? AND 级别 = 2"),
+                              {row.code}) ||
                 !connection.execute(QStringLiteral("DELETE FROM 包裹信息 WHERE 包裹编号 = ?"), {row.code}))
                 return fail();
             done.push_back(GoodsRemoval::Deleted);
@@ -263,15 +262,16 @@ bool InsertGoodsRow(ConnectionObject& connection, const GoodsValues& v)
          TextOrNull(v.remark), v.upper, v.lower});
 }
 
-bool UpdateGoodsRow(ConnectionObject& connection, const GoodsValues& v, qint64* changed)
+bool UpdateGoodsRow(ConnectionObject& connection, const GoodsValues& v, bool* missing)
 {
     const QVariant price = v.price.isNull() ? QVariant(QMetaType::fromType<double>()) : v.price;
-    return connection.execute(
+    return ExecuteOneRow(
+        connection,
         QStringLiteral("UPDATE 商品信息 SET 名称 = ?, 简称 = ?, 上级 = ?, 规格 = ?, 单位 = ?, 单价 = ?, 产地 = ?, "
                        "隐藏 = ?, 备注 = ?, 上限 = ?, 下限 = ? WHERE 编号 = ? AND 级别 = 1"),
         {TextOrNull(v.name), TextOrNull(v.shortName), TextOrNull(v.category), TextOrNull(v.spec), TextOrNull(v.unit),
          price, TextOrNull(v.origin), v.hidden ? 1 : 0, TextOrNull(v.remark), v.upper, v.lower, v.code},
-        changed);
+        missing);
 }
 
 bool OpenGoodsMovements(RecordsetObject& rs, const QString& goods, const QString& employee)
@@ -336,12 +336,11 @@ PackageSaveResult UpdatePackageRows(ConnectionObject& connection, const GoodsVal
 {
     if (!connection.beginTrans())
         return {PackageSaveStep::Header, connection.firstErrorText()};
-    if (!execChanging(connection,
+    if (!changeOneRow(connection,
                       QStringLiteral("UPDATE 商品信息 SET 名称 = ?, 简称 = ?, 上级 = ?, 规格 = ?, 单位 = ?, 隐藏 = ?, "
                                      "备注 = ? WHERE 编号 = ? AND 级别 = 2"),
                       {TextOrNull(h.name), TextOrNull(h.shortName), TextOrNull(h.category), TextOrNull(h.spec),
-                       TextOrNull(h.unit), h.hidden ? 1 : 0, TextOrNull(h.remark), h.code},
-                      1))
+                       TextOrNull(h.unit), h.hidden ? 1 : 0, TextOrNull(h.remark), h.code}))
         return failAt(connection, PackageSaveStep::Header);
     if (!connection.execute(QStringLiteral("DELETE FROM 包裹信息 WHERE 包裹编号 = ?"), {h.code}))
         return failAt(connection, PackageSaveStep::RemoveLines);

@@ -121,8 +121,9 @@ struct GoodsValues {
     double lower = 0;
 };
 bool InsertGoodsRow(ConnectionObject& connection, const GoodsValues& v);
-// The number of rows changed in *changed.
-bool UpdateGoodsRow(ConnectionObject& connection, const GoodsValues& v, qint64* changed);
+// Exactly one goods item must change; *missing tells when none of that
+// number was there.
+bool UpdateGoodsRow(ConnectionObject& connection, const GoodsValues& v, bool* missing);
 
 // The first 50 processed document lines of the goods item, oldest first, in
 // warehouses the employee may see.

@@ -166,13 +166,11 @@ void GoodsEditWindow::UpdateGoods()
     v.price = numbers->price;
     v.upper = numbers->upper;
     v.lower = numbers->lower;
-    qint64 changed = 0;
-    if (!UpdateGoodsRow(gConnection, v, &changed)) {
-        rt.message(QStringLiteral("修改商品失败:\r\n") + gConnection.firstErrorText());
-        return;
-    }
-    if (changed != 1) {
-        rt.message(QStringLiteral("修改商品失败:\r\n没有找到编号为") + m_record.编号 + QStringLiteral("的商品。"));
+    bool missing = false;
+    if (!UpdateGoodsRow(gConnection, v, &missing)) {
+        rt.message(QStringLiteral("修改商品失败:\r\n")
+                   + (missing ? QStringLiteral("没有找到编号为") + m_record.编号 + QStringLiteral("的商品。")
+                              : gConnection.firstErrorText()));
         return;
     }
     emit goodsSaved(savedRow(v), false);

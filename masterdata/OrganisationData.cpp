@@ -2,6 +2,7 @@
 
 #include "core/DataAccess.h"
 #include "core/Numbering.h"
+#include "masterdata/MasterDataSql.h"
 
 namespace {
 
@@ -25,14 +26,12 @@ OrgChange rename(ConnectionObject& db, const QString& sql, const QString& code, 
 {
     OrgChange outcome = OrgChange::Failed;
     const bool ok = RunTransaction(db, [&] {
-        qint64 changed = 0;
-        if (!db.execute(sql, {name, code}, &changed))
-            return false;
-        if (changed != 1) {
+        bool missing = false;
+        if (ExecuteOneRow(db, sql, {name, code}, &missing))
+            return true;
+        if (missing)
             outcome = OrgChange::NotFound;
-            return false;
-        }
-        return true;
+        return false;
     });
     return ok ? OrgChange::Done : outcome;
 }
@@ -123,16 +122,11 @@ OrgChange DeleteDepartment(ConnectionObject& db, const QString& code)
         outcome = DepartmentInUse(db, code);
         if (outcome != OrgChange::Done)
             return false;
-        qint64 deleted = 0;
-        if (!db.execute(QStringLiteral("DELETE FROM 部门信息 WHERE 编号 = ?"), {code}, &deleted)) {
-            outcome = OrgChange::Failed;
-            return false;
-        }
-        if (deleted != 1) {
-            outcome = OrgChange::NotFound;
-            return false;
-        }
-        return true;
+        bool missing = false;
+        if (ExecuteOneRow(db, QStringLiteral("DELETE FROM 部门信息 WHERE 编号 = ?"), {code}, &missing))
+            return true;
+        outcome = missing ? OrgChange::NotFound : OrgChange::Failed;
+        return false;
     });
     return ok ? OrgChange::Done : (outcome == OrgChange::Done ? OrgChange::Failed : outcome);
 }
@@ -176,11 +170,9 @@ OrgChange DeleteCompanies(ConnectionObject& db, const QStringList& codes, QStrin
             return false;
         }
         for (const QString& code : codes) {
-            qint64 deleted = 0;
-            if (!db.execute(QStringLiteral("DELETE FROM 公司信息 WHERE 编号 = ?"), {code}, &deleted))
-                return false;
-            if (deleted != 1) {
-                outcome = OrgChange::NotFound;
+            bool missing = false;
+            if (!ExecuteOneRow(db, QStringLiteral("DELETE FROM 公司信息 WHERE 编号 = ?"), {code}, &missing)) {
+                outcome = missing ? OrgChange::NotFound : OrgChange::Failed;
                 return false;
             }
         }

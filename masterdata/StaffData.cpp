@@ -161,8 +161,8 @@ StaffSave UpdateEmployee(ConnectionObject& db, const EmployeeRecord& e)
             outcome = StaffSave::NameTaken;
             return false;
         }
-        qint64 changed = 0;
-        if (!db.execute(QStringLiteral("UPDATE 员工信息 SET 名称 = ?, 职位 = ?, 工号 = ?, 性别 = ?, 生日 = ?, 身份证 = ?,"
+        bool missing = false;
+        if (ExecuteOneRow(db, QStringLiteral("UPDATE 员工信息 SET 名称 = ?, 职位 = ?, 工号 = ?, 性别 = ?, 生日 = ?, 身份证 = ?,"
                                        " 电话 = ?, 住址 = ?, 籍贯 = ?, 经验 = ?, 简介 = ?, 基本工资 = ?, 福利 = ?,"
                                        " 补助 = ?, 英文名 = ?, 上级 = ?, 部门 = ?, 卡号 = ?, 允许登录 = ?, 离职 = ?"
                                        " WHERE 编号 = ?"),
@@ -171,13 +171,11 @@ StaffSave UpdateEmployee(ConnectionObject& db, const EmployeeRecord& e)
                          TextOrNull(e.experience), TextOrNull(e.profile), e.wage, e.welfare, e.allowance,
                          TextOrNull(e.englishName), TextOrNull(e.unitCode), TextOrNull(e.unitCode),
                          TextOrNull(e.cardNumber), e.canLogIn ? 1 : 0, e.departed ? 1 : 0, e.code},
-                        &changed))
-            return false;
-        if (changed != 1) {
+                        &missing))
+            return true;
+        if (missing)
             outcome = StaffSave::NotFound;
-            return false;
-        }
-        return true;
+        return false;
     });
     return ok ? StaffSave::Saved : outcome;
 }
@@ -188,11 +186,10 @@ bool DeleteEmployees(ConnectionObject& db, const QList<CodeNamePair>& employees,
     QString logError;
     const bool ok = RunTransaction(db, [&] {
         for (const CodeNamePair& e : employees) {
-            qint64 deleted = 0;
-            if (!db.execute(QStringLiteral("DELETE FROM 员工信息 WHERE 编号 = ?"), {e.code}, &deleted))
-                return false;
-            if (deleted != 1) {
-                db.setErrorText(QStringLiteral("员工“%1”已不存在。").arg(e.name));
+            bool missing = false;
+            if (!ExecuteOneRow(db, QStringLiteral("DELETE FROM 员工信息 WHERE 编号 = ?"), {e.code}, &missing)) {
+                if (missing)
+                    db.setErrorText(QStringLiteral("员工“%1”已不存在。").arg(e.name));
                 return false;
             }
             if (!db.execute(QStringLiteral("DELETE FROM 资产查看权限 WHERE 员工编号 = ?"), {e.code})

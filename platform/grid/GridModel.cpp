@@ -158,8 +158,12 @@ QVariant GridObject::Impl::cell(int r, int c) const
     const int k = c - storeFirstCol;
     if (k < 0 || k >= storeCols)
         return QVariant();
-    QVariant v = store->value(row.src, k);
-    // A boolean field shows check boxes and holds -1 / 0 (markIfBoolean).
+    return shownStoreValue(store->value(row.src, k));
+}
+
+// A boolean field shows check boxes and holds -1 / 0 (markIfBoolean).
+QVariant GridObject::Impl::shownStoreValue(QVariant v)
+{
     if (v.typeId() == QMetaType::Bool)
         v = v.toBool() ? -1 : 0;
     return v;
@@ -171,9 +175,7 @@ void GridObject::Impl::ownCells(GridRow& row) const
         return;
     QVariantList cells(cols.size());
     for (int c = storeFirstCol; c < storeFirstCol + storeCols && c < colCount(); ++c) {
-        cells[c] = store->value(row.src, c - storeFirstCol);
-        if (cells[c].typeId() == QMetaType::Bool)
-            cells[c] = cells[c].toBool() ? -1 : 0;
+        cells[c] = shownStoreValue(store->value(row.src, c - storeFirstCol));
     }
     row.cells = std::move(cells);
     row.src = -1;
@@ -357,22 +359,42 @@ void GridObject::Impl::markIfBoolean(int c)
     }
 }
 
-// Every loaded cell passes the filterData event, which may change it.
-void GridObject::Impl::filterLoadedCells()
+// Every loaded cell passes the filterData event, which may change it, and
+// every loaded row the filterRow event. Only a value the hook changed is
+// written back: a row it leaves alone keeps reading the row store instead of
+// taking a copy of its cells.
+void GridObject::Impl::filterLoadedRows()
 {
     quiet = true;
+    std::vector<const char*> places(store ? size_t(store->columnCount()) : 0);
     for (int r = fixedRows; r < int(rows.size()); ++r) {
-        for (int c = fixedCols; c < colCount(); ++c) {
-            QVariant v = cell(r, c);
-            bool flag = false;
-            events.filterData(r, c, v, flag);
-            if (validCell(r, c))
-                cellRef(r, c) = v;
-        }
+        if (events.filterData)
+            filterCellsOfRow(r, places.data());
+        if (events.filterRow && validRow(r))
+            events.filterRow(r);
     }
     quiet = false;
     applyRows();
     allChanged();
+}
+
+void GridObject::Impl::filterCellsOfRow(int r, const char** places)
+{
+    // The row's values found in one pass over its bytes (valid while the
+    // hook writes none of them).
+    const int src = rows[size_t(r)].src;
+    if (src >= 0)
+        store->cellsOf(src, places);
+    for (int c = fixedCols; c < colCount() && validRow(r); ++c) {
+        const int k = c - storeFirstCol;
+        const bool unwritten = src >= 0 && rows[size_t(r)].src == src && k >= 0 && k < storeCols;
+        const QVariant before = unwritten ? shownStoreValue(store->valueAt(places[k])) : cell(r, c);
+        QVariant v = before;
+        bool flag = false;
+        events.filterData(r, c, v, flag);
+        if (validCell(r, c) && (v.metaType() != before.metaType() || v != before))
+            cellRef(r, c) = v;
+    }
 }
 
 // The first data row becomes current.
@@ -436,8 +458,8 @@ void GridObject::Impl::load(const GridData& data)
     endReset();
     applyLook();
 
-    if (events.filterData)
-        filterLoadedCells();
+    if (events.filterData || events.filterRow)
+        filterLoadedRows();
     if (autoResize && colCount() > 0)
         autoSizeColumns(0, colCount() - 1);
 

@@ -155,6 +155,11 @@ struct GridEvents {
     // afterDataRefresh: the value may be changed and the row's cells
     // coloured. The flag is handed through; the grid does not act on it.
     std::function<void(int row, int col, QVariant& value, bool& flag)> filterData;
+    // While data is loaded, once per data row (after filterData has seen its
+    // cells), before afterDataRefresh: the row's cells may be read, changed
+    // and coloured. For a hook that judges a row by one of its cells, this
+    // spares a call and a read for every other cell of a long list.
+    std::function<void(int row)> filterRow;
     // Mouse events on the grid (data area and header row). lastMousePos()
     // holds the pointer position of the event.
     std::function<void()> click;
@@ -405,8 +410,8 @@ public:
     // Fills the grid from a recordset: fixed columns first, then one column
     // per field (header = field name = key), one row per record. Column
     // settings start afresh; the first data row becomes current. A closed
-    // recordset leaves the grid as it is. Then filterData for every cell, the
-    // automatic sizing (autoResize) and afterDataRefresh. The grid keeps the
+    // recordset leaves the grid as it is. Then filterData for every cell and
+    // filterRow for every row, the automatic sizing (autoResize) and afterDataRefresh. The grid keeps the
     // recordset for dataRefresh().
     void setDataSource(const RecordsetObject& recordset);
     // The same with any source of rows.

@@ -181,6 +181,8 @@ struct GridObject::Impl {
     // The value of a valid cell, to be written: a row still reading the
     // row store takes its own copy of its cells first.
     QVariant& cellRef(int r, int c);
+    // A value of the row store as the grid holds it.
+    static QVariant shownStoreValue(QVariant v);
     void ownCells(grid::GridRow& row) const;
 
     grid::CellStyle* style(int r, int c, bool create);
@@ -229,7 +231,8 @@ struct GridObject::Impl {
     // operations
     void load(const GridData& data);
     void markIfBoolean(int c);
-    void filterLoadedCells();
+    void filterLoadedRows();
+    void filterCellsOfRow(int r, const char** places);
     void selectFirstRow();
     void autoSizeColumns(int c1, int c2);
     void userEdit(int r, int c, const QString& text);

@@ -4,6 +4,10 @@
 
 #include "platform/grid/GridPrivate.h"
 
+#include <QHash>
+
+#include <climits>
+
 namespace grid {
 
 void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -592,6 +596,48 @@ void GridObject::Impl::headerClicked(int section)
         events.click();
 }
 
+namespace {
+
+// Widths of texts in one font for sizing columns. Shaping a whole text costs
+// far more than adding up the advances of its characters, each measured once;
+// that sum, rounded up, bounds the shaped width (kerning only takes away).
+// So of a column's texts only those whose bound reaches the widest width
+// found so far are shaped.
+class TextWidths {
+public:
+    explicit TextWidths(const QFontMetrics& fm) : m_fm(fm), m_fmf(fm) {}
+
+    // INT_MAX for a text whose characters alone cannot tell (combining,
+    // complex scripts, controls): it is always shaped.
+    int bound(const QString& text)
+    {
+        qreal sum = 0;
+        for (const QChar ch : text) {
+            if (!simple(ch.unicode()))
+                return INT_MAX;
+            auto it = m_advances.find(ch.unicode());
+            if (it == m_advances.end())
+                it = m_advances.insert(ch.unicode(), m_fmf.horizontalAdvance(ch));
+            sum += it.value();
+        }
+        return int(std::ceil(sum + 0.5));
+    }
+    int exact(const QString& text) const { return m_fm.horizontalAdvance(text); }
+
+private:
+    // Latin, CJK, kana, Hangul and full-width forms: one glyph a character.
+    static bool simple(char16_t c)
+    {
+        return (c >= 0x20 && c < 0x300) || (c >= 0x2000 && c < 0x2070) || (c >= 0x2E80 && c < 0xA000) ||
+               (c >= 0xAC00 && c < 0xD7A4) || (c >= 0xF900 && c < 0xFB00) || (c >= 0xFF00 && c < 0xFFF0);
+    }
+    const QFontMetrics& m_fm;
+    const QFontMetricsF m_fmf;
+    QHash<char16_t, qreal> m_advances;
+};
+
+}  // namespace
+
 void GridObject::Impl::autoSizeColumns(int c1, int c2)
 {
     if (colCount() == 0)
@@ -600,6 +646,7 @@ void GridObject::Impl::autoSizeColumns(int c1, int c2)
     c2 = c2 < 0 ? c1 : std::min(c2, colCount() - 1);
     const QFontMetrics fm = view ? view->fontMetrics() : QFontMetrics(QApplication::font());
     const QFontMetrics hfm = view ? view->horizontalHeader()->fontMetrics() : fm;
+    TextWidths widths(fm);
     const int first = fixedRows;
     const int last = int(rows.size()) - 1;
     const int n = last - first + 1;
@@ -616,6 +663,12 @@ void GridObject::Impl::autoSizeColumns(int c1, int c2)
         }
     };
     const int checkWidth = 20;
+    struct Text {
+        int bound;  // of the cell's width, check box included
+        int check;
+        QString text;
+    };
+    std::vector<Text> texts;
     for (int c = c1; c <= c2; ++c) {
         int w = 0;
         if (fixedRows > 0 && !rows.empty()) {
@@ -624,12 +677,30 @@ void GridObject::Impl::autoSizeColumns(int c1, int c2)
                 w += 14;
         }
         const bool boolCol = isBoolCol(c);
+        texts.clear();
         measureRows([&](int r) {
-            int cw = boolCol ? 0 : fm.horizontalAdvance(displayText(r, c));
-            if (boolCol || checkOf(r, c) != flexNoCheckbox)
-                cw += checkWidth;
-            w = std::max(w, cw + 10);
+            const int check = boolCol || checkOf(r, c) != flexNoCheckbox ? checkWidth : 0;
+            if (boolCol) {
+                w = std::max(w, check + 10);
+                return;
+            }
+            QString text = displayText(r, c);
+            const int bound = widths.bound(text);
+            texts.push_back({bound == INT_MAX ? INT_MAX : bound + check, check, std::move(text)});
         });
+        // The widest bounds first; once a bound falls short of the width
+        // found, no text after it can widen the column (unless a shaped text
+        // came out wider than its bound: then every text is shaped).
+        std::sort(texts.begin(), texts.end(), [](const Text& a, const Text& b) { return a.bound > b.bound; });
+        bool bounded = true;
+        for (const Text& t : texts) {
+            if (bounded && t.bound != INT_MAX && t.bound + 10 <= w)
+                break;
+            const int cw = widths.exact(t.text) + t.check;
+            if (t.bound != INT_MAX && cw > t.bound)
+                bounded = false;
+            w = std::max(w, cw + 10);
+        }
         w = std::max(w, 8);
         cols[c].widthTwips = pxToTwipsX(w);
         applyColumn(c);

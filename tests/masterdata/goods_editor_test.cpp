@@ -171,7 +171,7 @@ TEST_F(GoodsEditorTest, ChangingAnItemStoresAClearedPriceAsNull)
     driver.answerMessages({IDOK});
     press(w, "Button_应用");
     ASSERT_EQ(driver.messages.size(), 1u);
-    EXPECT_TRUE(driver.messages[0].text.startsWith(QStringLiteral("修改商品失败:")));
+    EXPECT_EQ(driver.messages[0].text, QStringLiteral("修改商品失败:\r\n没有找到编号为BG13000004的商品。"));
 }
 
 TEST_F(GoodsEditorTest, SaveAndAddStartsANewItemInTheSameCategory)

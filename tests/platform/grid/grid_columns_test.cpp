@@ -103,6 +103,30 @@ TEST(GridColumns, AutoSizeFitsTheWidestText)
     EXPECT_EQ(g.colWidth(0), qRound(px * 1440.0 / g.widget()->logicalDpiX()));
 }
 
+// The widest text decides whether or not it has the most characters, in any
+// script: the column is as wide as shaping every text would make it.
+TEST(GridColumns, AutoSizeFindsTheWidestTextOfMixedScripts)
+{
+    const std::vector<QStringList> lists = {
+        {"iiiiiiiiiiii", "WWWWW", "ab"},
+        {"短", "一个相当长的物品名称", "ＡＢＣ全角", "MMMMMMMMMMMMMMMMMMMMMMMM"},
+        {"x", "e\u0301e\u0301e\u0301", "مرحبا بالعالم", "สวัสดีครับ"},
+    };
+    for (const QStringList& texts : lists) {
+        Host host;
+        QList<QStringList> rows;
+        for (const QString& t : texts)
+            rows.append({t});
+        GridObject g = makeGrid(host, {"名称"}, rows);
+        g.autoSize(0);
+        const QFontMetrics fm = g.widget()->fontMetrics();
+        int widest = g.widget()->horizontalHeader()->fontMetrics().horizontalAdvance("名称") + 12;
+        for (const QString& t : texts)
+            widest = std::max(widest, fm.horizontalAdvance(t) + 10);
+        EXPECT_EQ(g.colWidth(0), qRound(widest * 1440.0 / g.widget()->logicalDpiX())) << texts.join(' ').toStdString();
+    }
+}
+
 TEST(GridColors, CellAlternateAndSelectionColours)
 {
     Host host;

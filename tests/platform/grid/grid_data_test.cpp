@@ -2,6 +2,8 @@
 // load-time filter, the after-refresh event, refreshing, and a long list.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/grid/GridTestUtil.h"
 #include "support/TestDatabase.h"
 
@@ -131,6 +133,69 @@ TEST_F(GridBinding, FilterDataChangesValuesAndColoursRowsWhileLoading)
     EXPECT_EQ(g.cellForeColor(1, 1), -1);
     EXPECT_EQ(g.cellBackColor(3, 0), 16709118);
     EXPECT_EQ(g.cellBackColor(3, 3), 16709118);
+}
+
+// Only a value the cell hook changed is written back: a value left alone
+// keeps its kind, and a cell the hook wrote through the grid keeps what it wrote.
+TEST_F(GridBinding, FilterDataWritesBackOnlyWhatItChanged)
+{
+    ASSERT_TRUE(open());
+    GridObject plain;
+    plain.setDataSource(rs);
+    const int loadedKind = plain.value(2, 2).typeId();
+    struct Case {
+        const char* name;
+        std::function<void(GridObject&, QVariant&)> hook;  // on row 2, 数量 (-3.5)
+        QString text;
+        int kind;
+    };
+    const std::vector<Case> cases = {
+        {"left alone", [](GridObject&, QVariant&) {}, "-3.5", loadedKind},
+        {"the same as text", [](GridObject&, QVariant& v) { v = QStringLiteral("-3.5"); }, "-3.5", QMetaType::QString},
+        {"another value", [](GridObject&, QVariant& v) { v = QStringLiteral(" 3.5"); }, " 3.5", QMetaType::QString},
+        {"written through the grid", [](GridObject& g, QVariant&) { g.setTextMatrix(2, 2, "改过"); }, "改过",
+         QMetaType::QString},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(open());
+        GridObject g;
+        g.events().filterData = [&](int row, int col, QVariant& value, bool&) {
+            if (row == 2 && col == 2)
+                c.hook(g, value);
+        };
+        g.setDataSource(rs);
+        EXPECT_EQ(g.textMatrix(2, 2), c.text);
+        EXPECT_EQ(g.value(2, 2).typeId(), c.kind);
+        EXPECT_EQ(g.textMatrix(1, 2), "5");
+        EXPECT_EQ(g.textMatrix(2, 1), "螺母");
+        EXPECT_EQ(g.textMatrix(3, 2), "");
+    }
+}
+
+TEST_F(GridBinding, FilterRowSeesEachRowOnceAfterItsCellsWhileLoading)
+{
+    ASSERT_TRUE(open());
+    GridObject g;
+    QStringList seen;
+    bool refreshed = false;
+    g.events().filterData = [&](int row, int col, QVariant& value, bool&) {
+        if (row == 2 && col == 2)
+            value = QStringLiteral(" 3.5");
+    };
+    g.events().filterRow = [&](int row) {
+        EXPECT_FALSE(refreshed);
+        seen << QStringLiteral("%1:%2").arg(row).arg(g.textMatrix(row, 2));
+        if (g.textMatrix(row, 3) == "2")
+            g.setCellBackColor(row, 0, row, g.cols() - 1, 16709118);
+    };
+    g.events().afterDataRefresh = [&] { refreshed = true; };
+    g.setDataSource(rs);
+    EXPECT_EQ(seen, QStringList({"1:5", "2: 3.5", "3:"}));
+    EXPECT_EQ(g.cellBackColor(3, 0), 16709118);
+    EXPECT_EQ(g.cellBackColor(3, 3), 16709118);
+    EXPECT_EQ(g.cellBackColor(2, 0), -1);
+    EXPECT_TRUE(refreshed);
 }
 
 TEST_F(GridBinding, DataRefreshBringsBackWhatTheRecordsetHolds)
