@@ -111,6 +111,9 @@ void RowStore::addValue(const QVariant& v)
     case QMetaType::LongLong:
         addLongLong(v.toLongLong());
         break;
+    case QMetaType::ULongLong:
+        addULongLong(v.toULongLong());
+        break;
     case QMetaType::Double:
         addDouble(v.toDouble());
         break;
@@ -145,6 +148,7 @@ qsizetype RowStore::cellSize(const char* cell)
     case Other:
         return 5;
     case Int64:
+    case UInt64:
     case Double:
         return 9;
     case Bool:
@@ -183,6 +187,8 @@ QVariant RowStore::valueAt(const char* p) const
         return readFixed<int>(p + 1);
     case Int64:
         return readFixed<qint64>(p + 1);
+    case UInt64:
+        return readFixed<quint64>(p + 1);
     case Double:
         return readFixed<double>(p + 1);
     case Bool:

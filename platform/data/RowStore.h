@@ -52,6 +52,7 @@ public:
     void addNull() { *reserve(1) = char(Null); ++m_blocks.back().size; }
     void addInt(int v) { addFixed(Int32, &v, sizeof v); }
     void addLongLong(qint64 v) { addFixed(Int64, &v, sizeof v); }
+    void addULongLong(quint64 v) { addFixed(UInt64, &v, sizeof v); }
     void addDouble(double v) { addFixed(Double, &v, sizeof v); }
     void addBool(bool v)
     {
@@ -64,6 +65,8 @@ public:
     void addBlob(const char* data, qsizetype size) { addBytes(Blob, data, size); }
     void addValue(const QVariant& value);
     void endRow() { m_rowStart.push_back(rowPlace()); }
+    // Room in the row index for that many rows, when the reader knows.
+    void reserveRows(int rows) { m_rowStart.reserve(size_t(rows)); }
     // Gives back what the row index reserved beyond the rows read.
     void squeeze();
 
@@ -71,7 +74,7 @@ public:
     qsizetype memoryUsed() const;
 
 private:
-    enum Tag : unsigned char { Null, Int32, Int64, Double, Bool, Text, Blob, Other };
+    enum Tag : unsigned char { Null, Int32, Int64, UInt64, Double, Bool, Text, Blob, Other };
     void addFixed(Tag tag, const void* data, size_t size)
     {
         char* p = reserve(qsizetype(1 + size));

@@ -11,6 +11,7 @@ TEST(RowStore, ValuesComeBackWithTheirTypes)
     const QVariantList values = {QVariant(),
                                  QVariant(42),
                                  QVariant(qlonglong(1) << 40),
+                                 QVariant(qulonglong(1) << 63),
                                  QVariant(-3.25),
                                  QVariant(true),
                                  QVariant(QStringLiteral("")),
@@ -27,8 +28,8 @@ TEST(RowStore, ValuesComeBackWithTheirTypes)
         EXPECT_EQ(v.typeId(), values[c].typeId()) << c;
         EXPECT_EQ(v, values[c]) << c;
     }
-    EXPECT_FALSE(store.value(0, 5).toString().isNull());  // "" is not NULL
-    EXPECT_FALSE(store.value(0, 10).isValid());
+    EXPECT_FALSE(store.value(0, 6).toString().isNull());  // "" is not NULL
+    EXPECT_FALSE(store.value(0, 11).isValid());
     EXPECT_FALSE(store.value(1, 0).isValid());
 }
 
