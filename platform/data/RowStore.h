@@ -24,6 +24,7 @@ public:
     RowStore() = default;
     RowStore(const RowStore& other);
     RowStore& operator=(const RowStore&) = delete;
+    ~RowStore();
 
     int rowCount() const { return int(m_rowStart.size()); }
     int columnCount() const { return m_columns; }
@@ -73,6 +74,12 @@ public:
     // Bytes held (buffer, row index and the values kept as QVariant).
     qsizetype memoryUsed() const;
 
+    // A store that goes away leaves its blocks and row index to the next
+    // store of its thread (up to a few lists' worth), so that opening a
+    // list again writes into memory that is already there rather than
+    // faulting in fresh pages. This frees what is kept.
+    static void releaseSpareMemory();
+
 private:
     enum Tag : unsigned char { Null, Int32, Int64, UInt64, Double, Bool, Text, Blob, Other };
     void addFixed(Tag tag, const void* data, size_t size)
@@ -92,6 +99,7 @@ private:
     }
     // A new last block, with the row built so far moved into it.
     void grow(qsizetype n);
+    void recycle();
     // The position of the row being built.
     quint64 rowPlace();
     const char* rowData(int row) const;
