@@ -4,6 +4,7 @@
 
 #include "BenchSupport.h"
 
+#include "platform/data/RowStore.h"
 #include "platform/grid/GridObject.h"
 
 #include <QApplication>
@@ -229,6 +230,8 @@ void listMemory(benchmark::State& state, BenchDatabase& b)
     ListWindow w;
     for (auto _ : state) {
         w.grid.setRows(1);
+        // The list's own memory: none of it taken from what earlier lists left.
+        RowStore::releaseSpareMemory();
         malloc_trim(0);
         QFile clear(QStringLiteral("/proc/self/clear_refs"));
         if (clear.open(QIODevice::WriteOnly))

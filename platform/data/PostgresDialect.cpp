@@ -1,21 +1,291 @@
 // The multi-user server: PostgreSQL.
 
 #include "platform/data/DataLayerPrivate.h"
+#include "platform/data/RowStore.h"
 #include "platform/data/SqlFunctions.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
 #include <QProcess>
+#include <QSqlDriver>
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <libpq-fe.h>
 
 using datalayer::PatternPiece;
 using datalayer::splitPattern;
 using datalayer::sqlString;
 
 namespace {
+
+// The libpq connection under a Qt connection; null when Qt's driver is not
+// open or not the PostgreSQL one.
+PGconn* pgHandleOf(const QSqlDatabase& db)
+{
+    if (!db.isOpen() || !db.driver())
+        return nullptr;
+    const QVariant h = db.driver()->handle();
+    if (!h.isValid() || (qstrcmp(h.typeName(), "PGconn*") != 0 && qstrcmp(h.typeName(), "pg_conn*") != 0))
+        return nullptr;
+    return *static_cast<PGconn* const*>(h.constData());
+}
+
+// A statement that reads rows (SELECT or WITH first) and is one statement:
+// only those are served straight through libpq. The simple protocol Qt uses
+// without parameters takes several statements at once; the extended one
+// does not.
+bool isSingleQuery(const QString& sql)
+{
+    qsizetype i = 0;
+    const qsizetype n = sql.size();
+    while (i < n && (sql.at(i).isSpace() || sql.at(i) == QLatin1Char('(')))
+        ++i;
+    const QStringView rest = QStringView(sql).mid(i);
+    if (!rest.startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive)
+        && !rest.startsWith(QLatin1String("WITH"), Qt::CaseInsensitive))
+        return false;
+    qsizetype end = n;
+    while (end > 0 && (sql.at(end - 1).isSpace() || sql.at(end - 1) == QLatin1Char(';')))
+        --end;
+    return !QStringView(sql).left(end).contains(QLatin1Char(';'));
+}
+
+// "?" placeholders outside quotes numbered as $1, $2, ... (as Qt's driver
+// numbers them).
+QByteArray numberedPlaceholders(const QString& sql)
+{
+    QString out;
+    out.reserve(sql.size() + 16);
+    QChar quote;
+    int count = 0;
+    for (const QChar ch : sql) {
+        if (!quote.isNull()) {
+            if (ch == quote)
+                quote = QChar();
+            out += ch;
+        } else if (ch == QLatin1Char('?')) {
+            out += QLatin1Char('$') + QString::number(++count);
+        } else {
+            if (ch == QLatin1Char('\'') || ch == QLatin1Char('"'))
+                quote = ch;
+            out += ch;
+        }
+    }
+    return out.toUtf8();
+}
+
+// A bound value as libpq takes it: text (as Qt's driver writes a value into
+// the statement), bytes of a blob as binary; NULL as no value.
+struct PgParam {
+    QByteArray data;
+    bool null = false;
+    bool binary = false;
+};
+
+PgParam pgParamOf(const QVariant& v)
+{
+    PgParam p;
+    if (!v.isValid() || v.isNull()) {
+        p.null = true;
+        return p;
+    }
+    switch (v.typeId()) {
+    case QMetaType::QByteArray:
+        p.data = v.toByteArray();
+        p.binary = true;
+        break;
+    case QMetaType::Bool:
+        p.data = v.toBool() ? "1" : "0";
+        break;
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double d = v.toDouble();
+        if (std::isnan(d))
+            p.data = "NaN";
+        else if (std::isinf(d))
+            p.data = d < 0 ? "-Infinity" : "Infinity";
+        else
+            p.data = QByteArray::number(d, 'g', QLocale::FloatingPointShortest);
+        break;
+    }
+    default:
+        p.data = v.toString().toUtf8();
+        break;
+    }
+    return p;
+}
+
+// The server's text of a failure, as Qt's driver words it (message and
+// SQLSTATE).
+QString pgErrorText(PGconn* c, const PGresult* r)
+{
+    const char* state = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
+    return (QString::fromUtf8(PQerrorMessage(c)) + QStringLiteral("(%1)").arg(QLatin1String(state ? state : "")))
+        .trimmed();
+}
+
+// Type OIDs of the server, by what the program hands out for them.
+enum class PgKind { Text, Bool, Int, LongLong, Real, Date, Time, DateTime, Bytes };
+
+PgKind pgKindOf(Oid type)
+{
+    switch (type) {
+    case 16:
+        return PgKind::Bool;
+    case 20:
+        return PgKind::LongLong;
+    case 21: case 23: case 24: case 28: case 29: case 2278:  // int2, int4, regproc, xid, cid, void
+        return PgKind::Int;
+    case 700: case 701: case 1700:  // float4, float8, numeric
+        return PgKind::Real;
+    case 702: case 703: case 1082:  // abstime, reltime, date
+        return PgKind::Date;
+    case 1083: case 1266:  // time, timetz
+        return PgKind::Time;
+    case 1114: case 1184:  // timestamp, timestamptz
+        return PgKind::DateTime;
+    case 17:
+        return PgKind::Bytes;
+    default:
+        return PgKind::Text;
+    }
+}
+
+// One value of the server's text output into the store, with the type Qt's
+// driver gives it: whole numbers int (qlonglong below zero and qulonglong
+// above for bigint, as the driver does), NUMERIC and floats double, dates
+// and times as QDate / QTime / QDateTime, bytea as QByteArray, the rest
+// QString.
+void addPgValue(RowStore* rows, PgKind kind, const char* v, int size)
+{
+    switch (kind) {
+    case PgKind::Text:
+        rows->addText(v, size);
+        return;
+    case PgKind::Bool:
+        rows->addBool(v[0] == 't');
+        return;
+    case PgKind::Int:
+        rows->addInt(std::atoi(v));
+        return;
+    case PgKind::LongLong:
+        if (v[0] == '-') {
+            qint64 n = 0;
+            std::from_chars(v, v + size, n);
+            rows->addLongLong(n);
+        } else {
+            quint64 n = 0;
+            std::from_chars(v, v + size, n);
+            rows->addULongLong(n);
+        }
+        return;
+    case PgKind::Real: {
+        double d = 0;
+        const auto [end, ec] = std::from_chars(v, v + size, d);
+        if (ec == std::errc() && end == v + size) {
+            rows->addDouble(d);
+        } else if (qstricmp(v, "NaN") == 0) {
+            rows->addDouble(qQNaN());
+        } else if (qstricmp(v, "Infinity") == 0) {
+            rows->addDouble(qInf());
+        } else if (qstricmp(v, "-Infinity") == 0) {
+            rows->addDouble(-qInf());
+        } else {
+            bool ok = false;  // out of a double's range and the like
+            const double parsed = QByteArray(v, size).toDouble(&ok);
+            if (ok)
+                rows->addDouble(parsed);
+            else
+                rows->addNull();
+        }
+        return;
+    }
+    case PgKind::Date:
+        rows->addValue(QDate::fromString(QString::fromLatin1(v, size), Qt::ISODate));
+        return;
+    case PgKind::Time:
+        rows->addValue(QTime::fromString(QString::fromLatin1(v, size), Qt::ISODate));
+        return;
+    case PgKind::DateTime: {
+        QString text = QString::fromLatin1(v, size);
+        if (text.size() < 10) {
+            rows->addValue(QDateTime());
+            return;
+        }
+        const QChar sign = text.at(text.size() - 3);
+        if (sign == QLatin1Char('-') || sign == QLatin1Char('+'))
+            text += QLatin1String(":00");
+        rows->addValue(QDateTime::fromString(text, Qt::ISODate).toLocalTime());
+        return;
+    }
+    case PgKind::Bytes: {
+        size_t n = 0;
+        unsigned char* bytes = PQunescapeBytea(reinterpret_cast<const unsigned char*>(v), &n);
+        rows->addBlob(reinterpret_cast<const char*>(bytes), qsizetype(n));
+        PQfreemem(bytes);
+        return;
+    }
+    }
+}
+
+// Runs a statement through libpq and reads every row straight into the
+// store.
+bool readPostgresRows(PGconn* c, const QString& sql, const QVariantList& params, QStringList* names,
+                      RowStore* rows, QString* error, qint64* changed)
+{
+    const QByteArray statement = params.isEmpty() ? sql.toUtf8() : numberedPlaceholders(sql);
+    std::vector<PgParam> bound;
+    bound.reserve(size_t(params.size()));
+    for (const QVariant& p : params)
+        bound.push_back(pgParamOf(p));
+    std::vector<const char*> values(bound.size());
+    std::vector<int> lengths(bound.size()), formats(bound.size());
+    for (size_t i = 0; i < bound.size(); ++i) {
+        values[i] = bound[i].null ? nullptr : bound[i].data.constData();
+        lengths[i] = int(bound[i].data.size());
+        formats[i] = bound[i].binary ? 1 : 0;
+    }
+    PGresult* r = PQexecParams(c, statement.constData(), int(bound.size()), nullptr, values.data(), lengths.data(),
+                               formats.data(), 0);
+    const ExecStatusType status = PQresultStatus(r);
+    if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
+        *error = pgErrorText(c, r);
+        PQclear(r);
+        return false;
+    }
+    if (changed) {
+        const char* tuples = PQcmdTuples(r);
+        *changed = tuples && *tuples ? QByteArray(tuples).toLongLong() : 0;
+    }
+    const int columns = PQnfields(r);
+    const int count = PQntuples(r);
+    names->clear();
+    std::vector<PgKind> kinds(size_t(columns), PgKind::Text);
+    for (int i = 0; i < columns; ++i) {
+        *names << QString::fromUtf8(PQfname(r, i));
+        kinds[size_t(i)] = pgKindOf(PQftype(r, i));
+    }
+    rows->setColumnCount(columns);
+    rows->reserveRows(count);
+    for (int row = 0; row < count; ++row) {
+        rows->beginRow();
+        for (int i = 0; i < columns; ++i) {
+            if (PQgetisnull(r, row, i))
+                rows->addNull();
+            else
+                addPgValue(rows, kinds[size_t(i)], PQgetvalue(r, row, i), PQgetlength(r, row, i));
+        }
+        rows->endRow();
+    }
+    PQclear(r);
+    return true;
+}
 
 class PostgresDialect final : public SqlDialect {
 public:
@@ -250,6 +520,22 @@ public:
     }
 
     QString shrinkStatement() const override { return QStringLiteral("VACUUM FULL"); }
+
+    // Reading statements go straight through libpq on the connection Qt's
+    // driver holds. Qt's path stays for the rest, and for a connection
+    // that is busy with a result Qt still reads row by row: libpq would
+    // throw that result away.
+    std::optional<bool> readRows(const QSqlDatabase& db, const QString& sql, const QVariantList& params,
+                                 QStringList* names, RowStore* rows, QString* error,
+                                 qint64* changed) const override
+    {
+        if (!isSingleQuery(sql))
+            return std::nullopt;
+        PGconn* c = pgHandleOf(db);
+        if (!c || PQstatus(c) != CONNECTION_OK || PQtransactionStatus(c) == PQTRANS_ACTIVE)
+            return std::nullopt;
+        return readPostgresRows(c, sql, params, names, rows, error, changed);
+    }
 
 private:
     // The PostgreSQL program `tool`: in WAREBOOK_PG_BIN when set, else on the

@@ -37,7 +37,45 @@ T readFixed(const char* p)
     return v;
 }
 
+// Blocks of the stores that went away, and the largest row index among
+// them, kept for the next store of the thread.
+struct SpareMemory {
+    static constexpr qsizetype kMaxBytes = 32 * 1024 * 1024;
+    std::vector<std::unique_ptr<char[]>> blocks;
+    std::vector<quint64> rowIndex;
+};
+
+SpareMemory& spareMemory()
+{
+    thread_local SpareMemory spare;
+    return spare;
+}
+
 }  // namespace
+
+RowStore::~RowStore() { recycle(); }
+
+void RowStore::recycle()
+{
+    SpareMemory& spare = spareMemory();
+    for (Block& b : m_blocks)
+        if (b.capacity == kBlockSize && qsizetype(spare.blocks.size() + 1) * kBlockSize <= SpareMemory::kMaxBytes)
+            spare.blocks.push_back(std::move(b.data));
+    m_blocks.clear();
+    if (m_rowStart.capacity() > spare.rowIndex.capacity()) {
+        m_rowStart.clear();
+        spare.rowIndex.swap(m_rowStart);
+    }
+    m_rowStart.clear();
+}
+
+void RowStore::releaseSpareMemory()
+{
+    SpareMemory& spare = spareMemory();
+    spare.blocks.clear();
+    spare.blocks.shrink_to_fit();
+    std::vector<quint64>().swap(spare.rowIndex);
+}
 
 RowStore::RowStore(const RowStore& other)
     : m_rowStart(other.m_rowStart), m_others(other.m_others), m_columns(other.m_columns)
@@ -58,7 +96,15 @@ void RowStore::grow(qsizetype n)
     const qsizetype partial = m_blocks.empty() ? 0 : m_blocks.back().size - m_rowBegin;
     Block b;
     b.capacity = std::max(kBlockSize, partial + n);
-    b.data.reset(new char[size_t(b.capacity)]);
+    SpareMemory& spare = spareMemory();
+    if (b.capacity == kBlockSize && !spare.blocks.empty()) {
+        b.data = std::move(spare.blocks.back());
+        spare.blocks.pop_back();
+    } else {
+        b.data.reset(new char[size_t(b.capacity)]);
+    }
+    if (m_blocks.empty() && m_rowStart.capacity() == 0)
+        m_rowStart.swap(spare.rowIndex);
     if (partial > 0) {
         Block& last = m_blocks.back();
         std::memcpy(b.data.get(), last.data.get() + m_rowBegin, size_t(partial));
@@ -111,6 +157,9 @@ void RowStore::addValue(const QVariant& v)
     case QMetaType::LongLong:
         addLongLong(v.toLongLong());
         break;
+    case QMetaType::ULongLong:
+        addULongLong(v.toULongLong());
+        break;
     case QMetaType::Double:
         addDouble(v.toDouble());
         break;
@@ -145,6 +194,7 @@ qsizetype RowStore::cellSize(const char* cell)
     case Other:
         return 5;
     case Int64:
+    case UInt64:
     case Double:
         return 9;
     case Bool:
@@ -183,6 +233,8 @@ QVariant RowStore::valueAt(const char* p) const
         return readFixed<int>(p + 1);
     case Int64:
         return readFixed<qint64>(p + 1);
+    case UInt64:
+        return readFixed<quint64>(p + 1);
     case Double:
         return readFixed<double>(p + 1);
     case Bool:
@@ -235,9 +287,8 @@ void RowStore::replaceRow(int row, const QVariantList& values)
 
 void RowStore::clear()
 {
-    m_blocks.clear();
+    recycle();
     m_rowBegin = 0;
-    m_rowStart.clear();
     m_others.clear();
 }
 
@@ -252,6 +303,8 @@ qsizetype RowStore::memoryUsed() const
 
 void RowStore::squeeze()
 {
-    m_rowStart.shrink_to_fit();
+    // Copying the index costs more than half of it left unused.
+    if (m_rowStart.capacity() > m_rowStart.size() + m_rowStart.size() / 2)
+        m_rowStart.shrink_to_fit();
     m_others.shrink_to_fit();
 }

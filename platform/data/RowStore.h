@@ -24,6 +24,7 @@ public:
     RowStore() = default;
     RowStore(const RowStore& other);
     RowStore& operator=(const RowStore&) = delete;
+    ~RowStore();
 
     int rowCount() const { return int(m_rowStart.size()); }
     int columnCount() const { return m_columns; }
@@ -52,6 +53,7 @@ public:
     void addNull() { *reserve(1) = char(Null); ++m_blocks.back().size; }
     void addInt(int v) { addFixed(Int32, &v, sizeof v); }
     void addLongLong(qint64 v) { addFixed(Int64, &v, sizeof v); }
+    void addULongLong(quint64 v) { addFixed(UInt64, &v, sizeof v); }
     void addDouble(double v) { addFixed(Double, &v, sizeof v); }
     void addBool(bool v)
     {
@@ -64,14 +66,22 @@ public:
     void addBlob(const char* data, qsizetype size) { addBytes(Blob, data, size); }
     void addValue(const QVariant& value);
     void endRow() { m_rowStart.push_back(rowPlace()); }
+    // Room in the row index for that many rows, when the reader knows.
+    void reserveRows(int rows) { m_rowStart.reserve(size_t(rows)); }
     // Gives back what the row index reserved beyond the rows read.
     void squeeze();
 
     // Bytes held (buffer, row index and the values kept as QVariant).
     qsizetype memoryUsed() const;
 
+    // A store that goes away leaves its blocks and row index to the next
+    // store of its thread (up to a few lists' worth), so that opening a
+    // list again writes into memory that is already there rather than
+    // faulting in fresh pages. This frees what is kept.
+    static void releaseSpareMemory();
+
 private:
-    enum Tag : unsigned char { Null, Int32, Int64, Double, Bool, Text, Blob, Other };
+    enum Tag : unsigned char { Null, Int32, Int64, UInt64, Double, Bool, Text, Blob, Other };
     void addFixed(Tag tag, const void* data, size_t size)
     {
         char* p = reserve(qsizetype(1 + size));
@@ -89,6 +99,7 @@ private:
     }
     // A new last block, with the row built so far moved into it.
     void grow(qsizetype n);
+    void recycle();
     // The position of the row being built.
     quint64 rowPlace();
     const char* rowData(int row) const;

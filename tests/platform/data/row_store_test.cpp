@@ -6,11 +6,14 @@
 
 #include <QDateTime>
 
+#include <memory>
+
 TEST(RowStore, ValuesComeBackWithTheirTypes)
 {
     const QVariantList values = {QVariant(),
                                  QVariant(42),
                                  QVariant(qlonglong(1) << 40),
+                                 QVariant(qulonglong(1) << 63),
                                  QVariant(-3.25),
                                  QVariant(true),
                                  QVariant(QStringLiteral("")),
@@ -27,8 +30,8 @@ TEST(RowStore, ValuesComeBackWithTheirTypes)
         EXPECT_EQ(v.typeId(), values[c].typeId()) << c;
         EXPECT_EQ(v, values[c]) << c;
     }
-    EXPECT_FALSE(store.value(0, 5).toString().isNull());  // "" is not NULL
-    EXPECT_FALSE(store.value(0, 10).isValid());
+    EXPECT_FALSE(store.value(0, 6).toString().isNull());  // "" is not NULL
+    EXPECT_FALSE(store.value(0, 11).isValid());
     EXPECT_FALSE(store.value(1, 0).isValid());
 }
 
@@ -104,4 +107,42 @@ TEST(RowStore, RowsAcrossBlockEndsReadBackWhole)
             ASSERT_EQ(store.value(i, 3).toByteArray(), QByteArray(7, char('a' + i % 26)));
         }
     }
+}
+
+// A store made after others went away writes into the memory they left:
+// it holds only its own rows, a copy taken before holds its own, and
+// clear() leaves an empty store that takes new rows.
+TEST(RowStore, StoresMadeAfterOthersWentAwayHoldOnlyTheirOwnRows)
+{
+    auto fill = [](RowStore& store, int rows, const QString& prefix) {
+        store.setColumnCount(2);
+        for (int i = 0; i < rows; ++i)
+            store.appendRow({i, prefix + QString::number(i)});
+    };
+    auto expectRows = [](const RowStore& store, int rows, const QString& prefix) {
+        ASSERT_EQ(store.rowCount(), rows);
+        for (const int i : {0, rows / 2, rows - 1}) {
+            EXPECT_EQ(store.value(i, 0).toInt(), i);
+            EXPECT_EQ(store.value(i, 1).toString(), prefix + QString::number(i));
+        }
+    };
+    std::unique_ptr<RowStore> kept;
+    {
+        RowStore first;
+        fill(first, 30000, QStringLiteral("甲"));
+        kept = std::make_unique<RowStore>(first);
+    }
+    RowStore second;
+    fill(second, 20000, QStringLiteral("乙乙"));
+    expectRows(second, 20000, QStringLiteral("乙乙"));
+    expectRows(*kept, 30000, QStringLiteral("甲"));
+    kept.reset();
+    second.clear();
+    EXPECT_EQ(second.rowCount(), 0);
+    fill(second, 5000, QStringLiteral("丙"));
+    expectRows(second, 5000, QStringLiteral("丙"));
+    RowStore::releaseSpareMemory();
+    RowStore third;
+    fill(third, 100, QStringLiteral("丁"));
+    expectRows(third, 100, QStringLiteral("丁"));
 }
