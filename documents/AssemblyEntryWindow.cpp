@@ -31,8 +31,9 @@ void AssemblyEntryWindow::onCreate()
     setUpGrid(m_materials, ui.外形框3, LineStyle::Issue);
     setUpGrid(m_products, ui.外形框4, LineStyle::Receipt);
 
-    // Printing is not offered for assembly documents.
-    ui.Button_打印->hide();
+    // The form keeps its print button where the other entry windows have
+    // theirs, but these documents are not printed.
+    ui.Button_打印->setEnabled(false);
 
     connect(ui.Button_添加原料, &QPushButton::clicked, this, [this] { addMaterials(); });
     connect(ui.Button_添加, &QPushButton::clicked, this, [this] { addProducts(); });

@@ -4,10 +4,10 @@
 #include "core/Globals.h"
 #include "core/Settings.h"
 #include "core/Stock.h"
+#include "documents/DocumentLines.h"
 #include "platform/runtime/WindowRuntime.h"
 
 #include <QDateTime>
-#include <QRegularExpression>
 
 #include <cmath>
 
@@ -99,15 +99,6 @@ QVariant nullIfEmpty(const QString& value) { return value.isEmpty() ? QVariant()
 QVariant keptText(const QString& value) { return value.isNull() ? QVariant(QStringLiteral("")) : QVariant(value); }
 
 bool chosen(const QString& code) { return !code.trimmed().isEmpty() && code != QLatin1String("-1"); }
-
-// The leading number of a typed amount; an empty or wordy text is 0.
-double leadingNumber(const QString& typed)
-{
-    static const QRegularExpression number(QStringLiteral("^\\s*[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?"));
-    const QRegularExpressionMatch m = number.match(typed);
-    const double value = m.hasMatch() ? m.captured(0).trimmed().toDouble() : 0.0;
-    return std::isfinite(value) ? value : 0.0;
-}
 
 // A typed number as a whole: nullopt unless the text is one finite number.
 std::optional<double> wholeNumber(const QString& typed)
@@ -329,8 +320,8 @@ QVariantList headerValues(const DocumentDraft& draft, const DocumentAuthor& auth
             assembly ? keptText(draft.remark) : nullIfEmpty(draft.remark),
             when,
             draft.date,
-            money ? QVariant(leadingNumber(draft.cash)) : QVariant(),
-            money ? QVariant(leadingNumber(draft.account)) : QVariant(),
+            money ? QVariant(LineTextNumber(draft.cash)) : QVariant(),
+            money ? QVariant(LineTextNumber(draft.account)) : QVariant(),
             invoice,
             KindCode(kind),
             approval ? 0 : 1,

@@ -42,8 +42,9 @@ void RequisitionEntryWindow::onCreate()
 
     for (const char* pane : {"统计", "数量:", "金额:"})
         ui.状态条1->addWidget(new QLabel(QString::fromUtf8(pane), ui.状态条1));
-    // Printing is not offered for requisitions.
-    ui.Button_打印->hide();
+    // The form keeps its print button where the other entry windows have
+    // theirs, but these documents are not printed.
+    ui.Button_打印->setEnabled(false);
 
     connect(ui.Button_选择人员, &QPushButton::clicked, this, [this] { chooseApplicant(); });
     connect(ui.Button_添加, &QPushButton::clicked, this, [this] { addGoods(); });
