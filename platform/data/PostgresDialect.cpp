@@ -36,19 +36,29 @@ PGconn* pgHandleOf(const QSqlDatabase& db)
     return *static_cast<PGconn* const*>(h.constData());
 }
 
-// A statement that reads rows (SELECT or WITH first) and is one statement:
-// only those are served straight through libpq. The simple protocol Qt uses
-// without parameters takes several statements at once; the extended one
-// does not.
-bool isSingleQuery(const QString& sql)
+// One statement that reads rows or changes them (SELECT, WITH, INSERT,
+// UPDATE, DELETE) or steers the transaction (BEGIN, COMMIT, ROLLBACK,
+// SAVEPOINT, RELEASE): only those are served straight through libpq. The
+// simple protocol Qt uses without parameters takes several statements at
+// once; the extended one does not.
+bool isDirectStatement(const QString& sql)
 {
     qsizetype i = 0;
     const qsizetype n = sql.size();
     while (i < n && (sql.at(i).isSpace() || sql.at(i) == QLatin1Char('(')))
         ++i;
-    const QStringView rest = QStringView(sql).mid(i);
-    if (!rest.startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive)
-        && !rest.startsWith(QLatin1String("WITH"), Qt::CaseInsensitive))
+    qsizetype word = i;
+    while (word < n && sql.at(word).isLetter())
+        ++word;
+    static const QStringList kinds = {
+        QStringLiteral("SELECT"), QStringLiteral("WITH"),   QStringLiteral("INSERT"),
+        QStringLiteral("UPDATE"), QStringLiteral("DELETE"), QStringLiteral("BEGIN"),
+        QStringLiteral("COMMIT"), QStringLiteral("ROLLBACK"), QStringLiteral("SAVEPOINT"),
+        QStringLiteral("RELEASE"),
+    };
+    const QStringView first = QStringView(sql).mid(i, word - i);
+    if (!std::any_of(kinds.begin(), kinds.end(),
+                     [first](const QString& k) { return first.compare(k, Qt::CaseInsensitive) == 0; }))
         return false;
     qsizetype end = n;
     while (end > 0 && (sql.at(end - 1).isSpace() || sql.at(end - 1) == QLatin1Char(';')))
@@ -406,6 +416,15 @@ public:
     // find out first.
     TransactionState transactionState(const QSqlDatabase& db) const override
     {
+        // libpq knows without asking the server, unless Qt is still reading
+        // a result.
+        if (PGconn* c = pgHandleOf(db); c && PQstatus(c) == CONNECTION_OK) {
+            const PGTransactionStatusType status = PQtransactionStatus(c);
+            if (status == PQTRANS_INERROR)
+                return TransactionState::Aborted;
+            if (status == PQTRANS_INTRANS || status == PQTRANS_IDLE)
+                return TransactionState::Open;
+        }
         QSqlQuery probe(db);
         return probe.exec(QStringLiteral("SELECT 1")) ? TransactionState::Open : TransactionState::Aborted;
     }
@@ -521,15 +540,16 @@ public:
 
     QString shrinkStatement() const override { return QStringLiteral("VACUUM FULL"); }
 
-    // Reading statements go straight through libpq on the connection Qt's
-    // driver holds. Qt's path stays for the rest, and for a connection
-    // that is busy with a result Qt still reads row by row: libpq would
-    // throw that result away.
+    // Single reading and changing statements (and transaction control) go
+    // straight through libpq on the connection Qt's driver holds: one round
+    // trip, where Qt's driver prepares, runs and frees each statement. Qt's
+    // path stays for the rest, and for a connection that is busy with a
+    // result Qt still reads row by row: libpq would throw that result away.
     std::optional<bool> readRows(const QSqlDatabase& db, const QString& sql, const QVariantList& params,
                                  QStringList* names, RowStore* rows, QString* error,
                                  qint64* changed) const override
     {
-        if (!isSingleQuery(sql))
+        if (!isDirectStatement(sql))
             return std::nullopt;
         PGconn* c = pgHandleOf(db);
         if (!c || PQstatus(c) != CONNECTION_OK || PQtransactionStatus(c) == PQTRANS_ACTIVE)

@@ -128,8 +128,8 @@ TEST_F(DirectRead, QuotedQuestionMarksStayText)
     EXPECT_EQ(r.text(2), "it's ?");
 }
 
-// What the direct path does not run (a change statement) goes through Qt's
-// driver; a closing semicolon is fine; a failure reports the server's text.
+// A change statement that returns rows hands them over like a read; a
+// closing semicolon is fine; a failure reports the server's text.
 TEST_F(DirectRead, OtherStatementsStillRun)
 {
     RecordsetObject r;
