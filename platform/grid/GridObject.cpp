@@ -497,7 +497,8 @@ QString GridObject::colFormat(int col) const
 
 void GridObject::setColFormat(int col, const QString& format)
 {
-    if (col < 0 || col >= d->colCount())
+    // The same format again changes no cell: nothing to redraw.
+    if (col < 0 || col >= d->colCount() || d->cols[col].format == format)
         return;
     d->cols[col].format = format;
     d->cellsChanged(d->fixedRows, col, int(d->rows.size()) - 1, col);

@@ -600,9 +600,10 @@ namespace {
 
 // Widths of texts in one font for sizing columns. Shaping a whole text costs
 // far more than adding up the advances of its characters, each measured once;
-// that sum, rounded up, bounds the shaped width (kerning only takes away).
-// So of a column's texts only those whose bound reaches the widest width
-// found so far are shaped.
+// that sum, rounded as the shaped width is rounded, bounds the shaped width
+// (kerning only takes away). So of a column's texts only those whose bound
+// reaches the widest width found so far are shaped: in a column of texts of
+// one width (codes, dates) that is one text, not every one.
 class TextWidths {
 public:
     explicit TextWidths(const QFontMetrics& fm) : m_fm(fm), m_fmf(fm) {}
@@ -620,7 +621,7 @@ public:
                 it = m_advances.insert(ch.unicode(), m_fmf.horizontalAdvance(ch));
             sum += it.value();
         }
-        return int(std::ceil(sum + 0.5));
+        return qRound(sum);
     }
     int exact(const QString& text) const { return m_fm.horizontalAdvance(text); }
 
