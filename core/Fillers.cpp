@@ -247,6 +247,11 @@ bool FillComboFromTable(QComboBox* combo, const QString& tableOrQuery, bool quer
     return FillComboFromTable(gConnection, combo, tableOrQuery, queryGiven, params);
 }
 
+QString ChosenComboCode(const QComboBox* combo)
+{
+    return !combo || combo->currentIndex() < 0 ? QStringLiteral("-1") : combo->currentData().toString();
+}
+
 int FillTreeFromRecordset(const QString& rootTitle, QTreeWidget* tree, const QString& query, int groupData,
                           int rootImage, int topImage, int lowerImage, const QVariantList& params, bool* ok)
 {

@@ -34,6 +34,9 @@ bool FillComboFromTable(ConnectionObject& connection, QComboBox* combo, const QS
 // FillComboFromTable on gConnection.
 bool FillComboFromTable(QComboBox* combo, const QString& tableOrQuery, bool queryGiven,
                         const QVariantList& params = {});
+// The item data (the row's 编号) of the chosen entry as text; "-1" when no
+// entry is chosen, as the saves test for it.
+QString ChosenComboCode(const QComboBox* combo);
 
 // Adds a top-level root item (rootTitle, rootImage, data 0), then one item
 // per row of the query, which returns 编号, 上级 and 名称: rows whose 上级 is

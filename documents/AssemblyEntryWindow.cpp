@@ -1,5 +1,6 @@
 #include "documents/AssemblyEntryWindow.h"
 
+#include "core/Fillers.h"
 #include "documents/DocumentLines.h"
 #include "documents/EntryHeader.h"
 
@@ -61,7 +62,7 @@ void AssemblyEntryWindow::setUpGrid(GridObject& grid, QWidget* placeholder, Line
 
 void AssemblyEntryWindow::addMaterials()
 {
-    AddGoodsToDocument(this, AssemblyNoWarehouseMessage(), ChosenWarehouse(ui.CB_仓库), [this](const QStringList& texts) {
+    AddGoodsToDocument(this, AssemblyNoWarehouseMessage(), ChosenComboCode(ui.CB_仓库), [this](const QStringList& texts) {
         AppendPickedGoods(m_materials, AssemblyMaterialsPickRule(), texts);
     });
 }
@@ -78,7 +79,7 @@ DocumentDraft AssemblyEntryWindow::draft() const
     DocumentDraft d;
     d.kind = DocumentKind::Assembly;
     d.number = ui.Edit_单号->text();
-    d.warehouse = ChosenWarehouse(ui.CB_仓库);
+    d.warehouse = ChosenComboCode(ui.CB_仓库);
     d.remark = ui.Edit_备注->text();
     d.date = ui.Time_日期->date();
     d.lines = linesOf(m_materials, LineStyle::Issue);

@@ -10,11 +10,13 @@
 #include <QDateTimeEdit>
 #include <QLineEdit>
 
-bool StartEntryHeader(DocumentKind kind, QDateTimeEdit* date, QLineEdit* number, QLineEdit* handler)
+bool StartEntryHeader(DocumentKind kind, QDateTimeEdit* date, QLineEdit* number, QLineEdit* handler,
+                      bool rememberedDate)
 {
     Runtime& rt = Runtime::instance();
     date->setDate(rt.today());
-    LoadLastDocDate(date);
+    if (rememberedDate)
+        LoadLastDocDate(date);
     handler->setText(gCurrentUser.Employee.name);
     if (const std::optional<QString> drawn = DrawDocumentNumber(kind, rt.today())) {
         number->setText(*drawn);
@@ -27,9 +29,4 @@ bool StartEntryHeader(DocumentKind kind, QDateTimeEdit* date, QLineEdit* number,
 bool FillGrantedWarehouses(QComboBox* combo)
 {
     return FillComboFromTable(combo, GrantedWarehousesSql(), true, {gCurrentUser.Employee.code});
-}
-
-QString ChosenWarehouse(const QComboBox* combo)
-{
-    return combo->currentIndex() < 0 ? QStringLiteral("-1") : combo->currentData().toString();
 }

@@ -1,6 +1,6 @@
 #pragma once
-// The header fields that the assembly and requisition windows fill as they
-// open, and their warehouse list.
+// The header fields that every entry window fills as it opens, and its
+// warehouse list.
 
 #include "documents/DocumentKinds.h"
 
@@ -10,15 +10,14 @@ class QComboBox;
 class QDateTimeEdit;
 class QLineEdit;
 
-// The header of a new document: today's date, or the last document date
-// when it was remembered today; the number drawn for the kind;
-// the user's name as handler. False when no number could be drawn (that
-// was shown): the window then cannot save.
-bool StartEntryHeader(DocumentKind kind, QDateTimeEdit* date, QLineEdit* number, QLineEdit* handler);
+// The header of a new document: today's date, or (with rememberedDate) the
+// last document date when it was remembered today; the number drawn for the
+// kind; the user's name as handler. False when no number could be drawn
+// (that was shown): the window then cannot save.
+bool StartEntryHeader(DocumentKind kind, QDateTimeEdit* date, QLineEdit* number, QLineEdit* handler,
+                      bool rememberedDate = true);
 
 // The warehouses the current user may see into the combo (their 编号 as
 // item data; the only one is chosen); false after the query's error was
 // shown.
 bool FillGrantedWarehouses(QComboBox* combo);
-// The item data of the chosen entry as text, "-1" when none is chosen.
-QString ChosenWarehouse(const QComboBox* combo);

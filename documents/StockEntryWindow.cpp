@@ -4,7 +4,7 @@
 #include "core/Fillers.h"
 #include "core/Globals.h"
 #include "core/PrintGrid.h"
-#include "core/Settings.h"
+#include "documents/EntryHeader.h"
 #include "documents/StockEntryData.h"
 #include "masterdata/PartnerWindow.h"
 #include "masterdata/StaffWindow.h"
@@ -60,14 +60,6 @@ QString HandOver::*preloadMember(K kind)
     }
 }
 
-// The item data of the chosen entry as text; "-1" when none is chosen.
-QString comboCode(const QComboBox* combo)
-{
-    if (!combo || combo->currentIndex() < 0)
-        return QStringLiteral("-1");
-    return combo->currentData().toString();
-}
-
 // The numeric columns of a line: shown in their shortest form.
 bool isNumberColumn(int col)
 {
@@ -91,10 +83,11 @@ void StockEntryWindow::onCreate()
     ui.Label_仓库->setText(QString::fromUtf8(m_info.warehouseLabel));
     arrangeControls();
 
-    ui.Time_日期->setDate(Runtime::instance().today());
     ui.Time_生产日期->setDate(Runtime::instance().today());
-    if (!isOneOf(m_kind, {K::Transfer, K::LossReport}))
-        LoadLastDocDate(ui.Time_日期);
+    // Without a number the document cannot be stored.
+    if (!StartEntryHeader(m_kind, ui.Time_日期, ui.Edit_单号, ui.Edit_经手人,
+                          !isOneOf(m_kind, {K::Transfer, K::LossReport})))
+        ui.Button_保存->setEnabled(false);
 
     // A loss report keeps the grid's plain number format.
     SetupDocumentLineGrid(m_grid, ui.外形框1, m_info.style, m_kind != K::LossReport);
@@ -115,8 +108,6 @@ void StockEntryWindow::onCreate()
         m_panes << pane;
     }
 
-    drawNumber();
-    ui.Edit_经手人->setText(gCurrentUser.Employee.name);
 
     connect(ui.Button_添加, &QPushButton::clicked, this, [this] { addGoods(); });
     connect(ui.Button_删除, &QPushButton::clicked, this, [this] { deleteLine(); });
@@ -212,19 +203,6 @@ void StockEntryWindow::arrangeControls()
 
 bool StockEntryWindow::hasCash() const { return !hasTargetWarehouse(m_kind); }
 
-void StockEntryWindow::drawNumber()
-{
-    const std::optional<QString> number = DrawDocumentNumber(m_kind, Runtime::instance().today());
-    if (number) {
-        ui.Edit_单号->setText(*number);
-        return;
-    }
-    // Without a number the document cannot be stored.
-    ui.Button_保存->setEnabled(false);
-    Runtime::instance().message(QStringLiteral("生成单据编号出错：") + gConnection.firstErrorText(),
-                                MB_ICONWARNING);
-}
-
 void StockEntryWindow::takePreload()
 {
     QString HandOver::*member = preloadMember(m_kind);
@@ -242,7 +220,7 @@ void StockEntryWindow::takePreload()
 
 void StockEntryWindow::onFirstActivate()
 {
-    FillComboFromTable(ui.CB_仓库, GrantedWarehousesSql(), true, {gCurrentUser.Employee.code});
+    FillGrantedWarehouses(ui.CB_仓库);
     if (m_kind == K::OtherIssue)
         FillComboFromTable(ui.CB_方式, OperationMethodsSql(), true, {0});
     if (m_kind == K::OtherReceipt) {
@@ -289,7 +267,7 @@ void StockEntryWindow::cashChanged()
 void StockEntryWindow::addGoods()
 {
     const PickRule rule = PickRuleOf(m_kind);
-    AddGoodsToDocument(this, NoWarehouseMessage(m_kind), comboCode(ui.CB_仓库), [this, rule](const QStringList& texts) {
+    AddGoodsToDocument(this, NoWarehouseMessage(m_kind), ChosenComboCode(ui.CB_仓库), [this, rule](const QStringList& texts) {
         AppendPickedGoods(m_grid, rule, texts);
         updateDocumentTotals();
     });
@@ -345,7 +323,7 @@ void StockEntryWindow::loadOriginalDocLines()
         updateDocumentTotals();
         return;
     }
-    if (!OpenSourceDocumentLines(m_lines, m_info.style, number, comboCode(ui.CB_仓库), gCurrentUser.Company.code)) {
+    if (!OpenSourceDocumentLines(m_lines, m_info.style, number, ChosenComboCode(ui.CB_仓库), gCurrentUser.Company.code)) {
         ShowQueryError(gConnection);
         return;
     }
@@ -404,16 +382,16 @@ DocumentDraft StockEntryWindow::draft() const
     DocumentDraft d;
     d.kind = m_kind;
     d.number = ui.Edit_单号->text();
-    d.warehouse = comboCode(ui.CB_仓库);
-    d.targetWarehouse = hasTargetWarehouse(m_kind) ? comboCode(ui.CB_收货仓) : QStringLiteral("-1");
+    d.warehouse = ChosenComboCode(ui.CB_仓库);
+    d.targetWarehouse = hasTargetWarehouse(m_kind) ? ChosenComboCode(ui.CB_收货仓) : QStringLiteral("-1");
     if (m_kind == K::OtherReceipt) {
-        d.party = comboCode(ui.CB_供应商);
+        d.party = ChosenComboCode(ui.CB_供应商);
         d.partyKind = ReceiverKind::Partner;
     } else if (m_partyBox) {
         d.party = m_partyCode;
         d.partyKind = m_kind == K::PurchaseReceipt ? ReceiverKind::Partner : m_partyKind;
     }
-    d.operationKey = isOneOf(m_kind, {K::OtherReceipt, K::OtherIssue}) ? comboCode(ui.CB_方式) : QStringLiteral("-1");
+    d.operationKey = isOneOf(m_kind, {K::OtherReceipt, K::OtherIssue}) ? ChosenComboCode(ui.CB_方式) : QStringLiteral("-1");
     if (isOneOf(m_kind, {K::OtherReceipt, K::OtherIssue}))
         d.operationName = ui.CB_方式->currentText();
     d.remark = ui.Edit_备注->text();

@@ -42,7 +42,6 @@ protected:
 
 private:
     void arrangeControls();
-    void drawNumber();
     void takePreload();
     void addGoods();
     void deleteLine();

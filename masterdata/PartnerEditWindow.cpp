@@ -99,7 +99,7 @@ PartnerRecord fieldsOf(const Ui::PartnerEditWindow& ui)
     p.remark = ui.Edit_备注->text();
     p.bank = ui.Edit_开户银行->text();
     p.orgCode = ui.Edit_组织机构代码证->text();
-    p.group = ui.CB_分类->currentIndex() < 0 ? QStringLiteral("-1") : ui.CB_分类->currentData().toString();
+    p.group = ChosenComboCode(ui.CB_分类);
     return p;
 }
 }  // namespace
