@@ -33,7 +33,7 @@ enum class DocumentState {
     Unprocessed = 0,      // waiting for approval; stock not posted
     Processed = 1,        // posted (saved without approval, or approved)
     Rejected = 2,         // never posted
-    ProcessedMarked = 3,  // processed, set by the server procedures; listed with 1
+    Reversed = 3,         // processed and then reversed by 单据反冲; listed with 1
 };
 
 // How the party of a document was chosen: among the staff (its number goes

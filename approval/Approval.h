@@ -1,0 +1,79 @@
+#pragma once
+// Approving, rejecting, deleting and reversing stored stock documents: the
+// client side of the procedures 单据审批, 单据拒批, 删除单据 and 单据反冲.
+//
+// The routines without message boxes take a connection and return what
+// happened with the text to show; the button handlers below them run those
+// on gConnection for the logged-in user and speak only after the
+// transaction has been committed or rolled back.
+
+#include "core/Flows.h"
+#include "documents/DocumentKinds.h"
+#include "documents/DocumentSave.h"
+#include "platform/data/DataLayer.h"
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+// 单据审批's answers.
+enum ApprovalCode {
+    ApprovalStepRecorded = 0,  // recorded; further approvers follow
+    ApprovalError = 1,
+    ApprovalNotWaiting = 2,    // not waiting for this user's approval
+    ApprovalLastStep = 3,      // complete: the caller posts the stock
+};
+
+// 单据拒批's answers.
+enum RejectCode {
+    RejectError = 1,
+    RejectAlreadyHandled = 2,
+    RejectDone = 3,  // the document is void (状态 2)
+};
+
+// The procedures, called with RETURN first and the inputs by position, in
+// the caller's transaction. nullopt when the call itself failed (the reason
+// in the connection's firstErrorText()); an empty department or position
+// of the user goes as "{$未分配}" / "{$无职位}".
+std::optional<int> CallApproveProcedure(ConnectionObject& connection, DocumentKind kind, const QString& number,
+                                        const FlowUser& user);
+std::optional<int> CallRejectProcedure(ConnectionObject& connection, const QString& number, const FlowUser& user);
+// 删除单据 / 单据反冲: 1 when done, anything else a refusal.
+std::optional<int> CallDeleteDocumentProcedure(ConnectionObject& connection, const QString& number);
+std::optional<int> CallReverseDocumentProcedure(ConnectionObject& connection, const QString& number);
+
+// Corrections an editable review writes inside the approval transaction,
+// before 单据审批 runs. False (with the text to show) fails the approval.
+using ReviewCorrections = std::function<bool(ConnectionObject& connection, QString* message)>;
+
+// What one press of 审核 came to.
+struct ApprovalResult {
+    int code = ApprovalError;  // 单据审批's answer; ApprovalError when a step before or after it failed
+    bool committed = false;    // the step, or the completion with its postings, was committed
+    QString message;           // the text to show now (the transaction is closed)
+    QString logLine;           // the system-log line written after the commit; empty when none
+};
+
+// The approval transaction, without any message box: the corrections,
+// 单据审批, and on the last step the posting of the document's stored lines;
+// commit, or roll back everything on any failure or unknown answer. The
+// connection must have no transaction open.
+ApprovalResult ApproveDocument(ConnectionObject& connection, DocumentKind kind, const QString& number,
+                               const DocumentAuthor& author, const ReviewCorrections& corrections = {});
+
+// The 审核 button of a review window: ApproveDocument on gConnection for the
+// logged-in user, the log line, then the message. True when the window
+// closes (the step or the completion was committed).
+bool ApproveReviewedDocument(DocumentKind kind, const QString& number, const ReviewCorrections& corrections = {});
+
+// The 拒批 button: the question, 单据拒批 (no client transaction), the
+// message. The procedure's answer; 0 when the user did not confirm, or
+// RejectError when the call failed.
+int RejectDocument(const QString& number);
+
+// The document list's 删除单据 and 单据反冲 for a chosen document: the right
+// (95, 94), the question, the procedure in a transaction, the message. True
+// when the document was deleted or reversed (the list then refreshes).
+bool DeleteStockDoc(const QString& number);
+bool ReverseStockDoc(const QString& number);
