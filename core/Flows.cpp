@@ -1,6 +1,7 @@
 #include "core/Flows.h"
 
 #include "core/Globals.h"
+#include "core/TextHelpers.h"
 
 bool FlowStepNamesUser(const QString& tokens, const FlowUser& user)
 {
@@ -61,3 +62,19 @@ FlowUser CurrentFlowUser()
 std::optional<QString> FindFlowType(int kind) { return FindFlowType(gConnection, gCurrentUser.Department.code, kind); }
 
 std::optional<QString> FindApprover(const QString& flow) { return FindApprover(gConnection, CurrentFlowUser(), flow); }
+
+FlowCondition PendingFlowCondition(const FlowUser& user, const QString& flowColumn, const QString& departmentColumn)
+{
+    const QString department = user.department.isEmpty() ? kUnassignedDepartment : user.department;
+    const QString position = user.position.isEmpty() ? kNoPosition : user.position;
+    const QString like = flowColumn + QStringLiteral(" LIKE ?") + kLikeEscape;
+    const auto token = [](const QString& code, const char* end) {
+        return LikeContainsPattern(QLatin1Char('{') + code + QLatin1String(end));
+    };
+    FlowCondition condition;
+    condition.sql = QStringLiteral("(%1 OR %1 OR (%1 AND %2 = ?) OR %1)")
+                        .arg(like, departmentColumn);
+    condition.values = {token(user.employee, "$}"), token(department, "$}"), token(position, "#}"),
+                        user.department, token(position, "$}")};
+    return condition;
+}

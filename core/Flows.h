@@ -15,6 +15,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 
 #include <optional>
 
@@ -61,3 +62,16 @@ QString ChooseApprover(const QStringList& tokensLastStepFirst, const FlowUser& u
 // (case-sensitive), with an empty department or position standing as
 // "{$未分配}" or "{$无职位}".
 bool FlowStepNamesUser(const QString& tokens, const FlowUser& user);
+
+// The condition "this document's step names the user" over a table or view
+// with the step tokens in flowColumn and the document's department in
+// departmentColumn: the user's own token, his department's, his position's
+// ("$" anywhere, "#" only in the document's own department). The user's
+// codes are bound (as literal substrings) in the order of the "?" in sql.
+// It matches what FlowStepNamesUser matches for that document.
+struct FlowCondition {
+    QString sql;
+    QVariantList values;
+};
+FlowCondition PendingFlowCondition(const FlowUser& user, const QString& flowColumn = QStringLiteral("流程"),
+                                   const QString& departmentColumn = QStringLiteral("部门编号"));
