@@ -553,7 +553,9 @@ private:
             return false;
         // Foreign keys are enforced as PostgreSQL enforces them.
         return datalayer::runStatements(
-            db, {QStringLiteral("PRAGMA journal_mode=WAL"), QStringLiteral("PRAGMA foreign_keys=ON")}, error);
+            db, {QStringLiteral("PRAGMA journal_mode=WAL"), QStringLiteral("PRAGMA foreign_keys=ON"),
+                 QStringLiteral("PRAGMA cache_size=-32768")},
+            error);
     }
 };
 
