@@ -138,9 +138,15 @@ bool LoadDemoData(ConnectionObject& db, QString* error)
         {insertEmployee,
          {QStringLiteral("1000002"), QStringLiteral("100002"), QString::fromUtf8(kDemoKeeper.name), QStringLiteral("30001"),
           QStringLiteral("仓管员"), QStringLiteral("20001"), QStringLiteral("30001"),
-          PasswordDigest(QString::fromUtf8(kDemoKeeper.password)), QStringLiteral("$1$")}},
+          PasswordDigest(QString::fromUtf8(kDemoKeeper.password)), QStringLiteral("$1$27$52$56$")}},
         {QStringLiteral("INSERT INTO 仓库查看权限(仓库编号,员工编号) VALUES(?,?)"), {QStringLiteral("80001"), QStringLiteral("1000001")}},
         {QStringLiteral("INSERT INTO 仓库查看权限(仓库编号,员工编号) VALUES(?,?)"), {QStringLiteral("80001"), QStringLiteral("1000002")}},
+        // A purchase entered in 仓储部 waits for the administrator's approval.
+        {QStringLiteral("INSERT INTO 流程控制(编号,名称,审批员名称,审批员编号,前审批员编号,新流程类型) VALUES(?,?,?,?,?,?)"),
+         {QStringLiteral("LCKZ20260101001"), QStringLiteral("采购审批"), QString::fromUtf8(kDemoAdmin.name),
+          QStringLiteral("{1000001$}"), QStringLiteral(""), QStringLiteral("20260101001")}},
+        {QStringLiteral("INSERT INTO 流程绑定(流程类型,部门编号,单据类型) VALUES(?,?,?)"),
+         {QStringLiteral("20260101001"), QStringLiteral("30001"), 7}},
     };
     if (!db.beginTrans()) {
         if (error)
