@@ -1,7 +1,8 @@
 #pragma once
 // The review window tests: the demo database with the administrator
 // (1000001, company 20001) logged in, stored documents written straight into
-// 库单信息 and 库房明细, and the review window of a kind opened with the
+// 库单信息 and 库房明细 by the warehouse keeper (1000002) with a one-step
+// flow, and the review window of a kind opened with the
 // document handed over as the openers hand it.
 //
 // Demo rows used: warehouse 主仓库 80001, partners 华东五金有限公司 150003
@@ -56,11 +57,15 @@ protected:
     void store(const Doc& d)
     {
         run(QStringLiteral("INSERT INTO 库单信息 (编号, 经手人, 仓库编号, 收货仓编号, 供应商编号, 申请人, 备注, 操作时间, "
-                           "用户时间, 现付金额, 发票号, 单据类型, 状态, 流程, 方式, 原单号) "
-                           "VALUES (?, '1000001', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                           "用户时间, 现付金额, 发票号, 单据类型, 状态, 流程, 方式, 原单号, 流程类型) "
+                           "VALUES (?, '1000002', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
             {d.number, d.warehouse, nullable(d.target), nullable(d.partner), nullable(d.applicant), nullable(d.remark),
              QDateTime(QDate(2026, 3, 8), QTime(9, 0)), QDateTime(QDate(2026, 3, 7), QTime(0, 0)), d.cash,
-             nullable(d.invoice), KindCode(d.kind), d.state, d.flow, nullable(d.method), nullable(d.original)});
+             nullable(d.invoice), KindCode(d.kind), d.state, d.flow, nullable(d.method), nullable(d.original),
+             QStringLiteral("LC") + d.number});
+        // A flow of the one step the document waits at.
+        run(QStringLiteral("INSERT INTO 流程控制 (编号, 名称, 审批员编号, 新流程类型) VALUES (?, ?, ?, ?)"),
+            {QStringLiteral("LCKZ") + d.number, d.number, d.flow, QStringLiteral("LC") + d.number});
     }
     // A stored line; quantity signed as the save stores it.
     void storeLine(const QString& number, DocumentKind kind, const QString& warehouse, const QString& goods,

@@ -219,7 +219,7 @@ TEST_F(ReviewEditingTest, SalesCorrectionsStoreIssuesAndTheReceiverChosen)
               (QList<QStringList>{{"<null>", "150004"}}));
     EXPECT_EQ(storedLines(QStringLiteral("XS001")),
               (QList<QStringList>{{"13000006", "-2", "75", "<null>", "<null>", "9", "0", "80001", "20001"},
-                                  {"BG13000004", "-5", "2.3", "<null>", "A-01", "9", "0", "80001", "20001"}}));
+                                  {"BG13000004", "-5", "2.3", "日常办公", "A-01", "9", "0", "80001", "20001"}}));
 }
 
 TEST_F(ReviewEditingTest, AStepWithoutTheKindsTokenKeepsTheLines)

@@ -49,6 +49,7 @@ TEST_F(ReviewWindowsTest, EachKindShowsItsHeaderAndLines)
         {K::GoodsCollection, "GoodsCollectionReviewWindow", "物品领用", "领货单", "", "", issue, "", "3"},
         {K::LossReport, "LossReportViewWindow", "物品报损", "报损单", "", "", issue, "编号", "3"},
     };
+    const QString keeper = scalar(QStringLiteral("SELECT 名称 FROM 员工信息 WHERE 编号 = '1000002'"));
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.window);
@@ -79,7 +80,7 @@ TEST_F(ReviewWindowsTest, EachKindShowsItsHeaderAndLines)
         EXPECT_EQ(w->form()->windowTitle(), QString::fromUtf8(c.title));
         EXPECT_EQ(ctl<QLabel>(w, "标签7")->text(), QString::fromUtf8(c.heading));
         EXPECT_EQ(ctl<QLineEdit>(w, "Edit_单号")->text(), number);
-        EXPECT_EQ(ctl<QLineEdit>(w, "Edit_经手人")->text(), gCurrentUser.Employee.name);
+        EXPECT_EQ(ctl<QLineEdit>(w, "Edit_经手人")->text(), keeper);
         EXPECT_EQ(ctl<QLineEdit>(w, "Edit_备注")->text(), QStringLiteral("备注a,,b"));
         EXPECT_EQ(ctl<QDateEdit>(w, "Time_日期")->date(), QDate(2026, 3, 7));
         EXPECT_EQ(ctl<QComboBox>(w, "CB_仓库")->currentText(), QStringLiteral("主仓库"));
