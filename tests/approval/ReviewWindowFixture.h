@@ -11,7 +11,8 @@
 
 #include "approval/AssemblyReviewWindow.h"
 #include "approval/StockReviewWindow.h"
-#include "masterdata/GoodsTestSupport.h"
+#include "documents/DocumentLines.h"
+#include "documents/EntryWindowFixture.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -19,17 +20,16 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include <ostream>
 
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
-
-class ReviewTest : public GoodsTest {
+class ReviewTest : public EntryWindowTest {
 protected:
     void SetUp() override
     {
-        GoodsTest::SetUp();
+        EntryWindowTest::SetUp();
         driver.setNow(QDateTime(QDate(2026, 3, 9), QTime(10, 0)));
     }
+
+    Runtime& rt = Runtime::instance();
 
     struct Doc {
         QString number;
@@ -91,15 +91,7 @@ protected:
     }
 
     template <class T = QWidget>
-    static T* ctl(WindowBase* w, const char* name)
-    {
-        return w->control<T>(QString::fromUtf8(name));
-    }
-    static void press(WindowBase* w, const char* button)
-    {
-        ctl<QPushButton>(w, button)->click();
-        ProcessEvents();
-    }
+    static T* ctl(WindowBase* w, const char* name) { return w->control<T>(QString::fromUtf8(name)); }
     static QStringList headers(const GridObject& g)
     {
         QStringList out;
@@ -113,32 +105,6 @@ protected:
         for (int c = 0; c < g.cols(); ++c)
             if (g.colHidden(c))
                 out << g.textMatrix(0, c);
-        return out;
-    }
-    static QList<QStringList> lines(const GridObject& g, std::initializer_list<int> cols)
-    {
-        QList<QStringList> out;
-        for (int r = 1; r < g.rows(); ++r) {
-            QStringList line;
-            for (int c : cols)
-                line << g.textMatrix(r, c);
-            out << line;
-        }
-        return out;
-    }
-    // Rows of a query as texts (NULL as "<null>").
-    QList<QStringList> rows(const QString& sql, const QVariantList& values = {})
-    {
-        RecordsetObject rs;
-        rs.setActiveConnection(db);
-        EXPECT_TRUE(rs.open(sql, values)) << sql.toStdString() << ": " << db.firstErrorText().toStdString();
-        QList<QStringList> out;
-        for (const QVariantList& row : rs.rows()) {
-            QStringList texts;
-            for (const QVariant& v : row)
-                texts << (v.isNull() || !v.isValid() ? QStringLiteral("<null>") : VariantToText(v));
-            out << texts;
-        }
         return out;
     }
 };

@@ -9,7 +9,6 @@
 #include "masterdata/StaffWindow.h"
 
 #include <QAction>
-#include <QCheckBox>
 #include <QMenu>
 #include <QPointer>
 
@@ -48,62 +47,24 @@ protected:
         storeLine(number, d.kind, QStringLiteral("80001"), QStringLiteral("13000006"), -2, 75);
     }
 
-    // Types a cell as the user does; false when the grid refused the edit.
     static bool type(StockReviewWindow* w, int row, int col, const QString& text)
     {
-        bool cancel = false;
-        w->grid().events().beforeEdit(row, col, cancel);
-        if (cancel)
-            return false;
-        w->grid().setTextMatrix(row, col, text);
-        w->grid().events().afterEdit(row, col);
-        return true;
+        return EntryWindowTest::type(w->grid(), row, col, text);
     }
 
     // 添加, picking the goods (with a warehouse: its stock row of the batch).
     void addGoods(StockReviewWindow* w, const QString& goods, const QString& batch = QString())
     {
-        driver.onModal(QStringLiteral("GoodsCatalogWindow"), [goods, batch](WindowBase* window) {
-            QPointer<GoodsCatalogWindow> picker = qobject_cast<GoodsCatalogWindow*>(window);
-            ASSERT_NE(picker, nullptr);
-            picker->control<QCheckBox>(QStringLiteral("Chk_不关闭"))->setChecked(true);
-            doubleClickRow(picker->grid(), rowWith(picker->grid(), 0, goods));
-            if (picker && picker->batchMode())
-                doubleClickRow(picker->grid(), rowWith(picker->grid(), 8, batch));
-            if (picker && !picker->isClosed())
-                picker->close();
-        });
-        press(w, "Button_添加");
-    }
-    static int rowWith(const GridObject& g, int col, const QString& text)
-    {
-        for (int r = 1; r < g.rows(); ++r)
-            if (g.textMatrix(r, col) == text)
-                return r;
-        ADD_FAILURE() << "no row with " << text.toStdString();
-        return -1;
-    }
-    static void doubleClickRow(GridObject& g, int row)
-    {
-        if (row < 1)
-            return;
-        g.showCell(row, 1);
-        gridtest::doubleClick(g.widget()->viewport(), gridtest::cellCenter(g, row, 2));
-        ProcessEvents();
+        pickNext(goods, batch);
+        click(w, "Button_添加");
     }
     // Double-clicks 北方商贸 in the open partner picker.
     void pickPartner()
     {
         auto* picker = qobject_cast<PartnerWindow*>(rt.findWindow(QStringLiteral("PartnerWindow")));
         ASSERT_NE(picker, nullptr);
-        int row = -1;
-        for (int r = 1; r < picker->grid().rows(); ++r)
-            for (int c = 0; c < picker->grid().cols(); ++c)
-                if (picker->grid().textMatrix(r, c) == u"北方商贸")
-                    row = r;
-        ASSERT_GT(row, 0);
-        gridtest::doubleClick(picker->grid().widget()->viewport(), gridtest::cellCenter(picker->grid(), row, 1));
-        ProcessEvents();
+        doubleClickRow(picker->grid(), rowWith(picker->grid(), picker->grid().colByHeader(QStringLiteral("名称")),
+                                               QStringLiteral("北方商贸")));
     }
 
     QList<QStringList> storedLines(const QString& number)
@@ -154,19 +115,19 @@ TEST_F(ReviewEditingTest, PurchaseCorrectionsAreWrittenAndPostedOnApproval)
 
     // The purchase deletes the current line without asking.
     w->grid().setRow(1);
-    press(w, "Button_删除");
+    click(w, "Button_删除");
     ASSERT_EQ(w->grid().rows(), 3);
     EXPECT_EQ(w->statusPane(2), QStringLiteral("金额：80"));
     EXPECT_EQ(ctl<QLineEdit>(w, "Edit_记账")->text(), QStringLiteral("70"));
 
-    press(w, "Button_选择供应商");
+    click(w, "Button_选择供应商");
     pickPartner();
     EXPECT_EQ(w->partyBox()->text(), QStringLiteral("北方商贸"));
     ctl<QLineEdit>(w, "Edit_备注")->setText(QStringLiteral("a,,b"));
 
     const QPointer<WindowBase> guard(w);
     driver.answerMessages({IDOK});
-    press(w, "Button_审核");
+    click(w, "Button_审核");
     EXPECT_TRUE(guard.isNull());
     EXPECT_EQ(driver.messageTexts(), QStringList{QStringLiteral("更新库存信息成功！")});
 
@@ -203,7 +164,7 @@ TEST_F(ReviewEditingTest, SalesCorrectionsStoreIssuesAndTheReceiverChosen)
     // The sales window asks before deleting; No keeps the line.
     w->grid().setRow(1);
     driver.answerMessages({IDNO});
-    press(w, "Button_删除");
+    click(w, "Button_删除");
     EXPECT_EQ(w->grid().rows(), 3);
 
     w->receiverMenu()->findChild<QAction*>(QStringLiteral("合作伙伴"))->trigger();
@@ -212,7 +173,7 @@ TEST_F(ReviewEditingTest, SalesCorrectionsStoreIssuesAndTheReceiverChosen)
     EXPECT_EQ(w->receiverKind(), ReceiverKind::Partner);
 
     driver.answerMessages({IDOK});
-    press(w, "Button_审核");
+    click(w, "Button_审核");
     EXPECT_EQ(driver.messageTexts().value(1), QStringLiteral("更新库存信息成功！"));
     EXPECT_EQ(rows(QStringLiteral("SELECT COALESCE(申请人, '<null>'), 供应商编号 FROM 库单信息 WHERE 编号 = ?"),
                    {QStringLiteral("XS001")}),
@@ -247,9 +208,9 @@ TEST_F(ReviewEditingTest, AStepWithoutTheKindsTokenKeepsTheLines)
         EXPECT_EQ(w->grid().editable(), flexEDNone);
         EXPECT_FALSE(type(w, 1, 4, QStringLiteral("9")));
         // No picker opens (the strict driver fails on one) and no line goes.
-        press(w, "Button_添加");
+        click(w, "Button_添加");
         w->grid().setRow(1);
-        press(w, "Button_删除");
+        click(w, "Button_删除");
         EXPECT_EQ(w->grid().rows(), before.size() + 1);
         w->close();
         ProcessEvents();
@@ -281,7 +242,7 @@ TEST_F(ReviewEditingTest, CorrectionsAreRefusedBeforeTheTransaction)
         ASSERT_NE(w, nullptr);
         ASSERT_TRUE(type(w, c.row, c.col, QString::fromUtf8(c.text)));
         driver.answerMessages({IDOK});
-        press(w, "Button_审核");
+        click(w, "Button_审核");
         EXPECT_EQ(driver.messageTexts(), QStringList{QString::fromUtf8(c.message)});
         driver.messages.clear();
         EXPECT_EQ(storedLines(number), before);
@@ -307,7 +268,7 @@ TEST_F(ReviewEditingTest, AWarehouseTheUserMayNotSeeIsNotChosen)
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(ctl<QComboBox>(w, "CB_仓库")->currentIndex(), -1);
     driver.answerMessages({IDOK});
-    press(w, "Button_审核");
+    click(w, "Button_审核");
     EXPECT_EQ(driver.messageTexts(), QStringList{QStringLiteral("请完整填写采购单据信息！")});
 }
 
@@ -321,7 +282,7 @@ TEST_F(ReviewEditingTest, AStepPassedSinceLoadingWritesNothing)
     // Another approver moved the document on meanwhile.
     run(QStringLiteral("UPDATE 库单信息 SET 流程 = '{1000001$}' WHERE 编号 = 'CG301'"));
     driver.answerMessages({IDOK});
-    press(w, "Button_审核");
+    click(w, "Button_审核");
     EXPECT_EQ(driver.messageTexts(), QStringList{kNotWaitingMessage});
     EXPECT_EQ(storedLines(QStringLiteral("CG301")), before);
     EXPECT_EQ(scalar(QStringLiteral("SELECT 状态 FROM 库单信息 WHERE 编号 = 'CG301'")), QStringLiteral("0"));

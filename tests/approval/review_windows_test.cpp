@@ -140,7 +140,7 @@ TEST_F(ReviewWindowsTest, LossReportConfirmCloses)
     StockReviewWindow* w = openReview("LossReportViewWindow", QStringLiteral("BS001"));
     ASSERT_NE(w, nullptr);
     const QPointer<WindowBase> guard(w);
-    press(w, "Button_保存");
+    click(w, "Button_保存");
     EXPECT_TRUE(guard.isNull());
 }
 
@@ -244,7 +244,7 @@ TEST_F(ReviewWindowsTest, PrintingShowsTheVisibleColumnsOrTheTemplate)
         storeLine(number, c.kind, QStringLiteral("80001"), QStringLiteral("13000006"), -2, 79);
         StockReviewWindow* w = openReview(c.window, number);
         ASSERT_NE(w, nullptr);
-        press(w, "Button_打印");
+        click(w, "Button_打印");
         ASSERT_EQ(shown.size(), 1u);
         EXPECT_EQ(shown[0].title(), QString::fromUtf8(c.title));
         EXPECT_EQ(shown[0].recordCount(), 1);
@@ -277,7 +277,7 @@ TEST_F(ReviewWindowsTest, PrintingShowsTheVisibleColumnsOrTheTemplate)
         ASSERT_NE(w, nullptr);
         // The date as the user left it is printed.
         ctl<QDateEdit>(w, "Time_日期")->setDate(QDate(2026, 3, 1));
-        press(w, "Button_打印");
+        click(w, "Button_打印");
         ASSERT_EQ(shown.size(), 1u);
         const ReportObject& r = shown[0];
         EXPECT_EQ(r.parameter(QStringLiteral("参数1")), QString::fromUtf8(t.title));
