@@ -176,59 +176,52 @@ void StockReviewWindow::onCreate()
 
 void StockReviewWindow::arrangeControls()
 {
-    struct Party {
+    // Each kind's second header row: the box beside Label_对方 and the one
+    // beside Label_附加, with their captions.
+    struct Row {
         K kind;
-        QLineEdit* Ui::StockReviewWindow::*box;
-        const char* caption;
+        QWidget* left;
+        const char* leftCaption;
+        QWidget* right;
+        const char* rightCaption;
     };
-    using U = Ui::StockReviewWindow;
-    static const Party parties[] = {
-        {K::OtherIssue, &U::Edit_收货人, "收货方："},    {K::PurchaseReceipt, &U::Edit_供应商, "供应商："},
-        {K::SalesReturn, &U::Edit_退货方, "客  户："},   {K::SalesIssue, &U::Edit_收货方, "客  户："},
-        {K::PurchaseReturn, &U::Edit_供货方, "供应商："}, {K::MaterialIssue, &U::Edit_领料方, "领料方："},
+    const Row rows[] = {
+        {K::OtherReceipt, ui.CB_供应商, "供应商：", ui.CB_方式, "方  式："},
+        {K::OtherIssue, ui.Edit_收货人, "收货方：", ui.CB_方式, "方  式："},
+        {K::Transfer, ui.CB_收货仓, "收货仓：", nullptr, ""},
+        {K::GoodsCollection, ui.CB_收货仓, "收货仓：", nullptr, ""},
+        {K::PurchaseReceipt, ui.Edit_供应商, "供应商：", nullptr, ""},
+        {K::SalesReturn, ui.Edit_退货方, "客  户：", ui.Edit_原单号, "原单号："},
+        {K::SalesIssue, ui.Edit_收货方, "客  户：", nullptr, ""},
+        {K::PurchaseReturn, ui.Edit_供货方, "供应商：", ui.Edit_原单号, "原单号："},
+        {K::ProductionReceipt, nullptr, "", ui.Time_生产日期, "生产日期："},
+        {K::MaterialIssue, ui.Edit_领料方, "领料方：", nullptr, ""},
     };
-    const char* partyCaption = "";
-    for (const Party& p : parties)
-        if (p.kind == m_kind) {
-            m_partyBox = ui.*p.box;
-            partyCaption = p.caption;
-        }
-    for (QLineEdit* box : {ui.Edit_收货人, ui.Edit_供应商, ui.Edit_退货方, ui.Edit_收货方, ui.Edit_供货方, ui.Edit_领料方})
-        box->setVisible(box == m_partyBox);
+    Row row{m_kind, nullptr, "", nullptr, ""};
+    for (const Row& r : rows)
+        if (r.kind == m_kind)
+            row = r;
+    QWidget* left = row.left;
+    QWidget* right = row.right;
+    for (QWidget* w : std::initializer_list<QWidget*>{ui.CB_供应商, ui.CB_收货仓, ui.Edit_收货人, ui.Edit_供应商, ui.Edit_退货方,
+                                                      ui.Edit_收货方, ui.Edit_供货方, ui.Edit_领料方})
+        w->setVisible(w == left);
+    for (QWidget* w : std::initializer_list<QWidget*>{ui.CB_方式, ui.Edit_原单号, ui.Time_生产日期})
+        w->setVisible(w == right);
+    ui.Label_对方->setText(QString::fromUtf8(row.leftCaption));
+    ui.Label_对方->setVisible(left != nullptr);
+    ui.Label_附加->setText(QString::fromUtf8(row.rightCaption));
+    ui.Label_附加->setVisible(right != nullptr);
+    m_partyBox = qobject_cast<QLineEdit*>(left);
     ui.Button_选择供应商->setVisible(m_kind == K::PurchaseReceipt);
     ui.Button_选择收货方->setVisible(m_kind == K::SalesIssue);
-    ui.CB_供应商->setVisible(m_kind == K::OtherReceipt);
-    ui.CB_收货仓->setVisible(hasTargetWarehouse(m_kind));
-    if (m_partyBox)
-        ui.Label_对方->setText(QString::fromUtf8(partyCaption));
-    else if (m_kind == K::OtherReceipt)
-        ui.Label_对方->setText(QStringLiteral("供应商："));
-    else if (hasTargetWarehouse(m_kind))
-        ui.Label_对方->setText(QStringLiteral("收货仓："));
-    ui.Label_对方->setVisible(m_partyBox || m_kind == K::OtherReceipt || hasTargetWarehouse(m_kind));
 
-    QWidget* extra = nullptr;
-    if (isOneOf(m_kind, {K::OtherReceipt, K::OtherIssue})) {
-        extra = ui.CB_方式;
-        ui.Label_附加->setText(QStringLiteral("方  式："));
-    } else if (isOneOf(m_kind, {K::SalesReturn, K::PurchaseReturn})) {
-        extra = ui.Edit_原单号;
-        ui.Label_附加->setText(QStringLiteral("原单号："));
-    } else if (m_kind == K::ProductionReceipt) {
-        extra = ui.Time_生产日期;
-        ui.Label_附加->setText(QStringLiteral("生产日期："));
-    }
-    for (QWidget* w : std::initializer_list<QWidget*>{ui.CB_方式, ui.Edit_原单号, ui.Time_生产日期})
-        w->setVisible(w == extra);
-    ui.Label_附加->setVisible(extra != nullptr);
-
+    // Only receipts carry a document-wide invoice; elsewhere the remark takes the row.
     const bool invoice = isOneOf(m_kind, {K::OtherReceipt, K::PurchaseReceipt});
     ui.Label_发票号->setVisible(invoice);
     ui.Edit_发票号->setVisible(invoice);
-    if (!invoice)
-        ui.Edit_备注->resize(ui.Edit_单号->geometry().right() - ui.Edit_备注->x() + 1, ui.Edit_备注->height());
-    else
-        ui.Edit_备注->resize(100, ui.Edit_备注->height());
+    const int remarkRight = invoice ? ui.Label_发票号->x() - 12 : ui.Edit_单号->geometry().right();
+    ui.Edit_备注->resize(remarkRight - ui.Edit_备注->x() + 1, ui.Edit_备注->height());
     if (m_kind == K::ProductionReceipt)
         ui.Label_单号->setText(QStringLiteral("单 据 号："));
 
@@ -292,6 +285,8 @@ void StockReviewWindow::fillHeader()
     } else if (m_partyBox) {
         m_partyBox->setText(h.party);
     }
+    if (m_partyBox)
+        m_partyBox->setCursorPosition(0);  // a long name shows its beginning
     if (isOneOf(m_kind, {K::PurchaseReceipt, K::SalesIssue}))
         ui.Edit_现金付款->setText(h.cash);
 }
@@ -460,6 +455,7 @@ void StockReviewWindow::pickParty(ReceiverKind kind)
             return;
         m_partyCode = texts.value(0);
         m_partyBox->setText(texts.value(1));
+        m_partyBox->setCursorPosition(0);
         if (m_kind == K::SalesIssue)
             m_receiverKind = kind;
     };
