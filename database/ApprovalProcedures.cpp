@@ -55,6 +55,22 @@ QString departmentCode(const QString& department)
 // Never a null text: a null QString binds NULL, and '' = NULL is false.
 QString nonNull(const QString& text) { return text.isNull() ? QStringLiteral("") : text; }
 
+// The user's codes as the tokens are matched: his department ('' when he
+// has none; the "#" test compares it with the document's), the token text
+// standing for it, and his position or its stand-in.
+struct Codes {
+    QString department;
+    QString departmentToken;
+    QString position;
+};
+
+Codes codesOf(const FlowTokenUser& user)
+{
+    const QString department = nonNull(departmentCode(user.department));
+    return {department, department.isEmpty() ? kUnassignedDepartment : department,
+            user.position.isEmpty() ? kNoPosition : user.position};
+}
+
 QString token(const QString& code, const char* end) { return QLatin1Char('{') + code + QLatin1String(end); }
 
 bool fail(ProcedureCall& call, const QString& why)
@@ -314,29 +330,25 @@ bool reverseDocument(ProcedureCall& call)
 
 bool FlowTokensNameUser(const QString& tokens, const FlowTokenUser& user, const QString& documentDepartment)
 {
-    const QString department = departmentCode(user.department);
-    const QString departmentToken = department.isEmpty() ? kUnassignedDepartment : department;
-    const QString position = user.position.isEmpty() ? kNoPosition : user.position;
+    const Codes c = codesOf(user);
     const auto names = [&](const QString& code, const char* end) {
         return tokens.contains(token(code, end), Qt::CaseSensitive);
     };
-    return names(user.employee, "$}") || names(departmentToken, "$}")
-           || (names(position, "#}") && documentDepartment == department) || names(position, "$}");
+    return names(user.employee, "$}") || names(c.departmentToken, "$}")
+           || (names(c.position, "#}") && documentDepartment == c.department) || names(c.position, "$}");
 }
 
 FlowTokenCondition FlowTokensConditionSql(const FlowTokenUser& user, const QString& flowColumn,
                                           const QString& departmentColumn)
 {
-    const QString department = departmentCode(user.department);
-    const QString departmentToken = department.isEmpty() ? kUnassignedDepartment : department;
-    const QString position = user.position.isEmpty() ? kNoPosition : user.position;
+    const Codes c = codesOf(user);
     // "Contains" as REPLACE removing the token: literal and case-sensitive
     // on both engines (SQLite's LIKE ignores the case of ASCII letters).
     const QString contains = QStringLiteral("REPLACE(%1, ?, '') <> %1").arg(flowColumn);
     FlowTokenCondition condition;
     condition.sql = QStringLiteral("(%1 OR %1 OR (%1 AND COALESCE(%2, '') = ?) OR %1)").arg(contains, departmentColumn);
-    condition.values = {token(user.employee, "$}"), token(departmentToken, "$}"), token(position, "#}"),
-                        nonNull(department), token(position, "$}")};
+    condition.values = {token(user.employee, "$}"), token(c.departmentToken, "$}"), token(c.position, "#}"),
+                        c.department, token(c.position, "$}")};
     return condition;
 }
 
