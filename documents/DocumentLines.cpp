@@ -133,12 +133,12 @@ void NormaliseBoundGrid(GridObject& grid)
     }
 }
 
-LineTotals SumDocumentLines(const GridObject& grid)
+LineTotals SumDocumentLines(const GridObject& grid, int quantityCol, int amountCol)
 {
     LineTotals totals;
     for (int row = 1; row < grid.rows(); ++row) {
-        totals.quantity += LineTextNumber(grid.textMatrix(row, LineCol::Quantity));
-        totals.amount += LineTextNumber(grid.textMatrix(row, LineCol::Amount));
+        totals.quantity += LineTextNumber(grid.textMatrix(row, quantityCol));
+        totals.amount += LineTextNumber(grid.textMatrix(row, amountCol));
     }
     return totals;
 }

@@ -69,8 +69,9 @@ struct LineTotals {
     double amount = 0;
 };
 // The sum of 数量 (column 5) and of 金额 (column 7) over the lines; a cell
-// that holds no number counts 0.
-LineTotals SumDocumentLines(const GridObject& grid);
+// that holds no number counts 0. Grids without 行号 name their columns.
+LineTotals SumDocumentLines(const GridObject& grid, int quantityCol = LineCol::Quantity,
+                            int amountCol = LineCol::Amount);
 // The status-bar texts of the totals: "数量：3.5" and "金额：13.38" (the
 // amount rounded to two decimals, the quantity as it is).
 QString QuantityTotalText(const LineTotals& totals);

@@ -1,0 +1,70 @@
+#include "approval/AssemblyReviewWindow.h"
+
+#include "approval/Approval.h"
+#include "approval/ReviewData.h"
+#include "core/Globals.h"
+#include "core/GridSetup.h"
+#include "documents/DocumentLines.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStatusBar>
+
+WB_REGISTER_WINDOW(AssemblyReviewWindow);
+
+AssemblyReviewWindow::AssemblyReviewWindow() : WindowBase(QStringLiteral("AssemblyReviewWindow"))
+{
+    setupForm(ui);
+}
+
+void AssemblyReviewWindow::onCreate()
+{
+    m_number = handOver().documentNumber;
+    form()->setWindowTitle(QStringLiteral("物品装拆"));
+    ui.状态条1->addWidget(new QLabel(QStringLiteral("统计"), ui.状态条1));
+
+    // Nothing checks that the document exists: a missing one shows empty.
+    const std::optional<ReviewHeader> header = LoadReviewHeader(gConnection, DocumentKind::Assembly, m_number);
+    if (header && header->found) {
+        ui.Edit_经手人->setText(header->handler);
+        ui.Edit_单号->setText(header->number);
+        ui.Edit_备注->setText(header->remark);
+        if (header->date.isValid())
+            ui.Time_日期->setDate(header->date);
+        ui.CB_仓库->addItem(header->warehouseName, header->warehouse);
+        ui.CB_仓库->setCurrentIndex(0);
+    }
+    bind(m_materials, m_materialLines, ui.外形框3, false);
+    bind(m_products, m_productLines, ui.外形框4, true);
+
+    connect(ui.Button_审核, &QPushButton::clicked, this, [this] {
+        if (ApproveReviewedDocument(DocumentKind::Assembly, m_number))
+            close();
+    });
+    connect(ui.Button_拒批, &QPushButton::clicked, this, [this] { RejectDocument(m_number); });
+}
+
+void AssemblyReviewWindow::bind(GridObject& grid, RecordsetObject& lines, QWidget* placeholder, bool products)
+{
+    SetupGrid(placeholder, grid, placeholder, 0);
+    grid.setExtendLastCol(true);
+    grid.setEditable(flexEDNone);
+    // Each grid formats itself when its lines arrive.
+    grid.events().afterDataRefresh = [&grid] {
+        NormaliseBoundGrid(grid);
+        SetMoneyColumnFormat(grid, 2, true);
+    };
+    lines.setActiveConnection(gConnection);
+    if (OpenReviewLines(lines, DocumentKind::Assembly, m_number, QString(),
+                        products ? ReviewLinePart::Products : ReviewLinePart::Materials))
+        grid.setDataSource(lines);
+}
+
+void AssemblyReviewWindow::onDestroy()
+{
+    m_materialLines.close();
+    m_productLines.close();
+}

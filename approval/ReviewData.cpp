@@ -1,0 +1,288 @@
+#include "approval/ReviewData.h"
+
+#include "core/DataAccess.h"
+#include "platform/data/SqlDialect.h"
+
+#include <QDateTime>
+
+#include <cmath>
+
+namespace {
+
+using K = DocumentKind;
+
+// The joins every header shares: the handler and the warehouse.
+const char* const kHandlerAndWarehouse =
+    " FROM 库单信息 LEFT JOIN 员工信息 ON 库单信息.经手人 = 员工信息.编号"
+    " LEFT JOIN 仓库信息 ON 库单信息.仓库编号 = 仓库信息.编号";
+// The partner, and the receiving employee as 收货人信息.
+const char* const kParties =
+    " LEFT JOIN 供应商信息 ON 库单信息.供应商编号 = 供应商信息.编号"
+    " LEFT JOIN 员工信息 AS 收货人信息 ON 库单信息.申请人 = 收货人信息.编号";
+const char* const kByNumber = " WHERE 库单信息.编号 = ?";
+
+QString headerSql(K kind)
+{
+    const QString common = QStringLiteral(
+        "SELECT 员工信息.名称 AS 经手人, 库单信息.编号 AS 编号, 库单信息.用户时间 AS 用户时间, 库单信息.备注 AS 备注, "
+        "库单信息.仓库编号 AS 仓库编号, 仓库信息.名称 AS 仓库名称, 库单信息.状态 AS 状态");
+    QString fields;
+    QString joins = QString::fromUtf8(kHandlerAndWarehouse) + QString::fromUtf8(kParties);
+    switch (kind) {
+    case K::OtherReceipt:
+        fields = QStringLiteral(", 供应商信息.名称 AS 供应商, 库单信息.方式 AS 方式, 库单信息.发票号 AS 发票号");
+        break;
+    case K::OtherIssue:
+        fields = QStringLiteral(", 库单信息.方式 AS 方式, COALESCE(收货人信息.名称, 供应商信息.名称) AS 对方");
+        break;
+    case K::Transfer:
+    case K::GoodsCollection:
+        fields = QStringLiteral(", 库单信息.收货仓编号 AS 收货仓编号, 收货仓库.名称 AS 收货仓名称");
+        joins += QStringLiteral(" LEFT JOIN 仓库信息 AS 收货仓库 ON 库单信息.收货仓编号 = 收货仓库.编号");
+        break;
+    case K::PurchaseReceipt:
+        fields = QStringLiteral(", 供应商信息.名称 AS 供应商, 供应商信息.编号 AS 供应商编号, 库单信息.发票号 AS 发票号, "
+                                "库单信息.现付金额 AS 现付金额");
+        break;
+    case K::SalesReturn:
+        // The partner first, then the employee.
+        fields = QStringLiteral(", COALESCE(供应商信息.名称, 收货人信息.名称) AS 对方, 库单信息.原单号 AS 原单号");
+        break;
+    case K::SalesIssue:
+        fields = QStringLiteral(", 收货人信息.名称 AS 申请人, 收货人信息.编号 AS 申请人编号, 供应商信息.名称 AS 合作伙伴, "
+                                "供应商信息.编号 AS 合作伙伴编号, 库单信息.现付金额 AS 现付金额");
+        break;
+    case K::PurchaseReturn:
+    case K::MaterialIssue:
+    case K::LossReport:
+        fields = QStringLiteral(", COALESCE(收货人信息.名称, 供应商信息.名称) AS 对方, 库单信息.原单号 AS 原单号");
+        break;
+    case K::ProductionReceipt:
+        // A document whose handler or warehouse is gone shows no header.
+        joins = QStringLiteral(" FROM 库单信息 INNER JOIN 员工信息 ON 库单信息.经手人 = 员工信息.编号"
+                               " INNER JOIN 仓库信息 ON 库单信息.仓库编号 = 仓库信息.编号");
+        break;
+    default:
+        break;
+    }
+    return common + fields + joins + QString::fromUtf8(kByNumber);
+}
+
+QString field(const RecordsetObject& rs, const char* name)
+{
+    const QString n = QString::fromUtf8(name);
+    return rs.fieldIndex(n) < 0 ? QString() : rs.text(n);
+}
+
+QDate dateOf(const QString& text)
+{
+    return QDate::fromString(text.left(10), QStringLiteral("yyyy-MM-dd"));
+}
+
+QVariant nullIfEmpty(const QString& text) { return text.isEmpty() ? QVariant() : QVariant(text); }
+
+// A cell that holds a number and nothing else.
+std::optional<double> numberIn(const QString& text)
+{
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+bool isPurchase(const ReviewCorrection& c) { return c.kind == K::PurchaseReceipt; }
+
+QString lineFailure(const ReviewCorrection& c, const QString& name)
+{
+    return (isPurchase(c) ? QStringLiteral("保存采购商品信息'") : QStringLiteral("保存出库商品信息'")) + name +
+           QStringLiteral("'出错！");
+}
+
+}  // namespace
+
+std::optional<ReviewHeader> LoadReviewHeader(ConnectionObject& connection, DocumentKind kind, const QString& number)
+{
+    RecordsetObject rs;
+    rs.setActiveConnection(connection);
+    if (!rs.open(headerSql(kind), {number}))
+        return std::nullopt;
+    ReviewHeader h;
+    if (!rs.hasRow())
+        return h;
+    h.found = true;
+    h.number = field(rs, "编号");
+    h.handler = field(rs, "经手人");
+    h.date = dateOf(field(rs, "用户时间"));
+    h.remark = field(rs, "备注");
+    h.warehouse = field(rs, "仓库编号");
+    h.warehouseName = field(rs, "仓库名称");
+    h.targetWarehouse = field(rs, "收货仓编号");
+    h.targetWarehouseName = field(rs, "收货仓名称");
+    h.supplier = field(rs, "供应商");
+    h.supplierCode = field(rs, "供应商编号");
+    h.party = field(rs, "对方");
+    h.applicant = field(rs, "申请人");
+    h.applicantCode = field(rs, "申请人编号");
+    h.partner = field(rs, "合作伙伴");
+    h.partnerCode = field(rs, "合作伙伴编号");
+    h.method = field(rs, "方式");
+    h.invoice = field(rs, "发票号");
+    h.original = field(rs, "原单号");
+    h.cash = field(rs, "现付金额");
+    bool ok = false;
+    const int state = field(rs, "状态").toInt(&ok);
+    h.state = ok ? state : -1;
+    return h;
+}
+
+bool OpenReviewLines(RecordsetObject& lines, DocumentKind kind, const QString& number, const QString& sourceWarehouse,
+                     ReviewLinePart part)
+{
+    const QString goods = QStringLiteral("SELECT 库房明细.商品编号 AS 编号, 商品信息.名称 AS 名称, 商品信息.规格 AS 规格, "
+                                         "商品信息.单位 AS 单位, ");
+    const QString receipt = QStringLiteral("库房明细.数量 AS 数量, 库房明细.单价 AS 单价, "
+                                           "库房明细.数量 * 库房明细.单价 AS 金额, 库房明细.摘要 AS 摘要");
+    const QString issue = QStringLiteral("ABS(库房明细.数量) AS 数量, 库房明细.单价 AS 单价, "
+                                         "ABS(库房明细.数量) * 库房明细.单价 AS 金额, 库房明细.发票号 AS 发票号, "
+                                         "库房明细.摘要 AS 摘要");
+    // Lines whose goods row is gone are left out, except where a document
+    // moves between warehouses or is assembled.
+    const QString inner = QStringLiteral(" FROM 库房明细 INNER JOIN 商品信息 ON 库房明细.商品编号 = 商品信息.编号");
+    const QString outer = QStringLiteral(" FROM 库房明细 LEFT JOIN 商品信息 ON 库房明细.商品编号 = 商品信息.编号");
+    const QString order = QStringLiteral(" ORDER BY 库房明细.ID");
+    const QString byNumber = QStringLiteral(" WHERE 库房明细.单据编号 = ?");
+
+    switch (kind) {
+    case K::Assembly:
+        if (part == ReviewLinePart::Products)
+            return lines.open(goods + receipt + outer + byNumber + QStringLiteral(" AND 库房明细.数量 > 0") + order,
+                              {number});
+        return lines.open(goods + issue + outer + byNumber + QStringLiteral(" AND 库房明细.数量 < 0") + order, {number});
+    case K::Transfer:
+    case K::GoodsCollection:
+        // Each line is stored for both warehouses; the source's rows list it once.
+        return lines.open(goods + issue + outer + byNumber + QStringLiteral(" AND 库房明细.仓库编号 = ?") + order,
+                          {number, sourceWarehouse});
+    case K::OtherReceipt:
+    case K::SalesReturn:
+    case K::ProductionReceipt:
+        return lines.open(goods + receipt + inner + byNumber + order, {number});
+    case K::PurchaseReceipt:
+        return lines.open(goods + receipt + QStringLiteral(", 库房明细.数量 AS 原有数量") + inner + byNumber + order,
+                          {number});
+    default:
+        return lines.open(goods + issue + inner + byNumber + order, {number});
+    }
+}
+
+std::optional<QString> LoadDocumentFlow(ConnectionObject& connection, const QString& number)
+{
+    RecordsetObject rs;
+    rs.setActiveConnection(connection);
+    if (!rs.open(QStringLiteral("SELECT 流程 FROM 库单信息 WHERE 编号 = ?"), {number}))
+        return std::nullopt;
+    return rs.hasRow() ? rs.text(0) : QString();
+}
+
+bool FlowContainsToken(ConnectionObject& connection, const QString& number, const QString& token, QString* flow)
+{
+    const std::optional<QString> text = LoadDocumentFlow(connection, number);
+    if (flow)
+        *flow = text.value_or(QString());
+    return text && !token.isEmpty() && text->contains(token, Qt::CaseSensitive);
+}
+
+QString EditTokenOf(DocumentKind kind)
+{
+    if (kind == K::PurchaseReceipt)
+        return QStringLiteral("{1*}");
+    if (kind == K::SalesIssue)
+        return QStringLiteral("{9*}");
+    return QString();
+}
+
+QString CheckReviewCorrection(const ReviewCorrection& c)
+{
+    const QString incomplete =
+        isPurchase(c) ? QStringLiteral("请完整填写采购单据信息！") : QStringLiteral("请完整填写出库单据信息！");
+    const bool noWarehouse = c.warehouse.trimmed().isEmpty() || c.warehouse == u"-1";
+    const bool noReceiver = !isPurchase(c) && c.supplier.isEmpty() && c.applicant.isEmpty();
+    if (c.number.isEmpty() || noWarehouse || c.lines.empty() || noReceiver)
+        return incomplete;
+    if (!c.cash.trimmed().isEmpty() && !numberIn(c.cash))
+        return incomplete;
+    for (const ReviewLine& line : c.lines) {
+        const std::optional<double> quantity = numberIn(line.quantity);
+        const std::optional<double> price = numberIn(line.price);
+        if (!quantity || *quantity <= 0 || !price || *price < 0)
+            return lineFailure(c, line.name.trimmed());
+    }
+    return QString();
+}
+
+bool WriteReviewCorrection(ConnectionObject& connection, const ReviewCorrection& c, QString* message)
+{
+    const auto fail = [message](const QString& text) {
+        if (message)
+            *message = text;
+        return false;
+    };
+    // Locked before anything is read, so that a second approver's
+    // corrections or approval wait for ours.
+    RecordsetObject doc;
+    doc.setActiveConnection(connection);
+    if (!doc.open(QStringLiteral("SELECT 状态, 流程 FROM 库单信息 WHERE 编号 = ?") + connection.dialect().forUpdate(),
+                  {c.number}))
+        return fail(QStringLiteral("保存库单信息出错！"));
+    const QString token = EditTokenOf(c.kind);
+    if (!doc.hasRow() || doc.value(0).toInt() != int(DocumentState::Unprocessed) || doc.text(1) != c.loadedFlow ||
+        token.isEmpty() || !c.loadedFlow.contains(token, Qt::CaseSensitive))
+        return fail(kNotWaitingMessage);
+    doc.close();
+
+    double amount = 0;
+    for (const ReviewLine& line : c.lines)
+        amount += numberIn(line.quantity).value_or(0) * numberIn(line.price).value_or(0);
+    const double cash = numberIn(c.cash).value_or(0);
+
+    const bool purchase = isPurchase(c);
+    const bool header =
+        purchase ? connection.execute(QStringLiteral("UPDATE 库单信息 SET 仓库编号 = ?, 供应商编号 = ?, 备注 = ?, "
+                                                     "现付金额 = ?, 记账 = ? WHERE 编号 = ?"),
+                                      {nullIfEmpty(c.warehouse), nullIfEmpty(c.supplier), nullIfEmpty(c.remark), cash,
+                                       amount - cash, c.number})
+                 : connection.execute(QStringLiteral("UPDATE 库单信息 SET 仓库编号 = ?, 申请人 = ?, 供应商编号 = ?, "
+                                                     "备注 = ?, 现付金额 = ?, 记账 = ? WHERE 编号 = ?"),
+                                      {nullIfEmpty(c.warehouse), nullIfEmpty(c.applicant), nullIfEmpty(c.supplier),
+                                       nullIfEmpty(c.remark), cash, amount - cash, c.number});
+    if (!header)
+        return fail(QStringLiteral("保存库单信息出错！"));
+    if (!connection.execute(QStringLiteral("DELETE FROM 库房明细 WHERE 单据编号 = ?"), {c.number}))
+        return fail(QStringLiteral("修改库单信息出错！"));
+
+    const QDateTime when =
+        QDateTime::fromString(GetServerTime(connection), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (!when.isValid())
+        return fail(QStringLiteral("修改库单信息出错！"));
+    for (const ReviewLine& line : c.lines) {
+        const double quantity = numberIn(line.quantity).value_or(0);
+        // A sale leaves the warehouse; a purchase's lines carry the document's invoice.
+        const QVariantList values{nullIfEmpty(c.company),
+                                  nullIfEmpty(c.warehouse),
+                                  c.number,
+                                  line.goods.trimmed(),
+                                  purchase ? quantity : -quantity,
+                                  numberIn(line.price).value_or(0),
+                                  nullIfEmpty(line.note),
+                                  KindCode(c.kind),
+                                  when,
+                                  nullIfEmpty(purchase ? c.invoice : line.batch)};
+        if (!connection.execute(QStringLiteral("INSERT INTO 库房明细 (店面编号, 仓库编号, 单据编号, 商品编号, 数量, 单价, "
+                                               "摘要, 状态, 单据类型, 操作日期, 发票号) "
+                                               "VALUES (?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?)"),
+                                values))
+            return fail(lineFailure(c, line.name.trimmed()));
+    }
+    return true;
+}

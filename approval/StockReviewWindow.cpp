@@ -1,0 +1,551 @@
+#include "approval/StockReviewWindow.h"
+
+#include "approval/Approval.h"
+#include "core/DataAccess.h"
+#include "core/Fillers.h"
+#include "core/Globals.h"
+#include "core/GridSetup.h"
+#include "core/PrintGrid.h"
+#include "core/Settings.h"
+#include "documents/DocumentLines.h"
+#include "documents/EntryHeader.h"
+#include "masterdata/PartnerWindow.h"
+#include "masterdata/StaffWindow.h"
+#include "platform/text/Paths.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QStatusBar>
+
+#include <algorithm>
+
+namespace {
+
+using K = DocumentKind;
+
+// The review grid's columns: no row number, the goods number first.
+namespace Col {
+inline constexpr int Code = 0;
+inline constexpr int Name = 1;
+inline constexpr int Quantity = 4;
+inline constexpr int Price = 5;
+inline constexpr int Amount = 6;
+inline constexpr int Batch = 7;        // issue layout
+inline constexpr int ReceiptNote = 7;  // receipt and purchase layouts
+inline constexpr int IssueNote = 8;
+}  // namespace Col
+
+enum class PrintKind { List, Purchase, SalesReturn };
+
+struct ReviewKind {
+    K kind;
+    const char* windowName;
+    const char* title;
+    const char* heading;         // caption of 标签7
+    const char* warehouseLabel;  // beside CB_仓库
+    const char* hidden;          // the header of the hidden column; "" for none
+    bool moneyFormat;            // 单价 and 金额 with two decimals
+    bool totals;                 // the status bar's totals and 记账
+    PrintKind print;
+};
+
+const ReviewKind kReviewKinds[] = {
+    {K::OtherReceipt, "OtherReceiptReviewWindow", "物品入库", "入库单", "进货仓：", "", false, true, PrintKind::List},
+    {K::OtherIssue, "OtherIssueReviewWindow", "物品出库", "出库单", "出货仓：", "编号", true, true, PrintKind::List},
+    {K::Transfer, "TransferReviewWindow", "物品调拨", "调拨单", "出货仓：", "", true, true, PrintKind::List},
+    {K::PurchaseReceipt, "PurchaseReceiptReviewWindow", "物品入库", "采购单", "进货仓：", "原有数量", true, true,
+     PrintKind::Purchase},
+    {K::SalesReturn, "SalesReturnReviewWindow", "物品入库", "销售退货单", "退回仓：", "", true, true,
+     PrintKind::SalesReturn},
+    {K::SalesIssue, "SalesIssueReviewWindow", "物品出库", "销售单", "出货仓：", "编号", true, true, PrintKind::List},
+    {K::PurchaseReturn, "PurchaseReturnReviewWindow", "物品出库", "采购退货单", "退货仓：", "编号", true, true,
+     PrintKind::List},
+    {K::ProductionReceipt, "ProductionReceiptReviewWindow", "物品入库", "生产入库单", "存货仓：", "", true, true,
+     PrintKind::List},
+    {K::MaterialIssue, "MaterialIssueReviewWindow", "物品出库", "生产领料单", "发货仓：", "编号", true, true,
+     PrintKind::List},
+    {K::GoodsCollection, "GoodsCollectionReviewWindow", "物品领用", "领货单", "出货仓：", "", true, true,
+     PrintKind::List},
+    // The loss report is only looked at: no totals, the grid's own number format.
+    {K::LossReport, "LossReportViewWindow", "物品报损", "报损单", "报损仓：", "编号", false, false, PrintKind::List},
+};
+
+const ReviewKind& reviewKindOf(K kind)
+{
+    for (const ReviewKind& k : kReviewKinds)
+        if (k.kind == kind)
+            return k;
+    return kReviewKinds[0];
+}
+
+const bool kRegistered = [] {
+    for (const ReviewKind& k : kReviewKinds) {
+        const K kind = k.kind;
+        Runtime::instance().registerWindow(QString::fromUtf8(k.windowName), [kind] { return new StockReviewWindow(kind); });
+    }
+    return true;
+}();
+
+bool isOneOf(K kind, std::initializer_list<K> kinds) { return std::find(kinds.begin(), kinds.end(), kind) != kinds.end(); }
+bool hasTargetWarehouse(K kind) { return isOneOf(kind, {K::Transfer, K::GoodsCollection}); }
+
+const QString kExtraSeparator = QStringLiteral("{$分隔符}");
+
+}  // namespace
+
+StockReviewWindow::StockReviewWindow(DocumentKind kind)
+    : WindowBase(QString::fromUtf8(reviewKindOf(kind).windowName)), m_kind(kind)
+{
+    setupForm(ui);
+    form()->setObjectName(windowName());
+}
+
+void StockReviewWindow::onCreate()
+{
+    const ReviewKind& k = reviewKindOf(m_kind);
+    m_number = handOver().documentNumber;
+    form()->setWindowTitle(QString::fromUtf8(k.title));
+    ui.标签7->setText(QString::fromUtf8(k.heading));
+    ui.Label_仓库->setText(QString::fromUtf8(k.warehouseLabel));
+    arrangeControls();
+
+    for (const char* text : {"统计", "数量:", "金额:"}) {
+        auto* pane = new QLabel(QString::fromUtf8(text), ui.状态条1);
+        pane->setMinimumWidth(120);
+        ui.状态条1->addWidget(pane);
+        m_panes << pane;
+    }
+
+    // The step the document waits at decides, once, whether it may be corrected.
+    const QString token = EditTokenOf(m_kind);
+    if (!token.isEmpty())
+        m_editable = FlowContainsToken(gConnection, m_number, token, &m_loadedFlow);
+
+    // Nothing checks that the document exists: a missing one shows empty.
+    if (const std::optional<ReviewHeader> header = LoadReviewHeader(gConnection, m_kind, m_number))
+        m_header = *header;
+    fillHeader();
+    bindLines();
+    fillWarehouses();
+
+    if (m_kind == K::PurchaseReceipt && m_header.state != int(DocumentState::Unprocessed)) {
+        ui.Button_审核->setEnabled(false);
+        ui.Button_拒批->setEnabled(false);
+    }
+    if (m_kind == K::SalesIssue && m_header.state == int(DocumentState::Processed)) {
+        ui.Button_审核->setEnabled(false);
+        ui.Button_添加->setEnabled(false);
+        ui.Button_删除->setEnabled(false);
+    }
+
+    connect(ui.Button_打印, &QPushButton::clicked, this, [this] { print(); });
+    if (m_kind == K::LossReport) {
+        connect(ui.Button_保存, &QPushButton::clicked, this, [this] { close(); });
+    } else {
+        QPushButton* approveButton = m_kind == K::OtherReceipt ? ui.Button_保存 : ui.Button_审核;
+        connect(approveButton, &QPushButton::clicked, this, [this] { approve(); });
+        connect(ui.Button_拒批, &QPushButton::clicked, this, [this] { reject(); });
+    }
+    if (m_kind == K::PurchaseReceipt || m_kind == K::SalesIssue) {
+        connect(ui.Button_添加, &QPushButton::clicked, this, [this] { addGoods(); });
+        connect(ui.Button_删除, &QPushButton::clicked, this, [this] { deleteLine(); });
+    }
+    if (m_kind == K::PurchaseReceipt)
+        connect(ui.Button_选择供应商, &QPushButton::clicked, this, [this] { pickParty(ReceiverKind::Partner); });
+    if (m_kind == K::SalesIssue) {
+        m_menu = new QMenu(form());
+        m_menu->setObjectName(QStringLiteral("Menu"));
+        QAction* staff = m_menu->addAction(QStringLiteral("内部人员"));
+        staff->setObjectName(QStringLiteral("内部人员"));
+        QAction* partner = m_menu->addAction(QStringLiteral("合作伙伴"));
+        partner->setObjectName(QStringLiteral("合作伙伴"));
+        connect(staff, &QAction::triggered, this, [this] { pickParty(ReceiverKind::Employee); });
+        connect(partner, &QAction::triggered, this, [this] { pickParty(ReceiverKind::Partner); });
+        connect(ui.Button_选择收货方, &QPushButton::clicked, this, [this] {
+            m_menu->popup(m_partyBox->mapToGlobal(QPoint(0, m_partyBox->height())));
+        });
+        connect(ui.CB_仓库, qOverload<int>(&QComboBox::activated), this,
+                [this](int index) { m_warehouse = ui.CB_仓库->itemData(index).toString(); });
+    }
+}
+
+void StockReviewWindow::arrangeControls()
+{
+    // Each kind's second header row: the box beside Label_对方 and the one
+    // beside Label_附加, with their captions.
+    struct Row {
+        K kind;
+        QWidget* left;
+        const char* leftCaption;
+        QWidget* right;
+        const char* rightCaption;
+    };
+    const Row rows[] = {
+        {K::OtherReceipt, ui.CB_供应商, "供应商：", ui.CB_方式, "方  式："},
+        {K::OtherIssue, ui.Edit_收货人, "收货方：", ui.CB_方式, "方  式："},
+        {K::Transfer, ui.CB_收货仓, "收货仓：", nullptr, ""},
+        {K::GoodsCollection, ui.CB_收货仓, "收货仓：", nullptr, ""},
+        {K::PurchaseReceipt, ui.Edit_供应商, "供应商：", nullptr, ""},
+        {K::SalesReturn, ui.Edit_退货方, "客  户：", ui.Edit_原单号, "原单号："},
+        {K::SalesIssue, ui.Edit_收货方, "客  户：", nullptr, ""},
+        {K::PurchaseReturn, ui.Edit_供货方, "供应商：", ui.Edit_原单号, "原单号："},
+        {K::ProductionReceipt, nullptr, "", ui.Time_生产日期, "生产日期："},
+        {K::MaterialIssue, ui.Edit_领料方, "领料方：", nullptr, ""},
+    };
+    Row row{m_kind, nullptr, "", nullptr, ""};
+    for (const Row& r : rows)
+        if (r.kind == m_kind)
+            row = r;
+    QWidget* left = row.left;
+    QWidget* right = row.right;
+    for (QWidget* w : std::initializer_list<QWidget*>{ui.CB_供应商, ui.CB_收货仓, ui.Edit_收货人, ui.Edit_供应商, ui.Edit_退货方,
+                                                      ui.Edit_收货方, ui.Edit_供货方, ui.Edit_领料方})
+        w->setVisible(w == left);
+    for (QWidget* w : std::initializer_list<QWidget*>{ui.CB_方式, ui.Edit_原单号, ui.Time_生产日期})
+        w->setVisible(w == right);
+    ui.Label_对方->setText(QString::fromUtf8(row.leftCaption));
+    ui.Label_对方->setVisible(left != nullptr);
+    ui.Label_附加->setText(QString::fromUtf8(row.rightCaption));
+    ui.Label_附加->setVisible(right != nullptr);
+    m_partyBox = qobject_cast<QLineEdit*>(left);
+    ui.Button_选择供应商->setVisible(m_kind == K::PurchaseReceipt);
+    ui.Button_选择收货方->setVisible(m_kind == K::SalesIssue);
+
+    // Only receipts carry a document-wide invoice; elsewhere the remark takes the row.
+    const bool invoice = isOneOf(m_kind, {K::OtherReceipt, K::PurchaseReceipt});
+    ui.Label_发票号->setVisible(invoice);
+    ui.Edit_发票号->setVisible(invoice);
+    const int remarkRight = invoice ? ui.Label_发票号->x() - 12 : ui.Edit_单号->geometry().right();
+    ui.Edit_备注->resize(remarkRight - ui.Edit_备注->x() + 1, ui.Edit_备注->height());
+    if (m_kind == K::ProductionReceipt)
+        ui.Label_单号->setText(QStringLiteral("单 据 号："));
+
+    // The cash boxes carry the amounts on account; they are never shown.
+    for (QWidget* w : std::initializer_list<QWidget*>{ui.Label_现金付款, ui.Edit_现金付款, ui.Label_记账, ui.Edit_记账})
+        w->setVisible(false);
+
+    const bool editing = isOneOf(m_kind, {K::PurchaseReceipt, K::SalesIssue});
+    ui.Button_添加->setVisible(editing);
+    ui.Button_删除->setVisible(editing);
+    ui.Button_审核->setVisible(!isOneOf(m_kind, {K::OtherReceipt, K::LossReport}));
+    ui.Button_拒批->setVisible(m_kind != K::LossReport);
+    ui.Button_保存->setVisible(isOneOf(m_kind, {K::OtherReceipt, K::LossReport}));
+    ui.Button_保存->setText(m_kind == K::LossReport ? QStringLiteral("确定") : QStringLiteral("审核"));
+
+    ui.CB_仓库->setEnabled(isOneOf(m_kind, {K::PurchaseReceipt, K::SalesIssue, K::PurchaseReturn, K::LossReport}));
+    ui.CB_方式->setEnabled(false);
+    ui.CB_供应商->setEnabled(false);
+    ui.CB_收货仓->setEnabled(false);
+    ui.Time_日期->setEnabled(!isOneOf(m_kind, {K::OtherIssue, K::Transfer, K::GoodsCollection}));
+}
+
+void StockReviewWindow::fillHeader()
+{
+    const ReviewHeader& h = m_header;
+    ui.Edit_经手人->setText(h.handler);
+    ui.Edit_单号->setText(h.number);
+    ui.Edit_备注->setText(h.remark);
+    if (h.date.isValid())
+        ui.Time_日期->setDate(h.date);
+    m_warehouse = h.warehouse;
+    if (!isOneOf(m_kind, {K::PurchaseReceipt, K::SalesIssue}) && h.found) {
+        ui.CB_仓库->addItem(h.warehouseName, h.warehouse);
+        ui.CB_仓库->setCurrentIndex(0);
+    }
+    if (hasTargetWarehouse(m_kind) && h.found) {
+        ui.CB_收货仓->addItem(h.targetWarehouseName, h.targetWarehouse);
+        ui.CB_收货仓->setCurrentIndex(0);
+    }
+    if (m_kind == K::OtherReceipt) {
+        ui.CB_供应商->addItem(h.supplier);
+        ui.CB_供应商->setCurrentIndex(0);
+    }
+    if (isOneOf(m_kind, {K::OtherReceipt, K::OtherIssue})) {
+        ui.CB_方式->addItem(h.method);
+        ui.CB_方式->setCurrentIndex(0);
+    }
+    if (isOneOf(m_kind, {K::OtherReceipt, K::PurchaseReceipt}))
+        ui.Edit_发票号->setText(h.invoice);
+    if (isOneOf(m_kind, {K::SalesReturn, K::PurchaseReturn}))
+        ui.Edit_原单号->setText(h.original);
+    if (m_kind == K::PurchaseReceipt) {
+        m_partyCode = h.supplierCode;
+        m_partyBox->setText(h.supplier);
+    } else if (m_kind == K::SalesIssue) {
+        // An employee named as receiver comes before the partner.
+        const bool employee = !h.applicantCode.isEmpty();
+        m_receiverKind = employee ? ReceiverKind::Employee : ReceiverKind::Partner;
+        m_partyCode = employee ? h.applicantCode : h.partnerCode;
+        m_partyBox->setText(employee ? h.applicant : h.partner);
+    } else if (m_partyBox) {
+        m_partyBox->setText(h.party);
+    }
+    if (m_partyBox)
+        m_partyBox->setCursorPosition(0);  // a long name shows its beginning
+    if (isOneOf(m_kind, {K::PurchaseReceipt, K::SalesIssue}))
+        ui.Edit_现金付款->setText(h.cash);
+}
+
+void StockReviewWindow::fillWarehouses()
+{
+    if (m_kind == K::SalesIssue) {
+        // The document's warehouse stays chosen until the user picks another.
+        if (m_header.found)
+            ui.CB_仓库->addItem(m_header.warehouseName, m_header.warehouse);
+        ui.CB_仓库->setCurrentIndex(ui.CB_仓库->count() - 1);
+        FillGrantedWarehouses(ui.CB_仓库);
+        ui.CB_仓库->setCurrentIndex(m_header.found ? 0 : -1);
+        return;
+    }
+    if (m_kind != K::PurchaseReceipt)
+        return;
+    FillGrantedWarehouses(ui.CB_仓库);
+    if (ui.CB_仓库->count() == 0) {
+        ui.CB_仓库->addItem(m_header.warehouseName, CodeToItemData(m_header.warehouse));
+        ui.CB_仓库->setEnabled(false);
+    }
+    // A document's warehouse the user may not see leaves none chosen.
+    bool isNumber = false;
+    const qint64 warehouse = m_header.warehouse.toLongLong(&isNumber);
+    if (isNumber)
+        SelectComboItemByData(ui.CB_仓库, warehouse);
+}
+
+QString StockReviewWindow::chosenWarehouse() const
+{
+    if (m_kind == K::SalesIssue)
+        return m_warehouse.isEmpty() ? QStringLiteral("-1") : m_warehouse;
+    if (m_kind == K::PurchaseReceipt)
+        return ChosenComboCode(ui.CB_仓库);
+    return m_warehouse;
+}
+
+void StockReviewWindow::bindLines()
+{
+    SetupGrid(ui.外形框1, m_grid, ui.外形框1, 0);
+    m_grid.setExtendLastCol(true);
+    m_grid.setEditable(m_editable ? flexEDKbdMouse : flexEDNone);
+    m_grid.events().afterDataRefresh = [this] { linesRefreshed(); };
+    m_grid.events().beforeEdit = [this](int, int col, bool& cancel) { beforeEdit(col, cancel); };
+    m_grid.events().afterEdit = [this](int row, int col) { afterEdit(row, col); };
+    m_lines.setActiveConnection(gConnection);
+    // A query that fails leaves the grid with its header row only.
+    if (OpenReviewLines(m_lines, m_kind, m_number, m_header.warehouse))
+        m_grid.setDataSource(m_lines);
+    // Corrections change the grid's own rows, never the recordset.
+    if (m_editable)
+        m_grid.clearDataSource();
+}
+
+void StockReviewWindow::linesRefreshed()
+{
+    const ReviewKind& k = reviewKindOf(m_kind);
+    const QString hidden = QString::fromUtf8(k.hidden);
+    for (int c = 0; c < m_grid.cols(); ++c) {
+        const QString header = m_grid.textMatrix(0, c);
+        if (header == hidden || (m_kind == K::PurchaseReceipt && (header == u"商品编号" || header == u"标记")))
+            m_grid.setColHidden(c, true);
+    }
+    NormaliseBoundGrid(m_grid);
+    if (k.moneyFormat)
+        SetMoneyColumnFormat(m_grid, 2, true);
+    if (k.totals)
+        updateTotals();
+}
+
+void StockReviewWindow::updateTotals()
+{
+    const LineTotals totals = SumDocumentLines(m_grid, Col::Quantity, Col::Amount);
+    if (!hasTargetWarehouse(m_kind))
+        ui.Edit_记账->setText(LineNumberText(totals.amount - LineTextNumber(ui.Edit_现金付款->text())));
+    m_panes[1]->setText(QuantityTotalText(totals));
+    m_panes[2]->setText(AmountTotalText(totals));
+}
+
+QString StockReviewWindow::statusPane(int index) const
+{
+    return index >= 0 && index < m_panes.size() ? m_panes[index]->text() : QString();
+}
+
+void StockReviewWindow::beforeEdit(int col, bool& cancel) const
+{
+    cancel = !m_editable || !AllowLineEdit(m_grid, col);
+}
+
+void StockReviewWindow::afterEdit(int row, int col)
+{
+    if (col == Col::Quantity || col == Col::Price)
+        m_grid.setTextMatrix(row, Col::Amount,
+                             LineNumberText(LineTextNumber(m_grid.textMatrix(row, Col::Price)) *
+                                            LineTextNumber(m_grid.textMatrix(row, Col::Quantity))));
+    updateTotals();
+}
+
+void StockReviewWindow::addGoods()
+{
+    if (!m_editable)
+        return;
+    // The sales picker offers the stock batches of the chosen warehouse; the
+    // purchase picker the whole catalogue at its prices.
+    const bool sales = m_kind == K::SalesIssue;
+    AddGoodsToDocument(this, sales ? NoWarehouseMessage(K::SalesIssue) : QString(), chosenWarehouse(),
+                       [this](const QStringList& texts) { takePicked(texts); });
+}
+
+void StockReviewWindow::takePicked(const QStringList& texts)
+{
+    const bool sales = m_kind == K::SalesIssue;
+    const QString code = texts.value(0);
+    const QString price = texts.value(4);
+    const QString batch = texts.value(6);
+    const QString quantity = texts.value(7);
+    for (int row = 1; row < m_grid.rows(); ++row) {
+        if (m_grid.textMatrix(row, Col::Code).trimmed() != code ||
+            (sales && m_grid.textMatrix(row, Col::Batch) != batch))
+            continue;
+        if (quantity.isEmpty())
+            return;
+        const double total = LineTextNumber(m_grid.textMatrix(row, Col::Quantity)) + LineTextNumber(quantity);
+        m_grid.setTextMatrix(row, Col::Quantity, LineNumberText(total));
+        m_grid.setTextMatrix(row, Col::Amount, LineNumberText(LineTextNumber(price) * total));
+        updateTotals();
+        return;
+    }
+    const int row = m_grid.rows();
+    m_grid.setRows(row + 1);
+    for (int c = 0; c < 4; ++c)
+        m_grid.setTextMatrix(row, c, texts.value(c));
+    m_grid.setTextMatrix(row, Col::Quantity, quantity);
+    m_grid.setTextMatrix(row, Col::Price, price);
+    if (sales) {
+        m_grid.setTextMatrix(row, Col::Batch, batch);
+        const QStringList extra = texts.value(8).split(kExtraSeparator);
+        if (extra.size() >= 2)
+            m_grid.setTextMatrix(row, Col::IssueNote, extra[1]);
+    }
+    if (!quantity.isEmpty()) {
+        m_grid.setTextMatrix(row, Col::Amount, LineNumberText(LineTextNumber(price) * LineTextNumber(quantity)));
+        updateTotals();
+    }
+}
+
+void StockReviewWindow::deleteLine()
+{
+    const int row = m_grid.row();
+    if (!m_editable || row < 1 || row >= m_grid.rows())
+        return;
+    if (m_kind == K::SalesIssue &&
+        Runtime::instance().message(QStringLiteral("是否要删除选中的项目"), MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return;
+    m_grid.removeItem(row);
+    updateTotals();
+}
+
+void StockReviewWindow::pickParty(ReceiverKind kind)
+{
+    // The receiver's kind goes with the pick: a picker closed without a
+    // choice leaves the receiver as it was.
+    auto take = [this, kind](const QStringList& texts) {
+        if (!m_partyBox)
+            return;
+        m_partyCode = texts.value(0);
+        m_partyBox->setText(texts.value(1));
+        m_partyBox->setCursorPosition(0);
+        if (m_kind == K::SalesIssue)
+            m_receiverKind = kind;
+    };
+    if (kind == ReceiverKind::Employee)
+        OpenStaffPicker(StaffPickEmployee, take, this);
+    else
+        OpenPartnerPicker(take, this);
+}
+
+void StockReviewWindow::print()
+{
+    const ReviewKind& k = reviewKindOf(m_kind);
+    if (k.print == PrintKind::List) {
+        PrintGrid(m_grid, ui.标签7->text(), QString(), false, true);
+        return;
+    }
+    const bool purchase = k.print == PrintKind::Purchase;
+    const ReportFileParameters parameters = {
+        purchase ? QStringLiteral("收　货　单") : QStringLiteral("销售退货单"), ui.Edit_单号->text(),
+        ui.Time_日期->date().toString(QStringLiteral("yyyy-MM-dd")), m_partyBox->text(), gCurrentUser.Company.name};
+    PrintReportFile(m_grid, ProgramPath(purchase ? QStringLiteral("Reports/cg.grf") : QStringLiteral("Reports/XT.grf")),
+                    parameters, true);
+}
+
+ReviewCorrection StockReviewWindow::correction() const
+{
+    ReviewCorrection c;
+    c.kind = m_kind;
+    c.number = m_number;
+    c.loadedFlow = m_loadedFlow;
+    c.company = gCurrentUser.Company.code;
+    c.warehouse = chosenWarehouse();
+    if (m_kind == K::SalesIssue) {
+        (m_receiverKind == ReceiverKind::Employee ? c.applicant : c.supplier) = m_partyCode;
+    } else {
+        c.supplier = m_partyCode;
+        c.invoice = m_header.invoice;
+    }
+    c.remark = ui.Edit_备注->text();
+    c.cash = ui.Edit_现金付款->text();
+    const int note = m_kind == K::SalesIssue ? Col::IssueNote : Col::ReceiptNote;
+    // A line without a name ends the document.
+    for (int row = 1; row < m_grid.rows(); ++row) {
+        ReviewLine line;
+        line.name = m_grid.textMatrix(row, Col::Name);
+        if (line.name.trimmed().isEmpty())
+            break;
+        line.goods = m_grid.textMatrix(row, Col::Code);
+        line.quantity = m_grid.textMatrix(row, Col::Quantity);
+        line.price = m_grid.textMatrix(row, Col::Price);
+        line.note = m_grid.textMatrix(row, note);
+        if (m_kind == K::SalesIssue)
+            line.batch = m_grid.textMatrix(row, Col::Batch);
+        c.lines.push_back(line);
+    }
+    return c;
+}
+
+void StockReviewWindow::approve()
+{
+    const bool editingKind = isOneOf(m_kind, {K::PurchaseReceipt, K::SalesIssue});
+    if (editingKind && m_header.state != int(DocumentState::Unprocessed))
+        return;
+    ReviewCorrections corrections;
+    if (m_editable) {
+        // Checked before the transaction, so that no message waits on a lock.
+        const ReviewCorrection c = correction();
+        const QString refusal = CheckReviewCorrection(c);
+        if (!refusal.isEmpty()) {
+            Runtime::instance().message(refusal);
+            return;
+        }
+        corrections = [c](ConnectionObject& connection, QString* message) {
+            return WriteReviewCorrection(connection, c, message);
+        };
+    }
+    const QDate date = ui.Time_日期->date();
+    if (!ApproveReviewedDocument(m_kind, m_number, corrections))
+        return;
+    if (m_editable && m_kind == K::SalesIssue)
+        SaveLastDocDate(date.startOfDay());
+    close();
+}
+
+void StockReviewWindow::reject()
+{
+    RejectDocument(m_number);
+}
+
+void StockReviewWindow::onDestroy()
+{
+    m_lines.close();
+}

@@ -1,0 +1,307 @@
+// Correcting a purchase receipt or a sales issue in its review window: the
+// step decides whether lines may change; edits, picked goods, deleted lines
+// and another supplier or receiver are written by 审核 inside the approval,
+// and the approval posts what was written.
+
+#include "ReviewWindowFixture.h"
+
+#include "masterdata/PartnerWindow.h"
+#include "masterdata/StaffWindow.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QPointer>
+
+namespace {
+
+using K = DocumentKind;
+
+class ReviewEditingTest : public ReviewTest {
+protected:
+    // A purchase of 无线鼠标 3 × 75 and 订书机 2 × 12.5, waiting for the
+    // administrator at a step with the given tokens.
+    void storePurchase(const QString& number, const QString& flow, int state = 0)
+    {
+        Doc d;
+        d.number = number;
+        d.kind = K::PurchaseReceipt;
+        d.partner = QStringLiteral("150003");
+        d.invoice = QStringLiteral("FP-7");
+        d.flow = flow;
+        d.state = state;
+        d.cash = 10;
+        store(d);
+        storeLine(number, d.kind, QStringLiteral("80001"), QStringLiteral("13000006"), 3, 75, QStringLiteral("FP-7"));
+        storeLine(number, d.kind, QStringLiteral("80001"), QStringLiteral("BG13000005"), 2, 12.5, QStringLiteral("FP-7"));
+    }
+    // A sale of 无线鼠标 2 × 75 to the warehouse keeper.
+    void storeSale(const QString& number, const QString& flow, int state = 0)
+    {
+        Doc d;
+        d.number = number;
+        d.kind = K::SalesIssue;
+        d.applicant = QStringLiteral("1000002");
+        d.flow = flow;
+        d.state = state;
+        store(d);
+        storeLine(number, d.kind, QStringLiteral("80001"), QStringLiteral("13000006"), -2, 75);
+    }
+
+    static bool type(StockReviewWindow* w, int row, int col, const QString& text)
+    {
+        return EntryWindowTest::type(w->grid(), row, col, text);
+    }
+
+    // 添加, picking the goods (with a warehouse: its stock row of the batch).
+    void addGoods(StockReviewWindow* w, const QString& goods, const QString& batch = QString())
+    {
+        pickNext(goods, batch);
+        click(w, "Button_添加");
+    }
+    // Double-clicks 北方商贸 in the open partner picker.
+    void pickPartner()
+    {
+        auto* picker = qobject_cast<PartnerWindow*>(rt.findWindow(QStringLiteral("PartnerWindow")));
+        ASSERT_NE(picker, nullptr);
+        doubleClickRow(picker->grid(), rowWith(picker->grid(), picker->grid().colByHeader(QStringLiteral("名称")),
+                                               QStringLiteral("北方商贸")));
+    }
+
+    QList<QStringList> storedLines(const QString& number)
+    {
+        return rows(QStringLiteral("SELECT 商品编号, 数量, 单价, COALESCE(摘要, '<null>'), COALESCE(发票号, '<null>'), "
+                                   "单据类型, 状态, 仓库编号, 店面编号 FROM 库房明细 WHERE 单据编号 = ? ORDER BY ID"),
+                    {number});
+    }
+    double stock(const char* goods, const char* batch)
+    {
+        return scalar(QStringLiteral("SELECT COALESCE(SUM(数量), 0) FROM 库存信息 WHERE 仓库编号 = '80001' "
+                                     "AND 商品编号 = ? AND 发票号 = ?"),
+                      {QString::fromUtf8(goods), QString::fromUtf8(batch)})
+            .toDouble();
+    }
+};
+
+TEST_F(ReviewEditingTest, PurchaseCorrectionsAreWrittenAndPostedOnApproval)
+{
+    storePurchase(QStringLiteral("CG001"), QStringLiteral("{1000001$}{1*}"));
+    const double mouseBefore = stock("13000006", "FP-7");
+    const double staplerBefore = stock("BG13000005", "FP-7");
+    const double keyboardBefore = stock("13000007", "FP-7");
+
+    StockReviewWindow* w = openReview("PurchaseReceiptReviewWindow", QStringLiteral("CG001"));
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(w->linesEditable());
+    EXPECT_EQ(ctl<QLineEdit>(w, "Edit_现金付款")->text(), QStringLiteral("10"));
+    EXPECT_EQ(ctl<QLineEdit>(w, "Edit_记账")->text(), QStringLiteral("240"));
+
+    // Only 数量, 单价 and 摘要 change; the amount follows.
+    EXPECT_FALSE(type(w, 2, 6, QStringLiteral("99")));
+    EXPECT_FALSE(type(w, 2, 0, QStringLiteral("X")));
+    EXPECT_TRUE(type(w, 2, 4, QStringLiteral("4")));
+    EXPECT_EQ(w->grid().textMatrix(2, 6), QStringLiteral("50"));
+    EXPECT_TRUE(type(w, 2, 7, QStringLiteral("加急")));
+    EXPECT_EQ(w->statusPane(1), QStringLiteral("数量：7"));
+
+    // A goods item already listed stays as it is; a new one is added without quantity.
+    addGoods(w, QStringLiteral("13000006"));
+    addGoods(w, QStringLiteral("13000007"));
+    ASSERT_EQ(w->grid().rows(), 4);
+    EXPECT_EQ(w->grid().textMatrix(1, 4), QStringLiteral("3"));
+    EXPECT_EQ(w->grid().textMatrix(3, 0), QStringLiteral("13000007"));
+    EXPECT_EQ(w->grid().textMatrix(3, 4), QString());
+    EXPECT_TRUE(type(w, 3, 4, QStringLiteral("1")));
+    EXPECT_TRUE(type(w, 3, 5, QStringLiteral("30")));
+
+    // The purchase deletes the current line without asking.
+    w->grid().setRow(1);
+    click(w, "Button_删除");
+    ASSERT_EQ(w->grid().rows(), 3);
+    EXPECT_EQ(w->statusPane(2), QStringLiteral("金额：80"));
+    EXPECT_EQ(ctl<QLineEdit>(w, "Edit_记账")->text(), QStringLiteral("70"));
+
+    click(w, "Button_选择供应商");
+    pickPartner();
+    EXPECT_EQ(w->partyBox()->text(), QStringLiteral("北方商贸"));
+    ctl<QLineEdit>(w, "Edit_备注")->setText(QStringLiteral("a,,b"));
+
+    const QPointer<WindowBase> guard(w);
+    driver.answerMessages({IDOK});
+    click(w, "Button_审核");
+    EXPECT_TRUE(guard.isNull());
+    EXPECT_EQ(driver.messageTexts(), QStringList{QStringLiteral("更新库存信息成功！")});
+
+    EXPECT_EQ(rows(QStringLiteral("SELECT 供应商编号, 备注, 现付金额, 记账, 仓库编号, 状态 FROM 库单信息 WHERE 编号 = ?"),
+                   {QStringLiteral("CG001")}),
+              (QList<QStringList>{{"150004", "a,,b", "10", "70", "80001", "1"}}));
+    EXPECT_EQ(storedLines(QStringLiteral("CG001")),
+              (QList<QStringList>{{"BG13000005", "4", "12.5", "加急", "FP-7", "7", "0", "80001", "20001"},
+                                  {"13000007", "1", "30", "<null>", "FP-7", "7", "0", "80001", "20001"}}));
+    // The stored corrections are what was posted.
+    EXPECT_DOUBLE_EQ(stock("13000006", "FP-7"), mouseBefore);
+    EXPECT_DOUBLE_EQ(stock("BG13000005", "FP-7"), staplerBefore + 4);
+    EXPECT_DOUBLE_EQ(stock("13000007", "FP-7"), keyboardBefore + 1);
+}
+
+TEST_F(ReviewEditingTest, SalesCorrectionsStoreIssuesAndTheReceiverChosen)
+{
+    storeSale(QStringLiteral("XS001"), QStringLiteral("{1000001$}{9*}"));
+    StockReviewWindow* w = openReview("SalesIssueReviewWindow", QStringLiteral("XS001"));
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(w->linesEditable());
+    EXPECT_EQ(w->receiverKind(), ReceiverKind::Employee);
+    EXPECT_EQ(w->partyCode(), QStringLiteral("1000002"));
+    EXPECT_EQ(hiddenHeaders(w->grid()), QStringList{QStringLiteral("编号")});
+
+    // The same goods and batch again changes nothing; another batch adds a line.
+    addGoods(w, QStringLiteral("13000006"), QString());
+    ASSERT_EQ(w->grid().rows(), 2);
+    addGoods(w, QStringLiteral("BG13000004"), QStringLiteral("A-01"));
+    ASSERT_EQ(w->grid().rows(), 3);
+    EXPECT_EQ(w->grid().textMatrix(2, 7), QStringLiteral("A-01"));
+    EXPECT_TRUE(type(w, 2, 4, QStringLiteral("5")));
+
+    // The sales window asks before deleting; No keeps the line.
+    w->grid().setRow(1);
+    driver.answerMessages({IDNO});
+    click(w, "Button_删除");
+    EXPECT_EQ(w->grid().rows(), 3);
+
+    w->receiverMenu()->findChild<QAction*>(QStringLiteral("合作伙伴"))->trigger();
+    ProcessEvents();
+    pickPartner();
+    EXPECT_EQ(w->receiverKind(), ReceiverKind::Partner);
+
+    driver.answerMessages({IDOK});
+    click(w, "Button_审核");
+    EXPECT_EQ(driver.messageTexts().value(1), QStringLiteral("更新库存信息成功！"));
+    EXPECT_EQ(rows(QStringLiteral("SELECT COALESCE(申请人, '<null>'), 供应商编号 FROM 库单信息 WHERE 编号 = ?"),
+                   {QStringLiteral("XS001")}),
+              (QList<QStringList>{{"<null>", "150004"}}));
+    EXPECT_EQ(storedLines(QStringLiteral("XS001")),
+              (QList<QStringList>{{"13000006", "-2", "75", "<null>", "<null>", "9", "0", "80001", "20001"},
+                                  {"BG13000004", "-5", "2.3", "日常办公", "A-01", "9", "0", "80001", "20001"}}));
+}
+
+TEST_F(ReviewEditingTest, AStepWithoutTheKindsTokenKeepsTheLines)
+{
+    struct Case {
+        K kind;
+        const char* window;
+        const char* flow;
+    };
+    const Case cases[] = {
+        {K::PurchaseReceipt, "PurchaseReceiptReviewWindow", "{1000001$}{9*}"},
+        {K::SalesIssue, "SalesIssueReviewWindow", "{1000001$}{1*}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.window);
+        const QString number = c.kind == K::PurchaseReceipt ? QStringLiteral("CG002") : QStringLiteral("XS002");
+        if (c.kind == K::PurchaseReceipt)
+            storePurchase(number, QString::fromUtf8(c.flow));
+        else
+            storeSale(number, QString::fromUtf8(c.flow));
+        const QList<QStringList> before = storedLines(number);
+        StockReviewWindow* w = openReview(c.window, number);
+        ASSERT_NE(w, nullptr);
+        EXPECT_FALSE(w->linesEditable());
+        EXPECT_EQ(w->grid().editable(), flexEDNone);
+        EXPECT_FALSE(type(w, 1, 4, QStringLiteral("9")));
+        // No picker opens (the strict driver fails on one) and no line goes.
+        click(w, "Button_添加");
+        w->grid().setRow(1);
+        click(w, "Button_删除");
+        EXPECT_EQ(w->grid().rows(), before.size() + 1);
+        w->close();
+        ProcessEvents();
+        EXPECT_EQ(storedLines(number), before);
+    }
+}
+
+TEST_F(ReviewEditingTest, CorrectionsAreRefusedBeforeTheTransaction)
+{
+    struct Case {
+        const char* name;
+        int row;
+        int col;
+        const char* text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"a quantity that is no number", 1, 4, "abc", "保存采购商品信息'无线鼠标'出错！"},
+        {"a quantity of 0", 1, 4, "0", "保存采购商品信息'无线鼠标'出错！"},
+        {"a negative price", 2, 5, "-2", "保存采购商品信息'订书机'出错！"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString number = QStringLiteral("CG1%1").arg(++n);
+        storePurchase(number, QStringLiteral("{1000001$}{1*}"));
+        const QList<QStringList> before = storedLines(number);
+        StockReviewWindow* w = openReview("PurchaseReceiptReviewWindow", number);
+        ASSERT_NE(w, nullptr);
+        ASSERT_TRUE(type(w, c.row, c.col, QString::fromUtf8(c.text)));
+        driver.answerMessages({IDOK});
+        click(w, "Button_审核");
+        EXPECT_EQ(driver.messageTexts(), QStringList{QString::fromUtf8(c.message)});
+        driver.messages.clear();
+        EXPECT_EQ(storedLines(number), before);
+        EXPECT_EQ(scalar(QStringLiteral("SELECT 状态 FROM 库单信息 WHERE 编号 = ?"), {number}), QStringLiteral("0"));
+        w->close();
+        ProcessEvents();
+    }
+}
+
+TEST_F(ReviewEditingTest, AWarehouseTheUserMayNotSeeIsNotChosen)
+{
+    run(QStringLiteral("INSERT INTO 仓库信息(编号,名称) VALUES('80002','分仓库')"));
+    run(QStringLiteral("INSERT INTO 仓库信息(编号,名称) VALUES('80003','三号仓')"));
+    run(QStringLiteral("INSERT INTO 仓库查看权限(仓库编号,员工编号) VALUES('80003','1000001')"));
+    Doc d;
+    d.number = QStringLiteral("CG201");
+    d.kind = K::PurchaseReceipt;
+    d.warehouse = QStringLiteral("80002");
+    d.flow = QStringLiteral("{1000001$}{1*}");
+    store(d);
+    storeLine(d.number, d.kind, d.warehouse, QStringLiteral("13000006"), 1, 75);
+    StockReviewWindow* w = openReview("PurchaseReceiptReviewWindow", d.number);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(ctl<QComboBox>(w, "CB_仓库")->currentIndex(), -1);
+    driver.answerMessages({IDOK});
+    click(w, "Button_审核");
+    EXPECT_EQ(driver.messageTexts(), QStringList{QStringLiteral("请完整填写采购单据信息！")});
+}
+
+TEST_F(ReviewEditingTest, AStepPassedSinceLoadingWritesNothing)
+{
+    storePurchase(QStringLiteral("CG301"), QStringLiteral("{1000001$}{1*}"));
+    const QList<QStringList> before = storedLines(QStringLiteral("CG301"));
+    StockReviewWindow* w = openReview("PurchaseReceiptReviewWindow", QStringLiteral("CG301"));
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(type(w, 1, 4, QStringLiteral("8")));
+    // Another approver moved the document on meanwhile.
+    run(QStringLiteral("UPDATE 库单信息 SET 流程 = '{1000001$}' WHERE 编号 = 'CG301'"));
+    driver.answerMessages({IDOK});
+    click(w, "Button_审核");
+    EXPECT_EQ(driver.messageTexts(), QStringList{kNotWaitingMessage});
+    EXPECT_EQ(storedLines(QStringLiteral("CG301")), before);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT 状态 FROM 库单信息 WHERE 编号 = 'CG301'")), QStringLiteral("0"));
+}
+
+TEST_F(ReviewEditingTest, AHandledDocumentDisablesItsButtons)
+{
+    storePurchase(QStringLiteral("CG401"), QStringLiteral("{1*}"), 1);
+    storeSale(QStringLiteral("XS401"), QStringLiteral("{9*}"), 1);
+    StockReviewWindow* purchase = openReview("PurchaseReceiptReviewWindow", QStringLiteral("CG401"));
+    ASSERT_NE(purchase, nullptr);
+    EXPECT_FALSE(ctl<QPushButton>(purchase, "Button_审核")->isEnabled());
+    EXPECT_FALSE(ctl<QPushButton>(purchase, "Button_拒批")->isEnabled());
+    StockReviewWindow* sale = openReview("SalesIssueReviewWindow", QStringLiteral("XS401"));
+    ASSERT_NE(sale, nullptr);
+    EXPECT_FALSE(ctl<QPushButton>(sale, "Button_审核")->isEnabled());
+    EXPECT_FALSE(ctl<QPushButton>(sale, "Button_添加")->isEnabled());
+    EXPECT_FALSE(ctl<QPushButton>(sale, "Button_删除")->isEnabled());
+    EXPECT_TRUE(ctl<QPushButton>(sale, "Button_拒批")->isEnabled());
+}
+
+}  // namespace
