@@ -8,6 +8,7 @@
 #include "core/DataAccess.h"
 #include "core/Globals.h"
 #include "core/Startup.h"
+#include "database/GeneratedData.h"
 #include "platform/grid/GridTestUtil.h"
 #include "support/ProgramFixture.h"
 #include "support/windows/RuntimeTestWindow.h"
@@ -376,6 +377,46 @@ TEST_F(WorkReminderTest, CountersComeFromTheStartUpCountOrFromAFinishedWorker)
     ProcessEvents();
     EXPECT_EQ(caption(w, "Cbutton_本日生日员工"), QStringLiteral("本日生日的员工：    1个"));
     EXPECT_EQ(caption(w, "LB_固定资产数量"), QStringLiteral("已录固定资产数：    0条"));
+}
+
+TEST(GeneratedApprovals, TheBusyApproverWaitsForManyDocumentsOfTwoAndThreeStepFlows)
+{
+    ScratchDatabase scratch;
+    QString error;
+    ASSERT_TRUE(scratch.setUp(&error)) << error.toStdString();
+    GenerateOptions o;
+    o.goods = 200;
+    o.batches = 200;
+    o.staff = 6;
+    o.partners = 8;
+    o.documentLines = 6000;
+    ASSERT_TRUE(GenerateData(scratch.db, o, &error)) << error.toStdString();
+    ConnectionObject& db = scratch.db;
+    const auto number = [&](const QString& sql, const QVariantList& values = {}) {
+        const qint64 n = QueryCount(db, sql, values);
+        EXPECT_GE(n, 0) << sql.toStdString() << ": " << db.firstErrorText().toStdString();
+        return n;
+    };
+    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM (SELECT 新流程类型 FROM 流程控制 GROUP BY 新流程类型 "
+                                    "HAVING COUNT(*) = 2) t")), 1);
+    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM (SELECT 新流程类型 FROM 流程控制 GROUP BY 新流程类型 "
+                                    "HAVING COUNT(*) = 3) t")), 1);
+    // Every department has the flows bound; every document on a flow
+    // waits at one of its steps.
+    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(DISTINCT 部门编号) FROM 流程绑定")), o.departments);
+    const qint64 onFlows = number(QStringLiteral(
+        "SELECT COUNT(*) FROM 库单信息 d WHERE 状态 = 0 AND EXISTS (SELECT 1 FROM 流程控制 s WHERE s.新流程类型 = d.流程类型)"));
+    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM 库单信息 d WHERE 状态 = 0 AND EXISTS (SELECT 1 FROM 流程控制 s "
+                                    "WHERE s.新流程类型 = d.流程类型 AND s.审批员编号 = d.流程)")),
+              onFlows);
+    RecordsetObject rs;
+    rs.setActiveConnection(db);
+    ASSERT_TRUE(rs.open(QStringLiteral("SELECT 编号, 上级, 职位 FROM 员工信息 WHERE 编号 = ?"), {GeneratedBusyApprover(o)}));
+    ASSERT_TRUE(rs.hasRow());
+    const std::optional<qint64> busy = CountPendingDocuments(db, FlowUser{rs.text(0), rs.text(1), rs.text(2)});
+    ASSERT_TRUE(busy.has_value());
+    EXPECT_GE(*busy * 3, onFlows * 2);  // two of every three, or more through his position
+    EXPECT_GT(*busy, 10);
 }
 
 }  // namespace
