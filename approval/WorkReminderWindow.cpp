@@ -38,6 +38,14 @@ WorkReminderWindow::~WorkReminderWindow()
 
 void WorkReminderWindow::onCreate()
 {
+    // One home page: whoever opens it again brings up the open one.
+    Runtime& rt = Runtime::instance();
+    for (WindowBase* other : rt.openWindows())
+        if (other != this && other->windowName() == windowName() && !other->isClosed()) {
+            rt.bringToFront(windowName());
+            close();
+            return;
+        }
     QWidget* f = form();
     f->setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     ui.图形按钮1->setIcon(f->style()->standardIcon(QStyle::SP_TitleBarCloseButton));

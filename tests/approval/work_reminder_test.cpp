@@ -230,6 +230,9 @@ TEST_F(WorkReminderTest, HomePageShowsTheToDoListWithItsCount)
     EXPECT_EQ(g.textMatrix(1, 4), QStringLiteral("7"));
     EXPECT_TRUE(g.colHidden(4));
     EXPECT_FALSE(g.colHidden(3));
+    // Opened again, the open page comes up; there is no second one.
+    EXPECT_EQ(Runtime::instance().openWindow(QStringLiteral("WorkReminderWindow")), nullptr);
+    EXPECT_EQ(Runtime::instance().findWindow(QStringLiteral("WorkReminderWindow")), w);
 
     // 刷新显示 lists and counts again; the birthday button shows its list.
     addDocument(QStringLiteral("CGD003"), QStringLiteral("9100002"), QStringLiteral("{系统管理员$}"));
