@@ -6,6 +6,8 @@
 #include "core/GridSetup.h"
 #include "core/PrintGrid.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QStyle>
 
 WB_REGISTER_WINDOW(WorkReminderWindow);
@@ -48,6 +50,11 @@ void WorkReminderWindow::onCreate()
         }
     QWidget* f = form();
     f->setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect place = f->geometry();
+        place.moveCenter(screen->availableGeometry().center());
+        f->move(place.topLeft());
+    }
     ui.图形按钮1->setIcon(f->style()->standardIcon(QStyle::SP_TitleBarCloseButton));
     ui.图形按钮2->setIcon(f->style()->standardIcon(QStyle::SP_TitleBarMinButton));
 
