@@ -28,9 +28,11 @@ void RunStartupSequence();
 void WaitForStartupCount();
 
 // The background count run by the start-up sequence on a worker thread,
-// with a connection of its own; it reports each count with
-// AppendWorkResult and returns true when every count was stored (false: the
-// counts are not shown). None is set until the to-do subsystem provides it.
+// with a connection of its own; it hands its texts over in gWorkResults
+// and gWorkDone (under gWorkLock; AppendWorkResult) and returns true when
+// every count was stored (false: the counts are not shown). The home page
+// opens when gWorkDone is 1. The program sets the to-do count
+// (CountPendingWorkForCurrentUser, approval/WorkData.h) before it starts.
 using PendingWorkCounter = std::function<bool(ConnectionObject& connection)>;
 void SetPendingWorkCounter(PendingWorkCounter counter);
 // How long the start-up sequence waits without input (ms).

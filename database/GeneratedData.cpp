@@ -374,6 +374,73 @@ bool generateDocuments(ConnectionObject& db, const GenerateOptions& o, Dice& dic
     return headers.flush() && lines.flush();
 }
 
+// Approval flows of two and three steps, bound to every department for
+// some document kinds, and the waiting documents of those kinds moved onto
+// them: each waits at one step, most of them at a step that names the busy
+// approver, by his own token or by his department's. The rest wait at
+// position steps. Chosen by the document's ID, so the same rows come out on
+// both engines without a row-by-row pass.
+bool generateApprovals(ConnectionObject& db, const GenerateOptions& o)
+{
+    if (o.staff <= 0 || o.documentLines <= 0)
+        return true;
+    RecordsetObject rs;
+    rs.setActiveConnection(db);
+    const QString busy = GeneratedBusyApprover(o);
+    if (!rs.open(QStringLiteral("SELECT 上级 FROM 员工信息 WHERE 编号 = ?"), {busy}))
+        return false;
+    const QString busyDepartment = rs.text(0);
+    rs.close();
+    struct Flow {
+        QString type;          // 新流程类型
+        QStringList steps;     // the token text of each step
+        QList<int> kinds;      // the document kinds bound to it
+    };
+    const QString own = QLatin1Char('{') + busy + QStringLiteral("$}");
+    const Flow flows[] = {
+        {QStringLiteral("20260101001"), {QStringLiteral("{仓管员#}"), own}, {7, 9}},
+        {QStringLiteral("20260101002"),
+         {QStringLiteral("{主管#}"), QLatin1Char('{') + busyDepartment + QStringLiteral("$}"), own + QStringLiteral("{经理$}")},
+         {1, 2, 5, 13}},
+    };
+    BulkInserter steps(db, QStringLiteral("流程控制"),
+                       {QStringLiteral("编号"), QStringLiteral("名称"), QStringLiteral("审批员名称"),
+                        QStringLiteral("审批员编号"), QStringLiteral("流程类型"), QStringLiteral("新流程类型")});
+    BulkInserter bindings(db, QStringLiteral("流程绑定"),
+                          {QStringLiteral("流程类型"), QStringLiteral("部门编号"), QStringLiteral("单据类型"),
+                           QStringLiteral("隐性绑定")});
+    int stepNumber = 0;
+    for (const Flow& flow : flows) {
+        for (qsizetype i = 0; i < flow.steps.size(); ++i)
+            if (!steps.add({QStringLiteral("LCKZ20260101%1").arg(++stepNumber, 3, 10, QLatin1Char('0')),
+                            QStringLiteral("第%1步").arg(i + 1), flow.steps.at(i), flow.steps.at(i), 0, flow.type}))
+                return false;
+        for (int d = 0; d < o.departments; ++d)
+            for (int kind : flow.kinds)
+                if (!bindings.add({flow.type, departmentCode(d), kind, 0}))
+                    return false;
+    }
+    if (!steps.flush() || !bindings.flush())
+        return false;
+    // Two of every three waiting documents wait at a step naming the busy
+    // approver.
+    for (const Flow& flow : flows) {
+        QStringList kinds;
+        for (int kind : flow.kinds)
+            kinds << QString::number(kind);
+        const int n = int(flow.steps.size());
+        for (int i = 0; i < 3; ++i) {
+            const int step = i == 0 ? 0 : std::min(i, n - 1);
+            if (!db.execute(QStringLiteral("UPDATE 库单信息 SET 流程 = ?, 流程类型 = ? WHERE 状态 = 0 "
+                                           "AND 单据类型 IN (%1) AND ID % 3 = ?")
+                                .arg(kinds.join(QLatin1Char(','))),
+                            {flow.steps.at(step), flow.type, i}))
+                return false;
+        }
+    }
+    return true;
+}
+
 bool generateBaseLists(ConnectionObject& db)
 {
     BulkInserter methods(db, QStringLiteral("操作方式"),
@@ -398,6 +465,7 @@ QString GeneratedPackageCode(int index) { return QStringLiteral("P%1").arg(index
 QString GeneratedDepartmentCode(int index) { return QStringLiteral("3%1").arg(index + 1, 4, 10, QLatin1Char('0')); }
 QString GeneratedStaffCode(int index) { return QStringLiteral("1%1").arg(index + 1, 6, 10, QLatin1Char('0')); }
 QString GeneratedPartnerCode(int index) { return QString::number(150001 + index); }
+QString GeneratedBusyApprover(const GenerateOptions& options) { return GeneratedStaffCode(options.staff > 1 ? 1 : 0); }
 
 int GeneratedCategoryCount(const GenerateOptions& o) { return o.goods > 0 ? (o.goods + 999) / 1000 : 0; }
 
@@ -488,7 +556,7 @@ bool GenerateData(ConnectionObject& db, const GenerateOptions& options, QString*
     if (!db.beginTrans() || !generateOrganisation(db, o) || !generateGoods(db, o, dice)
         || !generateBatches(db, o, dice) || !generateStaff(db, o, dice) || !generatePackages(db, o, packageDice)
         || !generatePartners(db, o, partnerDice) || !generateBaseLists(db)
-        || !generateDocuments(db, o, documentDice))
+        || !generateDocuments(db, o, documentDice) || !generateApprovals(db, o))
         return failed();
     if (!db.commitTrans())
         return failed();

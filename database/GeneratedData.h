@@ -52,6 +52,10 @@ QString GeneratedPackageCode(int index);    // 0-based
 QString GeneratedDepartmentCode(int index); // 0-based
 QString GeneratedStaffCode(int index);      // 0-based; the administrator is 0
 QString GeneratedPartnerCode(int index);    // 0-based, the groups first
+// The staff member most waiting documents wait for: the steps of the
+// generated two- and three-step approval flows name him by his own token
+// and by his department's.
+QString GeneratedBusyApprover(const GenerateOptions& options);
 // How many categories the options give, and the parent of each: "0" for a
 // top-level one, otherwise an earlier category's code.
 int GeneratedCategoryCount(const GenerateOptions& options);

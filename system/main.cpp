@@ -1,3 +1,4 @@
+#include "approval/WorkData.h"
 #include "core/Startup.h"
 #include "platform/runtime/WindowRuntime.h"
 
@@ -7,6 +8,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("Warebook"));
+    SetPendingWorkCounter(CountPendingWorkForCurrentUser);
     RunStartup();
     Runtime& rt = Runtime::instance();
     if (rt.ended())

@@ -11,12 +11,14 @@
 #include <QProcess>
 #include <QSqlDriver>
 #include <QStandardPaths>
+#include <QTimeZone>
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <libpq-fe.h>
+#include <optional>
 
 using datalayer::PatternPiece;
 using datalayer::splitPattern;
@@ -167,6 +169,51 @@ PgKind pgKindOf(Oid type)
     }
 }
 
+// A timestamp without time zone as the server writes it,
+// "yyyy-MM-dd HH:mm:ss" with up to six decimals, read field by field in
+// the system's time zone; nullopt for any other form (an offset, BC,
+// infinity). Qt's local-time conversion asks the C library for the zone
+// on every value, which costs a long list of dates more than reading it.
+std::optional<QDateTime> plainLocalTimestamp(const char* v, int size)
+{
+    if (size < 19 || v[4] != '-' || v[7] != '-' || v[10] != ' ' || v[13] != ':' || v[16] != ':')
+        return std::nullopt;
+    const auto number = [v](int at, int digits, int* out) {
+        int n = 0;
+        for (int i = at; i < at + digits; ++i) {
+            if (v[i] < '0' || v[i] > '9')
+                return false;
+            n = n * 10 + (v[i] - '0');
+        }
+        *out = n;
+        return true;
+    };
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0, sec = 0, ms = 0;
+    if (!number(0, 4, &y) || !number(5, 2, &mo) || !number(8, 2, &d) || !number(11, 2, &h) || !number(14, 2, &mi)
+        || !number(17, 2, &sec))
+        return std::nullopt;
+    if (size > 19) {
+        if (v[19] != '.' || size > 26)
+            return std::nullopt;
+        int fraction = 0;
+        if (!number(20, size - 20, &fraction))
+            return std::nullopt;
+        for (int i = size - 20; i < 3; ++i)
+            fraction *= 10;
+        for (int i = size - 20; i > 3; --i)
+            fraction /= 10;
+        ms = fraction;
+    }
+    const QDate date(y, mo, d);
+    const QTime time(h, mi, sec, ms);
+    if (!date.isValid() || !time.isValid())
+        return std::nullopt;
+    static const QTimeZone zone = QTimeZone::systemTimeZone();
+    if (!zone.isValid())
+        return std::nullopt;
+    return QDateTime(date, time, zone);
+}
+
 // One value of the server's text output into the store, with the type Qt's
 // driver gives it: whole numbers int (qlonglong below zero and qulonglong
 // above for bigint, as the driver does), NUMERIC and floats double, dates
@@ -223,6 +270,10 @@ void addPgValue(RowStore* rows, PgKind kind, const char* v, int size)
         rows->addValue(QTime::fromString(QString::fromLatin1(v, size), Qt::ISODate));
         return;
     case PgKind::DateTime: {
+        if (const std::optional<QDateTime> plain = plainLocalTimestamp(v, size)) {
+            rows->addValue(*plain);
+            return;
+        }
         QString text = QString::fromLatin1(v, size);
         if (text.size() < 10) {
             rows->addValue(QDateTime());

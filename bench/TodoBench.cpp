@@ -1,0 +1,134 @@
+// The home page's to-do count and to-do list of the generated busy
+// approver, through the routines the window runs, each beside the same
+// statement with the same bound values run bare on the engine.
+
+#include "BenchSupport.h"
+
+#include "approval/WorkData.h"
+#include "database/GeneratedData.h"
+
+#include <libpq-fe.h>
+#include <sqlite3.h>
+
+namespace {
+
+// A count or list takes a few milliseconds: each timed iteration runs it
+// this often, so that one slow round trip on a busy machine weighs less.
+constexpr int kRounds = 10;
+
+// The busy approver as the login makes him: his number, department and
+// position.
+std::optional<FlowUser> busyApprover(BenchDatabase& b, benchmark::State& state)
+{
+    RecordsetObject rs;
+    rs.setActiveConnection(b.db);
+    if (!rs.open(QStringLiteral("SELECT 编号, 上级, 职位 FROM 员工信息 WHERE 编号 = ?"),
+                 {GeneratedBusyApprover(GenerateOptions{})})
+        || !rs.hasRow()) {
+        state.SkipWithError("the busy approver is missing");
+        return std::nullopt;
+    }
+    return FlowUser{rs.text(0), rs.text(1), rs.text(2)};
+}
+
+void ourCount(benchmark::State& state, BenchDatabase& b)
+{
+    const std::optional<FlowUser> user = busyApprover(b, state);
+    if (!user)
+        return;
+    CountPendingDocuments(b.db, *user);
+    for (auto _ : state) {
+        for (int round = 0; round < kRounds; ++round) {
+            const std::optional<qint64> n = CountPendingDocuments(b.db, *user);
+            if (!n) {
+                state.SkipWithError(qPrintable(b.db.firstErrorText()));
+                return;
+            }
+            state.counters["documents"] = double(*n);
+        }
+    }
+}
+
+void ourList(benchmark::State& state, BenchDatabase& b)
+{
+    const std::optional<FlowUser> user = busyApprover(b, state);
+    if (!user)
+        return;
+    const auto readList = [&] {
+        RecordsetObject rs;
+        if (!OpenPendingList(rs, b.db, *user)) {
+            state.SkipWithError(qPrintable(b.db.firstErrorText()));
+            return false;
+        }
+        const int n = rs.fieldCount();
+        for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+            for (int i = 0; i < n; ++i) {
+                QVariant v = rs.value(i);
+                benchmark::DoNotOptimize(v);
+            }
+        state.counters["rows"] = rs.recordCount();
+        return true;
+    };
+    if (!readList())
+        return;
+    for (auto _ : state)
+        for (int round = 0; round < kRounds; ++round)
+            if (!readList())
+                return;
+}
+
+using StatementOf = FlowCondition (*)(const FlowUser&);
+
+void bare(benchmark::State& state, BenchDatabase& b, StatementOf statementOf)
+{
+    const std::optional<FlowUser> user = busyApprover(b, state);
+    if (!user)
+        return;
+    const FlowCondition s = statementOf(*user);
+    const std::vector<Statement> statements{{s.sql, s.values}};
+    sqlite3* h = b.postgres ? nullptr : OpenBareSqlite(b);
+    PGconn* c = b.postgres ? OpenBarePostgres(b) : nullptr;
+    if (!h && !c) {
+        state.SkipWithError("the engine's own library cannot connect");
+        return;
+    }
+    // A new connection first reads the schema and fills its caches; ours
+    // has done that long before the home page counts. Both sides run once
+    // before they are timed.
+    const auto run = [&] { return h ? runBareSqlite(h, statements) : runBarePostgres(c, statements); };
+    run();
+    for (auto _ : state) {
+        for (int round = 0; round < kRounds; ++round) {
+            const qint64 rows = run();
+            if (rows < 0) {
+                state.SkipWithError("the bare statement failed");
+                break;
+            }
+            state.counters["rows"] = double(rows);
+        }
+    }
+    if (h)
+        sqlite3_close(h);
+    if (c)
+        PQfinish(c);
+}
+
+}  // namespace
+
+void RegisterTodoBenchmarks()
+{
+    for (const bool pg : {false, true}) {
+        const QString engine = pg ? QStringLiteral("postgres") : QStringLiteral("sqlite");
+        const QString label = pg ? QStringLiteral("PostgreSQL") : QStringLiteral("SQLite");
+        RegisterEngineBenchmark(QStringLiteral("TodoCount/%1/bare").arg(engine), pg,
+                                [](benchmark::State& s, BenchDatabase& b) { bare(s, b, PendingCountStatement); });
+        RegisterEngineBenchmark(QStringLiteral("TodoCount/%1/warebook").arg(engine), pg, ourCount);
+        RegisterEngineBenchmark(QStringLiteral("TodoList/%1/bare").arg(engine), pg,
+                                [](benchmark::State& s, BenchDatabase& b) { bare(s, b, PendingListStatement); });
+        RegisterEngineBenchmark(QStringLiteral("TodoList/%1/warebook").arg(engine), pg, ourList);
+        AddRatio(label + QStringLiteral(": to-do count of the busy approver"),
+                 QStringLiteral("TodoCount/%1/warebook").arg(engine), QStringLiteral("TodoCount/%1/bare").arg(engine), 1.3);
+        AddRatio(label + QStringLiteral(": to-do list of the busy approver"),
+                 QStringLiteral("TodoList/%1/warebook").arg(engine), QStringLiteral("TodoList/%1/bare").arg(engine), 1.3);
+    }
+}
