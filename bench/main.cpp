@@ -11,6 +11,7 @@ void RegisterCatalogueBenchmarks();
 void RegisterDocumentSaveBenchmarks();
 void RegisterStocktakeBenchmarks();
 void RegisterTodoBenchmarks();
+void RegisterDocumentListBenchmarks();
 
 int main(int argc, char** argv)
 {
@@ -23,5 +24,6 @@ int main(int argc, char** argv)
     RegisterDocumentSaveBenchmarks();
     RegisterStocktakeBenchmarks();
     RegisterTodoBenchmarks();
+    RegisterDocumentListBenchmarks();
     return RunBenchmarks(argc, argv);
 }

@@ -214,7 +214,7 @@ void StockEntryWindow::takePreload()
     if (m_preloadSql.isEmpty())
         return;
     m_lines.setActiveConnection(gConnection);
-    if (m_lines.open(m_preloadSql))
+    if (m_lines.open(m_preloadSql, handOver().preloadValues))
         showLines(m_lines);
 }
 

@@ -5,6 +5,8 @@
 // what an open window works on.
 
 #include <QString>
+#include <QStringList>
+#include <QVariantList>
 
 struct HandOver {
     int documentKind = 0;    // the document kind of a flow window
@@ -18,6 +20,8 @@ struct HandOver {
     QString salesIssuePreloadSql;
     QString purchaseReturnPreloadSql;
     QString materialIssuePreloadSql;
+    QVariantList preloadValues;  // the values bound to the preload query handed over
+    QStringList summaryDocuments;  // the documents a goods summary covers
     QString goodsId;         // the goods item whose movements are queried
     QString employeeCode;    // the employee whose rights are edited
     QString employeeName;

@@ -1,0 +1,108 @@
+// A year's document list: the list window opened as the query dialog opens
+// it (the right of document query looked up, the list query, the recordset,
+// the grid bound, formatted and shown), beside the same statements run bare
+// on the engine.
+
+#include "BenchSupport.h"
+
+#include "approval/DocumentListWindow.h"
+#include "approval/DocumentQueryData.h"
+#include "core/Globals.h"
+#include "database/GeneratedData.h"
+#include "platform/data/SqlDialect.h"
+#include "platform/runtime/WindowRuntime.h"
+
+#include <QApplication>
+
+#include <libpq-fe.h>
+#include <sqlite3.h>
+
+namespace {
+
+// Every stock-in document of 2025 in the warehouses the administrator sees.
+DocListCriteria yearCriteria()
+{
+    return DocListCriteria{QDate(2025, 1, 1), QDate(2025, 12, 31), QStringLiteral("-1"), 1};
+}
+
+std::vector<Statement> listStatements(const SqlDialect& dialect)
+{
+    const QString admin = GeneratedStaffCode(0);
+    const DocQuery list = DocumentListQuery(1, DocStateFilter::Processed, yearCriteria(), admin, false);
+    QVariantList values;
+    for (const QVariant& v : list.values)
+        values << dialect.bindValue(v);
+    return {{QStringLiteral("SELECT 权限 FROM 员工信息 WHERE 编号=?"), {admin}}, {list.sql, values}};
+}
+
+void bareList(benchmark::State& state, BenchDatabase& b)
+{
+    const std::vector<Statement> statements = listStatements(b.db.dialect());
+    if (b.postgres) {
+        PGconn* c = OpenBarePostgres(b);
+        if (!c) {
+            state.SkipWithError("libpq cannot connect");
+            return;
+        }
+        for (auto _ : state)
+            state.counters["rows"] = double(runBarePostgres(c, statements));
+        PQfinish(c);
+        return;
+    }
+    sqlite3* h = OpenBareSqlite(b);
+    for (auto _ : state)
+        state.counters["rows"] = double(runBareSqlite(h, statements));
+    sqlite3_close(h);
+}
+
+bool signIn(BenchDatabase& b, benchmark::State& state)
+{
+    gConnection.close();
+    if (!gConnection.open(b.connectionString)) {
+        state.SkipWithError(qPrintable(gConnection.firstErrorText()));
+        return false;
+    }
+    gCurrentUser.clear();
+    gCurrentUser.Employee.code = GeneratedStaffCode(0);
+    gCurrentUser.Employee.name = QString::fromUtf8(kGeneratedAdmin);
+    return true;
+}
+
+void windowList(benchmark::State& state, BenchDatabase& b)
+{
+    if (!signIn(b, state))
+        return;
+    DocListCriteriaOf(DocListMode::All) = yearCriteria();
+    Runtime& rt = Runtime::instance();
+    for (auto _ : state) {
+        auto* w = qobject_cast<DocumentListWindow*>(rt.openWindow(QStringLiteral("DocumentListWindow")));
+        if (!w) {
+            state.SkipWithError("the document list did not open");
+            return;
+        }
+        QApplication::processEvents();
+        state.PauseTiming();
+        state.counters["rows"] = w->grid().rows() - 1;
+        rt.closeAll();
+        QApplication::processEvents();
+        // Closed windows go when the event loop next runs; none runs here.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+    gConnection.close();
+}
+
+}  // namespace
+
+void RegisterDocumentListBenchmarks()
+{
+    for (const bool pg : {false, true}) {
+        const QString engine = pg ? QStringLiteral("postgres") : QStringLiteral("sqlite");
+        RegisterEngineBenchmark(QStringLiteral("DocumentList/%1/bare").arg(engine), pg, bareList);
+        RegisterEngineBenchmark(QStringLiteral("DocumentList/%1/warebook").arg(engine), pg, windowList);
+        AddRatio((pg ? QStringLiteral("PostgreSQL") : QStringLiteral("SQLite"))
+                     + QStringLiteral(": a year's stock-in documents listed and shown"),
+                 QStringLiteral("DocumentList/%1/warebook").arg(engine), QStringLiteral("DocumentList/%1/bare").arg(engine),
+                 1.3);
+    }
+}
