@@ -56,6 +56,17 @@ int OpenApproverPicker(int step, ApproverPicked picked, WindowBase* opener)
     return OpenPickerModal(QStringLiteral("ApproverPickerWindow"), std::move(request));
 }
 
+void FillOrganisationCheckTree(QTreeWidget* tree)
+{
+    FillTreeFromRecordset(gConnection, QStringLiteral("公司部门"), tree, kOrganisationQuery, kOrphanGroup, 19, 9, 10);
+    MakeTreeCheckable(tree);
+    if (QTreeWidgetItem* root = tree->topLevelItem(0)) {
+        root->setExpanded(true);
+        for (int i = 0; i < root->childCount(); ++i)
+            root->child(i)->setExpanded(true);
+    }
+}
+
 void FlowStepBoxes::attach(WindowBase* window, const std::array<QLineEdit*, kFlowStepCount>& boxes,
                            const std::array<QPushButton*, kFlowStepCount>& buttons)
 {
@@ -143,13 +154,7 @@ void ApproverPickerWindow::onCreate()
         ShowQueryError(gConnection);
     m_positions.setDataSource(m_positionList);
 
-    FillTreeFromRecordset(gConnection, QStringLiteral("公司部门"), ui.树型框2, kOrganisationQuery, kOrphanGroup, 19, 9, 10);
-    MakeTreeCheckable(ui.树型框2);
-    if (QTreeWidgetItem* root = ui.树型框2->topLevelItem(0)) {
-        root->setExpanded(true);
-        for (int i = 0; i < root->childCount(); ++i)
-            root->child(i)->setExpanded(true);
-    }
+    FillOrganisationCheckTree(ui.树型框2);
 
     connect(ui.Button_保存设置, &QPushButton::clicked, this, &ApproverPickerWindow::confirm);
     // Cancelling hands nothing back: the step keeps what it had.

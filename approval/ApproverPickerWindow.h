@@ -13,6 +13,11 @@
 
 class QLineEdit;
 class QPushButton;
+class QTreeWidget;
+
+// The companies and departments to tick, under the root "公司部门", the
+// first two levels open. Items carry their 编号 as a whole number.
+void FillOrganisationCheckTree(QTreeWidget* tree);
 
 // Where the picker's choice goes: the step's display text, its tokens, and
 // the step number it was opened for.

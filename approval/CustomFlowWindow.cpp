@@ -7,18 +7,15 @@
 #include "masterdata/MasterTrees.h"
 
 #include <QEvent>
-#include <algorithm>
 #include <QPushButton>
 #include <QTreeWidgetItemIterator>
+
+#include <algorithm>
 
 WB_REGISTER_WINDOW(CustomFlowWindow);
 
 namespace {
 const QString kNamePlaceholder = QStringLiteral("自定义流程名称");
-constexpr int kOrphanGroup = 30000;
-
-const QString kOrganisationQuery = QStringLiteral(
-    "SELECT 编号, 名称, '0' AS 上级 FROM 公司信息 UNION ALL SELECT 编号, 名称, 上级 FROM 部门信息 ORDER BY 上级");
 
 // The fixed starting kinds; the stock movement modes follow them.
 struct StartKind {
@@ -89,13 +86,7 @@ void CustomFlowWindow::fillKinds()
 
 void CustomFlowWindow::fillTree()
 {
-    FillTreeFromRecordset(gConnection, QStringLiteral("公司部门"), ui.树型框1, kOrganisationQuery, kOrphanGroup, 19, 9, 10);
-    MakeTreeCheckable(ui.树型框1);
-    if (QTreeWidgetItem* root = ui.树型框1->topLevelItem(0)) {
-        root->setExpanded(true);
-        for (int i = 0; i < root->childCount(); ++i)
-            root->child(i)->setExpanded(true);
-    }
+    FillOrganisationCheckTree(ui.树型框1);
 }
 
 void CustomFlowWindow::LoadCustomFlow()

@@ -105,8 +105,9 @@ TEST_F(FlowApprovalTest, APickedFlowDecidesWhereAPurchaseWaitsAndWhoApprovesIt)
                                                       t.author);
         EXPECT_EQ(result.code, t.code) << result.message.toStdString();
         EXPECT_EQ(field(QStringLiteral("状态")).toInt(), t.state);
-        if (t.state == 0)
+        if (t.state == 0) {
             EXPECT_EQ(field(QStringLiteral("流程")), QString::fromUtf8(t.waitsAt));
+        }
     }
     // The last approval posted the purchase into its batch.
     EXPECT_EQ(scalar(QStringLiteral("SELECT 数量 FROM 库存信息 WHERE 商品编号 = '13000007' AND 发票号 = 'FP-9' "
