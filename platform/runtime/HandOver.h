@@ -13,6 +13,7 @@ struct HandOver {
     int queryMode = 0;       // the mode of a document query window
     int baseDataKind = 0;    // the base-data list shown first (1 to 10; 0: none)
     QString documentNumber;  // the document a review window shows
+    QString flowType;        // the named flow a flow window edits ("" for a new one)
     QString preloadSql;      // the query whose rows pre-fill an issue entry window
     // The query whose rows pre-fill the next issue entry window of each kind
     // (the window empties its own text as it takes it).

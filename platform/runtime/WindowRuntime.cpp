@@ -47,6 +47,15 @@ int RuntimeServices::messageBox(const QString& text, const QString& title, int s
     case MB_ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
     default: break;
     }
+    if ((style & 0x0F) == MB_YESNOCANCEL) {
+        QPushButton* yes = box.addButton(QStringLiteral("是(&Y)"), QMessageBox::YesRole);
+        QPushButton* no = box.addButton(QStringLiteral("否(&N)"), QMessageBox::NoRole);
+        box.setEscapeButton(box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole));
+        box.setDefaultButton(yes);
+        box.exec();
+        const QAbstractButton* clicked = box.clickedButton();
+        return clicked == yes ? IDYES : clicked == no ? IDNO : IDCANCEL;
+    }
     if ((style & 0x0F) == MB_YESNO) {
         QPushButton* yes = box.addButton(QStringLiteral("是(&Y)"), QMessageBox::YesRole);
         box.addButton(QStringLiteral("否(&N)"), QMessageBox::NoRole);

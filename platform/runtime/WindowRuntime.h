@@ -26,6 +26,7 @@ class QEventLoop;
 // Message box styles: the icon and the buttons, as the program gives them.
 enum MessageStyle {
     MB_OK = 0,
+    MB_YESNOCANCEL = 3,
     MB_YESNO = 4,
     MB_ICONERROR = 16,
     MB_ICONQUESTION = 32,

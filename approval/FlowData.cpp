@@ -1,0 +1,308 @@
+#include "approval/FlowData.h"
+
+#include "core/DataAccess.h"
+#include "core/Numbering.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+// Statements take at most this many flows at a time.
+constexpr int kFlowsPerStatement = 100;
+
+QString placeholders(int count)
+{
+    QStringList marks;
+    for (int i = 0; i < count; ++i)
+        marks << QStringLiteral("?");
+    return marks.join(QLatin1Char(','));
+}
+
+// The failure's caption with the server's reason under it.
+QString failure(const QString& caption, const ConnectionObject& connection)
+{
+    const QString reason = connection.firstErrorText();
+    return reason.isEmpty() ? caption : caption + QStringLiteral("\r\n") + reason;
+}
+
+// Ends a failed save: rolls back and keeps the message for after.
+FlowWriteResult rollBack(ConnectionObject& connection, const QString& caption)
+{
+    FlowWriteResult result;
+    result.message = failure(caption, connection);
+    connection.rollbackTrans();
+    return result;
+}
+
+std::optional<QString> newStepNumber(ConnectionObject& connection, const QDate& today)
+{
+    return MakeNewNumber(connection, QStringLiteral("流程控制"),
+                         QStringLiteral("LCKZ") + today.toString(QStringLiteral("yyyyMMdd")), 3, true,
+                         QStringLiteral("流程控制"), true, QStringLiteral("编号"));
+}
+
+// Writes the filled boxes as chained step rows; the previous step of box 1
+// is NULL, of a later box the last row written ('' when none was yet).
+// newRow is handed each step's number and previous number and inserts it.
+bool writeSteps(ConnectionObject& connection, const QList<FlowStep>& boxes, const QDate& today,
+                const std::function<bool(const FlowStep&, const QString&, const QVariant&)>& newRow)
+{
+    QString last;
+    for (int i = 0; i < boxes.size() && i < kFlowStepCount; ++i) {
+        if (boxes[i].display.trimmed().isEmpty())
+            continue;
+        const std::optional<QString> number = newStepNumber(connection, today);
+        if (!number)
+            return false;
+        const QVariant previous = i == 0 ? QVariant() : QVariant(last);
+        if (!newRow(boxes[i], *number, previous))
+            return false;
+        last = *number;
+    }
+    return true;
+}
+
+FlowWriteResult commit(ConnectionObject& connection, FlowWriteResult done)
+{
+    if (!connection.commitTrans()) {
+        done.ok = false;
+        done.message = failure(QStringLiteral("保存事务失败."), connection);
+        return done;
+    }
+    done.ok = true;
+    return done;
+}
+
+// The condition leaving out the rows of the flow being saved.
+QString notTheFlow(const NamedFlow& flow, QVariantList& values)
+{
+    if (flow.flowType.isEmpty())
+        return QString();
+    values << flow.flowType;
+    return QStringLiteral(" AND (流程类型 IS NULL OR 流程类型 <> ?)");
+}
+
+}  // namespace
+
+bool StepNamesApprover(const QString& tokens)
+{
+    static const QRegularExpression approver(QStringLiteral("\\{[^{}]+[$#]\\}"));
+    QString rest = tokens;
+    rest.remove(QStringLiteral("{1*}"));
+    rest.remove(QStringLiteral("{9*}"));
+    return approver.match(rest).hasMatch();
+}
+
+int FirstStepWithoutApprover(const QList<FlowStep>& boxes)
+{
+    for (int i = 0; i < boxes.size(); ++i)
+        if (!boxes[i].display.trimmed().isEmpty() && !StepNamesApprover(boxes[i].tokens))
+            return i + 1;
+    return 0;
+}
+
+std::optional<QList<FlowStep>> LoadKindFlow(ConnectionObject& connection, int kind)
+{
+    RecordsetObject rs;
+    rs.setActiveConnection(connection);
+    if (!rs.open(QStringLiteral("SELECT 审批员名称, 审批员编号 FROM 流程控制 WHERE 流程类型 = ? ORDER BY ID"), {kind}))
+        return std::nullopt;
+    QList<FlowStep> steps;
+    for (const QVariantList& row : rs.rows())
+        steps << FlowStep{VariantToText(row.value(0)), VariantToText(row.value(1))};
+    return steps;
+}
+
+qint64 CountPendingOfKind(ConnectionObject& connection, int kind)
+{
+    return QueryCount(connection, QStringLiteral("SELECT COUNT(*) FROM 库单信息 WHERE 单据类型 = ? AND 状态 = 0"), {kind});
+}
+
+qint64 CountPendingOfFlows(ConnectionObject& connection, const QStringList& flowTypes)
+{
+    qint64 total = 0;
+    for (int from = 0; from < flowTypes.size(); from += kFlowsPerStatement) {
+        const QStringList group = flowTypes.mid(from, kFlowsPerStatement);
+        QVariantList values;
+        for (const QString& type : group)
+            values << type;
+        const qint64 n = QueryCount(connection,
+                                    QStringLiteral("SELECT COUNT(*) FROM 库单信息 WHERE 状态 = 0 AND 流程类型 IN (") +
+                                        placeholders(group.size()) + QStringLiteral(")"),
+                                    values);
+        if (n < 0)
+            return -1;
+        total += n;
+    }
+    return total;
+}
+
+FlowWriteResult StoreKindFlow(ConnectionObject& connection, int kind, const QList<FlowStep>& boxes,
+                              const QDate& today)
+{
+    if (!connection.beginTrans()) {
+        FlowWriteResult result;
+        result.message = failure(QStringLiteral("保存事务失败."), connection);
+        return result;
+    }
+    if (!connection.execute(QStringLiteral("DELETE FROM 流程控制 WHERE 流程类型 = ?"), {kind}))
+        return rollBack(connection, QStringLiteral("更新流程信息失败！"));
+    const bool written = writeSteps(connection, boxes, today,
+                                    [&](const FlowStep& step, const QString& number, const QVariant& previous) {
+                                        return connection.execute(
+                                            QStringLiteral("INSERT INTO 流程控制 (编号, 审批员名称, 审批员编号, "
+                                                           "前审批员编号, 流程类型) VALUES (?, ?, ?, ?, ?)"),
+                                            {number, step.display, step.tokens, previous, kind});
+                                    });
+    if (!written)
+        return rollBack(connection, QStringLiteral("保存流程设置失败！"));
+    return commit(connection, {});
+}
+
+std::optional<NamedFlow> LoadNamedFlow(ConnectionObject& connection, const QString& flowType)
+{
+    NamedFlow flow;
+    flow.flowType = flowType;
+    RecordsetObject rs;
+    rs.setActiveConnection(connection);
+    if (!rs.open(QStringLiteral("SELECT 名称, 审批员名称, 审批员编号 FROM 流程控制 WHERE 新流程类型 = ? ORDER BY ID"),
+                 {flowType}))
+        return std::nullopt;
+    for (const QVariantList& row : rs.rows()) {
+        if (flow.boxes.isEmpty())
+            flow.name = VariantToText(row.value(0));
+        flow.boxes << FlowStep{VariantToText(row.value(1)), VariantToText(row.value(2))};
+    }
+    if (!rs.open(QStringLiteral("SELECT 部门编号, 单据类型 FROM 流程绑定 WHERE 流程类型 = ? ORDER BY ID"), {flowType}))
+        return std::nullopt;
+    for (const QVariantList& row : rs.rows()) {
+        if (flow.departments.isEmpty())
+            flow.kind = row.value(1).isNull() ? -1 : row.value(1).toInt();
+        flow.departments << VariantToText(row.value(0));
+    }
+    return flow;
+}
+
+std::optional<bool> BindingsWouldDuplicate(ConnectionObject& connection, const NamedFlow& flow)
+{
+    // Another flow already binds one of this save's pairs.
+    for (int from = 0; from < flow.departments.size(); from += kFlowsPerStatement) {
+        const QStringList group = flow.departments.mid(from, kFlowsPerStatement);
+        QVariantList values{flow.kind};
+        for (const QString& department : group)
+            values << department;
+        const QString sql = QStringLiteral("SELECT COUNT(*) FROM 流程绑定 WHERE 单据类型 = ? AND 部门编号 IN (") +
+                            placeholders(group.size()) + QStringLiteral(")") + notTheFlow(flow, values);
+        const qint64 n = QueryCount(connection, sql, values);
+        if (n < 0)
+            return std::nullopt;
+        if (n > 0)
+            return true;
+    }
+    // Some pair is bound twice already.
+    QVariantList values;
+    const QString others = notTheFlow(flow, values);
+    const qint64 n = QueryCount(connection,
+                                QStringLiteral("SELECT COUNT(*) FROM (SELECT 部门编号, 单据类型 FROM 流程绑定 WHERE 1 = 1") +
+                                    others +
+                                    QStringLiteral(" GROUP BY 部门编号, 单据类型 HAVING COUNT(*) > 1) duplicated"),
+                                values);
+    if (n < 0)
+        return std::nullopt;
+    return n > 0;
+}
+
+FlowWriteResult StoreNamedFlow(ConnectionObject& connection, const NamedFlow& flow, DuplicateChoice choice,
+                               const QDate& today, const FlowLogWriter& log)
+{
+    FlowWriteResult done;
+    done.flowType = flow.flowType;
+    if (!connection.beginTrans()) {
+        done.message = failure(QStringLiteral("保存事务失败."), connection);
+        return done;
+    }
+    if (log)
+        log((flow.flowType.isEmpty() ? QStringLiteral("添加新流程:") : QStringLiteral("修改流程:")) + flow.name);
+
+    if (!flow.flowType.isEmpty()) {
+        if (!connection.execute(QStringLiteral("DELETE FROM 流程控制 WHERE 新流程类型 = ?"), {flow.flowType}))
+            return rollBack(connection, QStringLiteral("更新流程信息失败！"));
+        if (!connection.execute(QStringLiteral("DELETE FROM 流程绑定 WHERE 流程类型 = ?"), {flow.flowType}))
+            return rollBack(connection, QStringLiteral("更新绑定信息失败！"));
+    }
+
+    QString flowType = flow.flowType;
+    const bool written = writeSteps(
+        connection, flow.boxes, today, [&](const FlowStep& step, const QString& number, const QVariant& previous) {
+            if (flowType.isEmpty()) {
+                const std::optional<QString> drawn =
+                    MakeNewNumber(connection, QStringLiteral("新流程类型"), today.toString(QStringLiteral("yyyyMMdd")), 3,
+                                  true, QStringLiteral("流程控制"), true, QStringLiteral("新流程类型"));
+                if (!drawn)
+                    return false;
+                flowType = *drawn;
+            }
+            return connection.execute(QStringLiteral("INSERT INTO 流程控制 (名称, 编号, 审批员名称, 审批员编号, "
+                                                     "前审批员编号, 新流程类型) VALUES (?, ?, ?, ?, ?, ?)"),
+                                      {flow.name, number, step.display, step.tokens, previous, flowType});
+        });
+    if (!written || flowType.isEmpty()) {
+        if (written)
+            connection.setErrorText(QString());
+        return rollBack(connection, QStringLiteral("保存流程设置失败！"));
+    }
+
+    for (const QString& department : flow.departments)
+        if (!connection.execute(QStringLiteral("INSERT INTO 流程绑定 (流程类型, 部门编号, 单据类型) VALUES (?, ?, ?)"),
+                                {flowType, department, flow.kind}))
+            return rollBack(connection, QStringLiteral("保存绑定设置失败！"));
+
+    if (choice != DuplicateChoice::KeepAll) {
+        // Of each pair bound more than once, the chosen binding stays.
+        const QString keep = choice == DuplicateChoice::KeepNewest ? QStringLiteral("MAX(ID)") : QStringLiteral("MIN(ID)");
+        const QString sql =
+            QStringLiteral("DELETE FROM 流程绑定 WHERE ID IN (SELECT b.ID FROM 流程绑定 b JOIN (SELECT 部门编号, 单据类型, ") +
+            keep +
+            QStringLiteral(" AS 保留 FROM 流程绑定 GROUP BY 部门编号, 单据类型 HAVING COUNT(*) > 1) d "
+                           "ON b.部门编号 = d.部门编号 AND b.单据类型 = d.单据类型 WHERE b.ID <> d.保留)");
+        if (!connection.execute(sql))
+            return rollBack(connection, QStringLiteral("处理冲突配置失败！"));
+    }
+    done.flowType = flowType;
+    return commit(connection, done);
+}
+
+bool OpenNamedFlowList(ConnectionObject& connection, RecordsetObject& rs)
+{
+    rs.setActiveConnection(connection);
+    return rs.open(QStringLiteral("SELECT 0 AS 选择, 新流程类型 AS 编号, 名称 FROM 流程控制 "
+                                  "WHERE 新流程类型 IS NOT NULL AND 新流程类型 <> '' "
+                                  "GROUP BY 新流程类型, 名称 ORDER BY 新流程类型"));
+}
+
+FlowWriteResult DeleteNamedFlows(ConnectionObject& connection, const QList<FlowToDelete>& flows,
+                                 const FlowLogWriter& log)
+{
+    if (!connection.beginTrans()) {
+        FlowWriteResult result;
+        result.message = failure(QStringLiteral("删除数据出错！"), connection);
+        return result;
+    }
+    for (int from = 0; from < flows.size(); from += kFlowsPerStatement) {
+        const QList<FlowToDelete> group = flows.mid(from, kFlowsPerStatement);
+        QVariantList values;
+        for (const FlowToDelete& flow : group) {
+            values << flow.flowType;
+            if (log)
+                log(QStringLiteral("删除流程:") + flow.name);
+        }
+        const QString in = QStringLiteral(" IN (") + placeholders(group.size()) + QStringLiteral(")");
+        if (!connection.execute(QStringLiteral("DELETE FROM 流程控制 WHERE 新流程类型") + in, values) ||
+            !connection.execute(QStringLiteral("DELETE FROM 流程绑定 WHERE 流程类型") + in, values))
+            return rollBack(connection, QStringLiteral("删除数据出错！"));
+    }
+    FlowWriteResult done = commit(connection, {});
+    if (!done.ok)
+        done.message = failure(QStringLiteral("删除数据出错！"), connection);
+    return done;
+}

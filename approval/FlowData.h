@@ -1,0 +1,109 @@
+#pragma once
+// The approval flows as stored: 流程控制 holds one row per step (a kind flow
+// keyed by the document kind in 流程类型, a named flow by its identity in
+// 新流程类型), chained through 前审批员编号 and ordered by ID; 流程绑定 binds
+// a named flow to a company or department and a starting kind.
+//
+// The routines take the connection and bound values and open no message
+// box: the windows speak once a transaction has ended. A failed query is a
+// failure (nullopt, the reason in the connection's firstErrorText()).
+
+#include "platform/data/DataLayer.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+// One step box: the text shown and the approver tokens kept in its tag.
+struct FlowStep {
+    QString display;
+    QString tokens;
+};
+
+// At most this many steps make a flow.
+inline constexpr int kFlowStepCount = 5;
+
+inline const QString kFlowPendingMessage = QStringLiteral("该类发起存在未审核单据,暂时不能修改流程!");
+inline const QString kChooseKindMessage = QStringLiteral("请选择发起的单据类型！");
+
+// True when the tokens name somebody who can approve: an employee, company,
+// department or position, not only the may-modify marks {1*} and {9*}.
+bool StepNamesApprover(const QString& tokens);
+
+// The 1-based number of the first step box with a text but no approver in
+// its tokens; 0 when every filled box names one.
+int FirstStepWithoutApprover(const QList<FlowStep>& boxes);
+
+// The steps of a kind flow, in step order (ID).
+std::optional<QList<FlowStep>> LoadKindFlow(ConnectionObject& connection, int kind);
+
+// Documents of the kind, or of the named flow, waiting for approval; -1
+// when the count fails.
+qint64 CountPendingOfKind(ConnectionObject& connection, int kind);
+qint64 CountPendingOfFlows(ConnectionObject& connection, const QStringList& flowTypes);
+
+// What a save or a delete came to: done, or the message to show.
+struct FlowWriteResult {
+    bool ok = false;
+    QString message;   // the failure's text (its caption and the server's text)
+    QString flowType;  // the named flow's identity once drawn
+};
+
+// Replaces the kind's steps by the filled boxes (a box with an empty text is
+// skipped) in one transaction: step numbers "LCKZ" + yyyyMMdd + 3 digits,
+// each row chained to the one written before it.
+FlowWriteResult StoreKindFlow(ConnectionObject& connection, int kind, const QList<FlowStep>& boxes,
+                              const QDate& today);
+
+// One named flow as its window edits it.
+struct NamedFlow {
+    QString flowType;  // 新流程类型; empty for a new flow
+    QString name;
+    int kind = -1;     // the starting kind (a document kind or an 操作方式 number)
+    QList<FlowStep> boxes;
+    QStringList departments;  // bound company and department numbers
+};
+
+// The stored flow: its name and steps (by ID) and its bindings (the kind of
+// the first binding, every bound number). nullopt when a query fails.
+std::optional<NamedFlow> LoadNamedFlow(ConnectionObject& connection, const QString& flowType);
+
+// Whether binding the flow's departments to its kind would leave a company
+// or department with two flows for one kind: another flow binds one of the
+// pairs, or some pair is bound twice already. The flow's own stored rows do
+// not count, since the save replaces them.
+std::optional<bool> BindingsWouldDuplicate(ConnectionObject& connection, const NamedFlow& flow);
+
+// How the save settles a pair bound to several flows.
+enum class DuplicateChoice {
+    KeepAll,     // no question was needed
+    KeepNewest,  // the highest ID stays
+    KeepOldest,  // the lowest ID stays
+};
+
+// Writes a log line inside the save's transaction; false when it failed,
+// which does not stop the save.
+using FlowLogWriter = std::function<bool(const QString& event)>;
+
+// Stores the named flow in one transaction: the log line, the old steps and
+// bindings removed, the steps (its identity drawn at the first step of a new
+// flow, as the date + 3 digits), the bindings, and the duplicates settled as
+// chosen. The flow must have at least one filled box.
+FlowWriteResult StoreNamedFlow(ConnectionObject& connection, const NamedFlow& flow, DuplicateChoice choice,
+                               const QDate& today, const FlowLogWriter& log);
+
+// The named flows, one row per flow: 选择 (0), 编号 (its identity), 名称.
+bool OpenNamedFlowList(ConnectionObject& connection, RecordsetObject& rs);
+
+// Deletes the named flows with their bindings in one transaction, one log
+// line "删除流程:" + name each.
+struct FlowToDelete {
+    QString flowType;
+    QString name;
+};
+FlowWriteResult DeleteNamedFlows(ConnectionObject& connection, const QList<FlowToDelete>& flows,
+                                 const FlowLogWriter& log);

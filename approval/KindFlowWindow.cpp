@@ -1,0 +1,97 @@
+#include "approval/KindFlowWindow.h"
+
+#include "approval/FlowData.h"
+#include "core/DataAccess.h"
+#include "core/Globals.h"
+
+#include <QPushButton>
+
+WB_REGISTER_WINDOW(KindFlowWindow);
+
+QString StepWithoutApproverMessage(int step)
+{
+    return QStringLiteral("第%1步审批没有选择审批人员,请重新选择！").arg(step);
+}
+
+QString KindFlowWindow::KindName(int kind)
+{
+    switch (kind) {
+    case 1: return QStringLiteral("入库单");
+    case 2: return QStringLiteral("出库单");
+    case 3: return QStringLiteral("装拆单");
+    case 4: return QStringLiteral("申领单");
+    case 5: return QStringLiteral("调拨单");
+    case 7: return QStringLiteral("采购单");
+    case 8: return QStringLiteral("销售退货单");
+    case 9: return QStringLiteral("销售单");
+    case 10: return QStringLiteral("采购退货单");
+    case 11: return QStringLiteral("生产入库单");
+    case 12: return QStringLiteral("生产领料单");
+    case 13: return QStringLiteral("领货单");
+    default: return QString();
+    }
+}
+
+KindFlowWindow::KindFlowWindow() : WindowBase(QStringLiteral("KindFlowWindow"))
+{
+    setupForm(ui);
+    m_kind = handOver().documentKind;
+}
+
+void KindFlowWindow::onCreate()
+{
+    m_painter.AttachCanvas(ui.画板);
+    for (QPushButton* button : {ui.Button_保存, ui.Button_取消, ui.Button_帮助})
+        m_painter.PaintButton(button);
+    const QString name = KindName(m_kind);
+    if (!name.isEmpty())
+        ui.Edit_发起->setText(name);
+    m_boxes.attach(this, {ui.Edit_审批1, ui.Edit_审批2, ui.Edit_审批3, ui.Edit_审批4, ui.Edit_审批5},
+                   {ui.图形按钮4, ui.图形按钮5, ui.图形按钮8, ui.图形按钮7, ui.图形按钮6});
+    connect(ui.Button_保存, &QPushButton::clicked, this, &KindFlowWindow::SaveKindFlow);
+    connect(ui.Button_取消, &QPushButton::clicked, this, [this] { close(); });
+    LoadKindFlow();
+}
+
+void KindFlowWindow::SetKindFlowStep(const QString& display, const QString& tokens, int step)
+{
+    m_boxes.setStep(step, display, tokens);
+}
+
+void KindFlowWindow::LoadKindFlow()
+{
+    const std::optional<QList<FlowStep>> steps = ::LoadKindFlow(gConnection, m_kind);
+    if (!steps) {
+        ShowQueryError(gConnection);
+        return;
+    }
+    m_boxes.load(*steps);
+}
+
+void KindFlowWindow::SaveKindFlow()
+{
+    if (!CheckPermission(QStringLiteral("45")))
+        return;
+    const qint64 pending = CountPendingOfKind(gConnection, m_kind);
+    if (pending < 0) {
+        ShowQueryError(gConnection);
+        return;
+    }
+    if (pending > 0) {
+        Runtime::instance().message(kFlowPendingMessage, MB_ICONINFORMATION);
+        return;
+    }
+    const QList<FlowStep> boxes = m_boxes.steps();
+    // Documents would wait for ever at a step nobody may approve.
+    if (const int step = FirstStepWithoutApprover(boxes)) {
+        Runtime::instance().message(StepWithoutApproverMessage(step), MB_ICONINFORMATION);
+        return;
+    }
+    const FlowWriteResult result = StoreKindFlow(gConnection, m_kind, boxes, Runtime::instance().today());
+    if (result.ok)
+        Runtime::instance().message(QStringLiteral("保存流程设置成功."), MB_ICONINFORMATION);
+    else
+        Runtime::instance().message(result.message, result.message.startsWith(QStringLiteral("保存事务失败"))
+                                                        ? MB_ICONWARNING
+                                                        : MB_ICONINFORMATION);
+}
