@@ -65,6 +65,7 @@ void StockStatusWindow::onCreate()
 
     // A failed category query has been shown; the list loads all the same.
     FillCategoryTree(gConnection, ui.树型框1);
+    ui.树型框1->expandAll();
     connect(ui.树型框1, &QTreeWidget::currentItemChanged, this, &StockStatusWindow::categoryChosen);
     connect(ui.Edit_搜索, &QLineEdit::textChanged, this, &StockStatusWindow::searchChanged);
 

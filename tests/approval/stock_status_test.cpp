@@ -41,6 +41,11 @@ protected:
         for (const auto& [sql, values] : std::initializer_list<std::pair<QString, QVariantList>>{
                  {goods, {"13000010", "百分之%毛巾", "bfz%mj", "13000002"}},
                  {goods, {"13000011", "O'Neil 胶带", "O'Neil jd", "13000001"}},
+                 // A category whose parent is gone puts up 未知分类, which
+                 // lists the goods filed under its number.
+                 {QStringLiteral("INSERT INTO 商品信息(编号,名称,级别,上级) VALUES('13000020','孤儿类',0,'99999')"), {}},
+                 {goods, {"13000012", "未归类货品", "wglhp", "10000"}},
+                 {stock, {"80001", "13000012", "U-01", 1, 1}},
                  {QStringLiteral("INSERT INTO 仓库信息(编号,名称) VALUES('80002','分仓库')"), {}},
                  {stock, {"80001", "13000007", "Z-00", 0, 99}},
                  {stock, {"80002", "13000007", "B-01", 7, 99}},
@@ -88,7 +93,8 @@ protected:
     }
 
     const QStringList kAll = {QStringLiteral("13000006/"), QStringLiteral("13000010/P-01"),
-                              QStringLiteral("13000011/Q-01"), QStringLiteral("BG13000004/A-01"),
+                              QStringLiteral("13000011/Q-01"), QStringLiteral("13000012/U-01"),
+                              QStringLiteral("BG13000004/A-01"),
                               QStringLiteral("BG13000004/A-02")};
 };
 
@@ -100,11 +106,11 @@ TEST_F(StockStatusTest, ListsEachBatchWithStockInTheWarehousesTheUserMaySee)
     EXPECT_EQ(rows(w), kAll);
     EXPECT_EQ(view(w)->model()->rowCount(), kAll.size());
     ReportObject& r = w->report();
-    EXPECT_EQ(r.recordValue(3, QStringLiteral("物品名称")).toString(), QStringLiteral("签字笔"));
-    EXPECT_EQ(r.recordValue(3, QStringLiteral("简称")).toString(), QStringLiteral("qzb"));
-    EXPECT_EQ(r.recordValue(3, QStringLiteral("仓库名称")).toString(), QStringLiteral("主仓库"));
-    EXPECT_EQ(r.recordValue(3, QStringLiteral("公司名称")).toString(), QStringLiteral("演示公司"));
-    EXPECT_DOUBLE_EQ(r.recordValue(3, QStringLiteral("金额")).toDouble(), 120 * 2.3);
+    EXPECT_EQ(r.recordValue(4, QStringLiteral("物品名称")).toString(), QStringLiteral("签字笔"));
+    EXPECT_EQ(r.recordValue(4, QStringLiteral("简称")).toString(), QStringLiteral("qzb"));
+    EXPECT_EQ(r.recordValue(4, QStringLiteral("仓库名称")).toString(), QStringLiteral("主仓库"));
+    EXPECT_EQ(r.recordValue(4, QStringLiteral("公司名称")).toString(), QStringLiteral("演示公司"));
+    EXPECT_DOUBLE_EQ(r.recordValue(4, QStringLiteral("金额")).toDouble(), 120 * 2.3);
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM 系统日志 WHERE 操作事件 = '查看了库存状况'")),
               QStringLiteral("1"));
 
@@ -151,6 +157,8 @@ TEST_F(StockStatusTest, TheSearchAndTheCategoriesNarrowTheListWithBoundValues)
         {"办公用品", {QStringLiteral("13000011/Q-01"), QStringLiteral("BG13000004/A-01"),
                       QStringLiteral("BG13000004/A-02")}},
         {"纸张", {}},
+        {"未知分类", {QStringLiteral("13000012/U-01")}},
+        {"孤儿类", {}},
         {"所有分类", kAll},
     };
     auto* tree = w->control<QTreeWidget>(QStringLiteral("树型框1"));
@@ -162,7 +170,7 @@ TEST_F(StockStatusTest, TheSearchAndTheCategoriesNarrowTheListWithBoundValues)
         EXPECT_EQ(rows(w), c.expected);
         EXPECT_FALSE(rt.isOpen(QStringLiteral("PleaseWaitWindow")));
     }
-    EXPECT_EQ(driver.windowsOpened.count(QStringLiteral("PleaseWaitWindow")), 4);
+    EXPECT_EQ(driver.windowsOpened.count(QStringLiteral("PleaseWaitWindow")), 6);
 }
 
 TEST_F(StockStatusTest, TheWaitWindowClosesWhetherTheListComesOrFails)
