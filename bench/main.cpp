@@ -12,6 +12,7 @@ void RegisterDocumentSaveBenchmarks();
 void RegisterStocktakeBenchmarks();
 void RegisterTodoBenchmarks();
 void RegisterDocumentListBenchmarks();
+void RegisterStockStatusBenchmarks();
 
 int main(int argc, char** argv)
 {
@@ -25,5 +26,6 @@ int main(int argc, char** argv)
     RegisterStocktakeBenchmarks();
     RegisterTodoBenchmarks();
     RegisterDocumentListBenchmarks();
+    RegisterStockStatusBenchmarks();
     return RunBenchmarks(argc, argv);
 }

@@ -109,4 +109,18 @@ void DocumentsSchemaSteps(std::vector<SchemaStep>& steps)
                                 "FROM 库存信息 s JOIN 商品信息 g ON g.编号 = s.商品编号 "
                                 "LEFT JOIN 仓库信息 w ON w.编号 = s.仓库编号"))});
     steps.push_back({4, std::move(documents)});
+
+    // The stock on hand again, one row per batch, now also with what the
+    // stock status searches and shows: the goods item's short name (简称)
+    // and origin, the company's name and the batch's value.
+    steps.push_back(
+        {5,
+         {addView(QStringLiteral("库存状况"),
+                  QStringLiteral("SELECT s.ID AS ID, s.公司编号 AS 公司编号, c.名称 AS 公司名称, s.仓库编号 AS 仓库编号, "
+                                 "w.名称 AS 仓库名称, s.商品编号 AS 物品编号, g.名称 AS 物品名称, g.简称 AS 简称, "
+                                 "g.规格 AS 规格, g.单位 AS 单位, g.产地 AS 产地, g.上级 AS 上级, s.发票号 AS 发票号, "
+                                 "s.数量 AS 数量, s.单价 AS 平均单价, s.数量 * s.单价 AS 金额 "
+                                 "FROM 库存信息 s JOIN 商品信息 g ON g.编号 = s.商品编号 "
+                                 "LEFT JOIN 仓库信息 w ON w.编号 = s.仓库编号 "
+                                 "LEFT JOIN 公司信息 c ON c.编号 = s.公司编号"))}});
 }

@@ -169,6 +169,18 @@ QString ReportBindNamedParameters(const QString& sql, QStringList* names)
 
 QVariant ReportObject::Impl::value(int record, const QString& field) const
 {
+    if (fromQuery()) {
+        if (record < 0 || record >= queryRows->rowCount())
+            return QVariant();
+        auto it = queryColumnIndex.constFind(field);
+        if (it != queryColumnIndex.constEnd())
+            return queryRows->value(record, *it);
+        // PostgreSQL folds unquoted names to lower case.
+        for (int i = 0; i < queryColumns.size(); ++i)
+            if (queryColumns[i].compare(field, Qt::CaseInsensitive) == 0)
+                return queryRows->value(record, i);
+        return QVariant();
+    }
     const QList<QVariantMap>& rs = currentRows();
     if (record < 0 || record >= rs.size())
         return QVariant();
@@ -384,8 +396,7 @@ void ReportObject::clearRecords()
 bool ReportObject::process()
 {
     d->lastError.clear();
-    d->rows.clear();
-    d->queryColumns.clear();
+    d->clearRows();
     const bool hasQuery = d->codeQuerySet || !d->def.detail.query.trimmed().isEmpty();
     if (hasQuery) {
         QString sql;
@@ -408,7 +419,7 @@ bool ReportObject::process()
         else
             ok = ReportRunQuery(*d, sql, params);
         if (!ok) {
-            d->rows.clear();
+            d->clearRows();
             // A window waiting for the rows closes on this event, whatever came.
             if (d->processEnd)
                 d->processEnd();
@@ -425,7 +436,7 @@ bool ReportObject::process()
 
 int ReportObject::recordCount() const
 {
-    return int(d->currentRows().size());
+    return d->rowCount();
 }
 
 QVariant ReportObject::recordValue(int record, const QString& field) const

@@ -1,8 +1,10 @@
 #pragma once
 // Inside of the report engine, shared by its source files.
 
+#include "platform/data/RowStore.h"
 #include "platform/report/Report.h"
 
+#include <QHash>
 #include <QList>
 #include <QStringList>
 #include <QVariantMap>
@@ -21,15 +23,28 @@ struct ReportObject::Impl {
     QVariantList codeParams;
     QList<QVariantMap> fed;
 
-    // The rows of the last process().
+    // The rows of the last process(): the fed rows copied, or the
+    // statement's rows kept as the recordset read them (a list of 100,000
+    // rows is then not copied value by value into maps).
     bool processed = false;
     QList<QVariantMap> rows;
+    std::shared_ptr<const RowStore> queryRows;
     QStringList queryColumns;
+    QHash<QString, int> queryColumnIndex;
 
     std::function<void()> processEnd;
     QString lastExportFile;
 
     const QList<QVariantMap>& currentRows() const { return processed ? rows : fed; }
+    bool fromQuery() const { return processed && queryRows; }
+    int rowCount() const { return fromQuery() ? queryRows->rowCount() : int(currentRows().size()); }
+    void clearRows()
+    {
+        rows.clear();
+        queryRows.reset();
+        queryColumns.clear();
+        queryColumnIndex.clear();
+    }
     QVariant value(int record, const QString& field) const;
 };
 

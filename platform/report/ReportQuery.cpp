@@ -16,12 +16,9 @@ bool ReportRunQuery(ReportObject::Impl& impl, const QString& sql, const QVariant
         return false;
     }
     impl.queryColumns = rs.fieldNames();
-    for (const QVariantList& row : rs.rows()) {
-        QVariantMap m;
-        for (int i = 0; i < impl.queryColumns.size(); ++i)
-            m.insert(impl.queryColumns[i], row.value(i));
-        impl.rows.append(m);
-    }
+    for (int i = 0; i < impl.queryColumns.size(); ++i)
+        impl.queryColumnIndex.insert(impl.queryColumns[i], i);
+    impl.queryRows = rs.rowStore();
     rs.close();
     return true;
 }

@@ -144,6 +144,9 @@ QWidget* ReportViewerObject::create(QWidget* parent, int left, int top, int widt
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view->setAlternatingRowColors(true);
     view->verticalHeader()->setVisible(false);
+    // Rows keep the report's order until a column title is clicked: sorting
+    // by the first column at every refresh would cost a sort of every row.
+    view->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     view->setSortingEnabled(d->resortable);
     view->horizontalHeader()->setSectionsMovable(d->columnMove);
     view->setGeometry(left, top, width, height);
@@ -336,7 +339,7 @@ void ReportViewerObject::setResortable(bool on)
 {
     d->resortable = on;
     if (d->view)
-        d->view->setSortingEnabled(on);
+        d->view->setSortingEnabled(on);  // keeps the sort indicator: none until a title is clicked
 }
 
 void ReportViewerObject::setColumnMove(bool on)

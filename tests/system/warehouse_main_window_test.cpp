@@ -556,7 +556,7 @@ TEST_F(WarehouseMainWindowTest, TheWaitWindowSaysTheDataIsOnItsWay)
 {
     WindowBase* w = rt.openWindow(QStringLiteral("PleaseWaitWindow"));
     ASSERT_NE(w, nullptr);
-    EXPECT_EQ(w->control<QLabel>(QStringLiteral("Label_提示"))->text(), QStringLiteral("正在获取数据,请稍候......"));
+    EXPECT_EQ(w->control<QLabel>(QStringLiteral("标签1"))->text(), QStringLiteral("正在获取数据,请稍候......"));
     EXPECT_TRUE(w->form()->windowFlags().testFlag(Qt::FramelessWindowHint));
 }
 

@@ -71,6 +71,29 @@ TEST(ReportViewerTest, ShowsTheRowsAndGivesTheCurrentRecord)
     EXPECT_EQ(w->geometry(), QRect(0, 40, 300, 200));
 }
 
+TEST(ReportViewerTest, RowsKeepTheReportOrderUntilATitleIsClicked)
+{
+    QWidget host;
+    ReportViewerObject viewer;
+    auto* view = qobject_cast<QTableView*>(viewer.create(&host, 0, 0, 600, 400));
+    ASSERT_NE(view, nullptr);
+    ReportObject report = stockReport();
+    report.clearRecords();
+    for (const char* id : {"3", "1", "2"})
+        report.appendRecord({{QStringLiteral("物品编号"), QString::fromUtf8(id)}});
+    viewer.setReport(report);
+    viewer.setResortable(true);
+    for (int round = 0; round < 2; ++round) {
+        viewer.refresh();
+        QStringList shown;
+        for (int r = 0; r < view->model()->rowCount(); ++r)
+            shown << view->model()->index(r, 0).data().toString();
+        EXPECT_EQ(shown, (QStringList{QStringLiteral("3"), QStringLiteral("1"), QStringLiteral("2")}));
+    }
+    view->sortByColumn(0, Qt::AscendingOrder);
+    EXPECT_EQ(view->model()->index(0, 0).data().toString(), QStringLiteral("1"));
+}
+
 TEST(ReportViewerTest, ColumnChoiceAndLayoutGoBackIntoTheReport)
 {
     QWidget host;

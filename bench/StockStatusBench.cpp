@@ -1,0 +1,139 @@
+// The stock status of the generated database (200,000 batches, every one
+// in a warehouse the administrator sees): the window opened and shown as
+// the main window opens it (offscreen), beside the statements it runs done
+// bare on the engine, every value read.
+
+#include "BenchSupport.h"
+
+#include "approval/StockStatusData.h"
+#include "approval/StockStatusWindow.h"
+#include "core/Globals.h"
+#include "database/GeneratedData.h"
+#include "platform/runtime/WindowRuntime.h"
+
+#include <QApplication>
+
+#include <libpq-fe.h>
+#include <sqlite3.h>
+
+namespace {
+
+const QString kLogLine = QStringLiteral("查看了库存状况");
+
+// The window's statements after its log line: the category tree and the list.
+std::vector<Statement> statusStatements()
+{
+    const StockStatusQuery list = StockStatusAll(GeneratedStaffCode(0));
+    return {{QStringLiteral("SELECT 编号, 上级, 名称 FROM 商品信息 WHERE 级别 = 0 ORDER BY ID"), {}},
+            {list.sql, list.values}};
+}
+
+// The log line bare, with the engine's own clock in place of GETDATE().
+bool bareLogSqlite(sqlite3* h)
+{
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(h,
+                           "INSERT INTO 系统日志(公司,部门,操作员,操作事件,时间) "
+                           "VALUES('', '', 'admin', ?, datetime('now', 'localtime'))",
+                           -1, &st, nullptr) != SQLITE_OK)
+        return false;
+    const QByteArray event = kLogLine.toUtf8();
+    sqlite3_bind_text(st, 1, event.constData(), int(event.size()), SQLITE_STATIC);
+    const bool ok = sqlite3_step(st) == SQLITE_DONE;
+    sqlite3_finalize(st);
+    return ok;
+}
+
+bool bareLogPostgres(PGconn* c)
+{
+    const QByteArray event = kLogLine.toUtf8();
+    const char* values[] = {event.constData()};
+    PGresult* r = PQexecParams(c,
+                               "INSERT INTO 系统日志(公司,部门,操作员,操作事件,时间) "
+                               "VALUES('', '', 'admin', $1, LOCALTIMESTAMP)",
+                               1, nullptr, values, nullptr, nullptr, 0);
+    const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+    PQclear(r);
+    return ok;
+}
+
+void bare(benchmark::State& state, BenchDatabase& b)
+{
+    const std::vector<Statement> statements = statusStatements();
+    if (b.postgres) {
+        PGconn* c = OpenBarePostgres(b);
+        if (!c) {
+            state.SkipWithError("libpq cannot connect");
+            return;
+        }
+        for (auto _ : state) {
+            if (!bareLogPostgres(c)) {
+                state.SkipWithError("the log line failed");
+                break;
+            }
+            state.counters["rows"] = double(runBarePostgres(c, statements));
+        }
+        PQfinish(c);
+        return;
+    }
+    sqlite3* h = OpenBareSqlite(b);
+    for (auto _ : state) {
+        if (!bareLogSqlite(h)) {
+            state.SkipWithError("the log line failed");
+            break;
+        }
+        state.counters["rows"] = double(runBareSqlite(h, statements));
+    }
+    sqlite3_close(h);
+}
+
+bool signIn(BenchDatabase& b, benchmark::State& state)
+{
+    gConnection.close();
+    if (!gConnection.open(b.connectionString)) {
+        state.SkipWithError(qPrintable(gConnection.firstErrorText()));
+        return false;
+    }
+    gCurrentUser.clear();
+    gCurrentUser.Employee.code = GeneratedStaffCode(0);
+    gCurrentUser.Employee.name = QString::fromUtf8(kGeneratedAdmin);
+    return true;
+}
+
+void window(benchmark::State& state, BenchDatabase& b)
+{
+    if (!signIn(b, state))
+        return;
+    Runtime& rt = Runtime::instance();
+    for (auto _ : state) {
+        rt.openOnce(QStringLiteral("PleaseWaitWindow"));
+        auto* w = qobject_cast<StockStatusWindow*>(rt.openWindow(QStringLiteral("StockStatusWindow")));
+        if (!w) {
+            state.SkipWithError("the stock status did not open");
+            return;
+        }
+        QApplication::processEvents();
+        state.PauseTiming();
+        state.counters["rows"] = w->report().recordCount();
+        rt.closeAll();
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+    gConnection.close();
+}
+
+}  // namespace
+
+void RegisterStockStatusBenchmarks()
+{
+    for (const bool pg : {false, true}) {
+        const QString engine = pg ? QStringLiteral("postgres") : QStringLiteral("sqlite");
+        RegisterEngineBenchmark(QStringLiteral("StockStatus/%1/bare").arg(engine), pg, bare);
+        RegisterEngineBenchmark(QStringLiteral("StockStatus/%1/warebook").arg(engine), pg, window);
+        AddRatio((pg ? QStringLiteral("PostgreSQL") : QStringLiteral("SQLite")) +
+                     QStringLiteral(": stock status opened and shown, 200k batches"),
+                 QStringLiteral("StockStatus/%1/warebook").arg(engine),
+                 QStringLiteral("StockStatus/%1/bare").arg(engine), 1.3);
+    }
+}
