@@ -1,34 +1,32 @@
 #include "core/Flows.h"
 
 #include "core/Globals.h"
-#include "core/TextHelpers.h"
+
+namespace {
+
+FlowTokenUser tokenUser(const FlowUser& user) { return {user.employee, user.department, user.position}; }
+
+}  // namespace
+
+bool FlowStepNamesUser(const QString& tokens, const FlowUser& user, const QString& documentDepartment)
+{
+    return FlowTokensNameUser(tokens, tokenUser(user), documentDepartment);
+}
 
 bool FlowStepNamesUser(const QString& tokens, const FlowUser& user)
 {
-    const QString department = user.department.isEmpty() ? kUnassignedDepartment : user.department;
-    const QString position = user.position.isEmpty() ? kNoPosition : user.position;
-    const auto names = [&](const QString& code, const char* end) {
-        return tokens.contains(QLatin1Char('{') + code + QLatin1String(end), Qt::CaseSensitive);
-    };
-    return names(user.employee, "$}") || names(department, "$}") || names(position, "#}") || names(position, "$}");
+    const QString own = user.department == kUnassignedDepartment ? QString() : user.department;
+    return FlowStepNamesUser(tokens, user, own.isNull() ? QStringLiteral("") : own);
 }
 
 QString ChooseApprover(const QStringList& tokensLastStepFirst, const FlowUser& user)
 {
-    if (tokensLastStepFirst.isEmpty())
+    if (tokensLastStepFirst.isEmpty() || FlowStepNamesUser(tokensLastStepFirst.first(), user))
         return kNoApprovalNeeded;
-    QString remembered;
-    for (qsizetype i = 0; i < tokensLastStepFirst.size(); ++i) {
-        const QString& tokens = tokensLastStepFirst.at(i);
-        if (!FlowStepNamesUser(tokens, user))
-            continue;
-        if (i == 0)
-            return kNoApprovalNeeded;  // the user approves the last step himself
-        if (!remembered.isEmpty())
-            return remembered;
-        remembered = tokens;
-    }
-    return tokensLastStepFirst.last();
+    for (qsizetype i = tokensLastStepFirst.size() - 1; i >= 0; --i)
+        if (!FlowStepNamesUser(tokensLastStepFirst.at(i), user))
+            return tokensLastStepFirst.at(i);
+    return kNoApprovalNeeded;  // not reached: the last step does not name him
 }
 
 std::optional<QString> FindFlowType(ConnectionObject& connection, const QString& department, int kind)
@@ -65,16 +63,6 @@ std::optional<QString> FindApprover(const QString& flow) { return FindApprover(g
 
 FlowCondition PendingFlowCondition(const FlowUser& user, const QString& flowColumn, const QString& departmentColumn)
 {
-    const QString department = user.department.isEmpty() ? kUnassignedDepartment : user.department;
-    const QString position = user.position.isEmpty() ? kNoPosition : user.position;
-    const QString like = flowColumn + QStringLiteral(" LIKE ?") + kLikeEscape;
-    const auto token = [](const QString& code, const char* end) {
-        return LikeContainsPattern(QLatin1Char('{') + code + QLatin1String(end));
-    };
-    FlowCondition condition;
-    condition.sql = QStringLiteral("(%1 OR %1 OR (%1 AND %2 = ?) OR %1)")
-                        .arg(like, departmentColumn);
-    condition.values = {token(user.employee, "$}"), token(department, "$}"), token(position, "#}"),
-                        user.department, token(position, "$}")};
-    return condition;
+    const FlowTokenCondition condition = FlowTokensConditionSql(tokenUser(user), flowColumn, departmentColumn);
+    return FlowCondition{condition.sql, condition.values};
 }

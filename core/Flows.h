@@ -11,6 +11,7 @@
 // firstErrorText()), never "0" or "admin": that would post a document
 // without its approval.
 
+#include "database/ApprovalProcedures.h"
 #include "platform/data/DataLayer.h"
 
 #include <QString>
@@ -23,10 +24,8 @@
 inline const QString kNoApprovalNeeded = QStringLiteral("admin");
 // FindFlowType's answer when no flow is bound.
 inline const QString kNoFlowBound = QStringLiteral("0");
-// What stands for an empty department or position in the tokens, so that
-// they match no approver.
-inline const QString kUnassignedDepartment = QStringLiteral("{$未分配}");
-inline const QString kNoPosition = QStringLiteral("{$无职位}");
+// kUnassignedDepartment and kNoPosition, what stands for an empty
+// department or position in the tokens, come with the matcher.
 
 // Who saves the document, as the tokens name people.
 struct FlowUser {
@@ -41,7 +40,8 @@ struct FlowUser {
 std::optional<QString> FindFlowType(ConnectionObject& connection, const QString& department, int kind);
 
 // The token text of the step a new document of this user goes to, or
-// "admin" when it needs no approval.
+// "admin" when it needs no approval. The document's department is the
+// user's own.
 std::optional<QString> FindApprover(ConnectionObject& connection, const FlowUser& user, const QString& flow);
 
 // The logged-in user (gCurrentUser).
@@ -53,22 +53,26 @@ std::optional<QString> FindApprover(const QString& flow);
 
 // The choice FindApprover makes from the flow's step tokens, given last step
 // first: "admin" when there is no step or the user is named in the last
-// step; when the user is named in two or more earlier steps, the one nearest
-// the end; otherwise the first step.
+// step; otherwise the first step that does not name him. An initiator never
+// waits for himself: 单据审批 skips his steps the same way.
 QString ChooseApprover(const QStringList& tokensLastStepFirst, const FlowUser& user);
 
 // Whether the step's token text names the user: "{" + employee + "$}",
-// "{" + department + "$}", "{" + position + "#}" or "{" + position + "$}"
+// "{" + department + "$}", "{" + position + "$}", or "{" + position + "#}"
+// when the document's department (its handler's) is the user's own
 // (case-sensitive), with an empty department or position standing as
-// "{$未分配}" or "{$无职位}".
+// "{$未分配}" or "{$无职位}". Without a document department, the document
+// is taken to be the user's own, as a new one is.
 bool FlowStepNamesUser(const QString& tokens, const FlowUser& user);
+bool FlowStepNamesUser(const QString& tokens, const FlowUser& user, const QString& documentDepartment);
 
 // The condition "this document's step names the user" over a table or view
 // with the step tokens in flowColumn and the document's department in
 // departmentColumn: the user's own token, his department's, his position's
 // ("$" anywhere, "#" only in the document's own department). The user's
-// codes are bound (as literal substrings) in the order of the "?" in sql.
-// It matches what FlowStepNamesUser matches for that document.
+// codes are bound (as literal, case-sensitive substrings) in the order of
+// the "?" in sql. It matches what FlowStepNamesUser matches for that
+// document.
 struct FlowCondition {
     QString sql;
     QVariantList values;

@@ -185,11 +185,27 @@ QString withServerText(const QString& message, const ConnectionObject& connectio
     return server.isEmpty() ? message : message + QStringLiteral("\r\n") + server;
 }
 
+// The failure texts of a posting: the save's, or the approval's, which
+// speak of every leaving row alike and name the batch of a short one.
+enum class Posting { Save, Approval };
+
+QString postOutFailedText(DocumentKind kind, Posting posting)
+{
+    return posting == Posting::Approval ? QStringLiteral("更新物品库存信息出错:'") : text(textsOf(kind).postOutFailed);
+}
+
+QString postInFailedText(DocumentKind kind, Posting posting)
+{
+    if (posting == Posting::Approval && kind == DocumentKind::GoodsCollection)
+        return QStringLiteral("更新物品库存信息出错:");
+    return text(textsOf(kind).postInFailed);
+}
+
 // Posts one row by the kind's rule; an empty text when posted, otherwise
 // the message of the failure.
-QString postRow(ConnectionObject& connection, DocumentKind kind, const StockRow& row)
+QString postRow(ConnectionObject& connection, DocumentKind kind, const StockRow& row,
+                Posting posting = Posting::Save)
 {
-    const SaveTexts& t = textsOf(kind);
     const bool out = row.quantity < 0;
     const QString storedBatch = VariantToText(row.batch);
     // Produced goods enter under the empty batch; their 发票号 holds the
@@ -199,10 +215,12 @@ QString postRow(ConnectionObject& connection, DocumentKind kind, const StockRow&
     const int result = UpdateStock(connection, out ? QStringLiteral("OUT") : QStringLiteral("IN"), row.company,
                                    row.warehouse, row.goods, batch, std::fabs(row.quantity), price);
     if (result == StockPostFailed)
-        return withServerText(text(out ? t.postOutFailed : t.postInFailed) + row.name, connection);
+        return withServerText((out ? postOutFailedText(kind, posting) : postInFailedText(kind, posting)) + row.name,
+                              connection);
     if (result == StockShort && out)
-        return kind == DocumentKind::Assembly ? row.name + QStringLiteral(":库存不足!")
-                                              : row.name + QLatin1Char(':') + batch + QStringLiteral("库存不足!");
+        return kind == DocumentKind::Assembly && posting == Posting::Save
+                   ? row.name + QStringLiteral(":库存不足!")
+                   : row.name + QLatin1Char(':') + batch + QStringLiteral("库存不足!");
     return QString();
 }
 
@@ -425,7 +443,7 @@ DocumentSaveResult PostStoredDocument(ConnectionObject& connection, const QStrin
     }
     if (!rs.open(QStringLiteral("SELECT d.店面编号 AS 店面编号, d.仓库编号 AS 仓库编号, d.商品编号 AS 商品编号, "
                                 "d.数量 AS 数量, d.单价 AS 单价, d.发票号 AS 发票号, "
-                                "COALESCE(g.名称, d.商品编号) AS 名称 "
+                                "COALESCE(g.名称, d.商品编号) AS 名称, g.编号 AS 商品 "
                                 "FROM 库房明细 d LEFT JOIN 商品信息 g ON g.编号 = d.商品编号 "
                                 "WHERE d.单据编号 = ? ORDER BY d.ID"),
                  {number}))
@@ -440,10 +458,17 @@ DocumentSaveResult PostStoredDocument(ConnectionObject& connection, const QStrin
         row.price = rs.value(4);
         row.batch = rs.value(5);
         row.name = rs.text(6);
+        // A line whose goods item is gone is a fault, never a line skipped.
+        if (rs.value(7).isNull()) {
+            connection.setErrorText(QString());
+            return failed((row.quantity < 0 ? postOutFailedText(info->kind, Posting::Approval)
+                                            : postInFailedText(info->kind, Posting::Approval))
+                          + row.goods + QStringLiteral("\r\n商品信息中没有此商品"));
+        }
         rows.push_back(row);
     }
     for (const StockRow& row : rows) {
-        const QString failure = postRow(connection, info->kind, row);
+        const QString failure = postRow(connection, info->kind, row, Posting::Approval);
         if (!failure.isEmpty())
             return failed(failure);
     }

@@ -88,6 +88,7 @@ DocumentSaveResult StoreDocument(ConnectionObject& connection, const DocumentDra
 // caller's transaction (which rolls back on failure): a negative row OUT of
 // its warehouse and batch, a positive row IN (a production receipt's rows
 // under the empty batch, their 发票号 holding the production date). The
-// header's 状态 is the caller's to set. On failure the message names the
-// step and the goods as the save would.
+// header's 状态 is the caller's to set. On failure the message is the
+// approval's: the failing step with the goods name, or the short batch; a
+// line whose goods item is missing fails.
 DocumentSaveResult PostStoredDocument(ConnectionObject& connection, const QString& number);

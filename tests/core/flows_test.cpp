@@ -59,9 +59,11 @@ TEST(ApproverChoice, FollowsWhoTheUserIsInTheFlow)
         {"named in the last step by position: no approval", user("1000050", "30009", "总经理"), kNoApprovalNeeded},
         {"named in the last step by number: no approval", user("1000009", "30009", "职员"), kNoApprovalNeeded},
         {"named in one earlier step only: the first step", user("1000050", "30001", "职员"), kSteps[0]},
-        {"named in steps 2 and 3: the higher of them", user("1000050", "30001", "经理"), kSteps[2]},
-        {"named in steps 1, 2 and 3: the highest below the last", user("1000001", "30001", "经理"), kSteps[2]},
-        {"named in steps 1 and 2: step 2", user("1000001", "30001", "职员"), kSteps[1]},
+        // The initiator never waits at a step naming him: his steps are skipped.
+        {"named in steps 2 and 3: step 1, which does not name him", user("1000050", "30001", "经理"), kSteps[0]},
+        {"named in steps 1, 2 and 3: the last step", user("1000001", "30001", "经理"), kSteps[3]},
+        {"named in steps 1 and 2: step 3", user("1000001", "30001", "职员"), kSteps[2]},
+        {"named in step 1 only: step 2", user("1000001", "30009", "职员"), kSteps[1]},
         {"named in every step: no approval", user("1000009", "30001", "经理"), kNoApprovalNeeded},
         {"a position is matched with its letter case", user("1000050", "30009", "总经理 "), kSteps[0]},
         {"a number inside a longer number does not match", user("100000", "3000", "经"), kSteps[0]},
@@ -116,7 +118,8 @@ TEST_F(Flows, FindApproverReadsTheStepsOfTheFlow)
         return a.value_or(QStringLiteral("<failed>"));
     };
     EXPECT_EQ(approver(user("1000050", "30009", "职员"), QStringLiteral("20240305001")), kSteps[0]);
-    EXPECT_EQ(approver(user("1000050", "30001", "经理"), QStringLiteral("20240305001")), kSteps[2]);
+    EXPECT_EQ(approver(user("1000050", "30001", "经理"), QStringLiteral("20240305001")), kSteps[0]);
+    EXPECT_EQ(approver(user("1000001", "30001", "职员"), QStringLiteral("20240305001")), kSteps[2]);
     EXPECT_EQ(approver(user("1000050", "30009", "总经理"), QStringLiteral("20240305001")), kNoApprovalNeeded);
     EXPECT_EQ(approver(user("1000050", "30009", "职员"), QStringLiteral("20240305002")), kNoApprovalNeeded);
     EXPECT_EQ(approver(user("1000051", "30009", "职员"), QStringLiteral("20240305002")), "{1000050$}");
@@ -173,15 +176,71 @@ TEST_F(Flows, TheProgramFormsAskForTheCurrentUser)
     for (const QString& step : kSteps)
         addStep(QStringLiteral("20240305001"), step);
     gConnection = db;
-    gCurrentUser.Employee = {QStringLiteral("1000050"), QStringLiteral("张三")};
+    gCurrentUser.Employee = {QStringLiteral("1000001"), QStringLiteral("张三")};
     gCurrentUser.Department = {QStringLiteral("30001"), QStringLiteral("财务部")};
     gCurrentUser.Position = QStringLiteral("经理");
     const auto flow = FindFlowType(9);
     ASSERT_TRUE(flow.has_value());
     EXPECT_EQ(*flow, "20240305001");
-    EXPECT_EQ(FindApprover(*flow), std::optional<QString>(kSteps[2]));
+    EXPECT_EQ(FindApprover(*flow), std::optional<QString>(kSteps[3]));  // steps 1 to 3 name him
     gCurrentUser.Position = QStringLiteral("总经理");
     EXPECT_EQ(FindApprover(*flow), std::optional<QString>(kNoApprovalNeeded));
     gCurrentUser.Department = {QStringLiteral("30002"), QStringLiteral("仓储部")};
     EXPECT_EQ(FindFlowType(9), std::optional<QString>(kNoFlowBound));
+}
+
+// The matcher in C++ (单据审批, FindApprover) and its SQL form over the view
+// 待办工作 (the to-do list and counts) give the same answer for every case:
+// "#" only in the document's department (its handler's), letters with their
+// case, wildcard characters as plain text.
+TEST_F(Flows, BothFormsOfTheMatcherAgreeOverTheToDoView)
+{
+    struct Case {
+        const char* tokens;
+        FlowUser who;
+        const char* documentDepartment;  // the handler's 上级; "" for none
+        bool named;
+    } cases[] = {
+        {"{经理#}", user("1000001", "30001", "经理"), "30001", true},
+        {"{经理#}", user("1000001", "30001", "经理"), "30002", false},
+        {"{经理#}", user("1000001", "30001", "经理"), "", false},
+        {"{经理#}", user("1000001", "", "经理"), "", true},
+        {"{经理#}", user("1000001", "{$未分配}", "经理"), "", true},
+        {"{经理#}", user("1000001", "", "经理"), "30001", false},
+        {"{经理$}", user("1000001", "30001", "经理"), "30002", true},
+        {"{30001$}", user("1000001", "30001", "职员"), "30002", true},
+        {"{1000001$}", user("1000001", "30001", "职员"), "30002", true},
+        {"{20001$}{经理#}", user("1000009", "30001", "经理"), "30001", true},
+        {"{Manager$}", user("1000001", "30001", "manager"), "30001", false},
+        {"{MANAGER#}", user("1000001", "30001", "Manager"), "30001", false},
+        {"{Manager#}", user("1000001", "30001", "Manager"), "30001", true},
+        {"{e100$}", user("E100", "30001", "职员"), "30001", false},
+        {"{abc$}", user("1000001", "30001", "a_c"), "30001", false},
+        {"{abc$}", user("1000001", "30001", "a%"), "30001", false},
+        {"{a%$}", user("1000001", "30001", "a%"), "30001", true},
+        {"{{$未分配}$}", user("1000001", "", "经理"), "", true},
+        {"{{$无职位}#}", user("1000001", "30001", ""), "30001", true},
+        {"{{$无职位}#}", user("1000001", "30001", ""), "30002", false},
+        {"{$}", user("1000001", "", ""), "", false},
+    };
+    int i = 0;
+    for (const Case& c : cases) {
+        const QString tokens = QString::fromUtf8(c.tokens);
+        const QString department = QString::fromUtf8(c.documentDepartment);
+        const QString number = QStringLiteral("D%1").arg(++i);
+        const QString handler = QStringLiteral("H%1").arg(i);
+        ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO 员工信息 (编号, 名称, 上级) VALUES (?, ?, ?)"),
+                               {handler, handler, department.isEmpty() ? QVariant() : QVariant(department)}));
+        ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO 库单信息 (编号, 经手人, 流程, 状态, 单据类型) VALUES (?, ?, ?, 0, 1)"),
+                               {number, handler, tokens}));
+
+        EXPECT_EQ(FlowStepNamesUser(tokens, c.who, department), c.named) << c.tokens << " / " << c.documentDepartment;
+        const FlowCondition condition = PendingFlowCondition(c.who);
+        RecordsetObject rs;
+        rs.setActiveConnection(db);
+        ASSERT_TRUE(rs.open(QStringLiteral("SELECT COUNT(*) FROM 待办工作 WHERE 单据编号 = ? AND ") + condition.sql,
+                            QVariantList{number} + condition.values))
+            << db.firstErrorText().toStdString();
+        EXPECT_EQ(rs.value(0).toInt(), c.named ? 1 : 0) << "SQL: " << c.tokens << " / " << c.documentDepartment;
+    }
 }

@@ -281,6 +281,10 @@ TEST_F(DocumentSave, AKindWithAFlowIsStoredPendingAndTheLossReportIsPostedAnyway
 
 TEST_F(DocumentSave, APendingDocumentPostsLaterAsItWouldHaveAtOnce)
 {
+    // The later posting needs the goods items; a line without one fails.
+    for (const char* goods : {"G1", "G2", "G9"})
+        ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO 商品信息 (编号, 名称, 级别) VALUES (?, ?, 1)"),
+                               {QString::fromUtf8(goods), QString::fromUtf8(goods)}));
     for (DocumentKind kind : kSavedKinds) {
         if (kind == K::LossReport)
             continue;

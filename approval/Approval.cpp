@@ -1,0 +1,246 @@
+#include "approval/Approval.h"
+
+#include "core/DataAccess.h"
+#include "core/Globals.h"
+#include "platform/data/Procedures.h"
+#include "platform/runtime/WindowRuntime.h"
+
+namespace {
+
+// What differs between the kinds when one is approved: the phrase of the
+// system-log line (followed by the number; null: no line) and the text
+// shown when the approval fails.
+struct ApprovalTexts {
+    const char* logPhrase;
+    const char* failed;
+};
+
+ApprovalTexts approvalTextsOf(DocumentKind kind)
+{
+    switch (kind) {
+    case DocumentKind::OtherReceipt: return {"审批了入库单据:", "入库单审核出错！请联系管理员"};
+    case DocumentKind::OtherIssue: return {nullptr, "出库单审核出错！请联系管理员"};
+    case DocumentKind::Assembly: return {"审核装拆单据:", "装拆单审核出错！请联系管理员"};
+    case DocumentKind::Transfer: return {"审核调拨单:", "调拨单审核出错！请联系管理员"};
+    case DocumentKind::PurchaseReceipt: return {"审核采购单:", "采购单审核出错！请联系管理员"};
+    case DocumentKind::SalesReturn: return {"审核销售退货单据:", "销售退货单审核出错！请联系管理员"};
+    case DocumentKind::SalesIssue: return {"审核销售单据:", "销售单审核出错！请联系管理员"};
+    case DocumentKind::PurchaseReturn: return {"审核退货单:", "采购退货单审核出错！请联系管理员"};
+    case DocumentKind::ProductionReceipt: return {"审核入库单据:", "生产单审核出错！请联系管理员"};
+    case DocumentKind::MaterialIssue: return {"审核生产领料单:", "领料单审核出错！请联系管理员"};
+    case DocumentKind::GoodsCollection: return {"审核领货单:", "领货单审核出错！请联系管理员"};
+    default: return {nullptr, nullptr};  // kinds that never wait for approval
+    }
+}
+
+QString approvalFailedText(DocumentKind kind)
+{
+    const char* text = approvalTextsOf(kind).failed;
+    if (text)
+        return QString::fromUtf8(text);
+    const DocumentKindInfo* info = FindDocumentKind(KindCode(kind));
+    return QString::fromUtf8(info ? info->name : "单据") + QStringLiteral("审核出错！请联系管理员");
+}
+
+// The text followed by the server's reason, when there is one.
+QString withReason(const QString& text, const ConnectionObject& connection)
+{
+    const QString reason = connection.firstErrorText();
+    return reason.isEmpty() ? text : text + QStringLiteral("\r\n") + reason;
+}
+
+std::optional<int> asResult(const std::optional<qint64>& value)
+{
+    return value ? std::optional<int>(int(*value)) : std::nullopt;
+}
+
+QString departmentOrStandIn(const FlowUser& user)
+{
+    return user.department.isEmpty() ? kUnassignedDepartment : user.department;
+}
+
+QString positionOrStandIn(const FlowUser& user) { return user.position.isEmpty() ? kNoPosition : user.position; }
+
+const QString kApprovalDone = QStringLiteral("审核完毕");
+const QString kPostingDone = QStringLiteral("更新库存信息成功！");
+const QString kAlreadyApproved = QStringLiteral("该单据已被审核，无需再审！");
+
+// The document list's two actions, told apart only by these.
+struct ListAction {
+    const char* right;
+    const char* question;  // before and after the number
+    const char* questionEnd;
+    const char* done;
+    const char* failed;
+    std::optional<int> (*call)(ConnectionObject&, const QString&);
+};
+
+const ListAction kDelete{"95",
+                         "将对单号为：",
+                         "的单据删除，删除后不可恢复。\r\n且恢复库存，你确定要删掉吗？",
+                         "所选单据成功删除，相应物料库存也被恢复。",
+                         "删除失败了，麻烦通知管理员作个记录，谢谢。",
+                         &CallDeleteDocumentProcedure};
+const ListAction kReverse{"94",
+                          "将对单号为：",
+                          "的单据反冲，反冲后将恢复库存，你确定要反冲吗？",
+                          "所选单据反冲成功，相应物料库存被恢复。",
+                          "反冲单据失败了，麻烦通知管理员作个记录，谢谢。",
+                          &CallReverseDocumentProcedure};
+
+// The right, the question, the procedure in a transaction of its own and
+// then, with the transaction closed, the outcome.
+bool runListAction(const ListAction& action, const QString& number)
+{
+    Runtime& runtime = Runtime::instance();
+    if (!HasPermission(gCurrentUser.Employee.code, QString::fromUtf8(action.right))) {
+        runtime.message(kNoPermissionMessage, MB_ICONINFORMATION);
+        return false;
+    }
+    if (number.isEmpty())
+        return false;  // no document row is chosen
+    const QString question =
+        QString::fromUtf8(action.question) + number + QString::fromUtf8(action.questionEnd);
+    if (runtime.message(question, MB_YESNO | MB_ICONQUESTION, QStringLiteral("确认")) != IDYES)
+        return false;
+
+    ConnectionObject& connection = gConnection;
+    bool done = false;
+    QString reason;  // the server's text of a failure; none for a refusal
+    if (connection.beginTrans()) {
+        const std::optional<int> result = action.call(connection, number);
+        done = result && *result == 1 && connection.commitTrans();
+        if (!done) {
+            if (!result || *result == 1)
+                reason = connection.firstErrorText();
+            if (connection.inTransaction())
+                connection.rollbackTrans();
+        }
+    } else {
+        reason = connection.firstErrorText();
+    }
+    if (done)
+        runtime.message(QString::fromUtf8(action.done), MB_ICONINFORMATION);
+    else
+        runtime.message(reason.isEmpty() ? QString::fromUtf8(action.failed)
+                                         : QString::fromUtf8(action.failed) + QStringLiteral("\r\n") + reason,
+                        MB_ICONINFORMATION);
+    return done;
+}
+
+}  // namespace
+
+std::optional<int> CallApproveProcedure(ConnectionObject& connection, DocumentKind kind, const QString& number,
+                                        const FlowUser& user)
+{
+    return asResult(CallProcedure(connection, QStringLiteral("单据审批"),
+                                  {TextArg(QString::number(KindCode(kind))), TextArg(number), TextArg(user.employee),
+                                   TextArg(departmentOrStandIn(user)), TextArg(positionOrStandIn(user))}));
+}
+
+std::optional<int> CallRejectProcedure(ConnectionObject& connection, const QString& number, const FlowUser& user)
+{
+    return asResult(CallProcedure(connection, QStringLiteral("单据拒批"),
+                                  {TextArg(number), TextArg(user.employee), TextArg(departmentOrStandIn(user)),
+                                   TextArg(positionOrStandIn(user))}));
+}
+
+std::optional<int> CallDeleteDocumentProcedure(ConnectionObject& connection, const QString& number)
+{
+    return asResult(CallProcedure(connection, QStringLiteral("删除单据"), {TextArg(number)}));
+}
+
+std::optional<int> CallReverseDocumentProcedure(ConnectionObject& connection, const QString& number)
+{
+    return asResult(CallProcedure(connection, QStringLiteral("单据反冲"), {TextArg(number)}));
+}
+
+ApprovalResult ApproveDocument(ConnectionObject& connection, DocumentKind kind, const QString& number,
+                               const DocumentAuthor& author, const ReviewCorrections& corrections)
+{
+    ApprovalResult result;
+    const QString failedText = approvalFailedText(kind);
+    if (!connection.beginTrans()) {
+        result.message = withReason(failedText, connection);
+        return result;
+    }
+    // Every way out below ends the transaction before anything is shown.
+    const auto rollBack = [&](int code, const QString& message) {
+        connection.rollbackTrans();
+        result.code = code;
+        result.message = message;
+        return result;
+    };
+
+    if (corrections) {
+        QString message;
+        if (!corrections(connection, &message))
+            return rollBack(ApprovalError, message);
+    }
+
+    const std::optional<int> answer = CallApproveProcedure(connection, kind, number, author.user);
+    if (!answer)
+        return rollBack(ApprovalError, withReason(failedText, connection));
+    switch (*answer) {
+    case ApprovalStepRecorded:
+    case ApprovalLastStep: break;
+    case ApprovalNotWaiting: return rollBack(ApprovalNotWaiting, kAlreadyApproved);
+    case ApprovalError: return rollBack(ApprovalError, failedText);
+    default: return rollBack(*answer, failedText);  // no such answer: nothing of it is kept
+    }
+
+    if (*answer == ApprovalLastStep) {
+        const DocumentSaveResult posted = PostStoredDocument(connection, number);
+        if (!posted.stored)
+            return rollBack(ApprovalError, posted.message);
+    }
+    if (!connection.commitTrans()) {
+        const QString reason = connection.firstErrorText();
+        if (connection.inTransaction())
+            connection.rollbackTrans();
+        connection.setErrorText(reason);
+        result.code = ApprovalError;
+        result.message = withReason(failedText, connection);
+        return result;
+    }
+    result.code = *answer;
+    result.committed = true;
+    result.message = *answer == ApprovalLastStep ? kPostingDone : kApprovalDone;
+    if (const char* phrase = approvalTextsOf(kind).logPhrase)
+        result.logLine = QString::fromUtf8(phrase) + number;
+    return result;
+}
+
+bool ApproveReviewedDocument(DocumentKind kind, const QString& number, const ReviewCorrections& corrections)
+{
+    const ApprovalResult result = ApproveDocument(gConnection, kind, number, CurrentDocumentAuthor(), corrections);
+    if (result.committed && !result.logLine.isEmpty())
+        WriteSystemLog(result.logLine);  // outside the transaction: a failure speaks for itself
+    if (!result.message.isEmpty())
+        Runtime::instance().message(result.message, MB_ICONINFORMATION);
+    return result.committed;
+}
+
+int RejectDocument(const QString& number)
+{
+    Runtime& runtime = Runtime::instance();
+    if (runtime.message(QStringLiteral("拒批后单据将被作废，是否继续？"), MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return 0;
+    // No transaction of ours: the procedure runs in one of its own.
+    const std::optional<int> answer = CallRejectProcedure(gConnection, number, CurrentFlowUser());
+    if (!answer) {
+        runtime.message(withReason(QStringLiteral("单据拒批出错！请联系管理员"), gConnection), MB_ICONINFORMATION);
+        return RejectError;
+    }
+    switch (*answer) {
+    case RejectError: runtime.message(QStringLiteral("单据拒批出错！请联系管理员"), MB_ICONINFORMATION); break;
+    case RejectAlreadyHandled: runtime.message(QStringLiteral("该单据已被处理，无需再审！"), MB_ICONINFORMATION); break;
+    case RejectDone: runtime.message(QStringLiteral("拒批成功，单据已作废！"), MB_ICONINFORMATION); break;
+    default: break;
+    }
+    return *answer;
+}
+
+bool DeleteStockDoc(const QString& number) { return runListAction(kDelete, number); }
+
+bool ReverseStockDoc(const QString& number) { return runListAction(kReverse, number); }
