@@ -40,6 +40,10 @@ void DocumentSummaryWindow::onCreate()
         ui.CB_单据类型->addItem(QString::fromUtf8(k.name), k.kind);
     ui.CB_单据类型->setCurrentIndex(-1);
 
+    ui.状态条1->addWidget(new QLabel(QStringLiteral("统计"), ui.状态条1));
+    m_totalPane = new QLabel(ui.状态条1);
+    ui.状态条1->addWidget(m_totalPane, 1);
+
     m_recordset.setActiveConnection(gConnection);
     SetupGrid(form(), m_grid, ui.外形框1, 0);
     m_grid.setAutoSizeMode(0);
@@ -50,10 +54,6 @@ void DocumentSummaryWindow::onCreate()
     // The headings show before the first query.
     if (m_recordset.open(DocumentSummaryHeadingsSql()))
         m_grid.setDataSource(m_recordset);
-
-    ui.状态条1->addWidget(new QLabel(QStringLiteral("统计"), ui.状态条1));
-    m_totalPane = new QLabel(ui.状态条1);
-    ui.状态条1->addWidget(m_totalPane, 1);
 
     m_painter.AttachCanvas(ui.画板);
     for (QPushButton* b : {ui.Cbutton_查询, ui.Cbutton_帮助, ui.Cbutton_打印, ui.Cbutton_导出})
@@ -160,46 +160,48 @@ void DocumentSummaryWindow::OpenSummaryGoodsFlow()
 
 void DocumentSummaryWindow::chooseDepartments()
 {
-    OpenTreePicker(
-        TreePickOrganisation, false,
-        [this](const QStringList& texts) {
-            m_departmentTag = texts.value(0);
-            ui.Edit_提交部门->setText(texts.value(1));
-        },
-        this);
+    OpenTreePicker(TreePickOrganisation, false, [this](const QStringList& t) { TakePickedDepartments(t); }, this);
 }
 
 void DocumentSummaryWindow::chooseCategories()
 {
-    OpenTreePicker(
-        TreePickGoodsCategories, false,
-        [this](const QStringList& texts) {
-            m_categoryTag = texts.value(0);
-            ui.Edit_物品类别->setText(texts.value(1));
-        },
-        this);
+    OpenTreePicker(TreePickGoodsCategories, false, [this](const QStringList& t) { TakePickedCategories(t); }, this);
 }
 
+// The staff and partner pickers are not modal: their routine is called only
+// while this window is open.
 void DocumentSummaryWindow::chooseHandler()
 {
-    // Not modal: the routine is called only while this window is open.
-    OpenStaffPicker(
-        StaffPickEmployee,
-        [this](const QStringList& texts) {
-            m_handlerTag = texts.value(0);
-            ui.Edit_经手人->setText(texts.value(1));
-        },
-        this);
+    OpenStaffPicker(StaffPickEmployee, [this](const QStringList& t) { TakePickedHandler(t); }, this);
 }
 
 void DocumentSummaryWindow::choosePartner()
 {
-    OpenPartnerPicker(
-        [this](const QStringList& texts) {
-            m_partnerTag = texts.value(0);
-            ui.Edit_供应商->setText(texts.value(1));
-        },
-        this);
+    OpenPartnerPicker([this](const QStringList& t) { TakePickedPartner(t); }, this);
+}
+
+void DocumentSummaryWindow::TakePickedDepartments(const QStringList& texts)
+{
+    m_departmentTag = texts.value(0);
+    ui.Edit_提交部门->setText(texts.value(1));
+}
+
+void DocumentSummaryWindow::TakePickedCategories(const QStringList& texts)
+{
+    m_categoryTag = texts.value(0);
+    ui.Edit_物品类别->setText(texts.value(1));
+}
+
+void DocumentSummaryWindow::TakePickedHandler(const QStringList& texts)
+{
+    m_handlerTag = texts.value(0);
+    ui.Edit_经手人->setText(texts.value(1));
+}
+
+void DocumentSummaryWindow::TakePickedPartner(const QStringList& texts)
+{
+    m_partnerTag = texts.value(0);
+    ui.Edit_供应商->setText(texts.value(1));
 }
 
 bool DocumentSummaryWindow::eventFilter(QObject* watched, QEvent* event)

@@ -29,6 +29,13 @@ public:
 
     void BuildDocumentSummaryQuery();
 
+    // What the pickers hand back: (numbers, names) of the tree picker,
+    // (number, name, ...) of the staff and partner pickers.
+    void TakePickedDepartments(const QStringList& texts);
+    void TakePickedCategories(const QStringList& texts);
+    void TakePickedHandler(const QStringList& texts);
+    void TakePickedPartner(const QStringList& texts);
+
 protected:
     void onCreate() override;
     void onFirstActivate() override;

@@ -62,11 +62,11 @@ void PartnerHistoryWindow::FormatPartnerHistoryGrid()
 {
     for (int col = 0; col < m_grid.cols(); ++col) {
         const QString header = m_grid.textMatrix(0, col);
-        if (header == QLatin1String("金额"))
+        if (header == QStringLiteral("金额"))
             m_grid.setColFormat(col, QStringLiteral("0#.##"));
-        else if (header == QLatin1String("数量"))
+        else if (header == QStringLiteral("数量"))
             m_grid.setColFormat(col, QString());
-        else if (header == QLatin1String("单据类型"))
+        else if (header == QStringLiteral("单据类型"))
             m_grid.setColHidden(col, true);
     }
 }

@@ -10,6 +10,7 @@ void RegisterPostingBenchmarks();
 void RegisterCatalogueBenchmarks();
 void RegisterDocumentSaveBenchmarks();
 void RegisterStocktakeBenchmarks();
+void RegisterGoodsFlowBenchmarks();
 
 int main(int argc, char** argv)
 {
@@ -21,5 +22,6 @@ int main(int argc, char** argv)
     RegisterCatalogueBenchmarks();
     RegisterDocumentSaveBenchmarks();
     RegisterStocktakeBenchmarks();
+    RegisterGoodsFlowBenchmarks();
     return RunBenchmarks(argc, argv);
 }
