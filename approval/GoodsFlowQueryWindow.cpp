@@ -27,6 +27,7 @@ void GoodsFlowQueryWindow::onDestroy()
 {
     // The next opening is a plain goods flow unless its opener says more.
     HandOver& next = Runtime::instance().handOver();
+    next.goodsId.clear();
     next.partnerCode.clear();
     next.partnerName.clear();
 }

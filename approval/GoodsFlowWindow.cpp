@@ -24,7 +24,9 @@ void GoodsFlowWindow::onCreate()
 
     const QString file = ProgramPath(QStringLiteral("Reports/mx.grf"));
     if (!m_report.loadFromFile(file)) {
-        rt.message(QStringLiteral("报表模板不能读取：") + file, MB_ICONWARNING);
+        // Said in the title band: the window stays usable to be closed.
+        ui.Label_TitleBG->setText(QStringLiteral("　 报表模板不能读取：") + file);
+        connect(ui.Button_确定, &QPushButton::clicked, this, [this] { close(); });
         return;
     }
     m_report.setConnection(gConnection);
