@@ -13,6 +13,7 @@ void RegisterStocktakeBenchmarks();
 void RegisterTodoBenchmarks();
 void RegisterDocumentListBenchmarks();
 void RegisterStockStatusBenchmarks();
+void RegisterGoodsFlowBenchmarks();
 
 int main(int argc, char** argv)
 {
@@ -27,5 +28,6 @@ int main(int argc, char** argv)
     RegisterTodoBenchmarks();
     RegisterDocumentListBenchmarks();
     RegisterStockStatusBenchmarks();
+    RegisterGoodsFlowBenchmarks();
     return RunBenchmarks(argc, argv);
 }

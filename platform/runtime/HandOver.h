@@ -4,6 +4,7 @@
 // it is made (WindowBase::handOver()), so a later opening does not change
 // what an open window works on.
 
+#include <QDate>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -30,6 +31,8 @@ struct HandOver {
     QString editCategoryId;     // the category being changed
     QString partnerCode;        // the partner whose goods flow is queried
     QString partnerName;
+    QDate periodStart;          // the period a goods flow or a partner's history covers
+    QDate periodEnd;
     int newOrgParent = 0;    // the node a new department goes under; 0 adds a company
     QString orgCode;         // the company or department a dialog renames
     QString goodsCode;          // the goods item or package an editor changes ("" for a new one)

@@ -275,12 +275,19 @@ TEST_F(GoodsCatalogTest, GoodsFlowHandsTheGoodsOver)
     w->grid().setRow(0);
     click(w, QStringLiteral("流动明细"));  // no row: nothing
     w->grid().setRow(rowOf(w->grid(), QStringLiteral("13000006")));
+    // The dialog takes the goods item with it and clears it as it closes.
+    QString handed;
     if (rt.hasWindowClass(QStringLiteral("GoodsFlowQueryWindow")))
-        driver.onModal(QStringLiteral("GoodsFlowQueryWindow"), [](WindowBase* d) { d->close(); });
+        driver.onModal(QStringLiteral("GoodsFlowQueryWindow"), [&handed](WindowBase* d) {
+            handed = d->handOver().goodsId;
+            d->close();
+        });
     else
         driver.answerMessages({IDOK});
     click(w, QStringLiteral("流动明细"));
-    EXPECT_EQ(rt.handOver().goodsId, QStringLiteral("13000006"));
+    if (!rt.hasWindowClass(QStringLiteral("GoodsFlowQueryWindow")))
+        handed = rt.handOver().goodsId;
+    EXPECT_EQ(handed, QStringLiteral("13000006"));
 }
 
 TEST_F(GoodsCatalogTest, TheEditorRewritesOnlyTheRowItSaved)

@@ -199,13 +199,20 @@ TEST_F(PartnerWindowTest, HistoryIsLoggedAndOpensTheGoodsFlowQuery)
     PartnerWindow* w = openPartners();
     w->grid().setRow(rowOf(w->grid(), QStringLiteral("北方商贸")));
     const bool registered = Runtime::instance().hasWindowClass(QStringLiteral("GoodsFlowQueryWindow"));
+    // The dialog takes the partner with it and clears it as it closes.
+    HandOver handed = Runtime::instance().handOver();
     if (registered)
-        driver.onModal(QStringLiteral("GoodsFlowQueryWindow"));
+        driver.onModal(QStringLiteral("GoodsFlowQueryWindow"), [&handed](WindowBase* d) {
+            handed = d->handOver();
+            d->close();
+        });
     else
         driver.answerMessages({IDOK});
     press(w, QStringLiteral("销售记录"));
-    EXPECT_EQ(Runtime::instance().handOver().partnerCode, QStringLiteral("150004"));
-    EXPECT_EQ(Runtime::instance().handOver().queryMode, 1);
+    if (!registered)
+        handed = Runtime::instance().handOver();
+    EXPECT_EQ(handed.partnerCode, QStringLiteral("150004"));
+    EXPECT_EQ(handed.queryMode, 1);
     EXPECT_EQ(logLines(), QStringList{QStringLiteral("查看销售给北方商贸的记录")});
 }
 

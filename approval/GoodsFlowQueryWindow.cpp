@@ -1,0 +1,75 @@
+#include "approval/GoodsFlowQueryWindow.h"
+
+#include "approval/QueryData.h"
+#include "core/DataAccess.h"
+#include "core/Globals.h"
+
+WB_REGISTER_WINDOW(GoodsFlowQueryWindow);
+
+GoodsFlowQueryWindow::GoodsFlowQueryWindow() : WindowBase(QStringLiteral("GoodsFlowQueryWindow"))
+{
+    setupForm(ui);
+}
+
+void GoodsFlowQueryWindow::onCreate()
+{
+    const QDate today = Runtime::instance().today();
+    ui.Time_开始时间->setDate(QDate(today.year(), today.month(), 1));
+    ui.Time_结束时间->setDate(today);
+    // Purchases and sales alike ask for the dates of the dealings.
+    if (forPartner())
+        form()->setWindowTitle(QStringLiteral("进货日期"));
+    connect(ui.Button_查询, &QPushButton::clicked, this, [this] { QueryGoodsFlow(); });
+    connect(ui.Button_关闭, &QPushButton::clicked, this, [this] { close(); });
+}
+
+void GoodsFlowQueryWindow::onDestroy()
+{
+    // The next opening is a plain goods flow unless its opener says more.
+    HandOver& next = Runtime::instance().handOver();
+    next.goodsId.clear();
+    next.partnerCode.clear();
+    next.partnerName.clear();
+}
+
+void GoodsFlowQueryWindow::QueryGoodsFlow()
+{
+    const QDate start = ui.Time_开始时间->date();
+    const QDate end = ui.Time_结束时间->date();
+    if (forPartner()) {
+        OpenPartnerHistory(start, end);
+        return;
+    }
+    Runtime& rt = Runtime::instance();
+    const QString goods = handOver().goodsId;
+    const GoodsFlowProbe probe = ProbeGoodsFlow(gConnection, goods, start, end, gCurrentUser.Employee.code);
+    if (!probe.ok) {
+        ShowQueryError(gConnection);
+        return;
+    }
+    if (!probe.moved) {
+        rt.message(QStringLiteral("该物品在这时间段内没出入库记录"));
+        return;
+    }
+    WriteSystemLog(QStringLiteral("查看物品流动明细:") + probe.goodsName);
+    close();
+    HandOver& next = rt.handOver();
+    next.goodsId = goods;
+    next.periodStart = start;
+    next.periodEnd = end;
+    rt.openWindow(QStringLiteral("GoodsFlowWindow"));
+}
+
+void GoodsFlowQueryWindow::OpenPartnerHistory(const QDate& start, const QDate& end)
+{
+    const HandOver mine = handOver();
+    close();
+    Runtime& rt = Runtime::instance();
+    HandOver& next = rt.handOver();
+    next.partnerCode = mine.partnerCode;
+    next.partnerName = mine.partnerName;
+    next.queryMode = mine.queryMode;
+    next.periodStart = start;
+    next.periodEnd = end;
+    rt.openModal(QStringLiteral("PartnerHistoryWindow"));
+}

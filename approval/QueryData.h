@@ -1,0 +1,77 @@
+#pragma once
+// The statements of the query windows: the document summary, the goods flow
+// and a partner's history. Each builder gives the SQL with its values bound;
+// the openers run it on a recordset and return false with the database's
+// text in the connection's firstErrorText().
+
+#include "platform/data/DataLayer.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+#include <optional>
+
+class SqlDialect;
+
+struct BoundQuery {
+    QString sql;
+    QVariantList values;
+};
+
+// The filters and column groups of the document summary. An empty list or
+// text is no filter; the warehouse permission applies unless a warehouse is
+// chosen.
+struct DocumentSummaryFilter {
+    std::optional<QDate> from;  // with to: the period of 用户时间, both days whole
+    QDate to;
+    bool byHandler = false;     // 经手人 column (and filter when handler is set)
+    bool byDepartment = false;  // 部门 column (and filter when departments are set)
+    bool byWarehouse = false;   // 所属仓库 column (and filter when warehouse is set)
+    bool byPartner = false;     // 供应商 column (and filter when partner is set)
+    QStringList departments;
+    QStringList categories;
+    QString handler;
+    QString partner;
+    std::optional<int> kind;
+    QString warehouse;          // counted as source or target warehouse
+    QString employee;           // whose warehouse permissions apply
+};
+
+// One row per goods item and document kind (and per value of every added
+// column) of the lines of processed documents: quantities as absolute
+// values, 平均单价 weighted by quantity.
+BoundQuery DocumentSummaryQuery(const DocumentSummaryFilter& filter);
+// The summary's columns without rows, shown before the first query.
+QString DocumentSummaryHeadingsSql();
+
+// The codes of a picker's tag: a list of numbers each in single quotes and
+// joined by ",", or one bare number.
+QStringList CodesOfTag(const QString& tag);
+
+// The warehouses the employee may see (编号, 名称).
+BoundQuery VisibleWarehousesQuery(const QString& employee);
+
+// The movements of one goods item in the period in the warehouses the
+// employee may see, in order of entry; limit > 0 keeps only that many.
+BoundQuery GoodsFlowQuery(const SqlDialect& dialect, const QString& goodsId, const QDate& from, const QDate& to,
+                          const QString& employee, int limit = 0);
+
+// Whether the goods item moved in the period: its name when it did, an
+// empty optional when not; false when the query failed.
+struct GoodsFlowProbe {
+    bool ok = false;
+    bool moved = false;
+    QString goodsName;
+};
+GoodsFlowProbe ProbeGoodsFlow(ConnectionObject& connection, const QString& goodsId, const QDate& from,
+                              const QDate& to, const QString& employee);
+
+// The processed purchases (mode 0: kinds 7 and 10) or sales (any other
+// mode: kinds 8 and 9) with the partner in the period.
+BoundQuery PartnerHistoryQuery(const SqlDialect& dialect, const QString& partner, int mode, const QDate& from,
+                               const QDate& to);
+
+// Opens the recordset on the connection with the query.
+bool OpenQuery(ConnectionObject& connection, RecordsetObject& recordset, const BoundQuery& query);

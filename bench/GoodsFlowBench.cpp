@@ -1,0 +1,116 @@
+// The goods flow of one item over the generated three years: what the
+// goods-flow dialog and window run (the check for a movement, then the
+// report over the template reading its rows on our connection) beside the
+// same two statements run bare on the engine, every value read.
+
+#include "BenchSupport.h"
+
+#include "approval/QueryData.h"
+#include "database/GeneratedData.h"
+#include "platform/data/SqlDialect.h"
+#include "platform/report/Report.h"
+#include "platform/text/Paths.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+
+#include <libpq-fe.h>
+#include <sqlite3.h>
+
+namespace {
+
+const QDate kFrom(2024, 1, 1);
+const QDate kTo(2026, 12, 31);
+
+QString goods() { return GeneratedGoodsCode(4242); }
+QString admin() { return GeneratedStaffCode(0); }
+
+// The template the window loads, from the program's own Reports/.
+QString flowTemplate()
+{
+    const QString target = ProgramPath(QStringLiteral("Reports/mx.grf"));
+    if (!QFile::exists(target)) {
+        QDir().mkpath(ProgramPath(QStringLiteral("Reports")));
+        QFile::copy(QCoreApplication::applicationDirPath() + QStringLiteral("/Reports/mx.grf"), target);
+    }
+    return target;
+}
+
+// Values as the data layer binds them, for the bare libraries' text binding.
+Statement bare(const SqlDialect& dialect, const BoundQuery& q)
+{
+    Statement s{q.sql, {}};
+    for (const QVariant& v : q.values) {
+        const QVariant bound = dialect.bindValue(v);
+        s.values << (bound.typeId() == QMetaType::QDateTime
+                         ? QVariant(bound.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
+                         : bound);
+    }
+    return s;
+}
+
+void bareFlow(benchmark::State& state, BenchDatabase& b)
+{
+    const SqlDialect& dialect = b.db.dialect();
+    const std::vector<Statement> statements = {
+        bare(dialect, GoodsFlowQuery(dialect, goods(), kFrom, kTo, admin(), 1)),
+        bare(dialect, GoodsFlowQuery(dialect, goods(), kFrom, kTo, admin())),
+    };
+    if (b.postgres) {
+        PGconn* c = OpenBarePostgres(b);
+        if (!c) {
+            state.SkipWithError("libpq cannot connect");
+            return;
+        }
+        for (auto _ : state)
+            state.counters["rows"] = double(runBarePostgres(c, statements));
+        PQfinish(c);
+        return;
+    }
+    sqlite3* h = OpenBareSqlite(b);
+    for (auto _ : state)
+        state.counters["rows"] = double(runBareSqlite(h, statements));
+    sqlite3_close(h);
+}
+
+void programFlow(benchmark::State& state, BenchDatabase& b)
+{
+    const QString file = flowTemplate();
+    for (auto _ : state) {
+        const GoodsFlowProbe probe = ProbeGoodsFlow(b.db, goods(), kFrom, kTo, admin());
+        if (!probe.ok || !probe.moved) {
+            state.SkipWithError("the goods item has no movement");
+            return;
+        }
+        ReportObject report;
+        if (!report.loadFromFile(file)) {
+            state.SkipWithError("the goods flow template cannot be read");
+            return;
+        }
+        report.setConnection(b.db);
+        const BoundQuery q = GoodsFlowQuery(b.db.dialect(), goods(), kFrom, kTo, admin());
+        report.setQuery(q.sql, q.values);
+        report.setParameter(QStringLiteral("参数"), QStringLiteral("2024-01-01 ～ 2026-12-31"));
+        if (!report.process()) {
+            state.SkipWithError(qPrintable(report.lastError()));
+            return;
+        }
+        state.counters["rows"] = report.recordCount();
+    }
+}
+
+}  // namespace
+
+void RegisterGoodsFlowBenchmarks()
+{
+    for (const bool pg : {false, true}) {
+        const QString engine = pg ? QStringLiteral("postgres") : QStringLiteral("sqlite");
+        RegisterEngineBenchmark(QStringLiteral("GoodsFlow/%1/bare").arg(engine), pg, bareFlow);
+        RegisterEngineBenchmark(QStringLiteral("GoodsFlow/%1/warebook").arg(engine), pg, programFlow);
+        AddRatio((pg ? QStringLiteral("PostgreSQL") : QStringLiteral("SQLite"))
+                     + QStringLiteral(": goods flow of one item over three years"),
+                 QStringLiteral("GoodsFlow/%1/warebook").arg(engine), QStringLiteral("GoodsFlow/%1/bare").arg(engine),
+                 1.3);
+    }
+}
