@@ -249,12 +249,15 @@ TEST_F(StockStatusTest, TheColumnChooserAndTheGoodsFlowWorkOnTheList)
     click(w, QStringLiteral("查看明细"));  // no row chosen: nothing opens
     EXPECT_TRUE(driver.modalsOpened.isEmpty());
     w->viewer().setCurrentRecord(0);
-    if (rt.hasWindowClass(QStringLiteral("GoodsFlowQueryWindow")))
-        driver.onModal(QStringLiteral("GoodsFlowQueryWindow"), [](WindowBase* d) { d->close(); });
-    else
-        driver.answerMessages({IDOK});
+    // The goods flow dialog takes the goods item as it is made and empties
+    // the hand-over when it closes.
+    QString handedOver;
+    driver.onModal(QStringLiteral("GoodsFlowQueryWindow"), [&handedOver](WindowBase* d) {
+        handedOver = d->handOver().goodsId;
+        d->close();
+    });
     click(w, QStringLiteral("查看明细"));
-    EXPECT_EQ(rt.handOver().goodsId, QStringLiteral("13000006"));
+    EXPECT_EQ(handedOver, QStringLiteral("13000006"));
 
     click(w, QStringLiteral("退出"));
     EXPECT_TRUE(w->isClosed());
