@@ -52,6 +52,8 @@ case "${1:-}" in
     build build -DWAREBOOK_TESTS=OFF
     export WAREBOOK_HOME=${WAREBOOK_HOME:-$ROOT/home}
     build/bin/wbsetup demo
+    # The report templates live in the program directory.
+    cp -ru Reports "$WAREBOOK_HOME/"
     exec build/bin/Warebook
     ;;
   packages)

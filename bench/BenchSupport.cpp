@@ -149,6 +149,15 @@ BenchDatabase* PostgresBench()
 
 void DropBenchDatabases()
 {
+    for (BenchDatabase* b : {g_sqlite.get(), g_postgres.get()}) {
+        if (!b)
+            continue;
+        sqlite3_close(b->bareSqlite);
+        b->bareSqlite = nullptr;
+        if (b->barePostgres)
+            PQfinish(b->barePostgres);
+        b->barePostgres = nullptr;
+    }
     if (g_postgres) {
         g_postgres->db.close();
         QString error;
@@ -172,6 +181,24 @@ sqlite3* OpenBareSqlite(const BenchDatabase& bench)
     }
     sqlite3_busy_timeout(h, 10000);
     return h;
+}
+
+sqlite3* SharedBareSqlite(BenchDatabase& bench)
+{
+    if (!bench.bareSqlite) {
+        bench.bareSqlite = OpenBareSqlite(bench);
+        // The page cache the program's connections keep.
+        if (bench.bareSqlite)
+            sqlite3_exec(bench.bareSqlite, "PRAGMA cache_size=-32768", nullptr, nullptr, nullptr);
+    }
+    return bench.bareSqlite;
+}
+
+pg_conn* SharedBarePostgres(BenchDatabase& bench)
+{
+    if (!bench.barePostgres)
+        bench.barePostgres = OpenBarePostgres(bench);
+    return bench.barePostgres;
 }
 
 pg_conn* OpenBarePostgres(const BenchDatabase& bench)

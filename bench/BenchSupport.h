@@ -24,6 +24,10 @@ struct BenchDatabase {
     ConnectionObject db;  // open on the main thread
     QString sqliteFile;   // the embedded database's file
     QByteArray pgConnInfo;  // libpq's connection string (PostgreSQL)
+    // The reading benchmarks' bare connections, opened once and kept warm
+    // like the program's own (SharedBareSqlite, SharedBarePostgres).
+    sqlite3* bareSqlite = nullptr;
+    pg_conn* barePostgres = nullptr;
 };
 
 // The generated database of SQLite, made at the first call; null (with the
@@ -38,6 +42,12 @@ void DropBenchDatabases();
 // A bare connection of the engine's own library on the same database.
 sqlite3* OpenBareSqlite(const BenchDatabase& bench);
 pg_conn* OpenBarePostgres(const BenchDatabase& bench);
+// One bare connection for every reading benchmark of the database, kept
+// open for the run (the caller does not close it): the program's
+// connection stays open and warm, so the bare side does too, with the same
+// SQLite page cache. Null when it cannot connect.
+sqlite3* SharedBareSqlite(BenchDatabase& bench);
+pg_conn* SharedBarePostgres(BenchDatabase& bench);
 
 // Registers a benchmark of one engine: skipped with a message when the
 // engine's database is not there. Each runs 5 times, one iteration each;

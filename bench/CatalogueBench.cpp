@@ -42,20 +42,18 @@ void bareCatalogue(benchmark::State& state, BenchDatabase& b, const QString& war
 {
     const std::vector<Statement> statements = catalogueStatements(b.db.dialect(), warehouse);
     if (b.postgres) {
-        PGconn* c = OpenBarePostgres(b);
+        PGconn* c = SharedBarePostgres(b);
         if (!c) {
             state.SkipWithError("libpq cannot connect");
             return;
         }
         for (auto _ : state)
             state.counters["rows"] = double(runBarePostgres(c, statements));
-        PQfinish(c);
         return;
     }
-    sqlite3* h = OpenBareSqlite(b);
+    sqlite3* h = SharedBareSqlite(b);
     for (auto _ : state)
         state.counters["rows"] = double(runBareSqlite(h, statements));
-    sqlite3_close(h);
 }
 
 // The program's connection and the administrator signed in, on the

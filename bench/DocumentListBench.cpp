@@ -39,20 +39,18 @@ void bareList(benchmark::State& state, BenchDatabase& b)
 {
     const std::vector<Statement> statements = listStatements(b.db.dialect());
     if (b.postgres) {
-        PGconn* c = OpenBarePostgres(b);
+        PGconn* c = SharedBarePostgres(b);
         if (!c) {
             state.SkipWithError("libpq cannot connect");
             return;
         }
         for (auto _ : state)
             state.counters["rows"] = double(runBarePostgres(c, statements));
-        PQfinish(c);
         return;
     }
-    sqlite3* h = OpenBareSqlite(b);
+    sqlite3* h = SharedBareSqlite(b);
     for (auto _ : state)
         state.counters["rows"] = double(runBareSqlite(h, statements));
-    sqlite3_close(h);
 }
 
 bool signIn(BenchDatabase& b, benchmark::State& state)

@@ -58,20 +58,18 @@ void bareFlow(benchmark::State& state, BenchDatabase& b)
         bare(dialect, GoodsFlowQuery(dialect, goods(), kFrom, kTo, admin())),
     };
     if (b.postgres) {
-        PGconn* c = OpenBarePostgres(b);
+        PGconn* c = SharedBarePostgres(b);
         if (!c) {
             state.SkipWithError("libpq cannot connect");
             return;
         }
         for (auto _ : state)
             state.counters["rows"] = double(runBarePostgres(c, statements));
-        PQfinish(c);
         return;
     }
-    sqlite3* h = OpenBareSqlite(b);
+    sqlite3* h = SharedBareSqlite(b);
     for (auto _ : state)
         state.counters["rows"] = double(runBareSqlite(h, statements));
-    sqlite3_close(h);
 }
 
 void programFlow(benchmark::State& state, BenchDatabase& b)

@@ -121,17 +121,16 @@ void recordsetOpen(benchmark::State& state, BenchDatabase& b)
 
 void bareSqlite(benchmark::State& state, BenchDatabase& b)
 {
-    sqlite3* h = OpenBareSqlite(b);
+    sqlite3* h = SharedBareSqlite(b);
     for (auto _ : state) {
         const BareTotals t = readBareSqlite(h);
         state.counters["rows"] = double(t.rows);
     }
-    sqlite3_close(h);
 }
 
 void barePostgres(benchmark::State& state, BenchDatabase& b)
 {
-    PGconn* c = OpenBarePostgres(b);
+    PGconn* c = SharedBarePostgres(b);
     if (!c) {
         state.SkipWithError("libpq cannot connect");
         return;
@@ -140,7 +139,6 @@ void barePostgres(benchmark::State& state, BenchDatabase& b)
         const BareTotals t = readBarePostgres(c);
         state.counters["rows"] = double(t.rows);
     }
-    PQfinish(c);
 }
 
 // A window with a grid over it, as the list windows have.

@@ -61,7 +61,7 @@ void bare(benchmark::State& state, BenchDatabase& b)
 {
     const std::vector<Statement> statements = statusStatements();
     if (b.postgres) {
-        PGconn* c = OpenBarePostgres(b);
+        PGconn* c = SharedBarePostgres(b);
         if (!c) {
             state.SkipWithError("libpq cannot connect");
             return;
@@ -73,10 +73,9 @@ void bare(benchmark::State& state, BenchDatabase& b)
             }
             state.counters["rows"] = double(runBarePostgres(c, statements));
         }
-        PQfinish(c);
         return;
     }
-    sqlite3* h = OpenBareSqlite(b);
+    sqlite3* h = SharedBareSqlite(b);
     for (auto _ : state) {
         if (!bareLogSqlite(h)) {
             state.SkipWithError("the log line failed");
@@ -84,7 +83,6 @@ void bare(benchmark::State& state, BenchDatabase& b)
         }
         state.counters["rows"] = double(runBareSqlite(h, statements));
     }
-    sqlite3_close(h);
 }
 
 bool signIn(BenchDatabase& b, benchmark::State& state)

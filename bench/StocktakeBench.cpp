@@ -73,20 +73,18 @@ void bare(benchmark::State& state, BenchDatabase& b)
     s.sql = StocktakeListingSql(kListing, &values);
     s.values = values;
     if (b.postgres) {
-        pg_conn* c = OpenBarePostgres(b);
+        pg_conn* c = SharedBarePostgres(b);
         if (!c) {
             state.SkipWithError("libpq cannot connect");
             return;
         }
         for (auto _ : state)
             state.counters["rows"] = double(runBarePostgres(c, {s}));
-        PQfinish(c);
         return;
     }
-    sqlite3* h = OpenBareSqlite(b);
+    sqlite3* h = SharedBareSqlite(b);
     for (auto _ : state)
         state.counters["rows"] = double(runBareSqlite(h, {s}));
-    sqlite3_close(h);
 }
 
 }  // namespace

@@ -86,15 +86,14 @@ void bare(benchmark::State& state, BenchDatabase& b, StatementOf statementOf)
         return;
     const FlowCondition s = statementOf(*user);
     const std::vector<Statement> statements{{s.sql, s.values}};
-    sqlite3* h = b.postgres ? nullptr : OpenBareSqlite(b);
-    PGconn* c = b.postgres ? OpenBarePostgres(b) : nullptr;
+    sqlite3* h = b.postgres ? nullptr : SharedBareSqlite(b);
+    PGconn* c = b.postgres ? SharedBarePostgres(b) : nullptr;
     if (!h && !c) {
         state.SkipWithError("the engine's own library cannot connect");
         return;
     }
-    // A new connection first reads the schema and fills its caches; ours
-    // has done that long before the home page counts. Both sides run once
-    // before they are timed.
+    // Both sides run once before they are timed, as the program's
+    // connection has read the schema long before the home page counts.
     const auto run = [&] { return h ? runBareSqlite(h, statements) : runBarePostgres(c, statements); };
     run();
     for (auto _ : state) {
@@ -107,10 +106,6 @@ void bare(benchmark::State& state, BenchDatabase& b, StatementOf statementOf)
             state.counters["rows"] = double(rows);
         }
     }
-    if (h)
-        sqlite3_close(h);
-    if (c)
-        PQfinish(c);
 }
 
 }  // namespace
