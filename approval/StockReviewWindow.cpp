@@ -158,17 +158,8 @@ void StockReviewWindow::onCreate()
     if (m_kind == K::PurchaseReceipt)
         connect(ui.Button_选择供应商, &QPushButton::clicked, this, [this] { pickParty(ReceiverKind::Partner); });
     if (m_kind == K::SalesIssue) {
-        m_menu = new QMenu(form());
-        m_menu->setObjectName(QStringLiteral("Menu"));
-        QAction* staff = m_menu->addAction(QStringLiteral("内部人员"));
-        staff->setObjectName(QStringLiteral("内部人员"));
-        QAction* partner = m_menu->addAction(QStringLiteral("合作伙伴"));
-        partner->setObjectName(QStringLiteral("合作伙伴"));
-        connect(staff, &QAction::triggered, this, [this] { pickParty(ReceiverKind::Employee); });
-        connect(partner, &QAction::triggered, this, [this] { pickParty(ReceiverKind::Partner); });
-        connect(ui.Button_选择收货方, &QPushButton::clicked, this, [this] {
-            m_menu->popup(m_partyBox->mapToGlobal(QPoint(0, m_partyBox->height())));
-        });
+        m_menu = MakeReceiverMenu(form(), ui.Button_选择收货方, m_partyBox,
+                                  [this](ReceiverKind kind) { pickParty(kind); });
         connect(ui.CB_仓库, qOverload<int>(&QComboBox::activated), this,
                 [this](int index) { m_warehouse = ui.CB_仓库->itemData(index).toString(); });
     }

@@ -1,10 +1,13 @@
 #include "BenchSupport.h"
 
 #include "core/ClientConfig.h"
+#include "core/Globals.h"
 #include "database/GeneratedData.h"
 #include "database/Schema.h"
+#include "platform/runtime/WindowRuntime.h"
 #include "platform/text/Paths.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -353,4 +356,50 @@ qint64 runBarePostgres(PGconn* c, const std::vector<Statement>& statements)
         PQclear(r);
     }
     return rows;
+}
+
+void RunBareStatements(benchmark::State& state, BenchDatabase& bench, const std::vector<Statement>& statements)
+{
+    if (bench.postgres) {
+        pg_conn* c = SharedBarePostgres(bench);
+        if (!c) {
+            state.SkipWithError("libpq cannot connect");
+            return;
+        }
+        for (auto _ : state)
+            state.counters["rows"] = double(runBarePostgres(c, statements));
+        return;
+    }
+    sqlite3* h = SharedBareSqlite(bench);
+    if (!h) {
+        state.SkipWithError("sqlite3 cannot open the database");
+        return;
+    }
+    for (auto _ : state)
+        state.counters["rows"] = double(runBareSqlite(h, statements));
+}
+
+bool SignInGeneratedAdmin(BenchDatabase& bench, benchmark::State& state)
+{
+    static QString openOn;
+    if (openOn != bench.connectionString || !gConnection.isOpen()) {
+        gConnection.close();
+        if (!gConnection.open(bench.connectionString)) {
+            state.SkipWithError(qPrintable(gConnection.firstErrorText()));
+            openOn.clear();
+            return false;
+        }
+        openOn = bench.connectionString;
+    }
+    gCurrentUser.clear();
+    gCurrentUser.Employee.code = GeneratedStaffCode(0);
+    gCurrentUser.Employee.name = QString::fromUtf8(kGeneratedAdmin);
+    return true;
+}
+
+void CloseBenchWindows()
+{
+    Runtime::instance().closeAll();
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

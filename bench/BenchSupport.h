@@ -73,5 +73,19 @@ struct Statement {
 qint64 runBareSqlite(sqlite3* h, const std::vector<Statement>& statements);
 qint64 runBarePostgres(pg_conn* c, const std::vector<Statement>& statements);
 
+// The bare side of a reading benchmark: the statements run on the engine's
+// shared bare connection once each timed iteration, every value read.
+void RunBareStatements(benchmark::State& state, BenchDatabase& bench, const std::vector<Statement>& statements);
+
+// gConnection open on the benchmark's database (kept open between
+// benchmarks of one database) and the generated administrator signed in.
+// False, with the benchmark skipped, when it cannot connect.
+bool SignInGeneratedAdmin(BenchDatabase& bench, benchmark::State& state);
+
+// Closes every window the benchmark opened and deletes them now: closed
+// windows go when the event loop next runs, and a benchmark runs none (else
+// every window opened would stay, with its list).
+void CloseBenchWindows();
+
 // Runs the registered benchmarks and prints the ratios; the exit code.
 int RunBenchmarks(int argc, char** argv);

@@ -41,44 +41,12 @@ std::vector<Statement> catalogueStatements(const SqlDialect& dialect, const QStr
 void bareCatalogue(benchmark::State& state, BenchDatabase& b, const QString& warehouse)
 {
     const std::vector<Statement> statements = catalogueStatements(b.db.dialect(), warehouse);
-    if (b.postgres) {
-        PGconn* c = SharedBarePostgres(b);
-        if (!c) {
-            state.SkipWithError("libpq cannot connect");
-            return;
-        }
-        for (auto _ : state)
-            state.counters["rows"] = double(runBarePostgres(c, statements));
-        return;
-    }
-    sqlite3* h = SharedBareSqlite(b);
-    for (auto _ : state)
-        state.counters["rows"] = double(runBareSqlite(h, statements));
-}
-
-// The program's connection and the administrator signed in, on the
-// benchmark's database.
-bool signIn(BenchDatabase& b, benchmark::State& state)
-{
-    static QString openOn;
-    if (openOn != b.connectionString || !gConnection.isOpen()) {
-        gConnection.close();
-        if (!gConnection.open(b.connectionString)) {
-            state.SkipWithError(qPrintable(gConnection.firstErrorText()));
-            openOn.clear();
-            return false;
-        }
-        openOn = b.connectionString;
-    }
-    gCurrentUser.clear();
-    gCurrentUser.Employee.code = GeneratedStaffCode(0);
-    gCurrentUser.Employee.name = QString::fromUtf8(kGeneratedAdmin);
-    return true;
+    RunBareStatements(state, b, statements);
 }
 
 void windowCatalogue(benchmark::State& state, BenchDatabase& b, const QString& warehouse)
 {
-    if (!signIn(b, state))
+    if (!SignInGeneratedAdmin(b, state))
         return;
     Runtime& rt = Runtime::instance();
     for (auto _ : state) {
@@ -98,12 +66,7 @@ void windowCatalogue(benchmark::State& state, BenchDatabase& b, const QString& w
         QApplication::processEvents();
         state.PauseTiming();
         state.counters["rows"] = w->grid().rows() - 1;
-        rt.closeAll();
-        QApplication::processEvents();
-        // Closed windows go when the program's event loop next runs; the
-        // benchmark runs none, so it deletes them here (else every window
-        // opened stays, with its list).
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        CloseBenchWindows();
         state.ResumeTiming();
     }
 }

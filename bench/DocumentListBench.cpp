@@ -38,37 +38,12 @@ std::vector<Statement> listStatements(const SqlDialect& dialect)
 void bareList(benchmark::State& state, BenchDatabase& b)
 {
     const std::vector<Statement> statements = listStatements(b.db.dialect());
-    if (b.postgres) {
-        PGconn* c = SharedBarePostgres(b);
-        if (!c) {
-            state.SkipWithError("libpq cannot connect");
-            return;
-        }
-        for (auto _ : state)
-            state.counters["rows"] = double(runBarePostgres(c, statements));
-        return;
-    }
-    sqlite3* h = SharedBareSqlite(b);
-    for (auto _ : state)
-        state.counters["rows"] = double(runBareSqlite(h, statements));
-}
-
-bool signIn(BenchDatabase& b, benchmark::State& state)
-{
-    gConnection.close();
-    if (!gConnection.open(b.connectionString)) {
-        state.SkipWithError(qPrintable(gConnection.firstErrorText()));
-        return false;
-    }
-    gCurrentUser.clear();
-    gCurrentUser.Employee.code = GeneratedStaffCode(0);
-    gCurrentUser.Employee.name = QString::fromUtf8(kGeneratedAdmin);
-    return true;
+    RunBareStatements(state, b, statements);
 }
 
 void windowList(benchmark::State& state, BenchDatabase& b)
 {
-    if (!signIn(b, state))
+    if (!SignInGeneratedAdmin(b, state))
         return;
     DocListCriteriaOf(DocListMode::All) = yearCriteria();
     Runtime& rt = Runtime::instance();
@@ -81,10 +56,7 @@ void windowList(benchmark::State& state, BenchDatabase& b)
         QApplication::processEvents();
         state.PauseTiming();
         state.counters["rows"] = w->grid().rows() - 1;
-        rt.closeAll();
-        QApplication::processEvents();
-        // Closed windows go when the event loop next runs; none runs here.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        CloseBenchWindows();
         state.ResumeTiming();
     }
     gConnection.close();

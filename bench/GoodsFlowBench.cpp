@@ -57,19 +57,7 @@ void bareFlow(benchmark::State& state, BenchDatabase& b)
         bare(dialect, GoodsFlowQuery(dialect, goods(), kFrom, kTo, admin(), 1)),
         bare(dialect, GoodsFlowQuery(dialect, goods(), kFrom, kTo, admin())),
     };
-    if (b.postgres) {
-        PGconn* c = SharedBarePostgres(b);
-        if (!c) {
-            state.SkipWithError("libpq cannot connect");
-            return;
-        }
-        for (auto _ : state)
-            state.counters["rows"] = double(runBarePostgres(c, statements));
-        return;
-    }
-    sqlite3* h = SharedBareSqlite(b);
-    for (auto _ : state)
-        state.counters["rows"] = double(runBareSqlite(h, statements));
+    RunBareStatements(state, b, statements);
 }
 
 void programFlow(benchmark::State& state, BenchDatabase& b)

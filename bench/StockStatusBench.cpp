@@ -85,22 +85,9 @@ void bare(benchmark::State& state, BenchDatabase& b)
     }
 }
 
-bool signIn(BenchDatabase& b, benchmark::State& state)
-{
-    gConnection.close();
-    if (!gConnection.open(b.connectionString)) {
-        state.SkipWithError(qPrintable(gConnection.firstErrorText()));
-        return false;
-    }
-    gCurrentUser.clear();
-    gCurrentUser.Employee.code = GeneratedStaffCode(0);
-    gCurrentUser.Employee.name = QString::fromUtf8(kGeneratedAdmin);
-    return true;
-}
-
 void window(benchmark::State& state, BenchDatabase& b)
 {
-    if (!signIn(b, state))
+    if (!SignInGeneratedAdmin(b, state))
         return;
     Runtime& rt = Runtime::instance();
     for (auto _ : state) {
@@ -113,9 +100,7 @@ void window(benchmark::State& state, BenchDatabase& b)
         QApplication::processEvents();
         state.PauseTiming();
         state.counters["rows"] = w->report().recordCount();
-        rt.closeAll();
-        QApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        CloseBenchWindows();
         state.ResumeTiming();
     }
     gConnection.close();

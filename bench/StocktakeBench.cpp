@@ -72,19 +72,7 @@ void bare(benchmark::State& state, BenchDatabase& b)
     QVariantList values;
     s.sql = StocktakeListingSql(kListing, &values);
     s.values = values;
-    if (b.postgres) {
-        pg_conn* c = SharedBarePostgres(b);
-        if (!c) {
-            state.SkipWithError("libpq cannot connect");
-            return;
-        }
-        for (auto _ : state)
-            state.counters["rows"] = double(runBarePostgres(c, {s}));
-        return;
-    }
-    sqlite3* h = SharedBareSqlite(b);
-    for (auto _ : state)
-        state.counters["rows"] = double(runBareSqlite(h, {s}));
+    RunBareStatements(state, b, {s});
 }
 
 }  // namespace

@@ -6,7 +6,12 @@
 
 #include <QString>
 
+#include <functional>
+
 class QComboBox;
+class QMenu;
+class QPushButton;
+class QWidget;
 class QDateTimeEdit;
 class QLineEdit;
 
@@ -21,3 +26,9 @@ bool StartEntryHeader(DocumentKind kind, QDateTimeEdit* date, QLineEdit* number,
 // item data; the only one is chosen); false after the query's error was
 // shown.
 bool FillGrantedWarehouses(QComboBox* combo);
+
+// The receiver menu behind a "choose the receiver" button: 内部人员 and
+// 合作伙伴, popped up below the party box; choosing one calls pick with the
+// kind of party to choose among. The menu belongs to parent.
+QMenu* MakeReceiverMenu(QWidget* parent, QPushButton* button, QWidget* partyBox,
+                        std::function<void(ReceiverKind)> pick);
