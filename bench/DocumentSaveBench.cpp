@@ -59,8 +59,10 @@ void engineSave(benchmark::State& state, BenchDatabase& b)
     for (const Batch& l : lines)
         draft.lines.push_back({QString::fromUtf8(l.goods), QStringLiteral("物品"), QString::number(kTaken),
                                QStringLiteral("12.5"), QString::fromUtf8(l.invoice), QString()});
-    const DocumentAuthor author{FlowUser{GeneratedStaffCode(0), GeneratedDepartmentCode(0), QString()},
-                                GeneratedCompanyCode(0)};
+    // Saved by someone of no department: no approval flow is bound to none,
+    // so the document is posted at once (the departments' flows would make
+    // it wait).
+    const DocumentAuthor author{FlowUser{GeneratedStaffCode(0), QString(), QString()}, GeneratedCompanyCode(0)};
     const auto save = [&] {
         draft.number = QString::fromLatin1(nextNumber("W"));
         const DocumentSaveResult result = StoreDocument(b.db, draft, author);
