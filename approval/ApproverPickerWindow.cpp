@@ -211,3 +211,16 @@ void ApproverPickerWindow::confirm()
     m_context.pick(QStringList{step.display, step.tokens, QString::number(m_step)});
     close();
 }
+
+bool RefuseFlowChange(qint64 pending)
+{
+    if (pending < 0) {
+        ShowQueryError(gConnection);
+        return true;
+    }
+    if (pending > 0) {
+        Runtime::instance().message(kFlowPendingMessage, MB_ICONINFORMATION);
+        return true;
+    }
+    return false;
+}

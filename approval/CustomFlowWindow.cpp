@@ -168,17 +168,8 @@ void CustomFlowWindow::SaveCustomFlow()
         rt.message(StepWithoutApproverMessage(step), MB_ICONINFORMATION);
         return;
     }
-    if (!flow.flowType.isEmpty()) {
-        const qint64 pending = CountPendingOfFlows(gConnection, {flow.flowType});
-        if (pending < 0) {
-            ShowQueryError(gConnection);
-            return;
-        }
-        if (pending > 0) {
-            rt.message(kFlowPendingMessage, MB_ICONINFORMATION);
-            return;
-        }
-    }
+    if (!flow.flowType.isEmpty() && RefuseFlowChange(CountPendingOfFlows(gConnection, {flow.flowType})))
+        return;
     // Asked before the transaction: no question while it holds its locks.
     const std::optional<bool> duplicate = BindingsWouldDuplicate(gConnection, flow);
     if (!duplicate) {

@@ -1,5 +1,7 @@
 #include "approval/DocumentQueryData.h"
 
+#include "core/DataAccess.h"
+
 namespace {
 
 DocListCriteria g_listCriteria;
@@ -91,15 +93,12 @@ QString stateCondition(DocStateFilter state)
 const QString kWarehouseGranted = QStringLiteral(
     "(EXISTS (SELECT 仓库编号 FROM 仓库查看权限 WHERE 仓库编号 = 库单信息.仓库编号 AND 员工编号 = ?))");
 
-// "?,?,?" for the numbers, each bound.
-QString placeholders(const QStringList& numbers, QVariantList& values)
+// The IN list of the document numbers, each bound.
+QString numberList(const QStringList& numbers, QVariantList& values)
 {
-    QStringList marks;
-    for (const QString& number : numbers) {
-        marks << QStringLiteral("?");
+    for (const QString& number : numbers)
         values << number;
-    }
-    return marks.join(QLatin1Char(','));
+    return SqlPlaceholders(numbers.size());
 }
 
 }  // namespace
@@ -193,7 +192,7 @@ DocQuery IssuePreloadQuery(const QStringList& numbers)
     if (numbers.isEmpty())
         return {};
     DocQuery q;
-    const QString list = placeholders(numbers, q.values);
+    const QString list = numberList(numbers, q.values);
     // The average price is divided as floating point on both engines (not
     // as the server's decimal division).
     q.sql = QStringLiteral(
@@ -222,7 +221,7 @@ DocQuery GoodsSummaryQuery(const QStringList& numbers)
     if (numbers.isEmpty())
         return {};
     DocQuery q;
-    const QString list = placeholders(numbers, q.values);
+    const QString list = numberList(numbers, q.values);
     // A goods item whose category row is missing falls out of the inner
     // join inside the outer one: its name and category show empty, its
     // quantity and amount still count.

@@ -1,5 +1,6 @@
 #include "approval/FlowCenterWindow.h"
 
+#include "approval/ApproverPickerWindow.h"
 #include "approval/FlowData.h"
 #include "core/DataAccess.h"
 #include "core/Globals.h"
@@ -86,15 +87,8 @@ void FlowCenterWindow::DeleteFlows()
     if (flows.isEmpty())
         return;
     // A document waiting at one of the steps would wait for ever.
-    const qint64 pending = CountPendingOfFlows(gConnection, types);
-    if (pending < 0) {
-        ShowQueryError(gConnection);
+    if (RefuseFlowChange(CountPendingOfFlows(gConnection, types)))
         return;
-    }
-    if (pending > 0) {
-        rt.message(kFlowPendingMessage, MB_ICONINFORMATION);
-        return;
-    }
     QString logError;
     const FlowWriteResult result = DeleteNamedFlows(gConnection, flows, [&logError](const QString& event) {
         return WriteSystemLog(event, &logError);

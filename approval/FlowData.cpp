@@ -10,14 +10,6 @@ namespace {
 // Statements take at most this many flows at a time.
 constexpr int kFlowsPerStatement = 100;
 
-QString placeholders(int count)
-{
-    QStringList marks;
-    for (int i = 0; i < count; ++i)
-        marks << QStringLiteral("?");
-    return marks.join(QLatin1Char(','));
-}
-
 // The failure's caption with the server's reason under it.
 QString failure(const QString& caption, const ConnectionObject& connection)
 {
@@ -128,7 +120,7 @@ qint64 CountPendingOfFlows(ConnectionObject& connection, const QStringList& flow
             values << type;
         const qint64 n = QueryCount(connection,
                                     QStringLiteral("SELECT COUNT(*) FROM 库单信息 WHERE 状态 = 0 AND 流程类型 IN (") +
-                                        placeholders(group.size()) + QStringLiteral(")"),
+                                        SqlPlaceholders(group.size()) + QStringLiteral(")"),
                                     values);
         if (n < 0)
             return -1;
@@ -192,7 +184,7 @@ std::optional<bool> BindingsWouldDuplicate(ConnectionObject& connection, const N
         for (const QString& department : group)
             values << department;
         const QString sql = QStringLiteral("SELECT COUNT(*) FROM 流程绑定 WHERE 单据类型 = ? AND 部门编号 IN (") +
-                            placeholders(group.size()) + QStringLiteral(")") + notTheFlow(flow, values);
+                            SqlPlaceholders(group.size()) + QStringLiteral(")") + notTheFlow(flow, values);
         const qint64 n = QueryCount(connection, sql, values);
         if (n < 0)
             return std::nullopt;
@@ -296,7 +288,7 @@ FlowWriteResult DeleteNamedFlows(ConnectionObject& connection, const QList<FlowT
             if (log)
                 log(QStringLiteral("删除流程:") + flow.name);
         }
-        const QString in = QStringLiteral(" IN (") + placeholders(group.size()) + QStringLiteral(")");
+        const QString in = QStringLiteral(" IN (") + SqlPlaceholders(group.size()) + QStringLiteral(")");
         if (!connection.execute(QStringLiteral("DELETE FROM 流程控制 WHERE 新流程类型") + in, values) ||
             !connection.execute(QStringLiteral("DELETE FROM 流程绑定 WHERE 流程类型") + in, values))
             return rollBack(connection, QStringLiteral("删除数据出错！"));

@@ -3,6 +3,7 @@
 #include "approval/FlowData.h"
 #include "core/DataAccess.h"
 #include "core/Globals.h"
+#include "documents/DocumentKinds.h"
 
 #include <QPushButton>
 
@@ -15,21 +16,11 @@ QString StepWithoutApproverMessage(int step)
 
 QString KindFlowWindow::KindName(int kind)
 {
-    switch (kind) {
-    case 1: return QStringLiteral("入库单");
-    case 2: return QStringLiteral("出库单");
-    case 3: return QStringLiteral("装拆单");
-    case 4: return QStringLiteral("申领单");
-    case 5: return QStringLiteral("调拨单");
-    case 7: return QStringLiteral("采购单");
-    case 8: return QStringLiteral("销售退货单");
-    case 9: return QStringLiteral("销售单");
-    case 10: return QStringLiteral("采购退货单");
-    case 11: return QStringLiteral("生产入库单");
-    case 12: return QStringLiteral("生产领料单");
-    case 13: return QStringLiteral("领货单");
-    default: return QString();
-    }
+    // Stocktakes and loss reports never wait for approval: they have no flow.
+    const DocumentKindInfo* info = FindDocumentKind(kind);
+    if (!info || info->kind == DocumentKind::Stocktake || info->kind == DocumentKind::LossReport)
+        return QString();
+    return QString::fromUtf8(info->name);
 }
 
 KindFlowWindow::KindFlowWindow() : WindowBase(QStringLiteral("KindFlowWindow"))
@@ -72,15 +63,8 @@ void KindFlowWindow::SaveKindFlow()
 {
     if (!CheckPermission(QStringLiteral("45")))
         return;
-    const qint64 pending = CountPendingOfKind(gConnection, m_kind);
-    if (pending < 0) {
-        ShowQueryError(gConnection);
+    if (RefuseFlowChange(CountPendingOfKind(gConnection, m_kind)))
         return;
-    }
-    if (pending > 0) {
-        Runtime::instance().message(kFlowPendingMessage, MB_ICONINFORMATION);
-        return;
-    }
     const QList<FlowStep> boxes = m_boxes.steps();
     // Documents would wait for ever at a step nobody may approve.
     if (const int step = FirstStepWithoutApprover(boxes)) {

@@ -1,5 +1,7 @@
 #include "approval/QueryData.h"
 
+#include "core/DataAccess.h"
+
 #include "platform/data/SqlDialect.h"
 
 #include <QTime>
@@ -11,14 +13,6 @@ namespace {
 QVariantList periodValues(const QDate& from, const QDate& to)
 {
     return {QDateTime(from, QTime(0, 0)), QDateTime(to, QTime(23, 59, 59))};
-}
-
-QString placeholders(qsizetype count)
-{
-    QStringList marks;
-    for (qsizetype i = 0; i < count; ++i)
-        marks << QStringLiteral("?");
-    return marks.join(QLatin1Char(','));
 }
 
 const char* const kWarehouseVisible =
@@ -68,12 +62,12 @@ BoundQuery DocumentSummaryQuery(const DocumentSummaryFilter& f)
         values << periodValues(*f.from, f.to);
     }
     if (f.byDepartment && !f.departments.isEmpty()) {
-        conditions << QStringLiteral("部门信息.编号 IN (%1)").arg(placeholders(f.departments.size()));
+        conditions << QStringLiteral("部门信息.编号 IN (%1)").arg(SqlPlaceholders(f.departments.size()));
         for (const QString& code : f.departments)
             values << code;
     }
     if (!f.categories.isEmpty()) {
-        conditions << QStringLiteral("商品信息.上级 IN (%1)").arg(placeholders(f.categories.size()));
+        conditions << QStringLiteral("商品信息.上级 IN (%1)").arg(SqlPlaceholders(f.categories.size()));
         for (const QString& code : f.categories)
             values << code;
     }

@@ -4,9 +4,16 @@
 #include "platform/data/DataLayer.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 
 #include <functional>
+
+// "?,?,?" for n bound values (an IN list).
+inline QString SqlPlaceholders(qsizetype n)
+{
+    return QStringList(n, QStringLiteral("?")).join(QLatin1Char(','));
+}
 
 // "程序出错了，出错信息：\r\n" + the connection's first error text
 // (information icon): the report of a query that could not be opened.

@@ -1,6 +1,7 @@
 #pragma once
 // Small pieces the master-data SQL files share.
 
+#include "core/DataAccess.h"
 #include "platform/data/DataLayer.h"
 
 #include <QString>
@@ -11,12 +12,6 @@
 inline QVariant TextOrNull(const QString& text)
 {
     return text.isEmpty() ? QVariant() : QVariant(text);
-}
-
-// "?,?,?" for n bound values.
-inline QString SqlPlaceholders(int n)
-{
-    return QStringList(n, QStringLiteral("?")).join(QLatin1Char(','));
 }
 
 // Runs a change that must touch exactly one row; false when the statement
