@@ -1,5 +1,6 @@
 #include "approval/WorkData.h"
 
+#include "core/DataAccess.h"
 #include "core/Globals.h"
 #include "database/Schema.h"
 #include "platform/data/SqlDialect.h"
@@ -12,13 +13,11 @@ const QString kPendingListSelect =
     QStringLiteral("SELECT 单据编号, 发起人, 方式 AS 单据类型, 发起日期, 流程类型 FROM 待办工作 WHERE ");
 const QString kPendingCountSelect = QStringLiteral("SELECT COUNT(*) AS 记录总数 FROM 待办工作 WHERE ");
 
+// A count, or nothing when its query failed.
 std::optional<qint64> countOf(ConnectionObject& connection, const QString& sql, const QVariantList& values = {})
 {
-    RecordsetObject rs;
-    rs.setActiveConnection(connection);
-    if (!rs.open(sql, values))
-        return std::nullopt;
-    return rs.hasRow() ? rs.value(0).toLongLong() : 0;
+    const qint64 n = QueryCount(connection, sql, values);
+    return n < 0 ? std::nullopt : std::optional<qint64>(n);
 }
 
 bool openOn(RecordsetObject& rs, const ConnectionObject& connection, const QString& sql,
