@@ -37,6 +37,13 @@ void AssetMainWindow::onFirstActivate()
     ScheduleStartupSequence();
 }
 
+void AssetMainWindow::onDestroy() {}
+
+bool AssetMainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    return WindowBase::eventFilter(watched, event);
+}
+
 bool AssetMainWindow::onMayClose()
 {
     return ConfirmExitAssetEdition();

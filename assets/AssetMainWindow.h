@@ -1,23 +1,77 @@
 #pragma once
 
+#include "core/widgets/IconImageList.h"
+#include "platform/data/DataLayer.h"
+#include "platform/grid/GridObject.h"
 #include "platform/runtime/WindowRuntime.h"
 
 #include "ui_AssetMainWindow.h"
 
-// The main window of the fixed-asset edition.
+// The main window of the fixed-asset edition: the asset tree, the asset
+// list with its property grid, the detail tabs below the list, two tool
+// bars and the menus.
 class AssetMainWindow : public WindowBase {
     Q_OBJECT
 public:
     AssetMainWindow();
 
+    GridObject& assetGrid() { return m_assetGrid; }
+    GridObject& propertyGrid() { return m_propertyGrid; }
+    // The selected row of the asset list (below 1: none).
+    int selectedRow() const;
+    // 资产编号 and 资产名称 of the selected row; both empty without one.
+    QString selectedAssetNumber() const;
+    QString selectedAssetName() const;
+
+    // The list's part (AssetMainWindow.cpp) ------------------------------
+    // Lists the current (or kept) tree node's assets, then the properties
+    // and the current tab.
+    void refreshAssetList();
+    void fillAssetProperties();
+    // Places the controls (also after the tab panel changed its height).
+    void layoutAssetWindow();
+    // Removes the list row of that asset after it was cleared or deleted;
+    // none when it is no longer listed.
+    void removeAssetRow(const QString& assetNumber);
+
+    // The detail tabs' part (AssetMainTabs.cpp) ---------------------------
+    // Fills the tab of that index for the selected asset and sets the tab
+    // panel's height (192 with rows, 49 without).
+    void refreshAssetTab(int index);
+    GridObject& tabGrid(const QString& tabCaption);
+
 protected:
     void onCreate() override;
     void onFirstActivate() override;
     bool onMayClose() override;
+    void onDestroy() override;
+    // The form's size changes lay the window out.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    friend void RefreshAssetList();
-    void refreshAssetList();
+    // The list's part (AssetMainWindow.cpp) ------------------------------
+    void buildMenus();
+    void buildToolbars();
+    void buildTree();
+
+    GridObject m_assetGrid;
+    GridObject m_propertyGrid;
+    RecordsetObject m_assetRecordset;
+    int m_listNode = 0;  // tree position last listed
+
+    // The detail tabs' part (AssetMainTabs.cpp) ---------------------------
+    void createTabGrids();
+    void setTabPanelHeight(int height);
+
+    GridObject m_repairTabGrid;
+    GridObject m_accessoryTabGrid;
+    GridObject m_loanTabGrid;
+    GridObject m_acceptanceTabGrid;
+    GridObject m_transferTabGrid;
+    GridObject m_customTabGrid;
+    RecordsetObject m_tabRecordset;
+    IconImageList m_pictureImages;
+    IconImageList m_documentImages;
 
     Ui::AssetMainWindow ui;
 };

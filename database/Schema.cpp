@@ -120,6 +120,7 @@ std::vector<SchemaStep> collectSteps()
     MasterDataSchemaSteps(steps);
     DocumentsSchemaSteps(steps);
     ApprovalSchemaSteps(steps);
+    AssetsSchemaSteps(steps);
     std::stable_sort(steps.begin(), steps.end(),
                      [](const SchemaStep& a, const SchemaStep& b) { return a.version < b.version; });
     return steps;
@@ -172,7 +173,7 @@ SchemaChange addTable(TableDef table)
 {
     // Every 编号 is a key that other tables refer to.
     for (ColumnDef& c : table.columns)
-        if (c.name == QStringLiteral("编号"))
+        if (table.codeIsKey && c.name == QStringLiteral("编号"))
             c.unique = true;
     return {.kind = SchemaChange::Kind::Table, .table = std::move(table)};
 }

@@ -8,7 +8,7 @@
 //
 // Adding to the schema: append a step to the file of the subsystem that
 // writes the tables (SchemaSystem.cpp, SchemaMasterData.cpp,
-// SchemaDocuments.cpp, SchemaApproval.cpp), numbered one above the highest
+// SchemaDocuments.cpp, SchemaApproval.cpp, SchemaAssets.cpp), numbered one above the highest
 // version of any file:
 //
 //     steps.push_back({3, {addTable(...), addColumn(...), addIndex(...),
@@ -38,6 +38,8 @@ struct TableDef {
     std::vector<ColumnDef> columns;
     // UNIQUE indexes over several columns (a row's key made of codes).
     std::vector<QStringList> uniqueKeys = {};
+    // False for a table of copies (a backup holds the same 编号 many times).
+    bool codeIsKey = true;
 };
 
 // One change of an upgrade step. Made by the functions below.
@@ -82,6 +84,7 @@ void SystemSchemaSteps(std::vector<SchemaStep>& steps);
 void MasterDataSchemaSteps(std::vector<SchemaStep>& steps);
 void DocumentsSchemaSteps(std::vector<SchemaStep>& steps);
 void ApprovalSchemaSteps(std::vector<SchemaStep>& steps);
+void AssetsSchemaSteps(std::vector<SchemaStep>& steps);
 
 // Every step of every subsystem, ordered by version (the subsystems in a
 // fixed order within a version, so that a view finds the tables it reads).

@@ -38,4 +38,18 @@ struct HandOver {
     QString goodsCode;          // the goods item or package an editor changes ("" for a new one)
     QString goodsCategoryCode;  // the category of a new goods item or package
     QString goodsCategoryName;
+    // The fixed-asset windows: the asset a card shows ("" for a new one)
+    // and whether it opens as a copy of it; the asset a movement window
+    // works on, with its name and its row in the asset list where the
+    // list removes that row afterwards; the loan a return settles; the log
+    // an asset-log window shows.
+    QString assetNumber;
+    bool assetCopyMode = false;
+    QString assetName;
+    int assetListRow = 0;
+    QString loanNumber;
+    int logQueryKind = 0;
+    // The picture window: 1 add, 0 replace, with the description it starts with.
+    int pictureMode = 0;
+    QString pictureDescription;
 };

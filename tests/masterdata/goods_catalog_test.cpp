@@ -352,12 +352,7 @@ TEST_F(GoodsCatalogTest, AnEditorSavesAfterItsCatalogueHasClosed)
 
 TEST_F(GoodsCatalogTest, GoodsThatAssetsNameAreHidden)
 {
-    // The asset tables as the fixed assets keep them.
-    const SqlDialect& d = db.dialect();
-    for (const char* table : {"固定资产", "附属设备"})
-        run(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (ID %2, 物品编号 %3)")
-                .arg(QString::fromUtf8(table), d.columnType(ColType::Identity), d.columnType(ColType::Text)));
-    run(QStringLiteral("INSERT INTO 固定资产 (物品编号) VALUES ('13000007')"));
+    run(QStringLiteral("INSERT INTO 固定资产 (资产编号, 物品编号) VALUES ('GDZC2024000001', '13000007')"));
     run(QStringLiteral("INSERT INTO 附属设备 (物品编号) VALUES ('BG13000005')"));
     GoodsCatalogWindow* w = openCatalogue();
     ASSERT_NE(w, nullptr);

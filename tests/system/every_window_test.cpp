@@ -39,7 +39,9 @@ TEST_F(EveryWindowTest, EachRegisteredWindowOpensCleanly)
         QSet<QString> seen;
         for (const QObject* child : w->form()->findChildren<QObject*>()) {
             const QString control = child->objectName();
-            if (control.isEmpty() || control.startsWith(QLatin1String("qt_")))
+            // Qt names the scroll buttons of every tab bar alike.
+            if (control.isEmpty() || control.startsWith(QLatin1String("qt_"))
+                || control == QLatin1String("ScrollLeftButton") || control == QLatin1String("ScrollRightButton"))
                 continue;
             EXPECT_FALSE(seen.contains(control)) << "two controls named " << control.toStdString();
             seen.insert(control);

@@ -1,0 +1,2 @@
+// The card's accessory, custom-item, document and picture tabs.
+#include "assets/AssetCardWindow.h"

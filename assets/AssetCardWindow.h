@@ -1,0 +1,69 @@
+#pragma once
+
+#include "assets/AssetFiles.h"
+#include "core/widgets/ButtonPainter.h"
+#include "core/widgets/IconImageList.h"
+#include "platform/data/DataLayer.h"
+#include "platform/grid/GridObject.h"
+#include "platform/runtime/WindowRuntime.h"
+
+#include "ui_AssetCardWindow.h"
+
+#include <QList>
+#include <QPair>
+
+// The card of one fixed asset: registers a new one, shows and changes an
+// existing one, or registers a copy. The asset number and the copy mode
+// come from the opener's hand-over (assetNumber, assetCopyMode).
+class AssetCardWindow : public WindowBase {
+    Q_OBJECT
+public:
+    AssetCardWindow();
+
+    // "" for a new asset (also after a copy was loaded).
+    QString assetNumber() const { return m_assetNumber; }
+    GridObject& accessoryGrid() { return m_accessoryGrid; }
+    GridObject& customGrid() { return m_customGrid; }
+    const QList<PendingDocument>& pendingDocuments() const { return m_pendingDocuments; }
+    const QList<PendingPictureRecord>& pendingPictures() const { return m_pendingPictures; }
+
+protected:
+    void onCreate() override;
+    void onFirstActivate() override;
+    void onDestroy() override;
+
+private:
+    // The main tab and the save (AssetCardWindow.cpp) ---------------------
+    bool loadAssetIntoCard(const QString& number);
+    void takeCardSnapshot();
+    bool cardFieldsChanged() const;
+    void loadCardTab(int index);
+    bool saveAssetCard();
+    void saveCardClicked();
+    void saveAndAddClicked();
+
+    QString m_assetNumber;
+    bool m_copyMode = false;
+    QList<QPair<QString, QString>> m_snapshot;
+    ButtonPainter m_buttonPainter;
+
+    // The accessory, custom-item, document and picture tabs
+    // (AssetCardTabs.cpp) ---------------------------------------------------
+    void setUpTabs();        // grids and their events, buttons (first activation)
+    void loadAccessories();  // the first time each tab is shown
+    void loadCustomItems();
+    void loadDocuments();
+    void loadPictures();
+    void clearTabs();  // after 保存并添加
+
+    GridObject m_accessoryGrid;
+    GridObject m_customGrid;
+    RecordsetObject m_accessoryRecordset;
+    RecordsetObject m_customRecordset;
+    IconImageList m_documentIcons;
+    IconImageList m_pictureImages;
+    QList<PendingDocument> m_pendingDocuments;
+    QList<PendingPictureRecord> m_pendingPictures;
+
+    Ui::AssetCardWindow ui;
+};

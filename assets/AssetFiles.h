@@ -1,0 +1,90 @@
+#pragma once
+// Documents (文档信息) and pictures (图片信息) of an asset: the lists that show
+// them, the pending changes the card collects, their savers (inside the
+// card's transaction) and opening one through a file under TempFile/.
+
+#include "platform/data/DataLayer.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+class IconImageList;
+class WindowBase;
+class QListWidget;
+
+// Files of this size or more are not stored.
+inline constexpr qint64 kMaxDocumentBytes = 5242880;
+
+enum PendingDocumentState {
+    DocumentReplaced = 0,  // new content and name for a stored row
+    DocumentAdded = 1,     // a new row
+    DocumentRemoved = 2,   // the stored row goes
+};
+
+struct PendingDocument {
+    QString number;  // 编号
+    QString name;    // 名称: the file name without its folder
+    QString path;    // the chosen file; empty for a removal
+    PendingDocumentState state = DocumentAdded;
+    QByteArray content;  // read by ReadPendingDocumentFiles before the save
+};
+
+// Reads the file of every added or replaced entry into its content before
+// the save's transaction; false with a message naming the file that could
+// not be read or is too large.
+bool ReadPendingDocumentFiles(QList<PendingDocument>& pending, QString* message);
+
+// Applies the pending changes in order. False when a statement failed (the
+// connection's firstErrorText()) or a replaced document is not stored
+// exactly once for the asset (*message = "文档数据重复,请与管理员联系!",
+// to be shown after the rollback; empty otherwise).
+bool SaveAssetDocuments(ConnectionObject& db, const QString& asset, const QList<PendingDocument>& pending,
+                        QString* message);
+
+// Fills a list view with the asset's documents: text 名称, the icon of its
+// file type, item data 编号. False after the query's error was shown.
+bool LoadAssetDocumentList(QListWidget* list, IconImageList& icons, const QString& asset);
+
+// Writes the stored document under <program>/TempFile/ and opens it with the
+// desktop's opener (an executable is written but not started). Says so when
+// the file cannot be written; nothing when there is no such document.
+void OpenAssetDocument(const QString& number);
+
+enum PendingPictureState {
+    PictureReplaced = 0,
+    PictureAdded = 1,
+    PictureDeleted = 2,
+};
+
+struct PendingPictureRecord {
+    QByteArray bytes;  // JPEG
+    QString description;
+    QString number;  // 图片编号
+    PendingPictureState state = PictureAdded;
+};
+
+// Applies the pending pictures in order; as SaveAssetDocuments, with
+// "图片数据重复,请与管理员联系!".
+bool SaveAssetPictures(ConnectionObject& db, const QString& asset, const QList<PendingPictureRecord>& pending,
+                       QString* message);
+
+// Fills a list view with the asset's pictures: text 图片说明, a 100 x 100
+// thumbnail, item data 图片编号. False after the query's error was shown.
+bool LoadAssetPictureList(QListWidget* list, IconImageList& images, const QString& asset);
+
+// Writes the stored picture to <program>/TempFile/<number>.jpg and opens it.
+void ViewAssetPicture(const QString& number);
+
+// The picture re-encoded in the format of the type (1 BMP, 2 JPEG, 3 GIF,
+// 4 TIFF, 5 PNG); false for bytes that are no picture or another type.
+bool ReencodePicture(const QByteArray& bytes, int type, QByteArray* result);
+
+// Opens AssetPictureWindow modally (mode 1 add, 0 replace, with the
+// description it starts with); store receives the JPEG bytes and the
+// description when the user confirms.
+void OpenAssetPictureWindow(int mode, const QString& description,
+                            std::function<void(const QByteArray& jpeg, const QString& description)> store,
+                            WindowBase* opener);

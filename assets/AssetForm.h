@@ -1,0 +1,18 @@
+#pragma once
+// The boxes of the asset windows that show a master record keep its number
+// (编号) in their "tag" and its name as their text; the windows read the
+// asset back out of them.
+
+#include <QString>
+#include <QVariant>
+#include <QWidget>
+
+inline QString ControlTag(const QWidget* control)
+{
+    return control->property("tag").toString();
+}
+
+inline void SetControlTag(QWidget* control, const QString& tag)
+{
+    control->setProperty("tag", tag);
+}

@@ -1,0 +1,11 @@
+// The detail tabs below the asset list.
+#include "assets/AssetMainWindow.h"
+
+void AssetMainWindow::refreshAssetTab(int)
+{
+}
+
+GridObject& AssetMainWindow::tabGrid(const QString&)
+{
+    return m_repairTabGrid;
+}
