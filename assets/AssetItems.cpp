@@ -13,6 +13,10 @@ QString CustomItemListSql()
     return QString();
 }
 
+void SetUpAccessoryGrid(GridObject&) {}
+
+void SetUpCustomGrid(GridObject&) {}
+
 bool AppendPickedAccessory(GridObject&, const QStringList&)
 {
     return false;

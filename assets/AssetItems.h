@@ -29,6 +29,12 @@ QString AccessoryListSql();
 // items: 项目编号 (hidden), 项目名称, 项目内容, 重复编号 (hidden).
 QString CustomItemListSql();
 
+// The behaviour both windows give their accessory and custom-item grids
+// (after each refresh: hidden key columns, date widths, plain money
+// formats; which columns may be edited; an edit marks its row).
+void SetUpAccessoryGrid(GridObject& grid);
+void SetUpCustomGrid(GridObject& grid);
+
 // Appends one accessory row per value set the goods picker hands back
 // (a package: one per content line), each with a new FSZC number, marked
 // RowAdded. False when no number could be drawn (shown); rows appended
