@@ -9,3 +9,11 @@ GridObject& AssetMainWindow::tabGrid(const QString&)
 {
     return m_repairTabGrid;
 }
+
+void AssetMainWindow::createTabGrids()
+{
+}
+
+void AssetMainWindow::setTabPanelHeight(int)
+{
+}
