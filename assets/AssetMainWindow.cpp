@@ -30,6 +30,7 @@ void AssetMainWindow::onCreate()
         connect(entry.item, &QAction::triggered, this, [action] { RunSystemMenuAction(action, AssetEdition()); });
     }
     connect(ui.Action_修改密码, &QAction::triggered, this, [] { OpenPasswordChange(); });
+    createTabGrids();
 }
 
 void AssetMainWindow::onFirstActivate()
@@ -62,6 +63,8 @@ void AssetMainWindow::refreshAssetList()
     // the kept place is used up all the same.
     gAssetListKeepPlace = 0;
 }
+
+void AssetMainWindow::layoutAssetWindow() {}
 
 void RefreshAssetList()
 {
