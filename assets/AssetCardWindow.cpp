@@ -102,6 +102,7 @@ void AssetCardWindow::onCreate()
     m_accessoryRecordset.setActiveConnection(gConnection);
     m_customRecordset.setActiveConnection(gConnection);
 
+    ui.CB_折旧方法->setCurrentIndex(-1);
     if (m_assetNumber.isEmpty() || m_copyMode)
         drawNewAssetNumber();
     else
@@ -304,16 +305,16 @@ void AssetCardWindow::loadCardTab(int index)
     ui.日期框1->hide();
     const QString caption = ui.资产信息夹->tabText(index);
     // Each tab is read the first time it is shown and keeps its rows after.
-    if (caption == QLatin1String("文档管理")) {
+    if (caption == QStringLiteral("文档管理")) {
         if (ui.超级列表框_文档信息->count() == 0)
             loadDocuments();
-    } else if (caption == QLatin1String("图片信息")) {
+    } else if (caption == QStringLiteral("图片信息")) {
         if (ui.超级列表框_图片信息->count() == 0)
             loadPictures();
-    } else if (caption == QLatin1String("自定义信息")) {
+    } else if (caption == QStringLiteral("自定义信息")) {
         if (m_customGrid.rows() <= 1)
             loadCustomItems();
-    } else if (caption == QLatin1String("附属资产")) {
+    } else if (caption == QStringLiteral("附属资产")) {
         if (m_accessoryGrid.rows() <= 1)
             loadAccessories();
     }

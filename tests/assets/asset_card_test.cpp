@@ -64,7 +64,7 @@ protected:
         for (int i = 1; i <= 3; ++i)
             run(QStringLiteral("INSERT INTO 附属设备 (编号, 主资产编号, 物品编号, 入帐日期, 数量, 单价, 备注) "
                                "VALUES (?, ?, '13000006', ?, ?, 79, '配件')"),
-                {QStringLiteral("FSZC0000000%1").arg(i), number, QDate(2013, 1, 2), i});
+                {number + QStringLiteral("-%1").arg(i), number, QDate(2013, 1, 2), i});
     }
 
     // A new card filled as the user fills it: the goods, quantity and
@@ -320,7 +320,7 @@ TEST_P(AssetCardRefusalTest, IsRefusedBeforeAnythingIsWritten)
     const RefusalCase& c = GetParam();
     insertAsset();
     const QString message = QString::fromUtf8(c.message);
-    const bool newOnly = QString::fromUtf8(c.control) == QLatin1String("Edit_资产编号");
+    const bool newOnly = QString::fromUtf8(c.control) == QStringLiteral("Edit_资产编号");
     for (const bool existing : {false, true}) {
         if (existing && newOnly)
             continue;
