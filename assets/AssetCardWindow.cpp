@@ -80,6 +80,21 @@ void chooseByCode(QComboBox* combo, const QString& code)
         combo->setCurrentIndex(-1);
 }
 
+// Puts the field back in place of its date box with the box's date;
+// today's date only when takeToday. Nothing when the box is not open.
+void closeDateBox(QLineEdit* edit, QDateEdit* box, bool takeToday)
+{
+    if (box->isHidden())
+        return;
+    const QDate date = box->date();
+    // Hidden first: the focus leaving it comes back here.
+    box->hide();
+    if (takeToday || date != Runtime::instance().today())
+        edit->setText(date.toString(kDateFormat));
+    edit->setEnabled(true);
+    edit->show();
+}
+
 bool gridHasChanges(const GridObject& grid)
 {
     for (int row = 1; row < grid.rows(); ++row)
@@ -338,28 +353,14 @@ void AssetCardWindow::openCardDateBox(QLineEdit* edit, QDateEdit* box)
 
 void AssetCardWindow::commitCardDate(QLineEdit* edit, QDateEdit* box)
 {
-    if (box->isHidden())
-        return;
-    const QDate date = box->date();
-    // Hidden first: the focus leaving it comes back here.
-    box->hide();
     // Today's date is the box's own start, not a choice: the field keeps
     // what it had unless Enter confirms it.
-    if (date != Runtime::instance().today())
-        edit->setText(date.toString(kDateFormat));
-    edit->setEnabled(true);
-    edit->show();
+    closeDateBox(edit, box, false);
 }
 
 void AssetCardWindow::cardDateEnterKey(QLineEdit* edit, QDateEdit* box)
 {
-    if (box->isHidden())
-        return;
-    const QDate date = box->date();
-    box->hide();
-    edit->setEnabled(true);
-    edit->show();
-    edit->setText(date.toString(kDateFormat));
+    closeDateBox(edit, box, true);
 }
 
 void AssetCardWindow::setCardGoods(const QStringList& texts)
