@@ -618,6 +618,21 @@ TEST_F(AssetCardTest, TheDepartmentAndStaffPickersSetDepartmentAndUser)
     EXPECT_EQ(edit(w, "Edit_使用人员")->text(), QString());
 }
 
+TEST_F(AssetCardTest, APickAfterTheCardClosedIsIgnored)
+{
+    AssetCardWindow* w = openCard();
+    ASSERT_NE(w, nullptr);
+    click(w, "Button_选择人员");
+    auto* staff = qobject_cast<StaffWindow*>(rt.findWindow(QStringLiteral("StaffWindow")));
+    ASSERT_NE(staff, nullptr);
+    w->close();
+    ProcessEvents();
+    staff->activated();
+    ProcessEvents();
+    doubleClickRow(staff->grid(), 1);
+    EXPECT_TRUE(driver.messages.empty());
+}
+
 TEST_F(AssetCardTest, ADateIsPickedInTheBoxOverItsField)
 {
     AssetCardWindow* w = openCard();
