@@ -41,6 +41,24 @@ private:
     bool saveAssetCard();
     void saveCardClicked();
     void saveAndAddClicked();
+    // The right and the question both save buttons ask first.
+    bool confirmSave();
+    // Anything to write: the main tab changed, or a tab holds changes.
+    bool cardHasChanges() const;
+    // The card as it is for a new asset: a fresh number, today's booking
+    // date, the fields of an existing asset unlocked.
+    void drawNewAssetNumber();
+    void prepareForNextAsset();
+    void setModifyLocks(bool locked);
+    void recomputeTotal();
+    // The date boxes over the three date fields.
+    void openCardDateBox(QLineEdit* edit, QDateEdit* box);
+    void commitCardDate(QLineEdit* edit, QDateEdit* box);
+    void cardDateEnterKey(QLineEdit* edit, QDateEdit* box);
+    // The pickers' routines.
+    void setCardGoods(const QStringList& texts);
+    void setCardDepartment(const QStringList& texts);
+    void setCardUser(const QStringList& texts);
 
     QString m_assetNumber;
     bool m_copyMode = false;
