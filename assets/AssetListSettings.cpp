@@ -22,9 +22,12 @@ const QString kStateHeader = QStringLiteral("状态");
 
 GridColorRecord DefaultAssetListColors()
 {
-    // A file that is not there reads as the defaults, which live with the
-    // reader of config.dat.
-    return LoadGridColorsFrom(QString());
+    GridColorRecord c;
+    c.FontColor = 255;
+    c.BackColor = 16709118;
+    c.BackColorAlternate = 16772829;
+    c.BackColorSel = 11337727;
+    return c;
 }
 
 bool SaveAssetListColors(const GridColorRecord& colors)

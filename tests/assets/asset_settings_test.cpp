@@ -80,6 +80,8 @@ protected:
                 data.rows.push_back(row);
             }
             grid.setData(data);
+            // As the list does after every refresh.
+            ApplyStoredVisibleColumns(grid);
         }
         return grid;
     }
@@ -95,6 +97,18 @@ protected:
     Runtime& rt = Runtime::instance();
 };
 
+}  // namespace
+
+// Headers read in a failure message.
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QStringList& list, std::ostream* os)
+{
+    *os << list.join(QLatin1Char('|')).toStdString();
+}
+QT_END_NAMESPACE
+
+namespace {
+
 bool operator==(const Colors& a, const Colors& b)
 {
     return a.font == b.font && a.back == b.back && a.alternate == b.alternate && a.selection == b.selection;
@@ -106,7 +120,9 @@ void PrintTo(const Colors& c, std::ostream* os)
 
 TEST_F(AssetSettingsTest, WithoutConfigTheListTakesTheDefaultColours)
 {
-    ASSERT_FALSE(QFile::exists(configPath()));
+    // The login kept its name there: without the file all is as on a new
+    // workstation.
+    ASSERT_TRUE(QFile::remove(configPath()));
     EXPECT_EQ(storedColors(), kDefaults);
     const GridColorRecord d = DefaultAssetListColors();
     EXPECT_EQ((Colors{d.FontColor, d.BackColor, d.BackColorAlternate, d.BackColorSel}), kDefaults);
@@ -178,6 +194,7 @@ TEST_F(AssetSettingsTest, DefaultSetsThePickersAndOnlySaveStoresThem)
 TEST_F(AssetSettingsTest, AConfigThatCannotBeWrittenIsSaidAndNothingChanges)
 {
     // A folder in the file's place: nothing can be written there.
+    ASSERT_TRUE(QFile::remove(configPath()));
     ASSERT_TRUE(QDir(home).mkdir(QStringLiteral("config.dat")));
     gGridColors = DefaultAssetListColors();
     driver.colorAnswers = {0x00FF00};
