@@ -121,7 +121,7 @@ bool LoadDemoGoods(ConnectionObject& db, QString* error)
 // demo company and its department (one awaiting review, one cleared), an
 // accessory, a custom item, a loan, a repair, a transfer and the clearing.
 // The administrator sees the company and the department.
-bool LoadDemoAssets(ConnectionObject& db)
+bool insertDemoAssets(ConnectionObject& db)
 {
     // A home of an older schema has no asset tables yet.
     if (DatabaseSchemaVersion(db) < 6)
@@ -187,7 +187,16 @@ bool LoadDemoAssets(ConnectionObject& db)
 
 }  // namespace
 
-bool LoadDemoData(ConnectionObject& db, QString* error)
+bool LoadDemoAssets(ConnectionObject& db, QString* error)
+{
+    if (insertDemoAssets(db))
+        return true;
+    if (error)
+        *error = db.firstErrorText();
+    return false;
+}
+
+bool LoadDemoData(ConnectionObject& db, QString* error, bool withAssets)
 {
     struct Statement {
         QString sql;
@@ -241,7 +250,7 @@ bool LoadDemoData(ConnectionObject& db, QString* error)
         db.rollbackTrans();
         return false;
     }
-    if (!LoadDemoAssets(db)) {
+    if (withAssets && !insertDemoAssets(db)) {
         if (error)
             *error = db.firstErrorText();
         db.rollbackTrans();

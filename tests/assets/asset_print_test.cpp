@@ -3,6 +3,7 @@
 
 #include "assets/AssetCardPrint.h"
 #include "core/Globals.h"
+#include "database/DemoData.h"
 #include "platform/report/ReportTestTools.h"
 #include "support/ProgramFixture.h"
 
@@ -21,6 +22,8 @@ protected:
         ProgramTest::SetUp();
         if (HasFatalFailure())
             return;
+        QString error;
+        ASSERT_TRUE(LoadDemoAssets(db, &error)) << error.toStdString();
         ASSERT_TRUE(QDir().mkpath(home + QStringLiteral("/Reports")));
         for (const char* file : {"Card.grf", "Cardmini.grf"})
             ASSERT_TRUE(QFile::copy(QStringLiteral(WB_SOURCE_DIR "/Reports/") + QString::fromLatin1(file),
