@@ -31,6 +31,11 @@ protected:
     void SetUp() override
     {
         GoodsTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        // The cases start from an empty register.
+        run(QStringLiteral("DELETE FROM 固定资产"));
+        run(QStringLiteral("DELETE FROM 附属设备"));
         driver.setNow(QDateTime(kToday, QTime(9, 30)));
     }
 
