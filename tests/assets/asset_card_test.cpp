@@ -7,6 +7,7 @@
 #include "assets/AssetCardWindow.h"
 #include "assets/AssetForm.h"
 #include "assets/AssetItems.h"
+#include "assets/AssetMainWindow.h"
 #include "masterdata/BaseDataWindow.h"
 #include "masterdata/GoodsTestSupport.h"
 #include "masterdata/MasterDataTest.h"
@@ -708,6 +709,35 @@ TEST_F(AssetCardTest, EachTabIsReadTheFirstTimeItIsShown)
     EXPECT_EQ(w->control<QListWidget>(QStringLiteral("超级列表框_文档信息"))->count(), 0);
     showTab(w, QStringLiteral("图片信息"));
     EXPECT_EQ(w->control<QListWidget>(QStringLiteral("超级列表框_图片信息"))->count(), 0);
+}
+
+TEST_F(AssetCardTest, TheAssetListIsReadAgainAfterASave)
+{
+    auto* main = qobject_cast<AssetMainWindow*>(rt.openWindow(QStringLiteral("AssetMainWindow")));
+    ASSERT_NE(main, nullptr);
+    main->activated();
+    ProcessEvents();
+    driver.messages.clear();
+    const auto listed = [main](const QString& number) {
+        GridObject& grid = main->assetGrid();
+        for (int r = 1; r < grid.rows(); ++r)
+            if (grid.textMatrix(r, grid.colByHeader(QStringLiteral("资产编号"))) == number)
+                return true;
+        return false;
+    };
+    for (const char* button : {"Button_保存并添加", "Button_保存"}) {
+        SCOPED_TRACE(button);
+        AssetCardWindow* w = newFilledCard();
+        ASSERT_NE(w, nullptr);
+        const QString number = edit(w, "Edit_资产编号")->text();
+        EXPECT_FALSE(listed(number));
+        driver.answerMessages({IDYES, IDOK});
+        click(w, button);
+        EXPECT_TRUE(listed(number)) << number.toStdString();
+        EXPECT_EQ(gAssetListKeepPlace, 0);
+        w->close();
+        ProcessEvents();
+    }
 }
 
 TEST_F(AssetCardTest, TheTotalFollowsPriceAndQuantity)
