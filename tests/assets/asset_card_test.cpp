@@ -4,6 +4,7 @@
 // buttons; 保存并添加; the pickers, the total and the date boxes; and a
 // save that fails part-way leaving nothing behind.
 
+#include "assets/AssetCardData.h"
 #include "assets/AssetCardWindow.h"
 #include "assets/AssetForm.h"
 #include "assets/AssetItems.h"
@@ -738,6 +739,25 @@ TEST_F(AssetCardTest, TheAssetListIsReadAgainAfterASave)
         w->close();
         ProcessEvents();
     }
+}
+
+TEST_F(AssetCardTest, TheCompanyIsTheTopOfTheDepartmentsChain)
+{
+    run(QStringLiteral("INSERT INTO 部门信息 (编号, 名称, 上级) VALUES ('30002', '备件组', '30001'), "
+                       "('30003', '收发组', '30002'), ('30010', '甲', '30011'), ('30011', '乙', '30010')"));
+    const struct {
+        const char* number;
+        const char* company;
+    } cases[] = {{"30003", "20001"}, {"30001", "20001"}, {"20001", "20001"}, {"99999", "99999"}};
+    for (const auto& c : cases) {
+        bool ok = false;
+        EXPECT_EQ(FindTopCompany(db, QString::fromUtf8(c.number), &ok), QString::fromUtf8(c.company)) << c.number;
+        EXPECT_TRUE(ok);
+    }
+    // A chain that leads back into itself ends.
+    bool ok = false;
+    EXPECT_FALSE(FindTopCompany(db, QStringLiteral("30010"), &ok).isEmpty());
+    EXPECT_TRUE(ok);
 }
 
 TEST_F(AssetCardTest, TheTotalFollowsPriceAndQuantity)
