@@ -30,10 +30,14 @@ std::optional<QVariant> dateValue(const QString& typed)
     const QString text = typed.trimmed();
     if (text.isEmpty())
         return QVariant();
-    for (const QString& format : {QStringLiteral("yyyy-M-d"), QStringLiteral("yyyy/M/d"), QStringLiteral("yyyyMMdd")}) {
+    // As the accessory grid's date cells read them.
+    for (const QString& format : {QStringLiteral("yyyy-M-d"), QStringLiteral("yyyy/M/d"), QStringLiteral("yyyy-M-d H:m:s")}) {
         const QDate date = QDate::fromString(text, format);
         if (date.isValid())
             return QVariant(date);
+        const QDateTime when = QDateTime::fromString(text, format);
+        if (when.isValid())
+            return QVariant(when.date());
     }
     return std::nullopt;
 }
