@@ -675,6 +675,27 @@ TEST_F(AssetCardTest, AFailureInTheLastStepLeavesNothingOfTheSave)
     EXPECT_EQ(assetField(QStringLiteral("备注")), QStringLiteral("新备注"));
 }
 
+TEST_F(AssetCardTest, ADocumentFileGoneBeforeTheSaveRefusesItByName)
+{
+    insertAsset();
+    AssetCardWindow* w = openCard(QStringLiteral("GDZC2012000001"));
+    ASSERT_NE(w, nullptr);
+    showTab(w, QStringLiteral("文档管理"));
+    const QString path = file(QStringLiteral("合同.pdf"), "contract");
+    driver.fileAnswers.push_back(path);
+    click(w, "超级按钮16");
+    ASSERT_TRUE(QFile::remove(path));
+    driver.messages.clear();
+    driver.answerMessages({IDYES, IDOK});
+    click(w, "Button_保存");
+    ASSERT_EQ(driver.messages.size(), 2u);
+    EXPECT_TRUE(driver.messages[1].text.contains(QDir::toNativeSeparators(path))) << driver.messages[1].text.toStdString();
+    EXPECT_FALSE(w->isClosed());
+    EXPECT_EQ(w->pendingDocuments().size(), 1);
+    EXPECT_EQ(backups(), 0);
+    EXPECT_EQ(storedTabs(), QStringLiteral("3 accessories, 0 custom, 0 documents, 0 pictures"));
+}
+
 TEST_F(AssetCardTest, EachTabIsReadTheFirstTimeItIsShown)
 {
     insertAsset();
