@@ -30,10 +30,14 @@ std::optional<QVariant> dateValue(const QString& typed)
     const QString text = typed.trimmed();
     if (text.isEmpty())
         return QVariant();
-    for (const QString& format : {QStringLiteral("yyyy-M-d"), QStringLiteral("yyyy/M/d"), QStringLiteral("yyyyMMdd")}) {
+    // As the accessory grid's date cells read them.
+    for (const QString& format : {QStringLiteral("yyyy-M-d"), QStringLiteral("yyyy/M/d"), QStringLiteral("yyyy-M-d H:m:s")}) {
         const QDate date = QDate::fromString(text, format);
         if (date.isValid())
             return QVariant(date);
+        const QDateTime when = QDateTime::fromString(text, format);
+        if (when.isValid())
+            return QVariant(when.date());
     }
     return std::nullopt;
 }
@@ -57,37 +61,47 @@ const TypedField kTypedFields[] = {
     {"净残值", &AssetCardInput::residualValue, false},   {"过保日期", &AssetCardInput::warrantyDate, true},
 };
 
-QVariant typedValue(const AssetCardInput& input, QString AssetCardInput::*member)
+// Checked values as they are bound (rowValues runs after the check).
+QVariant number(const QString& typed)
 {
-    for (const TypedField& field : kTypedFields)
-        if (field.member == member)
-            return (field.date ? dateValue(input.*member) : numberValue(input.*member)).value_or(QVariant());
-    return QVariant();
+    return numberValue(typed).value_or(QVariant());
 }
 
-// The values both the insert and the update write, in this order.
-QVariantList rowValues(const AssetCardInput& in)
+QVariant date(const QString& typed)
 {
-    return {textValue(in.company),
-            textValue(in.registrar),
-            textValue(in.goodsNumber),
-            textValue(in.specification),
-            textValue(in.supplier),
-            typedValue(in, &AssetCardInput::productionDate),
-            typedValue(in, &AssetCardInput::quantity),
-            typedValue(in, &AssetCardInput::unitPrice),
-            typedValue(in, &AssetCardInput::total),
-            textValue(in.department),
-            textValue(in.storagePlace),
-            textValue(in.user),
-            textValue(in.usageState),
-            textValue(in.source),
-            typedValue(in, &AssetCardInput::bookingDate),
-            typedValue(in, &AssetCardInput::serviceLife),
-            typedValue(in, &AssetCardInput::residualValue),
-            textValue(in.remark),
-            typedValue(in, &AssetCardInput::warrantyDate),
-            in.depreciationMethod};
+    return dateValue(typed).value_or(QVariant());
+}
+
+// The values both the insert and the update write, in this order; false
+// with the reason in the connection when a typed value cannot be stored.
+bool rowValues(ConnectionObject& db, const AssetCardInput& in, QVariantList* values)
+{
+    QString error;
+    if (!CheckAssetCardInput(in, &error)) {
+        db.setErrorText(error);
+        return false;
+    }
+    *values = {textValue(in.company),
+               textValue(in.registrar),
+               textValue(in.goodsNumber),
+               textValue(in.specification),
+               textValue(in.supplier),
+               date(in.productionDate),
+               number(in.quantity),
+               number(in.unitPrice),
+               number(in.total),
+               textValue(in.department),
+               textValue(in.storagePlace),
+               textValue(in.user),
+               textValue(in.usageState),
+               textValue(in.source),
+               date(in.bookingDate),
+               number(in.serviceLife),
+               number(in.residualValue),
+               textValue(in.remark),
+               date(in.warrantyDate),
+               in.depreciationMethod};
+    return true;
 }
 
 bool executeOne(ConnectionObject& db, const QString& sql, const QVariantList& values, const QString& asset)
@@ -204,7 +218,7 @@ std::optional<QString> DrawBackupReference(ConnectionObject& db)
 
 double AssetNumberValue(const QString& typed)
 {
-    return numberValue(typed).value_or(QVariant()).toDouble();
+    return number(typed).toDouble();
 }
 
 bool CheckAssetCardInput(const AssetCardInput& input, QString* error)
@@ -223,7 +237,9 @@ bool CheckAssetCardInput(const AssetCardInput& input, QString* error)
 
 bool InsertAssetRow(ConnectionObject& db, const AssetCardInput& input)
 {
-    QVariantList values = rowValues(input);
+    QVariantList values;
+    if (!rowValues(db, input, &values))
+        return false;
     values.prepend(input.assetNumber);
     return db.execute(QStringLiteral("INSERT INTO 固定资产 (资产编号, 公司编号, 登记人员编号, 物品编号, 资产规格, 供应商, "
                                      "出厂日期, 资产数量, 资产单价, 资产总价, 使用部门编号, 存放地点编号, 使用人编号, "
@@ -236,7 +252,9 @@ bool InsertAssetRow(ConnectionObject& db, const AssetCardInput& input)
 
 bool UpdateAssetRow(ConnectionObject& db, const AssetCardInput& input)
 {
-    QVariantList values = rowValues(input);
+    QVariantList values;
+    if (!rowValues(db, input, &values))
+        return false;
     values.append(input.assetNumber);
     return executeOne(db,
                       QStringLiteral("UPDATE 固定资产 SET 公司编号 = ?, 登记人员编号 = ?, 物品编号 = ?, 资产规格 = ?, "

@@ -571,11 +571,3 @@ void AssetCardWindow::prepareForNextAsset()
     drawNewAssetNumber();
 }
 
-// Stand-ins for the tabs until their own file fills them; the tabs' own
-// definitions take their place at link time.
-__attribute__((weak)) void AssetCardWindow::setUpTabs() {}
-__attribute__((weak)) void AssetCardWindow::loadAccessories() {}
-__attribute__((weak)) void AssetCardWindow::loadCustomItems() {}
-__attribute__((weak)) void AssetCardWindow::loadDocuments() {}
-__attribute__((weak)) void AssetCardWindow::loadPictures() {}
-__attribute__((weak)) void AssetCardWindow::clearTabs() {}

@@ -4,15 +4,24 @@
 // buttons; 保存并添加; the pickers, the total and the date boxes; and a
 // save that fails part-way leaving nothing behind.
 
+#include "assets/AssetCardData.h"
 #include "assets/AssetCardWindow.h"
 #include "assets/AssetForm.h"
+#include "assets/AssetItems.h"
+#include "assets/AssetMainWindow.h"
 #include "masterdata/BaseDataWindow.h"
 #include "masterdata/GoodsTestSupport.h"
 #include "masterdata/MasterDataTest.h"
 #include "masterdata/StaffWindow.h"
 
+#include <QBuffer>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QListWidget>
+#include <QTabWidget>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -31,6 +40,11 @@ protected:
     void SetUp() override
     {
         GoodsTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        // The cases start from an empty register.
+        run(QStringLiteral("DELETE FROM 固定资产"));
+        run(QStringLiteral("DELETE FROM 附属设备"));
         driver.setNow(QDateTime(kToday, QTime(9, 30)));
     }
 
@@ -81,6 +95,76 @@ protected:
         SetControlTag(edit(w, "Edit_使用部门"), QStringLiteral("30001"));
         type(w, "Edit_使用部门", QStringLiteral("仓储部"));
         return w;
+    }
+
+    // Shows the tab as the user does; the card reads it the first time.
+    static void showTab(AssetCardWindow* w, const QString& caption)
+    {
+        auto* tabs = w->control<QTabWidget>(QStringLiteral("资产信息夹"));
+        for (int i = 0; i < tabs->count(); ++i)
+            if (tabs->tabText(i) == caption)
+                tabs->setCurrentIndex(i);
+        ProcessEvents();
+    }
+
+    // A file in the program directory with those bytes.
+    QString file(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = QDir(home).filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return path;
+    }
+
+    // On every tab of the card of an existing asset, a change waiting for
+    // the save: one of its three accessories deleted, a custom item, a
+    // document and a picture added.
+    void changeEveryTab(AssetCardWindow* w)
+    {
+        showTab(w, QStringLiteral("附属资产"));
+        ASSERT_EQ(w->accessoryGrid().rows(), 4);
+        w->accessoryGrid().setRow(1);
+        driver.answerMessages({IDYES});
+        click(w, "超级按钮5");
+
+        showTab(w, QStringLiteral("自定义信息"));
+        driver.onModal(QStringLiteral("CustomItemWindow"), [](WindowBase* c) {
+            c->control<QLineEdit>(QStringLiteral("Edit_项目名称"))->setText(QStringLiteral("重量"));
+            c->control<QWidget>(QStringLiteral("Edit_项目内容"))->setProperty("plainText", QStringLiteral("3kg"));
+            c->control<QPushButton>(QStringLiteral("Button_确认"))->click();
+        });
+        click(w, "超级按钮18");
+
+        showTab(w, QStringLiteral("文档管理"));
+        driver.fileAnswers.push_back(file(QStringLiteral("发票.txt"), "invoice"));
+        click(w, "超级按钮16");
+
+        showTab(w, QStringLiteral("图片信息"));
+        QImage image(QSize(30, 20), QImage::Format_RGB32);
+        image.fill(Qt::blue);
+        const QString picture = QDir(home).filePath(QStringLiteral("外观.png"));
+        ASSERT_TRUE(image.save(picture));
+        driver.onModal(QStringLiteral("AssetPictureWindow"), [&, picture](WindowBase* p) {
+            p->control<QLineEdit>(QStringLiteral("Edit_图片路径"))->setText(picture);
+            p->control<QLineEdit>(QStringLiteral("Edit_图片说明"))->setText(QStringLiteral("外观"));
+            driver.answerMessages({IDYES});
+            p->control<QPushButton>(QStringLiteral("按钮1"))->click();
+        });
+        click(w, "超级按钮12");
+        ASSERT_EQ(w->pendingDocuments().size(), 1);
+        ASSERT_EQ(w->pendingPictures().size(), 1);
+        driver.messages.clear();
+    }
+
+    // What the asset has on its tabs, as stored.
+    QString storedTabs(const QString& asset = QStringLiteral("GDZC2012000001"))
+    {
+        return QStringLiteral("%1 accessories, %2 custom, %3 documents, %4 pictures")
+            .arg(count(QStringLiteral("SELECT COUNT(*) AS n FROM 附属设备 WHERE 主资产编号 = ?"), {asset}))
+            .arg(count(QStringLiteral("SELECT COUNT(*) AS n FROM 自定数据 WHERE 资产编号 = ?"), {asset}))
+            .arg(count(QStringLiteral("SELECT COUNT(*) AS n FROM 文档信息 WHERE 资产编号 = ?"), {asset}))
+            .arg(count(QStringLiteral("SELECT COUNT(*) AS n FROM 图片信息 WHERE 资产编号 = ?"), {asset}));
     }
 
     int assets() { return count(QStringLiteral("SELECT COUNT(*) AS n FROM 固定资产")); }
@@ -532,6 +616,169 @@ TEST_F(AssetCardTest, AnAssetGoneSinceTheCardOpenedIsNotBackedUp)
     EXPECT_EQ(backups(), 0);
     EXPECT_EQ(accessoryBackups(), 0);
     EXPECT_EQ(assets(), 0);
+}
+
+TEST_F(AssetCardTest, EveryTabIsSavedWithTheAssetInOneTransaction)
+{
+    insertAsset();
+    run(QStringLiteral("DELETE FROM 全局定义"));
+    AssetCardWindow* w = openCard(QStringLiteral("GDZC2012000001"));
+    ASSERT_NE(w, nullptr);
+    changeEveryTab(w);
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ(storedTabs(), QStringLiteral("3 accessories, 0 custom, 0 documents, 0 pictures"));
+    driver.answerMessages({IDYES, IDOK});
+    click(w, "Button_保存");
+    EXPECT_EQ(driver.messageTexts(), (QStringList{kAskChange, kSaved}));
+    EXPECT_EQ(storedTabs(), QStringLiteral("2 accessories, 1 custom, 1 documents, 1 pictures"));
+    // The backups hold the accessories as they were.
+    EXPECT_EQ(backups(), 1);
+    EXPECT_EQ(accessoryBackups(), 3);
+}
+
+TEST_F(AssetCardTest, AFailureInTheLastStepLeavesNothingOfTheSave)
+{
+    insertAsset();
+    run(QStringLiteral("DELETE FROM 全局定义"));
+    refuse(QStringLiteral("自定数据"), QStringLiteral("INSERT"), QStringLiteral("资产编号"), QStringLiteral("GDZC2012000001"));
+    AssetCardWindow* w = openCard(QStringLiteral("GDZC2012000001"));
+    ASSERT_NE(w, nullptr);
+    type(w, "Edit_备注", QStringLiteral("新备注"));
+    changeEveryTab(w);
+    if (HasFatalFailure())
+        return;
+    driver.answerMessages({IDYES, IDOK});
+    click(w, "Button_保存");
+    ASSERT_EQ(driver.messages.size(), 2u);
+    EXPECT_TRUE(driver.messages[1].text.startsWith(QStringLiteral("自定义信息保存失败！错误信息:\r\n")));
+    EXPECT_TRUE(driver.messages[1].text.contains(QStringLiteral("拒绝写入")));
+    EXPECT_EQ(storedTabs(), QStringLiteral("3 accessories, 0 custom, 0 documents, 0 pictures"));
+    EXPECT_EQ(assetField(QStringLiteral("备注")), QStringLiteral("旧备注"));
+    EXPECT_EQ(backups(), 0);
+    EXPECT_EQ(accessoryBackups(), 0);
+
+    // The card keeps every change, so the same save goes through once the
+    // refusal is gone.
+    ASSERT_FALSE(w->isClosed());
+    EXPECT_EQ(w->pendingDocuments().size(), 1);
+    EXPECT_EQ(w->pendingPictures().size(), 1);
+    if (isPostgres())
+        run(QStringLiteral("DROP TRIGGER 拒绝_INSERT_1 ON 自定数据"));
+    else
+        run(QStringLiteral("DROP TRIGGER 拒绝_INSERT_1"));
+    driver.messages.clear();
+    driver.answerMessages({IDYES, IDOK});
+    click(w, "Button_保存");
+    EXPECT_EQ(driver.messageTexts(), (QStringList{kAskChange, kSaved}));
+    EXPECT_EQ(storedTabs(), QStringLiteral("2 accessories, 1 custom, 1 documents, 1 pictures"));
+    EXPECT_EQ(assetField(QStringLiteral("备注")), QStringLiteral("新备注"));
+}
+
+TEST_F(AssetCardTest, ADocumentFileGoneBeforeTheSaveRefusesItByName)
+{
+    insertAsset();
+    AssetCardWindow* w = openCard(QStringLiteral("GDZC2012000001"));
+    ASSERT_NE(w, nullptr);
+    showTab(w, QStringLiteral("文档管理"));
+    const QString path = file(QStringLiteral("合同.pdf"), "contract");
+    driver.fileAnswers.push_back(path);
+    click(w, "超级按钮16");
+    ASSERT_TRUE(QFile::remove(path));
+    driver.messages.clear();
+    driver.answerMessages({IDYES, IDOK});
+    click(w, "Button_保存");
+    ASSERT_EQ(driver.messages.size(), 2u);
+    EXPECT_TRUE(driver.messages[1].text.contains(QDir::toNativeSeparators(path))) << driver.messages[1].text.toStdString();
+    EXPECT_FALSE(w->isClosed());
+    EXPECT_EQ(w->pendingDocuments().size(), 1);
+    EXPECT_EQ(backups(), 0);
+    EXPECT_EQ(storedTabs(), QStringLiteral("3 accessories, 0 custom, 0 documents, 0 pictures"));
+}
+
+TEST_F(AssetCardTest, EachTabIsReadTheFirstTimeItIsShown)
+{
+    insertAsset();
+    AssetCardWindow* w = openCard(QStringLiteral("GDZC2012000001"));
+    ASSERT_NE(w, nullptr);
+    EXPECT_LE(w->accessoryGrid().rows(), 1);
+    showTab(w, QStringLiteral("附属资产"));
+    ASSERT_EQ(w->accessoryGrid().rows(), 4);
+    // Shown again, the tab keeps its rows and their marks.
+    w->accessoryGrid().setRowData(2, RowModified);
+    showTab(w, QStringLiteral("主资产"));
+    run(QStringLiteral("DELETE FROM 附属设备"));
+    showTab(w, QStringLiteral("附属资产"));
+    ASSERT_EQ(w->accessoryGrid().rows(), 4);
+    EXPECT_EQ(w->accessoryGrid().rowData(2).toInt(), RowModified);
+    w->close();
+    ProcessEvents();
+
+    // A copy starts with empty tabs.
+    insertAsset(QStringLiteral("GDZC2012000002"));
+    QBuffer png;
+    png.open(QIODevice::WriteOnly);
+    QImage(QSize(8, 8), QImage::Format_RGB32).save(&png, "PNG");
+    run(QStringLiteral("INSERT INTO 文档信息 (编号, 名称, 资产编号, 文档) VALUES ('1400000001', 'a.txt', ?, ?)"),
+        {QStringLiteral("GDZC2012000002"), QByteArray("alpha")});
+    run(QStringLiteral("INSERT INTO 图片信息 (图片编号, 资产编号, 图片说明, 图片数据) VALUES ('TP00000001', ?, '外观', ?)"),
+        {QStringLiteral("GDZC2012000002"), png.data()});
+    w = openCard(QStringLiteral("GDZC2012000002"), true);
+    ASSERT_NE(w, nullptr);
+    showTab(w, QStringLiteral("附属资产"));
+    EXPECT_EQ(w->accessoryGrid().rows(), 1);
+    showTab(w, QStringLiteral("文档管理"));
+    EXPECT_EQ(w->control<QListWidget>(QStringLiteral("超级列表框_文档信息"))->count(), 0);
+    showTab(w, QStringLiteral("图片信息"));
+    EXPECT_EQ(w->control<QListWidget>(QStringLiteral("超级列表框_图片信息"))->count(), 0);
+}
+
+TEST_F(AssetCardTest, TheAssetListIsReadAgainAfterASave)
+{
+    auto* main = qobject_cast<AssetMainWindow*>(rt.openWindow(QStringLiteral("AssetMainWindow")));
+    ASSERT_NE(main, nullptr);
+    main->activated();
+    ProcessEvents();
+    driver.messages.clear();
+    const auto listed = [main](const QString& number) {
+        GridObject& grid = main->assetGrid();
+        for (int r = 1; r < grid.rows(); ++r)
+            if (grid.textMatrix(r, grid.colByHeader(QStringLiteral("资产编号"))) == number)
+                return true;
+        return false;
+    };
+    for (const char* button : {"Button_保存并添加", "Button_保存"}) {
+        SCOPED_TRACE(button);
+        AssetCardWindow* w = newFilledCard();
+        ASSERT_NE(w, nullptr);
+        const QString number = edit(w, "Edit_资产编号")->text();
+        EXPECT_FALSE(listed(number));
+        driver.answerMessages({IDYES, IDOK});
+        click(w, button);
+        EXPECT_TRUE(listed(number)) << number.toStdString();
+        EXPECT_EQ(gAssetListKeepPlace, 0);
+        w->close();
+        ProcessEvents();
+    }
+}
+
+TEST_F(AssetCardTest, TheCompanyIsTheTopOfTheDepartmentsChain)
+{
+    run(QStringLiteral("INSERT INTO 部门信息 (编号, 名称, 上级) VALUES ('30002', '备件组', '30001'), "
+                       "('30003', '收发组', '30002'), ('30010', '甲', '30011'), ('30011', '乙', '30010')"));
+    const struct {
+        const char* number;
+        const char* company;
+    } cases[] = {{"30003", "20001"}, {"30001", "20001"}, {"20001", "20001"}, {"99999", "99999"}};
+    for (const auto& c : cases) {
+        bool ok = false;
+        EXPECT_EQ(FindTopCompany(db, QString::fromUtf8(c.number), &ok), QString::fromUtf8(c.company)) << c.number;
+        EXPECT_TRUE(ok);
+    }
+    // A chain that leads back into itself ends.
+    bool ok = false;
+    EXPECT_FALSE(FindTopCompany(db, QStringLiteral("30010"), &ok).isEmpty());
+    EXPECT_TRUE(ok);
 }
 
 TEST_F(AssetCardTest, TheTotalFollowsPriceAndQuantity)
