@@ -185,6 +185,20 @@ void openForAsset(const char* window, const QString& guard, const std::function<
     rt().openWindow(name);
 }
 
+// The asset card: a new asset (no number), an asset, or a copy of one.
+void openCard(const QString& number, bool copy, const QString& guard)
+{
+    openForAsset("AssetCardWindow", guard, [number, copy](HandOver& h) {
+        h.assetNumber = number;
+        h.assetCopyMode = copy;
+    });
+}
+
+void openMovement(const char* window, const QString& number, const QString& guard)
+{
+    openForAsset(window, guard, [number](HandOver& h) { h.assetNumber = number; });
+}
+
 QString employee()
 {
     return gCurrentUser.Employee.code;
@@ -454,32 +468,28 @@ void AssetMainWindow::hideUnpermittedButtons()
 
 void AssetMainWindow::dispatchAssetToolbar(const QString& caption)
 {
-    if (caption == QStringLiteral("增加"))
-        openNewCard();
-    else if (caption == QStringLiteral("复制"))
-        openCardForCopy();
-    else if (caption == QStringLiteral("清理"))
-        openClearingForSelected();
-    else if (caption == QStringLiteral("删除"))
-        openDeleteForSelected();
-    else if (caption == QStringLiteral("修改"))
-        openCardForModify();
-    else if (caption == QStringLiteral("维修"))
-        openRepairForSelected();
-    else if (caption == QStringLiteral("调拨"))
-        openTransferForSelected();
-    else if (caption == QStringLiteral("借出"))
-        openLoanForSelected();
-    else if (caption == QStringLiteral("归还")) {
-        if (granted("23"))
-            openOnce("LoanRecordsWindow");
-    } else if (caption == QStringLiteral("折旧")) {
-        if (granted("25"))
-            openOnce("DepreciationWindow");
-    } else if (caption == QStringLiteral("打印"))
-        PrintSelectedAssetCards(2, selectedAssetNumbers());
-    else if (caption == QStringLiteral("退出"))
-        ConfirmExitAssetEdition();
+    const struct {
+        const char* caption;
+        std::function<void()> run;
+    } buttons[] = {
+        {"增加", [this] { openNewCard(); }},
+        {"复制", [this] { openCardForCopy(); }},
+        {"清理", [this] { openClearingForSelected(); }},
+        {"删除", [this] { openDeleteForSelected(); }},
+        {"修改", [this] { openCardForModify(); }},
+        {"维修", [this] { openRepairForSelected(); }},
+        {"调拨", [this] { openTransferForSelected(); }},
+        {"借出", [this] { openLoanForSelected(); }},
+        {"归还", [] { if (granted("23")) openOnce("LoanRecordsWindow"); }},
+        {"折旧", [] { if (granted("25")) openOnce("DepreciationWindow"); }},
+        {"打印", [this] { PrintSelectedAssetCards(2, selectedAssetNumbers()); }},
+        {"退出", [] { ConfirmExitAssetEdition(); }},
+    };
+    for (const auto& button : buttons)
+        if (caption == QString::fromUtf8(button.caption)) {
+            button.run();
+            return;
+        }
 }
 
 void AssetMainWindow::mainToolbarClick(const QString& caption)
@@ -515,70 +525,45 @@ void AssetMainWindow::mainToolbarClick(const QString& caption)
 
 void AssetMainWindow::openNewCard()
 {
-    if (!granted("11"))
-        return;
-    openForAsset("AssetCardWindow", kCardBusy, [](HandOver& h) {
-        h.assetNumber.clear();
-        h.assetCopyMode = false;
-    });
+    if (granted("11"))
+        openCard(QString(), false, kCardBusy);
 }
 
 void AssetMainWindow::openCardForModify()
 {
-    if (!granted("24") || selectedRow() < 1)
-        return;
-    const QString number = selectedAssetNumber();
-    openForAsset("AssetCardWindow", kCardBusy, [number](HandOver& h) {
-        h.assetNumber = number;
-        h.assetCopyMode = false;
-    });
+    if (granted("24") && selectedRow() >= 1)
+        openCard(selectedAssetNumber(), false, kCardBusy);
 }
 
 void AssetMainWindow::openCardForCopy()
 {
-    if (!granted("12") || selectedRow() < 1)
-        return;
-    const QString number = selectedAssetNumber();
-    openForAsset("AssetCardWindow", kCardBusyForCopy, [number](HandOver& h) {
-        h.assetNumber = number;
-        h.assetCopyMode = true;
-    });
+    if (granted("12") && selectedRow() >= 1)
+        openCard(selectedAssetNumber(), true, kCardBusyForCopy);
 }
 
 void AssetMainWindow::openCardFromList()
 {
     // Not on the header band, and only on a row.
-    if (m_assetGrid.lastMousePos().y() <= 25 || selectedRow() < 1)
-        return;
-    const QString number = selectedAssetNumber();
-    openForAsset("AssetCardWindow", kCardBusy, [number](HandOver& h) {
-        h.assetNumber = number;
-        h.assetCopyMode = false;
-    });
+    if (m_assetGrid.lastMousePos().y() > 25 && selectedRow() >= 1)
+        openCard(selectedAssetNumber(), false, kCardBusy);
 }
 
 void AssetMainWindow::openRepairForSelected()
 {
-    if (!granted("18") || selectedRow() < 1)
-        return;
-    const QString number = selectedAssetNumber();
-    openForAsset("AssetRepairWindow", QString(), [number](HandOver& h) { h.assetNumber = number; });
+    if (granted("18") && selectedRow() >= 1)
+        openMovement("AssetRepairWindow", selectedAssetNumber(), QString());
 }
 
 void AssetMainWindow::openTransferForSelected()
 {
-    if (!granted("20") || selectedRow() < 1)
-        return;
-    const QString number = selectedAssetNumber();
-    openForAsset("AssetTransferWindow", QString(), [number](HandOver& h) { h.assetNumber = number; });
+    if (granted("20") && selectedRow() >= 1)
+        openMovement("AssetTransferWindow", selectedAssetNumber(), QString());
 }
 
 void AssetMainWindow::openLoanForSelected()
 {
-    if (!granted("22") || selectedRow() < 1)
-        return;
-    const QString number = selectedAssetNumber();
-    openForAsset("AssetLoanWindow", kLoanBusy, [number](HandOver& h) { h.assetNumber = number; });
+    if (granted("22") && selectedRow() >= 1)
+        openMovement("AssetLoanWindow", selectedAssetNumber(), kLoanBusy);
 }
 
 void AssetMainWindow::openClearingForSelected()
