@@ -76,6 +76,8 @@ public:
     // Fills the tab of that index for the selected asset and sets the tab
     // panel's height (192 with rows, 49 without).
     void refreshAssetTab(int index);
+    // The grid of the tab with that caption (维修管理, 配件管理, 借出还入,
+    // 验收管理, 转移管理, 自定义信息); an empty grid for any other.
     GridObject& tabGrid(const QString& tabCaption);
 
 protected:
@@ -116,8 +118,22 @@ private:
     QLabel* m_statusPanes[4] = {};
 
     // The detail tabs' part (AssetMainTabs.cpp) ---------------------------
+    // Creates the tab grids and wires the tab control, its buttons and lists
+    // (at window creation).
     void createTabGrids();
+    // Sets the tab panel's height and lays the window out when it changed.
     void setTabPanelHeight(int height);
+    // 资产编号 of the list's selected row; empty without one.
+    QString tabAssetNumber() const;
+    // Fills a grid tab from its query for the asset; whether it has rows.
+    bool fillTabGrid(GridObject& grid, const QString& sql, const QString& asset);
+    void addPickedAccessories();
+    void deleteAccessory();
+    void addCustomItem();
+    // The 保存 of the accessory and custom-item tabs: right 24, one
+    // transaction, the failure said after the rollback.
+    void saveItemTab(GridObject& grid, bool (*save)(ConnectionObject&, const QString&, const GridObject&),
+                     const QString& failure);
 
     GridObject m_repairTabGrid;
     GridObject m_accessoryTabGrid;
@@ -128,6 +144,7 @@ private:
     RecordsetObject m_tabRecordset;
     IconImageList m_pictureImages;
     IconImageList m_documentImages;
+    GridObject m_noTabGrid;  // tabGrid() of a caption without a grid
 
     Ui::AssetMainWindow ui;
 };
