@@ -234,11 +234,3 @@ void AssetMainWindow::saveItemTab(GridObject& grid, bool (*save)(ConnectionObjec
     MarkRowsUnchanged(grid);
     Runtime::instance().message(QStringLiteral("保存成功!"));
 }
-
-void AssetMainWindow::createTabGrids()
-{
-}
-
-void AssetMainWindow::setTabPanelHeight(int)
-{
-}

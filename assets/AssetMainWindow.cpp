@@ -2,15 +2,14 @@
 
 #include "assets/AssetCardPrint.h"
 #include "assets/AssetListData.h"
+#include "assets/AssetListSettings.h"
 #include "core/DataAccess.h"
 #include "core/Fillers.h"
 #include "core/Globals.h"
 #include "core/Pinyin.h"
 #include "core/PrintGrid.h"
-#include "core/Settings.h"
 #include "core/Startup.h"
 #include "platform/text/NumberText.h"
-#include "platform/text/Paths.h"
 #include "system/MainWindowShared.h"
 
 #include <QApplication>
@@ -317,15 +316,14 @@ void AssetMainWindow::createAssetGrid()
     g.setSelectionMode(flexSelectionListBox);
     g.setForeColorSel(0);
     g.setGridLinesFixed(flexGridDataGrid);
-    g.setFrozenCols(gFixedCols.toInt());
+    ApplyFixedColumns(g);
     g.setRowHeight(0, 360);
     g.setRowHeightMin(340);
     g.setGridLines(flexGridInset);
-    g.setBackColorSel(static_cast<quint32>(gGridColors.BackColorSel));
     g.setExplorerBar(flexExSortShow);
     g.setAutoSizeMode(0);
     g.setAppearance(2);
-    g.setBackColorAlternate(static_cast<quint32>(gGridColors.BackColorAlternate));
+    ApplyAssetListColors(g);
     g.setScrollTrack(true);
     g.setFixedCols(1);
     g.setAllowUserResizing(flexResizeColumns);
@@ -382,6 +380,7 @@ void AssetMainWindow::buildMenus()
         {ui.Action_调拨单流程, flowOfKind(5)},
         {ui.Action_修改密码, [] { OpenPasswordChange(); }},
 
+        {ui.Action_设置不滚动列, SetFixedColumns},
         {ui.Action_设置可视列, modal("VisibleColumnsWindow")},
         {ui.Action_设置列表色彩, modal("ColorSettingsWindow")},
 
@@ -768,16 +767,10 @@ bool AssetMainWindow::showListing(const AssetListing& listing)
 
 void AssetMainWindow::applyVisibleColumns()
 {
-    QString visible;
-    ReadConfigValue(ProgramPath(QStringLiteral("\\config.dat")), QStringLiteral("Config/Visible"), QStringLiteral("Col"),
-                    visible);
     GridObject& g = m_assetGrid;
+    ApplyStoredVisibleColumns(g);
+    // Money columns show plain numbers.
     for (int col = g.fixedCols(); col < g.cols(); ++col) {
-        const QString header = g.textMatrix(0, col);
-        if (!visible.isEmpty() && !visible.contains(QStringLiteral("[$") + header + QLatin1Char(']')))
-            g.setColHidden(col, true);
-        if (header == QStringLiteral("状态"))
-            g.setColHidden(col, true);
         QString format = g.colFormat(col);
         format.remove(QLatin1Char('$')).remove(QStringLiteral("Currency"));
         g.setColFormat(col, format);

@@ -123,6 +123,9 @@ protected:
         if (HasFatalFailure())
             return;
         const std::initializer_list<std::pair<QString, QVariantList>> rows = {
+            // The demo assets and grants make way for this test's own.
+            {QStringLiteral("DELETE FROM 固定资产"), {}},
+            {QStringLiteral("DELETE FROM 资产查看权限"), {}},
             {QStringLiteral("INSERT INTO 商品信息(编号,名称,级别,上级,单位) VALUES('9601','笔记本',1,'13000002','台')"), {}},
             {QStringLiteral("INSERT INTO 固定资产(资产编号,物品编号,使用部门编号,公司编号,状态,资产数量) VALUES(?,'9601','30001','20001',1,1)"),
              {"GDZC2026000001"}},
