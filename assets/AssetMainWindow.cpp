@@ -744,6 +744,12 @@ void RefreshAssetList()
         window->refreshAssetList();
 }
 
+void RemoveAssetListRow(const QString& assetNumber)
+{
+    if (auto* window = qobject_cast<AssetMainWindow*>(Runtime::instance().findWindow(QStringLiteral("AssetMainWindow"))))
+        window->removeAssetRow(assetNumber);
+}
+
 bool AssetMainWindow::showListing(const AssetListing& listing)
 {
     if (!OpenAssetListing(m_assetRecordset, listing)) {

@@ -373,7 +373,12 @@ TEST_F(AssetListTest, AClearedOrDeletedAssetLeavesTheList)
     // An asset not listed changes nothing.
     w->removeAssetRow(QStringLiteral("A3"));
     EXPECT_EQ(listed(w), (QStringList{"A1", "A6", "A7"}));
+    // The movement windows reach the open window's list by the asset number.
+    RemoveAssetListRow(QStringLiteral("A7"));
+    EXPECT_EQ(listed(w), (QStringList{"A1", "A6"}));
     w->close();
+    ProcessEvents();
+    RemoveAssetListRow(QStringLiteral("A1"));  // no window: nothing happens
 }
 
 TEST_F(AssetListTest, ANodeWithChildrenRefusesTheNextToggleOnce)
