@@ -738,15 +738,21 @@ void AssetMainWindow::refreshAssetList()
     fillAssetProperties();
 }
 
+// The asset main window when it is open.
+static AssetMainWindow* openAssetMainWindow()
+{
+    return qobject_cast<AssetMainWindow*>(Runtime::instance().findWindow(QStringLiteral("AssetMainWindow")));
+}
+
 void RefreshAssetList()
 {
-    if (auto* window = qobject_cast<AssetMainWindow*>(Runtime::instance().findWindow(QStringLiteral("AssetMainWindow"))))
+    if (AssetMainWindow* window = openAssetMainWindow())
         window->refreshAssetList();
 }
 
 void RemoveAssetListRow(const QString& assetNumber)
 {
-    if (auto* window = qobject_cast<AssetMainWindow*>(Runtime::instance().findWindow(QStringLiteral("AssetMainWindow"))))
+    if (AssetMainWindow* window = openAssetMainWindow())
         window->removeAssetRow(assetNumber);
 }
 
