@@ -158,3 +158,8 @@ bool ConfirmExitAssetEdition();
 // gAssetListKeepPlace is 1 (which it resets to 0). Nothing when the window
 // is not open.
 void RefreshAssetList();
+
+// Removes the row of a cleared or deleted asset from the list of the open
+// asset main window (none when the window is not open or the asset is not
+// listed).
+void RemoveAssetListRow(const QString& assetNumber);
