@@ -364,24 +364,17 @@ bool SaveAssetAccessories(ConnectionObject& db, const QString& asset, const Grid
         return false;
     for (const auto& [state, v] : rows) {
         bool ok = true;
-        switch (state) {
-        case RowAdded:
+        if (state == RowAdded)
             ok = db.execute(QStringLiteral("INSERT INTO 附属设备 (编号, 主资产编号, 物品编号, 入帐日期, 数量, 单价, 备注, 过保日期) "
                                            "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
                             {textOrNull(v.number), textOrNull(asset), v.goods, v.booked, v.quantity, v.price, v.remark,
                              v.warranty});
-            break;
-        case RowModified:
+        else if (state == RowModified)
             ok = db.execute(QStringLiteral("UPDATE 附属设备 SET 物品编号 = ?, 入帐日期 = ?, 数量 = ?, 单价 = ?, 备注 = ?, 过保日期 = ? "
                                            "WHERE 主资产编号 = ? AND 编号 = ?"),
                             {v.goods, v.booked, v.quantity, v.price, v.remark, v.warranty, asset, v.number});
-            break;
-        case RowDeleted:
+        else
             ok = db.execute(QStringLiteral("DELETE FROM 附属设备 WHERE 主资产编号 = ? AND 编号 = ?"), {asset, v.number});
-            break;
-        default:
-            break;
-        }
         if (!ok)
             return false;
     }
