@@ -77,8 +77,7 @@ void AssetMainWindow::createTabGrids()
 
     connect(ui.资产信息夹, &QTabWidget::currentChanged, this, [this](int index) { refreshAssetTab(index); });
 
-    // 维修管理 增加 is the menu's repair opener.
-    connect(ui.超级按钮1, &QPushButton::clicked, ui.Action_资产维修, &QAction::trigger);
+    connect(ui.超级按钮1, &QPushButton::clicked, this, [this] { openRepairForSelected(); });
     connect(ui.超级按钮5, &QPushButton::clicked, this, [this] { addPickedAccessories(); });
     connect(ui.超级按钮6, &QPushButton::clicked, this, [this] { deleteAccessory(); });
     connect(ui.超级按钮7, &QPushButton::clicked, this, [this] {
@@ -112,12 +111,6 @@ void AssetMainWindow::createTabGrids()
         if (item)
             OpenAssetDocument(item->data(Qt::UserRole).toString());
     });
-}
-
-QString AssetMainWindow::tabAssetNumber() const
-{
-    const int row = m_assetGrid.row();
-    return row >= 1 ? m_assetGrid.textMatrix(row, 1) : QString();
 }
 
 void AssetMainWindow::setTabPanelHeight(int height)
@@ -171,7 +164,7 @@ GridObject& AssetMainWindow::tabGrid(const QString& tabCaption)
 void AssetMainWindow::refreshAssetTab(int index)
 {
     ui.日期框1->hide();
-    const QString asset = tabAssetNumber();
+    const QString asset = selectedAssetNumber();
     if (asset.isEmpty()) {
         setTabPanelHeight(kTabPanelClosed);
         return;
@@ -227,7 +220,7 @@ void AssetMainWindow::addCustomItem()
 void AssetMainWindow::saveItemTab(GridObject& grid, bool (*save)(ConnectionObject&, const QString&, const GridObject&),
                                   const QString& failure)
 {
-    const QString asset = tabAssetNumber();
+    const QString asset = selectedAssetNumber();
     if (asset.isEmpty() || !CheckPermission(QStringLiteral("24")))
         return;
     if (!RunTransaction(gConnection, [&] { return save(gConnection, asset, grid); })) {

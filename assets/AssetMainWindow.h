@@ -7,6 +7,12 @@
 
 #include "ui_AssetMainWindow.h"
 
+#include <vector>
+
+class QLabel;
+class QTreeWidgetItem;
+struct AssetListing;
+
 // The main window of the fixed-asset edition: the asset tree, the asset
 // list with its property grid, the detail tabs below the list, two tool
 // bars and the menus.
@@ -22,6 +28,8 @@ public:
     // 资产编号 and 资产名称 of the selected row; both empty without one.
     QString selectedAssetNumber() const;
     QString selectedAssetName() const;
+    // 资产编号 of the selected rows, in the order they were selected.
+    QStringList selectedAssetNumbers() const;
 
     // The list's part (AssetMainWindow.cpp) ------------------------------
     // Lists the current (or kept) tree node's assets, then the properties
@@ -33,6 +41,36 @@ public:
     // Removes the list row of that asset after it was cleared or deleted;
     // none when it is no longer listed.
     void removeAssetRow(const QString& assetNumber);
+
+    // The asset tree in tree order (parents before children, depth first):
+    // position 0 is the root 固定资产; null out of range.
+    QTreeWidgetItem* treeItemAt(int position) const;
+    int treePosition(const QTreeWidgetItem* item) const;
+    // Makes the first item after the current one whose first character's
+    // pinyin initial is the typed letter the current item (which lists it).
+    void jumpTreeByInitial(QChar typed);
+    // The text of a pane of the status bar (0 company, 1 list count,
+    // 2 user, 3 date).
+    QString statusPaneText(int pane) const;
+    // "当前显示资产数量:" with the rows listed and their summed 资产数量.
+    QString assetListCountText() const;
+
+    // The two tool bars act by the caption of the button clicked.
+    void dispatchAssetToolbar(const QString& caption);
+    void mainToolbarClick(const QString& caption);
+    // The openers of the asset windows for the selected asset; the menus
+    // call them too.
+    void openNewCard();
+    void openCardForModify();
+    void openCardForCopy();
+    void openCardFromList();
+    void openRepairForSelected();
+    void openTransferForSelected();
+    void openLoanForSelected();
+    void openClearingForSelected();
+    void openDeleteForSelected();
+    // Hides the tool-bar buttons the user holds no right for.
+    void hideUnpermittedButtons();
 
     // The detail tabs' part (AssetMainTabs.cpp) ---------------------------
     // Fills the tab of that index for the selected asset and sets the tab
@@ -55,11 +93,29 @@ private:
     void buildMenus();
     void buildToolbars();
     void buildTree();
+    void buildStatusBar();
+    void createAssetGrid();
+    void createPropertyGrid();
+    // Opens the listing into the grid; false (said) when the query failed.
+    bool showListing(const AssetListing& listing);
+    void applyVisibleColumns();
+    void paintPendingAssetRow(int row);
+    void assetRowChanged(int oldRow, int newRow);
+    void updateCountPane();
+    void collapsePanel();
+    void onTreeToggled(QTreeWidgetItem* item, bool expanded);
 
     GridObject m_assetGrid;
     GridObject m_propertyGrid;
     RecordsetObject m_assetRecordset;
     int m_listNode = 0;  // tree position last listed
+    // One-shot refusal of the next expand or collapse of the tree, set when
+    // a node with children was listed, so a double-click lists it without
+    // folding it.
+    bool m_treeToggleVeto = false;
+    bool m_binding = false;  // the list is being bound: no row-change handling
+    std::vector<QTreeWidgetItem*> m_treeOrder;
+    QLabel* m_statusPanes[4] = {};
 
     // The detail tabs' part (AssetMainTabs.cpp) ---------------------------
     // Creates the tab grids and wires the tab control, its buttons and lists
@@ -67,8 +123,6 @@ private:
     void createTabGrids();
     // Sets the tab panel's height and lays the window out when it changed.
     void setTabPanelHeight(int height);
-    // 资产编号 of the list's selected row; empty without one.
-    QString tabAssetNumber() const;
     // The grid of a grid tab, with its query (none for a tab never filled);
     // null for the other tabs.
     GridObject* gridOfTab(const QString& caption, QString (**query)() = nullptr);

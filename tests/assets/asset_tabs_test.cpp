@@ -14,7 +14,6 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSignalSpy>
 #include <QTabWidget>
 
 namespace {
@@ -391,20 +390,19 @@ TEST_F(AssetTabsTest, ThePrintButtonsPreviewTheirGridWithItsTitle)
     EXPECT_EQ(records, (QList<int>{1, 2, 2, 1, 2}));
 }
 
-TEST_F(AssetTabsTest, TheRepairTabsAddIsTheMenusRepairOpener)
+TEST_F(AssetTabsTest, TheRepairTabsAddOpensTheRepairForTheSelectedAsset)
 {
-    QAction* repair = nullptr;
-    for (QAction* a : window->form()->findChildren<QAction*>())
-        if (a->objectName() == QStringLiteral("Action_资产维修"))
-            repair = a;
-    ASSERT_NE(repair, nullptr);
-    QSignalSpy spy(repair, &QAction::triggered);
-    // Without right 18 the opener refuses; either way the menu's opener ran.
-    takeRight(QStringLiteral("18"));
-    driver.answerAll();
     show(1, QStringLiteral("维修管理"));
+    takeRight(QStringLiteral("18"));
+    driver.answerMessages({IDOK});
     button(QStringLiteral("超级按钮1"))->click();
-    EXPECT_EQ(spy.count(), 1);
+    EXPECT_EQ(driver.messageTexts(), QStringList{kNoPermissionMessage});
+    EXPECT_EQ(rt.handOver().assetNumber, QString());
+
+    run(QStringLiteral("UPDATE 员工信息 SET 权限 = 权限 || '$18' WHERE 编号 = '1000001'"));
+    driver.answerAll();  // the repair window may not be there yet
+    button(QStringLiteral("超级按钮1"))->click();
+    EXPECT_EQ(rt.handOver().assetNumber, kAsset);
 }
 
 TEST_F(AssetTabsTest, TheDateBoxEditsAnAccessoryDateInPlace)
