@@ -1,6 +1,74 @@
 #include "assets/AssetCardPrint.h"
 
-// Placeholders until the card printing lands.
-void PrintAssetCards(int) {}
+#include "assets/AssetListData.h"
+#include "core/DataAccess.h"
+#include "core/Globals.h"
+#include "platform/runtime/WindowRuntime.h"
+#include "platform/text/Paths.h"
 
-void PrintSelectedAssetCards(int, const QStringList&) {}
+ReportObject gAssetCardReport;
+
+namespace {
+
+void printCards(int kind, const QString& sql, const QVariantList& values)
+{
+    Runtime& rt = Runtime::instance();
+    gAssetCardReport = ReportObject();
+    ReportObject& report = gAssetCardReport;
+    const QString path = AssetCardTemplatePath(kind);
+    if (path.isEmpty())
+        return;
+    if (!report.loadFromFile(path)) {
+        rt.message(QStringLiteral("无法载入报表模板：") + path + QStringLiteral("\n") + report.lastError());
+        return;
+    }
+    report.setParameter(QStringLiteral("单位名称"), AssetCardOrganisation());
+    // The cards are read on the program's own connection: no connection
+    // text (and no password) is handed to the report.
+    report.setConnection(gConnection);
+    report.setQuery(sql, values);
+    // A failed query is said, and shows no preview of empty cards.
+    if (!report.process()) {
+        rt.message(QStringLiteral("报表数据读取失败：") + report.lastError(), MB_ICONWARNING);
+        return;
+    }
+    report.printPreview(true);
+}
+
+}  // namespace
+
+QString AssetCardTemplatePath(int kind)
+{
+    switch (kind) {
+    case 1:
+        return ProgramPath(QStringLiteral("Reports/Card.grf"));
+    case 2:
+        return ProgramPath(QStringLiteral("Reports/Cardmini.grf"));
+    default:
+        return QString();
+    }
+}
+
+QString AssetCardOrganisation()
+{
+    const QString name = qEnvironmentVariable("WAREBOOK_ORGANISATION").trimmed();
+    return name.isEmpty() ? QStringLiteral("本单位") : name;
+}
+
+void PrintAssetCards(int kind)
+{
+    printCards(kind, AssetCardSelectSql(), {});
+}
+
+void PrintSelectedAssetCards(int kind, const QStringList& assetNumbers)
+{
+    if (assetNumbers.isEmpty())
+        return;
+    QVariantList values;
+    for (const QString& number : assetNumbers)
+        values << number;
+    printCards(kind,
+               AssetCardSelectSql() + QStringLiteral(" WHERE 固定资产.资产编号 IN (") + SqlPlaceholders(values.size())
+                   + QLatin1Char(')'),
+               values);
+}

@@ -2,6 +2,9 @@
 // Asset cards printed through a report template: 1 large (Reports/Card.grf),
 // 2 small (Reports/Cardmini.grf), in a modal preview.
 
+#include "platform/report/Report.h"
+
+#include <QString>
 #include <QStringList>
 
 // Every asset of the register, whatever its state and the user's grants.
@@ -9,3 +12,15 @@ void PrintAssetCards(int kind);
 // The assets of those numbers (the rows selected in the list, in selection
 // order); nothing when the list is empty.
 void PrintSelectedAssetCards(int kind, const QStringList& assetNumbers);
+
+// The template file of a card kind (program directory); empty for a kind
+// that is neither 1 nor 2.
+QString AssetCardTemplatePath(int kind);
+// The organisation name every card shows (report parameter 单位名称): the
+// installation's WAREBOOK_ORGANISATION, "本单位" when it is not set.
+QString AssetCardOrganisation();
+
+// The report of the last card print, kept until the next print replaces it.
+// A template that cannot be read, or a card query that fails, is said in a
+// message box and no preview opens.
+extern ReportObject gAssetCardReport;

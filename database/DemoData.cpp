@@ -4,6 +4,8 @@
 
 #include "platform/text/Md5Digest.h"
 
+#include <QDate>
+#include <QDateTime>
 #include <QSqlDatabase>
 #include <QStringList>
 
@@ -115,6 +117,74 @@ bool LoadDemoGoods(ConnectionObject& db, QString* error)
     return true;
 }
 
+// Assets of the fixed-asset edition: five assets of the demo goods in the
+// demo company and its department (one awaiting review, one cleared), an
+// accessory, a custom item, a loan, a repair, a transfer and the clearing.
+// The administrator sees the company and the department.
+bool LoadDemoAssets(ConnectionObject& db)
+{
+    // A home of an older schema has no asset tables yet.
+    if (DatabaseSchemaVersion(db) < 6)
+        return true;
+    const QVariant none;
+    auto at = [](const char* text) { return QDateTime::fromString(QString::fromLatin1(text), Qt::ISODate); };
+    auto day = [](const char* text) { return QDate::fromString(QString::fromLatin1(text), Qt::ISODate); };
+    const QString asset = QStringLiteral(
+        "INSERT INTO 固定资产(资产编号,公司编号,状态,登记日期,登记人员编号,物品编号,资产规格,生产厂家,供应商,出厂日期,"
+        "资产数量,资产单价,资产总价,使用部门编号,存放地点编号,使用人编号,使用情况编号,资产来源,入帐日期,过保日期,操作时间,"
+        "预计使用年限,折旧方式,净残值,备注) VALUES(?,'20001',?,?,'1000001',?,?,?,?,?,?,?,?,?,'80001',?,?,?,?,?,?,?,?,?,?)");
+    const QList<QPair<QString, QVariantList>> statements = {
+        {asset,
+         {"GDZC2026000001", 1, at("2026-01-05T09:30:00"), "13000006", "M185", "罗技", "华东五金有限公司",
+          day("2025-10-01"), 1, 79, 79, "30001", "1000002", "50001", "70001", day("2026-01-05"), day("2027-01-05"),
+          at("2026-01-05T09:30:00"), 3, 1, 4, "仓库收发台使用"}},
+        {asset,
+         {"GDZC2026000002", 1, at("2026-01-05T09:40:00"), "13000007", "K120", "罗技", "华东五金有限公司",
+          day("2025-09-15"), 1, 99, 99, "30001", "1000002", "50001", "70001", day("2026-01-05"), day("2027-01-05"),
+          at("2026-01-05T09:40:00"), 3, 1, 5, "配无线鼠标一只"}},
+        // Used by the company as a whole.
+        {asset,
+         {"GDZC2026000003", 1, at("2026-02-10T14:00:00"), "BG13000005", "12号", "得力", none, day("2025-12-01"), 2, 18,
+          36, "20001", none, "50002", "70002", day("2026-02-10"), none, at("2026-02-10T14:00:00"), 5, 0, 0, none}},
+        {asset,
+         {"GDZC2026000004", 3, at("2025-03-01T10:00:00"), "13000006", "M185", "罗技", "华东五金有限公司",
+          day("2024-12-01"), 1, 75, 75, "30001", none, "50002", "70001", day("2025-03-01"), day("2026-03-01"),
+          at("2026-03-02T16:00:00"), 3, 1, 0, "损坏报废"}},
+        // A new purchase awaiting review.
+        {asset,
+         {"GDZC2026000005", 0, at("2026-03-10T15:20:00"), "13000007", "K120", "罗技", "华东五金有限公司",
+          day("2026-02-01"), 1, 99, 99, "30001", none, "50002", "70001", day("2026-03-10"), day("2027-03-10"),
+          at("2026-03-10T15:20:00"), 3, 1, 5, none}},
+        {QStringLiteral("INSERT INTO 资产查看权限(部门编号,员工编号) VALUES(?,?)"), {"20001", "1000001"}},
+        {QStringLiteral("INSERT INTO 资产查看权限(部门编号,员工编号) VALUES(?,?)"), {"30001", "1000001"}},
+        {QStringLiteral("INSERT INTO 附属设备(编号,主资产编号,物品编号,入帐日期,数量,单价,备注,过保日期) VALUES(?,?,?,?,?,?,?,?)"),
+         {"FSZC0000000001", "GDZC2026000002", "13000006", day("2026-01-05"), 1, 79, "随键盘配发", day("2027-01-05")}},
+        {QStringLiteral("INSERT INTO 自定数据(资产编号,自定编号,自定名称,自定数据) VALUES(?,?,?,?)"),
+         {"GDZC2026000001", "ZDY0000001", "资产标签", "已贴 2026-01-06"}},
+        {QStringLiteral("INSERT INTO 资产借还信息(编号,资产编号,借出日期,借出部门,借出人,批准人,拟还日期,借用部门,借用数量,借用人,"
+                        "借出备注,已还数量,是否归还) VALUES(?,?,?,?,?,?,?,?,?,?,?,0,0)"),
+         {"ZCJY20260301001", "GDZC2026000003", day("2026-03-01"), "演示公司", QString::fromUtf8(kDemoAdmin.name),
+          QString::fromUtf8(kDemoAdmin.name), day("2026-03-15"), "仓储部", 1, QString::fromUtf8(kDemoKeeper.name),
+          "盘点装订用"}},
+        {QStringLiteral("INSERT INTO 维修信息(资产编号,修理日期,修理原因,修理费用,修理描述,申请人,备注,登记时间,部门编号) "
+                        "VALUES(?,?,?,?,?,?,?,?,?)"),
+         {"GDZC2026000002", day("2026-02-20"), "按键失灵", 15, "更换空格键", QString::fromUtf8(kDemoKeeper.name), none,
+          at("2026-02-20T11:00:00"), "30001"}},
+        {QStringLiteral("INSERT INTO 转移日志(资产编号,原使用人,接收人员,原存放地点,现存放地点,原使用部门,现使用部门,使用情况,操作人员,"
+                        "操作时间,备注) VALUES(?,?,?,?,?,?,?,?,?,?,?)"),
+         {"GDZC2026000001", QString::fromUtf8(kDemoAdmin.name), QString::fromUtf8(kDemoKeeper.name), "主仓库", "主仓库",
+          "演示公司", "仓储部", "在用", QString::fromUtf8(kDemoAdmin.name), at("2026-01-06T10:00:00"), "交仓储部使用"}},
+        {QStringLiteral("INSERT INTO 清理日志(资产编号,资产名称,操作人员,操作日期,清理日期,清理方式,清理原因,清理人员) "
+                        "VALUES(?,?,?,?,?,?,?,?)"),
+         {"GDZC2026000004", "无线鼠标", QString::fromUtf8(kDemoAdmin.name), at("2026-03-02T16:00:00"), day("2026-03-02"),
+          "报废", "损坏无法修复", QString::fromUtf8(kDemoKeeper.name)}},
+    };
+    for (const auto& s : statements)
+        if (!db.execute(s.first, s.second))
+            return false;
+    return true;
+}
+
 }  // namespace
 
 bool LoadDemoData(ConnectionObject& db, QString* error)
@@ -166,6 +236,12 @@ bool LoadDemoData(ConnectionObject& db, QString* error)
         return false;
     }
     if (!LoadCatalogDemoRows(db)) {
+        if (error)
+            *error = db.firstErrorText();
+        db.rollbackTrans();
+        return false;
+    }
+    if (!LoadDemoAssets(db)) {
         if (error)
             *error = db.firstErrorText();
         db.rollbackTrans();

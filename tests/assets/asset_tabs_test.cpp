@@ -36,15 +36,15 @@ protected:
             {QDate(2024, 4, 3)});
         const QString accessory = QStringLiteral(
             "INSERT INTO 附属设备 (编号, 主资产编号, 物品编号, 入帐日期, 数量, 单价, 备注, 过保日期) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
-        run(accessory, {"FSZC0000000001", kAsset, "BG13000004", QDate(2024, 3, 1), 2, 2.5, "蓝色", QVariant()});
-        run(accessory, {"FSZC0000000002", kAsset, "13000006", QVariant(), 1, 79, QVariant(), QVariant()});
+        run(accessory, {"FSZC9000000001", kAsset, "BG13000004", QDate(2024, 3, 1), 2, 2.5, "蓝色", QVariant()});
+        run(accessory, {"FSZC9000000002", kAsset, "13000006", QVariant(), 1, 79, QVariant(), QVariant()});
         run(QStringLiteral("INSERT INTO 资产借还信息 (编号, 资产编号, 借出日期, 借用人, 借出备注, 归还备注) VALUES "
                            "('ZCJY20240101001', ?, ?, '李四', '借用', '已还'), ('ZCJY20240102001', ?, ?, '王五', '借用', NULL)"),
             {kAsset, QDate(2024, 1, 1), kAsset, QDate(2024, 1, 2)});
         run(QStringLiteral("INSERT INTO 转移日志 (资产编号, 原使用人, 接收人员, 操作时间) VALUES (?, '李四', '王五', ?)"),
             {kAsset, QDateTime(QDate(2024, 2, 1), QTime(9, 30))});
-        run(QStringLiteral("INSERT INTO 全局定义 (编号, 名称) VALUES ('QJ01', '保管人')"));
-        run(QStringLiteral("INSERT INTO 自定数据 (资产编号, 自定编号, 自定名称, 自定数据) VALUES (?, 'ZDY0000001', '颜色', '黑')"),
+        run(QStringLiteral("INSERT INTO 全局定义 (编号, 名称) VALUES ('QJ91', '保管人')"));
+        run(QStringLiteral("INSERT INTO 自定数据 (资产编号, 自定编号, 自定名称, 自定数据) VALUES (?, 'ZDY9000001', '颜色', '黑')"),
             {kAsset});
 
         window = qobject_cast<AssetMainWindow*>(rt.openWindow(QStringLiteral("AssetMainWindow")));
@@ -238,11 +238,11 @@ TEST_F(AssetTabsTest, SavingTheAccessoryTabWritesEveryChangeAndClearsTheMarks)
     button(QStringLiteral("超级按钮7"))->click();
     EXPECT_EQ(driver.messageTexts(), QStringList{kSaved});
     EXPECT_EQ(driver.messages.back().style, MB_ICONINFORMATION);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT 数量 FROM 附属设备 WHERE 编号 = 'FSZC0000000001'")), QStringLiteral("0"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT 数量 FROM 附属设备 WHERE 编号 = 'FSZC9000000001'")), QStringLiteral("0"));
     EXPECT_EQ(scalar(QStringLiteral("SELECT ") + db.dialect().dateText(QStringLiteral("过保日期"))
-                     + QStringLiteral(" AS d FROM 附属设备 WHERE 编号 = 'FSZC0000000001'")),
+                     + QStringLiteral(" AS d FROM 附属设备 WHERE 编号 = 'FSZC9000000001'")),
               QStringLiteral("2027-02-03"));
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) AS n FROM 附属设备 WHERE 编号 = 'FSZC0000000002'")), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) AS n FROM 附属设备 WHERE 编号 = 'FSZC9000000002'")), 0);
     EXPECT_EQ(scalar(QStringLiteral("SELECT 主资产编号 FROM 附属设备 WHERE 编号 = ?"), {added}), kAsset);
     EXPECT_FALSE(gConnection.inTransaction());
     // The deleted row left the grid; the rest are as stored now.
@@ -296,7 +296,7 @@ TEST_F(AssetTabsTest, AFailedAccessorySaveIsRolledBackAndSaidAfterwards)
     EXPECT_EQ(driver.messages[0].style, MB_ICONWARNING);
     EXPECT_FALSE(gConnection.inTransaction());
     // Nothing of the attempt stays; the marks wait for the next try.
-    EXPECT_EQ(scalar(QStringLiteral("SELECT 备注 FROM 附属设备 WHERE 编号 = 'FSZC0000000001'")), QStringLiteral("蓝色"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT 备注 FROM 附属设备 WHERE 编号 = 'FSZC9000000001'")), QStringLiteral("蓝色"));
     EXPECT_EQ(accessories(), 2);
     EXPECT_EQ(acc.rowData(1).toInt(), RowModified);
     EXPECT_EQ(acc.rowData(2).toInt(), RowDeleted);
@@ -335,7 +335,7 @@ TEST_F(AssetTabsTest, CustomItemsAreAddedEditedAndSavedInPlace)
     driver.answerMessages({IDOK});
     button(QStringLiteral("超级按钮31"))->click();
     EXPECT_EQ(driver.messageTexts(), QStringList{kSaved});
-    EXPECT_EQ(scalar(QStringLiteral("SELECT 自定数据 FROM 自定数据 WHERE 资产编号 = ? AND 自定编号 = 'QJ01'"), {kBareAsset}),
+    EXPECT_EQ(scalar(QStringLiteral("SELECT 自定数据 FROM 自定数据 WHERE 资产编号 = ? AND 自定编号 = 'QJ91'"), {kBareAsset}),
               QStringLiteral("赵六"));
     EXPECT_EQ(scalar(QStringLiteral("SELECT 自定数据 FROM 自定数据 WHERE 资产编号 = ? AND 自定编号 = ?"), {kBareAsset, number}),
               QStringLiteral("SN-1"));
@@ -355,8 +355,8 @@ TEST_F(AssetTabsTest, AFailedCustomSaveIsRolledBackAndSaid)
     GridObject& custom = grid(QStringLiteral("自定义信息"));
     edit(custom, 1, CustomContentCol, QStringLiteral("赵六"));
     // Two items of one number: the second insert breaks the key.
-    AppendCustomItemRow(custom, QStringLiteral("ZDY0000050"), QStringLiteral("甲"), QStringLiteral("1"));
-    AppendCustomItemRow(custom, QStringLiteral("ZDY0000050"), QStringLiteral("乙"), QStringLiteral("2"));
+    AppendCustomItemRow(custom, QStringLiteral("ZDY9000050"), QStringLiteral("甲"), QStringLiteral("1"));
+    AppendCustomItemRow(custom, QStringLiteral("ZDY9000050"), QStringLiteral("乙"), QStringLiteral("2"));
     driver.answerMessages({IDOK});
     button(QStringLiteral("超级按钮31"))->click();
     ASSERT_EQ(driver.messages.size(), 1u);
