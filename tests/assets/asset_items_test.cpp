@@ -8,6 +8,7 @@
 #include "platform/data/SqlDialect.h"
 #include "masterdata/PickerRequest.h"
 
+#include <QCalendarWidget>
 #include <QDateEdit>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -351,7 +352,11 @@ TEST_F(AssetItemsTest, TheDateBoxShowsOverADateCellAndWritesThePickedDate)
     const QRect cell = grid.cellRect(1, AccessoryWarrantyCol);
     EXPECT_EQ(box->pos(), grid.widget()->mapTo(host.window.get(), cell.topLeft()) + QPoint(1, 1));
 
+    // Typing changes the box alone; Enter takes its date.
     box->setDate(QDate(2027, 1, 31));
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_EQ(grid.textMatrix(1, AccessoryWarrantyCol), QStringLiteral("2026-03-01"));
+    gridtest::key(box, Qt::Key_Return);
     EXPECT_FALSE(box->isVisible());
     EXPECT_EQ(grid.textMatrix(1, AccessoryWarrantyCol), QStringLiteral("2027-01-31"));
     EXPECT_EQ(grid.rowData(1).toInt(), RowModified);

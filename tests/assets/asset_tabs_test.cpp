@@ -9,6 +9,7 @@
 #include "platform/data/SqlDialect.h"
 
 #include <QAction>
+#include <QCalendarWidget>
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QListWidget>
@@ -417,7 +418,8 @@ TEST_F(AssetTabsTest, TheDateBoxEditsAnAccessoryDateInPlace)
     acc.showCell(2, AccessoryBookedCol);
     gridtest::doubleClick(acc.widget()->viewport(), gridtest::cellCenter(acc, 2, AccessoryBookedCol));
     ASSERT_TRUE(box->isVisible());
-    box->setDate(QDate(2024, 6, 30));
+    // A day clicked in the calendar.
+    emit box->calendarWidget()->clicked(QDate(2024, 6, 30));
     EXPECT_FALSE(box->isVisible());
     EXPECT_EQ(acc.textMatrix(2, AccessoryBookedCol), QStringLiteral("2024-06-30"));
     EXPECT_EQ(acc.rowData(2).toInt(), RowModified);
