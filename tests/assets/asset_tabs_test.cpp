@@ -9,6 +9,8 @@
 #include "platform/data/SqlDialect.h"
 
 #include <QAction>
+#include <QBuffer>
+#include <QImage>
 #include <QCalendarWidget>
 #include <QDateEdit>
 #include <QLineEdit>
@@ -161,6 +163,43 @@ TEST_F(AssetTabsTest, TheEmptyTabsAndNoSelectedAssetCloseThePanel)
     ASSERT_EQ(panelHeight(), 192);
     show(0, QStringLiteral("配件管理"));
     EXPECT_EQ(panelHeight(), 49);
+}
+
+TEST_F(AssetTabsTest, ThePictureAndDocumentTabsListTheAssetsFilesAndOpenThem)
+{
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(image.save(&buffer, "JPEG"));
+    run(QStringLiteral("INSERT INTO 图片信息 (图片编号, 资产编号, 图片说明, 图片数据) VALUES ('TP9000001', ?, '正面', ?)"),
+        {kAsset, jpeg});
+    run(QStringLiteral("INSERT INTO 文档信息 (编号, 名称, 资产编号, 文档) VALUES ('WD9000001', '说明书.txt', ?, ?)"),
+        {kAsset, QByteArray("manual")});
+
+    const struct {
+        const char* caption;
+        const char* list;
+        const char* text;
+        const char* opened;  // the end of the file handed to the desktop
+    } cases[] = {{"图片信息", "超级列表框_图片信息", "正面", ".jpg"}, {"文档管理", "超级列表框_文档信息", "说明书.txt", ".txt"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.caption);
+        auto* list = window->control<QListWidget>(QString::fromUtf8(c.list));
+        show(2, QString::fromUtf8(c.caption));
+        EXPECT_EQ(list->count(), 0);
+        EXPECT_EQ(panelHeight(), 49);
+        show(1, QString::fromUtf8(c.caption));
+        ASSERT_EQ(list->count(), 1);
+        EXPECT_EQ(list->item(0)->text(), QString::fromUtf8(c.text));
+        EXPECT_EQ(panelHeight(), 192);
+        driver.shellOpened.clear();
+        emit list->itemDoubleClicked(list->item(0));
+        ASSERT_EQ(driver.shellOpened.size(), 1);
+        EXPECT_TRUE(driver.shellOpened[0].endsWith(QString::fromUtf8(c.opened))) << driver.shellOpened[0].toStdString();
+    }
+    EXPECT_TRUE(driver.messages.empty());
 }
 
 TEST_F(AssetTabsTest, TheTabGridsHideTheirKeysAndShowPlainValues)
