@@ -2,15 +2,14 @@
 
 #include "assets/AssetCardPrint.h"
 #include "assets/AssetListData.h"
+#include "assets/AssetListSettings.h"
 #include "core/DataAccess.h"
 #include "core/Fillers.h"
 #include "core/Globals.h"
 #include "core/Pinyin.h"
 #include "core/PrintGrid.h"
-#include "core/Settings.h"
 #include "core/Startup.h"
 #include "platform/text/NumberText.h"
-#include "platform/text/Paths.h"
 #include "system/MainWindowShared.h"
 
 #include <QApplication>
@@ -185,6 +184,20 @@ void openForAsset(const char* window, const QString& guard, const std::function<
     rt().openWindow(name);
 }
 
+// The asset card: a new asset (no number), an asset, or a copy of one.
+void openCard(const QString& number, bool copy, const QString& guard)
+{
+    openForAsset("AssetCardWindow", guard, [number, copy](HandOver& h) {
+        h.assetNumber = number;
+        h.assetCopyMode = copy;
+    });
+}
+
+void openMovement(const char* window, const QString& number, const QString& guard)
+{
+    openForAsset(window, guard, [number](HandOver& h) { h.assetNumber = number; });
+}
+
 QString employee()
 {
     return gCurrentUser.Employee.code;
@@ -303,15 +316,14 @@ void AssetMainWindow::createAssetGrid()
     g.setSelectionMode(flexSelectionListBox);
     g.setForeColorSel(0);
     g.setGridLinesFixed(flexGridDataGrid);
-    g.setFrozenCols(gFixedCols.toInt());
+    ApplyFixedColumns(g);
     g.setRowHeight(0, 360);
     g.setRowHeightMin(340);
     g.setGridLines(flexGridInset);
-    g.setBackColorSel(static_cast<quint32>(gGridColors.BackColorSel));
     g.setExplorerBar(flexExSortShow);
     g.setAutoSizeMode(0);
     g.setAppearance(2);
-    g.setBackColorAlternate(static_cast<quint32>(gGridColors.BackColorAlternate));
+    ApplyAssetListColors(g);
     g.setScrollTrack(true);
     g.setFixedCols(1);
     g.setAllowUserResizing(flexResizeColumns);
@@ -368,6 +380,7 @@ void AssetMainWindow::buildMenus()
         {ui.Action_调拨单流程, flowOfKind(5)},
         {ui.Action_修改密码, [] { OpenPasswordChange(); }},
 
+        {ui.Action_设置不滚动列, SetFixedColumns},
         {ui.Action_设置可视列, modal("VisibleColumnsWindow")},
         {ui.Action_设置列表色彩, modal("ColorSettingsWindow")},
 
@@ -454,32 +467,28 @@ void AssetMainWindow::hideUnpermittedButtons()
 
 void AssetMainWindow::dispatchAssetToolbar(const QString& caption)
 {
-    if (caption == QStringLiteral("增加"))
-        openNewCard();
-    else if (caption == QStringLiteral("复制"))
-        openCardForCopy();
-    else if (caption == QStringLiteral("清理"))
-        openClearingForSelected();
-    else if (caption == QStringLiteral("删除"))
-        openDeleteForSelected();
-    else if (caption == QStringLiteral("修改"))
-        openCardForModify();
-    else if (caption == QStringLiteral("维修"))
-        openRepairForSelected();
-    else if (caption == QStringLiteral("调拨"))
-        openTransferForSelected();
-    else if (caption == QStringLiteral("借出"))
-        openLoanForSelected();
-    else if (caption == QStringLiteral("归还")) {
-        if (granted("23"))
-            openOnce("LoanRecordsWindow");
-    } else if (caption == QStringLiteral("折旧")) {
-        if (granted("25"))
-            openOnce("DepreciationWindow");
-    } else if (caption == QStringLiteral("打印"))
-        PrintSelectedAssetCards(2, selectedAssetNumbers());
-    else if (caption == QStringLiteral("退出"))
-        ConfirmExitAssetEdition();
+    const struct {
+        const char* caption;
+        std::function<void()> run;
+    } buttons[] = {
+        {"增加", [this] { openNewCard(); }},
+        {"复制", [this] { openCardForCopy(); }},
+        {"清理", [this] { openClearingForSelected(); }},
+        {"删除", [this] { openDeleteForSelected(); }},
+        {"修改", [this] { openCardForModify(); }},
+        {"维修", [this] { openRepairForSelected(); }},
+        {"调拨", [this] { openTransferForSelected(); }},
+        {"借出", [this] { openLoanForSelected(); }},
+        {"归还", [] { if (granted("23")) openOnce("LoanRecordsWindow"); }},
+        {"折旧", [] { if (granted("25")) openOnce("DepreciationWindow"); }},
+        {"打印", [this] { PrintSelectedAssetCards(2, selectedAssetNumbers()); }},
+        {"退出", [] { ConfirmExitAssetEdition(); }},
+    };
+    for (const auto& button : buttons)
+        if (caption == QString::fromUtf8(button.caption)) {
+            button.run();
+            return;
+        }
 }
 
 void AssetMainWindow::mainToolbarClick(const QString& caption)
@@ -515,70 +524,45 @@ void AssetMainWindow::mainToolbarClick(const QString& caption)
 
 void AssetMainWindow::openNewCard()
 {
-    if (!granted("11"))
-        return;
-    openForAsset("AssetCardWindow", kCardBusy, [](HandOver& h) {
-        h.assetNumber.clear();
-        h.assetCopyMode = false;
-    });
+    if (granted("11"))
+        openCard(QString(), false, kCardBusy);
 }
 
 void AssetMainWindow::openCardForModify()
 {
-    if (!granted("24") || selectedRow() < 1)
-        return;
-    const QString number = selectedAssetNumber();
-    openForAsset("AssetCardWindow", kCardBusy, [number](HandOver& h) {
-        h.assetNumber = number;
-        h.assetCopyMode = false;
-    });
+    if (granted("24") && selectedRow() >= 1)
+        openCard(selectedAssetNumber(), false, kCardBusy);
 }
 
 void AssetMainWindow::openCardForCopy()
 {
-    if (!granted("12") || selectedRow() < 1)
-        return;
-    const QString number = selectedAssetNumber();
-    openForAsset("AssetCardWindow", kCardBusyForCopy, [number](HandOver& h) {
-        h.assetNumber = number;
-        h.assetCopyMode = true;
-    });
+    if (granted("12") && selectedRow() >= 1)
+        openCard(selectedAssetNumber(), true, kCardBusyForCopy);
 }
 
 void AssetMainWindow::openCardFromList()
 {
     // Not on the header band, and only on a row.
-    if (m_assetGrid.lastMousePos().y() <= 25 || selectedRow() < 1)
-        return;
-    const QString number = selectedAssetNumber();
-    openForAsset("AssetCardWindow", kCardBusy, [number](HandOver& h) {
-        h.assetNumber = number;
-        h.assetCopyMode = false;
-    });
+    if (m_assetGrid.lastMousePos().y() > 25 && selectedRow() >= 1)
+        openCard(selectedAssetNumber(), false, kCardBusy);
 }
 
 void AssetMainWindow::openRepairForSelected()
 {
-    if (!granted("18") || selectedRow() < 1)
-        return;
-    const QString number = selectedAssetNumber();
-    openForAsset("AssetRepairWindow", QString(), [number](HandOver& h) { h.assetNumber = number; });
+    if (granted("18") && selectedRow() >= 1)
+        openMovement("AssetRepairWindow", selectedAssetNumber(), QString());
 }
 
 void AssetMainWindow::openTransferForSelected()
 {
-    if (!granted("20") || selectedRow() < 1)
-        return;
-    const QString number = selectedAssetNumber();
-    openForAsset("AssetTransferWindow", QString(), [number](HandOver& h) { h.assetNumber = number; });
+    if (granted("20") && selectedRow() >= 1)
+        openMovement("AssetTransferWindow", selectedAssetNumber(), QString());
 }
 
 void AssetMainWindow::openLoanForSelected()
 {
-    if (!granted("22") || selectedRow() < 1)
-        return;
-    const QString number = selectedAssetNumber();
-    openForAsset("AssetLoanWindow", kLoanBusy, [number](HandOver& h) { h.assetNumber = number; });
+    if (granted("22") && selectedRow() >= 1)
+        openMovement("AssetLoanWindow", selectedAssetNumber(), kLoanBusy);
 }
 
 void AssetMainWindow::openClearingForSelected()
@@ -783,16 +767,10 @@ bool AssetMainWindow::showListing(const AssetListing& listing)
 
 void AssetMainWindow::applyVisibleColumns()
 {
-    QString visible;
-    ReadConfigValue(ProgramPath(QStringLiteral("\\config.dat")), QStringLiteral("Config/Visible"), QStringLiteral("Col"),
-                    visible);
     GridObject& g = m_assetGrid;
+    ApplyStoredVisibleColumns(g);
+    // Money columns show plain numbers.
     for (int col = g.fixedCols(); col < g.cols(); ++col) {
-        const QString header = g.textMatrix(0, col);
-        if (!visible.isEmpty() && !visible.contains(QStringLiteral("[$") + header + QLatin1Char(']')))
-            g.setColHidden(col, true);
-        if (header == QStringLiteral("状态"))
-            g.setColHidden(col, true);
         QString format = g.colFormat(col);
         format.remove(QLatin1Char('$')).remove(QStringLiteral("Currency"));
         g.setColFormat(col, format);

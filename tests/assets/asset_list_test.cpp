@@ -37,6 +37,9 @@ protected:
             "状态,资产数量,资产单价,资产总价,生产厂家,备注) VALUES(?,?,?,?,?,?,?,?,?,?,10,?,'厂家','')");
         const QVariant none;
         const std::initializer_list<std::pair<QString, QVariantList>> rows = {
+            // The demo assets and grants make way for this test's own.
+            {QStringLiteral("DELETE FROM 固定资产"), {}},
+            {QStringLiteral("DELETE FROM 资产查看权限"), {}},
             {QStringLiteral("INSERT INTO 公司信息(编号,名称) VALUES('20002','二公司')"), {}},
             {QStringLiteral("INSERT INTO 部门信息(编号,名称,上级) VALUES('30002','财务部','20001')"), {}},
             {QStringLiteral("INSERT INTO 部门信息(编号,名称,上级) VALUES('30004','财务一组','30002')"), {}},

@@ -3,13 +3,17 @@
 // guards; the buttons hidden by the user's rights; the exit question; the
 // status bar and the layout.
 
+#include "assets/AssetCardPrint.h"
 #include "assets/AssetMainWindow.h"
 #include "core/DataAccess.h"
 #include "core/Globals.h"
+#include "platform/report/Report.h"
 #include "support/ProgramFixture.h"
 #include "support/windows/RuntimeTestWindow.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFile>
 #include <QMenu>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -123,6 +127,9 @@ protected:
         if (HasFatalFailure())
             return;
         const std::initializer_list<std::pair<QString, QVariantList>> rows = {
+            // The demo assets and grants make way for this test's own.
+            {QStringLiteral("DELETE FROM 固定资产"), {}},
+            {QStringLiteral("DELETE FROM 资产查看权限"), {}},
             {QStringLiteral("INSERT INTO 商品信息(编号,名称,级别,上级,单位) VALUES('9601','笔记本',1,'13000002','台')"), {}},
             {QStringLiteral("INSERT INTO 固定资产(资产编号,物品编号,使用部门编号,公司编号,状态,资产数量) VALUES(?,'9601','30001','20001',1,1)"),
              {"GDZC2026000001"}},
@@ -501,6 +508,48 @@ TEST_F(AssetMainWindowTest, TheStatusBarAndLayout)
     EXPECT_EQ(w->assetGrid().widget()->geometry(),
               QRect(221, 0, frame->x() - 224, height - panel->height() - 3));
     EXPECT_EQ(w->control<QWidget>(QStringLiteral("外形框5"))->width(), panel->width() - 12);
+    w->close();
+}
+
+TEST_F(AssetMainWindowTest, TheReportItemsPrintTheSelectedCardsAndExportTheList)
+{
+    ASSERT_TRUE(QDir().mkpath(home + QStringLiteral("/Reports")));
+    for (const char* file : {"Card.grf", "Cardmini.grf"})
+        ASSERT_TRUE(QFile::copy(QStringLiteral(WB_SOURCE_DIR "/Reports/") + QString::fromLatin1(file),
+                                home + QStringLiteral("/Reports/") + QString::fromLatin1(file)));
+    QList<QStringList> printed;
+    const auto old = ReportObject::SetPreviewHandler([&](ReportObject& r) {
+        QStringList numbers;
+        for (int i = 0; i < r.recordCount(); ++i)
+            numbers << r.recordValue(i, QStringLiteral("资产编号")).toString();
+        numbers.sort();
+        printed << numbers;
+    });
+    AssetMainWindow* w = openMain();
+    ASSERT_NE(w, nullptr);
+    // The second row selected with the first: both cards.
+    w->assetGrid().select(2);
+    for (const char* item : {"打印选中的资产卡片(大)", "打印选中的资产卡片(小)"})
+        menuItem(w, QStringLiteral("Menu_报表中心"), QString::fromUtf8(item))->trigger();
+    button(w, QStringLiteral("工具条1"), QStringLiteral("打印"))->trigger();
+    const QStringList both{QStringLiteral("GDZC2026000001"), QStringLiteral("GDZC2026000002")};
+    EXPECT_EQ(printed, (QList<QStringList>{both, both, both}));
+    ReportObject::SetPreviewHandler(old);
+    gAssetCardReport = ReportObject();
+
+    // The export writes 固定资产表 in the program directory and opens it.
+    driver.shellOpened.clear();
+    menuItem(w, QStringLiteral("Menu_报表中心"), QStringLiteral("表格导出到Excel文件"))->trigger();
+    const QString file = QDir(home).filePath(QStringLiteral("固定资产表.xlsx"));
+    EXPECT_TRUE(QFile::exists(file));
+    EXPECT_EQ(driver.shellOpened.size(), 1);
+    EXPECT_TRUE(driver.messages.empty());
+
+    // 官方网站 opens the home page with the desktop's opener.
+    driver.shellOpened.clear();
+    menuItem(w, QStringLiteral("Menu_帮助"), QStringLiteral("官方网站"))->trigger();
+    ASSERT_EQ(driver.shellOpened.size(), 1);
+    EXPECT_TRUE(driver.shellOpened[0].startsWith(QStringLiteral("https://")));
     w->close();
 }
 
