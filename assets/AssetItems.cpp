@@ -9,7 +9,9 @@
 
 #include <QDateEdit>
 #include <QTableView>
+#include <QCalendarWidget>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QPointer>
 
 #include <cmath>
@@ -260,19 +262,31 @@ void TakeAccessoryDate(GridObject& grid, QDateEdit* box)
 
 namespace {
 
-// Hides the date box when it loses the focus.
-class DateBoxFocusWatch : public QObject {
+// The date box takes its date with Enter; losing the focus (other than to
+// its own calendar) puts it away.
+class DateBoxKeys : public QObject {
 public:
-    explicit DateBoxFocusWatch(QDateEdit* box) : QObject(box) { box->installEventFilter(this); }
+    DateBoxKeys(QDateEdit* box, GridObject* grid) : QObject(box), m_grid(grid) { box->installEventFilter(this); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        // The calendar popup takes the focus while a date is chosen.
-        if (event->type() == QEvent::FocusOut && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
-            static_cast<QDateEdit*>(watched)->hide();
+        auto* box = static_cast<QDateEdit*>(watched);
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                TakeAccessoryDate(*m_grid, box);
+                return true;
+            }
+        } else if (event->type() == QEvent::FocusOut
+                   && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
+            box->hide();
+        }
         return QObject::eventFilter(watched, event);
     }
+
+private:
+    GridObject* m_grid;
 };
 
 }  // namespace
@@ -280,15 +294,20 @@ protected:
 void AttachAccessoryDateBox(GridObject& grid, QDateEdit* box)
 {
     box->hide();
-    GridEvents& events = grid.events();
     GridObject* g = &grid;
+    GridEvents& events = grid.events();
     events.dblClick = [g, box] { ShowAccessoryDateBox(*g, box); };
     events.afterRowColChange = [box](int, int, int, int) { box->hide(); };
-    QObject::connect(box, &QDateEdit::dateChanged, box, [g, box] {
-        if (box->isVisible())
-            TakeAccessoryDate(*g, box);
+    // A day chosen in the calendar is taken at once; typing and the arrow
+    // keys only change the box until Enter.
+    box->setCalendarPopup(true);
+    QObject::connect(box->calendarWidget(), &QCalendarWidget::clicked, box, [g, box](QDate date) {
+        if (box->isHidden())
+            return;
+        box->setDate(date);
+        TakeAccessoryDate(*g, box);
     });
-    new DateBoxFocusWatch(box);
+    new DateBoxKeys(box, g);
 }
 
 bool AppendPickedAccessory(GridObject& grid, const QStringList& picked)
@@ -364,24 +383,17 @@ bool SaveAssetAccessories(ConnectionObject& db, const QString& asset, const Grid
         return false;
     for (const auto& [state, v] : rows) {
         bool ok = true;
-        switch (state) {
-        case RowAdded:
+        if (state == RowAdded)
             ok = db.execute(QStringLiteral("INSERT INTO 附属设备 (编号, 主资产编号, 物品编号, 入帐日期, 数量, 单价, 备注, 过保日期) "
                                            "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
                             {textOrNull(v.number), textOrNull(asset), v.goods, v.booked, v.quantity, v.price, v.remark,
                              v.warranty});
-            break;
-        case RowModified:
+        else if (state == RowModified)
             ok = db.execute(QStringLiteral("UPDATE 附属设备 SET 物品编号 = ?, 入帐日期 = ?, 数量 = ?, 单价 = ?, 备注 = ?, 过保日期 = ? "
                                            "WHERE 主资产编号 = ? AND 编号 = ?"),
                             {v.goods, v.booked, v.quantity, v.price, v.remark, v.warranty, asset, v.number});
-            break;
-        case RowDeleted:
+        else
             ok = db.execute(QStringLiteral("DELETE FROM 附属设备 WHERE 主资产编号 = ? AND 编号 = ?"), {asset, v.number});
-            break;
-        default:
-            break;
-        }
         if (!ok)
             return false;
     }

@@ -63,10 +63,10 @@ void SetUpAccessoryGrid(GridObject& grid);
 void SetUpCustomGrid(GridObject& grid);
 
 // The date box of an accessory grid: a double-click below the header on a
-// 入帐日期 or 过保日期 cell shows it over the cell; a date picked there goes
-// into the cell (marking the row like an edit); moving to another cell or
-// leaving the box hides it. The box may sit in any widget of the grid's
-// window.
+// 入帐日期 or 过保日期 cell shows it over the cell; a day clicked in its
+// calendar, or its date on Enter, goes into the cell (marking the row like
+// an edit); moving to another cell or leaving the box hides it. The box may
+// sit in any widget of the grid's window.
 void AttachAccessoryDateBox(GridObject& grid, QDateEdit* box);
 // The two halves, for a window that drives them itself (and tests): show
 // the box over the current cell when the last double-click asks for it

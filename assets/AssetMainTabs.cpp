@@ -77,8 +77,7 @@ void AssetMainWindow::createTabGrids()
 
     connect(ui.资产信息夹, &QTabWidget::currentChanged, this, [this](int index) { refreshAssetTab(index); });
 
-    // 维修管理 增加 is the menu's repair opener.
-    connect(ui.超级按钮1, &QPushButton::clicked, ui.Action_资产维修, &QAction::trigger);
+    connect(ui.超级按钮1, &QPushButton::clicked, this, [this] { openRepairForSelected(); });
     connect(ui.超级按钮5, &QPushButton::clicked, this, [this] { addPickedAccessories(); });
     connect(ui.超级按钮6, &QPushButton::clicked, this, [this] { deleteAccessory(); });
     connect(ui.超级按钮7, &QPushButton::clicked, this, [this] {
@@ -114,12 +113,6 @@ void AssetMainWindow::createTabGrids()
     });
 }
 
-QString AssetMainWindow::tabAssetNumber() const
-{
-    const int row = m_assetGrid.row();
-    return row >= 1 ? m_assetGrid.textMatrix(row, 1) : QString();
-}
-
 void AssetMainWindow::setTabPanelHeight(int height)
 {
     if (ui.资产信息夹->height() == height)
@@ -142,44 +135,48 @@ bool AssetMainWindow::fillTabGrid(GridObject& grid, const QString& sql, const QS
     return m_tabRecordset.recordCount() > 0;
 }
 
+GridObject* AssetMainWindow::gridOfTab(const QString& caption, QString (**query)())
+{
+    const struct {
+        const char16_t* caption;
+        GridObject* grid;
+        QString (*query)();  // none: the tab is never filled
+    } tabs[] = {
+        {u"维修管理", &m_repairTabGrid, RepairTabSql},         {u"配件管理", &m_accessoryTabGrid, AccessoryListSql},
+        {u"借出还入", &m_loanTabGrid, LoanTabSql},             {u"验收管理", &m_acceptanceTabGrid, nullptr},
+        {u"转移管理", &m_transferTabGrid, TransferTabSql},     {u"自定义信息", &m_customTabGrid, CustomItemListSql},
+    };
+    for (const auto& tab : tabs)
+        if (caption == QStringView(tab.caption)) {
+            if (query)
+                *query = tab.query;
+            return tab.grid;
+        }
+    return nullptr;
+}
+
 GridObject& AssetMainWindow::tabGrid(const QString& tabCaption)
 {
-    if (tabCaption == u"维修管理")
-        return m_repairTabGrid;
-    if (tabCaption == u"配件管理")
-        return m_accessoryTabGrid;
-    if (tabCaption == u"借出还入")
-        return m_loanTabGrid;
-    if (tabCaption == u"验收管理")
-        return m_acceptanceTabGrid;
-    if (tabCaption == u"转移管理")
-        return m_transferTabGrid;
-    if (tabCaption == u"自定义信息")
-        return m_customTabGrid;
-    return m_noTabGrid;
+    GridObject* grid = gridOfTab(tabCaption);
+    return grid ? *grid : m_noTabGrid;
 }
 
 void AssetMainWindow::refreshAssetTab(int index)
 {
     ui.日期框1->hide();
-    const QString asset = tabAssetNumber();
+    const QString asset = selectedAssetNumber();
     if (asset.isEmpty()) {
         setTabPanelHeight(kTabPanelClosed);
         return;
     }
     const QString caption = ui.资产信息夹->tabText(index);
     bool hasRows = false;
-    if (caption == u"维修管理") {
-        hasRows = fillTabGrid(m_repairTabGrid, RepairTabSql(), asset);
-    } else if (caption == u"配件管理") {
-        hasRows = fillTabGrid(m_accessoryTabGrid, AccessoryListSql(), asset);
-    } else if (caption == u"自定义信息") {
-        hasRows = fillTabGrid(m_customTabGrid, CustomItemListSql(), asset);
-    } else if (caption == u"转移管理") {
-        hasRows = fillTabGrid(m_transferTabGrid, TransferTabSql(), asset);
-    } else if (caption == u"借出还入") {
-        m_loanTabGrid.clear();
-        hasRows = fillTabGrid(m_loanTabGrid, LoanTabSql(), asset);
+    QString (*query)() = nullptr;
+    if (GridObject* grid = gridOfTab(caption, &query)) {
+        if (grid == &m_loanTabGrid)
+            m_loanTabGrid.clear();
+        // 验收管理 keeps no records: its grid stays empty and the panel closed.
+        hasRows = query && fillTabGrid(*grid, query(), asset);
     } else if (caption == u"图片信息") {
         LoadAssetPictureList(ui.超级列表框_图片信息, m_pictureImages, asset);
         hasRows = ui.超级列表框_图片信息->count() > 0;
@@ -187,7 +184,6 @@ void AssetMainWindow::refreshAssetTab(int index)
         LoadAssetDocumentList(ui.超级列表框_文档信息, m_documentImages, asset);
         hasRows = ui.超级列表框_文档信息->count() > 0;
     }
-    // 验收管理 keeps no records: its grid stays empty and the panel closed.
     setTabPanelHeight(hasRows ? kTabPanelOpen : kTabPanelClosed);
 }
 
@@ -224,7 +220,7 @@ void AssetMainWindow::addCustomItem()
 void AssetMainWindow::saveItemTab(GridObject& grid, bool (*save)(ConnectionObject&, const QString&, const GridObject&),
                                   const QString& failure)
 {
-    const QString asset = tabAssetNumber();
+    const QString asset = selectedAssetNumber();
     if (asset.isEmpty() || !CheckPermission(QStringLiteral("24")))
         return;
     if (!RunTransaction(gConnection, [&] { return save(gConnection, asset, grid); })) {

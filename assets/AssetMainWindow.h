@@ -123,8 +123,9 @@ private:
     void createTabGrids();
     // Sets the tab panel's height and lays the window out when it changed.
     void setTabPanelHeight(int height);
-    // 资产编号 of the list's selected row; empty without one.
-    QString tabAssetNumber() const;
+    // The grid of a grid tab, with its query (none for a tab never filled);
+    // null for the other tabs.
+    GridObject* gridOfTab(const QString& caption, QString (**query)() = nullptr);
     // Fills a grid tab from its query for the asset; whether it has rows.
     bool fillTabGrid(GridObject& grid, const QString& sql, const QString& asset);
     void addPickedAccessories();

@@ -8,6 +8,7 @@
 #include "platform/data/SqlDialect.h"
 #include "masterdata/PickerRequest.h"
 
+#include <QCalendarWidget>
 #include <QDateEdit>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -31,15 +32,15 @@ protected:
         // asset, one without, and an item of the asset alone.
         const QString accessory = QStringLiteral(
             "INSERT INTO 附属设备 (编号, 主资产编号, 物品编号, 入帐日期, 数量, 单价, 备注, 过保日期) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
-        run(accessory, {"FSZC0000000001", kAsset, "BG13000004", QDate(2024, 3, 1), 2, 2.5, "蓝色", QDate(2026, 3, 1)});
-        run(accessory, {"FSZC0000000002", kAsset, "GONE", QVariant(), 1, 1, QVariant(), QVariant()});
-        run(accessory, {"FSZC0000000003", "GDZC2024000002", "13000006", QVariant(), 1, 79, QVariant(), QVariant()});
-        run(QStringLiteral("INSERT INTO 全局定义 (编号, 名称) VALUES ('QJ01', '保管人'), ('QJ02', '资产标签')"));
+        run(accessory, {"FSZC9000000001", kAsset, "BG13000004", QDate(2024, 3, 1), 2, 2.5, "蓝色", QDate(2026, 3, 1)});
+        run(accessory, {"FSZC9000000002", kAsset, "GONE", QVariant(), 1, 1, QVariant(), QVariant()});
+        run(accessory, {"FSZC9000000003", "GDZC2024000002", "13000006", QVariant(), 1, 79, QVariant(), QVariant()});
+        run(QStringLiteral("INSERT INTO 全局定义 (编号, 名称) VALUES ('QJ91', '保管人'), ('QJ92', '资产标签')"));
         const QString custom =
             QStringLiteral("INSERT INTO 自定数据 (资产编号, 自定编号, 自定名称, 自定数据) VALUES (?, ?, ?, ?)");
-        run(custom, {kAsset, "QJ01", "旧名", "张三"});
-        run(custom, {kAsset, "ZDY0000001", "颜色", "黑"});
-        run(custom, {"GDZC2024000002", "ZDY0000002", "尺寸", "大"});
+        run(custom, {kAsset, "QJ91", "旧名", "张三"});
+        run(custom, {kAsset, "ZDY9000001", "颜色", "黑"});
+        run(custom, {"GDZC2024000002", "ZDY9000002", "尺寸", "大"});
     }
 
     void load(GridObject& grid, const QString& sql, const QString& asset = kAsset)
@@ -119,7 +120,7 @@ TEST_F(AssetItemsTest, TheAccessoryListShowsTheAssetsAccessoriesWithPlainMoneyAn
     for (int c = 0; c < accessories.cols(); ++c)
         headers << accessories.textMatrix(0, c);
     EXPECT_EQ(headers, (QStringList{"编号", "物品编号", "名称", "规格", "单位", "单价", "数量", "入帐日期", "过保日期", "备注"}));
-    EXPECT_EQ(accessories.textMatrix(1, AccessoryNumberCol), QStringLiteral("FSZC0000000001"));
+    EXPECT_EQ(accessories.textMatrix(1, AccessoryNumberCol), QStringLiteral("FSZC9000000001"));
     EXPECT_EQ(accessories.textMatrix(1, AccessoryNameCol), QStringLiteral("签字笔"));
     EXPECT_EQ(accessories.textMatrix(1, AccessoryBookedCol), QStringLiteral("2024-03-01"));
     EXPECT_EQ(accessories.textDisplay(1, AccessoryPriceCol), QStringLiteral("2.5"));
@@ -158,7 +159,7 @@ TEST_F(AssetItemsTest, TheCustomListShowsEveryGlobalFieldOnceAndTheAssetsOwnItem
         lines << QStringList{custom.textMatrix(r, 0), custom.textMatrix(r, 1), custom.textMatrix(r, 2),
                              custom.textMatrix(r, 3)}
                      .join(QLatin1Char('|'));
-    EXPECT_EQ(lines, (QStringList{"QJ01|保管人|张三|2", "QJ02|资产标签||1", "ZDY0000001|颜色|黑|1"}));
+    EXPECT_EQ(lines, (QStringList{"QJ91|保管人|张三|2", "QJ92|资产标签||1", "ZDY9000001|颜色|黑|1"}));
     EXPECT_TRUE(custom.colHidden(CustomNumberCol));
     EXPECT_TRUE(custom.colHidden(CustomSourcesCol));
 
@@ -180,7 +181,7 @@ TEST_F(AssetItemsTest, AnEditMarksAStoredRowModifiedAndLeavesAnAddedRowAdded)
 
     SetUpCustomGrid(custom);
     load(custom, CustomItemListSql());
-    AppendCustomItemRow(custom, QStringLiteral("ZDY0000009"), QStringLiteral("新项"), QString());
+    AppendCustomItemRow(custom, QStringLiteral("ZDY9000009"), QStringLiteral("新项"), QString());
     for (int r = 1; r < custom.rows(); ++r)
         edit(custom, r, CustomContentCol, QStringLiteral("值"));
     EXPECT_EQ(custom.rowData(1).toInt(), RowModified);
@@ -235,7 +236,7 @@ TEST_F(AssetItemsTest, SavingAccessoriesInsertsUpdatesAndDeletesWithBoundValues)
     EXPECT_EQ(storedAccessory(mouse), QStringLiteral("13000006|2024-05-06|4|79|NULL|NULL"));
     EXPECT_EQ(storedAccessory(keyboard), QStringLiteral("13000007|NULL|0|0|O'Brien,,''|NULL"));
     EXPECT_EQ(storedAccessory(stapler), QString());
-    EXPECT_EQ(storedAccessory(QStringLiteral("FSZC0000000001")), QStringLiteral("BG13000004|2024-03-01|0|0|蓝色|NULL"));
+    EXPECT_EQ(storedAccessory(QStringLiteral("FSZC9000000001")), QStringLiteral("BG13000004|2024-03-01|0|0|蓝色|NULL"));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) AS n FROM 附属设备 WHERE 主资产编号 = ?"), {kAsset}), 4);
     // The marks stay as they were.
     EXPECT_EQ(accessories.rowData(2).toInt(), RowAdded);
@@ -247,8 +248,8 @@ TEST_F(AssetItemsTest, SavingAccessoriesInsertsUpdatesAndDeletesWithBoundValues)
     MarkAccessoryRowDeleted(accessories, 1);
     EXPECT_TRUE(accessories.rowHidden(1));
     ASSERT_TRUE(saveAccessories(accessories));
-    EXPECT_EQ(storedAccessory(QStringLiteral("FSZC0000000001")), QString());
-    EXPECT_EQ(storedAccessory(QStringLiteral("FSZC0000000003")), QStringLiteral("13000006|NULL|1|79|NULL|NULL"));
+    EXPECT_EQ(storedAccessory(QStringLiteral("FSZC9000000001")), QString());
+    EXPECT_EQ(storedAccessory(QStringLiteral("FSZC9000000003")), QStringLiteral("13000006|NULL|1|79|NULL|NULL"));
 }
 
 TEST_F(AssetItemsTest, ADateThatIsNoDateFailsBeforeAnythingIsWritten)
@@ -276,7 +277,7 @@ TEST_F(AssetItemsTest, AFailingStatementStopsTheSaveAndTheCallerRollsBack)
     ASSERT_TRUE(AppendPickedAccessory(accessories, {"13000007", "键盘", "K120", "个", "99", "苏州", "", "", ""}));
     EXPECT_FALSE(saveAccessories(accessories));
     EXPECT_TRUE(gConnection.firstErrorText().contains(QStringLiteral("拒绝写入")));
-    EXPECT_EQ(storedAccessory(QStringLiteral("FSZC0000000001")), QStringLiteral("BG13000004|2024-03-01|2|2.5|蓝色|2026-03-01"));
+    EXPECT_EQ(storedAccessory(QStringLiteral("FSZC9000000001")), QStringLiteral("BG13000004|2024-03-01|2|2.5|蓝色|2026-03-01"));
     EXPECT_EQ(accessories.rowData(1).toInt(), RowModified);
 }
 
@@ -284,45 +285,45 @@ TEST_F(AssetItemsTest, SavingCustomItemsFollowsEachRowsMark)
 {
     SetUpCustomGrid(custom);
     load(custom, CustomItemListSql());
-    const int keeper = rowOfText(custom, CustomNumberCol, QStringLiteral("QJ01"));
-    const int label = rowOfText(custom, CustomNumberCol, QStringLiteral("QJ02"));
-    const int colour = rowOfText(custom, CustomNumberCol, QStringLiteral("ZDY0000001"));
+    const int keeper = rowOfText(custom, CustomNumberCol, QStringLiteral("QJ91"));
+    const int label = rowOfText(custom, CustomNumberCol, QStringLiteral("QJ92"));
+    const int colour = rowOfText(custom, CustomNumberCol, QStringLiteral("ZDY9000001"));
     edit(custom, keeper, CustomContentCol, QString());           // stored value cleared: NULL
     edit(custom, label, CustomContentCol, QStringLiteral("A-7"));  // no value yet: inserted
     DeleteCustomItemRow(custom, colour);
     EXPECT_TRUE(custom.rowHidden(colour));
-    AppendCustomItemRow(custom, QStringLiteral("ZDY0000010"), QStringLiteral("产地'"), QString());
-    AppendCustomItemRow(custom, QStringLiteral("ZDY0000011"), QStringLiteral("临时"), QStringLiteral("x"));
+    AppendCustomItemRow(custom, QStringLiteral("ZDY9000010"), QStringLiteral("产地'"), QString());
+    AppendCustomItemRow(custom, QStringLiteral("ZDY9000011"), QStringLiteral("临时"), QStringLiteral("x"));
     DeleteCustomItemRow(custom, custom.rows() - 1);  // added, then dropped at once
-    EXPECT_EQ(rowOfText(custom, CustomNumberCol, QStringLiteral("ZDY0000011")), -1);
+    EXPECT_EQ(rowOfText(custom, CustomNumberCol, QStringLiteral("ZDY9000011")), -1);
 
     ASSERT_TRUE(saveCustom(custom)) << gConnection.firstErrorText().toStdString();
-    EXPECT_EQ(storedCustom(QStringLiteral("QJ01")), QStringLiteral("旧名|NULL"));
-    EXPECT_EQ(storedCustom(QStringLiteral("QJ02")), QStringLiteral("资产标签|A-7"));
-    EXPECT_EQ(storedCustom(QStringLiteral("ZDY0000001")), QStringLiteral("-"));
-    EXPECT_EQ(storedCustom(QStringLiteral("ZDY0000010")), QStringLiteral("产地'|NULL"));
-    EXPECT_EQ(storedCustom(QStringLiteral("ZDY0000011")), QStringLiteral("-"));
-    EXPECT_EQ(storedCustom(QStringLiteral("ZDY0000002"), QStringLiteral("GDZC2024000002")), QStringLiteral("尺寸|大"));
+    EXPECT_EQ(storedCustom(QStringLiteral("QJ91")), QStringLiteral("旧名|NULL"));
+    EXPECT_EQ(storedCustom(QStringLiteral("QJ92")), QStringLiteral("资产标签|A-7"));
+    EXPECT_EQ(storedCustom(QStringLiteral("ZDY9000001")), QStringLiteral("-"));
+    EXPECT_EQ(storedCustom(QStringLiteral("ZDY9000010")), QStringLiteral("产地'|NULL"));
+    EXPECT_EQ(storedCustom(QStringLiteral("ZDY9000011")), QStringLiteral("-"));
+    EXPECT_EQ(storedCustom(QStringLiteral("ZDY9000002"), QStringLiteral("GDZC2024000002")), QStringLiteral("尺寸|大"));
 
     // Saved, then edited again: the added item is now a stored one.
     MarkRowsUnchanged(custom);
-    EXPECT_EQ(rowOfText(custom, CustomNumberCol, QStringLiteral("ZDY0000001")), -1);
-    const int added = rowOfText(custom, CustomNumberCol, QStringLiteral("ZDY0000010"));
+    EXPECT_EQ(rowOfText(custom, CustomNumberCol, QStringLiteral("ZDY9000001")), -1);
+    const int added = rowOfText(custom, CustomNumberCol, QStringLiteral("ZDY9000010"));
     edit(custom, added, CustomContentCol, QStringLiteral("杭州"));
-    edit(custom, rowOfText(custom, CustomNumberCol, QStringLiteral("QJ02")), CustomContentCol, QString());
+    edit(custom, rowOfText(custom, CustomNumberCol, QStringLiteral("QJ92")), CustomContentCol, QString());
     ASSERT_TRUE(saveCustom(custom));
-    EXPECT_EQ(storedCustom(QStringLiteral("ZDY0000010")), QStringLiteral("产地'|杭州"));
-    EXPECT_EQ(storedCustom(QStringLiteral("QJ02")), QStringLiteral("资产标签|NULL"));
+    EXPECT_EQ(storedCustom(QStringLiteral("ZDY9000010")), QStringLiteral("产地'|杭州"));
+    EXPECT_EQ(storedCustom(QStringLiteral("QJ92")), QStringLiteral("资产标签|NULL"));
 }
 
 TEST_F(AssetItemsTest, AGlobalFieldInsertedOnEditKeepsAnEmptyContentAsText)
 {
     SetUpCustomGrid(custom);
     load(custom, CustomItemListSql());
-    const int label = rowOfText(custom, CustomNumberCol, QStringLiteral("QJ02"));
+    const int label = rowOfText(custom, CustomNumberCol, QStringLiteral("QJ92"));
     edit(custom, label, CustomContentCol, QString());
     ASSERT_TRUE(saveCustom(custom));
-    EXPECT_EQ(storedCustom(QStringLiteral("QJ02")), QStringLiteral("资产标签|"));
+    EXPECT_EQ(storedCustom(QStringLiteral("QJ92")), QStringLiteral("资产标签|"));
 }
 
 TEST_F(AssetItemsTest, TheDateBoxShowsOverADateCellAndWritesThePickedDate)
@@ -351,7 +352,11 @@ TEST_F(AssetItemsTest, TheDateBoxShowsOverADateCellAndWritesThePickedDate)
     const QRect cell = grid.cellRect(1, AccessoryWarrantyCol);
     EXPECT_EQ(box->pos(), grid.widget()->mapTo(host.window.get(), cell.topLeft()) + QPoint(1, 1));
 
+    // Typing changes the box alone; Enter takes its date.
     box->setDate(QDate(2027, 1, 31));
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_EQ(grid.textMatrix(1, AccessoryWarrantyCol), QStringLiteral("2026-03-01"));
+    gridtest::key(box, Qt::Key_Return);
     EXPECT_FALSE(box->isVisible());
     EXPECT_EQ(grid.textMatrix(1, AccessoryWarrantyCol), QStringLiteral("2027-01-31"));
     EXPECT_EQ(grid.rowData(1).toInt(), RowModified);

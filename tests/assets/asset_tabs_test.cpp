@@ -9,12 +9,14 @@
 #include "platform/data/SqlDialect.h"
 
 #include <QAction>
+#include <QBuffer>
+#include <QImage>
+#include <QCalendarWidget>
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSignalSpy>
 #include <QTabWidget>
 
 namespace {
@@ -37,15 +39,15 @@ protected:
             {QDate(2024, 4, 3)});
         const QString accessory = QStringLiteral(
             "INSERT INTO 附属设备 (编号, 主资产编号, 物品编号, 入帐日期, 数量, 单价, 备注, 过保日期) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
-        run(accessory, {"FSZC0000000001", kAsset, "BG13000004", QDate(2024, 3, 1), 2, 2.5, "蓝色", QVariant()});
-        run(accessory, {"FSZC0000000002", kAsset, "13000006", QVariant(), 1, 79, QVariant(), QVariant()});
+        run(accessory, {"FSZC9000000001", kAsset, "BG13000004", QDate(2024, 3, 1), 2, 2.5, "蓝色", QVariant()});
+        run(accessory, {"FSZC9000000002", kAsset, "13000006", QVariant(), 1, 79, QVariant(), QVariant()});
         run(QStringLiteral("INSERT INTO 资产借还信息 (编号, 资产编号, 借出日期, 借用人, 借出备注, 归还备注) VALUES "
                            "('ZCJY20240101001', ?, ?, '李四', '借用', '已还'), ('ZCJY20240102001', ?, ?, '王五', '借用', NULL)"),
             {kAsset, QDate(2024, 1, 1), kAsset, QDate(2024, 1, 2)});
         run(QStringLiteral("INSERT INTO 转移日志 (资产编号, 原使用人, 接收人员, 操作时间) VALUES (?, '李四', '王五', ?)"),
             {kAsset, QDateTime(QDate(2024, 2, 1), QTime(9, 30))});
-        run(QStringLiteral("INSERT INTO 全局定义 (编号, 名称) VALUES ('QJ01', '保管人')"));
-        run(QStringLiteral("INSERT INTO 自定数据 (资产编号, 自定编号, 自定名称, 自定数据) VALUES (?, 'ZDY0000001', '颜色', '黑')"),
+        run(QStringLiteral("INSERT INTO 全局定义 (编号, 名称) VALUES ('QJ91', '保管人')"));
+        run(QStringLiteral("INSERT INTO 自定数据 (资产编号, 自定编号, 自定名称, 自定数据) VALUES (?, 'ZDY9000001', '颜色', '黑')"),
             {kAsset});
 
         window = qobject_cast<AssetMainWindow*>(rt.openWindow(QStringLiteral("AssetMainWindow")));
@@ -163,6 +165,43 @@ TEST_F(AssetTabsTest, TheEmptyTabsAndNoSelectedAssetCloseThePanel)
     EXPECT_EQ(panelHeight(), 49);
 }
 
+TEST_F(AssetTabsTest, ThePictureAndDocumentTabsListTheAssetsFilesAndOpenThem)
+{
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(image.save(&buffer, "JPEG"));
+    run(QStringLiteral("INSERT INTO 图片信息 (图片编号, 资产编号, 图片说明, 图片数据) VALUES ('TP9000001', ?, '正面', ?)"),
+        {kAsset, jpeg});
+    run(QStringLiteral("INSERT INTO 文档信息 (编号, 名称, 资产编号, 文档) VALUES ('WD9000001', '说明书.txt', ?, ?)"),
+        {kAsset, QByteArray("manual")});
+
+    const struct {
+        const char* caption;
+        const char* list;
+        const char* text;
+        const char* opened;  // the end of the file handed to the desktop
+    } cases[] = {{"图片信息", "超级列表框_图片信息", "正面", ".jpg"}, {"文档管理", "超级列表框_文档信息", "说明书.txt", ".txt"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.caption);
+        auto* list = window->control<QListWidget>(QString::fromUtf8(c.list));
+        show(2, QString::fromUtf8(c.caption));
+        EXPECT_EQ(list->count(), 0);
+        EXPECT_EQ(panelHeight(), 49);
+        show(1, QString::fromUtf8(c.caption));
+        ASSERT_EQ(list->count(), 1);
+        EXPECT_EQ(list->item(0)->text(), QString::fromUtf8(c.text));
+        EXPECT_EQ(panelHeight(), 192);
+        driver.shellOpened.clear();
+        emit list->itemDoubleClicked(list->item(0));
+        ASSERT_EQ(driver.shellOpened.size(), 1);
+        EXPECT_TRUE(driver.shellOpened[0].endsWith(QString::fromUtf8(c.opened))) << driver.shellOpened[0].toStdString();
+    }
+    EXPECT_TRUE(driver.messages.empty());
+}
+
 TEST_F(AssetTabsTest, TheTabGridsHideTheirKeysAndShowPlainValues)
 {
     show(1, QStringLiteral("配件管理"));
@@ -239,11 +278,11 @@ TEST_F(AssetTabsTest, SavingTheAccessoryTabWritesEveryChangeAndClearsTheMarks)
     button(QStringLiteral("超级按钮7"))->click();
     EXPECT_EQ(driver.messageTexts(), QStringList{kSaved});
     EXPECT_EQ(driver.messages.back().style, MB_ICONINFORMATION);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT 数量 FROM 附属设备 WHERE 编号 = 'FSZC0000000001'")), QStringLiteral("0"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT 数量 FROM 附属设备 WHERE 编号 = 'FSZC9000000001'")), QStringLiteral("0"));
     EXPECT_EQ(scalar(QStringLiteral("SELECT ") + db.dialect().dateText(QStringLiteral("过保日期"))
-                     + QStringLiteral(" AS d FROM 附属设备 WHERE 编号 = 'FSZC0000000001'")),
+                     + QStringLiteral(" AS d FROM 附属设备 WHERE 编号 = 'FSZC9000000001'")),
               QStringLiteral("2027-02-03"));
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) AS n FROM 附属设备 WHERE 编号 = 'FSZC0000000002'")), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) AS n FROM 附属设备 WHERE 编号 = 'FSZC9000000002'")), 0);
     EXPECT_EQ(scalar(QStringLiteral("SELECT 主资产编号 FROM 附属设备 WHERE 编号 = ?"), {added}), kAsset);
     EXPECT_FALSE(gConnection.inTransaction());
     // The deleted row left the grid; the rest are as stored now.
@@ -297,7 +336,7 @@ TEST_F(AssetTabsTest, AFailedAccessorySaveIsRolledBackAndSaidAfterwards)
     EXPECT_EQ(driver.messages[0].style, MB_ICONWARNING);
     EXPECT_FALSE(gConnection.inTransaction());
     // Nothing of the attempt stays; the marks wait for the next try.
-    EXPECT_EQ(scalar(QStringLiteral("SELECT 备注 FROM 附属设备 WHERE 编号 = 'FSZC0000000001'")), QStringLiteral("蓝色"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT 备注 FROM 附属设备 WHERE 编号 = 'FSZC9000000001'")), QStringLiteral("蓝色"));
     EXPECT_EQ(accessories(), 2);
     EXPECT_EQ(acc.rowData(1).toInt(), RowModified);
     EXPECT_EQ(acc.rowData(2).toInt(), RowDeleted);
@@ -336,7 +375,7 @@ TEST_F(AssetTabsTest, CustomItemsAreAddedEditedAndSavedInPlace)
     driver.answerMessages({IDOK});
     button(QStringLiteral("超级按钮31"))->click();
     EXPECT_EQ(driver.messageTexts(), QStringList{kSaved});
-    EXPECT_EQ(scalar(QStringLiteral("SELECT 自定数据 FROM 自定数据 WHERE 资产编号 = ? AND 自定编号 = 'QJ01'"), {kBareAsset}),
+    EXPECT_EQ(scalar(QStringLiteral("SELECT 自定数据 FROM 自定数据 WHERE 资产编号 = ? AND 自定编号 = 'QJ91'"), {kBareAsset}),
               QStringLiteral("赵六"));
     EXPECT_EQ(scalar(QStringLiteral("SELECT 自定数据 FROM 自定数据 WHERE 资产编号 = ? AND 自定编号 = ?"), {kBareAsset, number}),
               QStringLiteral("SN-1"));
@@ -356,8 +395,8 @@ TEST_F(AssetTabsTest, AFailedCustomSaveIsRolledBackAndSaid)
     GridObject& custom = grid(QStringLiteral("自定义信息"));
     edit(custom, 1, CustomContentCol, QStringLiteral("赵六"));
     // Two items of one number: the second insert breaks the key.
-    AppendCustomItemRow(custom, QStringLiteral("ZDY0000050"), QStringLiteral("甲"), QStringLiteral("1"));
-    AppendCustomItemRow(custom, QStringLiteral("ZDY0000050"), QStringLiteral("乙"), QStringLiteral("2"));
+    AppendCustomItemRow(custom, QStringLiteral("ZDY9000050"), QStringLiteral("甲"), QStringLiteral("1"));
+    AppendCustomItemRow(custom, QStringLiteral("ZDY9000050"), QStringLiteral("乙"), QStringLiteral("2"));
     driver.answerMessages({IDOK});
     button(QStringLiteral("超级按钮31"))->click();
     ASSERT_EQ(driver.messages.size(), 1u);
@@ -391,20 +430,19 @@ TEST_F(AssetTabsTest, ThePrintButtonsPreviewTheirGridWithItsTitle)
     EXPECT_EQ(records, (QList<int>{1, 2, 2, 1, 2}));
 }
 
-TEST_F(AssetTabsTest, TheRepairTabsAddIsTheMenusRepairOpener)
+TEST_F(AssetTabsTest, TheRepairTabsAddOpensTheRepairForTheSelectedAsset)
 {
-    QAction* repair = nullptr;
-    for (QAction* a : window->form()->findChildren<QAction*>())
-        if (a->objectName() == QStringLiteral("Action_资产维修"))
-            repair = a;
-    ASSERT_NE(repair, nullptr);
-    QSignalSpy spy(repair, &QAction::triggered);
-    // Without right 18 the opener refuses; either way the menu's opener ran.
-    takeRight(QStringLiteral("18"));
-    driver.answerAll();
     show(1, QStringLiteral("维修管理"));
+    takeRight(QStringLiteral("18"));
+    driver.answerMessages({IDOK});
     button(QStringLiteral("超级按钮1"))->click();
-    EXPECT_EQ(spy.count(), 1);
+    EXPECT_EQ(driver.messageTexts(), QStringList{kNoPermissionMessage});
+    EXPECT_EQ(rt.handOver().assetNumber, QString());
+
+    run(QStringLiteral("UPDATE 员工信息 SET 权限 = 权限 || '$18' WHERE 编号 = '1000001'"));
+    driver.answerAll();  // the repair window may not be there yet
+    button(QStringLiteral("超级按钮1"))->click();
+    EXPECT_EQ(rt.handOver().assetNumber, kAsset);
 }
 
 TEST_F(AssetTabsTest, TheDateBoxEditsAnAccessoryDateInPlace)
@@ -419,7 +457,8 @@ TEST_F(AssetTabsTest, TheDateBoxEditsAnAccessoryDateInPlace)
     acc.showCell(2, AccessoryBookedCol);
     gridtest::doubleClick(acc.widget()->viewport(), gridtest::cellCenter(acc, 2, AccessoryBookedCol));
     ASSERT_TRUE(box->isVisible());
-    box->setDate(QDate(2024, 6, 30));
+    // A day clicked in the calendar.
+    emit box->calendarWidget()->clicked(QDate(2024, 6, 30));
     EXPECT_FALSE(box->isVisible());
     EXPECT_EQ(acc.textMatrix(2, AccessoryBookedCol), QStringLiteral("2024-06-30"));
     EXPECT_EQ(acc.rowData(2).toInt(), RowModified);
