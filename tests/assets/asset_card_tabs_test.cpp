@@ -487,6 +487,84 @@ TEST_F(AssetCardTabsTest, ClearingTheTabsStartsThemAfreshForTheNextAsset)
     EXPECT_EQ(itemTexts(documentList(w)), QStringList({QStringLiteral("a.txt")}));
 }
 
+// ---------------------------------------------------------------- the card's save
+
+class AssetCardSaveTabsTest : public AssetCardTabsTest {
+protected:
+    // A new card filled enough to be saved; null (test skipped) in a build
+    // without the card's main tab.
+    AssetCardWindow* newFilledCard()
+    {
+        AssetCardWindow* w = openCard();
+        if (!w || edit(w, "Edit_资产编号")->text().isEmpty())
+            return nullptr;
+        edit(w, "Edit_资产名称")->setProperty("tag", QStringLiteral("BG13000005"));
+        edit(w, "Edit_资产名称")->setText(QStringLiteral("订书机"));
+        edit(w, "Edit_数量")->setText(QStringLiteral("2"));
+        edit(w, "Edit_单价")->setText(QStringLiteral("18"));
+        edit(w, "Edit_使用部门")->setProperty("tag", QStringLiteral("30001"));
+        edit(w, "Edit_使用部门")->setText(QStringLiteral("仓储部"));
+        return w;
+    }
+    int assetRows() { return count(QStringLiteral("SELECT COUNT(*) FROM 固定资产")); }
+};
+
+TEST_F(AssetCardSaveTabsTest, TheCardSaveWritesItsDocumentsAndPictures)
+{
+    AssetCardWindow* w = newFilledCard();
+    if (!w)
+        GTEST_SKIP() << "the card's main tab is not in this build";
+    const QString number = edit(w, "Edit_资产编号")->text();
+    showTab(w, QStringLiteral("文档管理"));
+    driver.fileAnswers.push_back(file(QStringLiteral("发票.pdf"), "invoice"));
+    click(w, "超级按钮16");
+    showTab(w, QStringLiteral("图片信息"));
+    answerPictureWindow(file(QStringLiteral("a.png"), pictureBytes("PNG")), QStringLiteral("正面"), QString());
+    click(w, "超级按钮12");
+
+    driver.answerMessages({IDYES, IDOK});
+    click(w, "Button_保存");
+    EXPECT_EQ(driver.messages.back().text, QStringLiteral("固定资产保存成功。"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 文档信息 WHERE 资产编号 = ? AND 名称 = '发票.pdf'"), {number}), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 图片信息 WHERE 资产编号 = ? AND 图片说明 = '正面'"), {number}), 1);
+}
+
+TEST_F(AssetCardSaveTabsTest, AnUnreadableFileOrAFailingDocumentLeavesNothingSaved)
+{
+    for (const bool unreadable : {true, false}) {
+        SCOPED_TRACE(unreadable ? "unreadable file" : "failing insert");
+        AssetCardWindow* w = newFilledCard();
+        if (!w)
+            GTEST_SKIP() << "the card's main tab is not in this build";
+        showTab(w, QStringLiteral("图片信息"));
+        answerPictureWindow(file(QStringLiteral("a.png"), pictureBytes("PNG")), QStringLiteral("正面"), QString());
+        click(w, "超级按钮12");
+        showTab(w, QStringLiteral("文档管理"));
+        const QString path = file(unreadable ? QStringLiteral("gone.pdf") : QStringLiteral("refused.pdf"), "x");
+        driver.fileAnswers.push_back(path);
+        click(w, "超级按钮16");
+        if (unreadable)
+            ASSERT_TRUE(QFile::remove(path));
+        else
+            refuse(QStringLiteral("文档信息"), QStringLiteral("INSERT"), QStringLiteral("名称"), QStringLiteral("refused.pdf"));
+
+        driver.answerMessages({IDYES, IDOK});
+        click(w, "Button_保存");
+        const QString said = driver.messages.back().text;
+        EXPECT_TRUE(said.contains(unreadable ? QDir::toNativeSeparators(path) : QStringLiteral("拒绝写入")))
+            << said.toStdString();
+        EXPECT_EQ(assetRows(), 0);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 图片信息")), 0);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 文档信息")), 0);
+        // The card stays with what it holds, to be saved again.
+        EXPECT_FALSE(w->isClosed());
+        EXPECT_EQ(w->pendingDocuments().size(), 1);
+        EXPECT_EQ(w->pendingPictures().size(), 1);
+        w->close();
+        ProcessEvents();
+    }
+}
+
 // ---------------------------------------------------------------- accessories and custom items
 
 class AssetCardItemTabsTest : public AssetCardTabsTest {
