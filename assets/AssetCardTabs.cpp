@@ -94,6 +94,20 @@ std::optional<QString> pickDocumentFile()
     return path;
 }
 
+// Reads a tab's rows for the asset into its grid, no data row current;
+// false after the query's error was shown.
+bool loadItemGrid(GridObject& grid, RecordsetObject& recordset, const QString& sql, const QString& asset)
+{
+    recordset.setActiveConnection(gConnection);
+    if (!recordset.open(sql, {asset})) {
+        ShowQueryError(gConnection);
+        return false;
+    }
+    grid.setDataSource(recordset);
+    grid.setRow(0);
+    return true;
+}
+
 bool askYesNo(const QString& question)
 {
     return Runtime::instance().message(question, MB_YESNO | MB_ICONQUESTION) == IDYES;
@@ -144,30 +158,14 @@ void AssetCardWindow::setUpTabs()
 
 void AssetCardWindow::loadAccessories()
 {
-    if (m_accessoriesLoaded)
-        return;
-    m_accessoryRecordset.setActiveConnection(gConnection);
-    if (!m_accessoryRecordset.open(AccessoryListSql(), {m_assetNumber})) {
-        ShowQueryError(gConnection);
-        return;
-    }
-    m_accessoryGrid.setDataSource(m_accessoryRecordset);
-    m_accessoryGrid.setRow(0);
-    m_accessoriesLoaded = true;
+    if (!m_accessoriesLoaded)
+        m_accessoriesLoaded = loadItemGrid(m_accessoryGrid, m_accessoryRecordset, AccessoryListSql(), m_assetNumber);
 }
 
 void AssetCardWindow::loadCustomItems()
 {
-    if (m_customItemsLoaded)
-        return;
-    m_customRecordset.setActiveConnection(gConnection);
-    if (!m_customRecordset.open(CustomItemListSql(), {m_assetNumber})) {
-        ShowQueryError(gConnection);
-        return;
-    }
-    m_customGrid.setDataSource(m_customRecordset);
-    m_customGrid.setRow(0);
-    m_customItemsLoaded = true;
+    if (!m_customItemsLoaded)
+        m_customItemsLoaded = loadItemGrid(m_customGrid, m_customRecordset, CustomItemListSql(), m_assetNumber);
 }
 
 void AssetCardWindow::loadDocuments()

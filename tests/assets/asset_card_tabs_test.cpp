@@ -4,17 +4,11 @@
 // item buttons and the accessory date box.
 
 #include "assets/AssetCardWindow.h"
+#include "assets/AssetFileTestSupport.h"
 #include "assets/AssetItems.h"
-#include "masterdata/GoodsTestSupport.h"
 
-#include <QBuffer>
 #include <QCalendarWidget>
 #include <QDateEdit>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QImage>
-#include <QImageReader>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -23,24 +17,11 @@
 
 namespace {
 
-const QString kAsset = QStringLiteral("GDZC2026000001");
-
-QByteArray pictureBytes(const char* format, QColor color = Qt::blue)
-{
-    QImage image(QSize(30, 20), QImage::Format_RGB32);
-    image.fill(color);
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return buffer.data();
-}
+const QString kAsset = kTestAsset;
 
 bool isJpeg(const QByteArray& bytes)
 {
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    return QImageReader::imageFormat(&buffer) == "jpeg";
+    return imageFormatOf(bytes) == "jpeg";
 }
 
 QStringList itemTexts(const QListWidget* list)
@@ -70,7 +51,7 @@ void selectOnly(QListWidget* list, QListWidgetItem* item)
 
 } // namespace
 
-class AssetCardTabsTest : public GoodsTest {
+class AssetCardTabsTest : public AssetFilesFixture {
 protected:
     // The card of the asset (a new one without), first activated. The card
     // takes the asset from the hand-over and sets its tabs up when it is
@@ -117,28 +98,6 @@ protected:
     static void click(WindowBase* w, const char* name) { w->control<QPushButton>(QString::fromUtf8(name))->click(); }
     static QLineEdit* edit(WindowBase* w, const char* name) { return w->control<QLineEdit>(QString::fromUtf8(name)); }
 
-    QString file(const QString& name, const QByteArray& bytes)
-    {
-        const QString path = QDir(home).filePath(QStringLiteral("files/") + name);
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-        return path;
-    }
-
-    void storeDocument(const QString& number, const QString& name, const QByteArray& bytes, const QString& asset = kAsset)
-    {
-        run(QStringLiteral("INSERT INTO 文档信息 (编号, 名称, 资产编号, 文档) VALUES (?, ?, ?, ?)"),
-            {number, name, asset, QVariant(bytes)});
-    }
-    void storePicture(const QString& number, const QString& description, const QByteArray& bytes,
-                      const QString& asset = kAsset)
-    {
-        run(QStringLiteral("INSERT INTO 图片信息 (图片编号, 资产编号, 图片说明, 图片数据) VALUES (?, ?, ?, ?)"),
-            {number, asset, description, QVariant(bytes)});
-    }
-
     // The pending lists written as the card's save writes them.
     void savePending(AssetCardWindow* w)
     {
@@ -153,23 +112,6 @@ protected:
             FAIL() << db.firstErrorText().toStdString() << message.toStdString();
         }
         ASSERT_TRUE(db.commitTrans());
-    }
-
-    // "number:name:content" of the asset's rows, by number.
-    QStringList rows(const QString& sql)
-    {
-        RecordsetObject rs;
-        rs.setActiveConnection(db);
-        EXPECT_TRUE(rs.open(sql, {kAsset})) << db.firstErrorText().toStdString();
-        QStringList out;
-        for (rs.moveFirst(); !rs.eof(); rs.moveNext())
-            out << rs.text(0) + QLatin1Char(':') + rs.text(1) + QLatin1Char(':') +
-                       QString::fromUtf8(rs.value(2).toByteArray());
-        return out;
-    }
-    QStringList documents()
-    {
-        return rows(QStringLiteral("SELECT 编号, 名称, 文档 FROM 文档信息 WHERE 资产编号 = ? ORDER BY 编号"));
     }
 
     // A picture chosen and confirmed in the picture window.
@@ -346,7 +288,7 @@ TEST_F(AssetCardTabsTest, ADoubleClickOpensTheStoredDocument)
 
 TEST_F(AssetCardTabsTest, PictureChangesWaitInThePendingListUntilTheSave)
 {
-    const QByteArray front = pictureBytes("JPEG", Qt::red);
+    const QByteArray front = pictureBytes("JPEG", QSize(30, 20), Qt::red);
     storePicture(QStringLiteral("1200000001"), QStringLiteral("正面"), front);
     storePicture(QStringLiteral("1200000002"), QStringLiteral("背面"), pictureBytes("JPEG"));
     AssetCardWindow* w = openCard(kAsset);
@@ -368,7 +310,7 @@ TEST_F(AssetCardTabsTest, PictureChangesWaitInThePendingListUntilTheSave)
     EXPECT_EQ(itemTexts(list).last(), QStringLiteral("侧面"));
 
     selectOnly(list, list->item(2));
-    answerPictureWindow(file(QStringLiteral("side2.bmp"), pictureBytes("BMP", Qt::green)), QStringLiteral("侧面2"),
+    answerPictureWindow(file(QStringLiteral("side2.bmp"), pictureBytes("BMP", QSize(30, 20), Qt::green)), QStringLiteral("侧面2"),
                         QStringLiteral("侧面"));
     click(w, "超级按钮9");
     ASSERT_EQ(w->pendingPictures().size(), 1);
@@ -379,7 +321,7 @@ TEST_F(AssetCardTabsTest, PictureChangesWaitInThePendingListUntilTheSave)
 
     // A stored one replaced, another deleted.
     selectOnly(list, list->item(0));
-    answerPictureWindow(file(QStringLiteral("front.png"), pictureBytes("PNG", Qt::yellow)), QStringLiteral("正面新"),
+    answerPictureWindow(file(QStringLiteral("front.png"), pictureBytes("PNG", QSize(30, 20), Qt::yellow)), QStringLiteral("正面新"),
                         QStringLiteral("正面"));
     click(w, "超级按钮9");
     selectOnly(list, list->item(1));
@@ -393,7 +335,7 @@ TEST_F(AssetCardTabsTest, PictureChangesWaitInThePendingListUntilTheSave)
 
     savePending(w);
     const QStringList stored =
-        rows(QStringLiteral("SELECT 图片编号, 图片说明, 资产编号 FROM 图片信息 WHERE 资产编号 = ? ORDER BY 图片编号"));
+        rowTexts(QStringLiteral("SELECT 图片编号, 图片说明, 资产编号 FROM 图片信息 WHERE 资产编号 = ? ORDER BY 图片编号"));
     EXPECT_EQ(stored, QStringList({QStringLiteral("1200000001:正面新:") + kAsset, added.number + QStringLiteral(":侧面2:") + kAsset}));
     RecordsetObject rs;
     rs.setActiveConnection(db);
