@@ -99,6 +99,32 @@ bool askYesNo(const QString& question)
     return Runtime::instance().message(question, MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
+// Removes the selected item from the list when the user agrees; its
+// number. Nothing is asked without a selection.
+std::optional<QString> takeSelectedItem(QListWidget* list, const QString& question)
+{
+    QListWidgetItem* item = selectedItem(list);
+    if (!item || !askYesNo(question))
+        return std::nullopt;
+    const QString number = itemNumber(item);
+    delete item;
+    return number;
+}
+
+// Reads a tab's rows for the asset into its grid, no data row current;
+// false after the query's error was shown.
+bool loadItemGrid(GridObject& grid, RecordsetObject& recordset, const QString& sql, const QString& asset)
+{
+    recordset.setActiveConnection(gConnection);
+    if (!recordset.open(sql, {asset})) {
+        ShowQueryError(gConnection);
+        return false;
+    }
+    grid.setDataSource(recordset);
+    grid.setRow(0);
+    return true;
+}
+
 } // namespace
 
 void AssetCardWindow::setUpTabs()
@@ -144,30 +170,14 @@ void AssetCardWindow::setUpTabs()
 
 void AssetCardWindow::loadAccessories()
 {
-    if (m_accessoriesLoaded)
-        return;
-    m_accessoryRecordset.setActiveConnection(gConnection);
-    if (!m_accessoryRecordset.open(AccessoryListSql(), {m_assetNumber})) {
-        ShowQueryError(gConnection);
-        return;
-    }
-    m_accessoryGrid.setDataSource(m_accessoryRecordset);
-    m_accessoryGrid.setRow(0);
-    m_accessoriesLoaded = true;
+    if (!m_accessoriesLoaded)
+        m_accessoriesLoaded = loadItemGrid(m_accessoryGrid, m_accessoryRecordset, AccessoryListSql(), m_assetNumber);
 }
 
 void AssetCardWindow::loadCustomItems()
 {
-    if (m_customItemsLoaded)
-        return;
-    m_customRecordset.setActiveConnection(gConnection);
-    if (!m_customRecordset.open(CustomItemListSql(), {m_assetNumber})) {
-        ShowQueryError(gConnection);
-        return;
-    }
-    m_customGrid.setDataSource(m_customRecordset);
-    m_customGrid.setRow(0);
-    m_customItemsLoaded = true;
+    if (!m_customItemsLoaded)
+        m_customItemsLoaded = loadItemGrid(m_customGrid, m_customRecordset, CustomItemListSql(), m_assetNumber);
 }
 
 void AssetCardWindow::loadDocuments()
@@ -360,11 +370,10 @@ void AssetCardWindow::replaceDocument()
 
 void AssetCardWindow::removeDocument()
 {
-    QListWidgetItem* item = selectedItem(ui.超级列表框_文档信息);
-    if (!item || !askYesNo(QStringLiteral("是否删除选中的文档?")))
+    const std::optional<QString> taken = takeSelectedItem(ui.超级列表框_文档信息, QStringLiteral("是否删除选中的文档?"));
+    if (!taken)
         return;
-    const QString number = itemNumber(item);
-    delete item;
+    const QString number = *taken;
     // Waiting changes of the document go with it (their files are no longer
     // needed); one that was never stored leaves nothing to delete.
     bool neverStored = false;
@@ -452,11 +461,10 @@ void AssetCardWindow::storePendingPicture(const QByteArray& jpeg, const QString&
 
 void AssetCardWindow::deletePicture()
 {
-    QListWidgetItem* item = selectedItem(ui.超级列表框_图片信息);
-    if (!item || !askYesNo(QStringLiteral("是否删除选中的图片?")))
+    const std::optional<QString> taken = takeSelectedItem(ui.超级列表框_图片信息, QStringLiteral("是否删除选中的图片?"));
+    if (!taken)
         return;
-    const QString number = itemNumber(item);
-    delete item;
+    const QString number = *taken;
     // A picture never stored just leaves the list.
     for (qsizetype i = 0; i < m_pendingPictures.size(); ++i) {
         if (m_pendingPictures.at(i).number == number && m_pendingPictures.at(i).state == PictureAdded) {

@@ -134,6 +134,26 @@ std::optional<QByteArray> readStoredBytes(const QString& sql, const QString& num
     return bytes;
 }
 
+// Fills a list view and its images (side x side) with one item per row of
+// the asset; false after the query's error was shown.
+bool fillAssetList(QListWidget* list, IconImageList& images, int side, const QString& sql, const QString& asset,
+                   const std::function<QListWidgetItem*(const RecordsetObject&)>& makeItem)
+{
+    images.AttachToListView(list, side, side);
+    RecordsetObject rs;
+    rs.setActiveConnection(gConnection);
+    if (!rs.open(sql, {asset})) {
+        ShowQueryError(gConnection);
+        return false;
+    }
+    list->clear();
+    images.RemoveAll();
+    for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+        list->addItem(makeItem(rs));
+    rs.close();
+    return true;
+}
+
 struct PictureStoreRequest {
     std::function<void(const QByteArray&, const QString&)> store;
     bool hasOpener = false;
@@ -275,23 +295,13 @@ bool SaveAssetDocuments(ConnectionObject& db, const QString& asset, const QList<
 
 bool LoadAssetDocumentList(QListWidget* list, IconImageList& icons, const QString& asset)
 {
-    icons.AttachToListView(list, 32, 32);
-    RecordsetObject rs;
-    rs.setActiveConnection(gConnection);
-    if (!rs.open(QStringLiteral("SELECT 编号, 名称 FROM 文档信息 WHERE 资产编号 = ? ORDER BY ID"), {asset})) {
-        ShowQueryError(gConnection);
-        return false;
-    }
-    list->clear();
-    icons.RemoveAll();
-    for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
-        const QString name = rs.text(QStringLiteral("名称"));
-        auto* item = new QListWidgetItem(icons.icon(icons.AddFileTypeIcon(name)), name);
-        item->setData(Qt::UserRole, rs.text(QStringLiteral("编号")));
-        list->addItem(item);
-    }
-    rs.close();
-    return true;
+    return fillAssetList(list, icons, 32, QStringLiteral("SELECT 编号, 名称 FROM 文档信息 WHERE 资产编号 = ? ORDER BY ID"),
+                         asset, [&icons](const RecordsetObject& rs) {
+                             const QString name = rs.text(QStringLiteral("名称"));
+                             auto* item = new QListWidgetItem(icons.icon(icons.AddFileTypeIcon(name)), name);
+                             item->setData(Qt::UserRole, rs.text(QStringLiteral("编号")));
+                             return item;
+                         });
 }
 
 void OpenAssetDocument(const QString& number)
@@ -348,24 +358,15 @@ bool SaveAssetPictures(ConnectionObject& db, const QString& asset, const QList<P
 
 bool LoadAssetPictureList(QListWidget* list, IconImageList& images, const QString& asset)
 {
-    images.AttachToListView(list, 100, 100);
-    RecordsetObject rs;
-    rs.setActiveConnection(gConnection);
-    if (!rs.open(QStringLiteral("SELECT 图片编号, 图片说明, 图片数据 FROM 图片信息 WHERE 资产编号 = ? ORDER BY ID"),
-                 {asset})) {
-        ShowQueryError(gConnection);
-        return false;
-    }
-    list->clear();
-    images.RemoveAll();
-    for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
-        const int image = images.AddPicture(rs.value(QStringLiteral("图片数据")).toByteArray());
-        auto* item = new QListWidgetItem(images.icon(image), rs.text(QStringLiteral("图片说明")));
-        item->setData(Qt::UserRole, rs.text(QStringLiteral("图片编号")));
-        list->addItem(item);
-    }
-    rs.close();
-    return true;
+    return fillAssetList(
+        list, images, 100,
+        QStringLiteral("SELECT 图片编号, 图片说明, 图片数据 FROM 图片信息 WHERE 资产编号 = ? ORDER BY ID"), asset,
+        [&images](const RecordsetObject& rs) {
+            const int image = images.AddPicture(rs.value(QStringLiteral("图片数据")).toByteArray());
+            auto* item = new QListWidgetItem(images.icon(image), rs.text(QStringLiteral("图片说明")));
+            item->setData(Qt::UserRole, rs.text(QStringLiteral("图片编号")));
+            return item;
+        });
 }
 
 void ViewAssetPicture(const QString& number)

@@ -4,17 +4,11 @@
 // item buttons and the accessory date box.
 
 #include "assets/AssetCardWindow.h"
+#include "assets/AssetFileTestSupport.h"
 #include "assets/AssetItems.h"
-#include "masterdata/GoodsTestSupport.h"
 
-#include <QBuffer>
 #include <QCalendarWidget>
 #include <QDateEdit>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QImage>
-#include <QImageReader>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -23,24 +17,11 @@
 
 namespace {
 
-const QString kAsset = QStringLiteral("GDZC2026000001");
-
-QByteArray pictureBytes(const char* format, QColor color = Qt::blue)
-{
-    QImage image(QSize(30, 20), QImage::Format_RGB32);
-    image.fill(color);
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return buffer.data();
-}
+const QString kAsset = kTestAsset;
 
 bool isJpeg(const QByteArray& bytes)
 {
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    return QImageReader::imageFormat(&buffer) == "jpeg";
+    return imageFormatOf(bytes) == "jpeg";
 }
 
 QStringList itemTexts(const QListWidget* list)
@@ -70,7 +51,7 @@ void selectOnly(QListWidget* list, QListWidgetItem* item)
 
 } // namespace
 
-class AssetCardTabsTest : public GoodsTest {
+class AssetCardTabsTest : public AssetFilesFixture {
 protected:
     // The card of the asset (a new one without), first activated. The card
     // takes the asset from the hand-over and sets its tabs up when it is
@@ -117,28 +98,6 @@ protected:
     static void click(WindowBase* w, const char* name) { w->control<QPushButton>(QString::fromUtf8(name))->click(); }
     static QLineEdit* edit(WindowBase* w, const char* name) { return w->control<QLineEdit>(QString::fromUtf8(name)); }
 
-    QString file(const QString& name, const QByteArray& bytes)
-    {
-        const QString path = QDir(home).filePath(QStringLiteral("files/") + name);
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-        return path;
-    }
-
-    void storeDocument(const QString& number, const QString& name, const QByteArray& bytes, const QString& asset = kAsset)
-    {
-        run(QStringLiteral("INSERT INTO 文档信息 (编号, 名称, 资产编号, 文档) VALUES (?, ?, ?, ?)"),
-            {number, name, asset, QVariant(bytes)});
-    }
-    void storePicture(const QString& number, const QString& description, const QByteArray& bytes,
-                      const QString& asset = kAsset)
-    {
-        run(QStringLiteral("INSERT INTO 图片信息 (图片编号, 资产编号, 图片说明, 图片数据) VALUES (?, ?, ?, ?)"),
-            {number, asset, description, QVariant(bytes)});
-    }
-
     // The pending lists written as the card's save writes them.
     void savePending(AssetCardWindow* w)
     {
@@ -153,23 +112,6 @@ protected:
             FAIL() << db.firstErrorText().toStdString() << message.toStdString();
         }
         ASSERT_TRUE(db.commitTrans());
-    }
-
-    // "number:name:content" of the asset's rows, by number.
-    QStringList rows(const QString& sql)
-    {
-        RecordsetObject rs;
-        rs.setActiveConnection(db);
-        EXPECT_TRUE(rs.open(sql, {kAsset})) << db.firstErrorText().toStdString();
-        QStringList out;
-        for (rs.moveFirst(); !rs.eof(); rs.moveNext())
-            out << rs.text(0) + QLatin1Char(':') + rs.text(1) + QLatin1Char(':') +
-                       QString::fromUtf8(rs.value(2).toByteArray());
-        return out;
-    }
-    QStringList documents()
-    {
-        return rows(QStringLiteral("SELECT 编号, 名称, 文档 FROM 文档信息 WHERE 资产编号 = ? ORDER BY 编号"));
     }
 
     // A picture chosen and confirmed in the picture window.
@@ -346,7 +288,7 @@ TEST_F(AssetCardTabsTest, ADoubleClickOpensTheStoredDocument)
 
 TEST_F(AssetCardTabsTest, PictureChangesWaitInThePendingListUntilTheSave)
 {
-    const QByteArray front = pictureBytes("JPEG", Qt::red);
+    const QByteArray front = pictureBytes("JPEG", QSize(30, 20), Qt::red);
     storePicture(QStringLiteral("1200000001"), QStringLiteral("正面"), front);
     storePicture(QStringLiteral("1200000002"), QStringLiteral("背面"), pictureBytes("JPEG"));
     AssetCardWindow* w = openCard(kAsset);
@@ -368,7 +310,7 @@ TEST_F(AssetCardTabsTest, PictureChangesWaitInThePendingListUntilTheSave)
     EXPECT_EQ(itemTexts(list).last(), QStringLiteral("侧面"));
 
     selectOnly(list, list->item(2));
-    answerPictureWindow(file(QStringLiteral("side2.bmp"), pictureBytes("BMP", Qt::green)), QStringLiteral("侧面2"),
+    answerPictureWindow(file(QStringLiteral("side2.bmp"), pictureBytes("BMP", QSize(30, 20), Qt::green)), QStringLiteral("侧面2"),
                         QStringLiteral("侧面"));
     click(w, "超级按钮9");
     ASSERT_EQ(w->pendingPictures().size(), 1);
@@ -379,7 +321,7 @@ TEST_F(AssetCardTabsTest, PictureChangesWaitInThePendingListUntilTheSave)
 
     // A stored one replaced, another deleted.
     selectOnly(list, list->item(0));
-    answerPictureWindow(file(QStringLiteral("front.png"), pictureBytes("PNG", Qt::yellow)), QStringLiteral("正面新"),
+    answerPictureWindow(file(QStringLiteral("front.png"), pictureBytes("PNG", QSize(30, 20), Qt::yellow)), QStringLiteral("正面新"),
                         QStringLiteral("正面"));
     click(w, "超级按钮9");
     selectOnly(list, list->item(1));
@@ -393,7 +335,7 @@ TEST_F(AssetCardTabsTest, PictureChangesWaitInThePendingListUntilTheSave)
 
     savePending(w);
     const QStringList stored =
-        rows(QStringLiteral("SELECT 图片编号, 图片说明, 资产编号 FROM 图片信息 WHERE 资产编号 = ? ORDER BY 图片编号"));
+        rowTexts(QStringLiteral("SELECT 图片编号, 图片说明, 资产编号 FROM 图片信息 WHERE 资产编号 = ? ORDER BY 图片编号"));
     EXPECT_EQ(stored, QStringList({QStringLiteral("1200000001:正面新:") + kAsset, added.number + QStringLiteral(":侧面2:") + kAsset}));
     RecordsetObject rs;
     rs.setActiveConnection(db);
@@ -485,6 +427,84 @@ TEST_F(AssetCardTabsTest, ClearingTheTabsStartsThemAfreshForTheNextAsset)
     driver.fileAnswers.push_back(file(QStringLiteral("a.txt"), "alpha"));
     click(w, "超级按钮16");
     EXPECT_EQ(itemTexts(documentList(w)), QStringList({QStringLiteral("a.txt")}));
+}
+
+// ---------------------------------------------------------------- the card's save
+
+class AssetCardSaveTabsTest : public AssetCardTabsTest {
+protected:
+    // A new card filled enough to be saved; null (test skipped) in a build
+    // without the card's main tab.
+    AssetCardWindow* newFilledCard()
+    {
+        AssetCardWindow* w = openCard();
+        if (!w || edit(w, "Edit_资产编号")->text().isEmpty())
+            return nullptr;
+        edit(w, "Edit_资产名称")->setProperty("tag", QStringLiteral("BG13000005"));
+        edit(w, "Edit_资产名称")->setText(QStringLiteral("订书机"));
+        edit(w, "Edit_数量")->setText(QStringLiteral("2"));
+        edit(w, "Edit_单价")->setText(QStringLiteral("18"));
+        edit(w, "Edit_使用部门")->setProperty("tag", QStringLiteral("30001"));
+        edit(w, "Edit_使用部门")->setText(QStringLiteral("仓储部"));
+        return w;
+    }
+    int assetRows() { return count(QStringLiteral("SELECT COUNT(*) FROM 固定资产")); }
+};
+
+TEST_F(AssetCardSaveTabsTest, TheCardSaveWritesItsDocumentsAndPictures)
+{
+    AssetCardWindow* w = newFilledCard();
+    if (!w)
+        GTEST_SKIP() << "the card's main tab is not in this build";
+    const QString number = edit(w, "Edit_资产编号")->text();
+    showTab(w, QStringLiteral("文档管理"));
+    driver.fileAnswers.push_back(file(QStringLiteral("发票.pdf"), "invoice"));
+    click(w, "超级按钮16");
+    showTab(w, QStringLiteral("图片信息"));
+    answerPictureWindow(file(QStringLiteral("a.png"), pictureBytes("PNG")), QStringLiteral("正面"), QString());
+    click(w, "超级按钮12");
+
+    driver.answerMessages({IDYES, IDOK});
+    click(w, "Button_保存");
+    EXPECT_EQ(driver.messages.back().text, QStringLiteral("固定资产保存成功。"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 文档信息 WHERE 资产编号 = ? AND 名称 = '发票.pdf'"), {number}), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 图片信息 WHERE 资产编号 = ? AND 图片说明 = '正面'"), {number}), 1);
+}
+
+TEST_F(AssetCardSaveTabsTest, AnUnreadableFileOrAFailingDocumentLeavesNothingSaved)
+{
+    for (const bool unreadable : {true, false}) {
+        SCOPED_TRACE(unreadable ? "unreadable file" : "failing insert");
+        AssetCardWindow* w = newFilledCard();
+        if (!w)
+            GTEST_SKIP() << "the card's main tab is not in this build";
+        showTab(w, QStringLiteral("图片信息"));
+        answerPictureWindow(file(QStringLiteral("a.png"), pictureBytes("PNG")), QStringLiteral("正面"), QString());
+        click(w, "超级按钮12");
+        showTab(w, QStringLiteral("文档管理"));
+        const QString path = file(unreadable ? QStringLiteral("gone.pdf") : QStringLiteral("refused.pdf"), "x");
+        driver.fileAnswers.push_back(path);
+        click(w, "超级按钮16");
+        if (unreadable)
+            ASSERT_TRUE(QFile::remove(path));
+        else
+            refuse(QStringLiteral("文档信息"), QStringLiteral("INSERT"), QStringLiteral("名称"), QStringLiteral("refused.pdf"));
+
+        driver.answerMessages({IDYES, IDOK});
+        click(w, "Button_保存");
+        const QString said = driver.messages.back().text;
+        EXPECT_TRUE(said.contains(unreadable ? QDir::toNativeSeparators(path) : QStringLiteral("拒绝写入")))
+            << said.toStdString();
+        EXPECT_EQ(assetRows(), 0);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 图片信息")), 0);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 文档信息")), 0);
+        // The card stays with what it holds, to be saved again.
+        EXPECT_FALSE(w->isClosed());
+        EXPECT_EQ(w->pendingDocuments().size(), 1);
+        EXPECT_EQ(w->pendingPictures().size(), 1);
+        w->close();
+        ProcessEvents();
+    }
 }
 
 // ---------------------------------------------------------------- accessories and custom items

@@ -3,40 +3,16 @@
 // re-encoding of pictures and the picture window.
 
 #include "assets/AssetFiles.h"
-#include "masterdata/GoodsTestSupport.h"
+#include "assets/AssetFileTestSupport.h"
 
-#include <QBuffer>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QImage>
-#include <QImageReader>
 #include <QImageWriter>
 #include <QLineEdit>
 #include <QPushButton>
 
 namespace {
 
-const QString kAsset = QStringLiteral("GDZC2026000001");
-const QString kOtherAsset = QStringLiteral("GDZC2026000002");
-
-QByteArray pictureBytes(const char* format, QSize size = QSize(40, 30), QColor color = Qt::red)
-{
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(color);
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return buffer.data();
-}
-
-QByteArray formatOf(const QByteArray& bytes)
-{
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    return QImageReader::imageFormat(&buffer);
-}
+const QString kAsset = kTestAsset;
+const QString kOtherAsset = kOtherTestAsset;
 
 PendingDocument document(const QString& number, const QString& name, const QString& path, PendingDocumentState state)
 {
@@ -48,59 +24,8 @@ PendingDocument document(const QString& number, const QString& name, const QStri
     return entry;
 }
 
-class AssetFilesTest : public GoodsTest {
+class AssetFilesTest : public AssetFilesFixture {
 protected:
-    // A file of the test's own folder with the bytes; its path.
-    QString file(const QString& name, const QByteArray& bytes)
-    {
-        const QString path = QDir(home).filePath(QStringLiteral("files/") + name);
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-        return path;
-    }
-
-    void storeDocument(const QString& number, const QString& name, const QByteArray& bytes,
-                       const QString& asset = kAsset)
-    {
-        run(QStringLiteral("INSERT INTO 文档信息 (编号, 名称, 资产编号, 文档) VALUES (?, ?, ?, ?)"),
-            {number, name, asset, QVariant(bytes)});
-    }
-    void storePicture(const QString& number, const QString& description, const QByteArray& bytes,
-                      const QString& asset = kAsset)
-    {
-        run(QStringLiteral("INSERT INTO 图片信息 (图片编号, 资产编号, 图片说明, 图片数据) VALUES (?, ?, ?, ?)"),
-            {number, asset, description, QVariant(bytes)});
-    }
-
-    // The rows of a table for an asset as "number:name:content", by number.
-    QStringList documents(const QString& asset = kAsset)
-    {
-        RecordsetObject rs;
-        rs.setActiveConnection(db);
-        EXPECT_TRUE(rs.open(QStringLiteral("SELECT 编号, 名称, 文档 FROM 文档信息 WHERE 资产编号 = ? ORDER BY 编号"),
-                            {asset}));
-        QStringList out;
-        for (rs.moveFirst(); !rs.eof(); rs.moveNext())
-            out << rs.text(0) + QLatin1Char(':') + rs.text(1) + QLatin1Char(':') +
-                       QString::fromUtf8(rs.value(2).toByteArray());
-        return out;
-    }
-    QStringList pictures(const QString& asset = kAsset)
-    {
-        RecordsetObject rs;
-        rs.setActiveConnection(db);
-        EXPECT_TRUE(rs.open(
-            QStringLiteral("SELECT 图片编号, 图片说明, 图片数据 FROM 图片信息 WHERE 资产编号 = ? ORDER BY 图片编号"),
-            {asset}));
-        QStringList out;
-        for (rs.moveFirst(); !rs.eof(); rs.moveNext())
-            out << rs.text(0) + QLatin1Char(':') + rs.text(1) + QLatin1Char(':') +
-                       QString::fromUtf8(rs.value(2).toByteArray());
-        return out;
-    }
-
     // The saver inside a transaction as the card runs it: committed when it
     // succeeded, rolled back otherwise.
     bool saveDocuments(QList<PendingDocument> pending, QString* message = nullptr)
@@ -414,7 +339,7 @@ TEST_F(AssetFilesTest, ReencodePictureWritesTheFormatOfItsType)
                                   (t.type == 2 && writable.contains("jpg")) || (t.type == 4 && writable.contains("tif"));
             EXPECT_EQ(ReencodePicture(source, t.type, &result), canWrite);
             if (canWrite) {
-                EXPECT_EQ(formatOf(result), QByteArray(t.format));
+                EXPECT_EQ(imageFormatOf(result), QByteArray(t.format));
                 EXPECT_EQ(QImage::fromData(result).size(), QSize(17, 9));
             }
         }
@@ -465,7 +390,7 @@ TEST_F(AssetPictureWindowTest, AddingStoresTheChosenPictureAsJpeg)
     });
     OpenAssetPictureWindow(1, QString(), store(), nullptr);
     ASSERT_EQ(stored.size(), 1u);
-    EXPECT_EQ(formatOf(stored[0].jpeg), QByteArray("jpeg"));
+    EXPECT_EQ(imageFormatOf(stored[0].jpeg), QByteArray("jpeg"));
     EXPECT_EQ(QImage::fromData(stored[0].jpeg).size(), QSize(60, 20));
     EXPECT_EQ(stored[0].description, QStringLiteral("正面"));
     EXPECT_EQ(driver.messageTexts(), QStringList({QStringLiteral("请确认操作,是否继续执行?")}));
@@ -487,7 +412,7 @@ TEST_F(AssetPictureWindowTest, ReplacingStartsWithTheDescription)
     });
     OpenAssetPictureWindow(0, QStringLiteral("旧说明"), store(), nullptr);
     ASSERT_EQ(stored.size(), 1u);
-    EXPECT_EQ(formatOf(stored[0].jpeg), QByteArray("jpeg"));
+    EXPECT_EQ(imageFormatOf(stored[0].jpeg), QByteArray("jpeg"));
     EXPECT_EQ(stored[0].description, QStringLiteral("旧说明"));
 }
 
