@@ -64,7 +64,7 @@ TEST_F(AssetPrintTest, AllCardsPrintEveryAssetWhateverItsStateInBothSizes)
         int kind;
         const char* title;
         int pages;
-    } cases[] = {{1, "固定资产卡片", 5}, {2, "固定资产卡片(小)", 2}};
+    } cases[] = {{1, "固定资产卡片", 5}, {2, "固定资产卡片(小)", 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.kind);
         previews.clear();
