@@ -30,6 +30,11 @@ GridColorRecord DefaultAssetListColors()
     return c;
 }
 
+GridColorRecord ReadAssetListColors()
+{
+    return LoadGridColorsFrom(configPath());
+}
+
 bool SaveAssetListColors(const GridColorRecord& colors)
 {
     const QString path = configPath();
@@ -81,8 +86,10 @@ void SetFixedColumns()
         if (!answered)
             return;
         entered = entered.trimmed();
-        if (entered.isEmpty())
+        if (entered.isEmpty()) {
+            n = 0;
             break;
+        }
         bool whole = false;
         n = entered.toInt(&whole);
         if (whole && n >= 0)

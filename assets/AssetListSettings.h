@@ -12,6 +12,8 @@
 // The list colours of a workstation without settings: red text on 0xFEF5FE
 // for assets awaiting review, 0xFFEEDD every second row, 0xACFFFF selected.
 GridColorRecord DefaultAssetListColors();
+// The four colours of config.dat (Config/Color), each over its default.
+GridColorRecord ReadAssetListColors();
 // Writes the four colours to Config/Color (FontColor, BackColor,
 // BackColorAlternate, BackColorSel, in this order, as decimal texts); false
 // when config.dat could not be written.

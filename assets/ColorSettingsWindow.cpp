@@ -1,8 +1,6 @@
 #include "assets/ColorSettingsWindow.h"
 
 #include "assets/AssetListSettings.h"
-#include "core/Settings.h"
-#include "platform/text/Paths.h"
 #include "platform/text/WinColor.h"
 
 WB_REGISTER_WINDOW(ColorSettingsWindow);
@@ -19,7 +17,7 @@ ColorSettingsWindow::ColorSettingsWindow() : WindowBase(QStringLiteral("ColorSet
 
 void ColorSettingsWindow::onCreate()
 {
-    showColors(LoadGridColorsFrom(ProgramPath(QStringLiteral("\\config.dat"))));
+    showColors(ReadAssetListColors());
     for (QPushButton* picker : {ui.Color_Font, ui.Color_BG, ui.Color_Alternate, ui.Color_Select})
         connect(picker, &QPushButton::clicked, this, [this, picker] { choose(picker); });
     connect(ui.按钮3, &QPushButton::clicked, this, &ColorSettingsWindow::restoreDefaults);

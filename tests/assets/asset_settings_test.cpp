@@ -321,6 +321,7 @@ TEST_F(AssetSettingsTest, FixedColumnsAreAskedForStoredAndFrozen)
         {"a number", {"3"}, "3", 3},
         {"zero releases the columns", {"0"}, "0", 0},
         {"an empty entry is 0", {""}, "0", 0},
+        {"an empty entry after a refused one is 0", {"-2", " "}, "0", 0},
         {"a text that is no whole number is asked again", {"zwei", "-1", "2"}, "2", 2},
         {"cancel changes nothing", {"<cancel>"}, "2", 2},
     };
