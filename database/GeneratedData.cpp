@@ -58,6 +58,12 @@ const char* const kPlaces[] = {"北京", "上海", "广东", "浙江", "江苏",
 const char* const kSurnames[] = {"王", "李", "张", "刘", "陈", "杨", "赵", "黄", "周", "吴", "徐", "孙", "马", "朱"};
 const char* const kPositions[] = {"仓管员", "采购员", "销售员", "会计", "出纳", "主管", "经理"};
 
+// A date and time bound as the data layer stores it. Kept in UTC so that
+// neither making it nor writing it as text asks the C library for the local
+// time zone, which it does for every local value (and a QDate is written as
+// a local midnight): that took much of the generator's time.
+QDateTime stamp(const QDate& date, const QTime& time = QTime(0, 0)) { return QDateTime(date, time, Qt::UTC); }
+
 QString makeName(Dice& dice, int minChars, int maxChars)
 {
     QString s;
@@ -344,12 +350,12 @@ bool generateDocuments(ConnectionObject& db, const GenerateOptions& o, Dice& dic
         const QString company = GeneratedCompanyCode(dice.below(o.companies));
         const QString warehouse = GeneratedWarehouseCode(dice.below(o.warehouses));
         const QString target = GeneratedWarehouseCode(dice.below(o.warehouses));
-        const QDateTime when(date, QTime(8, 0).addSecs(dice.below(10 * 3600)));
+        const QDateTime when = stamp(date, QTime(8, 0).addSecs(dice.below(10 * 3600)));
         const QVariant partner = o.partners > 0 && kind.sign != 0 && kind.sign != 2
                                      ? QVariant(GeneratedPartnerCode(dice.below(o.partners)))
                                      : QVariant();
         if (!headers.add({number, GeneratedStaffCode(dice.below(std::max(1, o.staff))), warehouse,
-                          kind.sign == 0 ? QVariant(target) : QVariant(), partner, QVariant(), when, date, kind.code,
+                          kind.sign == 0 ? QVariant(target) : QVariant(), partner, QVariant(), when, stamp(date), kind.code,
                           state, state == 0 ? QVariant(QStringLiteral("{%1$}").arg(GeneratedStaffCode(0))) : QVariant(),
                           QString::fromUtf8(kind.method), state == 0 ? QVariant(QStringLiteral("1")) : QVariant()}))
             return false;
@@ -543,7 +549,7 @@ bool generateAssets(ConnectionObject& db, const GenerateOptions& o, const std::v
     const QDate first(2019, 1, 1), last(2026, 12, 31);
     const int days = int(first.daysTo(last)) + 1;
     const auto capped = [&](const QDate& d) { return std::min(d, last); };
-    const auto at = [&](const QDate& d) { return QDateTime(d, QTime(8, 0).addSecs(dice.below(10 * 3600))); };
+    const auto at = [&](const QDate& d) { return stamp(d, QTime(8, 0).addSecs(dice.below(10 * 3600))); };
 
     // The staff of every department and company, by index into `staff`.
     std::vector<std::vector<int>> ofDepartment(o.departments), ofCompany(o.companies);
@@ -684,9 +690,10 @@ bool generateAssets(ConnectionObject& db, const GenerateOptions& o, const std::v
         if (!assets.add({number, GeneratedCompanyCode(company), state, registeredAt, codeOf(registrar), goods,
                          dice.pick(kAssetSpecs), makeName(dice, 2, 3) + dice.pick(kMakerKinds),
                          dice.pick(kPlaces) + makeName(dice, 2, 3) + dice.pick(kPartnerKinds),
-                         registered.addDays(-dice.between(30, 720)), quantity, price, total, usedBy,
+                         stamp(registered.addDays(-dice.between(30, 720))), quantity, price, total, usedBy,
                          GeneratedWarehouseCode(place), codeOf(user), QString::number(50001 + usage),
-                         QString::number(70001 + source), registered, registered.addYears(dice.between(1, 3)),
+                         QString::number(70001 + source), stamp(registered),
+                         stamp(registered.addYears(dice.between(1, 3))),
                          registeredAt, kUsefulYears[dice.below(int(std::size(kUsefulYears)))], method,
                          std::round(total * 5.0) / 100.0,
                          dice.below(10) == 0 ? QVariant(QStringLiteral("备注") + makeName(dice, 4, 8)) : QVariant(),
@@ -698,9 +705,9 @@ bool generateAssets(ConnectionObject& db, const GenerateOptions& o, const std::v
             const int count = dice.between(1, 3);
             for (int k = 0; k < count; ++k)
                 if (!accessories.add({QStringLiteral("FSZC%1").arg(++accessoryTail, 10, 10, QLatin1Char('0')), number,
-                                      goodsOf(), registered, double(dice.between(1, 4)), dice.money(10, 2000),
+                                      goodsOf(), stamp(registered), double(dice.between(1, 4)), dice.money(10, 2000),
                                       dice.below(5) == 0 ? QVariant(QStringLiteral("随机附带")) : QVariant(),
-                                      registered.addYears(1)}))
+                                      stamp(registered.addYears(1))}))
                     return false;
         }
 
@@ -737,7 +744,7 @@ bool generateAssets(ConnectionObject& db, const GenerateOptions& o, const std::v
             for (int k = 0; k < count; ++k) {
                 const QDate when = capped(registered.addDays(dice.between(60, 1000)));
                 const QString reason = dice.pick(kRepairReasons);
-                if (!repairs.add({number, when, reason, dice.money(50, 3000), reason + QStringLiteral("，已修复"),
+                if (!repairs.add({number, stamp(when), reason, dice.money(50, 3000), reason + QStringLiteral("，已修复"),
                                   user ? codeOf(user) : codeOf(anyone()), QVariant(), at(when), usedBy}))
                     return false;
             }
@@ -755,9 +762,9 @@ bool generateAssets(ConnectionObject& db, const GenerateOptions& o, const std::v
             const QDate back = lent.addDays(dice.between(3, 60));
             const bool returned = back <= last && dice.below(100) < 85;
             const QVariant approver = dice.below(2) == 0 ? QVariant(nameOf(anyone())) : QVariant();
-            if (!loans.add({loan, number, lent, usedByName, lender, approver, lent.addDays(dice.between(7, 60)),
+            if (!loans.add({loan, number, stamp(lent), usedByName, lender, approver, stamp(lent.addDays(dice.between(7, 60))),
                             departmentName(dice.below(o.departments)), 1.0, borrower, dice.pick(kLoanRemarks),
-                            returned ? QVariant(back) : QVariant(), returned ? QVariant(borrower) : QVariant(),
+                            returned ? QVariant(stamp(back)) : QVariant(), returned ? QVariant(borrower) : QVariant(),
                             returned ? QVariant(QStringLiteral("完好")) : QVariant(), returned ? 1.0 : 0.0,
                             returned ? 1 : 0}))
                 return false;
@@ -765,7 +772,7 @@ bool generateAssets(ConnectionObject& db, const GenerateOptions& o, const std::v
                 const QString returnPrefix = QStringLiteral("ZCGH") + back.toString(QStringLiteral("yyyyMMdd"));
                 if (!returns.add({returnPrefix + QStringLiteral("%1").arg(nextTail(QStringLiteral("归还编号"), returnPrefix),
                                                                           3, 10, QLatin1Char('0')),
-                                  loan, number, 1.0, borrower, lender, nameOf(anyone()), back, at(back),
+                                  loan, number, 1.0, borrower, lender, nameOf(anyone()), stamp(back), at(back),
                                   QVariant()}))
                     return false;
             }
@@ -775,7 +782,7 @@ bool generateAssets(ConnectionObject& db, const GenerateOptions& o, const std::v
         // in from the goods below.
         if (state == 3) {
             const QDate when = capped(registered.addDays(dice.between(365, 2500)));
-            if (!clearings.add({number, nameOf(anyone()), when, at(when), dice.pick(kClearingWays),
+            if (!clearings.add({number, nameOf(anyone()), stamp(when), at(when), dice.pick(kClearingWays),
                                 dice.pick(kClearingReasons), nameOf(anyone())}))
                 return false;
         } else if (state == 2) {
