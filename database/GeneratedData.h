@@ -3,7 +3,8 @@
 // warehouse's size: goods in a tree of categories, packages with their
 // contents, stock batches, partners in groups, companies with a tree of
 // departments, warehouses, staff placed in departments with rights and
-// grants, and the small base lists.
+// grants, the small base lists, stock documents with approval flows, and
+// fixed assets with their accessories, custom items, logs and view grants.
 //
 // The same options always give the same rows (a fixed pseudo-random
 // sequence, no clock), on either engine. Everything goes in through
