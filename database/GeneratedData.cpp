@@ -1,5 +1,7 @@
 #include "database/GeneratedData.h"
 
+#include "database/Schema.h"
+#include "platform/data/SqlDialect.h"
 #include "platform/text/Md5Digest.h"
 
 #include <QDateTime>
@@ -846,10 +848,61 @@ QString GeneratedDepartmentParent(const GenerateOptions& o, int index)
     return GeneratedDepartmentCode((index - companies) / 2);
 }
 
+namespace {
+
+// Rows of one array-bound statement on PostgreSQL.
+constexpr int kArrayRowsPerStatement = 5000;
+
+// The value as an element of a PostgreSQL array literal: NULL bare, every
+// other value double-quoted with its quotes and backslashes escaped.
+void appendArrayElement(QString& array, const QVariant& value, const SqlDialect& dialect)
+{
+    if (array.size() > 1)
+        array += QLatin1Char(',');
+    const QVariant bound = dialect.bindValue(value);
+    if (bound.isNull()) {
+        array += QLatin1String("NULL");
+        return;
+    }
+    QString text = bound.toString();
+    text.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('"'), QLatin1String("\\\""));
+    array += QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+// "INSERT INTO t (a, b) SELECT * FROM unnest(?::text[], ?::int[])" for the
+// columns of a schema table; empty when a column is not in the schema.
+QString arrayStatement(const SqlDialect& dialect, const QString& table, const QStringList& columns)
+{
+    const TableDef* def = FindTable(table);
+    if (!def)
+        return QString();
+    QStringList arrays;
+    for (const QString& column : columns) {
+        const auto found = std::find_if(def->columns.begin(), def->columns.end(), [&](const ColumnDef& c) {
+            return c.name.compare(column, Qt::CaseInsensitive) == 0;
+        });
+        if (found == def->columns.end() || found->type == ColType::Identity || found->type == ColType::Blob)
+            return QString();
+        arrays << QStringLiteral("?::%1[]").arg(dialect.columnType(found->type));
+    }
+    return QStringLiteral("INSERT INTO %1 (%2) SELECT * FROM unnest(%3)")
+        .arg(table, columns.join(QLatin1Char(',')), arrays.join(QLatin1Char(',')));
+}
+
+}  // namespace
+
 BulkInserter::BulkInserter(ConnectionObject& connection, const QString& table, const QStringList& columns)
     : m_connection(connection), m_table(table), m_columns(columns),
       m_rowsPerStatement(std::max(1, kValuesPerStatement / int(std::max<qsizetype>(1, columns.size()))))
 {
+    if (connection.dialect().name() == QLatin1String("postgres"))
+        m_fullStatement = arrayStatement(connection.dialect(), table, columns);
+    m_arrays = !m_fullStatement.isEmpty();
+    if (m_arrays) {
+        m_rowsPerStatement = kArrayRowsPerStatement;
+        m_elements.assign(size_t(columns.size()), QStringLiteral("{"));
+        return;
+    }
     m_fullStatement = insertStatement(table, columns, m_rowsPerStatement);
     m_values.reserve(m_rowsPerStatement * columns.size());
 }
@@ -861,20 +914,33 @@ bool BulkInserter::add(const QVariantList& row)
                                       .arg(m_table).arg(row.size()).arg(m_columns.size()));
         return false;
     }
-    m_values += row;
+    if (m_arrays) {
+        for (qsizetype i = 0; i < row.size(); ++i)
+            appendArrayElement(m_elements[size_t(i)], row.at(i), m_connection.dialect());
+    } else {
+        m_values += row;
+    }
     if (++m_rows < m_rowsPerStatement)
         return true;
-    const bool ok = m_connection.execute(m_fullStatement, m_values);
-    m_values.clear();
-    m_rows = 0;
-    return ok;
+    return write(m_fullStatement);
 }
 
 bool BulkInserter::flush()
 {
     if (m_rows == 0)
         return true;
-    const bool ok = m_connection.execute(insertStatement(m_table, m_columns, m_rows), m_values);
+    return write(m_arrays ? m_fullStatement : insertStatement(m_table, m_columns, m_rows));
+}
+
+bool BulkInserter::write(const QString& statement)
+{
+    if (m_arrays) {
+        for (QString& array : m_elements) {
+            m_values << QVariant(array + QLatin1Char('}'));
+            array = QStringLiteral("{");
+        }
+    }
+    const bool ok = m_connection.execute(statement, m_values);
     m_values.clear();
     m_rows = 0;
     return ok;

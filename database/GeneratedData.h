@@ -17,6 +17,8 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <vector>
+
 struct GenerateOptions {
     int goods = 100000;    // goods items (级别 1), plus one category for every 1000
     int batches = 200000;  // rows of 库存信息
@@ -83,7 +85,10 @@ int GeneratedGlobalFieldCount();
 bool GenerateData(ConnectionObject& connection, const GenerateOptions& options, QString* error = nullptr);
 
 // Rows inserted in groups: one INSERT with many VALUES tuples, which both
-// engines take far faster than one statement a row. Values are bound.
+// engines take far faster than one statement a row. Values are bound. On
+// PostgreSQL, for a table of the schema, each column's values go as one
+// bound array (INSERT ... SELECT FROM unnest): the server spends far less
+// on an array element than on a parameter of a VALUES list.
 class BulkInserter {
 public:
     BulkInserter(ConnectionObject& connection, const QString& table, const QStringList& columns);
@@ -94,6 +99,8 @@ public:
     bool flush();
 
 private:
+    bool write(const QString& statement);
+
     ConnectionObject& m_connection;
     QString m_table;
     QStringList m_columns;
@@ -101,4 +108,8 @@ private:
     int m_rows = 0;
     int m_rowsPerStatement;
     QString m_fullStatement;
+    // PostgreSQL: one array a column (its elements in m_elements), bound
+    // as one value each and unnested by the server.
+    bool m_arrays = false;
+    std::vector<QString> m_elements;
 };
