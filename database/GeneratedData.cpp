@@ -1,5 +1,7 @@
 #include "database/GeneratedData.h"
 
+#include "database/Schema.h"
+#include "platform/data/SqlDialect.h"
 #include "platform/text/Md5Digest.h"
 
 #include <QDateTime>
@@ -57,6 +59,12 @@ const char* const kSpecs[] = {"500ml", "1L", "250g", "1kg", "5kg", "12支装", "
 const char* const kPlaces[] = {"北京", "上海", "广东", "浙江", "江苏", "山东", "四川", "湖北", "福建", "河南"};
 const char* const kSurnames[] = {"王", "李", "张", "刘", "陈", "杨", "赵", "黄", "周", "吴", "徐", "孙", "马", "朱"};
 const char* const kPositions[] = {"仓管员", "采购员", "销售员", "会计", "出纳", "主管", "经理"};
+
+// A date and time bound as the data layer stores it. Kept in UTC so that
+// neither making it nor writing it as text asks the C library for the local
+// time zone, which it does for every local value (and a QDate is written as
+// a local midnight): that took much of the generator's time.
+QDateTime stamp(const QDate& date, const QTime& time = QTime(0, 0)) { return QDateTime(date, time, Qt::UTC); }
 
 QString makeName(Dice& dice, int minChars, int maxChars)
 {
@@ -344,12 +352,12 @@ bool generateDocuments(ConnectionObject& db, const GenerateOptions& o, Dice& dic
         const QString company = GeneratedCompanyCode(dice.below(o.companies));
         const QString warehouse = GeneratedWarehouseCode(dice.below(o.warehouses));
         const QString target = GeneratedWarehouseCode(dice.below(o.warehouses));
-        const QDateTime when(date, QTime(8, 0).addSecs(dice.below(10 * 3600)));
+        const QDateTime when = stamp(date, QTime(8, 0).addSecs(dice.below(10 * 3600)));
         const QVariant partner = o.partners > 0 && kind.sign != 0 && kind.sign != 2
                                      ? QVariant(GeneratedPartnerCode(dice.below(o.partners)))
                                      : QVariant();
         if (!headers.add({number, GeneratedStaffCode(dice.below(std::max(1, o.staff))), warehouse,
-                          kind.sign == 0 ? QVariant(target) : QVariant(), partner, QVariant(), when, date, kind.code,
+                          kind.sign == 0 ? QVariant(target) : QVariant(), partner, QVariant(), when, stamp(date), kind.code,
                           state, state == 0 ? QVariant(QStringLiteral("{%1$}").arg(GeneratedStaffCode(0))) : QVariant(),
                           QString::fromUtf8(kind.method), state == 0 ? QVariant(QStringLiteral("1")) : QVariant()}))
             return false;
@@ -543,7 +551,7 @@ bool generateAssets(ConnectionObject& db, const GenerateOptions& o, const std::v
     const QDate first(2019, 1, 1), last(2026, 12, 31);
     const int days = int(first.daysTo(last)) + 1;
     const auto capped = [&](const QDate& d) { return std::min(d, last); };
-    const auto at = [&](const QDate& d) { return QDateTime(d, QTime(8, 0).addSecs(dice.below(10 * 3600))); };
+    const auto at = [&](const QDate& d) { return stamp(d, QTime(8, 0).addSecs(dice.below(10 * 3600))); };
 
     // The staff of every department and company, by index into `staff`.
     std::vector<std::vector<int>> ofDepartment(o.departments), ofCompany(o.companies);
@@ -684,9 +692,10 @@ bool generateAssets(ConnectionObject& db, const GenerateOptions& o, const std::v
         if (!assets.add({number, GeneratedCompanyCode(company), state, registeredAt, codeOf(registrar), goods,
                          dice.pick(kAssetSpecs), makeName(dice, 2, 3) + dice.pick(kMakerKinds),
                          dice.pick(kPlaces) + makeName(dice, 2, 3) + dice.pick(kPartnerKinds),
-                         registered.addDays(-dice.between(30, 720)), quantity, price, total, usedBy,
+                         stamp(registered.addDays(-dice.between(30, 720))), quantity, price, total, usedBy,
                          GeneratedWarehouseCode(place), codeOf(user), QString::number(50001 + usage),
-                         QString::number(70001 + source), registered, registered.addYears(dice.between(1, 3)),
+                         QString::number(70001 + source), stamp(registered),
+                         stamp(registered.addYears(dice.between(1, 3))),
                          registeredAt, kUsefulYears[dice.below(int(std::size(kUsefulYears)))], method,
                          std::round(total * 5.0) / 100.0,
                          dice.below(10) == 0 ? QVariant(QStringLiteral("备注") + makeName(dice, 4, 8)) : QVariant(),
@@ -698,9 +707,9 @@ bool generateAssets(ConnectionObject& db, const GenerateOptions& o, const std::v
             const int count = dice.between(1, 3);
             for (int k = 0; k < count; ++k)
                 if (!accessories.add({QStringLiteral("FSZC%1").arg(++accessoryTail, 10, 10, QLatin1Char('0')), number,
-                                      goodsOf(), registered, double(dice.between(1, 4)), dice.money(10, 2000),
+                                      goodsOf(), stamp(registered), double(dice.between(1, 4)), dice.money(10, 2000),
                                       dice.below(5) == 0 ? QVariant(QStringLiteral("随机附带")) : QVariant(),
-                                      registered.addYears(1)}))
+                                      stamp(registered.addYears(1))}))
                     return false;
         }
 
@@ -737,7 +746,7 @@ bool generateAssets(ConnectionObject& db, const GenerateOptions& o, const std::v
             for (int k = 0; k < count; ++k) {
                 const QDate when = capped(registered.addDays(dice.between(60, 1000)));
                 const QString reason = dice.pick(kRepairReasons);
-                if (!repairs.add({number, when, reason, dice.money(50, 3000), reason + QStringLiteral("，已修复"),
+                if (!repairs.add({number, stamp(when), reason, dice.money(50, 3000), reason + QStringLiteral("，已修复"),
                                   user ? codeOf(user) : codeOf(anyone()), QVariant(), at(when), usedBy}))
                     return false;
             }
@@ -755,9 +764,9 @@ bool generateAssets(ConnectionObject& db, const GenerateOptions& o, const std::v
             const QDate back = lent.addDays(dice.between(3, 60));
             const bool returned = back <= last && dice.below(100) < 85;
             const QVariant approver = dice.below(2) == 0 ? QVariant(nameOf(anyone())) : QVariant();
-            if (!loans.add({loan, number, lent, usedByName, lender, approver, lent.addDays(dice.between(7, 60)),
+            if (!loans.add({loan, number, stamp(lent), usedByName, lender, approver, stamp(lent.addDays(dice.between(7, 60))),
                             departmentName(dice.below(o.departments)), 1.0, borrower, dice.pick(kLoanRemarks),
-                            returned ? QVariant(back) : QVariant(), returned ? QVariant(borrower) : QVariant(),
+                            returned ? QVariant(stamp(back)) : QVariant(), returned ? QVariant(borrower) : QVariant(),
                             returned ? QVariant(QStringLiteral("完好")) : QVariant(), returned ? 1.0 : 0.0,
                             returned ? 1 : 0}))
                 return false;
@@ -765,7 +774,7 @@ bool generateAssets(ConnectionObject& db, const GenerateOptions& o, const std::v
                 const QString returnPrefix = QStringLiteral("ZCGH") + back.toString(QStringLiteral("yyyyMMdd"));
                 if (!returns.add({returnPrefix + QStringLiteral("%1").arg(nextTail(QStringLiteral("归还编号"), returnPrefix),
                                                                           3, 10, QLatin1Char('0')),
-                                  loan, number, 1.0, borrower, lender, nameOf(anyone()), back, at(back),
+                                  loan, number, 1.0, borrower, lender, nameOf(anyone()), stamp(back), at(back),
                                   QVariant()}))
                     return false;
             }
@@ -775,7 +784,7 @@ bool generateAssets(ConnectionObject& db, const GenerateOptions& o, const std::v
         // in from the goods below.
         if (state == 3) {
             const QDate when = capped(registered.addDays(dice.between(365, 2500)));
-            if (!clearings.add({number, nameOf(anyone()), when, at(when), dice.pick(kClearingWays),
+            if (!clearings.add({number, nameOf(anyone()), stamp(when), at(when), dice.pick(kClearingWays),
                                 dice.pick(kClearingReasons), nameOf(anyone())}))
                 return false;
         } else if (state == 2) {
@@ -839,10 +848,61 @@ QString GeneratedDepartmentParent(const GenerateOptions& o, int index)
     return GeneratedDepartmentCode((index - companies) / 2);
 }
 
+namespace {
+
+// Rows of one array-bound statement on PostgreSQL.
+constexpr int kArrayRowsPerStatement = 5000;
+
+// The value as an element of a PostgreSQL array literal: NULL bare, every
+// other value double-quoted with its quotes and backslashes escaped.
+void appendArrayElement(QString& array, const QVariant& value, const SqlDialect& dialect)
+{
+    if (array.size() > 1)
+        array += QLatin1Char(',');
+    const QVariant bound = dialect.bindValue(value);
+    if (bound.isNull()) {
+        array += QLatin1String("NULL");
+        return;
+    }
+    QString text = bound.toString();
+    text.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('"'), QLatin1String("\\\""));
+    array += QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+// "INSERT INTO t (a, b) SELECT * FROM unnest(?::text[], ?::int[])" for the
+// columns of a schema table; empty when a column is not in the schema.
+QString arrayStatement(const SqlDialect& dialect, const QString& table, const QStringList& columns)
+{
+    const TableDef* def = FindTable(table);
+    if (!def)
+        return QString();
+    QStringList arrays;
+    for (const QString& column : columns) {
+        const auto found = std::find_if(def->columns.begin(), def->columns.end(), [&](const ColumnDef& c) {
+            return c.name.compare(column, Qt::CaseInsensitive) == 0;
+        });
+        if (found == def->columns.end() || found->type == ColType::Identity || found->type == ColType::Blob)
+            return QString();
+        arrays << QStringLiteral("?::%1[]").arg(dialect.columnType(found->type));
+    }
+    return QStringLiteral("INSERT INTO %1 (%2) SELECT * FROM unnest(%3)")
+        .arg(table, columns.join(QLatin1Char(',')), arrays.join(QLatin1Char(',')));
+}
+
+}  // namespace
+
 BulkInserter::BulkInserter(ConnectionObject& connection, const QString& table, const QStringList& columns)
     : m_connection(connection), m_table(table), m_columns(columns),
       m_rowsPerStatement(std::max(1, kValuesPerStatement / int(std::max<qsizetype>(1, columns.size()))))
 {
+    if (connection.dialect().name() == QLatin1String("postgres"))
+        m_fullStatement = arrayStatement(connection.dialect(), table, columns);
+    m_arrays = !m_fullStatement.isEmpty();
+    if (m_arrays) {
+        m_rowsPerStatement = kArrayRowsPerStatement;
+        m_elements.assign(size_t(columns.size()), QStringLiteral("{"));
+        return;
+    }
     m_fullStatement = insertStatement(table, columns, m_rowsPerStatement);
     m_values.reserve(m_rowsPerStatement * columns.size());
 }
@@ -854,20 +914,33 @@ bool BulkInserter::add(const QVariantList& row)
                                       .arg(m_table).arg(row.size()).arg(m_columns.size()));
         return false;
     }
-    m_values += row;
+    if (m_arrays) {
+        for (qsizetype i = 0; i < row.size(); ++i)
+            appendArrayElement(m_elements[size_t(i)], row.at(i), m_connection.dialect());
+    } else {
+        m_values += row;
+    }
     if (++m_rows < m_rowsPerStatement)
         return true;
-    const bool ok = m_connection.execute(m_fullStatement, m_values);
-    m_values.clear();
-    m_rows = 0;
-    return ok;
+    return write(m_fullStatement);
 }
 
 bool BulkInserter::flush()
 {
     if (m_rows == 0)
         return true;
-    const bool ok = m_connection.execute(insertStatement(m_table, m_columns, m_rows), m_values);
+    return write(m_arrays ? m_fullStatement : insertStatement(m_table, m_columns, m_rows));
+}
+
+bool BulkInserter::write(const QString& statement)
+{
+    if (m_arrays) {
+        for (QString& array : m_elements) {
+            m_values << QVariant(array + QLatin1Char('}'));
+            array = QStringLiteral("{");
+        }
+    }
+    const bool ok = m_connection.execute(statement, m_values);
     m_values.clear();
     m_rows = 0;
     return ok;

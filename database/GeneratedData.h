@@ -3,7 +3,8 @@
 // warehouse's size: goods in a tree of categories, packages with their
 // contents, stock batches, partners in groups, companies with a tree of
 // departments, warehouses, staff placed in departments with rights and
-// grants, and the small base lists.
+// grants, the small base lists, stock documents with approval flows, and
+// fixed assets with their accessories, custom items, logs and view grants.
 //
 // The same options always give the same rows (a fixed pseudo-random
 // sequence, no clock), on either engine. Everything goes in through
@@ -15,6 +16,8 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+
+#include <vector>
 
 struct GenerateOptions {
     int goods = 100000;    // goods items (级别 1), plus one category for every 1000
@@ -82,7 +85,10 @@ int GeneratedGlobalFieldCount();
 bool GenerateData(ConnectionObject& connection, const GenerateOptions& options, QString* error = nullptr);
 
 // Rows inserted in groups: one INSERT with many VALUES tuples, which both
-// engines take far faster than one statement a row. Values are bound.
+// engines take far faster than one statement a row. Values are bound. On
+// PostgreSQL, for a table of the schema, each column's values go as one
+// bound array (INSERT ... SELECT FROM unnest): the server spends far less
+// on an array element than on a parameter of a VALUES list.
 class BulkInserter {
 public:
     BulkInserter(ConnectionObject& connection, const QString& table, const QStringList& columns);
@@ -93,6 +99,8 @@ public:
     bool flush();
 
 private:
+    bool write(const QString& statement);
+
     ConnectionObject& m_connection;
     QString m_table;
     QStringList m_columns;
@@ -100,4 +108,8 @@ private:
     int m_rows = 0;
     int m_rowsPerStatement;
     QString m_fullStatement;
+    // PostgreSQL: one array a column (its elements in m_elements), bound
+    // as one value each and unnested by the server.
+    bool m_arrays = false;
+    std::vector<QString> m_elements;
 };
