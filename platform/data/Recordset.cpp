@@ -345,7 +345,15 @@ QString RecordsetObject::fieldName(int index) const { return d->names.value(inde
 int RecordsetObject::fieldIndex(const QString& name) const { return d->indexOf(name); }
 
 QVariant RecordsetObject::value(const QString& name) const { return d->at(d->indexOf(name)); }
-QVariant RecordsetObject::value(int index) const { return d->at(index); }
+QVariant RecordsetObject::value(int index) const
+{
+    // The usual read: another value of the row whose values were found
+    // already (cellsRow is reset whenever the row or the store changes).
+    const Impl& i = *d;
+    if (i.cellsRow >= 0 && i.cellsRow == i.pos && i.edit == Impl::None && size_t(index) < i.cells.size())
+        return i.store->valueAt(i.cells[size_t(index)]);
+    return i.at(index);
+}
 QString RecordsetObject::text(const QString& name) const { return VariantToText(value(name)); }
 QString RecordsetObject::text(int index) const { return VariantToText(value(index)); }
 
