@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
+#include <charconv>
 #include <cstdio>
 #include <libpq-fe.h>
 #include <map>
@@ -178,7 +179,11 @@ void DropBenchDatabases()
 sqlite3* OpenBareSqlite(const BenchDatabase& bench)
 {
     sqlite3* h = nullptr;
-    if (sqlite3_open_v2(bench.sqliteFile.toUtf8().constData(), &h, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+    // Without SQLite's own locking of every call, as Qt's driver opens the
+    // program's connections (each is used by one thread).
+    if (sqlite3_open_v2(bench.sqliteFile.toUtf8().constData(), &h, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                        nullptr)
+        != SQLITE_OK) {
         sqlite3_close(h);
         return nullptr;
     }
@@ -279,6 +284,59 @@ int RunBenchmarks(int argc, char** argv)
     return 0;
 }
 
+void TakeBareSqliteValue(sqlite3_stmt* st, int i)
+{
+    switch (sqlite3_column_type(st, i)) {
+    case SQLITE_INTEGER:
+        benchmark::DoNotOptimize(sqlite3_column_int64(st, i));
+        break;
+    case SQLITE_FLOAT:
+        benchmark::DoNotOptimize(sqlite3_column_double(st, i));
+        break;
+    case SQLITE_TEXT: {
+        const char* text = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+        QString value = QString::fromUtf8(text, sqlite3_column_bytes(st, i));
+        benchmark::DoNotOptimize(value);
+        break;
+    }
+    case SQLITE_BLOB:
+        benchmark::DoNotOptimize(sqlite3_column_blob(st, i));
+        break;
+    default:
+        break;
+    }
+}
+
+void TakeBarePostgresValue(const PGresult* r, int row, int column, unsigned int type)
+{
+    if (PQgetisnull(r, row, column))
+        return;
+    const char* v = PQgetvalue(r, row, column);
+    const int size = PQgetlength(r, row, column);
+    switch (type) {
+    case 20: case 21: case 23: {  // int8, int2, int4
+        qint64 n = 0;
+        std::from_chars(v, v + size, n);
+        benchmark::DoNotOptimize(n);
+        break;
+    }
+    case 700: case 701: case 1700: {  // float4, float8, numeric
+        double d = 0;
+        std::from_chars(v, v + size, d);
+        benchmark::DoNotOptimize(d);
+        break;
+    }
+    case 17:  // bytea
+        benchmark::DoNotOptimize(v);
+        break;
+    default: {  // texts, and dates taken as their text
+        QString value = QString::fromUtf8(v, size);
+        benchmark::DoNotOptimize(value);
+        break;
+    }
+    }
+}
+
 // Rows of the last statement.
 qint64 runBareSqlite(sqlite3* h, const std::vector<Statement>& statements)
 {
@@ -298,21 +356,8 @@ qint64 runBareSqlite(sqlite3* h, const std::vector<Statement>& statements)
         const int n = sqlite3_column_count(st);
         while (sqlite3_step(st) == SQLITE_ROW) {
             ++rows;
-            for (int i = 0; i < n; ++i) {
-                switch (sqlite3_column_type(st, i)) {
-                case SQLITE_INTEGER:
-                    benchmark::DoNotOptimize(sqlite3_column_int64(st, i));
-                    break;
-                case SQLITE_FLOAT:
-                    benchmark::DoNotOptimize(sqlite3_column_double(st, i));
-                    break;
-                case SQLITE_TEXT:
-                    benchmark::DoNotOptimize(sqlite3_column_text(st, i));
-                    break;
-                default:
-                    break;
-                }
-            }
+            for (int i = 0; i < n; ++i)
+                TakeBareSqliteValue(st, i);
         }
         sqlite3_finalize(st);
     }
@@ -349,10 +394,12 @@ qint64 runBarePostgres(PGconn* c, const std::vector<Statement>& statements)
         }
         rows = PQntuples(r);
         const int n = PQnfields(r);
+        std::vector<Oid> types(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i)
+            types[size_t(i)] = PQftype(r, i);
         for (int row = 0; row < rows; ++row)
             for (int i = 0; i < n; ++i)
-                if (!PQgetisnull(r, row, i))
-                    benchmark::DoNotOptimize(PQgetvalue(r, row, i));
+                TakeBarePostgresValue(r, row, i, types[size_t(i)]);
         PQclear(r);
     }
     return rows;

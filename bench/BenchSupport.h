@@ -62,6 +62,18 @@ void AddRatio(const QString& label, const QString& ours, const QString& bare, do
 // none, lower is better).
 void AddFigure(const QString& label, const QString& benchmarkName, const QString& counter, double target);
 
+// One value taken from the engine as the program must take it to hand it
+// on: a text turned into a QString (UTF-8 into UTF-16, as every value the
+// program reads is), a number in its binary form (PostgreSQL's text output
+// parsed), other values as the bytes the engine holds. The bare side of
+// every reading benchmark reads each value this way, so that both sides
+// convert alike.
+struct sqlite3_stmt;
+void TakeBareSqliteValue(sqlite3_stmt* st, int column);
+// PostgreSQL's value of `type` (its OID) at row, column of a result.
+struct pg_result;
+void TakeBarePostgresValue(const pg_result* r, int row, int column, unsigned int type);
+
 // A statement with its bound values ("?" placeholders, none inside a
 // literal).
 struct Statement {

@@ -24,8 +24,6 @@ namespace {
 // of the values is known.
 struct BareTotals {
     qint64 rows = 0;
-    qint64 ints = 0;
-    double reals = 0;
     qint64 valueBytes = 0;  // text bytes as the engine hands them over, 8 a number
 };
 
@@ -41,25 +39,19 @@ BareTotals readBareSqlite(sqlite3* h, std::vector<QString>* column = nullptr, in
         for (int i = 0; i < n; ++i) {
             switch (sqlite3_column_type(st, i)) {
             case SQLITE_INTEGER:
-                t.ints += sqlite3_column_int64(st, i);
-                t.valueBytes += 8;
-                break;
             case SQLITE_FLOAT:
-                t.reals += sqlite3_column_double(st, i);
                 t.valueBytes += 8;
                 break;
-            case SQLITE_TEXT: {
-                const unsigned char* text = sqlite3_column_text(st, i);
-                const int bytes = sqlite3_column_bytes(st, i);
-                benchmark::DoNotOptimize(text);
-                t.valueBytes += bytes;
+            case SQLITE_TEXT:
+                t.valueBytes += sqlite3_column_bytes(st, i);
                 if (column && i == columnIndex)
-                    column->push_back(QString::fromUtf8(reinterpret_cast<const char*>(text), bytes));
+                    column->push_back(QString::fromUtf8(
+                        reinterpret_cast<const char*>(sqlite3_column_text(st, i)), sqlite3_column_bytes(st, i)));
                 break;
-            }
             default:
                 break;
             }
+            TakeBareSqliteValue(st, i);
         }
     }
     sqlite3_finalize(st);
@@ -76,14 +68,14 @@ BareTotals readBarePostgres(PGconn* c)
         return t;
     }
     const int rows = PQntuples(r), n = PQnfields(r);
+    std::vector<Oid> types(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        types[size_t(i)] = PQftype(r, i);
     for (int row = 0; row < rows; ++row) {
         ++t.rows;
         for (int i = 0; i < n; ++i) {
-            if (PQgetisnull(r, row, i))
-                continue;
-            const char* v = PQgetvalue(r, row, i);
-            benchmark::DoNotOptimize(v);
             t.valueBytes += PQgetlength(r, row, i);
+            TakeBarePostgresValue(r, row, i, types[size_t(i)]);
         }
     }
     PQclear(r);

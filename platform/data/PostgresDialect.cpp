@@ -170,14 +170,15 @@ PgKind pgKindOf(Oid type)
 }
 
 // A timestamp without time zone as the server writes it,
-// "yyyy-MM-dd HH:mm:ss" with up to six decimals, read field by field in
-// the system's time zone; nullopt for any other form (an offset, BC,
-// infinity). Qt's local-time conversion asks the C library for the zone
-// on every value, which costs a long list of dates more than reading it.
-std::optional<QDateTime> plainLocalTimestamp(const char* v, int size)
+// "yyyy-MM-dd HH:mm:ss" with up to six decimals, read field by field as a
+// date and time of the system's time zone; false for any other form (an
+// offset, BC, infinity) or a date or time that does not exist. Qt's
+// local-time conversion asks the C library for the zone on every value,
+// which costs a long list of dates more than reading it.
+bool plainLocalTimestamp(const char* v, int size, QDate* dateOut, QTime* timeOut)
 {
     if (size < 19 || v[4] != '-' || v[7] != '-' || v[10] != ' ' || v[13] != ':' || v[16] != ':')
-        return std::nullopt;
+        return false;
     const auto number = [v](int at, int digits, int* out) {
         int n = 0;
         for (int i = at; i < at + digits; ++i) {
@@ -191,13 +192,13 @@ std::optional<QDateTime> plainLocalTimestamp(const char* v, int size)
     int y = 0, mo = 0, d = 0, h = 0, mi = 0, sec = 0, ms = 0;
     if (!number(0, 4, &y) || !number(5, 2, &mo) || !number(8, 2, &d) || !number(11, 2, &h) || !number(14, 2, &mi)
         || !number(17, 2, &sec))
-        return std::nullopt;
+        return false;
     if (size > 19) {
         if (v[19] != '.' || size > 26)
-            return std::nullopt;
+            return false;
         int fraction = 0;
         if (!number(20, size - 20, &fraction))
-            return std::nullopt;
+            return false;
         for (int i = size - 20; i < 3; ++i)
             fraction *= 10;
         for (int i = size - 20; i > 3; --i)
@@ -207,11 +208,13 @@ std::optional<QDateTime> plainLocalTimestamp(const char* v, int size)
     const QDate date(y, mo, d);
     const QTime time(h, mi, sec, ms);
     if (!date.isValid() || !time.isValid())
-        return std::nullopt;
-    static const QTimeZone zone = QTimeZone::systemTimeZone();
-    if (!zone.isValid())
-        return std::nullopt;
-    return QDateTime(date, time, zone);
+        return false;
+    static const bool zoneKnown = QTimeZone::systemTimeZone().isValid();
+    if (!zoneKnown)
+        return false;
+    *dateOut = date;
+    *timeOut = time;
+    return true;
 }
 
 // One value of the server's text output into the store, with the type Qt's
@@ -270,8 +273,10 @@ void addPgValue(RowStore* rows, PgKind kind, const char* v, int size)
         rows->addValue(QTime::fromString(QString::fromLatin1(v, size), Qt::ISODate));
         return;
     case PgKind::DateTime: {
-        if (const std::optional<QDateTime> plain = plainLocalTimestamp(v, size)) {
-            rows->addValue(*plain);
+        QDate date;
+        QTime time;
+        if (plainLocalTimestamp(v, size, &date, &time)) {
+            rows->addLocalDateTime(date, time);
             return;
         }
         QString text = QString::fromLatin1(v, size);

@@ -10,6 +10,38 @@
 #include <QSqlField>
 #include <QSqlRecord>
 
+#include <optional>
+
+namespace {
+
+// "yyyy-MM-dd HH:mm:ss" of a date and time, written digit by digit: the
+// same text as QDateTime::toString gives with that format, which parses its
+// format again for every value. Years outside 1..9999 go the long way.
+std::optional<QString> plainDateTimeText(const QDate& date, const QTime& time)
+{
+    if (!date.isValid() || !time.isValid() || date.year() < 1 || date.year() > 9999)
+        return std::nullopt;
+    char16_t text[19];
+    const auto put = [&text](int at, int value, int digits) {
+        for (int i = digits - 1; i >= 0; --i, value /= 10)
+            text[at + i] = char16_t(u'0' + value % 10);
+    };
+    put(0, date.year(), 4);
+    text[4] = u'-';
+    put(5, date.month(), 2);
+    text[7] = u'-';
+    put(8, date.day(), 2);
+    text[10] = u' ';
+    put(11, time.hour(), 2);
+    text[13] = u':';
+    put(14, time.minute(), 2);
+    text[16] = u':';
+    put(17, time.second(), 2);
+    return QString(reinterpret_cast<const QChar*>(text), 19);
+}
+
+}  // namespace
+
 QString VariantToText(const QVariant& value)
 {
     if (!value.isValid() || value.isNull())
@@ -29,10 +61,19 @@ QString VariantToText(const QVariant& value)
         return value.toString();
     case QMetaType::Bool:
         return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
-    case QMetaType::QDateTime:
-        return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    case QMetaType::QDate:
-        return value.toDate().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00");
+    case QMetaType::QDateTime: {
+        const QDateTime dateTime = value.toDateTime();
+        if (dateTime.isValid())
+            if (std::optional<QString> text = plainDateTimeText(dateTime.date(), dateTime.time()))
+                return *std::move(text);
+        return dateTime.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    }
+    case QMetaType::QDate: {
+        const QDate date = value.toDate();
+        if (std::optional<QString> text = plainDateTimeText(date, QTime(0, 0)))
+            return *std::move(text);
+        return date.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00");
+    }
     case QMetaType::QTime:
         return value.toTime().toString(QStringLiteral("HH:mm:ss"));
     case QMetaType::QByteArray:
@@ -345,7 +386,15 @@ QString RecordsetObject::fieldName(int index) const { return d->names.value(inde
 int RecordsetObject::fieldIndex(const QString& name) const { return d->indexOf(name); }
 
 QVariant RecordsetObject::value(const QString& name) const { return d->at(d->indexOf(name)); }
-QVariant RecordsetObject::value(int index) const { return d->at(index); }
+QVariant RecordsetObject::value(int index) const
+{
+    // The usual read: another value of the row whose values were found
+    // already (cellsRow is reset whenever the row or the store changes).
+    const Impl& i = *d;
+    if (i.cellsRow >= 0 && i.cellsRow == i.pos && i.edit == Impl::None && size_t(index) < i.cells.size())
+        return i.store->valueAt(i.cells[size_t(index)]);
+    return i.at(index);
+}
 QString RecordsetObject::text(const QString& name) const { return VariantToText(value(name)); }
 QString RecordsetObject::text(int index) const { return VariantToText(value(index)); }
 

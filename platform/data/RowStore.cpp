@@ -1,5 +1,8 @@
 #include "platform/data/RowStore.h"
 
+#include <QDateTime>
+#include <QTimeZone>
+
 #include <cstring>
 
 namespace {
@@ -20,12 +23,16 @@ qsizetype readLength(const char* p, int* used)
 }
 
 // A variant holding the value without copying it (Qt's QVariant takes a text by
-// reference only and would count the copy up and down again).
+// reference only and would count the copy up and down again). It starts as a
+// copy of an empty one of the type, which costs less than making one afresh
+// from the type.
 template <typename T>
 QVariant variantOf(T&& value)
 {
-    QVariant v{QMetaType::fromType<std::decay_t<T>>()};
-    *static_cast<std::decay_t<T>*>(v.data()) = std::move(value);
+    using V = std::decay_t<T>;
+    static const QVariant empty{QMetaType::fromType<V>()};  // holds no data: shared safely
+    QVariant v(empty);
+    *static_cast<V*>(v.data()) = std::move(value);  // data() also marks it no longer null
     return v;
 }
 
@@ -130,6 +137,15 @@ const char* RowStore::rowData(int row) const
 
 void RowStore::addBytes(Tag tag, const char* data, qsizetype size)
 {
+    if (size < 0x80) {  // the usual short text: its length in one byte
+        char* p = reserve(2 + size);
+        p[0] = char(tag);
+        p[1] = char(size);
+        if (size > 0)
+            std::memcpy(p + 2, data, size_t(size));
+        m_blocks.back().size += 2 + size;
+        return;
+    }
     char* p = reserve(1 + 10 + size);
     char* const start = p;
     *p++ = char(tag);
@@ -185,7 +201,8 @@ void RowStore::addValue(const QVariant& v)
     }
 }
 
-qsizetype RowStore::cellSize(const char* cell)
+// Inline: a row is walked value by value.
+inline qsizetype RowStore::cellSize(const char* cell)
 {
     switch (static_cast<unsigned char>(*cell)) {
     case Null:
@@ -199,7 +216,12 @@ qsizetype RowStore::cellSize(const char* cell)
         return 9;
     case Bool:
         return 2;
+    case LocalDateTime:
+        return 13;
     default: {
+        const unsigned char b = static_cast<unsigned char>(cell[1]);
+        if (b < 0x80)  // a length below 128: one byte
+            return 2 + b;
         int used = 0;
         const qsizetype n = readLength(cell + 1, &used);
         return 1 + used + n;
@@ -215,6 +237,39 @@ QVariant RowStore::value(int row, int column) const
     for (int c = 0; c < column; ++c)
         p += cellSize(p);
     return valueAt(p);
+}
+
+int RowStore::typeIdAt(int row, int column) const
+{
+    if (row < 0 || row >= rowCount() || column < 0 || column >= m_columns)
+        return QMetaType::UnknownType;
+    const char* p = rowData(row);
+    for (int c = 0; c < column; ++c)
+        p += cellSize(p);
+    switch (static_cast<unsigned char>(*p)) {
+    case Int32:
+        return QMetaType::Int;
+    case Int64:
+        return QMetaType::LongLong;
+    case UInt64:
+        return QMetaType::ULongLong;
+    case Double:
+        return QMetaType::Double;
+    case Bool:
+        return QMetaType::Bool;
+    case Text:
+        return QMetaType::QString;
+    case Blob:
+        return QMetaType::QByteArray;
+    case Other: {
+        const QVariant& v = m_others[readFixed<quint32>(p + 1)];
+        return v.isNull() ? int(QMetaType::UnknownType) : v.typeId();
+    }
+    case LocalDateTime:
+        return QMetaType::QDateTime;
+    default:
+        return QMetaType::UnknownType;
+    }
 }
 
 void RowStore::cellsOf(int row, const char** cells) const
@@ -241,14 +296,20 @@ QVariant RowStore::valueAt(const char* p) const
         return p[1] != 0;
     case Text:
     case Blob: {
-        int used = 0;
-        const qsizetype n = readLength(p + 1, &used);
+        int used = 1;
+        const unsigned char b = static_cast<unsigned char>(p[1]);
+        const qsizetype n = b < 0x80 ? qsizetype(b) : readLength(p + 1, &used);
         if (*p == Text)  // "" stays an empty text, not a null one
             return n == 0 ? QString(QLatin1String("")) : variantOf(QString::fromUtf8(p + 1 + used, n));
         return variantOf(QByteArray(p + 1 + used, n));
     }
     case Other:
         return m_others[readFixed<quint32>(p + 1)];
+    case LocalDateTime: {
+        static const QTimeZone zone = QTimeZone::systemTimeZone();
+        return variantOf(QDateTime(QDate::fromJulianDay(readFixed<qint64>(p + 1)),
+                                   QTime::fromMSecsSinceStartOfDay(readFixed<qint32>(p + 9)), zone));
+    }
     default:
         return QVariant();
     }

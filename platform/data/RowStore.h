@@ -11,6 +11,8 @@
 // as its QVariant beside the buffer.
 
 #include <QByteArray>
+#include <QDate>
+#include <QTime>
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
@@ -33,6 +35,9 @@ public:
     // The value of a cell; an invalid QVariant for NULL and out of range.
     QVariant value(int row, int column) const;
     QVariantList row(int row) const;
+    // The QMetaType id of a cell's value without making the value;
+    // QMetaType::UnknownType for NULL and out of range.
+    int typeIdAt(int row, int column) const;
 
     // Where each value of a row starts (columnCount() of them into cells),
     // found in one pass, and the value found there: a reader of a whole row
@@ -62,6 +67,20 @@ public:
         p[1] = char(v ? 1 : 0);
         m_blocks.back().size += 2;
     }
+    // A valid date and time of the system's time zone, kept as its day and
+    // milliseconds: the QDateTime (which costs a look-up in the zone's rules
+    // and an allocation) is made only when the value is read, as
+    // QDateTime(date, time, QTimeZone::systemTimeZone()).
+    void addLocalDateTime(const QDate& date, const QTime& time)
+    {
+        char* p = reserve(13);
+        p[0] = char(LocalDateTime);
+        const qint64 day = date.toJulianDay();
+        const qint32 ms = time.msecsSinceStartOfDay();
+        std::memcpy(p + 1, &day, sizeof day);
+        std::memcpy(p + 9, &ms, sizeof ms);
+        m_blocks.back().size += 13;
+    }
     void addText(const char* utf8, qsizetype size) { addBytes(Text, utf8, size); }
     void addBlob(const char* data, qsizetype size) { addBytes(Blob, data, size); }
     void addValue(const QVariant& value);
@@ -81,7 +100,7 @@ public:
     static void releaseSpareMemory();
 
 private:
-    enum Tag : unsigned char { Null, Int32, Int64, UInt64, Double, Bool, Text, Blob, Other };
+    enum Tag : unsigned char { Null, Int32, Int64, UInt64, Double, Bool, Text, Blob, Other, LocalDateTime };
     void addFixed(Tag tag, const void* data, size_t size)
     {
         char* p = reserve(qsizetype(1 + size));

@@ -340,10 +340,17 @@ void GridObject::Impl::markIfBoolean(int c)
     bool isBool = false;
     for (int r = fixedRows; r < int(rows.size()); ++r) {
         const GridRow& row = rows[size_t(r)];
-        const QVariant v = row.src < 0 ? row.cells[c] : store->value(row.src, c - storeFirstCol);
-        if (v.isNull() || !v.isValid())
+        // A cell of the row store tells its type without being made.
+        int type;
+        if (row.src >= 0) {
+            type = store->typeIdAt(row.src, c - storeFirstCol);
+        } else {
+            const QVariant& v = row.cells[c];
+            type = v.isNull() || !v.isValid() ? int(QMetaType::UnknownType) : v.typeId();
+        }
+        if (type == QMetaType::UnknownType)
             continue;
-        isBool = v.typeId() == QMetaType::Bool;
+        isBool = type == QMetaType::Bool;
         break;
     }
     if (!isBool)

@@ -2,6 +2,8 @@
 // row editing with addNew / setValue / update.
 #include "support/TestDatabase.h"
 
+#include <QTimeZone>
+
 #include <functional>
 
 class Recordset : public TestDatabase {
@@ -116,6 +118,19 @@ TEST(VariantText, Conversions)
     EXPECT_EQ(VariantToText(QDate(2024, 3, 5)), "2024-03-05 00:00:00");
     EXPECT_EQ(VariantToText(QStringLiteral("文本")), "文本");
     EXPECT_EQ(VariantToText(true), "1");
+    // Dates and times read as Qt writes them with the same format, in and
+    // out of the years written digit by digit.
+    const QDateTime times[] = {QDateTime(QDate(1, 1, 1), QTime(0, 0)),
+                               QDateTime(QDate(999, 12, 31), QTime(23, 59, 59, 999)),
+                               QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59)),
+                               QDateTime(QDate(10000, 1, 1), QTime(1, 2, 3)),
+                               QDateTime(QDate(-5, 6, 7), QTime(8, 9, 10)),
+                               QDateTime(QDate(2026, 7, 8), QTime(9, 10, 11), QTimeZone::systemTimeZone()),
+                               QDateTime()};
+    for (const QDateTime& t : times) {
+        EXPECT_EQ(VariantToText(t), t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))) << t.toString().toStdString();
+        EXPECT_EQ(VariantToText(t.date()), t.date().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00"));
+    }
 }
 
 TEST_F(Recordset, AddNewInsertsAndTakesBackTheId)

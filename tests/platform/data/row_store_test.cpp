@@ -5,6 +5,7 @@
 #include "platform/data/RowStore.h"
 
 #include <QDateTime>
+#include <QTimeZone>
 
 #include <memory>
 
@@ -33,6 +34,32 @@ TEST(RowStore, ValuesComeBackWithTheirTypes)
     EXPECT_FALSE(store.value(0, 6).toString().isNull());  // "" is not NULL
     EXPECT_FALSE(store.value(0, 11).isValid());
     EXPECT_FALSE(store.value(1, 0).isValid());
+}
+
+// A date and time kept as day and milliseconds reads back as the QDateTime
+// of the system's zone it stands for; every cell tells its type unread.
+TEST(RowStore, LocalDateTimesAndTypesOfCells)
+{
+    RowStore store;
+    store.setColumnCount(4);
+    store.beginRow();
+    store.addLocalDateTime(QDate(2025, 12, 31), QTime(23, 59, 58, 123));
+    store.addNull();
+    store.addText("编号", qsizetype(strlen("编号")));
+    store.addBool(false);
+    store.endRow();
+    const QDateTime expected(QDate(2025, 12, 31), QTime(23, 59, 58, 123), QTimeZone::systemTimeZone());
+    const QVariant v = store.value(0, 0);
+    ASSERT_EQ(v.typeId(), QMetaType::QDateTime);
+    EXPECT_EQ(v.toDateTime(), expected);
+    EXPECT_EQ(v.toDateTime().timeSpec(), Qt::TimeZone);
+    EXPECT_EQ(v.toDateTime().timeZone(), QTimeZone::systemTimeZone());
+    EXPECT_EQ(store.value(0, 2).toString(), QStringLiteral("编号"));  // the cells after it are found
+    const int types[] = {QMetaType::QDateTime, QMetaType::UnknownType, QMetaType::QString, QMetaType::Bool};
+    for (int c = 0; c < 4; ++c)
+        EXPECT_EQ(store.typeIdAt(0, c), types[c]) << c;
+    EXPECT_EQ(store.typeIdAt(1, 0), QMetaType::UnknownType);
+    EXPECT_EQ(store.typeIdAt(0, 4), QMetaType::UnknownType);
 }
 
 TEST(RowStore, ACopyKeepsItsRowsWhenTheOriginalChanges)
