@@ -13,8 +13,9 @@
 #include <QImage>
 #include <QImageReader>
 
-inline const QString kTestAsset = QStringLiteral("GDZC2026000001");
-inline const QString kOtherTestAsset = QStringLiteral("GDZC2026000002");
+// Assets of the tests' own, apart from the demo assets.
+inline const QString kTestAsset = QStringLiteral("GDZC2099000001");
+inline const QString kOtherTestAsset = QStringLiteral("GDZC2099000002");
 
 // A plain picture in the format ("PNG", "BMP", "JPEG").
 inline QByteArray pictureBytes(const char* format, QSize size = QSize(30, 20), QColor color = Qt::blue)
@@ -38,6 +39,17 @@ inline QByteArray imageFormatOf(const QByteArray& bytes)
 
 class AssetFilesFixture : public GoodsTest {
 protected:
+    // The tests start without the demo assets' documents, pictures,
+    // accessories and custom items, so that numbers and rows are theirs.
+    void SetUp() override
+    {
+        GoodsTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        for (const char* table : {"文档信息", "图片信息", "附属设备", "自定数据", "全局定义"})
+            run(QStringLiteral("DELETE FROM ") + QString::fromUtf8(table));
+    }
+
     // A file below the test's folder with the bytes; its path.
     QString file(const QString& name, const QByteArray& bytes)
     {

@@ -133,7 +133,7 @@ TEST_F(AssetCardTabsTest, TheDocumentTabListsTheAssetsDocumentsOnce)
 {
     storeDocument(QStringLiteral("1400000001"), QStringLiteral("合同.pdf"), "contract");
     storeDocument(QStringLiteral("1400000002"), QStringLiteral("说明.txt"), "manual");
-    storeDocument(QStringLiteral("1400000003"), QStringLiteral("别的.txt"), "other", QStringLiteral("GDZC2026000002"));
+    storeDocument(QStringLiteral("1400000003"), QStringLiteral("别的.txt"), "other", kOtherTestAsset);
     AssetCardWindow* w = openCard(kAsset);
     ASSERT_NE(w, nullptr);
     showTab(w, QStringLiteral("文档管理"));
@@ -473,6 +473,7 @@ TEST_F(AssetCardSaveTabsTest, TheCardSaveWritesItsDocumentsAndPictures)
 
 TEST_F(AssetCardSaveTabsTest, AnUnreadableFileOrAFailingDocumentLeavesNothingSaved)
 {
+    const int assetsBefore = assetRows();
     for (const bool unreadable : {true, false}) {
         SCOPED_TRACE(unreadable ? "unreadable file" : "failing insert");
         AssetCardWindow* w = newFilledCard();
@@ -495,7 +496,7 @@ TEST_F(AssetCardSaveTabsTest, AnUnreadableFileOrAFailingDocumentLeavesNothingSav
         const QString said = driver.messages.back().text;
         EXPECT_TRUE(said.contains(unreadable ? QDir::toNativeSeparators(path) : QStringLiteral("拒绝写入")))
             << said.toStdString();
-        EXPECT_EQ(assetRows(), 0);
+        EXPECT_EQ(assetRows(), assetsBefore);
         EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 图片信息")), 0);
         EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 文档信息")), 0);
         // The card stays with what it holds, to be saved again.
