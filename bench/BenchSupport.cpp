@@ -284,33 +284,34 @@ int RunBenchmarks(int argc, char** argv)
     return 0;
 }
 
-void TakeBareSqliteValue(sqlite3_stmt* st, int i)
+qint64 TakeBareSqliteValue(sqlite3_stmt* st, int i)
 {
     switch (sqlite3_column_type(st, i)) {
     case SQLITE_INTEGER:
         benchmark::DoNotOptimize(sqlite3_column_int64(st, i));
-        break;
+        return 8;
     case SQLITE_FLOAT:
         benchmark::DoNotOptimize(sqlite3_column_double(st, i));
-        break;
+        return 8;
     case SQLITE_TEXT: {
         const char* text = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
-        QString value = QString::fromUtf8(text, sqlite3_column_bytes(st, i));
+        const int bytes = sqlite3_column_bytes(st, i);
+        QString value = QString::fromUtf8(text, bytes);
         benchmark::DoNotOptimize(value);
-        break;
+        return bytes;
     }
     case SQLITE_BLOB:
         benchmark::DoNotOptimize(sqlite3_column_blob(st, i));
-        break;
+        return sqlite3_column_bytes(st, i);
     default:
-        break;
+        return 0;
     }
 }
 
-void TakeBarePostgresValue(const PGresult* r, int row, int column, unsigned int type)
+qint64 TakeBarePostgresValue(const PGresult* r, int row, int column, unsigned int type)
 {
     if (PQgetisnull(r, row, column))
-        return;
+        return 0;
     const char* v = PQgetvalue(r, row, column);
     const int size = PQgetlength(r, row, column);
     switch (type) {
@@ -335,6 +336,7 @@ void TakeBarePostgresValue(const PGresult* r, int row, int column, unsigned int 
         break;
     }
     }
+    return size;
 }
 
 // Rows of the last statement.

@@ -67,12 +67,13 @@ void AddFigure(const QString& label, const QString& benchmarkName, const QString
 // program reads is), a number in its binary form (PostgreSQL's text output
 // parsed), other values as the bytes the engine holds. The bare side of
 // every reading benchmark reads each value this way, so that both sides
-// convert alike.
+// convert alike. Each returns the bytes the engine handed over (8 for a
+// number of SQLite, 0 for NULL).
 struct sqlite3_stmt;
-void TakeBareSqliteValue(sqlite3_stmt* st, int column);
+qint64 TakeBareSqliteValue(sqlite3_stmt* st, int column);
 // PostgreSQL's value of `type` (its OID) at row, column of a result.
 struct pg_result;
-void TakeBarePostgresValue(const pg_result* r, int row, int column, unsigned int type);
+qint64 TakeBarePostgresValue(const pg_result* r, int row, int column, unsigned int type);
 
 // A statement with its bound values ("?" placeholders, none inside a
 // literal).

@@ -37,21 +37,10 @@ BareTotals readBareSqlite(sqlite3* h, std::vector<QString>* column = nullptr, in
     while (sqlite3_step(st) == SQLITE_ROW) {
         ++t.rows;
         for (int i = 0; i < n; ++i) {
-            switch (sqlite3_column_type(st, i)) {
-            case SQLITE_INTEGER:
-            case SQLITE_FLOAT:
-                t.valueBytes += 8;
-                break;
-            case SQLITE_TEXT:
-                t.valueBytes += sqlite3_column_bytes(st, i);
-                if (column && i == columnIndex)
-                    column->push_back(QString::fromUtf8(
-                        reinterpret_cast<const char*>(sqlite3_column_text(st, i)), sqlite3_column_bytes(st, i)));
-                break;
-            default:
-                break;
-            }
-            TakeBareSqliteValue(st, i);
+            if (column && i == columnIndex && sqlite3_column_type(st, i) == SQLITE_TEXT)
+                column->push_back(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)),
+                                                    sqlite3_column_bytes(st, i)));
+            t.valueBytes += TakeBareSqliteValue(st, i);
         }
     }
     sqlite3_finalize(st);
@@ -73,10 +62,8 @@ BareTotals readBarePostgres(PGconn* c)
         types[size_t(i)] = PQftype(r, i);
     for (int row = 0; row < rows; ++row) {
         ++t.rows;
-        for (int i = 0; i < n; ++i) {
-            t.valueBytes += PQgetlength(r, row, i);
-            TakeBarePostgresValue(r, row, i, types[size_t(i)]);
-        }
+        for (int i = 0; i < n; ++i)
+            t.valueBytes += TakeBarePostgresValue(r, row, i, types[size_t(i)]);
     }
     PQclear(r);
     return t;
