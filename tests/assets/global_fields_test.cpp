@@ -217,4 +217,40 @@ TEST_F(GlobalFieldsTest, NothingTickedDeletesNothing)
     EXPECT_FALSE(gConnection.inTransaction());
 }
 
+TEST_F(GlobalFieldsTest, AFailingAddOrRenameIsSaidAndTheWindowStaysOpen)
+{
+    refuse(QStringLiteral("全局定义"), QStringLiteral("INSERT"), QStringLiteral("名称"), QStringLiteral("坏"));
+    refuse(QStringLiteral("全局定义"), QStringLiteral("UPDATE"), QStringLiteral("名称"), QStringLiteral("坏"));
+    const struct {
+        const char* button;
+        const char* message;
+        int style;
+    } cases[] = {
+        {"Button_增加", "添加自定义信息失败！错误信息:", MB_OK},
+        {"Button_修改", "修改自定义信息失败！错误信息:", MB_ICONINFORMATION},
+    };
+    GlobalCustomFieldsWindow* w = openList();
+    GridObject& grid = w->fieldGrid();
+    grid.setRow(1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        driver.messages.clear();
+        driver.answerMessages({IDOK});
+        driver.onModal(QStringLiteral("CustomFieldEditWindow"), [&](WindowBase* edit) {
+            edit->control<QLineEdit>(QStringLiteral("编辑框1"))->setText(QStringLiteral("坏"));
+            edit->control<QPushButton>(QStringLiteral("按钮1"))->click();
+            EXPECT_FALSE(edit->isClosed());
+            ASSERT_EQ(driver.messages.size(), 1u);
+            EXPECT_TRUE(driver.messages[0].text.startsWith(QString::fromUtf8(c.message)));
+            EXPECT_TRUE(driver.messages[0].text.contains(QStringLiteral("拒绝写入")));
+            EXPECT_EQ(driver.messages[0].style, c.style);
+            edit->control<QPushButton>(QStringLiteral("按钮2"))->click();
+        });
+        w->control<QPushButton>(QString::fromUtf8(c.button))->click();
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 全局定义 WHERE 名称 = '坏'")), 0);
+        EXPECT_EQ(grid.rows(), 3);
+        EXPECT_EQ(grid.textMatrix(1, 2), QStringLiteral("保管人"));
+    }
+}
+
 }  // namespace
