@@ -1,0 +1,111 @@
+#include "assets/AssetLogData.h"
+
+#include "core/DataAccess.h"
+
+#include <QDateTime>
+#include <QTime>
+
+const QStringList& AssetLogKindNames()
+{
+    static const QStringList names = {QStringLiteral("修改日志"), QStringLiteral("调拨日志"), QStringLiteral("维修日志"),
+                                      QStringLiteral("清理日志"), QStringLiteral("删除日志"), QStringLiteral("借还日志")};
+    return names;
+}
+
+const QStringList& AssetLogTreeNames()
+{
+    static const QStringList names = {QStringLiteral("修改"), QStringLiteral("调拨"), QStringLiteral("维修"),
+                                      QStringLiteral("清理"), QStringLiteral("删除"), QStringLiteral("借还")};
+    return names;
+}
+
+AssetLogQuery& LastAssetLogQuery()
+{
+    static AssetLogQuery query;
+    return query;
+}
+
+namespace {
+
+struct LogKindSql {
+    const char* select;        // up to and including WHERE (
+    const char* dateColumn;    // the column the period applies to
+    const char* companyColumn; // the column a chosen company filters, or null
+};
+
+// Every join is a flat chain of LEFT JOINs, which both engines read alike.
+const LogKindSql kLogSql[] = {
+    {"SELECT 资产修改备份.资产编号, 商品信息.名称 AS 资产名称, 部门信息.名称 AS 部门, 资产修改备份.资产数量, "
+     "资产修改备份.资产单价, 资产修改备份.资产总价, 资产修改备份.最后修改时间 AS 修改日期 "
+     "FROM 资产修改备份 LEFT JOIN 商品信息 ON 资产修改备份.物品编号 = 商品信息.编号 "
+     "LEFT JOIN 部门信息 ON 部门信息.编号 = 资产修改备份.使用部门编号 "
+     "LEFT JOIN 公司信息 ON 公司信息.编号 = 部门信息.上级 WHERE (",
+     "资产修改备份.最后修改时间", "公司信息.编号"},
+    {"SELECT 转移日志.资产编号, 商品信息.名称 AS 资产名称, 转移日志.原使用人, 转移日志.接收人员, 转移日志.原存放地点, "
+     "转移日志.现存放地点, 转移日志.原使用部门, 转移日志.现使用部门, 转移日志.使用情况, 转移日志.操作人员, "
+     "转移日志.操作时间, 转移日志.备注 "
+     "FROM 转移日志 LEFT JOIN 固定资产 ON 转移日志.资产编号 = 固定资产.资产编号 "
+     "LEFT JOIN 商品信息 ON 固定资产.物品编号 = 商品信息.编号 WHERE (",
+     "转移日志.操作时间", "固定资产.公司编号"},
+    {"SELECT 维修信息.资产编号, 商品信息.名称 AS 资产名称, 维修信息.修理日期, 维修信息.修理原因, 维修信息.修理费用, "
+     "维修信息.修理描述, 员工信息.名称 AS 申请人, 维修信息.备注 "
+     "FROM 维修信息 LEFT JOIN 固定资产 ON 维修信息.资产编号 = 固定资产.资产编号 "
+     "LEFT JOIN 商品信息 ON 固定资产.物品编号 = 商品信息.编号 "
+     "LEFT JOIN 员工信息 ON 维修信息.申请人 = 员工信息.编号 WHERE (",
+     "维修信息.修理日期", "固定资产.公司编号"},
+    {"SELECT 资产编号, 资产名称, 操作人员, 清理人员, 清理日期, 清理方式, 清理原因 AS 备注 FROM 清理日志 WHERE (",
+     "清理日期", nullptr},
+    {"SELECT 资产编号, 资产名称, 操作人员, 删除日期, 删除原因 FROM 删除日志 WHERE (", "删除日期", nullptr},
+    {"SELECT 资产借还信息.编号, 资产借还信息.资产编号, 资产借还信息.借出日期, 资产借还信息.借出部门, "
+     "资产借还信息.借出人, 资产借还信息.批准人, 资产借还信息.拟还日期, 资产借还信息.借用部门, 资产借还信息.借用数量, "
+     "资产借还信息.借用人, 资产借还信息.归还日期, 资产借还信息.归还人, "
+     "COALESCE(资产借还信息.归还备注, 资产借还信息.借出备注) AS 备注 "
+     "FROM 资产借还信息 LEFT JOIN 固定资产 ON 资产借还信息.资产编号 = 固定资产.资产编号 WHERE (",
+     "资产借还信息.借出日期", "固定资产.公司编号"},
+};
+
+}  // namespace
+
+BoundStatement AssetLogStatement(int kind, const AssetLogPeriod& period)
+{
+    if (kind < AssetLogChanges || kind > AssetLogLoans)
+        return {};
+    const LogKindSql& log = kLogSql[kind - 1];
+    BoundStatement statement;
+    statement.sql = QString::fromUtf8(log.select) + QString::fromUtf8(log.dateColumn) + QStringLiteral(" BETWEEN ? AND ?)");
+    statement.values = {QDateTime(period.start, QTime(0, 0)), QDateTime(period.end, QTime(23, 59, 59))};
+    if (log.companyColumn && period.company != QLatin1String("-1")) {
+        statement.sql += QStringLiteral(" AND (") + QString::fromUtf8(log.companyColumn) + QStringLiteral(" = ?)");
+        statement.values << period.company;
+    }
+    return statement;
+}
+
+QString GlobalFieldListSql()
+{
+    return QStringLiteral("SELECT 0 AS 选择, 编号, 名称 FROM 全局定义 ORDER BY ID");
+}
+
+bool AddGlobalField(ConnectionObject& connection, const QString& number, const QString& name)
+{
+    return connection.execute(QStringLiteral("INSERT INTO 全局定义 (编号, 名称) VALUES (?, ?)"), {number, name});
+}
+
+bool RenameGlobalField(ConnectionObject& connection, const QString& number, const QString& name)
+{
+    return connection.execute(QStringLiteral("UPDATE 全局定义 SET 名称 = ? WHERE 编号 = ?"), {name, number});
+}
+
+bool DeleteGlobalFields(ConnectionObject& connection, const QStringList& numbers, bool withValues)
+{
+    if (numbers.isEmpty())
+        return true;
+    QVariantList values;
+    for (const QString& number : numbers)
+        values << number;
+    const QString in = SqlPlaceholders(numbers.size());
+    if (!connection.execute(QStringLiteral("DELETE FROM 全局定义 WHERE 编号 IN (") + in + QLatin1Char(')'), values))
+        return false;
+    return !withValues
+           || connection.execute(QStringLiteral("DELETE FROM 自定数据 WHERE 自定编号 IN (") + in + QLatin1Char(')'), values);
+}

@@ -1,0 +1,70 @@
+#pragma once
+// The statements of the asset logs (changes through the card, transfers,
+// repairs, clearings, deletions, loans) and of the global custom fields
+// every asset shows.
+
+#include "platform/data/DataLayer.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+// ---- asset logs ------------------------------------------------------------
+
+// The log kinds, 1 to 6, in the order of the query dialog's list and of
+// the log window's tree.
+enum AssetLogKind {
+    AssetLogChanges = 1,
+    AssetLogTransfers = 2,
+    AssetLogRepairs = 3,
+    AssetLogClearings = 4,
+    AssetLogDeletions = 5,
+    AssetLogLoans = 6,
+};
+
+// The entries of the dialog's kind list ("修改日志" ...) and the tree nodes
+// of the log window ("修改" ...), kind 1 first.
+const QStringList& AssetLogKindNames();
+const QStringList& AssetLogTreeNames();
+
+// The period and company of a log query: from the first day's midnight to
+// the last day's 23:59:59; company "-1" for all companies.
+struct AssetLogPeriod {
+    QDate start;
+    QDate end;
+    QString company = QStringLiteral("-1");
+};
+
+// The last query the dialog ran: the log window reads its period and
+// company again when the tree switches to another kind.
+struct AssetLogQuery {
+    AssetLogPeriod period;
+    int kind = 0;
+};
+AssetLogQuery& LastAssetLogQuery();
+
+// A statement with its bound values.
+struct BoundStatement {
+    QString sql;
+    QVariantList values;
+};
+
+// The statement listing a log kind for the period; an empty statement for
+// a kind outside 1 to 6. A chosen company filters the changes (by the
+// company above the using department of the copy), the transfers, the
+// repairs and the loans (by the asset's company); clearings and deletions
+// are listed for every company.
+BoundStatement AssetLogStatement(int kind, const AssetLogPeriod& period);
+
+// ---- global custom fields --------------------------------------------------
+
+// The list of the global fields: the tick (0), 编号, 名称, in ID order.
+QString GlobalFieldListSql();
+// Stores a new field; false with the connection's error text.
+bool AddGlobalField(ConnectionObject& connection, const QString& number, const QString& name);
+// Renames a field; false with the connection's error text.
+bool RenameGlobalField(ConnectionObject& connection, const QString& number, const QString& name);
+// Deletes the fields, and with withValues the values the assets hold for
+// them, inside the caller's transaction; false with the error text.
+bool DeleteGlobalFields(ConnectionObject& connection, const QStringList& numbers, bool withValues);

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "platform/runtime/WindowRuntime.h"
+
+#include "ui_AssetLogQueryWindow.h"
+
+// Asks for the period, the kind and the company of an asset log, then shows
+// it in AssetLogWindow (requeried when it is open) and closes. The kind the
+// opener handed over is preselected.
+class AssetLogQueryWindow : public WindowBase {
+    Q_OBJECT
+public:
+    AssetLogQueryWindow();
+
+    // Button_查询.
+    void runQuery();
+
+protected:
+    void onCreate() override;
+
+private:
+    Ui::AssetLogQueryWindow ui;
+};

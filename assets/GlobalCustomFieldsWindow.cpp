@@ -1,0 +1,117 @@
+#include "assets/GlobalCustomFieldsWindow.h"
+
+#include "assets/AssetLogData.h"
+#include "core/DataAccess.h"
+#include "core/Globals.h"
+#include "core/GridSetup.h"
+
+#include <cmath>
+
+WB_REGISTER_WINDOW(GlobalCustomFieldsWindow);
+
+namespace {
+
+// Numbers deleted by one statement.
+constexpr int kDeleteBatch = 100;
+
+bool ticked(const GridObject& grid, int row)
+{
+    return std::abs(grid.valueMatrix(row, 0) + 1.0) < 1e-7;
+}
+
+}  // namespace
+
+GlobalCustomFieldsWindow::GlobalCustomFieldsWindow() : WindowBase(QStringLiteral("GlobalCustomFieldsWindow"))
+{
+    setupForm(ui);
+}
+
+void GlobalCustomFieldsWindow::onCreate()
+{
+    m_list.setActiveConnection(gConnection);
+    SetupEditGrid(m_grid, ui.外形框_表格);
+    m_grid.events().afterDataRefresh = [this] {
+        if (m_grid.cols() > 0)
+            m_grid.setColDataType(0, flexDTBoolean);
+    };
+    // Only the tick is changed in place; names change through 修改.
+    m_grid.events().beforeEdit = [](int, int col, bool& cancel) { cancel = col != 0; };
+    if (!m_list.open(GlobalFieldListSql()))
+        ShowQueryError(gConnection);
+    m_grid.setDataSource(m_list);
+    m_grid.autoSize(0, qMin(2, m_grid.cols() - 1));
+
+    connect(ui.Button_增加, &QPushButton::clicked, this, &GlobalCustomFieldsWindow::addField);
+    connect(ui.Button_修改, &QPushButton::clicked, this, &GlobalCustomFieldsWindow::renameField);
+    connect(ui.Button_删除, &QPushButton::clicked, this, &GlobalCustomFieldsWindow::deleteTickedFields);
+}
+
+void GlobalCustomFieldsWindow::onFirstActivate()
+{
+    m_painter.AttachCanvas(ui.按钮缓冲板);
+    for (QPushButton* button : {ui.Button_增加, ui.Button_修改, ui.Button_删除, ui.Button_帮助})
+        m_painter.PaintButton(button);
+}
+
+void GlobalCustomFieldsWindow::onDestroy()
+{
+    m_list.close();
+}
+
+void GlobalCustomFieldsWindow::addField()
+{
+    m_editFieldCode.clear();
+    Runtime::instance().openModal(QStringLiteral("CustomFieldEditWindow"));
+}
+
+void GlobalCustomFieldsWindow::renameField()
+{
+    if (m_grid.row() < 1)
+        return;
+    m_editFieldCode = m_grid.textMatrix(m_grid.row(), 1);
+    Runtime::instance().openModal(QStringLiteral("CustomFieldEditWindow"));
+    m_editFieldCode.clear();
+}
+
+void GlobalCustomFieldsWindow::deleteTickedFields()
+{
+    Runtime& rt = Runtime::instance();
+    if (rt.message(QStringLiteral("确定要删除已经选中的数据吗？"), MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return;
+    const bool withValues = rt.message(QStringLiteral("确定要清除已经录入的固定资产的相关自定义信息？"),
+                                       MB_YESNO | MB_ICONQUESTION) == IDYES;
+    QList<int> rows;
+    QStringList numbers;
+    QStringList names;
+    for (int row = m_grid.rows() - 1; row >= 1; --row) {
+        if (!ticked(m_grid, row))
+            continue;
+        rows << row;
+        numbers << m_grid.textMatrix(row, 1);
+        names << m_grid.textMatrix(row, 2);
+    }
+    if (rows.isEmpty())
+        return;
+
+    QString logError;
+    bool ok = gConnection.beginTrans();
+    for (qsizetype from = 0; ok && from < numbers.size(); from += kDeleteBatch)
+        ok = DeleteGlobalFields(gConnection, numbers.mid(from, kDeleteBatch), withValues);
+    if (ok) {
+        for (const QString& name : names)
+            if (!WriteSystemLog(QStringLiteral("删除全局定义") + name, &logError))
+                break;
+        ok = gConnection.commitTrans();
+    }
+    if (!ok) {
+        const QString error = gConnection.firstErrorText();
+        if (gConnection.inTransaction())
+            gConnection.rollbackTrans();
+        rt.message(QStringLiteral("删除数据出错！\r\n") + error, MB_ICONINFORMATION);
+        return;
+    }
+    for (int row : rows)  // from the last row up
+        m_grid.removeItem(row);
+    if (!logError.isEmpty())
+        ShowSystemLogError(logError);
+}
