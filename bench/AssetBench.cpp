@@ -20,7 +20,8 @@
 namespace {
 
 // An asset is visible when its using department, or its company, is
-// granted to the user.
+// granted to the user. Written here, in the list's form, until the asset
+// list's own listing routines are in the shared code.
 QString visibleTo()
 {
     return QStringLiteral(

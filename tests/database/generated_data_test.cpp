@@ -458,4 +458,33 @@ TEST_F(GeneratedData, NoAssetsWhenNoneAreAskedFor)
     EXPECT_GE(count(QStringLiteral("SELECT COUNT(*) FROM 资产查看权限")), o.staff);
 }
 
+TEST_F(GeneratedData, BulkRowsKeepTheirValuesWhateverTheirText)
+{
+    const QStringList texts = {QStringLiteral("a\"b"), QStringLiteral("c\\d"), QStringLiteral("{e,f}"),
+                               QStringLiteral("NULL"), QString(""), QStringLiteral(" g "), QStringLiteral("资产'1")};
+    BulkInserter rows(db, QStringLiteral("附属设备"),
+                      {QStringLiteral("编号"), QStringLiteral("备注"), QStringLiteral("数量"), QStringLiteral("入帐日期")});
+    for (qsizetype i = 0; i < texts.size(); ++i)
+        ASSERT_TRUE(rows.add({QStringLiteral("FS%1").arg(i), texts.at(i), 0.25 * double(i),
+                              QDateTime(QDate(2024, 2, 29), QTime(23, 59, 59))}))
+            << db.firstErrorText().toStdString();
+    ASSERT_TRUE(rows.add({QStringLiteral("FSN"), QVariant(), QVariant(), QVariant()}));
+    ASSERT_TRUE(rows.flush()) << db.firstErrorText().toStdString();
+    RecordsetObject rs;
+    rs.setActiveConnection(db);
+    ASSERT_TRUE(rs.open(QStringLiteral("SELECT 编号, 备注, 数量, 入帐日期 FROM 附属设备 ORDER BY ID")));
+    ASSERT_EQ(rs.recordCount(), texts.size() + 1);
+    rs.moveFirst();
+    for (qsizetype i = 0; i < texts.size(); ++i, rs.moveNext()) {
+        EXPECT_EQ(rs.text(0), QStringLiteral("FS%1").arg(i));
+        EXPECT_FALSE(rs.value(1).isNull()) << i;
+        EXPECT_EQ(rs.text(1), texts.at(i)) << i;
+        EXPECT_DOUBLE_EQ(rs.value(2).toDouble(), 0.25 * double(i));
+        EXPECT_EQ(rs.value(3).toDateTime(), QDateTime(QDate(2024, 2, 29), QTime(23, 59, 59))) << i;
+    }
+    EXPECT_TRUE(rs.value(1).isNull());
+    EXPECT_TRUE(rs.value(2).isNull());
+    EXPECT_TRUE(rs.value(3).isNull());
+}
+
 }  // namespace
