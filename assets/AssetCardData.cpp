@@ -1,9 +1,292 @@
 #include "assets/AssetCardData.h"
 
-// Placeholder until the card work lands.
-QString FindTopCompany(ConnectionObject&, const QString& number, bool* ok)
+#include "core/Numbering.h"
+#include "platform/data/SqlDialect.h"
+
+#include <QHash>
+#include <QSet>
+#include <QVariantList>
+
+#include <cmath>
+
+namespace {
+
+// A typed number as a value to bind: nullopt when it is no number.
+std::optional<QVariant> numberValue(const QString& typed)
+{
+    const QString text = typed.trimmed();
+    if (text.isEmpty())
+        return QVariant();
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    if (!ok || !std::isfinite(value))
+        return std::nullopt;
+    return QVariant(value);
+}
+
+// A typed date as a value to bind: nullopt when it is no date.
+std::optional<QVariant> dateValue(const QString& typed)
+{
+    const QString text = typed.trimmed();
+    if (text.isEmpty())
+        return QVariant();
+    // As the accessory grid's date cells read them.
+    for (const QString& format : {QStringLiteral("yyyy-M-d"), QStringLiteral("yyyy/M/d"), QStringLiteral("yyyy-M-d H:m:s")}) {
+        const QDate date = QDate::fromString(text, format);
+        if (date.isValid())
+            return QVariant(date);
+        const QDateTime when = QDateTime::fromString(text, format);
+        if (when.isValid())
+            return QVariant(when.date());
+    }
+    return std::nullopt;
+}
+
+// An empty text is stored as NULL.
+QVariant textValue(const QString& text)
+{
+    return text.isEmpty() ? QVariant() : QVariant(text);
+}
+
+struct TypedField {
+    const char* label;
+    QString AssetCardInput::*member;
+    bool date;
+};
+
+const TypedField kTypedFields[] = {
+    {"生产日期", &AssetCardInput::productionDate, true}, {"数量", &AssetCardInput::quantity, false},
+    {"单价", &AssetCardInput::unitPrice, false},         {"总值", &AssetCardInput::total, false},
+    {"入账日期", &AssetCardInput::bookingDate, true},    {"使用年限", &AssetCardInput::serviceLife, false},
+    {"净残值", &AssetCardInput::residualValue, false},   {"过保日期", &AssetCardInput::warrantyDate, true},
+};
+
+// Checked values as they are bound (rowValues runs after the check).
+QVariant number(const QString& typed)
+{
+    return numberValue(typed).value_or(QVariant());
+}
+
+QVariant date(const QString& typed)
+{
+    return dateValue(typed).value_or(QVariant());
+}
+
+// The values both the insert and the update write, in this order; false
+// with the reason in the connection when a typed value cannot be stored.
+bool rowValues(ConnectionObject& db, const AssetCardInput& in, QVariantList* values)
+{
+    QString error;
+    if (!CheckAssetCardInput(in, &error)) {
+        db.setErrorText(error);
+        return false;
+    }
+    *values = {textValue(in.company),
+               textValue(in.registrar),
+               textValue(in.goodsNumber),
+               textValue(in.specification),
+               textValue(in.supplier),
+               date(in.productionDate),
+               number(in.quantity),
+               number(in.unitPrice),
+               number(in.total),
+               textValue(in.department),
+               textValue(in.storagePlace),
+               textValue(in.user),
+               textValue(in.usageState),
+               textValue(in.source),
+               date(in.bookingDate),
+               number(in.serviceLife),
+               number(in.residualValue),
+               textValue(in.remark),
+               date(in.warrantyDate),
+               in.depreciationMethod};
+    return true;
+}
+
+bool executeOne(ConnectionObject& db, const QString& sql, const QVariantList& values, const QString& asset)
+{
+    qint64 changed = 0;
+    if (!db.execute(sql, values, &changed))
+        return false;
+    if (changed != 1) {
+        db.setErrorText(QStringLiteral("资产编号为 %1 的固定资产不存在或不止一条").arg(asset));
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+QString FindTopCompany(ConnectionObject& db, const QString& number, bool* ok)
 {
     if (ok)
         *ok = true;
-    return number;
+    RecordsetObject rs;
+    rs.setActiveConnection(db);
+    if (!rs.open(QStringLiteral("SELECT ID, 编号, 名称, '0' AS 上级 FROM 公司信息 "
+                                "UNION ALL SELECT ID, 编号, 名称, 上级 FROM 部门信息 ORDER BY 上级"))) {
+        if (ok)
+            *ok = false;
+        return QString();
+    }
+    // The first row of each number counts.
+    QHash<QString, QString> parentOf;
+    for (const QVariantList& row : rs.rows()) {
+        const QString code = VariantToText(row.value(1));
+        if (!parentOf.contains(code))
+            parentOf.insert(code, VariantToText(row.value(3)));
+    }
+    QString current = number;
+    QSet<QString> seen;
+    while (parentOf.contains(current)) {
+        const QString parent = parentOf.value(current);
+        if (parent == QLatin1String("0"))
+            return current;
+        // A chain that leads back into itself has no company on top.
+        seen.insert(current);
+        if (seen.contains(parent))
+            return current;
+        current = parent;
+    }
+    return current;
+}
+
+bool LoadAssetCardRecord(ConnectionObject& db, const QString& number, AssetCardRecord* record, bool* found)
+{
+    *found = false;
+    const SqlDialect& dialect = db.dialect();
+    const QString sql =
+        QStringLiteral(
+            "SELECT 商品信息.编号 AS 物品编号, 商品信息.名称 AS 物品名称, 固定资产.资产规格 AS 规格, 商品信息.单位, "
+            "固定资产.资产数量, 固定资产.资产单价, 固定资产.资产总价, 固定资产.供应商, 使用人员.名称 AS 使用人名称, "
+            "使用人员.编号 AS 使用人编号, 固定资产.使用情况编号, 固定资产.资产来源 AS 资产来源编号, "
+            "固定资产.使用部门编号, 部门信息.名称 AS 使用部门名称, 固定资产.存放地点编号, 固定资产.净残值, "
+            "固定资产.折旧方式, 固定资产.预计使用年限, %1 AS 过保日期, %2 AS 生产日期, %3 AS 入账日期, 固定资产.备注 "
+            "FROM 固定资产 "
+            "LEFT JOIN 部门信息 ON 固定资产.使用部门编号 = 部门信息.编号 "
+            "LEFT JOIN 商品信息 ON 固定资产.物品编号 = 商品信息.编号 "
+            "LEFT JOIN 员工信息 AS 使用人员 ON 固定资产.使用人编号 = 使用人员.编号 "
+            "WHERE 固定资产.资产编号 = ?")
+            .arg(dialect.dateText(QStringLiteral("固定资产.过保日期")),
+                 dialect.dateText(QStringLiteral("固定资产.出厂日期")),
+                 dialect.dateText(QStringLiteral("固定资产.入帐日期")));
+    RecordsetObject rs;
+    rs.setActiveConnection(db);
+    if (!rs.open(sql, {number}))
+        return false;
+    if (!rs.hasRow())
+        return true;
+    *found = true;
+    AssetCardRecord& r = *record;
+    r.goodsNumber = rs.text(0);
+    r.goodsName = rs.text(1);
+    r.specification = rs.text(2);
+    r.unit = rs.text(3);
+    r.quantity = rs.text(4);
+    r.unitPrice = rs.text(5);
+    r.total = rs.text(6);
+    r.supplier = rs.text(7);
+    r.userName = rs.text(8);
+    r.userNumber = rs.text(9);
+    r.usageState = rs.text(10);
+    r.source = rs.text(11);
+    r.departmentNumber = rs.text(12);
+    r.departmentName = rs.text(13);
+    r.storagePlace = rs.text(14);
+    r.residualValue = rs.text(15);
+    r.depreciationMethod = rs.text(16);
+    r.serviceLife = rs.text(17);
+    r.warrantyDate = rs.text(18);
+    r.productionDate = rs.text(19);
+    r.bookingDate = rs.text(20);
+    r.remark = rs.text(21);
+    return true;
+}
+
+std::optional<QString> DrawAssetNumber(ConnectionObject& db, const QDate& today)
+{
+    return MakeNewNumber(db, QStringLiteral("固定资产编号"), QStringLiteral("GDZC") + today.toString(QStringLiteral("yyyy")),
+                         6, true, QStringLiteral("固定资产"), true, QStringLiteral("资产编号"));
+}
+
+std::optional<QString> DrawBackupReference(ConnectionObject& db)
+{
+    return MakeNewNumber(db, QStringLiteral("备案号"), QStringLiteral("BAH"), 8, true, QStringLiteral("资产修改备份"), true,
+                         QStringLiteral("备案号"));
+}
+
+double AssetNumberValue(const QString& typed)
+{
+    return number(typed).toDouble();
+}
+
+bool CheckAssetCardInput(const AssetCardInput& input, QString* error)
+{
+    for (const TypedField& field : kTypedFields) {
+        const QString& typed = input.*field.member;
+        const bool valid = field.date ? dateValue(typed).has_value() : numberValue(typed).has_value();
+        if (!valid) {
+            *error = QString::fromUtf8(field.label) +
+                     (field.date ? QStringLiteral("不是有效的日期：") : QStringLiteral("不是有效的数字：")) + typed;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool InsertAssetRow(ConnectionObject& db, const AssetCardInput& input)
+{
+    QVariantList values;
+    if (!rowValues(db, input, &values))
+        return false;
+    values.prepend(input.assetNumber);
+    return db.execute(QStringLiteral("INSERT INTO 固定资产 (资产编号, 公司编号, 登记人员编号, 物品编号, 资产规格, 供应商, "
+                                     "出厂日期, 资产数量, 资产单价, 资产总价, 使用部门编号, 存放地点编号, 使用人编号, "
+                                     "使用情况编号, 资产来源, 入帐日期, 预计使用年限, 净残值, 备注, 过保日期, 折旧方式, "
+                                     "登记日期, 操作时间) "
+                                     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                                     "GETDATE(), GETDATE())"),
+                      values);
+}
+
+bool UpdateAssetRow(ConnectionObject& db, const AssetCardInput& input)
+{
+    QVariantList values;
+    if (!rowValues(db, input, &values))
+        return false;
+    values.append(input.assetNumber);
+    return executeOne(db,
+                      QStringLiteral("UPDATE 固定资产 SET 公司编号 = ?, 登记人员编号 = ?, 物品编号 = ?, 资产规格 = ?, "
+                                     "供应商 = ?, 出厂日期 = ?, 资产数量 = ?, 资产单价 = ?, 资产总价 = ?, 使用部门编号 = ?, "
+                                     "存放地点编号 = ?, 使用人编号 = ?, 使用情况编号 = ?, 资产来源 = ?, 入帐日期 = ?, "
+                                     "预计使用年限 = ?, 净残值 = ?, 备注 = ?, 过保日期 = ?, 折旧方式 = ?, "
+                                     "登记日期 = GETDATE(), 操作时间 = GETDATE(), 最后修改时间 = GETDATE() "
+                                     "WHERE 资产编号 = ?"),
+                      values, input.assetNumber);
+}
+
+bool BackupAssetRow(ConnectionObject& db, const QString& asset, const QString& reference)
+{
+    // 最后修改时间 of the copy is the time it was taken: the modification
+    // log selects the copies by it.
+    return executeOne(
+        db,
+        QStringLiteral("INSERT INTO 资产修改备份 (登记日期, 登记人员编号, 资产编号, 物品编号, 资产规格, 生产厂家, 供应商, "
+                       "出厂日期, 资产数量, 资产单价, 资产总价, 使用部门编号, 存放地点编号, 使用人编号, 使用情况编号, "
+                       "资产来源, 入帐日期, 过保日期, 操作时间, 预计使用年限, 折旧方式, 净残值, 备注, 备案号, 最后修改时间) "
+                       "SELECT 登记日期, 登记人员编号, 资产编号, 物品编号, 资产规格, 生产厂家, 供应商, 出厂日期, 资产数量, "
+                       "资产单价, 资产总价, 使用部门编号, 存放地点编号, 使用人编号, 使用情况编号, 资产来源, 入帐日期, "
+                       "过保日期, 操作时间, 预计使用年限, 折旧方式, 净残值, 备注, ?, GETDATE() "
+                       "FROM 固定资产 WHERE 资产编号 = ?"),
+        {reference, asset}, asset);
+}
+
+bool BackupAccessoryRows(ConnectionObject& db, const QString& asset, const QString& reference)
+{
+    return db.execute(QStringLiteral("INSERT INTO 附属修改备份 (编号, 主资产编号, 物品编号, 入帐日期, 数量, 单价, 备注, "
+                                     "过保日期, 备案号) "
+                                     "SELECT 编号, 主资产编号, 物品编号, 入帐日期, 数量, 单价, 备注, 过保日期, ? "
+                                     "FROM 附属设备 WHERE 主资产编号 = ?"),
+                      {reference, asset});
 }

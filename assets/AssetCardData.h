@@ -3,9 +3,98 @@
 
 #include "platform/data/DataLayer.h"
 
+#include <QDate>
 #include <QString>
+
+#include <optional>
 
 // The company at the top of the chain of a company or department number; a
 // company gives itself, a number found in neither table itself. Empty with
 // *ok false when the query fails.
 QString FindTopCompany(ConnectionObject& db, const QString& number, bool* ok = nullptr);
+
+// One asset as the card shows it: every field as text ("" for NULL),
+// numbers in their shortest form, dates as "yyyy-MM-dd".
+struct AssetCardRecord {
+    QString goodsNumber;
+    QString goodsName;
+    QString specification;
+    QString unit;
+    QString quantity;
+    QString unitPrice;
+    QString total;
+    QString supplier;
+    QString userNumber;
+    QString userName;
+    QString usageState;
+    QString source;
+    QString departmentNumber;
+    QString departmentName;
+    QString storagePlace;
+    QString residualValue;
+    QString depreciationMethod;
+    QString serviceLife;
+    QString warrantyDate;
+    QString productionDate;
+    QString bookingDate;
+    QString remark;
+};
+
+// Reads the asset of that number. False when the query failed (the reason in
+// firstErrorText()); *found tells whether the asset exists.
+bool LoadAssetCardRecord(ConnectionObject& db, const QString& number, AssetCardRecord* record, bool* found);
+
+// A new asset number: "GDZC" + the year + a six-digit tail, not yet used in
+// 固定资产. nullopt when it could not be drawn (firstErrorText()).
+std::optional<QString> DrawAssetNumber(ConnectionObject& db, const QDate& today);
+// The reference ("BAH" + eight digits) tying the backup copies of one change.
+std::optional<QString> DrawBackupReference(ConnectionObject& db);
+
+// What a card save writes into the asset row, as the card holds it: texts as
+// typed, numbers and dates as typed text (empty for none), the depreciation
+// method as an index (-1 for none).
+struct AssetCardInput {
+    QString assetNumber;
+    QString company;
+    QString registrar;
+    QString goodsNumber;
+    QString specification;
+    QString supplier;
+    QString productionDate;
+    QString quantity;
+    QString unitPrice;
+    QString total;
+    QString department;
+    QString storagePlace;
+    QString user;
+    QString usageState;
+    QString source;
+    QString bookingDate;
+    QString serviceLife;
+    QString residualValue;
+    QString remark;
+    QString warrantyDate;
+    int depreciationMethod = -1;
+};
+
+// The typed number as the asset row stores it: 0 when it is empty or no
+// number (the card's quantity check and its total read numbers this way).
+double AssetNumberValue(const QString& typed);
+
+// Whether every typed number and date can be stored; false with the field
+// and the value that cannot in *error. Empty ones are stored as NULL.
+bool CheckAssetCardInput(const AssetCardInput& input, QString* error);
+
+// The asset row of a new asset. False when it failed (firstErrorText()),
+// for example for a number already used.
+bool InsertAssetRow(ConnectionObject& db, const AssetCardInput& input);
+// Rewrites the asset row of input.assetNumber (its number, manufacturer and
+// state stay). False when it failed or did not change exactly one row.
+bool UpdateAssetRow(ConnectionObject& db, const AssetCardInput& input);
+
+// Copies the asset row as it stands into 资产修改备份 under the reference;
+// false unless exactly one row was copied.
+bool BackupAssetRow(ConnectionObject& db, const QString& asset, const QString& reference);
+// Copies the asset's accessories into 附属修改备份 under the reference (an
+// asset without accessories copies none).
+bool BackupAccessoryRows(ConnectionObject& db, const QString& asset, const QString& reference);

@@ -41,6 +41,24 @@ private:
     bool saveAssetCard();
     void saveCardClicked();
     void saveAndAddClicked();
+    // The right and the question both save buttons ask first.
+    bool confirmSave();
+    // Anything to write: the main tab changed, or a tab holds changes.
+    bool cardHasChanges() const;
+    // The card as it is for a new asset: a fresh number, today's booking
+    // date, the fields of an existing asset unlocked.
+    void drawNewAssetNumber();
+    void prepareForNextAsset();
+    void setModifyLocks(bool locked);
+    void recomputeTotal();
+    // The date boxes over the three date fields.
+    void openCardDateBox(QLineEdit* edit, QDateEdit* box);
+    void commitCardDate(QLineEdit* edit, QDateEdit* box);
+    void cardDateEnterKey(QLineEdit* edit, QDateEdit* box);
+    // The pickers' routines.
+    void setCardGoods(const QStringList& texts);
+    void setCardDepartment(const QStringList& texts);
+    void setCardUser(const QStringList& texts);
 
     QString m_assetNumber;
     bool m_copyMode = false;
@@ -56,6 +74,24 @@ private:
     void loadPictures();
     void clearTabs();  // after 保存并添加
 
+    void addAccessory();
+    void deleteAccessory();
+    void accessoryDateCellDblClick();
+    void accessoryDatePicked(const QDate& date);
+    void addCustomItem();
+    void deleteCustomItem();
+    void addDocument();
+    void replaceDocument();
+    void removeDocument();
+    void openSelectedDocument();
+    void addPicture();
+    void replacePicture();
+    void deletePicture();
+    // The picture window's routine: mode 1 adds a picture, 0 gives the
+    // picture of that number new bytes and a new description.
+    void storePendingPicture(const QByteArray& jpeg, const QString& description, int mode, const QString& number);
+    void viewSelectedPicture();
+
     GridObject m_accessoryGrid;
     GridObject m_customGrid;
     RecordsetObject m_accessoryRecordset;
@@ -64,6 +100,14 @@ private:
     IconImageList m_pictureImages;
     QList<PendingDocument> m_pendingDocuments;
     QList<PendingPictureRecord> m_pendingPictures;
+    // Each tab is read once, the first time it is shown, and then keeps
+    // its rows, marks and pending changes (also when they leave it empty).
+    bool m_tabsSetUp = false;
+    bool m_accessoriesLoaded = false;
+    bool m_customItemsLoaded = false;
+    bool m_documentsLoaded = false;
+    bool m_picturesLoaded = false;
+    friend class AssetCardTabsTest;
 
     Ui::AssetCardWindow ui;
 };

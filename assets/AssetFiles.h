@@ -18,6 +18,8 @@ class QListWidget;
 // Files of this size or more are not stored.
 inline constexpr qint64 kMaxDocumentBytes = 5242880;
 
+inline const QString kDocumentTooLargeMessage = QStringLiteral("为了利于数据传输保存,请不要添加大于5M的文件!!");
+
 enum PendingDocumentState {
     DocumentReplaced = 0,  // new content and name for a stored row
     DocumentAdded = 1,     // a new row
@@ -30,6 +32,7 @@ struct PendingDocument {
     QString path;    // the chosen file; empty for a removal
     PendingDocumentState state = DocumentAdded;
     QByteArray content;  // read by ReadPendingDocumentFiles before the save
+    bool contentRead = false;  // content holds the file as last read
 };
 
 // Reads the file of every added or replaced entry into its content before
@@ -40,12 +43,14 @@ bool ReadPendingDocumentFiles(QList<PendingDocument>& pending, QString* message)
 // Applies the pending changes in order. False when a statement failed (the
 // connection's firstErrorText()) or a replaced document is not stored
 // exactly once for the asset (*message = "文档数据重复,请与管理员联系!",
-// to be shown after the rollback; empty otherwise).
+// to be shown after the rollback; empty otherwise). An added or replaced
+// entry whose file was not read first fails without writing.
 bool SaveAssetDocuments(ConnectionObject& db, const QString& asset, const QList<PendingDocument>& pending,
                         QString* message);
 
 // Fills a list view with the asset's documents: text 名称, the icon of its
-// file type, item data 编号. False after the query's error was shown.
+// file type, item data (Qt::UserRole) 编号 as text. False after the query's
+// error was shown.
 bool LoadAssetDocumentList(QListWidget* list, IconImageList& icons, const QString& asset);
 
 // Writes the stored document under <program>/TempFile/ and opens it with the
@@ -72,19 +77,35 @@ bool SaveAssetPictures(ConnectionObject& db, const QString& asset, const QList<P
                        QString* message);
 
 // Fills a list view with the asset's pictures: text 图片说明, a 100 x 100
-// thumbnail, item data 图片编号. False after the query's error was shown.
+// thumbnail, item data (Qt::UserRole) 图片编号 as text. False after the
+// query's error was shown.
 bool LoadAssetPictureList(QListWidget* list, IconImageList& images, const QString& asset);
 
 // Writes the stored picture to <program>/TempFile/<number>.jpg and opens it.
 void ViewAssetPicture(const QString& number);
 
 // The picture re-encoded in the format of the type (1 BMP, 2 JPEG, 3 GIF,
-// 4 TIFF, 5 PNG); false for bytes that are no picture or another type.
+// 4 TIFF, 5 PNG); false for bytes that are no picture, a type outside 1 to
+// 5, or a format this installation cannot write.
 bool ReencodePicture(const QByteArray& bytes, int type, QByteArray* result);
 
 // Opens AssetPictureWindow modally (mode 1 add, 0 replace, with the
 // description it starts with); store receives the JPEG bytes and the
-// description when the user confirms.
+// description when the user confirms (only while the opener is open).
 void OpenAssetPictureWindow(int mode, const QString& description,
                             std::function<void(const QByteArray& jpeg, const QString& description)> store,
                             WindowBase* opener);
+
+// The routine OpenAssetPictureWindow handed to the picture window being
+// made (taken once; empty when the window was opened otherwise).
+std::function<void(const QByteArray& jpeg, const QString& description)> TakeAssetPictureStore();
+
+// The name a stored file gets under TempFile/: the number, "_" and the
+// file's own name with folders, "..", characters no file name may hold and
+// trailing dots and blanks taken out (just the number when the name is
+// empty). Never leaves the folder.
+QString TempFileName(const QString& number, const QString& name);
+
+// Whether a file of that name and content would run as a program when
+// opened (by its type, or an executable header or "#!" at its start).
+bool IsExecutableFile(const QString& fileName, const QByteArray& content);

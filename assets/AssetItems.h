@@ -11,6 +11,7 @@
 #include <functional>
 
 class GridObject;
+class QDateEdit;
 class WindowBase;
 
 // What a row of an editable asset grid waits for, kept as its row data.
@@ -21,8 +22,33 @@ enum GridRowState {
     RowModified = 3,   // loaded, then edited
 };
 
+// Columns of the accessory grid (row 0 holds the headers).
+enum AccessoryColumn {
+    AccessoryNumberCol = 0,  // 编号 (hidden)
+    AccessoryGoodsCol = 1,   // 物品编号 (hidden)
+    AccessoryNameCol = 2,    // 名称
+    AccessorySpecCol = 3,    // 规格
+    AccessoryUnitCol = 4,    // 单位
+    AccessoryPriceCol = 5,   // 单价
+    AccessoryQuantityCol = 6,  // 数量
+    AccessoryBookedCol = 7,    // 入帐日期
+    AccessoryWarrantyCol = 8,  // 过保日期
+    AccessoryRemarkCol = 9,    // 备注
+    AccessoryColumnCount = 10,
+};
+
+// Columns of the custom-item grid.
+enum CustomItemColumn {
+    CustomNumberCol = 0,   // 项目编号 (hidden)
+    CustomNameCol = 1,     // 项目名称
+    CustomContentCol = 2,  // 项目内容
+    CustomSourcesCol = 3,  // 重复编号 (hidden): rows merged into the line; empty for an added item
+    CustomColumnCount = 4,
+};
+
 // The accessories of the asset bound as the one value: 编号 (hidden),
-// 物品编号 (hidden), 名称, 规格, 单位, 单价, 数量, 入帐日期, 过保日期, 备注.
+// 物品编号 (hidden), 名称, 规格, 单位, 单价, 数量, 入帐日期, 过保日期, 备注;
+// dates as "yyyy-MM-dd". Accessories whose goods item is gone are left out.
 QString AccessoryListSql();
 // The custom items of the asset bound as the one value: every global field
 // once, with the asset's content where it has one, and the asset's own
@@ -31,27 +57,61 @@ QString CustomItemListSql();
 
 // The behaviour both windows give their accessory and custom-item grids
 // (after each refresh: hidden key columns, date widths, plain money
-// formats; which columns may be edited; an edit marks its row).
+// formats; which columns may be edited; an edit marks its row). The events
+// keep the grid object's address: pass the window's own grid member.
 void SetUpAccessoryGrid(GridObject& grid);
 void SetUpCustomGrid(GridObject& grid);
+
+// The date box of an accessory grid: a double-click below the header on a
+// 入帐日期 or 过保日期 cell shows it over the cell; a date picked there goes
+// into the cell (marking the row like an edit); moving to another cell or
+// leaving the box hides it. The box may sit in any widget of the grid's
+// window.
+void AttachAccessoryDateBox(GridObject& grid, QDateEdit* box);
+// The two halves, for a window that drives them itself (and tests): show
+// the box over the current cell when the last double-click asks for it
+// (false when it does not), and take the box's date into the current cell.
+bool ShowAccessoryDateBox(GridObject& grid, QDateEdit* box);
+void TakeAccessoryDate(GridObject& grid, QDateEdit* box);
 
 // Appends one accessory row per value set the goods picker hands back
 // (a package: one per content line), each with a new FSZC number, marked
 // RowAdded. False when no number could be drawn (shown); rows appended
 // before stay.
 bool AppendPickedAccessory(GridObject& grid, const QStringList& picked);
+// Appends an item entered in CustomItemWindow, marked RowAdded.
+void AppendCustomItemRow(GridObject& grid, const QString& number, const QString& name, const QString& content);
+
+// The questions the windows ask before a row goes.
+inline const QString kDeleteAccessoryQuestion = QStringLiteral("将删除选中的配件,是否继续?");
+inline const QString kDeleteCustomItemQuestion = QStringLiteral("将删除选中项,是否继续?");
+// Marks the accessory row RowDeleted and hides it, whatever it was.
+void MarkAccessoryRowDeleted(GridObject& grid, int row);
+// A stored custom item is hidden and marked RowDeleted; one added in the
+// window is removed at once.
+void DeleteCustomItemRow(GridObject& grid, int row);
 
 // Writes the marked rows of an accessory or custom-item grid for the
 // asset; no transaction of their own, no message, the marks unchanged.
-// False at the first failing statement (its text in the connection's
-// firstErrorText()).
+// Every value is bound; an accessory's empty or non-numeric 数量 and 单价
+// are 0, empty texts and dates NULL. A date that is no date fails before
+// any statement runs. False at the first failure (its text in the
+// connection's firstErrorText()).
 bool SaveAssetAccessories(ConnectionObject& db, const QString& asset, const GridObject& grid);
 bool SaveAssetCustomData(ConnectionObject& db, const QString& asset, const GridObject& grid);
 
-// Marks every data row of the grid RowUnchanged (after a save held).
+// After a save held: the rows marked deleted leave the grid and every
+// other data row is marked RowUnchanged.
 void MarkRowsUnchanged(GridObject& grid);
 
 // Opens CustomItemWindow modally; the routine receives each item entered
-// (a new ZDY number, the trimmed name, the content as typed).
+// (a new ZDY number, the trimmed name, the content as typed), only while
+// the opener is open.
 void OpenCustomItemWindow(std::function<void(const QString& number, const QString& name, const QString& content)> add,
                           WindowBase* opener);
+
+// The main window's history tabs: the repairs (申请人 as the employee's
+// name), the transfers and the loans of the asset bound as the one value.
+QString RepairTabSql();
+QString TransferTabSql();
+QString LoanTabSql();

@@ -1,5 +1,7 @@
 #include "assets/AssetListData.h"
 
+#include "core/DataAccess.h"
+
 namespace {
 
 QString assetSelect(bool withState)
@@ -24,6 +26,21 @@ QString assetSelect(bool withState)
         .arg(withState ? QStringLiteral(", 固定资产.状态") : QString());
 }
 
+// The grant of a column's department or company to the employee (one
+// bound value: the employee).
+QString granted(const QString& column)
+{
+    return QStringLiteral("EXISTS (SELECT 部门编号 FROM 资产查看权限 WHERE 部门编号 = %1 AND 员工编号 = ?)").arg(column);
+}
+
+// An asset is visible through its using department or through its company.
+const QString kByDepartment = granted(QStringLiteral("固定资产.使用部门编号"));
+const QString kByCompany = granted(QStringLiteral("固定资产.公司编号"));
+const QString kInUse = QStringLiteral("WHERE 固定资产.状态 <= 1 ");
+// Rows the listing does not order otherwise come in the order they were
+// registered, on every engine.
+const QString kRegisterOrder = QStringLiteral("固定资产.ID");
+
 }  // namespace
 
 QString AssetSelectSql()
@@ -34,4 +51,90 @@ QString AssetSelectSql()
 QString AssetCardSelectSql()
 {
     return assetSelect(false);
+}
+
+AssetListing AssetRootListing(const QString& employee)
+{
+    return {AssetSelectSql() + kInUse + QStringLiteral("AND (%1 OR %2) ORDER BY %3").arg(kByDepartment, kByCompany, kRegisterOrder),
+            {employee, employee}};
+}
+
+AssetListing AssetNodeListing(const QString& heading, const QString& code, const QStringList& subtree,
+                              const QString& employee)
+{
+    const QString visible = QStringLiteral("(%1 OR %2)").arg(kByDepartment, kByCompany);
+    const QVariantList grantValues{employee, employee};
+
+    // One column equal to the code, or (with a subtree) in the code and the
+    // subtree's codes with the node's own rows first.
+    auto matching = [&](const QString& column, const QString& thenOrder) {
+        AssetListing listing;
+        if (subtree.isEmpty()) {
+            listing.sql = AssetSelectSql() + kInUse +
+                          QStringLiteral("AND %1 = ? AND %2 ORDER BY %3").arg(column, visible, kRegisterOrder);
+            listing.values = QVariantList{code} + grantValues;
+            return listing;
+        }
+        listing.sql = AssetSelectSql() + kInUse +
+                      QStringLiteral("AND %1 IN (%2) AND %3 ORDER BY CASE %1 WHEN ? THEN 1 ELSE 2 END, %4%5")
+                          .arg(column, SqlPlaceholders(subtree.size() + 1), visible, thenOrder, kRegisterOrder);
+        listing.values << code;
+        for (const QString& c : subtree)
+            listing.values << c;
+        listing.values << grantValues << code;
+        return listing;
+    };
+    auto equal = [&](const QString& column, const QString& condition, const QVariantList& values) {
+        return AssetListing{AssetSelectSql() + kInUse +
+                                QStringLiteral("AND %1 = ? %2 ORDER BY %3").arg(column, condition, kRegisterOrder),
+                            QVariantList{code} + values};
+    };
+
+    if (heading == QStringLiteral("资产类别"))
+        return matching(QStringLiteral("类别信息.编号"), QString());
+    if (heading == QStringLiteral("公司部门"))
+        return matching(QStringLiteral("固定资产.使用部门编号"), QStringLiteral("固定资产.使用部门编号 DESC, "));
+    if (heading == QStringLiteral("资产来源")) {
+        // A company's grant counts here only for assets without a using
+        // department.
+        return equal(QStringLiteral("固定资产.资产来源"),
+                     QStringLiteral("AND (%1 OR (%2 AND 固定资产.使用部门编号 IS NULL))").arg(kByDepartment, kByCompany),
+                     grantValues);
+    }
+    if (heading == QStringLiteral("使用情况"))
+        return equal(QStringLiteral("固定资产.使用情况编号"), QStringLiteral("AND ") + visible, grantValues);
+    if (heading == QStringLiteral("存放地点"))
+        return equal(QStringLiteral("固定资产.存放地点编号"), QStringLiteral("AND ") + visible, grantValues);
+    if (heading == QStringLiteral("使用人员")) {
+        // The tree lists only staff of granted departments and companies;
+        // a person's assets are listed whatever their own grants.
+        return equal(QStringLiteral("固定资产.使用人编号"), QString(), {});
+    }
+    return {};
+}
+
+AssetListing AssetTreeQuery(const QString& heading, const QString& employee)
+{
+    if (heading == QStringLiteral("资产类别"))
+        return {QStringLiteral("SELECT 编号, 上级, 名称 FROM 商品信息 WHERE 级别 = 0 ORDER BY ID"), {}};
+    if (heading == QStringLiteral("资产来源"))
+        return {QStringLiteral("SELECT 编号, '0' AS 上级, 名称 FROM 资产来源 ORDER BY ID"), {}};
+    if (heading == QStringLiteral("公司部门"))
+        return {QStringLiteral("SELECT 编号, 名称, '0' AS 上级 FROM 公司信息 "
+                               "UNION ALL SELECT 编号, 名称, 上级 FROM 部门信息 ORDER BY 上级"),
+                {}};
+    if (heading == QStringLiteral("使用情况"))
+        return {QStringLiteral("SELECT 编号, '0' AS 上级, 名称 FROM 使用情况 ORDER BY ID"), {}};
+    if (heading == QStringLiteral("存放地点"))
+        return {QStringLiteral("SELECT 编号, '0' AS 上级, 名称 FROM 仓库信息 ORDER BY ID"), {}};
+    if (heading == QStringLiteral("使用人员"))
+        return {QStringLiteral("SELECT 编号, '0' AS 上级, 名称 FROM 员工信息 WHERE %1 OR %2 ORDER BY ID")
+                    .arg(granted(QStringLiteral("员工信息.上级")), granted(QStringLiteral("员工信息.店面编号"))),
+                {employee, employee}};
+    return {};
+}
+
+bool OpenAssetListing(RecordsetObject& recordset, const AssetListing& listing)
+{
+    return recordset.open(listing.sql, listing.values);
 }

@@ -1,17 +1,327 @@
 #include "assets/AssetMainWindow.h"
 
+#include "assets/AssetCardPrint.h"
+#include "assets/AssetListData.h"
+#include "core/DataAccess.h"
+#include "core/Fillers.h"
 #include "core/Globals.h"
+#include "core/Pinyin.h"
+#include "core/PrintGrid.h"
+#include "core/Settings.h"
 #include "core/Startup.h"
+#include "platform/text/NumberText.h"
+#include "platform/text/Paths.h"
 #include "system/MainWindowShared.h"
 
+#include <QApplication>
+#include <QCursor>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QHash>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QSignalBlocker>
+#include <QStyle>
+#include <QTableView>
+#include <QTabBar>
+#include <QToolBar>
+#include <QTreeWidget>
+
+#include <functional>
+
 WB_REGISTER_WINDOW(AssetMainWindow);
+
+namespace {
+
+// The tab panel shows only its tab strip when the shown tab has no rows.
+constexpr int kCollapsedPanelHeight = 49;
+
+// The product's home page (menu 帮助 > 官方网站).
+const QString kHomePage = QStringLiteral("https://www.warebook.example/");
+
+// Where an asset opener finds its window already open.
+const QString kCardBusy = QStringLiteral("正在修改或添加固定资产,请处理完后再操作!");
+const QString kCardBusyForCopy = QStringLiteral("正在处理相关工作,请处理完后再操作!");
+const QString kLoanBusy = QStringLiteral("正在填写借用单,请处理完后再操作!");
+const QString kClearingBusy = QStringLiteral("正在填写清理单,请处理完后再操作!");
+
+// The labels of the property grid's rows 1 to 21.
+const QStringList kPropertyLabels = {
+    QStringLiteral("登记日期"), QStringLiteral("登记人员"), QStringLiteral("资产编号"), QStringLiteral("资产类别"),
+    QStringLiteral("资产名称"), QStringLiteral("规格型号"), QStringLiteral("生产厂家"), QStringLiteral("生产日期"),
+    QStringLiteral("计量单位"), QStringLiteral("数量"),     QStringLiteral("单价"),     QStringLiteral("总价"),
+    QStringLiteral("使用部门"), QStringLiteral("存放地点"), QStringLiteral("使用人"),   QStringLiteral("使用情况"),
+    QStringLiteral("资产来源"), QStringLiteral("入账日期"), QStringLiteral("预计使用年限"), QStringLiteral("预计净残值"),
+    QStringLiteral("备注"),
+};
+// The property row of each list field (grid column field + 1), fields 0..20.
+constexpr int kPropertyRowOfField[] = {3, 5, 6, 13, 15, 4, 7, 8, 9, 10, 11, 12, 16, 14, 17, 18, 19, 20, 1, 2, 21};
+// The list's column of 资产数量, summed in the status bar.
+constexpr int kQuantityColumn = 10;
+
+// The tool bars' buttons in order; "-" is a separator, a leading "!" a
+// button the template hides.
+const char* const kAssetButtons[] = {"-",  "帮助", "-",    "增加", "复制", "清理", "删除", "拆分", "修改", "-",
+                                     "维修", "调拨", "借出", "归还", "-",    "折旧", "!查找", "打印", "-",  "退出"};
+const char* const kStockButtons[] = {"-",        "物品入库", "物品出库", "!物品申领", "物品装拆", "物品调拨",
+                                     "操作方式", "-",        "查看库存", "仓库盘点",  "!物品导购", "-",
+                                     "物品信息", "单据查询", "单据汇总"};
+
+// The rights whose absence hides a tool-bar button, in the order they are
+// matched against the user's rights.
+const struct {
+    const char* right;
+    const char* caption;
+} kButtonRights[] = {
+    {"11", "增加"},     {"12", "复制"},     {"13", "清理"},     {"14", "修改"},     {"15", "删除"},     {"17", "拆分"},
+    {"18", "维修"},     {"20", "调拨"},     {"22", "借出"},     {"23", "归还"},     {"25", "折旧"},     {"29", "物品入库"},
+    {"30", "物品出库"}, {"31", "物品申领"}, {"32", "物品装拆"}, {"33", "物品调拨"}, {"34", "查看库存"}, {"36", "仓库盘点"},
+    {"37", "单据查询"}, {"38", "单据汇总"}, {"27", "物品信息"}, {"47", "查找"},     {"46", "物品导购"},
+};
+
+QStyle::StandardPixmap buttonPicture(const QString& caption)
+{
+    static const QHash<QString, QStyle::StandardPixmap> pictures = {
+        {QStringLiteral("帮助"), QStyle::SP_DialogHelpButton},
+        {QStringLiteral("增加"), QStyle::SP_FileDialogNewFolder},
+        {QStringLiteral("复制"), QStyle::SP_FileLinkIcon},
+        {QStringLiteral("清理"), QStyle::SP_DialogDiscardButton},
+        {QStringLiteral("删除"), QStyle::SP_TrashIcon},
+        {QStringLiteral("拆分"), QStyle::SP_FileDialogDetailedView},
+        {QStringLiteral("修改"), QStyle::SP_FileDialogContentsView},
+        {QStringLiteral("维修"), QStyle::SP_BrowserReload},
+        {QStringLiteral("调拨"), QStyle::SP_ArrowRight},
+        {QStringLiteral("借出"), QStyle::SP_ArrowUp},
+        {QStringLiteral("归还"), QStyle::SP_ArrowDown},
+        {QStringLiteral("折旧"), QStyle::SP_FileDialogInfoView},
+        {QStringLiteral("查找"), QStyle::SP_FileDialogStart},
+        {QStringLiteral("打印"), QStyle::SP_DialogSaveButton},
+        {QStringLiteral("退出"), QStyle::SP_DialogCloseButton},
+        {QStringLiteral("物品入库"), QStyle::SP_ArrowDown},
+        {QStringLiteral("物品出库"), QStyle::SP_ArrowUp},
+        {QStringLiteral("物品申领"), QStyle::SP_DialogApplyButton},
+        {QStringLiteral("物品装拆"), QStyle::SP_TitleBarShadeButton},
+        {QStringLiteral("物品调拨"), QStyle::SP_ArrowForward},
+        {QStringLiteral("操作方式"), QStyle::SP_FileDialogListView},
+        {QStringLiteral("查看库存"), QStyle::SP_DriveHDIcon},
+        {QStringLiteral("仓库盘点"), QStyle::SP_DialogYesButton},
+        {QStringLiteral("物品导购"), QStyle::SP_DirLinkIcon},
+        {QStringLiteral("物品信息"), QStyle::SP_DirIcon},
+        {QStringLiteral("单据查询"), QStyle::SP_FileDialogContentsView},
+        {QStringLiteral("单据汇总"), QStyle::SP_FileDialogDetailedView},
+    };
+    return pictures.value(caption, QStyle::SP_FileIcon);
+}
+
+template <size_t N>
+void fillToolbar(QToolBar* bar, const char* const (&buttons)[N], const std::function<void(const QString&)>& click)
+{
+    for (const char* button : buttons) {
+        QString caption = QString::fromUtf8(button);
+        if (caption == QLatin1String("-")) {
+            bar->addSeparator();
+            continue;
+        }
+        const bool hidden = caption.startsWith(QLatin1Char('!'));
+        if (hidden)
+            caption.remove(0, 1);
+        QAction* action = bar->addAction(QApplication::style()->standardIcon(buttonPicture(caption)), caption);
+        action->setObjectName(bar->objectName() + QLatin1Char('_') + caption);
+        action->setVisible(!hidden);
+        QObject::connect(action, &QAction::triggered, bar, [click, caption] { click(caption); });
+    }
+}
+
+// The right's check; a refusal is said.
+bool granted(const char* code)
+{
+    return CheckPermission(QString::fromUtf8(code));
+}
+
+Runtime& rt()
+{
+    return Runtime::instance();
+}
+
+// Opens a window without waiting, at most once: an open one comes to the
+// front.
+void openOnce(const char* window)
+{
+    rt().openOnce(QString::fromUtf8(window));
+}
+
+void openLogQuery(int kind)
+{
+    rt().handOver().logQueryKind = kind;
+    openOnce("AssetLogQueryWindow");
+}
+
+void queryDocuments()
+{
+    rt().handOver().queryMode = 1;
+    openOnce("DocumentQueryWindow");
+}
+
+void openStockMovementModes()
+{
+    rt().handOver().baseDataKind = 1;
+    openOnce("BaseDataWindow");
+}
+
+// A window of an asset that may be open once. When it is open, the guard
+// text (if any) is said and the open one comes to the front with the asset
+// it was given; otherwise the asset is handed over and the window opens.
+void openForAsset(const char* window, const QString& guard, const std::function<void(HandOver&)>& handOver)
+{
+    const QString name = QString::fromUtf8(window);
+    if (rt().isOpen(name)) {
+        if (!guard.isEmpty())
+            rt().message(guard);
+        rt().bringToFront(name);
+        return;
+    }
+    handOver(rt().handOver());
+    rt().openWindow(name);
+}
+
+QString employee()
+{
+    return gCurrentUser.Employee.code;
+}
+
+}  // namespace
 
 AssetMainWindow::AssetMainWindow() : WindowBase(QStringLiteral("AssetMainWindow"))
 {
     setupForm(ui);
 }
 
+// ---------------------------------------------------------------- creation
+
 void AssetMainWindow::onCreate()
+{
+    m_assetRecordset.setActiveConnection(gConnection);
+    m_tabRecordset.setActiveConnection(gConnection);
+    buildMenus();
+    buildToolbars();
+    buildStatusBar();
+    ui.树型框1->installEventFilter(this);
+    ui.日期框1->hide();
+
+    createPropertyGrid();
+    createTabGrids();
+    createAssetGrid();
+    layoutAssetWindow();
+    if (showListing(AssetRootListing(employee())))
+        m_listNode = 0;
+    fillAssetProperties();
+    hideUnpermittedButtons();
+}
+
+void AssetMainWindow::onFirstActivate()
+{
+    buildTree();
+    ScheduleStartupSequence();
+    m_statusPanes[0]->setText(QStringLiteral("单位:") + gCurrentUser.Company.name);
+    m_statusPanes[2]->setText(QStringLiteral("操作员:") + gCurrentUser.Employee.name);
+    m_statusPanes[3]->setText(QStringLiteral("当前日期:") + rt().today().toString(QStringLiteral("yyyy-MM-dd")));
+}
+
+void AssetMainWindow::onDestroy() {}
+
+bool AssetMainWindow::onMayClose()
+{
+    return ConfirmExitAssetEdition();
+}
+
+bool ConfirmExitAssetEdition()
+{
+    // The program ends on Yes; the window closes with it.
+    AskToEndProgram(AssetEdition());
+    return false;
+}
+
+void AssetMainWindow::buildStatusBar()
+{
+    const QString captions[] = {QStringLiteral("单位:"), QStringLiteral("当前显示资产数量:"), QStringLiteral("操作员:"),
+                                QStringLiteral("当前日期:")};
+    for (int i = 0; i < 4; ++i) {
+        m_statusPanes[i] = new QLabel(captions[i], ui.状态条1);
+        m_statusPanes[i]->setObjectName(QStringLiteral("状态条1_%1").arg(i));
+        ui.状态条1->addWidget(m_statusPanes[i], i == 1 ? 1 : 0);
+    }
+}
+
+QString AssetMainWindow::statusPaneText(int pane) const
+{
+    return pane >= 0 && pane < 4 && m_statusPanes[pane] ? m_statusPanes[pane]->text() : QString();
+}
+
+void AssetMainWindow::createPropertyGrid()
+{
+    m_propertyGrid = GridObject::createOver(ui.外形框2);
+    GridObject& g = m_propertyGrid;
+    g.setFixedCols(0);
+    g.setCols(2);
+    g.setRows(22);
+    g.setTextMatrix(0, 0, QStringLiteral("项目名称"));
+    g.setTextMatrix(0, 1, QStringLiteral("项目内容"));
+    for (int i = 0; i < kPropertyLabels.size(); ++i)
+        g.setTextMatrix(i + 1, 0, kPropertyLabels[i]);
+    g.setForeColorSel(0);
+    g.setGridLinesFixed(flexGridDataGrid);
+    g.setRowHeight(0, 360);
+    g.setRowHeightMin(340);
+    g.setGridLines(flexGridInsetVert);
+    g.setAutoSizeMode(0);
+    g.setAppearance(2);
+    g.setScrollTrack(true);
+    g.setAllowUserResizing(flexResizeColumns);
+    g.setColWidth(0, 1300);
+    g.setExtendLastCol(true);
+    g.setColAlignment(0, flexAlignCenterCenter);
+    g.setColAlignment(1, flexAlignLeftCenter);
+    g.setCellAlignment(0, 1, flexAlignCenterCenter);
+    g.setRow(0);
+}
+
+void AssetMainWindow::createAssetGrid()
+{
+    m_assetGrid = GridObject::create(ui.centralwidget, QRect(221, 0, 560, 380));
+    GridObject& g = m_assetGrid;
+    GridEvents& e = g.events();
+    e.dblClick = [this] { openCardFromList(); };
+    e.afterDataRefresh = [this] { applyVisibleColumns(); };
+    e.beforeMouseDown = [this](int button, int, QPoint, bool&) {
+        if (button == 2)
+            ui.Menu_资产管理->popup(QCursor::pos());
+    };
+    e.afterRowColChange = [this](int oldRow, int, int newRow, int) { assetRowChanged(oldRow, newRow); };
+    e.filterRow = [this](int row) { paintPendingAssetRow(row); };
+
+    g.setSelectionMode(flexSelectionListBox);
+    g.setForeColorSel(0);
+    g.setGridLinesFixed(flexGridDataGrid);
+    g.setFrozenCols(gFixedCols.toInt());
+    g.setRowHeight(0, 360);
+    g.setRowHeightMin(340);
+    g.setGridLines(flexGridInset);
+    g.setBackColorSel(static_cast<quint32>(gGridColors.BackColorSel));
+    g.setExplorerBar(flexExSortShow);
+    g.setAutoSizeMode(0);
+    g.setAppearance(2);
+    g.setBackColorAlternate(static_cast<quint32>(gGridColors.BackColorAlternate));
+    g.setScrollTrack(true);
+    g.setFixedCols(1);
+    g.setAllowUserResizing(flexResizeColumns);
+    if (QTableView* view = g.widget())
+        view->setObjectName(QStringLiteral("gAssetGrid"));
+}
+
+// ---------------------------------------------------------------- menus
+
+void AssetMainWindow::buildMenus()
 {
     const struct {
         QAction* item;
@@ -29,42 +339,566 @@ void AssetMainWindow::onCreate()
         const SystemMenuAction action = entry.action;
         connect(entry.item, &QAction::triggered, this, [action] { RunSystemMenuAction(action, AssetEdition()); });
     }
-    connect(ui.Action_修改密码, &QAction::triggered, this, [] { OpenPasswordChange(); });
+
+    const auto flowOfKind = [](int kind) {
+        return [kind] {
+            rt().handOver().documentKind = kind;
+            rt().openModal(QStringLiteral("KindFlowWindow"));
+        };
+    };
+    const auto withRight = [](const char* code, std::function<void()> then) {
+        return [code, then] {
+            if (granted(code))
+                then();
+        };
+    };
+    const auto window = [](const char* name) { return [name] { openOnce(name); }; };
+    const auto modal = [](const char* name) { return [name] { rt().openModal(QString::fromUtf8(name)); }; };
+
+    const struct {
+        QAction* item;
+        std::function<void()> run;
+    } items[] = {
+        {ui.Action_我的工作, window("WorkReminderWindow")},
+        {ui.Action_流程管理, modal("FlowCenterWindow")},
+        {ui.Action_入库单流程, flowOfKind(1)},
+        {ui.Action_出库单流程, flowOfKind(2)},
+        {ui.Action_装拆单流程, flowOfKind(3)},
+        {ui.Action_申领单流程, flowOfKind(4)},
+        {ui.Action_调拨单流程, flowOfKind(5)},
+        {ui.Action_修改密码, [] { OpenPasswordChange(); }},
+
+        {ui.Action_设置可视列, modal("VisibleColumnsWindow")},
+        {ui.Action_设置列表色彩, modal("ColorSettingsWindow")},
+
+        {ui.Action_部门员工, withRight("39", window("StaffWindow"))},
+        {ui.Action_基础资料, openStockMovementModes},
+        {ui.Action_合作伙伴, window("PartnerWindow")},
+        {ui.Action_全局自定义, window("GlobalCustomFieldsWindow")},
+
+        {ui.Action_增加资产, [this] { openNewCard(); }},
+        {ui.Action_修改资产, [this] { openCardForModify(); }},
+        {ui.Action_复制资产, [this] { openCardForCopy(); }},
+        {ui.Action_折旧明细, withRight("25", window("DepreciationWindow"))},
+        {ui.Action_清理资产, [this] { openClearingForSelected(); }},
+        {ui.Action_清理日志, [] { openLogQuery(4); }},
+        {ui.Action_删除日志, [] { openLogQuery(5); }},
+        {ui.Action_资产维修, [this] { openRepairForSelected(); }},
+        {ui.Action_维修日志, [] { openLogQuery(3); }},
+        {ui.Action_资产借出, [this] { openLoanForSelected(); }},
+        {ui.Action_资产归还, withRight("23", window("LoanRecordsWindow"))},
+        {ui.Action_资产调拨, [this] { openTransferForSelected(); }},
+        {ui.Action_调拨日志, [] { openLogQuery(2); }},
+
+        {ui.Action_物品信息, withRight("27", window("GoodsCatalogWindow"))},
+        {ui.Action_物品入库, withRight("29", window("OtherReceiptEntryWindow"))},
+        {ui.Action_物品出库, withRight("30", window("OtherIssueEntryWindow"))},
+        {ui.Action_物品申领, withRight("31", window("RequisitionEntryWindow"))},
+        {ui.Action_物品装拆, withRight("32", window("AssemblyEntryWindow"))},
+        {ui.Action_物品调拨, withRight("33", window("TransferEntryWindow"))},
+        // Unlike the tool bar's button, without the wait notice.
+        {ui.Action_查看库存, withRight("34", window("StockStatusWindow"))},
+        {ui.Action_仓库盘点, withRight("36", window("StocktakeWindow"))},
+        {ui.Action_单据查询, withRight("37", queryDocuments)},
+        {ui.Action_单据汇总, withRight("38", window("DocumentSummaryWindow"))},
+
+        {ui.Action_数据恢复, modal("BackupRestoreWindow")},
+
+        {ui.Action_报表模板设计器, window("ReportDesignerWindow")},
+        {ui.Action_打印选中卡片大, [this] { PrintSelectedAssetCards(1, selectedAssetNumbers()); }},
+        {ui.Action_打印选中卡片小, [this] { PrintSelectedAssetCards(2, selectedAssetNumbers()); }},
+        {ui.Action_导出全部, [this] { PrintGrid(m_assetGrid, QStringLiteral("固定资产表")); }},
+        {ui.Action_导出选中, [this] { PrintGrid(m_assetGrid, QStringLiteral("固定资产表"), QString(), true); }},
+        {ui.Action_打印全部卡片大, [] { PrintAssetCards(1); }},
+        {ui.Action_打印全部卡片小, [] { PrintAssetCards(2); }},
+
+        {ui.Action_官方网站, [] { rt().services().shellOpen(kHomePage); }},
+
+        {ui.Action_存储过程, window("StockProcedureTestWindow")},
+        {ui.Action_仓库软件, window("WarehouseMainWindow")},
+    };
+    for (const auto& entry : items)
+        connect(entry.item, &QAction::triggered, this, entry.run);
+
+    // Menus nothing shows: the flow kinds of 流程管理, the test menu and
+    // 物品导购.
+    ui.Menu_流程管理_单据->menuAction()->setVisible(false);
+    ui.Menu_测试菜单->menuAction()->setVisible(false);
+    ui.Action_物品导购->setVisible(false);
 }
 
-void AssetMainWindow::onFirstActivate()
+void AssetMainWindow::buildToolbars()
 {
-    ScheduleStartupSequence();
+    fillToolbar(ui.工具条1, kAssetButtons, [this](const QString& caption) { dispatchAssetToolbar(caption); });
+    fillToolbar(ui.工具条2, kStockButtons, [this](const QString& caption) { mainToolbarClick(caption); });
 }
 
-void AssetMainWindow::onDestroy() {}
-
-bool AssetMainWindow::eventFilter(QObject* watched, QEvent* event)
+void AssetMainWindow::hideUnpermittedButtons()
 {
-    return WindowBase::eventFilter(watched, event);
+    std::vector<std::pair<QString, QString>> unheld;
+    for (const auto& pair : kButtonRights)
+        unheld.emplace_back(QString::fromUtf8(pair.right), QString::fromUtf8(pair.caption));
+    for (const QString& code : gCurrentUser.Rights.split(QLatin1Char('$'))) {
+        for (auto it = unheld.begin(); it != unheld.end(); ++it)
+            if (it->first == code) {
+                unheld.erase(it);
+                break;
+            }
+    }
+    for (QToolBar* bar : {ui.工具条1, ui.工具条2})
+        for (QAction* button : bar->actions())
+            for (const auto& pair : unheld)
+                if (!button->isSeparator() && button->text() == pair.second)
+                    button->setVisible(false);
 }
 
-bool AssetMainWindow::onMayClose()
+void AssetMainWindow::dispatchAssetToolbar(const QString& caption)
 {
-    return ConfirmExitAssetEdition();
+    if (caption == QStringLiteral("增加"))
+        openNewCard();
+    else if (caption == QStringLiteral("复制"))
+        openCardForCopy();
+    else if (caption == QStringLiteral("清理"))
+        openClearingForSelected();
+    else if (caption == QStringLiteral("删除"))
+        openDeleteForSelected();
+    else if (caption == QStringLiteral("修改"))
+        openCardForModify();
+    else if (caption == QStringLiteral("维修"))
+        openRepairForSelected();
+    else if (caption == QStringLiteral("调拨"))
+        openTransferForSelected();
+    else if (caption == QStringLiteral("借出"))
+        openLoanForSelected();
+    else if (caption == QStringLiteral("归还")) {
+        if (granted("23"))
+            openOnce("LoanRecordsWindow");
+    } else if (caption == QStringLiteral("折旧")) {
+        if (granted("25"))
+            openOnce("DepreciationWindow");
+    } else if (caption == QStringLiteral("打印"))
+        PrintSelectedAssetCards(2, selectedAssetNumbers());
+    else if (caption == QStringLiteral("退出"))
+        ConfirmExitAssetEdition();
 }
 
-bool ConfirmExitAssetEdition()
+void AssetMainWindow::mainToolbarClick(const QString& caption)
 {
-    // The program ends on Yes; the window closes with it.
-    AskToEndProgram(AssetEdition());
-    return false;
+    const struct {
+        const char* caption;
+        const char* right;
+        std::function<void()> run;
+    } buttons[] = {
+        {"物品信息", "27", [] { openOnce("GoodsCatalogWindow"); }},
+        {"物品装拆", "32", [] { openOnce("AssemblyEntryWindow"); }},
+        {"物品入库", "29", [] { openOnce("OtherReceiptEntryWindow"); }},
+        {"物品出库", "30", [] { openOnce("OtherIssueEntryWindow"); }},
+        {"物品申领", "31", [] { openOnce("RequisitionEntryWindow"); }},
+        {"物品调拨", "33", [] { openOnce("TransferEntryWindow"); }},
+        {"查看库存", "34", OpenStockStatusWithWaitNotice},
+        {"仓库盘点", "36", [] { openOnce("StocktakeWindow"); }},
+        {"单据查询", "37", queryDocuments},
+        {"单据汇总", "38", [] { openOnce("DocumentSummaryWindow"); }},
+        {"操作方式", "", openStockMovementModes},
+    };
+    for (const auto& button : buttons) {
+        if (caption != QString::fromUtf8(button.caption))
+            continue;
+        if (*button.right && !granted(button.right))
+            return;
+        button.run();
+        return;
+    }
 }
+
+// ---------------------------------------------------------------- openers
+
+void AssetMainWindow::openNewCard()
+{
+    if (!granted("11"))
+        return;
+    openForAsset("AssetCardWindow", kCardBusy, [](HandOver& h) {
+        h.assetNumber.clear();
+        h.assetCopyMode = false;
+    });
+}
+
+void AssetMainWindow::openCardForModify()
+{
+    if (!granted("24") || selectedRow() < 1)
+        return;
+    const QString number = selectedAssetNumber();
+    openForAsset("AssetCardWindow", kCardBusy, [number](HandOver& h) {
+        h.assetNumber = number;
+        h.assetCopyMode = false;
+    });
+}
+
+void AssetMainWindow::openCardForCopy()
+{
+    if (!granted("12") || selectedRow() < 1)
+        return;
+    const QString number = selectedAssetNumber();
+    openForAsset("AssetCardWindow", kCardBusyForCopy, [number](HandOver& h) {
+        h.assetNumber = number;
+        h.assetCopyMode = true;
+    });
+}
+
+void AssetMainWindow::openCardFromList()
+{
+    // Not on the header band, and only on a row.
+    if (m_assetGrid.lastMousePos().y() <= 25 || selectedRow() < 1)
+        return;
+    const QString number = selectedAssetNumber();
+    openForAsset("AssetCardWindow", kCardBusy, [number](HandOver& h) {
+        h.assetNumber = number;
+        h.assetCopyMode = false;
+    });
+}
+
+void AssetMainWindow::openRepairForSelected()
+{
+    if (!granted("18") || selectedRow() < 1)
+        return;
+    const QString number = selectedAssetNumber();
+    openForAsset("AssetRepairWindow", QString(), [number](HandOver& h) { h.assetNumber = number; });
+}
+
+void AssetMainWindow::openTransferForSelected()
+{
+    if (!granted("20") || selectedRow() < 1)
+        return;
+    const QString number = selectedAssetNumber();
+    openForAsset("AssetTransferWindow", QString(), [number](HandOver& h) { h.assetNumber = number; });
+}
+
+void AssetMainWindow::openLoanForSelected()
+{
+    if (!granted("22") || selectedRow() < 1)
+        return;
+    const QString number = selectedAssetNumber();
+    openForAsset("AssetLoanWindow", kLoanBusy, [number](HandOver& h) { h.assetNumber = number; });
+}
+
+void AssetMainWindow::openClearingForSelected()
+{
+    if (!granted("12") || selectedAssetNumber().isEmpty())
+        return;
+    const QString number = selectedAssetNumber();
+    const QString name = selectedAssetName();
+    const int row = selectedRow();
+    openForAsset("AssetClearingWindow", kClearingBusy, [=](HandOver& h) {
+        h.assetNumber = number;
+        h.assetName = name;
+        h.assetListRow = row;
+    });
+}
+
+void AssetMainWindow::openDeleteForSelected()
+{
+    if (!granted("15"))
+        return;
+    HandOver& h = rt().handOver();
+    h.assetNumber = selectedAssetNumber();
+    h.assetName = selectedAssetName();
+    if (h.assetNumber.isEmpty())
+        return;
+    h.assetListRow = selectedRow();
+    rt().openModal(QStringLiteral("AssetDeleteWindow"));
+}
+
+int AssetMainWindow::selectedRow() const
+{
+    return m_assetGrid.row();
+}
+
+QString AssetMainWindow::selectedAssetNumber() const
+{
+    const int row = selectedRow();
+    return row >= 1 ? m_assetGrid.textMatrix(row, 1) : QString();
+}
+
+QString AssetMainWindow::selectedAssetName() const
+{
+    const int row = selectedRow();
+    return row >= 1 ? m_assetGrid.textMatrix(row, 2) : QString();
+}
+
+QStringList AssetMainWindow::selectedAssetNumbers() const
+{
+    QStringList numbers;
+    for (int row : m_assetGrid.selectedRowList())
+        numbers << m_assetGrid.textMatrix(row, 1);
+    return numbers;
+}
+
+// ---------------------------------------------------------------- the tree
+
+void AssetMainWindow::buildTree()
+{
+    QTreeWidget* tree = ui.树型框1;
+    {
+        const QSignalBlocker quiet(tree);
+        tree->clear();
+        auto* root = new QTreeWidgetItem(QStringList{QStringLiteral("固定资产")});
+        root->setData(0, Qt::UserRole, 0);
+        tree->addTopLevelItem(root);
+        for (const QString& heading : kAssetTreeHeadings) {
+            const AssetListing query = AssetTreeQuery(heading, employee());
+            // The heading (and a group of rows whose parent is missing) come
+            // as top-level items; they belong under the root.
+            const int first = FillTreeFromRecordset(heading, tree, query.sql, 0, 3, 7, 7, query.values);
+            while (first >= 1 && tree->topLevelItemCount() > first)
+                root->addChild(tree->takeTopLevelItem(first));
+        }
+        root->setExpanded(true);
+    }
+    m_treeOrder.clear();
+    const std::function<void(QTreeWidgetItem*)> walk = [&](QTreeWidgetItem* item) {
+        m_treeOrder.push_back(item);
+        for (int i = 0; i < item->childCount(); ++i)
+            walk(item->child(i));
+    };
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        walk(tree->topLevelItem(i));
+
+    connect(tree, &QTreeWidget::currentItemChanged, this, [this] { refreshAssetList(); });
+    connect(tree, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) { onTreeToggled(item, true); });
+    connect(tree, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* item) { onTreeToggled(item, false); });
+}
+
+QTreeWidgetItem* AssetMainWindow::treeItemAt(int position) const
+{
+    return position >= 0 && position < static_cast<int>(m_treeOrder.size()) ? m_treeOrder[position] : nullptr;
+}
+
+int AssetMainWindow::treePosition(const QTreeWidgetItem* item) const
+{
+    for (size_t i = 0; i < m_treeOrder.size(); ++i)
+        if (m_treeOrder[i] == item)
+            return static_cast<int>(i);
+    return -1;
+}
+
+void AssetMainWindow::onTreeToggled(QTreeWidgetItem* item, bool expanded)
+{
+    if (!m_treeToggleVeto)
+        return;
+    m_treeToggleVeto = false;
+    const QSignalBlocker quiet(ui.树型框1);
+    item->setExpanded(!expanded);
+}
+
+void AssetMainWindow::jumpTreeByInitial(QChar typed)
+{
+    const QTreeWidgetItem* current = ui.树型框1->currentItem();
+    const int start = current ? treePosition(current) + 1 : 0;
+    const QChar wanted = typed.toUpper();
+    for (int pos = start; pos < static_cast<int>(m_treeOrder.size()); ++pos) {
+        const QList<uint> text = m_treeOrder[pos]->text(0).trimmed().toUcs4();
+        if (text.isEmpty())
+            continue;
+        const char letter = PinyinFirstLetter(text.first());
+        if (letter && QChar::fromLatin1(letter).toUpper() == wanted) {
+            ui.树型框1->setCurrentItem(m_treeOrder[pos]);
+            return;
+        }
+    }
+}
+
+// ---------------------------------------------------------------- the list
 
 void AssetMainWindow::refreshAssetList()
 {
-    // The window holds no asset list yet, so there is nothing to re-read;
-    // the kept place is used up all the same.
-    gAssetListKeepPlace = 0;
+    QTreeWidgetItem* item = nullptr;
+    if (gAssetListKeepPlace) {
+        gAssetListKeepPlace = 0;
+        item = treeItemAt(m_listNode);
+    } else {
+        item = ui.树型框1->currentItem();
+    }
+    const int position = treePosition(item);
+    if (position <= 0) {
+        // The root, or no tree yet: every asset the user may see.
+        if (showListing(AssetRootListing(employee())))
+            m_listNode = 0;
+        fillAssetProperties();
+        return;
+    }
+    if (item->childCount() > 0)
+        m_treeToggleVeto = true;
+    const QTreeWidgetItem* heading = item;
+    while (heading->parent() && heading->parent()->parent())
+        heading = heading->parent();
+    const QString code = QString::number(item->data(0, Qt::UserRole).toLongLong());
+    if (code == QLatin1String("0"))
+        return;  // a heading: the list keeps what it showed
+
+    QStringList subtree;
+    for (int pos = position + 1; pos < static_cast<int>(m_treeOrder.size()); ++pos) {
+        const QTreeWidgetItem* below = m_treeOrder[pos];
+        bool inside = false;
+        for (const QTreeWidgetItem* p = below->parent(); p && !inside; p = p->parent())
+            inside = p == item;
+        if (!inside)
+            break;
+        subtree << QString::number(below->data(0, Qt::UserRole).toLongLong());
+    }
+    const AssetListing listing = AssetNodeListing(heading->text(0), code, subtree, employee());
+    if (listing.isEmpty())
+        return;
+    if (!showListing(listing))
+        return;
+    m_listNode = position;
+    fillAssetProperties();
 }
 
 void RefreshAssetList()
 {
     if (auto* window = qobject_cast<AssetMainWindow*>(Runtime::instance().findWindow(QStringLiteral("AssetMainWindow"))))
         window->refreshAssetList();
+}
+
+bool AssetMainWindow::showListing(const AssetListing& listing)
+{
+    if (!OpenAssetListing(m_assetRecordset, listing)) {
+        // Said, rather than shown as an empty list; the list keeps its rows.
+        ShowQueryError(gConnection);
+        return false;
+    }
+    // Binding moves the current row; the properties are filled once after.
+    m_binding = true;
+    m_assetGrid.setDataSource(m_assetRecordset);
+    m_assetGrid.clearSelection();
+    if (m_assetGrid.rows() > 1) {
+        m_assetGrid.setRow(1);
+        m_assetGrid.select(1);
+    } else {
+        m_assetGrid.setRow(0);
+    }
+    m_binding = false;
+    return true;
+}
+
+void AssetMainWindow::applyVisibleColumns()
+{
+    QString visible;
+    ReadConfigValue(ProgramPath(QStringLiteral("\\config.dat")), QStringLiteral("Config/Visible"), QStringLiteral("Col"),
+                    visible);
+    GridObject& g = m_assetGrid;
+    for (int col = g.fixedCols(); col < g.cols(); ++col) {
+        const QString header = g.textMatrix(0, col);
+        if (!visible.isEmpty() && !visible.contains(QStringLiteral("[$") + header + QLatin1Char(']')))
+            g.setColHidden(col, true);
+        if (header == QStringLiteral("状态"))
+            g.setColHidden(col, true);
+        QString format = g.colFormat(col);
+        format.remove(QLatin1Char('$')).remove(QStringLiteral("Currency"));
+        g.setColFormat(col, format);
+    }
+    updateCountPane();
+}
+
+QString AssetMainWindow::assetListCountText() const
+{
+    const int rows = m_assetGrid.rows() - 1;
+    const double quantity = rows > 0 ? m_assetGrid.sum(kQuantityColumn, 1, rows) : 0;
+    return QStringLiteral("当前显示资产数量:") + QString::number(qMax(rows, 0)) + QLatin1Char('/') +
+           NumberToText(quantity);
+}
+
+void AssetMainWindow::updateCountPane()
+{
+    if (m_statusPanes[1])
+        m_statusPanes[1]->setText(assetListCountText());
+}
+
+void AssetMainWindow::paintPendingAssetRow(int row)
+{
+    GridObject& g = m_assetGrid;
+    const int state = g.colIndex(QStringLiteral("状态"));
+    if (state < 0 || VariantToText(g.value(row, state)) != QLatin1String("0"))
+        return;
+    g.setCellForeColor(row, 1, row, g.cols() - 1, gGridColors.FontColor);
+    g.setCellBackColor(row, 1, row, g.cols() - 1, gGridColors.BackColor);
+}
+
+void AssetMainWindow::assetRowChanged(int oldRow, int newRow)
+{
+    if (m_binding || oldRow == newRow)
+        return;
+    fillAssetProperties();
+    if (selectedRow() >= 1 && !(QGuiApplication::mouseButtons() & Qt::LeftButton))
+        m_assetGrid.showCell(newRow, m_assetGrid.col());
+}
+
+void AssetMainWindow::fillAssetProperties()
+{
+    const int row = selectedRow();
+    if (row < 1) {
+        collapsePanel();
+        return;
+    }
+    for (int field = 0; field < static_cast<int>(std::size(kPropertyRowOfField)); ++field)
+        m_propertyGrid.setTextMatrix(kPropertyRowOfField[field], 1, m_assetGrid.textMatrix(row, field + 1));
+    m_propertyGrid.setRow(0);
+    refreshAssetTab(ui.资产信息夹->currentIndex());
+}
+
+void AssetMainWindow::collapsePanel()
+{
+    if (ui.资产信息夹->height() == kCollapsedPanelHeight)
+        return;
+    ui.资产信息夹->resize(ui.资产信息夹->width(), kCollapsedPanelHeight);
+    layoutAssetWindow();
+}
+
+void AssetMainWindow::removeAssetRow(const QString& assetNumber)
+{
+    for (int row = 1; row < m_assetGrid.rows(); ++row)
+        if (m_assetGrid.textMatrix(row, 1) == assetNumber) {
+            m_assetGrid.removeItem(row);
+            updateCountPane();
+            return;
+        }
+}
+
+// ---------------------------------------------------------------- layout
+
+// The form's size changes lay the window out; letters typed on the tree
+// jump by pinyin initial.
+bool AssetMainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == form() && event->type() == QEvent::Resize)
+        layoutAssetWindow();
+    if (watched == ui.树型框1 && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const QString text = key->text();
+        if (text.size() == 1 && text[0].isLetterOrNumber() && !(key->modifiers() & ~Qt::ShiftModifier)) {
+            jumpTreeByInitial(text[0]);
+            return true;
+        }
+    }
+    return WindowBase::eventFilter(watched, event);
+}
+
+void AssetMainWindow::layoutAssetWindow()
+{
+    ui.日期框1->hide();
+    const int width = ui.centralwidget->width();
+    const int height = qMax(0, ui.centralwidget->height());
+    const int panel = ui.资产信息夹->height();
+
+    ui.外形框2->setGeometry(width - 193, ui.外形框2->y(), ui.外形框2->width(), height);
+    const int listWidth = qMax(0, ui.外形框2->x() - 224);
+    ui.资产信息夹->setGeometry(221, height - panel, listWidth, panel);
+    m_assetGrid.move(221, 0, listWidth, qMax(0, height - panel - 3));
+    for (QWidget* page : {static_cast<QWidget*>(ui.外形框4), static_cast<QWidget*>(ui.外形框5),
+                          static_cast<QWidget*>(ui.外形框6), static_cast<QWidget*>(ui.外形框7),
+                          static_cast<QWidget*>(ui.外形框8), static_cast<QWidget*>(ui.外形框12),
+                          static_cast<QWidget*>(ui.超级列表框_图片信息), static_cast<QWidget*>(ui.超级列表框_文档信息)})
+        page->resize(qMax(0, listWidth - 12), page->height());
+    ui.选择夹1->resize(ui.选择夹1->width(), height);
+    ui.树型框1->resize(ui.树型框1->width(), qMax(0, height - ui.选择夹1->tabBar()->sizeHint().height() - 4));
 }

@@ -7,6 +7,12 @@
 
 #include "ui_AssetMainWindow.h"
 
+#include <vector>
+
+class QLabel;
+class QTreeWidgetItem;
+struct AssetListing;
+
 // The main window of the fixed-asset edition: the asset tree, the asset
 // list with its property grid, the detail tabs below the list, two tool
 // bars and the menus.
@@ -22,6 +28,8 @@ public:
     // 资产编号 and 资产名称 of the selected row; both empty without one.
     QString selectedAssetNumber() const;
     QString selectedAssetName() const;
+    // 资产编号 of the selected rows, in the order they were selected.
+    QStringList selectedAssetNumbers() const;
 
     // The list's part (AssetMainWindow.cpp) ------------------------------
     // Lists the current (or kept) tree node's assets, then the properties
@@ -34,10 +42,42 @@ public:
     // none when it is no longer listed.
     void removeAssetRow(const QString& assetNumber);
 
+    // The asset tree in tree order (parents before children, depth first):
+    // position 0 is the root 固定资产; null out of range.
+    QTreeWidgetItem* treeItemAt(int position) const;
+    int treePosition(const QTreeWidgetItem* item) const;
+    // Makes the first item after the current one whose first character's
+    // pinyin initial is the typed letter the current item (which lists it).
+    void jumpTreeByInitial(QChar typed);
+    // The text of a pane of the status bar (0 company, 1 list count,
+    // 2 user, 3 date).
+    QString statusPaneText(int pane) const;
+    // "当前显示资产数量:" with the rows listed and their summed 资产数量.
+    QString assetListCountText() const;
+
+    // The two tool bars act by the caption of the button clicked.
+    void dispatchAssetToolbar(const QString& caption);
+    void mainToolbarClick(const QString& caption);
+    // The openers of the asset windows for the selected asset; the menus
+    // call them too.
+    void openNewCard();
+    void openCardForModify();
+    void openCardForCopy();
+    void openCardFromList();
+    void openRepairForSelected();
+    void openTransferForSelected();
+    void openLoanForSelected();
+    void openClearingForSelected();
+    void openDeleteForSelected();
+    // Hides the tool-bar buttons the user holds no right for.
+    void hideUnpermittedButtons();
+
     // The detail tabs' part (AssetMainTabs.cpp) ---------------------------
     // Fills the tab of that index for the selected asset and sets the tab
     // panel's height (192 with rows, 49 without).
     void refreshAssetTab(int index);
+    // The grid of the tab with that caption (维修管理, 配件管理, 借出还入,
+    // 验收管理, 转移管理, 自定义信息); an empty grid for any other.
     GridObject& tabGrid(const QString& tabCaption);
 
 protected:
@@ -53,15 +93,47 @@ private:
     void buildMenus();
     void buildToolbars();
     void buildTree();
+    void buildStatusBar();
+    void createAssetGrid();
+    void createPropertyGrid();
+    // Opens the listing into the grid; false (said) when the query failed.
+    bool showListing(const AssetListing& listing);
+    void applyVisibleColumns();
+    void paintPendingAssetRow(int row);
+    void assetRowChanged(int oldRow, int newRow);
+    void updateCountPane();
+    void collapsePanel();
+    void onTreeToggled(QTreeWidgetItem* item, bool expanded);
 
     GridObject m_assetGrid;
     GridObject m_propertyGrid;
     RecordsetObject m_assetRecordset;
     int m_listNode = 0;  // tree position last listed
+    // One-shot refusal of the next expand or collapse of the tree, set when
+    // a node with children was listed, so a double-click lists it without
+    // folding it.
+    bool m_treeToggleVeto = false;
+    bool m_binding = false;  // the list is being bound: no row-change handling
+    std::vector<QTreeWidgetItem*> m_treeOrder;
+    QLabel* m_statusPanes[4] = {};
 
     // The detail tabs' part (AssetMainTabs.cpp) ---------------------------
+    // Creates the tab grids and wires the tab control, its buttons and lists
+    // (at window creation).
     void createTabGrids();
+    // Sets the tab panel's height and lays the window out when it changed.
     void setTabPanelHeight(int height);
+    // 资产编号 of the list's selected row; empty without one.
+    QString tabAssetNumber() const;
+    // Fills a grid tab from its query for the asset; whether it has rows.
+    bool fillTabGrid(GridObject& grid, const QString& sql, const QString& asset);
+    void addPickedAccessories();
+    void deleteAccessory();
+    void addCustomItem();
+    // The 保存 of the accessory and custom-item tabs: right 24, one
+    // transaction, the failure said after the rollback.
+    void saveItemTab(GridObject& grid, bool (*save)(ConnectionObject&, const QString&, const GridObject&),
+                     const QString& failure);
 
     GridObject m_repairTabGrid;
     GridObject m_accessoryTabGrid;
@@ -72,6 +144,7 @@ private:
     RecordsetObject m_tabRecordset;
     IconImageList m_pictureImages;
     IconImageList m_documentImages;
+    GridObject m_noTabGrid;  // tabGrid() of a caption without a grid
 
     Ui::AssetMainWindow ui;
 };

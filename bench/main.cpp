@@ -14,6 +14,7 @@ void RegisterTodoBenchmarks();
 void RegisterDocumentListBenchmarks();
 void RegisterStockStatusBenchmarks();
 void RegisterGoodsFlowBenchmarks();
+void RegisterAssetBenchmarks();
 
 int main(int argc, char** argv)
 {
@@ -29,5 +30,6 @@ int main(int argc, char** argv)
     RegisterDocumentListBenchmarks();
     RegisterStockStatusBenchmarks();
     RegisterGoodsFlowBenchmarks();
+    RegisterAssetBenchmarks();
     return RunBenchmarks(argc, argv);
 }

@@ -5,7 +5,9 @@
 #include <QDateTime>
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
+#include <map>
 #include <random>
 
 namespace {
@@ -455,6 +457,351 @@ bool generateBaseLists(ConnectionObject& db)
            && insertNamedList(db, "籍贯信息", 110001, kPlaces) && insertNamedList(db, "使用情况", 50001, kAssetStates)
            && insertNamedList(db, "资产类别", 60001, kAssetKinds) && insertNamedList(db, "资产来源", 70001, kAssetSources);
 }
+
+// ---- Fixed assets ----
+
+const char* const kAssetSpecs[] = {"标准型", "豪华型", "i5/16G/512G", "i7/32G/1T", "A3幅面", "1.5匹", "3匹",
+                                   "5吨", "45座", "220V/2kW", "380V/15kW", "120平方米", "27英寸", "双门"};
+const char* const kMakerKinds[] = {"电子有限公司", "机械厂", "科技股份有限公司", "电器有限公司", "汽车制造厂", "建设集团"};
+const char* const kGlobalFields[] = {"资产标签号", "合同编号", "维保单位", "财务卡片号"};
+const char* const kOwnItems[] = {"序列号", "保修电话", "IP地址", "车牌号", "房产证号", "安装位置"};
+const char* const kRepairReasons[] = {"无法开机", "屏幕损坏", "异响", "漏油", "配件老化", "例行保养", "电路故障"};
+const char* const kClearingWays[] = {"出售", "盘亏", "报废", "清理残值"};
+const char* const kClearingReasons[] = {"已到使用年限", "损坏无法修复", "技术淘汰", "盘点缺失"};
+const char* const kLoanRemarks[] = {"项目使用", "临时借用", "展会使用", "培训使用"};
+const int kUsefulYears[] = {3, 5, 8, 10, 20};
+
+struct StaffRow {
+    QString code, name, department;
+};
+
+// The generated staff as stored, in ID order: the assets' users sit in the
+// department that uses the asset.
+bool readStaff(ConnectionObject& db, std::vector<StaffRow>* staff)
+{
+    RecordsetObject rs;
+    rs.setActiveConnection(db);
+    if (!rs.open(QStringLiteral("SELECT 编号, 名称, 部门 FROM 员工信息 ORDER BY ID")))
+        return false;
+    for (rs.moveFirst(); rs.hasRow(); rs.moveNext())
+        staff->push_back({rs.text(0), rs.text(1), rs.text(2)});
+    return true;
+}
+
+QString companyName(int index) { return QStringLiteral("第%1分公司").arg(index + 1); }
+QString departmentName(int index) { return QStringLiteral("第%1部门").arg(index + 1); }
+QString warehouseName(int index) { return QStringLiteral("第%1仓库").arg(index + 1); }
+
+// Who may see which assets (资产查看权限, by department or company code): the
+// administrator every company and department, the asset viewer of the
+// benchmark a fixed set, the others their own department and now and then
+// their company or another department.
+bool generateAssetGrants(ConnectionObject& db, const GenerateOptions& o, const std::vector<StaffRow>& staff, Dice& dice)
+{
+    BulkInserter grants(db, QStringLiteral("资产查看权限"), {QStringLiteral("部门编号"), QStringLiteral("员工编号")});
+    const QString viewer = GeneratedAssetViewer(o);
+    for (size_t i = 0; i < staff.size(); ++i) {
+        const StaffRow& s = staff[i];
+        QStringList codes;
+        if (i == 0) {
+            for (int c = 0; c < o.companies; ++c)
+                codes << GeneratedCompanyCode(c);
+            for (int d = 0; d < o.departments; ++d)
+                codes << departmentCode(d);
+        } else if (s.code == viewer) {
+            codes << GeneratedCompanyCode(0);
+            for (int d = 1; d < o.departments; d += 2)
+                if (companyOfDepartment(o, d) != 0)
+                    codes << departmentCode(d);
+        } else {
+            codes << s.department;
+            const int own = int(s.department.mid(1).toInt()) - 1;
+            if (dice.below(3) == 0 && own >= 0)
+                codes << GeneratedCompanyCode(companyOfDepartment(o, own));
+            for (int d = 0; d < o.departments; ++d)
+                if (departmentCode(d) != s.department && dice.below(5) == 0)
+                    codes << departmentCode(d);
+        }
+        for (const QString& code : codes)
+            if (!grants.add({code, s.code}))
+                return false;
+    }
+    return grants.flush();
+}
+
+// The assets and everything that hangs on them. Registered in date order,
+// numbered as the card numbers them (GDZC, the year, a tail counted per
+// year), so the number series (编号尾号) can go on from the last tail given.
+// Most are in use; about 2 in 100 await review, 1 in 100 was deleted and
+// 6 in 100 were cleared. A quarter have accessories, more than half custom
+// values, about one in eight was transferred, one in twelve repaired and
+// one in twenty-five lent out (most of those loans returned).
+bool generateAssets(ConnectionObject& db, const GenerateOptions& o, const std::vector<StaffRow>& staff, Dice& dice)
+{
+    if (o.assets <= 0)
+        return true;
+    const QDate first(2019, 1, 1), last(2026, 12, 31);
+    const int days = int(first.daysTo(last)) + 1;
+    const auto capped = [&](const QDate& d) { return std::min(d, last); };
+    const auto at = [&](const QDate& d) { return QDateTime(d, QTime(8, 0).addSecs(dice.below(10 * 3600))); };
+
+    // The staff of every department and company, by index into `staff`.
+    std::vector<std::vector<int>> ofDepartment(o.departments), ofCompany(o.companies);
+    for (size_t i = 0; i < staff.size(); ++i) {
+        const int d = staff[i].department.mid(1).toInt() - 1;
+        if (d >= 0 && d < o.departments && staff[i].department == departmentCode(d)) {
+            ofDepartment[d].push_back(int(i));
+            ofCompany[companyOfDepartment(o, d)].push_back(int(i));
+        }
+    }
+    const auto anyone = [&]() -> const StaffRow* {
+        return staff.empty() ? nullptr : &staff[size_t(dice.below(int(staff.size())))];
+    };
+    const auto nameOf = [](const StaffRow* s) { return s ? s->name : QString(); };
+    const auto codeOf = [](const StaffRow* s) { return s ? QVariant(s->code) : QVariant(); };
+    const auto goodsOf = [&]() { return o.goods > 0 ? QVariant(GeneratedGoodsCode(dice.below(o.goods))) : QVariant(); };
+
+    BulkInserter assets(db, QStringLiteral("固定资产"),
+                        {QStringLiteral("资产编号"), QStringLiteral("公司编号"), QStringLiteral("状态"),
+                         QStringLiteral("登记日期"), QStringLiteral("登记人员编号"), QStringLiteral("物品编号"),
+                         QStringLiteral("资产规格"), QStringLiteral("生产厂家"), QStringLiteral("供应商"),
+                         QStringLiteral("出厂日期"), QStringLiteral("资产数量"), QStringLiteral("资产单价"),
+                         QStringLiteral("资产总价"), QStringLiteral("使用部门编号"), QStringLiteral("存放地点编号"),
+                         QStringLiteral("使用人编号"), QStringLiteral("使用情况编号"), QStringLiteral("资产来源"),
+                         QStringLiteral("入帐日期"), QStringLiteral("过保日期"), QStringLiteral("操作时间"),
+                         QStringLiteral("预计使用年限"), QStringLiteral("折旧方式"), QStringLiteral("净残值"),
+                         QStringLiteral("备注"), QStringLiteral("最后修改时间")});
+    BulkInserter accessories(db, QStringLiteral("附属设备"),
+                             {QStringLiteral("编号"), QStringLiteral("主资产编号"), QStringLiteral("物品编号"),
+                              QStringLiteral("入帐日期"), QStringLiteral("数量"), QStringLiteral("单价"),
+                              QStringLiteral("备注"), QStringLiteral("过保日期")});
+    BulkInserter fields(db, QStringLiteral("全局定义"), {QStringLiteral("编号"), QStringLiteral("名称")});
+    BulkInserter custom(db, QStringLiteral("自定数据"),
+                        {QStringLiteral("资产编号"), QStringLiteral("自定编号"), QStringLiteral("自定名称"),
+                         QStringLiteral("自定数据")});
+    BulkInserter transfers(db, QStringLiteral("转移日志"),
+                           {QStringLiteral("资产编号"), QStringLiteral("原使用人"), QStringLiteral("接收人员"),
+                            QStringLiteral("原存放地点"), QStringLiteral("现存放地点"), QStringLiteral("原使用部门"),
+                            QStringLiteral("现使用部门"), QStringLiteral("使用情况"), QStringLiteral("操作人员"),
+                            QStringLiteral("操作时间"), QStringLiteral("备注")});
+    BulkInserter repairs(db, QStringLiteral("维修信息"),
+                         {QStringLiteral("资产编号"), QStringLiteral("修理日期"), QStringLiteral("修理原因"),
+                          QStringLiteral("修理费用"), QStringLiteral("修理描述"), QStringLiteral("申请人"),
+                          QStringLiteral("备注"), QStringLiteral("登记时间"), QStringLiteral("部门编号")});
+    BulkInserter loans(db, QStringLiteral("资产借还信息"),
+                       {QStringLiteral("编号"), QStringLiteral("资产编号"), QStringLiteral("借出日期"),
+                        QStringLiteral("借出部门"), QStringLiteral("借出人"), QStringLiteral("批准人"),
+                        QStringLiteral("拟还日期"), QStringLiteral("借用部门"), QStringLiteral("借用数量"),
+                        QStringLiteral("借用人"), QStringLiteral("借出备注"), QStringLiteral("归还日期"),
+                        QStringLiteral("归还人"), QStringLiteral("归还备注"), QStringLiteral("已还数量"),
+                        QStringLiteral("是否归还")});
+    BulkInserter returns(db, QStringLiteral("归还日志"),
+                         {QStringLiteral("编号"), QStringLiteral("借据编号"), QStringLiteral("资产编号"),
+                          QStringLiteral("归还数量"), QStringLiteral("归还人"), QStringLiteral("验收人"),
+                          QStringLiteral("操作人员"), QStringLiteral("归还日期"), QStringLiteral("操作时间"),
+                          QStringLiteral("备注")});
+    BulkInserter clearings(db, QStringLiteral("清理日志"),
+                           {QStringLiteral("资产编号"), QStringLiteral("操作人员"), QStringLiteral("操作日期"),
+                            QStringLiteral("清理日期"), QStringLiteral("清理方式"), QStringLiteral("清理原因"),
+                            QStringLiteral("清理人员")});
+    BulkInserter deletions(db, QStringLiteral("删除日志"),
+                           {QStringLiteral("资产编号"), QStringLiteral("操作人员"), QStringLiteral("删除日期"),
+                            QStringLiteral("删除原因")});
+
+    // The global custom fields take the first numbers of the custom-item
+    // series; an asset's own items the following ones.
+    int customTail = 0;
+    const auto customCode = [](int tail) { return QStringLiteral("ZDY%1").arg(tail, 7, 10, QLatin1Char('0')); };
+    for (const char* field : kGlobalFields)
+        if (!fields.add({customCode(++customTail), QString::fromUtf8(field)}))
+            return false;
+
+    // The last tail of every number series used, by (key, prefix).
+    std::map<std::pair<QString, QString>, int> series;
+    const auto nextTail = [&](const QString& key, const QString& prefix) { return ++series[{key, prefix}]; };
+    int accessoryTail = 0;
+
+    for (int i = 0; i < o.assets; ++i) {
+        const QDate registered = first.addDays(int(qint64(i) * days / o.assets));
+        const QString prefix = QStringLiteral("GDZC%1").arg(registered.year());
+        const QString number = prefix + QStringLiteral("%1").arg(nextTail(QStringLiteral("固定资产编号"), prefix), 6,
+                                                                 10, QLatin1Char('0'));
+        const QDateTime registeredAt = at(registered);
+
+        // Used by a department, or by a whole company (one in ten).
+        const bool companyWide = dice.below(10) == 0;
+        const int department = dice.below(o.departments);
+        const int company = companyWide ? dice.below(o.companies) : companyOfDepartment(o, department);
+        const QString usedBy = companyWide ? GeneratedCompanyCode(company) : departmentCode(department);
+        const QString usedByName = companyWide ? companyName(company) : departmentName(department);
+        const std::vector<int>& people = companyWide ? ofCompany[size_t(company)] : ofDepartment[size_t(department)];
+        const StaffRow* user =
+            !people.empty() && dice.below(10) < 8 ? &staff[size_t(people[size_t(dice.below(int(people.size())))])]
+                                                  : nullptr;
+        const int place = dice.below(o.warehouses);
+        const StaffRow* registrar = anyone();
+
+        const int roll = dice.below(100);
+        const int state = roll < 2 ? 0 : roll < 93 ? 1 : roll < 94 ? 2 : 3;
+        const int usageRoll = dice.below(100);
+        const int usage = state == 3 ? 3 : usageRoll < 75 ? 0 : usageRoll < 88 ? 1 : usageRoll < 94 ? 2 : 3;
+        const int sourceRoll = dice.below(100);
+        const int source = sourceRoll < 80 ? 0 : sourceRoll < 85 ? 1 : sourceRoll < 95 ? 2 : 3;
+        const double quantity = dice.below(100) < 85 ? 1.0 : double(dice.between(2, 20));
+        const double price = dice.money(200, 50000);
+        const double total = std::round(quantity * price * 100.0) / 100.0;
+        const int methodRoll = dice.below(100);
+        const int method = methodRoll < 5 ? -1 : methodRoll < 15 ? 0 : methodRoll < 80 ? 1 : methodRoll < 90 ? 2 : 3;
+        const QVariant goods = goodsOf();
+        QDateTime lastChange = registeredAt;
+
+        // Transfers: the asset came to where it is now through one to three
+        // moves, each logged with the names shown at the time.
+        if (dice.below(8) == 0) {
+            const int moves = dice.between(1, 3);
+            QDate when = registered;
+            struct Where {
+                QString user, place, department;
+            };
+            std::vector<Where> path;
+            for (int m = 0; m < moves; ++m) {
+                const int d = dice.below(o.departments);
+                path.push_back({nameOf(anyone()), warehouseName(dice.below(o.warehouses)), departmentName(d)});
+            }
+            path.push_back({nameOf(user), warehouseName(place), usedByName});
+            for (int m = 0; m < moves; ++m) {
+                when = capped(when.addDays(dice.between(30, 400)));
+                lastChange = at(when);
+                if (!transfers.add({number, path[size_t(m)].user, path[size_t(m + 1)].user, path[size_t(m)].place,
+                                    path[size_t(m + 1)].place, path[size_t(m)].department,
+                                    path[size_t(m + 1)].department, QString::fromUtf8(kAssetStates[usage]),
+                                    nameOf(anyone()), lastChange,
+                                    dice.below(3) == 0 ? QVariant(QStringLiteral("部门调整")) : QVariant()}))
+                    return false;
+            }
+        }
+
+        if (!assets.add({number, GeneratedCompanyCode(company), state, registeredAt, codeOf(registrar), goods,
+                         dice.pick(kAssetSpecs), makeName(dice, 2, 3) + dice.pick(kMakerKinds),
+                         dice.pick(kPlaces) + makeName(dice, 2, 3) + dice.pick(kPartnerKinds),
+                         registered.addDays(-dice.between(30, 720)), quantity, price, total, usedBy,
+                         GeneratedWarehouseCode(place), codeOf(user), QString::number(50001 + usage),
+                         QString::number(70001 + source), registered, registered.addYears(dice.between(1, 3)),
+                         registeredAt, kUsefulYears[dice.below(int(std::size(kUsefulYears)))], method,
+                         std::round(total * 5.0) / 100.0,
+                         dice.below(10) == 0 ? QVariant(QStringLiteral("备注") + makeName(dice, 4, 8)) : QVariant(),
+                         lastChange}))
+            return false;
+
+        // Accessories: parts and add-ons, each a goods item of its own.
+        if (dice.below(4) == 0) {
+            const int count = dice.between(1, 3);
+            for (int k = 0; k < count; ++k)
+                if (!accessories.add({QStringLiteral("FSZC%1").arg(++accessoryTail, 10, 10, QLatin1Char('0')), number,
+                                      goodsOf(), registered, double(dice.between(1, 4)), dice.money(10, 2000),
+                                      dice.below(5) == 0 ? QVariant(QStringLiteral("随机附带")) : QVariant(),
+                                      registered.addYears(1)}))
+                    return false;
+        }
+
+        // Custom values: the global fields on most assets, some items of
+        // the asset's own on a few.
+        if (dice.below(10) < 6) {
+            for (int f = 0; f < int(std::size(kGlobalFields)); ++f) {
+                if (dice.below(2) != 0)
+                    continue;
+                QString value;
+                switch (f) {
+                case 0: value = QStringLiteral("BQ%1").arg(i + 1, 8, 10, QLatin1Char('0')); break;
+                case 1: value = QStringLiteral("HT%1-%2").arg(registered.year()).arg(dice.between(1, 999), 3, 10, QLatin1Char('0')); break;
+                case 2: value = makeName(dice, 2, 3) + QStringLiteral("维保中心"); break;
+                default: value = QStringLiteral("KP%1").arg(dice.between(1, 999999), 6, 10, QLatin1Char('0')); break;
+                }
+                if (!custom.add({number, customCode(f + 1), QString::fromUtf8(kGlobalFields[f]), value}))
+                    return false;
+            }
+        }
+        if (dice.below(20) == 0) {
+            const int count = dice.between(1, 2);
+            const int firstItem = dice.below(int(std::size(kOwnItems)));
+            for (int k = 0; k < count; ++k)
+                if (!custom.add({number, customCode(++customTail),
+                                 QString::fromUtf8(kOwnItems[(firstItem + k) % int(std::size(kOwnItems))]),
+                                 makeName(dice, 2, 4) + QString::number(dice.between(100, 999))}))
+                    return false;
+        }
+
+        // Repairs.
+        if (dice.below(12) == 0) {
+            const int count = dice.between(1, 2);
+            for (int k = 0; k < count; ++k) {
+                const QDate when = capped(registered.addDays(dice.between(60, 1000)));
+                const QString reason = dice.pick(kRepairReasons);
+                if (!repairs.add({number, when, reason, dice.money(50, 3000), reason + QStringLiteral("，已修复"),
+                                  user ? codeOf(user) : codeOf(anyone()), QVariant(), at(when), usedBy}))
+                    return false;
+            }
+        }
+
+        // Loans of assets in use, most of them returned.
+        if (state <= 1 && dice.below(25) == 0) {
+            const QDate lent = capped(registered.addDays(dice.between(10, 900)));
+            const QString day = lent.toString(QStringLiteral("yyyyMMdd"));
+            const QString loanPrefix = QStringLiteral("ZCJY") + day;
+            const QString loan = loanPrefix + QStringLiteral("%1").arg(nextTail(QStringLiteral("借用编号"), loanPrefix),
+                                                                       3, 10, QLatin1Char('0'));
+            const QString borrower = nameOf(anyone());
+            const QString lender = nameOf(user);
+            const QDate back = lent.addDays(dice.between(3, 60));
+            const bool returned = back <= last && dice.below(100) < 85;
+            const QVariant approver = dice.below(2) == 0 ? QVariant(nameOf(anyone())) : QVariant();
+            if (!loans.add({loan, number, lent, usedByName, lender, approver, lent.addDays(dice.between(7, 60)),
+                            departmentName(dice.below(o.departments)), 1.0, borrower, dice.pick(kLoanRemarks),
+                            returned ? QVariant(back) : QVariant(), returned ? QVariant(borrower) : QVariant(),
+                            returned ? QVariant(QStringLiteral("完好")) : QVariant(), returned ? 1.0 : 0.0,
+                            returned ? 1 : 0}))
+                return false;
+            if (returned) {
+                const QString returnPrefix = QStringLiteral("ZCGH") + back.toString(QStringLiteral("yyyyMMdd"));
+                if (!returns.add({returnPrefix + QStringLiteral("%1").arg(nextTail(QStringLiteral("归还编号"), returnPrefix),
+                                                                          3, 10, QLatin1Char('0')),
+                                  loan, number, 1.0, borrower, lender, nameOf(anyone()), back, at(back),
+                                  QVariant()}))
+                    return false;
+            }
+        }
+
+        // The logs of cleared and deleted assets; their names are filled
+        // in from the goods below.
+        if (state == 3) {
+            const QDate when = capped(registered.addDays(dice.between(365, 2500)));
+            if (!clearings.add({number, nameOf(anyone()), when, at(when), dice.pick(kClearingWays),
+                                dice.pick(kClearingReasons), nameOf(anyone())}))
+                return false;
+        } else if (state == 2) {
+            const QDate when = capped(registered.addDays(dice.between(1, 90)));
+            if (!deletions.add({number, nameOf(anyone()), at(when), QStringLiteral("登记错误")}))
+                return false;
+        }
+    }
+    series[{QStringLiteral("附属资产"), QStringLiteral("FSZC")}] = accessoryTail;
+    series[{QStringLiteral("自定义编号"), QStringLiteral("ZDY")}] = customTail;
+    BulkInserter tails(db, QStringLiteral("编号尾号"),
+                       {QStringLiteral("编号类型"), QStringLiteral("编号序列"), QStringLiteral("尾号")});
+    for (const auto& [key, tail] : series)
+        if (tail > 0 && !tails.add({key.first, key.second, tail}))
+            return false;
+    if (!assets.flush() || !accessories.flush() || !fields.flush() || !custom.flush() || !transfers.flush()
+        || !repairs.flush() || !loans.flush() || !returns.flush() || !clearings.flush() || !deletions.flush()
+        || !tails.flush())
+        return false;
+    for (const char* log : {"清理日志", "删除日志"})
+        if (!db.execute(QStringLiteral("UPDATE %1 SET 资产名称 = (SELECT 商品信息.名称 FROM 固定资产 JOIN 商品信息 "
+                                       "ON 商品信息.编号 = 固定资产.物品编号 WHERE 固定资产.资产编号 = %1.资产编号)")
+                            .arg(QString::fromUtf8(log))))
+            return false;
+    return true;
+}
 }  // namespace
 
 QString GeneratedGoodsCode(int index) { return QStringLiteral("G%1").arg(index + 1, 7, 10, QLatin1Char('0')); }
@@ -466,6 +813,13 @@ QString GeneratedDepartmentCode(int index) { return QStringLiteral("3%1").arg(in
 QString GeneratedStaffCode(int index) { return QStringLiteral("1%1").arg(index + 1, 6, 10, QLatin1Char('0')); }
 QString GeneratedPartnerCode(int index) { return QString::number(150001 + index); }
 QString GeneratedBusyApprover(const GenerateOptions& options) { return GeneratedStaffCode(options.staff > 1 ? 1 : 0); }
+
+QString GeneratedAssetViewer(const GenerateOptions& options)
+{
+    return GeneratedStaffCode(options.staff > 2 ? 2 : std::max(0, options.staff - 1));
+}
+
+int GeneratedGlobalFieldCount() { return int(std::size(kGlobalFields)); }
 
 int GeneratedCategoryCount(const GenerateOptions& o) { return o.goods > 0 ? (o.goods + 999) / 1000 : 0; }
 
@@ -534,7 +888,7 @@ bool GenerateData(ConnectionObject& db, const GenerateOptions& options, QString*
         return false;
     };
     if (o.goods < 0 || o.batches < 0 || o.staff < 0 || o.packages < 0 || o.partners < 0 || o.partnerGroups < 0
-        || o.documentLines < 0) {
+        || o.documentLines < 0 || o.assets < 0) {
         db.setErrorText(QStringLiteral("The counts cannot be negative"));
         return failed();
     }
@@ -542,21 +896,24 @@ bool GenerateData(ConnectionObject& db, const GenerateOptions& options, QString*
     rs.setActiveConnection(db);
     if (!rs.open(QStringLiteral("SELECT (SELECT COUNT(*) FROM 商品信息) + (SELECT COUNT(*) FROM 员工信息) "
                                 "+ (SELECT COUNT(*) FROM 库存信息) + (SELECT COUNT(*) FROM 供应商信息) "
-                                "+ (SELECT COUNT(*) FROM 操作方式) AS n")))
+                                "+ (SELECT COUNT(*) FROM 操作方式) + (SELECT COUNT(*) FROM 固定资产) AS n")))
         return failed();
     if (rs.value(0).toLongLong() != 0) {
-        db.setErrorText(QStringLiteral("The database already holds goods, staff, stock, partners or base lists"));
+        db.setErrorText(QStringLiteral("The database already holds goods, staff, stock, partners, base lists or assets"));
         return failed();
     }
     rs.close();
     Dice dice(o.seed);
     // The newer kinds draw from dice of their own, so that the rows made
     // before them stay as they were.
-    Dice packageDice(o.seed + 1), partnerDice(o.seed + 2), documentDice(o.seed + 3);
+    Dice packageDice(o.seed + 1), partnerDice(o.seed + 2), documentDice(o.seed + 3), grantDice(o.seed + 4),
+        assetDice(o.seed + 5);
+    std::vector<StaffRow> staff;
     if (!db.beginTrans() || !generateOrganisation(db, o) || !generateGoods(db, o, dice)
         || !generateBatches(db, o, dice) || !generateStaff(db, o, dice) || !generatePackages(db, o, packageDice)
         || !generatePartners(db, o, partnerDice) || !generateBaseLists(db)
-        || !generateDocuments(db, o, documentDice) || !generateApprovals(db, o))
+        || !generateDocuments(db, o, documentDice) || !generateApprovals(db, o) || !readStaff(db, &staff)
+        || !generateAssetGrants(db, o, staff, grantDice) || !generateAssets(db, o, staff, assetDice))
         return failed();
     if (!db.commitTrans())
         return failed();

@@ -34,6 +34,12 @@ struct GenerateOptions {
     // dated 2024-01-01 to 2026-12-31; the headers (库单信息) come with
     // them, about one for every ten rows.
     int documentLines = 1000000;
+    // Fixed assets (固定资产) registered evenly from 2019-01-01 to
+    // 2026-12-31, each on a goods item, used by a department or a whole
+    // company, with their accessories, custom items (global and their own),
+    // transfers, repairs, loans and returns, and the logs of the cleared and
+    // deleted ones; the staff get their asset view grants.
+    int assets = 50000;
     quint32 seed = 20260101;
 };
 
@@ -63,6 +69,13 @@ QString GeneratedCategoryParent(const GenerateOptions& options, int index);
 // The parent of a department: a company's code for the first ones,
 // otherwise an earlier department's code.
 QString GeneratedDepartmentParent(const GenerateOptions& options, int index);
+
+// The staff member whose asset list the benchmark reads: granted one whole
+// company (by its code) and, by department, the odd-numbered departments of
+// the other companies. Staff 2, or the last when there are fewer.
+QString GeneratedAssetViewer(const GenerateOptions& options);
+// The custom fields every asset shows (全局定义), in ID order.
+int GeneratedGlobalFieldCount();
 
 // Fills a database that has the schema and no master data. False with the
 // reason in *error; nothing is left behind then.

@@ -51,6 +51,17 @@ void OpenPasswordChange()
     Runtime::instance().openModal(QStringLiteral("ChangePasswordWindow"));
 }
 
+// The stock window closes the wait notice when its list is there; when it
+// does not open at all, nobody else would close it.
+void OpenStockStatusWithWaitNotice()
+{
+    Runtime& rt = Runtime::instance();
+    rt.openOnce(QStringLiteral("PleaseWaitWindow"));
+    if (!rt.openWindow(QStringLiteral("StockStatusWindow")))
+        if (WindowBase* wait = rt.findWindow(QStringLiteral("PleaseWaitWindow")))
+            wait->close();
+}
+
 static QString commandSetting(const char* variable, const QString& fallback)
 {
     const QString command = qEnvironmentVariable(variable).trimmed();

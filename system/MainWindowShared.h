@@ -27,6 +27,9 @@ void RestartForLogin(const MainWindowEdition& edition);
 // Opens the password change window modally.
 void OpenPasswordChange();
 
+// The stock status with the wait notice in front while its list loads.
+void OpenStockStatusWithWaitNotice();
+
 inline const QString kBackupQuestion = QStringLiteral("将备份数据库，请确定要这么做吗？");
 
 // The system-menu actions both editions bind to their own menu items.

@@ -90,18 +90,6 @@ Handler systemAction(SystemMenuAction action)
     return [action] { RunSystemMenuAction(action, WarehouseEdition()); };
 }
 
-// The stock list takes a while to load: the wait window shows meanwhile and
-// the stock window closes it when its list is there. When the stock window
-// does not open at all, nobody else would close it.
-void openStockStatus()
-{
-    Runtime& rt = Runtime::instance();
-    rt.openOnce(QStringLiteral("PleaseWaitWindow"));
-    if (!rt.openWindow(QStringLiteral("StockStatusWindow")))
-        if (WindowBase* wait = rt.findWindow(QStringLiteral("PleaseWaitWindow")))
-            wait->close();
-}
-
 QByteArray resourceBytes(const QString& name)
 {
     QFile file(QStringLiteral(":/resources/drawn/") + name);
@@ -356,20 +344,20 @@ void WarehouseMainWindow::buildMenus()
         {ui.超级按钮3, salesReturn},
         {ui.超级按钮4, productionReceipt},
         {ui.超级按钮5, otherReceipt},
-        {ui.超级按钮1, withRight("34", openStockStatus)},
+        {ui.超级按钮1, withRight("34", OpenStockStatusWithWaitNotice)},
         {ui.超级按钮12, baseData(1)},
 
         {ui.超级按钮22, salesIssue},
         {ui.超级按钮23, purchaseReturn},
         {ui.超级按钮26, materialIssue},
         {ui.超级按钮27, otherIssue},
-        {ui.超级按钮25, withRight("34", openStockStatus)},
+        {ui.超级按钮25, withRight("34", OpenStockStatusWithWaitNotice)},
         {ui.超级按钮36, baseData(1)},
 
         {ui.超级按钮24, transfer},
         {ui.超级按钮28, assembly},
         {ui.超级按钮29, stocktake},
-        {ui.超级按钮31, withRight("34", openStockStatus)},
+        {ui.超级按钮31, withRight("34", OpenStockStatusWithWaitNotice)},
         {ui.超级按钮32, withRight("49", openWindow("LossReportEntryWindow"))},
         {ui.超级按钮33, withRight("48", openWindow("GoodsCollectionEntryWindow"))},
 

@@ -3,6 +3,7 @@
 // rows again from the same options.
 #include "support/TestDatabase.h"
 
+#include "core/Numbering.h"
 #include "database/GeneratedData.h"
 #include "masterdata/MasterTrees.h"
 
@@ -30,12 +31,15 @@ GenerateOptions smallOptions()
     o.topCategories = 2;
     o.categoryFanout = 2;
     o.documentLines = 3000;
+    o.assets = 3000;
     return o;
 }
 
 const char* const kTables[] = {"商品信息", "包裹信息", "库存信息", "供应商信息", "公司信息", "部门信息", "仓库信息",
                                "员工信息", "仓库查看权限", "单位信息", "操作方式", "职务信息", "学历信息",
-                               "籍贯信息", "使用情况", "资产类别", "资产来源", "库单信息", "库房明细"};
+                               "籍贯信息", "使用情况", "资产类别", "资产来源", "库单信息", "库房明细",
+                               "资产查看权限", "固定资产", "附属设备", "全局定义", "自定数据", "转移日志", "维修信息",
+                               "资产借还信息", "归还日志", "清理日志", "删除日志", "编号尾号"};
 
 // Every row of a table as text, in the order stored (the identity left out).
 QStringList tableRows(ConnectionObject& db, const QString& table)
@@ -251,11 +255,11 @@ TEST_F(GeneratedData, TheSameOptionsGiveTheSameRows)
     }
     // Another seed gives other rows; goods and partners keep their counts
     // (the contents of packages are drawn too).
-    for (const char* name : {"商品信息", "供应商信息", "包裹信息"}) {
+    for (const char* name : {"商品信息", "供应商信息", "包裹信息", "固定资产", "自定数据"}) {
         const QString table = QString::fromUtf8(name);
         EXPECT_NE(tableRows(db, table), tableRows(reseeded.db, table)) << name;
     }
-    for (const char* name : {"商品信息", "供应商信息"}) {
+    for (const char* name : {"商品信息", "供应商信息", "固定资产", "全局定义"}) {
         const QString table = QString::fromUtf8(name);
         EXPECT_EQ(tableRows(db, table).size(), tableRows(reseeded.db, table).size()) << name;
     }
@@ -269,6 +273,189 @@ TEST_F(GeneratedData, ADatabaseWithRowsIsRefusedAndKeptAsItWas)
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 商品信息")), 0);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 供应商信息")), 1);
+}
+
+TEST_F(GeneratedData, AssetsComeInRealisticProportions)
+{
+    generate();
+    const int n = smallOptions().assets;
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 固定资产")), n);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(DISTINCT 资产编号) FROM 固定资产")), n);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 全局定义")), GeneratedGlobalFieldCount());
+    // Shares of the assets, in percent, as [low, high].
+    struct Share {
+        const char* sql;
+        int low, high;
+    };
+    const Share shares[] = {
+        {"SELECT COUNT(*) FROM 固定资产 WHERE 状态 = 1", 85, 96},
+        {"SELECT COUNT(*) FROM 固定资产 WHERE 状态 = 0", 1, 4},
+        {"SELECT COUNT(*) FROM 固定资产 WHERE 状态 = 2", 0, 3},
+        {"SELECT COUNT(*) FROM 固定资产 WHERE 状态 = 3", 3, 10},
+        {"SELECT COUNT(DISTINCT 主资产编号) FROM 附属设备", 18, 32},
+        {"SELECT COUNT(DISTINCT 资产编号) FROM 自定数据", 45, 70},
+        {"SELECT COUNT(DISTINCT 资产编号) FROM 转移日志", 8, 18},
+        {"SELECT COUNT(DISTINCT 资产编号) FROM 维修信息", 5, 12},
+        {"SELECT COUNT(DISTINCT 资产编号) FROM 资产借还信息", 2, 7},
+        {"SELECT COUNT(*) FROM 固定资产 WHERE 使用部门编号 IN (SELECT 编号 FROM 公司信息)", 6, 14},
+        // 8 in 10 have a user where the department has staff (here not all do).
+        {"SELECT COUNT(*) FROM 固定资产 WHERE 使用人编号 IS NOT NULL", 30, 90},
+    };
+    for (const Share& s : shares) {
+        const int rows = count(QString::fromUtf8(s.sql));
+        EXPECT_GE(rows * 100, s.low * n) << s.sql << " " << rows;
+        EXPECT_LE(rows * 100, s.high * n) << s.sql << " " << rows;
+    }
+    // A log for each cleared and deleted asset, most loans returned, each
+    // return logged once.
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 清理日志")),
+              count(QStringLiteral("SELECT COUNT(*) FROM 固定资产 WHERE 状态 = 3")));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 删除日志")),
+              count(QStringLiteral("SELECT COUNT(*) FROM 固定资产 WHERE 状态 = 2")));
+    const int loans = count(QStringLiteral("SELECT COUNT(*) FROM 资产借还信息"));
+    const int returned = count(QStringLiteral("SELECT COUNT(*) FROM 资产借还信息 WHERE 是否归还 = 1"));
+    EXPECT_GT(returned * 10, loans * 6);
+    EXPECT_LT(returned, loans);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 归还日志")), returned);
+    // Registered over eight years, each year's numbers counted from 1.
+    const QString between = QStringLiteral("SELECT COUNT(*) FROM 固定资产 WHERE 登记日期 >= ? AND 登记日期 < ?");
+    EXPECT_EQ(count(between, {QDate(2019, 1, 1), QDate(2027, 1, 1)}), n);
+    for (int year = 2019; year <= 2026; ++year) {
+        const int inYear = count(between, {QDate(year, 1, 1), QDate(year + 1, 1, 1)});
+        EXPECT_GT(inYear, n / 10) << year;
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 固定资产 WHERE 资产编号 = ?"),
+                        {QStringLiteral("GDZC%1%2").arg(year).arg(inYear, 6, 10, QLatin1Char('0'))}),
+                  1)
+            << year;
+    }
+}
+
+TEST_F(GeneratedData, AssetRowsNameRowsThatAreThere)
+{
+    generate();
+    // Each query counts rows that point at nothing or break a rule.
+    const char* const orphans[] = {
+        "SELECT COUNT(*) FROM 固定资产 a LEFT JOIN 商品信息 g ON g.编号 = a.物品编号 AND g.级别 = 1 WHERE g.ID IS NULL",
+        "SELECT COUNT(*) FROM 固定资产 a LEFT JOIN 部门信息 d ON d.编号 = a.使用部门编号 "
+        "LEFT JOIN 公司信息 c ON c.编号 = a.使用部门编号 WHERE d.ID IS NULL AND c.ID IS NULL",
+        "SELECT COUNT(*) FROM 固定资产 a LEFT JOIN 公司信息 c ON c.编号 = a.公司编号 WHERE c.ID IS NULL",
+        "SELECT COUNT(*) FROM 固定资产 a WHERE a.使用部门编号 IN (SELECT 编号 FROM 公司信息) "
+        "AND a.使用部门编号 <> a.公司编号",
+        "SELECT COUNT(*) FROM 固定资产 a LEFT JOIN 仓库信息 w ON w.编号 = a.存放地点编号 WHERE w.ID IS NULL",
+        "SELECT COUNT(*) FROM 固定资产 a LEFT JOIN 员工信息 e ON e.编号 = a.登记人员编号 WHERE e.ID IS NULL",
+        "SELECT COUNT(*) FROM 固定资产 a LEFT JOIN 使用情况 u ON u.编号 = a.使用情况编号 WHERE u.ID IS NULL",
+        "SELECT COUNT(*) FROM 固定资产 a LEFT JOIN 资产来源 s ON s.编号 = a.资产来源 WHERE s.ID IS NULL",
+        // A user sits in the using department, or in the using company.
+        "SELECT COUNT(*) FROM 固定资产 a LEFT JOIN 员工信息 e ON e.编号 = a.使用人编号 WHERE a.使用人编号 IS NOT NULL "
+        "AND (e.ID IS NULL OR (e.部门 <> a.使用部门编号 AND e.店面编号 <> a.使用部门编号))",
+        "SELECT COUNT(*) FROM 固定资产 WHERE 资产总价 <> 资产数量 * 资产单价 AND ABS(资产总价 - 资产数量 * 资产单价) > 0.01",
+        "SELECT COUNT(*) FROM 固定资产 WHERE 入帐日期 > 过保日期 OR 出厂日期 > 入帐日期",
+        "SELECT COUNT(*) FROM 附属设备 x LEFT JOIN 固定资产 a ON a.资产编号 = x.主资产编号 "
+        "LEFT JOIN 商品信息 g ON g.编号 = x.物品编号 WHERE a.ID IS NULL OR g.ID IS NULL",
+        "SELECT COUNT(*) - COUNT(DISTINCT 编号) FROM 附属设备",
+        "SELECT COUNT(*) FROM 自定数据 x LEFT JOIN 固定资产 a ON a.资产编号 = x.资产编号 WHERE a.ID IS NULL",
+        // An item of an asset's own belongs to that asset alone.
+        "SELECT COUNT(*) FROM (SELECT 自定编号 FROM 自定数据 WHERE 自定编号 NOT IN (SELECT 编号 FROM 全局定义) "
+        "GROUP BY 自定编号 HAVING COUNT(*) > 1) t",
+        "SELECT COUNT(*) FROM 转移日志 x LEFT JOIN 固定资产 a ON a.资产编号 = x.资产编号 WHERE a.ID IS NULL",
+        "SELECT COUNT(*) FROM 维修信息 x LEFT JOIN 固定资产 a ON a.资产编号 = x.资产编号 "
+        "LEFT JOIN 员工信息 e ON e.编号 = x.申请人 WHERE a.ID IS NULL OR e.ID IS NULL OR x.部门编号 <> a.使用部门编号",
+        "SELECT COUNT(*) FROM 资产借还信息 x LEFT JOIN 固定资产 a ON a.资产编号 = x.资产编号 "
+        "WHERE a.ID IS NULL OR a.状态 > 1",
+        "SELECT COUNT(*) - COUNT(DISTINCT 编号) FROM 资产借还信息",
+        "SELECT COUNT(*) FROM 归还日志 r LEFT JOIN 资产借还信息 x ON x.编号 = r.借据编号 AND x.是否归还 = 1 "
+        "AND x.资产编号 = r.资产编号 WHERE x.ID IS NULL",
+        "SELECT COUNT(*) FROM 清理日志 x LEFT JOIN 固定资产 a ON a.资产编号 = x.资产编号 "
+        "WHERE a.ID IS NULL OR a.状态 <> 3 OR x.资产名称 IS NULL",
+        "SELECT COUNT(*) FROM 删除日志 x LEFT JOIN 固定资产 a ON a.资产编号 = x.资产编号 "
+        "WHERE a.ID IS NULL OR a.状态 <> 2 OR x.资产名称 IS NULL",
+        "SELECT COUNT(*) FROM 资产查看权限 r LEFT JOIN 员工信息 e ON e.编号 = r.员工编号 "
+        "LEFT JOIN 部门信息 d ON d.编号 = r.部门编号 LEFT JOIN 公司信息 c ON c.编号 = r.部门编号 "
+        "WHERE e.ID IS NULL OR (d.ID IS NULL AND c.ID IS NULL)",
+    };
+    for (const char* sql : orphans)
+        EXPECT_EQ(count(QString::fromUtf8(sql)), 0) << sql;
+
+    // An asset's company is the one its department belongs to.
+    const QHash<QString, QString> up = parents(QStringLiteral("SELECT 编号, 上级 FROM 部门信息"));
+    RecordsetObject rs;
+    rs.setActiveConnection(db);
+    ASSERT_TRUE(rs.open(QStringLiteral("SELECT DISTINCT 使用部门编号, 公司编号 FROM 固定资产")));
+    for (rs.moveFirst(); rs.hasRow(); rs.moveNext()) {
+        QString company = rs.text(0);
+        for (int guard = 0; up.contains(company) && guard < 100; ++guard)
+            company = up.value(company);
+        EXPECT_EQ(company, rs.text(1)) << rs.text(0).toStdString();
+    }
+}
+
+TEST_F(GeneratedData, AssetGrantsShowTheViewerPartOfTheAssetsAndTheAdministratorAll)
+{
+    generate();
+    const QString visible = QStringLiteral(
+        "SELECT COUNT(*) FROM 固定资产 WHERE 状态 <= 1 AND (EXISTS (SELECT 部门编号 FROM 资产查看权限 "
+        "WHERE 部门编号 = 固定资产.使用部门编号 AND 员工编号 = ?) OR EXISTS (SELECT 部门编号 FROM 资产查看权限 "
+        "WHERE 部门编号 = 固定资产.公司编号 AND 员工编号 = ?))");
+    const int listed = count(QStringLiteral("SELECT COUNT(*) FROM 固定资产 WHERE 状态 <= 1"));
+    const QString admin = GeneratedStaffCode(0), viewer = GeneratedAssetViewer(smallOptions());
+    EXPECT_EQ(count(visible, {admin, admin}), listed);
+    const int seen = count(visible, {viewer, viewer});
+    EXPECT_GT(seen, listed / 4);
+    EXPECT_LT(seen, listed);
+    // The viewer holds a company grant and department grants.
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 资产查看权限 WHERE 员工编号 = ? AND 部门编号 IN "
+                                   "(SELECT 编号 FROM 公司信息)"),
+                    {viewer}),
+              1);
+    EXPECT_GT(count(QStringLiteral("SELECT COUNT(*) FROM 资产查看权限 WHERE 员工编号 = ? AND 部门编号 IN "
+                                   "(SELECT 编号 FROM 部门信息)"),
+                    {viewer}),
+              0);
+    // Everyone else sees at least the assets of his own department.
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 员工信息 e WHERE e.编号 <> ? AND NOT EXISTS (SELECT 1 "
+                                   "FROM 资产查看权限 r WHERE r.员工编号 = e.编号 AND r.部门编号 = e.部门)"),
+                    {viewer}),
+              0);
+}
+
+TEST_F(GeneratedData, NewNumbersFollowTheGeneratedOnes)
+{
+    generate();
+    struct Case {
+        const char* key;
+        const char* prefix;
+        int digits;
+        const char* table;
+        const char* column;
+        const char* taken;  // how many numbers of the series the generator gave
+    };
+    const Case cases[] = {
+        {"固定资产编号", "GDZC2026", 6, "固定资产", "资产编号",
+         "SELECT COUNT(*) FROM 固定资产 WHERE 资产编号 LIKE 'GDZC2026%'"},
+        {"附属资产", "FSZC", 10, "附属设备", "编号", "SELECT COUNT(*) FROM 附属设备"},
+        {"自定义编号", "ZDY", 7, "自定数据", "自定编号",
+         "SELECT (SELECT COUNT(*) FROM 全局定义) + (SELECT COUNT(DISTINCT 自定编号) FROM 自定数据 "
+         "WHERE 自定编号 NOT IN (SELECT 编号 FROM 全局定义)) AS n"},
+    };
+    for (const Case& c : cases) {
+        const QString table = QString::fromUtf8(c.table), column = QString::fromUtf8(c.column);
+        const int taken = count(QString::fromUtf8(c.taken));
+        ASSERT_GT(taken, 0) << c.key;
+        const std::optional<QString> next =
+            MakeNewNumber(db, QString::fromUtf8(c.key), QString::fromUtf8(c.prefix), c.digits, true, table, true, column);
+        ASSERT_TRUE(next.has_value()) << c.key << ": " << db.firstErrorText().toStdString();
+        EXPECT_EQ(*next, QString::fromUtf8(c.prefix) + PadNumberTail(taken + 1, c.digits)) << c.key;
+    }
+}
+
+TEST_F(GeneratedData, NoAssetsWhenNoneAreAskedFor)
+{
+    GenerateOptions o = smallOptions();
+    o.assets = 0;
+    generate(o);
+    for (const char* table : {"固定资产", "附属设备", "自定数据", "转移日志", "维修信息", "资产借还信息", "清理日志"})
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ") + QString::fromUtf8(table)), 0) << table;
+    EXPECT_GE(count(QStringLiteral("SELECT COUNT(*) FROM 资产查看权限")), o.staff);
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ void ProgramTest::SetUp()
         return;
     ResetGlobals();
     QString error;
-    ASSERT_TRUE(LoadDemoData(db, &error)) << error.toStdString();
+    ASSERT_TRUE(LoadDemoData(db, &error, false)) << error.toStdString();
     ClientConfigRecord config{scratch().server(), scratch().login(), scratch().password(), scratch().catalog};
     QFile file(ProgramPath(QStringLiteral("\\Client.dat")));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));

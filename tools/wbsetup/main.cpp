@@ -9,11 +9,12 @@
 //   wbsetup server --server HOST[,PORT] --login USER --database NAME [--demo]
 //       a database on a PostgreSQL server; the password comes from
 //       WAREBOOK_DB_PASSWORD or is asked for on the terminal
-//   wbsetup generate [--goods N] [--batches N] [--staff N] [--document-lines N] [--seed N]
+//   wbsetup generate [--goods N] [--batches N] [--staff N] [--document-lines N] [--assets N] [--seed N]
 //                    [--server HOST[,PORT] --login USER] [--database NAME]
 //       a database of a warehouse's size (default 100,000 goods, 200,000
 //       stock batches, 50 staff with rights, 1,000,000 document lines over
-//       three years; login admin / admin), always
+//       three years, 50,000 fixed assets with their accessories, custom
+//       items and logs; login admin / admin), always
 //       the same rows for the same options; embedded unless --server is
 //       given; the database must hold no goods, staff or stock yet
 //
@@ -128,6 +129,7 @@ int main(int argc, char** argv)
     parser.addOption({QStringLiteral("warehouses"), QStringLiteral("generate: warehouses"), QStringLiteral("n")});
     parser.addOption({QStringLiteral("departments"), QStringLiteral("generate: departments"), QStringLiteral("n")});
     parser.addOption({QStringLiteral("document-lines"), QStringLiteral("generate: stock document lines"), QStringLiteral("n")});
+    parser.addOption({QStringLiteral("assets"), QStringLiteral("generate: fixed assets"), QStringLiteral("n")});
     parser.process(app);
 
     const QStringList args = parser.positionalArguments();
@@ -178,6 +180,7 @@ int main(int argc, char** argv)
             || !CountOption(parser, QStringLiteral("warehouses"), &options.warehouses)
             || !CountOption(parser, QStringLiteral("departments"), &options.departments)
             || !CountOption(parser, QStringLiteral("document-lines"), &options.documentLines)
+            || !CountOption(parser, QStringLiteral("assets"), &options.assets)
             || !CountOption(parser, QStringLiteral("seed"), &seed))
             return 2;
         options.seed = quint32(seed);

@@ -1,0 +1,545 @@
+// Documents and pictures of an asset: the savers of the pending lists, the
+// files read before the save, opening a stored file through TempFile/, the
+// re-encoding of pictures and the picture window.
+
+#include "assets/AssetFiles.h"
+#include "masterdata/GoodsTestSupport.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+const QString kAsset = QStringLiteral("GDZC2026000001");
+const QString kOtherAsset = QStringLiteral("GDZC2026000002");
+
+QByteArray pictureBytes(const char* format, QSize size = QSize(40, 30), QColor color = Qt::red)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(color);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return buffer.data();
+}
+
+QByteArray formatOf(const QByteArray& bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return QImageReader::imageFormat(&buffer);
+}
+
+PendingDocument document(const QString& number, const QString& name, const QString& path, PendingDocumentState state)
+{
+    PendingDocument entry;
+    entry.number = number;
+    entry.name = name;
+    entry.path = path;
+    entry.state = state;
+    return entry;
+}
+
+class AssetFilesTest : public GoodsTest {
+protected:
+    // A file of the test's own folder with the bytes; its path.
+    QString file(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = QDir(home).filePath(QStringLiteral("files/") + name);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return path;
+    }
+
+    void storeDocument(const QString& number, const QString& name, const QByteArray& bytes,
+                       const QString& asset = kAsset)
+    {
+        run(QStringLiteral("INSERT INTO 文档信息 (编号, 名称, 资产编号, 文档) VALUES (?, ?, ?, ?)"),
+            {number, name, asset, QVariant(bytes)});
+    }
+    void storePicture(const QString& number, const QString& description, const QByteArray& bytes,
+                      const QString& asset = kAsset)
+    {
+        run(QStringLiteral("INSERT INTO 图片信息 (图片编号, 资产编号, 图片说明, 图片数据) VALUES (?, ?, ?, ?)"),
+            {number, asset, description, QVariant(bytes)});
+    }
+
+    // The rows of a table for an asset as "number:name:content", by number.
+    QStringList documents(const QString& asset = kAsset)
+    {
+        RecordsetObject rs;
+        rs.setActiveConnection(db);
+        EXPECT_TRUE(rs.open(QStringLiteral("SELECT 编号, 名称, 文档 FROM 文档信息 WHERE 资产编号 = ? ORDER BY 编号"),
+                            {asset}));
+        QStringList out;
+        for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+            out << rs.text(0) + QLatin1Char(':') + rs.text(1) + QLatin1Char(':') +
+                       QString::fromUtf8(rs.value(2).toByteArray());
+        return out;
+    }
+    QStringList pictures(const QString& asset = kAsset)
+    {
+        RecordsetObject rs;
+        rs.setActiveConnection(db);
+        EXPECT_TRUE(rs.open(
+            QStringLiteral("SELECT 图片编号, 图片说明, 图片数据 FROM 图片信息 WHERE 资产编号 = ? ORDER BY 图片编号"),
+            {asset}));
+        QStringList out;
+        for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+            out << rs.text(0) + QLatin1Char(':') + rs.text(1) + QLatin1Char(':') +
+                       QString::fromUtf8(rs.value(2).toByteArray());
+        return out;
+    }
+
+    // The saver inside a transaction as the card runs it: committed when it
+    // succeeded, rolled back otherwise.
+    bool saveDocuments(QList<PendingDocument> pending, QString* message = nullptr)
+    {
+        QString read;
+        if (!ReadPendingDocumentFiles(pending, &read)) {
+            ADD_FAILURE() << read.toStdString();
+            return false;
+        }
+        return inTransaction([&] { return SaveAssetDocuments(db, kAsset, pending, message); });
+    }
+    bool savePictures(const QList<PendingPictureRecord>& pending, QString* message = nullptr)
+    {
+        return inTransaction([&] { return SaveAssetPictures(db, kAsset, pending, message); });
+    }
+    bool inTransaction(const std::function<bool()>& work)
+    {
+        EXPECT_TRUE(db.beginTrans());
+        const bool ok = work();
+        // What went wrong, before the rollback clears it.
+        failure = db.firstErrorText();
+        if (ok)
+            EXPECT_TRUE(db.commitTrans());
+        else
+            db.rollbackTrans();
+        return ok;
+    }
+    QString failure;
+
+    QString tempFile(const QString& name) { return QDir(home).filePath(QStringLiteral("TempFile/") + name); }
+    static QByteArray read(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+};
+
+TEST_F(AssetFilesTest, DocumentsAreAddedReplacedAndRemovedInOrder)
+{
+    storeDocument(QStringLiteral("1400000001"), QStringLiteral("old.txt"), "old");
+    storeDocument(QStringLiteral("1400000003"), QStringLiteral("gone.txt"), "gone");
+    // Another asset's document is not removed through this one.
+    storeDocument(QStringLiteral("1400000004"), QStringLiteral("other.txt"), "other", kOtherAsset);
+
+    const QString a = file(QStringLiteral("a.txt"), "alpha");
+    const QString b = file(QStringLiteral("b.pdf"), "beta");
+    QString message = QStringLiteral("x");
+    ASSERT_TRUE(saveDocuments({document(QStringLiteral("1400000002"), QStringLiteral("a.txt"), a, DocumentAdded),
+                               document(QStringLiteral("1400000001"), QStringLiteral("b.pdf"), b, DocumentReplaced),
+                               document(QStringLiteral("1400000003"), QString(), QString(), DocumentRemoved),
+                               document(QStringLiteral("1400000004"), QString(), QString(), DocumentRemoved)},
+                              &message))
+        << db.firstErrorText().toStdString();
+    EXPECT_TRUE(message.isEmpty());
+    EXPECT_EQ(documents(), QStringList({QStringLiteral("1400000001:b.pdf:beta"), QStringLiteral("1400000002:a.txt:alpha")}));
+    EXPECT_EQ(documents(kOtherAsset), QStringList({QStringLiteral("1400000004:other.txt:other")}));
+}
+
+TEST_F(AssetFilesTest, AnAdditionThenARemovalOfOneDocumentLeavesNoRow)
+{
+    const QString a = file(QStringLiteral("a.txt"), "alpha");
+    ASSERT_TRUE(saveDocuments({document(QStringLiteral("1400000002"), QStringLiteral("a.txt"), a, DocumentAdded),
+                               document(QStringLiteral("1400000002"), QString(), QString(), DocumentRemoved)}));
+    EXPECT_TRUE(documents().isEmpty());
+}
+
+TEST_F(AssetFilesTest, AReplacedDocumentNotStoredForTheAssetFailsWithItsNotice)
+{
+    // Stored, but for another asset.
+    storeDocument(QStringLiteral("1400000001"), QStringLiteral("old.txt"), "old", kOtherAsset);
+    const QString a = file(QStringLiteral("a.txt"), "alpha");
+    const QString b = file(QStringLiteral("b.pdf"), "beta");
+    for (const QString& number : {QStringLiteral("1400000001"), QStringLiteral("1499999999")}) {
+        SCOPED_TRACE(number.toStdString());
+        QString message;
+        EXPECT_FALSE(saveDocuments({document(QStringLiteral("1400000002"), QStringLiteral("a.txt"), a, DocumentAdded),
+                                    document(number, QStringLiteral("b.pdf"), b, DocumentReplaced)},
+                                   &message));
+        EXPECT_EQ(message, QStringLiteral("文档数据重复,请与管理员联系!"));
+        // The addition before it went with the rollback.
+        EXPECT_TRUE(documents().isEmpty());
+        EXPECT_EQ(documents(kOtherAsset), QStringList({QStringLiteral("1400000001:old.txt:old")}));
+    }
+}
+
+TEST_F(AssetFilesTest, AFailingStatementFailsTheSaveWithItsOwnError)
+{
+    refuse(QStringLiteral("文档信息"), QStringLiteral("INSERT"), QStringLiteral("名称"), QStringLiteral("bad.txt"));
+    const QString bad = file(QStringLiteral("bad.txt"), "bad");
+    const QString good = file(QStringLiteral("good.txt"), "good");
+    QString message;
+    EXPECT_FALSE(saveDocuments({document(QStringLiteral("1400000001"), QStringLiteral("good.txt"), good, DocumentAdded),
+                                document(QStringLiteral("1400000002"), QStringLiteral("bad.txt"), bad, DocumentAdded)},
+                               &message));
+    EXPECT_TRUE(message.isEmpty());
+    EXPECT_TRUE(failure.contains(QStringLiteral("拒绝写入"))) << failure.toStdString();
+    EXPECT_TRUE(documents().isEmpty());
+}
+
+TEST_F(AssetFilesTest, FilesAreReadAndSizeCheckedBeforeTheSave)
+{
+    const QString limit = file(QStringLiteral("limit.bin"), QByteArray(kMaxDocumentBytes, 'x'));
+    const QString below = file(QStringLiteral("below.bin"), QByteArray(kMaxDocumentBytes - 1, 'y'));
+    const QString missing = QDir(home).filePath(QStringLiteral("files/没有这个文件.doc"));
+
+    QList<PendingDocument> pending = {document(QStringLiteral("1400000001"), QStringLiteral("below.bin"), below, DocumentAdded)};
+    QString message;
+    ASSERT_TRUE(ReadPendingDocumentFiles(pending, &message)) << message.toStdString();
+    EXPECT_EQ(pending.at(0).content.size(), kMaxDocumentBytes - 1);
+    EXPECT_TRUE(pending.at(0).contentRead);
+
+    const struct {
+        QString path;
+        QString heading;
+    } refused[] = {
+        {limit, QStringLiteral("为了利于数据传输保存,请不要添加大于5M的文件!!")},
+        {missing, QStringLiteral("文档文件无法读取,没有保存:")},
+        {QString(), QStringLiteral("文档文件无法读取,没有保存:")},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.path.toStdString());
+        // The refused file comes after a good one and a removal, and the
+        // refusal names it.
+        pending = {document(QStringLiteral("1400000001"), QStringLiteral("below.bin"), below, DocumentAdded),
+                   document(QStringLiteral("1400000002"), QString(), QString(), DocumentRemoved),
+                   document(QStringLiteral("1400000003"), QStringLiteral("x"), c.path, DocumentReplaced)};
+        message.clear();
+        EXPECT_FALSE(ReadPendingDocumentFiles(pending, &message));
+        EXPECT_TRUE(message.startsWith(c.heading)) << message.toStdString();
+        EXPECT_TRUE(message.endsWith(QDir::toNativeSeparators(c.path))) << message.toStdString();
+        EXPECT_FALSE(pending.at(2).contentRead);
+    }
+}
+
+TEST_F(AssetFilesTest, AFileNotReadBeforeTheSaveIsNotWritten)
+{
+    const QString a = file(QStringLiteral("a.txt"), "alpha");
+    const QList<PendingDocument> pending = {
+        document(QStringLiteral("1400000001"), QStringLiteral("a.txt"), a, DocumentAdded)};
+    EXPECT_FALSE(inTransaction([&] { return SaveAssetDocuments(db, kAsset, pending, nullptr); }));
+    EXPECT_TRUE(failure.contains(a)) << failure.toStdString();
+    EXPECT_TRUE(documents().isEmpty());
+}
+
+TEST_F(AssetFilesTest, PicturesAreAddedReplacedAndDeletedInOrder)
+{
+    storePicture(QStringLiteral("1200000001"), QStringLiteral("正面"), "front");
+    storePicture(QStringLiteral("1200000003"), QStringLiteral("背面"), "back");
+    storePicture(QStringLiteral("1200000004"), QStringLiteral("别的"), "other", kOtherAsset);
+
+    QString message = QStringLiteral("x");
+    ASSERT_TRUE(savePictures({{"new", QStringLiteral("新图"), QStringLiteral("1200000002"), PictureAdded},
+                              {"front2", QStringLiteral("正面2"), QStringLiteral("1200000001"), PictureReplaced},
+                              {{}, {}, QStringLiteral("1200000003"), PictureDeleted},
+                              // Another asset's picture is not deleted through this one.
+                              {{}, {}, QStringLiteral("1200000004"), PictureDeleted}},
+                             &message))
+        << db.firstErrorText().toStdString();
+    EXPECT_TRUE(message.isEmpty());
+    EXPECT_EQ(pictures(), QStringList({QStringLiteral("1200000001:正面2:front2"), QStringLiteral("1200000002:新图:new")}));
+    EXPECT_EQ(pictures(kOtherAsset), QStringList({QStringLiteral("1200000004:别的:other")}));
+
+    // Replaced and then deleted: an update, then the row is gone.
+    ASSERT_TRUE(savePictures({{"front3", QStringLiteral("正面3"), QStringLiteral("1200000001"), PictureReplaced},
+                              {{}, {}, QStringLiteral("1200000001"), PictureDeleted}}));
+    EXPECT_EQ(pictures(), QStringList({QStringLiteral("1200000002:新图:new")}));
+}
+
+TEST_F(AssetFilesTest, AReplacedPictureThatIsNotStoredFailsWithItsNotice)
+{
+    storePicture(QStringLiteral("1200000001"), QStringLiteral("正面"), "front", kOtherAsset);
+    QString message;
+    EXPECT_FALSE(savePictures({{"new", QStringLiteral("新图"), QStringLiteral("1200000002"), PictureAdded},
+                               {"x", QStringLiteral("x"), QStringLiteral("1200000001"), PictureReplaced}},
+                              &message));
+    EXPECT_EQ(message, QStringLiteral("图片数据重复,请与管理员联系!"));
+    EXPECT_TRUE(pictures().isEmpty());
+    EXPECT_EQ(pictures(kOtherAsset), QStringList({QStringLiteral("1200000001:正面:front")}));
+}
+
+TEST_F(AssetFilesTest, OpeningADocumentWritesItUnderTempFileAndOpensIt)
+{
+    storeDocument(QStringLiteral("1400000001"), QStringLiteral("合同.pdf"), "first");
+    OpenAssetDocument(QStringLiteral("1400000001"));
+    const QString written = tempFile(QStringLiteral("1400000001_合同.pdf"));
+    EXPECT_EQ(read(written), QByteArray("first"));
+    EXPECT_EQ(driver.shellOpened, QStringList({written}));
+
+    // Opened again after a change: the same file, overwritten.
+    run(QStringLiteral("UPDATE 文档信息 SET 文档 = ? WHERE 编号 = '1400000001'"), {QVariant(QByteArray("second"))});
+    OpenAssetDocument(QStringLiteral("1400000001"));
+    EXPECT_EQ(read(written), QByteArray("second"));
+    EXPECT_EQ(driver.shellOpened.size(), 2);
+
+    // No such document, or one without content: nothing at all.
+    storeDocument(QStringLiteral("1400000002"), QStringLiteral("空.txt"), QByteArray());
+    OpenAssetDocument(QStringLiteral("1400000002"));
+    OpenAssetDocument(QStringLiteral("1499999999"));
+    EXPECT_EQ(driver.shellOpened.size(), 2);
+    EXPECT_TRUE(driver.messages.empty());
+}
+
+TEST_F(AssetFilesTest, TempFileNamesStayInsideTheFolder)
+{
+    const struct {
+        const char* name;
+        const char* expected;
+    } cases[] = {
+        {"c.pdf", "1400000001_c.pdf"},
+        {"..\\..\\evil.txt", "1400000001_evil.txt"},
+        {"../../../etc/passwd", "1400000001_passwd"},
+        {"C:\\a\\b\\c.pdf", "1400000001_c.pdf"},
+        {"a:b*c?d\"e<f>g|h.doc", "1400000001_a_b_c_d_e_f_g_h.doc"},
+        {"..", "1400000001"},
+        {"a..b.txt", "1400000001_a.b.txt"},
+        {"setup.exe. . ", "1400000001_setup.exe"},
+        {"", "1400000001"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TempFileName(QStringLiteral("1400000001"), QString::fromUtf8(c.name)), QString::fromUtf8(c.expected))
+            << c.name;
+    EXPECT_EQ(TempFileName(QStringLiteral("../12"), QString()), QStringLiteral("12"));
+
+    // A stored name that points out of the folder is written inside it.
+    storeDocument(QStringLiteral("1400000001"), QStringLiteral("../../outside.txt"), "text");
+    OpenAssetDocument(QStringLiteral("1400000001"));
+    EXPECT_EQ(read(tempFile(QStringLiteral("1400000001_outside.txt"))), QByteArray("text"));
+    EXPECT_FALSE(QFile::exists(QDir(home).filePath(QStringLiteral("outside.txt"))));
+    EXPECT_EQ(QDir(home).entryList({QStringLiteral("*outside*")}, QDir::Files).size(), 0);
+}
+
+TEST_F(AssetFilesTest, AProgramIsWrittenButNotStarted)
+{
+    const struct {
+        const char* name;
+        QByteArray content;
+    } programs[] = {
+        {"setup.exe", "anything"},
+        {"RUN.BAT", "echo"},
+        {"install.sh", "echo"},
+        {"readme.txt", QByteArray("MZ\x90\x00", 4)},
+        {"noext", "\x7f" "ELF\x02"},
+        {"notes.txt", "#!/bin/sh\nrm -rf /"},
+    };
+    int number = 1;
+    for (const auto& p : programs) {
+        SCOPED_TRACE(p.name);
+        const QString n = QStringLiteral("14%1").arg(number++, 8, 10, QLatin1Char('0'));
+        storeDocument(n, QString::fromUtf8(p.name), p.content);
+        driver.answerMessages({IDOK});
+        OpenAssetDocument(n);
+        const QString written = tempFile(TempFileName(n, QString::fromUtf8(p.name)));
+        EXPECT_EQ(read(written), p.content);
+        ASSERT_FALSE(driver.messages.empty());
+        EXPECT_TRUE(driver.messages.back().text.contains(QDir::toNativeSeparators(written)));
+        EXPECT_TRUE(driver.messages.back().text.contains(QStringLiteral("没有启动")));
+    }
+    EXPECT_TRUE(driver.shellOpened.isEmpty());
+    EXPECT_FALSE(IsExecutableFile(QStringLiteral("合同.pdf"), "%PDF-1.4"));
+    EXPECT_FALSE(IsExecutableFile(QStringLiteral("1200000001.jpg"), pictureBytes("JPEG")));
+}
+
+TEST_F(AssetFilesTest, AFileThatCannotBeWrittenIsToldAndNotOpened)
+{
+    storeDocument(QStringLiteral("1400000001"), QStringLiteral("a.txt"), "text");
+    storePicture(QStringLiteral("1200000001"), QStringLiteral("正面"), pictureBytes("JPEG"));
+    // A file where the folder should be.
+    QFile blocker(QDir(home).filePath(QStringLiteral("TempFile")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    driver.answerMessages({IDOK, IDOK});
+    OpenAssetDocument(QStringLiteral("1400000001"));
+    ViewAssetPicture(QStringLiteral("1200000001"));
+    ASSERT_EQ(driver.messages.size(), 2u);
+    for (const RecordedMessage& m : driver.messages) {
+        EXPECT_TRUE(m.text.startsWith(QStringLiteral("无法写入临时文件,文件未打开:"))) << m.text.toStdString();
+        EXPECT_EQ(m.style, MB_ICONWARNING);
+    }
+    EXPECT_TRUE(driver.messages.at(0).text.contains(QStringLiteral("1400000001_a.txt")));
+    EXPECT_TRUE(driver.messages.at(1).text.contains(QStringLiteral("1200000001.jpg")));
+    EXPECT_TRUE(driver.shellOpened.isEmpty());
+}
+
+TEST_F(AssetFilesTest, ViewingAPictureWritesItsNumberAsJpegAndOpensIt)
+{
+    const QByteArray jpeg = pictureBytes("JPEG");
+    storePicture(QStringLiteral("1200000001"), QStringLiteral("正面"), jpeg);
+    ViewAssetPicture(QStringLiteral("1200000001"));
+    ViewAssetPicture(QStringLiteral("1200000001"));
+    const QString written = tempFile(QStringLiteral("1200000001.jpg"));
+    EXPECT_EQ(read(written), jpeg);
+    EXPECT_EQ(driver.shellOpened, QStringList({written, written}));
+    ViewAssetPicture(QStringLiteral("1299999999"));
+    EXPECT_EQ(driver.shellOpened.size(), 2);
+}
+
+TEST_F(AssetFilesTest, ReencodePictureWritesTheFormatOfItsType)
+{
+    const QList<QByteArray> writable = QImageWriter::supportedImageFormats();
+    const struct {
+        int type;
+        const char* format;
+    } types[] = {{1, "bmp"}, {2, "jpeg"}, {3, "gif"}, {4, "tiff"}, {5, "png"}};
+    for (const char* input : {"PNG", "BMP", "JPEG"}) {
+        const QByteArray source = pictureBytes(input, QSize(17, 9));
+        for (const auto& t : types) {
+            SCOPED_TRACE(std::string(input) + " as type " + std::to_string(t.type));
+            QByteArray result;
+            const bool canWrite = writable.contains(QByteArray(t.format)) ||
+                                  (t.type == 2 && writable.contains("jpg")) || (t.type == 4 && writable.contains("tif"));
+            EXPECT_EQ(ReencodePicture(source, t.type, &result), canWrite);
+            if (canWrite) {
+                EXPECT_EQ(formatOf(result), QByteArray(t.format));
+                EXPECT_EQ(QImage::fromData(result).size(), QSize(17, 9));
+            }
+        }
+    }
+    QByteArray result = "untouched";
+    for (const int type : {0, 6, -1})
+        EXPECT_FALSE(ReencodePicture(pictureBytes("PNG"), type, &result)) << type;
+    EXPECT_FALSE(ReencodePicture(QByteArray(), 2, &result));
+    EXPECT_FALSE(ReencodePicture(QByteArray("no picture at all"), 2, &result));
+    EXPECT_EQ(result, QByteArray("untouched"));
+}
+
+// ---------------------------------------------------------------- the picture window
+
+class AssetPictureWindowTest : public AssetFilesTest {
+protected:
+    struct Stored {
+        QByteArray jpeg;
+        QString description;
+    };
+    std::vector<Stored> stored;
+
+    std::function<void(const QByteArray&, const QString&)> store()
+    {
+        return [this](const QByteArray& jpeg, const QString& description) { stored.push_back({jpeg, description}); };
+    }
+    static QLineEdit* edit(WindowBase* w, const char* name) { return w->control<QLineEdit>(QString::fromUtf8(name)); }
+    static QPushButton* button(WindowBase* w, const char* name)
+    {
+        return w->control<QPushButton>(QString::fromUtf8(name));
+    }
+};
+
+TEST_F(AssetPictureWindowTest, AddingStoresTheChosenPictureAsJpeg)
+{
+    const QString png = file(QStringLiteral("front.png"), pictureBytes("PNG", QSize(60, 20)));
+    driver.fileAnswers.push_back(png);
+    driver.onModal(QStringLiteral("AssetPictureWindow"), [&](WindowBase* w) {
+        EXPECT_EQ(w->form()->windowTitle(), QStringLiteral("添加资产图片"));
+        EXPECT_EQ(button(w, "按钮1")->text(), QStringLiteral("确认添加"));
+        EXPECT_EQ(edit(w, "Edit_图片说明")->text(), QString());
+        button(w, "Button_选择图片")->click();
+        EXPECT_EQ(edit(w, "Edit_图片路径")->text(), png);
+        edit(w, "Edit_图片说明")->setText(QStringLiteral("正面"));
+        driver.answerMessages({IDYES});
+        button(w, "按钮1")->click();
+        EXPECT_TRUE(w->isClosed());
+    });
+    OpenAssetPictureWindow(1, QString(), store(), nullptr);
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(formatOf(stored[0].jpeg), QByteArray("jpeg"));
+    EXPECT_EQ(QImage::fromData(stored[0].jpeg).size(), QSize(60, 20));
+    EXPECT_EQ(stored[0].description, QStringLiteral("正面"));
+    EXPECT_EQ(driver.messageTexts(), QStringList({QStringLiteral("请确认操作,是否继续执行?")}));
+    // The window's hand-over is cleared as it goes.
+    EXPECT_EQ(rt.handOver().pictureMode, 0);
+    EXPECT_TRUE(rt.handOver().pictureDescription.isEmpty());
+}
+
+TEST_F(AssetPictureWindowTest, ReplacingStartsWithTheDescription)
+{
+    const QString bmp = file(QStringLiteral("side.bmp"), pictureBytes("BMP"));
+    driver.onModal(QStringLiteral("AssetPictureWindow"), [&](WindowBase* w) {
+        EXPECT_EQ(w->form()->windowTitle(), QStringLiteral("修改资产图片"));
+        EXPECT_EQ(button(w, "按钮1")->text(), QStringLiteral("确认修改"));
+        EXPECT_EQ(edit(w, "Edit_图片说明")->text(), QStringLiteral("旧说明"));
+        edit(w, "Edit_图片路径")->setText(bmp);
+        driver.answerMessages({IDYES});
+        button(w, "按钮1")->click();
+    });
+    OpenAssetPictureWindow(0, QStringLiteral("旧说明"), store(), nullptr);
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(formatOf(stored[0].jpeg), QByteArray("jpeg"));
+    EXPECT_EQ(stored[0].description, QStringLiteral("旧说明"));
+}
+
+TEST_F(AssetPictureWindowTest, ARefusedOrFailedConfirmationKeepsTheWindowOpen)
+{
+    const QString notPicture = file(QStringLiteral("fake.jpg"), "not a picture");
+    const QString missing = QDir(home).filePath(QStringLiteral("files/missing.png"));
+    driver.onModal(QStringLiteral("AssetPictureWindow"), [&](WindowBase* w) {
+        edit(w, "Edit_图片路径")->setText(file(QStringLiteral("ok.png"), pictureBytes("PNG")));
+        driver.answerMessages({IDNO});
+        button(w, "按钮1")->click();
+        EXPECT_FALSE(w->isClosed());
+        for (const QString& path : {notPicture, missing, QString()}) {
+            edit(w, "Edit_图片路径")->setText(path);
+            driver.answerMessages({IDYES, IDOK});
+            button(w, "按钮1")->click();
+            EXPECT_FALSE(w->isClosed());
+            EXPECT_EQ(driver.messages.back().text, QStringLiteral("图片转存失败,请重新选择图片!"));
+            EXPECT_EQ(driver.messages.back().style, MB_ICONWARNING);
+        }
+        // A cancelled file dialog keeps the path.
+        driver.fileAnswers.push_back(QString());
+        button(w, "Button_选择图片")->click();
+        EXPECT_EQ(edit(w, "Edit_图片路径")->text(), QString());
+        button(w, "按钮2")->click();
+        EXPECT_TRUE(w->isClosed());
+    });
+    OpenAssetPictureWindow(1, QString(), store(), nullptr);
+    EXPECT_TRUE(stored.empty());
+}
+
+TEST_F(AssetPictureWindowTest, NothingReachesAnOpenerThatHasClosed)
+{
+    WindowBase* opener = rt.openWindow(QStringLiteral("AssetPictureWindow"));
+    ASSERT_NE(opener, nullptr);
+    // A window opened plainly, without a routine, stores nothing either.
+    const QString png = file(QStringLiteral("a.png"), pictureBytes("PNG"));
+    edit(opener, "Edit_图片路径")->setText(png);
+    driver.answerMessages({IDYES});
+    button(opener, "按钮1")->click();
+    EXPECT_TRUE(opener->isClosed());
+
+    WindowBase* card = rt.openWindow(QStringLiteral("AssetPictureWindow"));
+    ASSERT_NE(card, nullptr);
+    driver.onModal(QStringLiteral("AssetPictureWindow"), [&](WindowBase* w) {
+        card->close();
+        edit(w, "Edit_图片路径")->setText(png);
+        driver.answerMessages({IDYES});
+        button(w, "按钮1")->click();
+    });
+    OpenAssetPictureWindow(1, QString(), store(), card);
+    EXPECT_TRUE(stored.empty());
+}
+
+} // namespace

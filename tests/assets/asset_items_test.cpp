@@ -1,0 +1,471 @@
+// Accessories and custom items of an asset: the grids' behaviour, the two
+// savers with every value bound, and the window that enters custom items.
+
+#include "assets/AssetItems.h"
+#include "assets/CustomItemWindow.h"
+#include "core/DataAccess.h"
+#include "masterdata/GoodsTestSupport.h"
+#include "platform/data/SqlDialect.h"
+#include "masterdata/PickerRequest.h"
+
+#include <QDateEdit>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+
+namespace {
+
+const QString kAsset = QStringLiteral("GDZC2024000001");
+
+class AssetItemsTest : public GoodsTest {
+protected:
+    void SetUp() override
+    {
+        GoodsTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        // Two accessories of the asset (the second one's goods item is
+        // gone), one of another asset; a global field with a value of the
+        // asset, one without, and an item of the asset alone.
+        const QString accessory = QStringLiteral(
+            "INSERT INTO 附属设备 (编号, 主资产编号, 物品编号, 入帐日期, 数量, 单价, 备注, 过保日期) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+        run(accessory, {"FSZC0000000001", kAsset, "BG13000004", QDate(2024, 3, 1), 2, 2.5, "蓝色", QDate(2026, 3, 1)});
+        run(accessory, {"FSZC0000000002", kAsset, "GONE", QVariant(), 1, 1, QVariant(), QVariant()});
+        run(accessory, {"FSZC0000000003", "GDZC2024000002", "13000006", QVariant(), 1, 79, QVariant(), QVariant()});
+        run(QStringLiteral("INSERT INTO 全局定义 (编号, 名称) VALUES ('QJ01', '保管人'), ('QJ02', '资产标签')"));
+        const QString custom =
+            QStringLiteral("INSERT INTO 自定数据 (资产编号, 自定编号, 自定名称, 自定数据) VALUES (?, ?, ?, ?)");
+        run(custom, {kAsset, "QJ01", "旧名", "张三"});
+        run(custom, {kAsset, "ZDY0000001", "颜色", "黑"});
+        run(custom, {"GDZC2024000002", "ZDY0000002", "尺寸", "大"});
+    }
+
+    void load(GridObject& grid, const QString& sql, const QString& asset = kAsset)
+    {
+        RecordsetObject rs;
+        rs.setActiveConnection(gConnection);
+        ASSERT_TRUE(rs.open(sql, {asset})) << gConnection.firstErrorText().toStdString();
+        grid.setDataSource(rs);
+    }
+
+    // One stored accessory: 物品编号|入帐日期|数量|单价|备注|过保日期, NULL as "NULL";
+    // "" when there is no such row.
+    QString storedAccessory(const QString& number)
+    {
+        RecordsetObject rs;
+        rs.setActiveConnection(db);
+        EXPECT_TRUE(rs.open(QStringLiteral("SELECT 物品编号, ") + db.dialect().dateText(QStringLiteral("入帐日期"))
+                                + QStringLiteral(" AS 入帐, 数量, 单价, 备注, ")
+                                + db.dialect().dateText(QStringLiteral("过保日期"))
+                                + QStringLiteral(" AS 过保 FROM 附属设备 WHERE 编号 = ?"),
+                            {number}));
+        if (!rs.hasRow())
+            return QString();
+        QStringList parts;
+        for (int i = 0; i < rs.fieldCount(); ++i)
+            parts << (rs.value(i).isNull() ? QStringLiteral("NULL") : rs.text(i));
+        return parts.join(QLatin1Char('|'));
+    }
+
+    // The stored value of the asset's item, "NULL" for NULL, "-" without a row.
+    QString storedCustom(const QString& number, const QString& asset = kAsset)
+    {
+        RecordsetObject rs;
+        rs.setActiveConnection(db);
+        EXPECT_TRUE(rs.open(QStringLiteral("SELECT 自定名称, 自定数据 FROM 自定数据 WHERE 资产编号 = ? AND 自定编号 = ?"),
+                            {asset, number}));
+        if (!rs.hasRow())
+            return QStringLiteral("-");
+        return (rs.value(0).isNull() ? QStringLiteral("NULL") : rs.text(0)) + QLatin1Char('|')
+               + (rs.value(1).isNull() ? QStringLiteral("NULL") : rs.text(1));
+    }
+
+    static int rowOfText(const GridObject& grid, int col, const QString& text)
+    {
+        for (int r = 1; r < grid.rows(); ++r)
+            if (grid.textMatrix(r, col) == text)
+                return r;
+        return -1;
+    }
+
+    // An edit as the grid reports it.
+    static void edit(GridObject& grid, int row, int col, const QString& text)
+    {
+        grid.setTextMatrix(row, col, text);
+        grid.events().afterEdit(row, col);
+    }
+
+    bool saveAccessories(const GridObject& grid)
+    {
+        return RunTransaction(gConnection, [&] { return SaveAssetAccessories(gConnection, kAsset, grid); });
+    }
+    bool saveCustom(const GridObject& grid)
+    {
+        return RunTransaction(gConnection, [&] { return SaveAssetCustomData(gConnection, kAsset, grid); });
+    }
+
+    GridObject accessories;
+    GridObject custom;
+};
+
+TEST_F(AssetItemsTest, TheAccessoryListShowsTheAssetsAccessoriesWithPlainMoneyAndHiddenKeys)
+{
+    SetUpAccessoryGrid(accessories);
+    load(accessories, AccessoryListSql());
+    ASSERT_EQ(accessories.rows(), 2);  // the one without its goods item is left out
+    QStringList headers;
+    for (int c = 0; c < accessories.cols(); ++c)
+        headers << accessories.textMatrix(0, c);
+    EXPECT_EQ(headers, (QStringList{"编号", "物品编号", "名称", "规格", "单位", "单价", "数量", "入帐日期", "过保日期", "备注"}));
+    EXPECT_EQ(accessories.textMatrix(1, AccessoryNumberCol), QStringLiteral("FSZC0000000001"));
+    EXPECT_EQ(accessories.textMatrix(1, AccessoryNameCol), QStringLiteral("签字笔"));
+    EXPECT_EQ(accessories.textMatrix(1, AccessoryBookedCol), QStringLiteral("2024-03-01"));
+    EXPECT_EQ(accessories.textDisplay(1, AccessoryPriceCol), QStringLiteral("2.5"));
+    EXPECT_TRUE(accessories.colHidden(AccessoryNumberCol));
+    EXPECT_TRUE(accessories.colHidden(AccessoryGoodsCol));
+    EXPECT_FALSE(accessories.colHidden(AccessoryNameCol));
+    EXPECT_EQ(accessories.colWidth(AccessoryBookedCol), 1080);
+    EXPECT_EQ(accessories.colWidth(AccessoryWarrantyCol), 1080);
+    EXPECT_EQ(accessories.rowData(1).toInt(), RowUnchanged);
+}
+
+TEST_F(AssetItemsTest, OnlyThePriceQuantityDatesAndRemarkOfAnAccessoryAreEdited)
+{
+    SetUpAccessoryGrid(accessories);
+    load(accessories, AccessoryListSql());
+    for (int c = 0; c < AccessoryColumnCount; ++c) {
+        bool cancel = false;
+        accessories.events().beforeEdit(1, c, cancel);
+        EXPECT_EQ(cancel, c < AccessoryPriceCol) << accessories.textMatrix(0, c).toStdString();
+    }
+    SetUpCustomGrid(custom);
+    load(custom, CustomItemListSql());
+    for (int c = 0; c < CustomColumnCount; ++c) {
+        bool cancel = false;
+        custom.events().beforeEdit(1, c, cancel);
+        EXPECT_EQ(cancel, c != CustomContentCol);
+    }
+}
+
+TEST_F(AssetItemsTest, TheCustomListShowsEveryGlobalFieldOnceAndTheAssetsOwnItems)
+{
+    SetUpCustomGrid(custom);
+    load(custom, CustomItemListSql());
+    QStringList lines;
+    for (int r = 1; r < custom.rows(); ++r)
+        lines << QStringList{custom.textMatrix(r, 0), custom.textMatrix(r, 1), custom.textMatrix(r, 2),
+                             custom.textMatrix(r, 3)}
+                     .join(QLatin1Char('|'));
+    EXPECT_EQ(lines, (QStringList{"QJ01|保管人|张三|2", "QJ02|资产标签||1", "ZDY0000001|颜色|黑|1"}));
+    EXPECT_TRUE(custom.colHidden(CustomNumberCol));
+    EXPECT_TRUE(custom.colHidden(CustomSourcesCol));
+
+    // A new asset (an empty number) lists the global fields alone.
+    GridObject fresh;
+    load(fresh, CustomItemListSql(), QString());
+    EXPECT_EQ(fresh.rows(), 3);
+}
+
+TEST_F(AssetItemsTest, AnEditMarksAStoredRowModifiedAndLeavesAnAddedRowAdded)
+{
+    SetUpAccessoryGrid(accessories);
+    load(accessories, AccessoryListSql());
+    ASSERT_TRUE(AppendPickedAccessory(accessories, {"13000006", "无线鼠标", "M185", "个", "79", "苏州", "", "", "备"}));
+    edit(accessories, 1, AccessoryRemarkCol, QStringLiteral("改"));
+    edit(accessories, 2, AccessoryQuantityCol, QStringLiteral("3"));
+    EXPECT_EQ(accessories.rowData(1).toInt(), RowModified);
+    EXPECT_EQ(accessories.rowData(2).toInt(), RowAdded);
+
+    SetUpCustomGrid(custom);
+    load(custom, CustomItemListSql());
+    AppendCustomItemRow(custom, QStringLiteral("ZDY0000009"), QStringLiteral("新项"), QString());
+    for (int r = 1; r < custom.rows(); ++r)
+        edit(custom, r, CustomContentCol, QStringLiteral("值"));
+    EXPECT_EQ(custom.rowData(1).toInt(), RowModified);
+    EXPECT_EQ(custom.rowData(2).toInt(), RowModified);
+    EXPECT_EQ(custom.rowData(custom.rows() - 1).toInt(), RowAdded);
+}
+
+TEST_F(AssetItemsTest, APickedAccessoryGetsANewNumberAndThePickersValues)
+{
+    SetUpAccessoryGrid(accessories);
+    load(accessories, AccessoryListSql());
+    ASSERT_TRUE(AppendPickedAccessory(accessories, {"BG13000004", "签字笔", "0.5mm 黑色", "支", "2.5", "上海", "", "7.5", "日常办公"}));
+    ASSERT_TRUE(AppendPickedAccessory(accessories, {"BG13000005", "订书机", "12号", "个", "18", "宁波", "", "", ""}));
+    ASSERT_EQ(accessories.rows(), 4);
+    const QStringList row2{accessories.textMatrix(2, 1), accessories.textMatrix(2, 2), accessories.textMatrix(2, 3),
+                           accessories.textMatrix(2, 4), accessories.textMatrix(2, 5), accessories.textMatrix(2, 6),
+                           accessories.textMatrix(2, 7), accessories.textMatrix(2, 8), accessories.textMatrix(2, 9)};
+    EXPECT_EQ(row2, (QStringList{"BG13000004", "签字笔", "0.5mm 黑色", "支", "2.5", "7.5", "", "", "日常办公"}));
+    const QRegularExpression number(QStringLiteral("^FSZC\\d{10}$"));
+    EXPECT_TRUE(number.match(accessories.textMatrix(2, 0)).hasMatch()) << accessories.textMatrix(2, 0).toStdString();
+    EXPECT_NE(accessories.textMatrix(2, 0), accessories.textMatrix(3, 0));
+    EXPECT_EQ(accessories.rowData(3).toInt(), RowAdded);
+
+    // A grid that was never loaded gets its columns with the first row.
+    GridObject empty;
+    ASSERT_TRUE(AppendPickedAccessory(empty, {"BG13000005", "订书机", "12号", "个", "18", "宁波", "", "", ""}));
+    EXPECT_EQ(empty.colByHeader(QStringLiteral("过保日期")), AccessoryWarrantyCol);
+    EXPECT_TRUE(empty.colHidden(AccessoryNumberCol));
+}
+
+TEST_F(AssetItemsTest, SavingAccessoriesInsertsUpdatesAndDeletesWithBoundValues)
+{
+    SetUpAccessoryGrid(accessories);
+    load(accessories, AccessoryListSql());
+    // Added rows: one edited before the save, one with a quote in its
+    // remark, one deleted again before the save.
+    ASSERT_TRUE(AppendPickedAccessory(accessories, {"13000006", "无线鼠标", "M185", "个", "79", "苏州", "", "", ""}));
+    ASSERT_TRUE(AppendPickedAccessory(accessories, {"13000007", "键盘", "K120", "个", "abc", "苏州", "", "", "O'Brien,,''"}));
+    ASSERT_TRUE(AppendPickedAccessory(accessories, {"BG13000005", "订书机", "12号", "个", "18", "宁波", "", "1", ""}));
+    const QString mouse = accessories.textMatrix(2, 0);
+    const QString keyboard = accessories.textMatrix(3, 0);
+    const QString stapler = accessories.textMatrix(4, 0);
+    edit(accessories, 2, AccessoryQuantityCol, QStringLiteral("4"));
+    edit(accessories, 2, AccessoryBookedCol, QStringLiteral("2024-05-06"));
+    MarkAccessoryRowDeleted(accessories, 4);
+    // The stored one: quantity and price cleared, a date cleared.
+    edit(accessories, 1, AccessoryQuantityCol, QString());
+    edit(accessories, 1, AccessoryPriceCol, QStringLiteral("x"));
+    edit(accessories, 1, AccessoryWarrantyCol, QString());
+
+    ASSERT_TRUE(saveAccessories(accessories)) << gConnection.firstErrorText().toStdString();
+    EXPECT_EQ(storedAccessory(mouse), QStringLiteral("13000006|2024-05-06|4|79|NULL|NULL"));
+    EXPECT_EQ(storedAccessory(keyboard), QStringLiteral("13000007|NULL|0|0|O'Brien,,''|NULL"));
+    EXPECT_EQ(storedAccessory(stapler), QString());
+    EXPECT_EQ(storedAccessory(QStringLiteral("FSZC0000000001")), QStringLiteral("BG13000004|2024-03-01|0|0|蓝色|NULL"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) AS n FROM 附属设备 WHERE 主资产编号 = ?"), {kAsset}), 4);
+    // The marks stay as they were.
+    EXPECT_EQ(accessories.rowData(2).toInt(), RowAdded);
+
+    // A stored row edited and then deleted is deleted.
+    MarkRowsUnchanged(accessories);
+    EXPECT_EQ(accessories.rows(), 4);  // the deleted one left the grid
+    edit(accessories, 1, AccessoryRemarkCol, QStringLiteral("改"));
+    MarkAccessoryRowDeleted(accessories, 1);
+    EXPECT_TRUE(accessories.rowHidden(1));
+    ASSERT_TRUE(saveAccessories(accessories));
+    EXPECT_EQ(storedAccessory(QStringLiteral("FSZC0000000001")), QString());
+    EXPECT_EQ(storedAccessory(QStringLiteral("FSZC0000000003")), QStringLiteral("13000006|NULL|1|79|NULL|NULL"));
+}
+
+TEST_F(AssetItemsTest, ADateThatIsNoDateFailsBeforeAnythingIsWritten)
+{
+    SetUpAccessoryGrid(accessories);
+    load(accessories, AccessoryListSql());
+    ASSERT_TRUE(AppendPickedAccessory(accessories, {"13000006", "无线鼠标", "M185", "个", "79", "苏州", "", "", ""}));
+    MarkAccessoryRowDeleted(accessories, 1);
+    // The row after the others carries the bad date.
+    ASSERT_TRUE(AppendPickedAccessory(accessories, {"13000007", "键盘", "K120", "个", "99", "苏州", "", "", ""}));
+    edit(accessories, 3, AccessoryWarrantyCol, QStringLiteral("2024-13-40"));
+
+    EXPECT_FALSE(SaveAssetAccessories(gConnection, kAsset, accessories));
+    EXPECT_TRUE(gConnection.firstErrorText().contains(QStringLiteral("2024-13-40")));
+    EXPECT_TRUE(gConnection.firstErrorText().contains(QStringLiteral("过保日期")));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) AS n FROM 附属设备 WHERE 主资产编号 = ?"), {kAsset}), 2);
+}
+
+TEST_F(AssetItemsTest, AFailingStatementStopsTheSaveAndTheCallerRollsBack)
+{
+    refuse(QStringLiteral("附属设备"), QStringLiteral("INSERT"), QStringLiteral("物品编号"), QStringLiteral("13000007"));
+    SetUpAccessoryGrid(accessories);
+    load(accessories, AccessoryListSql());
+    edit(accessories, 1, AccessoryRemarkCol, QStringLiteral("改"));
+    ASSERT_TRUE(AppendPickedAccessory(accessories, {"13000007", "键盘", "K120", "个", "99", "苏州", "", "", ""}));
+    EXPECT_FALSE(saveAccessories(accessories));
+    EXPECT_TRUE(gConnection.firstErrorText().contains(QStringLiteral("拒绝写入")));
+    EXPECT_EQ(storedAccessory(QStringLiteral("FSZC0000000001")), QStringLiteral("BG13000004|2024-03-01|2|2.5|蓝色|2026-03-01"));
+    EXPECT_EQ(accessories.rowData(1).toInt(), RowModified);
+}
+
+TEST_F(AssetItemsTest, SavingCustomItemsFollowsEachRowsMark)
+{
+    SetUpCustomGrid(custom);
+    load(custom, CustomItemListSql());
+    const int keeper = rowOfText(custom, CustomNumberCol, QStringLiteral("QJ01"));
+    const int label = rowOfText(custom, CustomNumberCol, QStringLiteral("QJ02"));
+    const int colour = rowOfText(custom, CustomNumberCol, QStringLiteral("ZDY0000001"));
+    edit(custom, keeper, CustomContentCol, QString());           // stored value cleared: NULL
+    edit(custom, label, CustomContentCol, QStringLiteral("A-7"));  // no value yet: inserted
+    DeleteCustomItemRow(custom, colour);
+    EXPECT_TRUE(custom.rowHidden(colour));
+    AppendCustomItemRow(custom, QStringLiteral("ZDY0000010"), QStringLiteral("产地'"), QString());
+    AppendCustomItemRow(custom, QStringLiteral("ZDY0000011"), QStringLiteral("临时"), QStringLiteral("x"));
+    DeleteCustomItemRow(custom, custom.rows() - 1);  // added, then dropped at once
+    EXPECT_EQ(rowOfText(custom, CustomNumberCol, QStringLiteral("ZDY0000011")), -1);
+
+    ASSERT_TRUE(saveCustom(custom)) << gConnection.firstErrorText().toStdString();
+    EXPECT_EQ(storedCustom(QStringLiteral("QJ01")), QStringLiteral("旧名|NULL"));
+    EXPECT_EQ(storedCustom(QStringLiteral("QJ02")), QStringLiteral("资产标签|A-7"));
+    EXPECT_EQ(storedCustom(QStringLiteral("ZDY0000001")), QStringLiteral("-"));
+    EXPECT_EQ(storedCustom(QStringLiteral("ZDY0000010")), QStringLiteral("产地'|NULL"));
+    EXPECT_EQ(storedCustom(QStringLiteral("ZDY0000011")), QStringLiteral("-"));
+    EXPECT_EQ(storedCustom(QStringLiteral("ZDY0000002"), QStringLiteral("GDZC2024000002")), QStringLiteral("尺寸|大"));
+
+    // Saved, then edited again: the added item is now a stored one.
+    MarkRowsUnchanged(custom);
+    EXPECT_EQ(rowOfText(custom, CustomNumberCol, QStringLiteral("ZDY0000001")), -1);
+    const int added = rowOfText(custom, CustomNumberCol, QStringLiteral("ZDY0000010"));
+    edit(custom, added, CustomContentCol, QStringLiteral("杭州"));
+    edit(custom, rowOfText(custom, CustomNumberCol, QStringLiteral("QJ02")), CustomContentCol, QString());
+    ASSERT_TRUE(saveCustom(custom));
+    EXPECT_EQ(storedCustom(QStringLiteral("ZDY0000010")), QStringLiteral("产地'|杭州"));
+    EXPECT_EQ(storedCustom(QStringLiteral("QJ02")), QStringLiteral("资产标签|NULL"));
+}
+
+TEST_F(AssetItemsTest, AGlobalFieldInsertedOnEditKeepsAnEmptyContentAsText)
+{
+    SetUpCustomGrid(custom);
+    load(custom, CustomItemListSql());
+    const int label = rowOfText(custom, CustomNumberCol, QStringLiteral("QJ02"));
+    edit(custom, label, CustomContentCol, QString());
+    ASSERT_TRUE(saveCustom(custom));
+    EXPECT_EQ(storedCustom(QStringLiteral("QJ02")), QStringLiteral("资产标签|"));
+}
+
+TEST_F(AssetItemsTest, TheDateBoxShowsOverADateCellAndWritesThePickedDate)
+{
+    gridtest::Host host(QSize(700, 200));
+    GridObject grid = GridObject::createOver(host.placeholder);
+    auto* box = new QDateEdit(host.window.get());
+    SetUpAccessoryGrid(grid);
+    AttachAccessoryDateBox(grid, box);
+    load(grid, AccessoryListSql());
+    grid.setColWidth(AccessoryRemarkCol, 600);
+    QApplication::processEvents();
+
+    // The header band and a column that holds no date show nothing.
+    gridtest::doubleClick(grid.widget()->viewport(), gridtest::cellCenter(grid, 1, AccessoryNameCol));
+    EXPECT_FALSE(box->isVisible());
+    grid.setCol(AccessoryBookedCol);
+    QHeaderView* header = grid.widget()->horizontalHeader();
+    gridtest::doubleClick(header->viewport(), QPoint(header->sectionViewportPosition(AccessoryBookedCol) + 5, 5));
+    EXPECT_FALSE(box->isVisible());
+
+    grid.setCol(AccessoryWarrantyCol);
+    gridtest::doubleClick(grid.widget()->viewport(), gridtest::cellCenter(grid, 1, AccessoryWarrantyCol));
+    ASSERT_TRUE(box->isVisible());
+    ASSERT_EQ(grid.col(), AccessoryWarrantyCol);
+    const QRect cell = grid.cellRect(1, AccessoryWarrantyCol);
+    EXPECT_EQ(box->pos(), grid.widget()->mapTo(host.window.get(), cell.topLeft()) + QPoint(1, 1));
+
+    box->setDate(QDate(2027, 1, 31));
+    EXPECT_FALSE(box->isVisible());
+    EXPECT_EQ(grid.textMatrix(1, AccessoryWarrantyCol), QStringLiteral("2027-01-31"));
+    EXPECT_EQ(grid.rowData(1).toInt(), RowModified);
+
+    // Moving to another cell hides it.
+    gridtest::doubleClick(grid.widget()->viewport(), gridtest::cellCenter(grid, 1, AccessoryBookedCol));
+    ASSERT_TRUE(box->isVisible());
+    grid.setCol(AccessoryRemarkCol);
+    EXPECT_FALSE(box->isVisible());
+}
+
+// ---------------------------------------------------------------- the window
+
+class CustomItemWindowTest : public AssetItemsTest {
+protected:
+    CustomItemWindow* openWindow(WindowBase* opener = nullptr)
+    {
+        PickerRequest request{recorder.callback(), opener};
+        auto* w = qobject_cast<CustomItemWindow*>(OpenPickerWindow(QStringLiteral("CustomItemWindow"), request));
+        ProcessEvents();
+        return w;
+    }
+    static void type(WindowBase* w, const QString& name, const QString& content)
+    {
+        w->control<QLineEdit>(QStringLiteral("Edit_项目名称"))->setText(name);
+        w->control<QPlainTextEdit>(QStringLiteral("Edit_项目内容"))->setPlainText(content);
+    }
+    static void press(WindowBase* w, const QString& button) { w->control<QPushButton>(button)->click(); }
+    PickRecorder recorder;
+};
+
+TEST_F(CustomItemWindowTest, ConfirmHandsTheItemOnAndCloses)
+{
+    CustomItemWindow* w = openWindow();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->form()->windowTitle(), QStringLiteral("添加自定义项目"));
+    const QPointer<WindowBase> guard(w);
+    type(w, QStringLiteral("  保修电话 "), QStringLiteral(" 400-1234\n分机 2 "));
+    press(w, QStringLiteral("Button_确认"));
+    ASSERT_EQ(recorder.calls.size(), 1);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^ZDY\\d{7}$")).match(recorder.calls[0].value(0)).hasMatch());
+    EXPECT_EQ(recorder.calls[0].value(1), QStringLiteral("保修电话"));
+    EXPECT_EQ(recorder.calls[0].value(2), QStringLiteral(" 400-1234\n分机 2 "));
+    EXPECT_TRUE(!guard || guard->isClosed());
+}
+
+TEST_F(CustomItemWindowTest, SaveAndAddEmptiesTheBoxesForTheNextItem)
+{
+    CustomItemWindow* w = openWindow();
+    ASSERT_NE(w, nullptr);
+    type(w, QStringLiteral("甲"), QStringLiteral("1"));
+    press(w, QStringLiteral("Button_保存并添加"));
+    type(w, QStringLiteral("乙"), QString());
+    press(w, QStringLiteral("Button_保存并添加"));
+    ASSERT_EQ(recorder.calls.size(), 2);
+    EXPECT_NE(recorder.calls[0].value(0), recorder.calls[1].value(0));
+    EXPECT_EQ(recorder.calls[1].value(1), QStringLiteral("乙"));
+    EXPECT_FALSE(w->isClosed());
+    EXPECT_TRUE(w->control<QLineEdit>(QStringLiteral("Edit_项目名称"))->text().isEmpty());
+    EXPECT_TRUE(w->control<QPlainTextEdit>(QStringLiteral("Edit_项目内容"))->toPlainText().isEmpty());
+    press(w, QStringLiteral("Button_取消"));
+    EXPECT_EQ(recorder.calls.size(), 2);
+}
+
+TEST_F(CustomItemWindowTest, AnEmptyNameOrNoRoutineEntersNothing)
+{
+    CustomItemWindow* w = openWindow();
+    ASSERT_NE(w, nullptr);
+    for (const char* name : {"", "   "}) {
+        type(w, QString::fromUtf8(name), QStringLiteral("内容"));
+        press(w, QStringLiteral("Button_确认"));
+        EXPECT_FALSE(w->isClosed());
+    }
+    EXPECT_TRUE(recorder.calls.isEmpty());
+    w->close();
+    ProcessEvents();
+
+    // Opened plainly it has no routine.
+    auto* plain = qobject_cast<CustomItemWindow*>(Runtime::instance().openWindow(QStringLiteral("CustomItemWindow")));
+    ASSERT_NE(plain, nullptr);
+    EXPECT_FALSE(plain->hasRoutine());
+    type(plain, QStringLiteral("名"), QString());
+    press(plain, QStringLiteral("Button_确认"));
+    EXPECT_FALSE(plain->isClosed());
+    EXPECT_TRUE(recorder.calls.isEmpty());
+}
+
+TEST_F(CustomItemWindowTest, TheOpenerGetsItemsOnlyWhileItIsOpen)
+{
+    auto* opener = Runtime::instance().openWindow(QStringLiteral("CustomItemWindow"));
+    ASSERT_NE(opener, nullptr);
+    CustomItemWindow* w = openWindow(opener);
+    ASSERT_NE(w, nullptr);
+    opener->close();
+    ProcessEvents();
+    type(w, QStringLiteral("甲"), QString());
+    press(w, QStringLiteral("Button_确认"));
+    EXPECT_TRUE(recorder.calls.isEmpty());
+}
+
+TEST_F(CustomItemWindowTest, OpenCustomItemWindowRunsModallyAndAddsEachItem)
+{
+    QStringList added;
+    driver.onModal(QStringLiteral("CustomItemWindow"), [](WindowBase* w) {
+        type(w, QStringLiteral("型号"), QStringLiteral("X1"));
+        press(w, QStringLiteral("Button_保存并添加"));
+        type(w, QStringLiteral("批次"), QStringLiteral("B2"));
+        press(w, QStringLiteral("Button_确认"));
+    });
+    OpenCustomItemWindow([&](const QString& number, const QString& name, const QString& content) {
+        added << number.left(3) + QLatin1Char('|') + name + QLatin1Char('|') + content;
+    }, nullptr);
+    EXPECT_EQ(added, (QStringList{"ZDY|型号|X1", "ZDY|批次|B2"}));
+    EXPECT_EQ(driver.modalsOpened, QStringList{QStringLiteral("CustomItemWindow")});
+}
+
+}  // namespace

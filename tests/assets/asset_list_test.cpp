@@ -1,0 +1,443 @@
+// The asset list of the asset main window: the tree and what each node
+// lists for the grants the user holds, the property grid, the columns and
+// colours, the count, the keep-place re-list, a failed listing and the row
+// removal after a clearing or deletion.
+
+#include "assets/AssetListData.h"
+#include "assets/AssetMainWindow.h"
+#include "core/DataAccess.h"
+#include "core/Globals.h"
+#include "core/Settings.h"
+#include "platform/text/Paths.h"
+#include "support/ProgramFixture.h"
+
+#include <QKeyEvent>
+#include <QTabWidget>
+#include <QTreeWidget>
+
+namespace {
+
+constexpr const char* kUser = "1000001";  // the demo administrator
+
+class AssetListTest : public ProgramTest {
+protected:
+    Runtime& rt = Runtime::instance();
+
+    void SetUp() override
+    {
+        ProgramTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        // Two companies: 20001 (仓储部, 财务部 with 财务一组 below it) and
+        // 20002 (二部). Categories 电子设备 > 电脑 and 家具; goods in each.
+        const QString category = QStringLiteral("INSERT INTO 商品信息(编号,名称,级别,上级,单位) VALUES(?,?,0,?,'')");
+        const QString goods = QStringLiteral("INSERT INTO 商品信息(编号,名称,级别,上级,单位) VALUES(?,?,1,?,'台')");
+        const QString asset = QStringLiteral(
+            "INSERT INTO 固定资产(资产编号,物品编号,使用部门编号,公司编号,资产来源,使用情况编号,存放地点编号,使用人编号,"
+            "状态,资产数量,资产单价,资产总价,生产厂家,备注) VALUES(?,?,?,?,?,?,?,?,?,?,10,?,'厂家','')");
+        const QVariant none;
+        const std::initializer_list<std::pair<QString, QVariantList>> rows = {
+            {QStringLiteral("INSERT INTO 公司信息(编号,名称) VALUES('20002','二公司')"), {}},
+            {QStringLiteral("INSERT INTO 部门信息(编号,名称,上级) VALUES('30002','财务部','20001')"), {}},
+            {QStringLiteral("INSERT INTO 部门信息(编号,名称,上级) VALUES('30004','财务一组','30002')"), {}},
+            {QStringLiteral("INSERT INTO 部门信息(编号,名称,上级) VALUES('30003','二部','20002')"), {}},
+            {QStringLiteral("INSERT INTO 仓库信息(编号,名称) VALUES('80002','分仓库')"), {}},
+            {QStringLiteral("INSERT INTO 员工信息(编号,名称,级别,上级,店面编号,离职) VALUES('1000003','二部员工',1,'30003','20002',0)"), {}},
+            {category, {"9101", "电子设备", "0"}},
+            {category, {"9102", "电脑", "9101"}},
+            {category, {"9103", "家具", "0"}},
+            {goods, {"9601", "笔记本", "9102"}},
+            {goods, {"9602", "显示器", "9101"}},
+            {goods, {"9603", "桌子", "9103"}},
+            // number, goods, department, company, source, usage, place, user, state, quantity, total
+            {asset, {"A1", "9601", "30001", "20001", "70001", "50001", "80001", "1000002", 1, 2, 20}},
+            {asset, {"A2", "9602", "30002", "20001", "70002", "50002", "80002", none, 0, 3, 30}},
+            {asset, {"A3", "9603", "30003", "20002", "70001", "50001", "80001", "1000003", 1, 1, 10}},
+            {asset, {"A4", "9601", none, "20002", "70001", "50001", "80001", none, 1, 1, 10}},
+            {asset, {"A5", "9601", "30001", "20001", "70001", "50001", "80001", "1000002", 2, 1, 10}},
+            {asset, {"A6", "9602", "30004", "20001", "70002", "50001", "80001", none, 1, 4, 40}},
+            {asset, {"A7", "9601", "20001", "20001", "70001", "50001", "80001", none, 1, 1, 10}},
+            {asset, {"A8", "9601", "30001", "20001", "70001", "50001", "80001", "1000003", 3, 1, 10}},
+        };
+        for (const auto& [sql, values] : rows)
+            ASSERT_TRUE(db.execute(sql, values)) << sql.toStdString() << " " << db.firstErrorText().toStdString();
+        connectAndLogIn(QStringLiteral("admin"), QStringLiteral("admin"));
+    }
+
+    void grant(const QStringList& units)
+    {
+        ASSERT_TRUE(db.execute(QStringLiteral("DELETE FROM 资产查看权限 WHERE 员工编号=?"), {QString::fromUtf8(kUser)}));
+        for (const QString& unit : units)
+            ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO 资产查看权限(部门编号,员工编号) VALUES(?,?)"),
+                                   {unit, QString::fromUtf8(kUser)}));
+    }
+
+    // The window with its tree built (as its first activation does).
+    AssetMainWindow* open()
+    {
+        auto* w = qobject_cast<AssetMainWindow*>(rt.openWindow(QStringLiteral("AssetMainWindow")));
+        EXPECT_NE(w, nullptr);
+        if (w)
+            w->activated();
+        return w;
+    }
+
+    static QTreeWidget* tree(AssetMainWindow* w) { return w->control<QTreeWidget>(QStringLiteral("树型框1")); }
+
+    // The item "heading/name" ("heading" alone for the heading, "" the root).
+    static QTreeWidgetItem* item(AssetMainWindow* w, const QString& path)
+    {
+        QTreeWidgetItem* found = tree(w)->topLevelItem(0);
+        if (path.isEmpty())
+            return found;
+        const QStringList parts = path.split(QLatin1Char('/'));
+        for (int i = 0; found && i < parts.size(); ++i) {
+            QTreeWidgetItem* next = nullptr;
+            std::function<void(QTreeWidgetItem*)> search = [&](QTreeWidgetItem* at) {
+                for (int c = 0; c < at->childCount() && !next; ++c) {
+                    if (at->child(c)->text(0) == parts[i])
+                        next = at->child(c);
+                    else if (i > 0)
+                        search(at->child(c));
+                }
+            };
+            search(found);
+            found = next;
+        }
+        return found;
+    }
+
+    // The listed asset numbers, in list order.
+    static QStringList listed(AssetMainWindow* w)
+    {
+        QStringList numbers;
+        for (int r = 1; r < w->assetGrid().rows(); ++r)
+            numbers << w->assetGrid().textMatrix(r, 1);
+        return numbers;
+    }
+
+    QStringList select(AssetMainWindow* w, const QString& path)
+    {
+        QTreeWidgetItem* it = item(w, path);
+        EXPECT_NE(it, nullptr) << path.toStdString();
+        if (!it)
+            return {};
+        tree(w)->setCurrentItem(it);
+        return listed(w);
+    }
+};
+
+TEST_F(AssetListTest, EachNodeListsTheVisibleAssetsInUseInItsOrder)
+{
+    const struct {
+        const char* node;
+        QStringList grants;
+        QStringList expected;
+    } cases[] = {
+        // The root: assets whose using department or company is granted.
+        {"", {"30001"}, {"A1"}},
+        {"", {"20001"}, {"A1", "A2", "A6", "A7"}},
+        {"", {"20002"}, {"A3", "A4"}},
+        {"", {"30003", "30002"}, {"A2", "A3"}},
+        {"", {}, {}},
+        // A category takes its sub-categories, its own assets first.
+        {"资产类别/电子设备", {"20001", "20002"}, {"A2", "A6", "A1", "A4", "A7"}},
+        {"资产类别/电脑", {"20001"}, {"A1", "A7"}},
+        {"资产类别/家具", {"30001"}, {}},
+        // A company takes its departments: its own assets first, then by
+        // department number descending.
+        {"公司部门/演示公司", {"20001"}, {"A7", "A6", "A2", "A1"}},
+        {"公司部门/财务部", {"20001"}, {"A2", "A6"}},
+        {"公司部门/财务部", {"30001"}, {}},
+        {"公司部门/二部", {"30003"}, {"A3"}},
+        // Under 资产来源 a company's grant counts only without a department.
+        {"资产来源/购入", {"20002"}, {"A4"}},
+        {"资产来源/购入", {"20002", "30003"}, {"A3", "A4"}},
+        {"资产来源/捐赠", {"20001"}, {}},
+        {"资产来源/捐赠", {"30002", "30004"}, {"A2", "A6"}},
+        {"使用情况/闲置", {"20001"}, {"A2"}},
+        {"使用情况/闲置", {"30001"}, {}},
+        {"存放地点/分仓库", {"30002"}, {"A2"}},
+        // A person's assets whatever the grants; deleted and cleared ones never.
+        {"使用人员/二部员工", {"30003"}, {"A3"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.node) + " / " + c.grants.join(QLatin1Char(',')).toStdString());
+        grant(c.grants);
+        AssetMainWindow* w = open();
+        ASSERT_NE(w, nullptr);
+        driver.messages.clear();
+        if (*c.node) {
+            // Another node first, so that the selection changes.
+            select(w, QStringLiteral("资产类别"));
+        }
+        EXPECT_EQ(select(w, QString::fromUtf8(c.node)), c.expected);
+        EXPECT_TRUE(driver.messages.empty());
+        w->close();
+        ProcessEvents();
+    }
+}
+
+TEST_F(AssetListTest, APersonsAssetsAreListedWhateverTheGrantsWhileTheTreeListsOnlyGrantedStaff)
+{
+    grant({QStringLiteral("30003"), QStringLiteral("30001")});
+    AssetMainWindow* w = open();
+    ASSERT_NE(w, nullptr);
+    QTreeWidgetItem* staff = item(w, QStringLiteral("使用人员"));
+    ASSERT_NE(staff, nullptr);
+    QStringList names;
+    for (int i = 0; i < staff->childCount(); ++i)
+        names << staff->child(i)->text(0);
+    EXPECT_EQ(names, (QStringList{QStringLiteral("仓管员"), QStringLiteral("二部员工")}));
+    EXPECT_EQ(select(w, QStringLiteral("使用人员/仓管员")), QStringList{QStringLiteral("A1")});
+    // A grant taken away afterwards still lists the person's assets.
+    grant({QStringLiteral("30001")});
+    EXPECT_EQ(select(w, QStringLiteral("使用人员/二部员工")), QStringList{QStringLiteral("A3")});
+    w->close();
+
+    grant({});
+    w = open();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(item(w, QStringLiteral("使用人员"))->childCount(), 0) << "no staff of a department not granted";
+    w->close();
+}
+
+TEST_F(AssetListTest, TheTreeShowsTheHeadingsUnderTheRootAndAHeadingLeavesTheListAsItWas)
+{
+    grant({QStringLiteral("20001"), QStringLiteral("20002")});
+    AssetMainWindow* w = open();
+    ASSERT_NE(w, nullptr);
+    QTreeWidgetItem* root = item(w, QString());
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->text(0), QStringLiteral("固定资产"));
+    EXPECT_EQ(tree(w)->topLevelItemCount(), 1);
+    QStringList headings;
+    for (int i = 0; i < root->childCount(); ++i)
+        headings << root->child(i)->text(0);
+    EXPECT_EQ(headings, kAssetTreeHeadings);
+    // Tree order: the root, then each heading with its subtree.
+    EXPECT_EQ(w->treeItemAt(0), root);
+    EXPECT_EQ(w->treeItemAt(1), item(w, QStringLiteral("资产类别")));
+    const int electronics = w->treePosition(item(w, QStringLiteral("资产类别/电子设备")));
+    EXPECT_GT(electronics, 1);
+    EXPECT_EQ(w->treeItemAt(electronics + 1), item(w, QStringLiteral("资产类别/电脑")));
+    EXPECT_EQ(w->treePosition(item(w, QStringLiteral("资产来源"))), w->treePosition(item(w, QStringLiteral("资产类别/家具"))) + 1);
+
+    const QStringList shown = select(w, QStringLiteral("使用情况/闲置"));
+    EXPECT_EQ(shown, QStringList{QStringLiteral("A2")});
+    for (const QString& heading : kAssetTreeHeadings) {
+        SCOPED_TRACE(heading.toStdString());
+        EXPECT_EQ(select(w, heading), shown);
+    }
+    EXPECT_EQ(select(w, QString()).size(), 6) << "the root lists everything visible";
+    EXPECT_TRUE(driver.messages.empty());
+    w->close();
+}
+
+TEST_F(AssetListTest, ThePropertyGridShowsTheSelectedAsset)
+{
+    grant({QStringLiteral("20001")});
+    ASSERT_TRUE(db.execute(QStringLiteral("UPDATE 固定资产 SET 资产规格='X1', 预计使用年限=5, 净残值=2.5, 备注='旧' "
+                                          "WHERE 资产编号='A1'")));
+    AssetMainWindow* w = open();
+    ASSERT_NE(w, nullptr);
+    GridObject& p = w->propertyGrid();
+    EXPECT_EQ(p.rows(), 22);
+    EXPECT_EQ(p.cols(), 2);
+    EXPECT_EQ(p.textMatrix(0, 0), QStringLiteral("项目名称"));
+    EXPECT_EQ(p.textMatrix(0, 1), QStringLiteral("项目内容"));
+    EXPECT_EQ(p.textMatrix(1, 0), QStringLiteral("登记日期"));
+    EXPECT_EQ(p.textMatrix(21, 0), QStringLiteral("备注"));
+    // The first row is selected after the listing.
+    EXPECT_EQ(w->selectedRow(), 1);
+    EXPECT_EQ(w->selectedAssetNumber(), QStringLiteral("A1"));
+    const struct {
+        int row;
+        const char* text;
+    } expected[] = {
+        {3, "A1"},     {4, "电脑"},  {5, "笔记本"}, {6, "X1"},   {7, "厂家"}, {9, "台"},    {10, "2"},
+        {12, "20"},    {13, "仓储部"}, {14, "主仓库"}, {15, "仓管员"}, {16, "在用"}, {17, "购入"}, {19, "5"},
+        {20, "2.5"},   {21, "旧"},
+    };
+    for (const auto& e : expected)
+        EXPECT_EQ(p.textMatrix(e.row, 1), QString::fromUtf8(e.text)) << "row " << e.row;
+
+    // Another row: its values; a company as using department shows its name.
+    const int a7 = static_cast<int>(w->assetGrid().rows()) - 1;
+    ASSERT_EQ(w->assetGrid().textMatrix(a7, 1), QStringLiteral("A7"));
+    w->assetGrid().setRow(a7);
+    EXPECT_EQ(p.textMatrix(3, 1), QStringLiteral("A7"));
+    EXPECT_EQ(p.textMatrix(13, 1), QStringLiteral("演示公司"));
+    EXPECT_EQ(p.textMatrix(15, 1), QString());
+    w->close();
+}
+
+TEST_F(AssetListTest, ColumnsPendingRowsAndTheCount)
+{
+    grant({QStringLiteral("20001")});
+    gGridColors.FontColor = 0x0000FF;
+    gGridColors.BackColor = 0x00FFEE;
+    AssetMainWindow* w = open();
+    ASSERT_NE(w, nullptr);
+    GridObject& g = w->assetGrid();
+    EXPECT_EQ(g.fixedCols(), 1);
+    EXPECT_EQ(g.textMatrix(0, 1), QStringLiteral("资产编号"));
+    EXPECT_EQ(g.textMatrix(0, 10), QStringLiteral("资产数量"));
+    const int state = g.colIndex(QStringLiteral("状态"));
+    ASSERT_EQ(state, 22);
+    EXPECT_TRUE(g.colHidden(state));
+    for (int c = 1; c < state; ++c)
+        EXPECT_FALSE(g.colHidden(c)) << c;
+    // A1, A2 (awaiting review), A6, A7: 4 rows, 2+3+4+1 pieces.
+    EXPECT_EQ(w->statusPaneText(1), QStringLiteral("当前显示资产数量:4/10"));
+    EXPECT_EQ(g.textMatrix(2, 1), QStringLiteral("A2"));
+    for (int c = 1; c < g.cols(); ++c) {
+        EXPECT_EQ(g.cellForeColor(2, c), 0x0000FF) << c;
+        EXPECT_EQ(g.cellBackColor(2, c), 0x00FFEE) << c;
+        EXPECT_EQ(g.cellBackColor(1, c), -1) << c;
+    }
+    w->close();
+
+    // A column list shows only the columns it names.
+    ASSERT_TRUE(WriteConfigValue(ProgramPath(QStringLiteral("\\config.dat")), QStringLiteral("Config/Visible"),
+                                 QStringLiteral("Col"), QStringLiteral("[$资产名称][$使用人]")));
+    grant({QStringLiteral("30003")});
+    w = open();
+    ASSERT_NE(w, nullptr);
+    QStringList visible;
+    for (int c = w->assetGrid().fixedCols(); c < w->assetGrid().cols(); ++c)
+        if (!w->assetGrid().colHidden(c))
+            visible << w->assetGrid().textMatrix(0, c);
+    EXPECT_EQ(visible, (QStringList{QStringLiteral("资产名称"), QStringLiteral("使用人")}));
+    EXPECT_EQ(w->statusPaneText(1), QStringLiteral("当前显示资产数量:1/1"));
+    // Nothing listed: the count is 0 and the tab panel shows its strip only.
+    EXPECT_EQ(select(w, QStringLiteral("使用情况/闲置")), QStringList());
+    EXPECT_EQ(w->statusPaneText(1), QStringLiteral("当前显示资产数量:0/0"));
+    EXPECT_EQ(w->control<QTabWidget>(QStringLiteral("资产信息夹"))->height(), 49);
+    w->close();
+}
+
+TEST_F(AssetListTest, AKeepPlaceRefreshListsTheNodeListedLastAndTheRootToo)
+{
+    grant({QStringLiteral("20001")});
+    AssetMainWindow* w = open();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(select(w, QStringLiteral("使用情况/闲置")), (QStringList{QStringLiteral("A2")}));
+    // A heading chosen afterwards does not change the node listed last.
+    select(w, QStringLiteral("公司部门"));
+    ASSERT_TRUE(db.execute(QStringLiteral("UPDATE 固定资产 SET 使用情况编号='50002' WHERE 资产编号='A7'")));
+    gAssetListKeepPlace = 1;
+    RefreshAssetList();
+    EXPECT_EQ(gAssetListKeepPlace, 0);
+    EXPECT_EQ(listed(w), (QStringList{QStringLiteral("A2"), QStringLiteral("A7")}));
+
+    // After a root listing the kept place is the root.
+    EXPECT_EQ(select(w, QString()).size(), 4);
+    ASSERT_TRUE(db.execute(QStringLiteral("UPDATE 固定资产 SET 状态=1 WHERE 资产编号='A8'")));
+    gAssetListKeepPlace = 1;
+    RefreshAssetList();
+    EXPECT_EQ(listed(w).size(), 5);
+    EXPECT_TRUE(driver.messages.empty());
+    w->close();
+}
+
+TEST_F(AssetListTest, AFailedListingIsSaidAndTheListKeepsItsRows)
+{
+    grant({QStringLiteral("20001")});
+    AssetMainWindow* w = open();
+    ASSERT_NE(w, nullptr);
+    const QStringList before = listed(w);
+    ASSERT_EQ(before.size(), 4);
+    ASSERT_TRUE(db.execute(QStringLiteral("DROP TABLE 资产来源")));
+    driver.answerMessages({IDOK});
+    tree(w)->setCurrentItem(item(w, QStringLiteral("使用情况/在用")));
+    ASSERT_EQ(driver.messages.size(), 1u);
+    EXPECT_TRUE(driver.messages[0].text.startsWith(QStringLiteral("程序出错了，出错信息：")));
+    EXPECT_EQ(listed(w), before);
+    w->close();
+}
+
+TEST_F(AssetListTest, AClearedOrDeletedAssetLeavesTheList)
+{
+    grant({QStringLiteral("20001")});
+    AssetMainWindow* w = open();
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(listed(w), (QStringList{"A1", "A2", "A6", "A7"}));
+    w->assetGrid().setRow(3);
+    w->removeAssetRow(QStringLiteral("A2"));
+    EXPECT_EQ(listed(w), (QStringList{"A1", "A6", "A7"}));
+    EXPECT_EQ(w->statusPaneText(1), QStringLiteral("当前显示资产数量:3/7"));
+    // An asset not listed changes nothing.
+    w->removeAssetRow(QStringLiteral("A3"));
+    EXPECT_EQ(listed(w), (QStringList{"A1", "A6", "A7"}));
+    w->close();
+}
+
+TEST_F(AssetListTest, ANodeWithChildrenRefusesTheNextToggleOnce)
+{
+    grant({QStringLiteral("20001")});
+    AssetMainWindow* w = open();
+    ASSERT_NE(w, nullptr);
+    QTreeWidgetItem* company = item(w, QStringLiteral("公司部门/演示公司"));
+    ASSERT_NE(company, nullptr);
+    const bool was = company->isExpanded();
+    tree(w)->setCurrentItem(company);
+    company->setExpanded(!was);
+    EXPECT_EQ(company->isExpanded(), was) << "the first toggle is refused";
+    company->setExpanded(!was);
+    EXPECT_EQ(company->isExpanded(), !was);
+    // A node without children sets no refusal.
+    tree(w)->setCurrentItem(item(w, QStringLiteral("资产来源/购入")));
+    company->setExpanded(was);
+    EXPECT_EQ(company->isExpanded(), was);
+    w->close();
+}
+
+TEST_F(AssetListTest, ALetterOnTheTreeJumpsForwardByPinyinInitial)
+{
+    grant({QStringLiteral("20001")});
+    AssetMainWindow* w = open();
+    ASSERT_NE(w, nullptr);
+    QTreeWidget* t = tree(w);
+    t->setCurrentItem(item(w, QStringLiteral("资产来源/捐赠")));
+    const auto type = [&](char letter) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_A + (QChar::fromLatin1(letter).toUpper().unicode() - 'A'),
+                        Qt::NoModifier, QString(QLatin1Char(letter)));
+        QCoreApplication::sendEvent(t, &press);
+        return t->currentItem() ? t->currentItem()->text(0) : QString();
+    };
+    EXPECT_EQ(type('g'), QStringLiteral("公司部门"));
+    EXPECT_EQ(type('C'), QStringLiteral("仓储部"));
+    EXPECT_EQ(type('c'), QStringLiteral("财务部"));
+    EXPECT_EQ(type('c'), QStringLiteral("财务一组"));
+    EXPECT_EQ(listed(w), QStringList{QStringLiteral("A6")});
+    // From the last item nothing is found and the list stays.
+    int last = 0;
+    while (w->treeItemAt(last + 1))
+        ++last;
+    t->setCurrentItem(w->treeItemAt(last));
+    const QString lastItem = t->currentItem()->text(0);
+    const QStringList shown = listed(w);
+    EXPECT_EQ(type('z'), lastItem);
+    EXPECT_EQ(listed(w), shown);
+    w->close();
+}
+
+TEST(AssetListSql, EveryValueIsBound)
+{
+    const QString odd = QStringLiteral("x' OR '1'='1");
+    const AssetListing root = AssetRootListing(odd);
+    EXPECT_FALSE(root.sql.contains(odd));
+    EXPECT_EQ(root.values, (QVariantList{odd, odd}));
+    for (const QString& heading : kAssetTreeHeadings) {
+        const AssetListing node = AssetNodeListing(heading, odd, {odd}, odd);
+        EXPECT_FALSE(node.sql.contains(odd)) << heading.toStdString();
+        EXPECT_EQ(node.sql.count(QLatin1Char('?')), node.values.size()) << heading.toStdString();
+        const AssetListing treeRows = AssetTreeQuery(heading, odd);
+        EXPECT_FALSE(treeRows.sql.isEmpty());
+        EXPECT_EQ(treeRows.sql.count(QLatin1Char('?')), treeRows.values.size()) << heading.toStdString();
+    }
+    EXPECT_TRUE(AssetNodeListing(QStringLiteral("梯形分类"), QStringLiteral("1"), {}, odd).isEmpty());
+}
+
+}  // namespace
