@@ -120,8 +120,7 @@ bool LoadDemoGoods(ConnectionObject& db, QString* error)
 // Assets of the fixed-asset edition: five assets of the demo goods in the
 // demo company and its department (one awaiting review, one cleared), an
 // accessory, a custom item, a loan, a repair, a transfer and the clearing.
-// The administrator sees the company and the department. 键盘 stays unused,
-// so that the goods catalogue can still delete a goods item outright.
+// The administrator sees the company and the department.
 bool insertDemoAssets(ConnectionObject& db)
 {
     // A home of an older schema has no asset tables yet.
@@ -140,9 +139,9 @@ bool insertDemoAssets(ConnectionObject& db)
           day("2025-10-01"), 1, 79, 79, "30001", "1000002", "50001", "70001", day("2026-01-05"), day("2027-01-05"),
           at("2026-01-05T09:30:00"), 3, 1, 4, "仓库收发台使用"}},
         {asset,
-         {"GDZC2026000002", 1, at("2026-01-05T09:40:00"), "BG13000005", "12号", "得力", "华东五金有限公司",
-          day("2025-09-15"), 1, 18, 18, "30001", "1000002", "50001", "70001", day("2026-01-05"), day("2027-01-05"),
-          at("2026-01-05T09:40:00"), 5, 1, 1, "附签字笔两支"}},
+         {"GDZC2026000002", 1, at("2026-01-05T09:40:00"), "13000007", "K120", "罗技", "华东五金有限公司",
+          day("2025-09-15"), 1, 99, 99, "30001", "1000002", "50001", "70001", day("2026-01-05"), day("2027-01-05"),
+          at("2026-01-05T09:40:00"), 3, 1, 5, "配无线鼠标一只"}},
         // Used by the company as a whole.
         {asset,
          {"GDZC2026000003", 1, at("2026-02-10T14:00:00"), "BG13000005", "12号", "得力", none, day("2025-12-01"), 2, 18,
@@ -153,13 +152,13 @@ bool insertDemoAssets(ConnectionObject& db)
           at("2026-03-02T16:00:00"), 3, 1, 0, "损坏报废"}},
         // A new purchase awaiting review.
         {asset,
-         {"GDZC2026000005", 0, at("2026-03-10T15:20:00"), "13000006", "M185", "罗技", "华东五金有限公司",
-          day("2026-02-01"), 1, 79, 79, "30001", none, "50002", "70001", day("2026-03-10"), day("2027-03-10"),
-          at("2026-03-10T15:20:00"), 3, 1, 4, none}},
+         {"GDZC2026000005", 0, at("2026-03-10T15:20:00"), "13000007", "K120", "罗技", "华东五金有限公司",
+          day("2026-02-01"), 1, 99, 99, "30001", none, "50002", "70001", day("2026-03-10"), day("2027-03-10"),
+          at("2026-03-10T15:20:00"), 3, 1, 5, none}},
         {QStringLiteral("INSERT INTO 资产查看权限(部门编号,员工编号) VALUES(?,?)"), {"20001", "1000001"}},
         {QStringLiteral("INSERT INTO 资产查看权限(部门编号,员工编号) VALUES(?,?)"), {"30001", "1000001"}},
         {QStringLiteral("INSERT INTO 附属设备(编号,主资产编号,物品编号,入帐日期,数量,单价,备注,过保日期) VALUES(?,?,?,?,?,?,?,?)"),
-         {"FSZC0000000001", "GDZC2026000002", "BG13000004", day("2026-01-05"), 2, 2.5, "随订书机配发", none}},
+         {"FSZC0000000001", "GDZC2026000002", "13000006", day("2026-01-05"), 1, 79, "随键盘配发", day("2027-01-05")}},
         {QStringLiteral("INSERT INTO 自定数据(资产编号,自定编号,自定名称,自定数据) VALUES(?,?,?,?)"),
          {"GDZC2026000001", "ZDY0000001", "资产标签", "已贴 2026-01-06"}},
         {QStringLiteral("INSERT INTO 资产借还信息(编号,资产编号,借出日期,借出部门,借出人,批准人,拟还日期,借用部门,借用数量,借用人,"
@@ -169,7 +168,7 @@ bool insertDemoAssets(ConnectionObject& db)
           "盘点装订用"}},
         {QStringLiteral("INSERT INTO 维修信息(资产编号,修理日期,修理原因,修理费用,修理描述,申请人,备注,登记时间,部门编号) "
                         "VALUES(?,?,?,?,?,?,?,?,?)"),
-         {"GDZC2026000002", day("2026-02-20"), "卡钉", 15, "更换推钉弹簧", QString::fromUtf8(kDemoKeeper.name), none,
+         {"GDZC2026000002", day("2026-02-20"), "按键失灵", 15, "更换空格键", QString::fromUtf8(kDemoKeeper.name), none,
           at("2026-02-20T11:00:00"), "30001"}},
         {QStringLiteral("INSERT INTO 转移日志(资产编号,原使用人,接收人员,原存放地点,现存放地点,原使用部门,现使用部门,使用情况,操作人员,"
                         "操作时间,备注) VALUES(?,?,?,?,?,?,?,?,?,?,?)"),

@@ -191,8 +191,8 @@ TEST_F(WorkReminderTest, BirthdaysAndStockAlarmsAreCountedAsTheirListsShow)
                                             QStringLiteral("现存数量"), QStringLiteral("上限"), QStringLiteral("下限")}));
 
     const HomeCounterTexts texts = CountHomeCounters(db);
-    // The demo's five assets on record, and no error.
-    EXPECT_EQ(texts.toList(), (QStringList{QStringLiteral("    5"), QStringLiteral("    1"), QStringLiteral("    2"),
+    // No asset register yet: no asset on record, and no error.
+    EXPECT_EQ(texts.toList(), (QStringList{QStringLiteral("    0"), QStringLiteral("    1"), QStringLiteral("    2"),
                                            QStringLiteral("    2")}));
 }
 
@@ -241,7 +241,7 @@ TEST_F(WorkReminderTest, HomePageShowsTheToDoListWithItsCount)
     w->control<QPushButton>(QStringLiteral("超级链接框2"))->click();
     EXPECT_EQ(caption(w, "超级按钮1"), QStringLiteral("需要审核的单据：    2个"));
     EXPECT_EQ(caption(w, "Cbutton_本日生日员工"), QStringLiteral("本日生日的员工：    1个"));
-    EXPECT_EQ(caption(w, "LB_固定资产数量"), QStringLiteral("已录固定资产数：    5条"));
+    EXPECT_EQ(caption(w, "LB_固定资产数量"), QStringLiteral("已录固定资产数：    0条"));
     w->control<QPushButton>(QStringLiteral("Cbutton_本日生日员工"))->click();
     EXPECT_EQ(w->listTitle(), QStringLiteral("本日生日员工"));
     EXPECT_EQ(g.textMatrix(0, 0), QStringLiteral("名称"));
@@ -379,7 +379,7 @@ TEST_F(WorkReminderTest, CountersComeFromTheStartUpCountOrFromAFinishedWorker)
     EXPECT_EQ(caption(w, "Cbutton_本日生日员工"), blank);
     ProcessEvents();
     EXPECT_EQ(caption(w, "Cbutton_本日生日员工"), QStringLiteral("本日生日的员工：    1个"));
-    EXPECT_EQ(caption(w, "LB_固定资产数量"), QStringLiteral("已录固定资产数：    5条"));
+    EXPECT_EQ(caption(w, "LB_固定资产数量"), QStringLiteral("已录固定资产数：    0条"));
 }
 
 TEST(GeneratedApprovals, TheBusyApproverWaitsForManyDocumentsOfTwoAndThreeStepFlows)

@@ -82,7 +82,7 @@ TEST_F(AssetPrintTest, AllCardsPrintEveryAssetWhateverItsStateInBothSizes)
         const QString pdf = pdfOfLastPreview(QStringLiteral("cards%1.pdf").arg(c.kind));
         EXPECT_EQ(PdfPages(pdf), c.pages);
         const QString text = PdfText(pdf);
-        for (const char* expected : {"本单位", "GDZC2026000001", "GDZC2026000004", "无线鼠标", "订书机",
+        for (const char* expected : {"本单位", "GDZC2026000001", "GDZC2026000004", "无线鼠标", "键盘", "订书机",
                                      "仓储部", "演示公司", "2026-01-05"})
             EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
     }
