@@ -735,6 +735,11 @@ TEST_F(AssetCardTest, EachTabIsReadTheFirstTimeItIsShown)
 
 TEST_F(AssetCardTest, TheAssetListIsReadAgainAfterASave)
 {
+    // The list shows only what the administrator may see: the demo company
+    // and its department.
+    for (const char* unit : {"20001", "30001"})
+        ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO 资产查看权限(部门编号,员工编号) VALUES(?,'1000001')"),
+                               {QString::fromLatin1(unit)}));
     auto* main = qobject_cast<AssetMainWindow*>(rt.openWindow(QStringLiteral("AssetMainWindow")));
     ASSERT_NE(main, nullptr);
     main->activated();
