@@ -1,5 +1,7 @@
 #include "assets/AssetCardData.h"
 
+#include "assets/AssetItems.h"
+
 #include "core/Numbering.h"
 #include "platform/data/SqlDialect.h"
 
@@ -22,24 +24,6 @@ std::optional<QVariant> numberValue(const QString& typed)
     if (!ok || !std::isfinite(value))
         return std::nullopt;
     return QVariant(value);
-}
-
-// A typed date as a value to bind: nullopt when it is no date.
-std::optional<QVariant> dateValue(const QString& typed)
-{
-    const QString text = typed.trimmed();
-    if (text.isEmpty())
-        return QVariant();
-    // As the accessory grid's date cells read them.
-    for (const QString& format : {QStringLiteral("yyyy-M-d"), QStringLiteral("yyyy/M/d"), QStringLiteral("yyyy-M-d H:m:s")}) {
-        const QDate date = QDate::fromString(text, format);
-        if (date.isValid())
-            return QVariant(date);
-        const QDateTime when = QDateTime::fromString(text, format);
-        if (when.isValid())
-            return QVariant(when.date());
-    }
-    return std::nullopt;
 }
 
 // An empty text is stored as NULL.
@@ -69,7 +53,7 @@ QVariant number(const QString& typed)
 
 QVariant date(const QString& typed)
 {
-    return dateValue(typed).value_or(QVariant());
+    return TypedDateValue(typed).value_or(QVariant());
 }
 
 // The values both the insert and the update write, in this order; false
@@ -225,7 +209,7 @@ bool CheckAssetCardInput(const AssetCardInput& input, QString* error)
 {
     for (const TypedField& field : kTypedFields) {
         const QString& typed = input.*field.member;
-        const bool valid = field.date ? dateValue(typed).has_value() : numberValue(typed).has_value();
+        const bool valid = field.date ? TypedDateValue(typed).has_value() : numberValue(typed).has_value();
         if (!valid) {
             *error = QString::fromUtf8(field.label) +
                      (field.date ? QStringLiteral("不是有效的日期：") : QStringLiteral("不是有效的数字：")) + typed;

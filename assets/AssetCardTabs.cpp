@@ -9,50 +9,13 @@
 #include "masterdata/PickerRequest.h"
 #include "platform/text/Paths.h"
 
-#include <QCalendarWidget>
 #include <QFileInfo>
-#include <QFocusEvent>
-#include <QKeyEvent>
 #include <QListWidget>
 #include <QTableView>
 
 #include <optional>
 
 namespace {
-
-const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
-const QString kEntryDate = QStringLiteral("入帐日期");
-const QString kWarrantyDate = QStringLiteral("过保日期");
-
-// The date box over the accessory grid: Enter takes its date, losing the
-// focus (other than to its own calendar) puts it away.
-class AccessoryDateBoxFilter : public QObject {
-public:
-    AccessoryDateBoxFilter(QObject* parent, std::function<void()> enter, std::function<void()> leave)
-        : QObject(parent), m_enter(std::move(enter)), m_leave(std::move(leave))
-    {
-    }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent*>(event)->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                m_enter();
-                return true;
-            }
-        } else if (event->type() == QEvent::FocusOut &&
-                   static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
-            m_leave();
-        }
-        return false;
-    }
-
-private:
-    std::function<void()> m_enter;
-    std::function<void()> m_leave;
-};
 
 // The file's own name: what follows the last folder separator.
 QString fileNameOf(const QString& path)
@@ -141,14 +104,7 @@ void AssetCardWindow::setUpTabs()
     }
     SetUpAccessoryGrid(m_accessoryGrid);
     SetUpCustomGrid(m_customGrid);
-    m_accessoryGrid.events().dblClick = [this] { accessoryDateCellDblClick(); };
-    m_accessoryGrid.events().afterRowColChange = [this](int, int, int, int) { ui.日期框1->hide(); };
-
-    ui.日期框1->hide();
-    ui.日期框1->installEventFilter(new AccessoryDateBoxFilter(
-        this, [this] { accessoryDatePicked(ui.日期框1->date()); }, [this] { ui.日期框1->hide(); }));
-    connect(ui.日期框1->calendarWidget(), &QCalendarWidget::clicked, this,
-            [this](const QDate& date) { accessoryDatePicked(date); });
+    AttachAccessoryDateBox(m_accessoryGrid, ui.日期框1);
 
     connect(ui.超级按钮6, &QPushButton::clicked, this, &AssetCardWindow::addAccessory);
     connect(ui.超级按钮5, &QPushButton::clicked, this, &AssetCardWindow::deleteAccessory);
@@ -227,49 +183,9 @@ void AssetCardWindow::addAccessory()
 void AssetCardWindow::deleteAccessory()
 {
     const int row = m_accessoryGrid.row();
-    if (row < 1 || !askYesNo(QStringLiteral("将删除选中的配件,是否继续?")))
+    if (row < 1 || !askYesNo(kDeleteAccessoryQuestion))
         return;
-    m_accessoryGrid.setRowHidden(row, true);
-    m_accessoryGrid.setRowData(row, RowDeleted);
-}
-
-void AssetCardWindow::accessoryDateCellDblClick()
-{
-    // Not on the header strip, only on a date cell of a data row.
-    if (m_accessoryGrid.lastMousePos().y() <= 25)
-        return;
-    const int row = m_accessoryGrid.row();
-    const int col = m_accessoryGrid.col();
-    const QString header = m_accessoryGrid.textMatrix(0, col);
-    if (row < 1 || (header != kEntryDate && header != kWarrantyDate))
-        return;
-    QTableView* view = m_accessoryGrid.widget();
-    const QRect cell = m_accessoryGrid.cellRect(row, col);
-    if (!view || cell.isEmpty())
-        return;
-    const QPoint topLeft = view->mapTo(ui.页_附属资产, cell.topLeft()) + QPoint(1, 1);
-    ui.日期框1->setGeometry(QRect(topLeft, cell.size()));
-    ui.日期框1->show();
-    ui.日期框1->raise();
-    ui.日期框1->setFocus();
-}
-
-void AssetCardWindow::accessoryDatePicked(const QDate& date)
-{
-    if (ui.日期框1->isHidden())
-        return;
-    ui.日期框1->setDate(date);
-    const int row = m_accessoryGrid.row();
-    const int col = m_accessoryGrid.col();
-    const QString header = m_accessoryGrid.textMatrix(0, col);
-    const QString text = date.toString(kDateFormat);
-    if (row >= 1 && (header == kEntryDate || header == kWarrantyDate) && text != m_accessoryGrid.textMatrix(row, col)) {
-        m_accessoryGrid.setTextMatrix(row, col, text);
-        if (m_accessoryGrid.rowData(row).toInt() == RowUnchanged)
-            m_accessoryGrid.setRowData(row, RowModified);
-    }
-    ui.日期框1->hide();
-    m_accessoryGrid.setColWidth(col, 1080);
+    MarkAccessoryRowDeleted(m_accessoryGrid, row);
 }
 
 // ---------------------------------------------------------------- custom items
@@ -278,16 +194,7 @@ void AssetCardWindow::addCustomItem()
 {
     OpenCustomItemWindow(
         [this](const QString& number, const QString& name, const QString& content) {
-            // Cell by cell: the content may hold tabs and line breaks.
-            if (m_customGrid.cols() < 4)
-                m_customGrid.setCols(4);
-            const int row = m_customGrid.rows();
-            m_customGrid.setRows(row + 1);
-            m_customGrid.setTextMatrix(row, 0, number);
-            m_customGrid.setTextMatrix(row, 1, name);
-            m_customGrid.setTextMatrix(row, 2, content);
-            m_customGrid.setTextMatrix(row, 3, QString());
-            m_customGrid.setRowData(row, RowAdded);
+            AppendCustomItemRow(m_customGrid, number, name, content);
         },
         this);
 }
@@ -295,15 +202,9 @@ void AssetCardWindow::addCustomItem()
 void AssetCardWindow::deleteCustomItem()
 {
     const int row = m_customGrid.row();
-    if (row < 1 || !askYesNo(QStringLiteral("将删除选中项,是否继续?")))
+    if (row < 1 || !askYesNo(kDeleteCustomItemQuestion))
         return;
-    // A stored item is marked; one added here was never stored and just goes.
-    if (m_customGrid.valueMatrix(row, 3) > 0) {
-        m_customGrid.setRowHidden(row, true);
-        m_customGrid.setRowData(row, RowDeleted);
-    } else {
-        m_customGrid.removeItem(row);
-    }
+    DeleteCustomItemRow(m_customGrid, row);
 }
 
 // ---------------------------------------------------------------- documents

@@ -76,8 +76,6 @@ private:
 
     void addAccessory();
     void deleteAccessory();
-    void accessoryDateCellDblClick();
-    void accessoryDatePicked(const QDate& date);
     void addCustomItem();
     void deleteCustomItem();
     void addDocument();

@@ -87,24 +87,6 @@ QVariant numberOrZero(const QString& typed)
     return ok && std::isfinite(value) ? value : 0.0;
 }
 
-// A date cell as the value to bind: NULL when empty, nullopt when the text
-// is no date.
-std::optional<QVariant> dateOrNull(const QString& typed)
-{
-    const QString text = typed.trimmed();
-    if (text.isEmpty())
-        return QVariant();
-    for (const QString& format : {QStringLiteral("yyyy-M-d"), QStringLiteral("yyyy/M/d"), QStringLiteral("yyyy-M-d H:m:s")}) {
-        const QDate date = QDate::fromString(text, format);
-        if (date.isValid())
-            return QVariant(date);
-        const QDateTime when = QDateTime::fromString(text, format);
-        if (when.isValid())
-            return QVariant(when.date());
-    }
-    return std::nullopt;
-}
-
 // The values of one accessory row, ready to bind.
 struct AccessoryValues {
     QString number;
@@ -127,8 +109,8 @@ bool readAccessoryRows(ConnectionObject& db, const GridObject& grid, QList<QPair
         AccessoryValues v;
         v.number = grid.textMatrix(r, AccessoryNumberCol);
         if (state != RowDeleted) {
-            const std::optional<QVariant> booked = dateOrNull(grid.textMatrix(r, AccessoryBookedCol));
-            const std::optional<QVariant> warranty = dateOrNull(grid.textMatrix(r, AccessoryWarrantyCol));
+            const std::optional<QVariant> booked = TypedDateValue(grid.textMatrix(r, AccessoryBookedCol));
+            const std::optional<QVariant> warranty = TypedDateValue(grid.textMatrix(r, AccessoryWarrantyCol));
             if (!booked || !warranty) {
                 const int col = booked ? AccessoryWarrantyCol : AccessoryBookedCol;
                 db.setErrorText(QStringLiteral("%1 \"%2\" 不是有效的日期").arg(kAccessoryHeaders[col], grid.textMatrix(r, col)));
@@ -454,4 +436,20 @@ void OpenCustomItemWindow(std::function<void(const QString&, const QString&, con
                           },
                           opener};
     OpenPickerModal(QStringLiteral("CustomItemWindow"), std::move(request));
+}
+
+std::optional<QVariant> TypedDateValue(const QString& typed)
+{
+    const QString text = typed.trimmed();
+    if (text.isEmpty())
+        return QVariant();
+    for (const QString& format : {QStringLiteral("yyyy-M-d"), QStringLiteral("yyyy/M/d"), QStringLiteral("yyyy-M-d H:m:s")}) {
+        const QDate date = QDate::fromString(text, format);
+        if (date.isValid())
+            return QVariant(date);
+        const QDateTime when = QDateTime::fromString(text, format);
+        if (when.isValid())
+            return QVariant(when.date());
+    }
+    return std::nullopt;
 }

@@ -7,8 +7,10 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include <functional>
+#include <optional>
 
 class GridObject;
 class QDateEdit;
@@ -99,6 +101,10 @@ void DeleteCustomItemRow(GridObject& grid, int row);
 // connection's firstErrorText()).
 bool SaveAssetAccessories(ConnectionObject& db, const QString& asset, const GridObject& grid);
 bool SaveAssetCustomData(ConnectionObject& db, const QString& asset, const GridObject& grid);
+
+// A typed date as the value to bind: NULL when empty, nullopt when the
+// text is no date (yyyy-M-d, yyyy/M/d, with or without a time).
+std::optional<QVariant> TypedDateValue(const QString& typed);
 
 // After a save held: the rows marked deleted leave the grid and every
 // other data row is marked RowUnchanged.
