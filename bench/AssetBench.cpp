@@ -19,23 +19,17 @@
 
 namespace {
 
-// An asset is visible when its using department, or its company, is
-// granted to the user. Written here, in the list's form, until the asset
-// list's own listing routines are in the shared code.
-QString visibleTo()
+Statement statementOf(const AssetListing& listing)
 {
-    return QStringLiteral(
-        "(EXISTS (SELECT 部门编号 FROM 资产查看权限 WHERE 部门编号 = 固定资产.使用部门编号 AND 员工编号 = ?) "
-        "OR EXISTS (SELECT 部门编号 FROM 资产查看权限 WHERE 部门编号 = 固定资产.公司编号 AND 员工编号 = ?))");
+    return {listing.sql, listing.values};
 }
 
 Statement rootListing()
 {
-    const QString viewer = GeneratedAssetViewer(GenerateOptions{});
-    return {AssetSelectSql() + QStringLiteral("WHERE (固定资产.状态 <= 1) AND ") + visibleTo(), {viewer, viewer}};
+    return statementOf(AssetRootListing(GeneratedAssetViewer(GenerateOptions{})));
 }
 
-// A category and every category below it, in tree order.
+// A category and every category below it, in tree order, the category first.
 QStringList categorySubtree(const GenerateOptions& o, const QString& top)
 {
     QStringList codes;
@@ -53,17 +47,9 @@ QStringList categorySubtree(const GenerateOptions& o, const QString& top)
 Statement categoryListing()
 {
     const GenerateOptions o;
-    const QString viewer = GeneratedAssetViewer(o);
     const QString top = GeneratedCategoryCode(0);
-    const QStringList codes = categorySubtree(o, top);
-    QVariantList values;
-    for (const QString& code : codes)
-        values << code;
-    values << viewer << viewer << top;
-    return {AssetSelectSql() + QStringLiteral("WHERE (固定资产.状态 <= 1) AND 类别信息.编号 IN (%1) AND %2 "
-                                              "ORDER BY CASE 类别信息.编号 WHEN ? THEN 1 ELSE 2 END")
-                                   .arg(SqlPlaceholders(codes.size()), visibleTo()),
-            values};
+    return statementOf(
+        AssetNodeListing(QStringLiteral("资产类别"), top, categorySubtree(o, top).mid(1), GeneratedAssetViewer(o)));
 }
 
 // The list as the window shows it: a recordset on the statement, bound to
