@@ -64,11 +64,17 @@ void PrintSelectedAssetCards(int kind, const QStringList& assetNumbers)
 {
     if (assetNumbers.isEmpty())
         return;
+    // The cards come in the order the rows were selected, on both engines.
     QVariantList values;
-    for (const QString& number : assetNumbers)
-        values << number;
+    QString order = QStringLiteral(" ORDER BY CASE 固定资产.资产编号");
+    for (int i = 0; i < assetNumbers.size(); ++i) {
+        values << assetNumbers[i];
+        order += QStringLiteral(" WHEN ? THEN %1").arg(i);
+    }
+    values += values;
+    order += QStringLiteral(" END");
     printCards(kind,
-               AssetCardSelectSql() + QStringLiteral(" WHERE 固定资产.资产编号 IN (") + SqlPlaceholders(values.size())
-                   + QLatin1Char(')'),
+               AssetCardSelectSql() + QStringLiteral(" WHERE 固定资产.资产编号 IN (") +
+                   SqlPlaceholders(assetNumbers.size()) + QLatin1Char(')') + order,
                values);
 }

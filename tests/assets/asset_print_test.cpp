@@ -100,7 +100,7 @@ TEST_F(AssetPrintTest, TheLargeCardShowsEveryFieldOfItsAsset)
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
 }
 
-TEST_F(AssetPrintTest, SelectedCardsPrintExactlyTheSelectedAssetsOnceEach)
+TEST_F(AssetPrintTest, SelectedCardsPrintTheSelectedAssetsOnceEachInSelectionOrder)
 {
     // A number holding a quote is a bound value like any other.
     ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO 固定资产(资产编号,物品编号,状态) VALUES(?,?,1)"),
@@ -108,10 +108,9 @@ TEST_F(AssetPrintTest, SelectedCardsPrintExactlyTheSelectedAssetsOnceEach)
     PrintSelectedAssetCards(2, {QStringLiteral("GDZC2026000003"), QStringLiteral("GD'Z,C"),
                                 QStringLiteral("GDZC2026000001"), QStringLiteral("GDZC2099999999")});
     ASSERT_EQ(previews.size(), 1u);
-    QStringList sorted = numbers;
-    sorted.sort();
-    EXPECT_EQ(sorted, (QStringList{QStringLiteral("GD'Z,C"), QStringLiteral("GDZC2026000001"),
-                                   QStringLiteral("GDZC2026000003")}));
+    // In the order they were selected.
+    EXPECT_EQ(numbers, (QStringList{QStringLiteral("GDZC2026000003"), QStringLiteral("GD'Z,C"),
+                                    QStringLiteral("GDZC2026000001")}));
     EXPECT_TRUE(driver.messages.empty());
 }
 
