@@ -38,6 +38,10 @@ void FeedReportFromGrid(ReportObject& report, const GridObject& grid, bool selec
             rows.append(r);
     }
     for (int r : rows) {
+        // A hidden row is not on show (an accessory marked for deletion, a
+        // filtered row), so it is not printed either.
+        if (grid.rowHidden(r))
+            continue;
         QVariantMap values;
         for (int c : cols)
             values.insert(grid.textMatrix(0, c), grid.textMatrix(r, c));

@@ -22,8 +22,8 @@ void PrintGrid(GridObject& grid, const QString& title, const QString& subtitle =
                bool selectedOnly = false, bool preview = false);
 
 // Fills the report's rows from the grid: for every data row (or selected
-// row), each visible non-fixed column's text into the field named by the
-// column's header.
+// row) that is not hidden, each visible non-fixed column's text into the
+// field named by the column's header.
 void FeedReportFromGrid(ReportObject& report, const GridObject& grid, bool selectedOnly);
 
 // Prints a report template with the grid's rows: the given parameters set

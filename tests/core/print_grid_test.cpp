@@ -107,6 +107,22 @@ TEST_F(PrintGridTest, SelectedRowsPrintInSelectionOrder)
     EXPECT_EQ(shown.recordCount(), 0);
 }
 
+TEST_F(PrintGridTest, HiddenRowsAreNotPrinted)
+{
+    grid.setRowHidden(2, true);
+    PrintGrid(grid, QStringLiteral("表"), QString(), false, true);
+    ASSERT_EQ(shown.recordCount(), 2);
+    EXPECT_EQ(shownFields(0).first(), QStringLiteral("扳手"));
+    EXPECT_EQ(shownFields(1).first(), QStringLiteral("螺丝刀"));
+
+    grid.setSelectionMode(flexSelectionListBox);
+    grid.select(2);
+    grid.select(3);
+    PrintGrid(grid, QStringLiteral("表"), QString(), true, true);
+    ASSERT_EQ(shown.recordCount(), 1);
+    EXPECT_EQ(shownFields(0).first(), QStringLiteral("螺丝刀"));
+}
+
 TEST_F(PrintGridTest, ExportWritesTheTitleWorkbookAndOpensIt)
 {
     PrintGrid(grid, QStringLiteral("固定资产表"));
