@@ -15,10 +15,6 @@
 
 namespace {
 
-// The tab panel: the page shown, or the tab strip alone.
-constexpr int kTabPanelOpen = 192;
-constexpr int kTabPanelClosed = 49;
-
 // The history grids of the tabs share one look.
 void styleTabGrid(GridObject& grid)
 {

@@ -33,9 +33,6 @@ WB_REGISTER_WINDOW(AssetMainWindow);
 
 namespace {
 
-// The tab panel shows only its tab strip when the shown tab has no rows.
-constexpr int kCollapsedPanelHeight = 49;
-
 // The product's home page (menu 帮助 > 官方网站).
 const QString kHomePage = QStringLiteral("https://www.warebook.example/");
 
@@ -827,21 +824,13 @@ void AssetMainWindow::fillAssetProperties()
 {
     const int row = selectedRow();
     if (row < 1) {
-        collapsePanel();
+        setTabPanelHeight(kTabPanelClosed);
         return;
     }
     for (int field = 0; field < static_cast<int>(std::size(kPropertyRowOfField)); ++field)
         m_propertyGrid.setTextMatrix(kPropertyRowOfField[field], 1, m_assetGrid.textMatrix(row, field + 1));
     m_propertyGrid.setRow(0);
     refreshAssetTab(ui.资产信息夹->currentIndex());
-}
-
-void AssetMainWindow::collapsePanel()
-{
-    if (ui.资产信息夹->height() == kCollapsedPanelHeight)
-        return;
-    ui.资产信息夹->resize(ui.资产信息夹->width(), kCollapsedPanelHeight);
-    layoutAssetWindow();
 }
 
 void AssetMainWindow::removeAssetRow(const QString& assetNumber)

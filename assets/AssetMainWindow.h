@@ -102,7 +102,6 @@ private:
     void paintPendingAssetRow(int row);
     void assetRowChanged(int oldRow, int newRow);
     void updateCountPane();
-    void collapsePanel();
     void onTreeToggled(QTreeWidgetItem* item, bool expanded);
 
     GridObject m_assetGrid;
@@ -122,6 +121,9 @@ private:
     // (at window creation).
     void createTabGrids();
     // Sets the tab panel's height and lays the window out when it changed.
+    // The tab panel's heights: open on an asset's rows, closed without.
+    static constexpr int kTabPanelOpen = 192;
+    static constexpr int kTabPanelClosed = 49;
     void setTabPanelHeight(int height);
     // The grid of a grid tab, with its query (none for a tab never filled);
     // null for the other tabs.
