@@ -68,7 +68,7 @@ bool rowValues(ConnectionObject& db, const AssetCardInput& in, QVariantList* val
     *values = {textValue(in.company),
                textValue(in.registrar),
                textValue(in.goodsNumber),
-               textValue(in.specification),
+               textValue(in.model),
                textValue(in.supplier),
                date(in.productionDate),
                number(in.quantity),
@@ -165,7 +165,7 @@ bool LoadAssetCardRecord(ConnectionObject& db, const QString& number, AssetCardR
     AssetCardRecord& r = *record;
     r.goodsNumber = rs.text(0);
     r.goodsName = rs.text(1);
-    r.specification = rs.text(2);
+    r.model = rs.text(2);
     r.unit = rs.text(3);
     r.quantity = rs.text(4);
     r.unitPrice = rs.text(5);

@@ -18,7 +18,7 @@ QString FindTopCompany(ConnectionObject& db, const QString& number, bool* ok = n
 struct AssetCardRecord {
     QString goodsNumber;
     QString goodsName;
-    QString specification;
+    QString model;
     QString unit;
     QString quantity;
     QString unitPrice;
@@ -58,7 +58,7 @@ struct AssetCardInput {
     QString company;
     QString registrar;
     QString goodsNumber;
-    QString specification;
+    QString model;
     QString supplier;
     QString productionDate;
     QString quantity;

@@ -255,7 +255,7 @@ bool AssetCardWindow::loadAssetIntoCard(const QString& number)
     ui.Edit_备注->setText(r.remark);
     ui.Edit_单价->setText(r.unitPrice);
     ui.Edit_数量->setText(r.quantity);
-    ui.Edit_规格->setText(r.specification);
+    ui.Edit_规格->setText(r.model);
     SetControlTag(ui.Edit_使用人员, r.userNumber);
     ui.Edit_使用人员->setText(r.userName);
     ui.Edit_净残值率->setText(r.residualValue);
@@ -458,7 +458,7 @@ bool AssetCardWindow::saveAssetCard()
     in.storagePlace = chosenCode(ui.CB_存放地点);
     in.usageState = chosenCode(ui.CB_使用情况);
     in.source = chosenCode(ui.CB_来源);
-    in.specification = ui.Edit_规格->text();
+    in.model = ui.Edit_规格->text();
     in.supplier = ui.CB_供应商->currentText();
     in.productionDate = ui.Edit_生产日期->text();
     in.quantity = ui.Edit_数量->text();

@@ -10,10 +10,7 @@
 #include "assets/AssetListData.h"
 #include "core/DataAccess.h"
 #include "database/GeneratedData.h"
-#include "platform/grid/GridObject.h"
 
-#include <QApplication>
-#include <QWidget>
 
 #include <functional>
 
@@ -52,28 +49,6 @@ Statement categoryListing()
         AssetNodeListing(QStringLiteral("资产类别"), top, categorySubtree(o, top).mid(1), GeneratedAssetViewer(o)));
 }
 
-// The list as the window shows it: a recordset on the statement, bound to
-// a grid and painted.
-void listAndShow(benchmark::State& state, BenchDatabase& b, const Statement& listing)
-{
-    QWidget top;
-    top.resize(1000, 700);
-    GridObject grid = GridObject::create(&top, QRect(0, 0, 1000, 700));
-    top.show();
-    QApplication::processEvents();
-    for (auto _ : state) {
-        RecordsetObject rs;
-        rs.setActiveConnection(b.db);
-        if (!rs.open(listing.sql, listing.values)) {
-            state.SkipWithError(qPrintable(b.db.firstErrorText()));
-            return;
-        }
-        grid.setDataSource(rs);
-        top.repaint();
-        state.counters["rows"] = grid.rows() - 1;
-    }
-}
-
 }  // namespace
 
 void RegisterAssetBenchmarks()
@@ -99,7 +74,8 @@ void RegisterAssetBenchmarks()
                                     });
             RegisterEngineBenchmark(QStringLiteral("%1/%2/warebook").arg(bench, engine), pg,
                                     [statement](benchmark::State& s, BenchDatabase& b) {
-                                        listAndShow(s, b, statement);
+                                        // The list as the window shows it: bound to a grid and painted.
+                                        ListIntoShownGrid(s, b, [&statement] { return std::vector<Statement>{statement}; });
                                     });
             AddRatio(name + QString::fromUtf8(l.label), QStringLiteral("%1/%2/warebook").arg(bench, engine),
                      QStringLiteral("%1/%2/bare").arg(bench, engine), 1.3);

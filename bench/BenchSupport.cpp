@@ -4,6 +4,7 @@
 #include "core/Globals.h"
 #include "database/GeneratedData.h"
 #include "database/Schema.h"
+#include "platform/grid/GridObject.h"
 #include "platform/runtime/WindowRuntime.h"
 #include "platform/text/Paths.h"
 
@@ -11,6 +12,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QWidget>
 
 #include <charconv>
 #include <cstdio>
@@ -426,6 +428,29 @@ void RunBareStatements(benchmark::State& state, BenchDatabase& bench, const std:
     }
     for (auto _ : state)
         state.counters["rows"] = double(runBareSqlite(h, statements));
+}
+
+void ListIntoShownGrid(benchmark::State& state, BenchDatabase& bench,
+                       const std::function<std::vector<Statement>()>& statements)
+{
+    QWidget top;
+    top.resize(1000, 700);
+    GridObject grid = GridObject::create(&top, QRect(0, 0, 1000, 700));
+    top.show();
+    QApplication::processEvents();
+    for (auto _ : state) {
+        const std::vector<Statement> list = statements();
+        RecordsetObject rs;
+        rs.setActiveConnection(bench.db);
+        for (const Statement& s : list)
+            if (!rs.open(s.sql, s.values)) {
+                state.SkipWithError(qPrintable(bench.db.firstErrorText()));
+                return;
+            }
+        grid.setDataSource(rs);
+        top.repaint();
+        state.counters["rows"] = grid.rows() - 1;
+    }
 }
 
 bool SignInGeneratedAdmin(BenchDatabase& bench, benchmark::State& state)

@@ -90,6 +90,12 @@ qint64 runBarePostgres(pg_conn* c, const std::vector<Statement>& statements);
 // shared bare connection once each timed iteration, every value read.
 void RunBareStatements(benchmark::State& state, BenchDatabase& bench, const std::vector<Statement>& statements);
 
+// A list as a window shows it, without the window: each timed iteration
+// opens one recordset on the statements the routine gives (the last one's
+// rows stay), binds it to a plain grid and paints it.
+void ListIntoShownGrid(benchmark::State& state, BenchDatabase& bench,
+                       const std::function<std::vector<Statement>()>& statements);
+
 // gConnection open on the benchmark's database (kept open between
 // benchmarks of one database) and the generated administrator signed in.
 // False, with the benchmark skipped, when it cannot connect.

@@ -11,11 +11,9 @@
 #include "masterdata/PickerRequest.h"
 #include "masterdata/GoodsData.h"
 #include "platform/data/SqlDialect.h"
-#include "platform/grid/GridObject.h"
 #include "platform/runtime/WindowRuntime.h"
 
 #include <QApplication>
-#include <QWidget>
 
 #include <libpq-fe.h>
 #include <sqlite3.h>
@@ -76,24 +74,7 @@ void windowCatalogue(benchmark::State& state, BenchDatabase& b, const QString& w
 // tells what the window adds.
 void listOnly(benchmark::State& state, BenchDatabase& b, const QString& warehouse)
 {
-    QWidget top;
-    top.resize(1000, 700);
-    GridObject grid = GridObject::create(&top, QRect(0, 0, 1000, 700));
-    top.show();
-    QApplication::processEvents();
-    for (auto _ : state) {
-        const std::vector<Statement> statements = catalogueStatements(b.db.dialect(), warehouse);
-        RecordsetObject rs;
-        rs.setActiveConnection(b.db);
-        for (const Statement& s : statements)
-            if (!rs.open(s.sql, s.values)) {
-                state.SkipWithError(qPrintable(b.db.firstErrorText()));
-                return;
-            }
-        grid.setDataSource(rs);
-        top.repaint();
-        state.counters["rows"] = grid.rows() - 1;
-    }
+    ListIntoShownGrid(state, b, [&b, &warehouse] { return catalogueStatements(b.db.dialect(), warehouse); });
 }
 
 }  // namespace

@@ -823,7 +823,7 @@ TEST_F(AssetCardTest, TheGoodsPickerFillsTheGoodsFields)
         EXPECT_EQ(edit(w, "Edit_单价")->text(), QStringLiteral("2.5"));
         EXPECT_EQ(edit(w, "Edit_资产总值")->text(), QStringLiteral("7.5"));
         EXPECT_EQ(combo(w, "CB_供应商")->currentText(), QStringLiteral("上海"));
-        // Only an existing asset takes the goods' specification into an empty box.
+        // Only an existing asset takes the goods' 规格 into an empty box.
         EXPECT_EQ(edit(w, "Edit_规格")->text(), existing ? QStringLiteral("0.5mm 黑色") : QString());
         w->close();
         ProcessEvents();
