@@ -79,7 +79,7 @@ void GlobalCustomFieldsWindow::deleteTickedFields()
     if (rt.message(QStringLiteral("确定要删除已经选中的数据吗？"), MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
     const bool withValues = rt.message(QStringLiteral("确定要清除已经录入的固定资产的相关自定义信息？"),
-                                       MB_YESNO | MB_ICONQUESTION) == IDYES;
+                                       MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
     QList<int> rows;
     QStringList numbers;
     QStringList names;

@@ -51,15 +51,15 @@ int RuntimeServices::messageBox(const QString& text, const QString& title, int s
         QPushButton* yes = box.addButton(QStringLiteral("是(&Y)"), QMessageBox::YesRole);
         QPushButton* no = box.addButton(QStringLiteral("否(&N)"), QMessageBox::NoRole);
         box.setEscapeButton(box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole));
-        box.setDefaultButton(yes);
+        box.setDefaultButton((style & MB_DEFBUTTON2) ? no : yes);
         box.exec();
         const QAbstractButton* clicked = box.clickedButton();
         return clicked == yes ? IDYES : clicked == no ? IDNO : IDCANCEL;
     }
     if ((style & 0x0F) == MB_YESNO) {
         QPushButton* yes = box.addButton(QStringLiteral("是(&Y)"), QMessageBox::YesRole);
-        box.addButton(QStringLiteral("否(&N)"), QMessageBox::NoRole);
-        box.setDefaultButton(yes);
+        QPushButton* no = box.addButton(QStringLiteral("否(&N)"), QMessageBox::NoRole);
+        box.setDefaultButton((style & MB_DEFBUTTON2) ? no : yes);
         box.exec();
         return box.clickedButton() == static_cast<QAbstractButton*>(yes) ? IDYES : IDNO;
     }

@@ -32,6 +32,8 @@ enum MessageStyle {
     MB_ICONQUESTION = 32,
     MB_ICONWARNING = 48,
     MB_ICONINFORMATION = 64,
+    // The second button (No) is the one Enter presses.
+    MB_DEFBUTTON2 = 256,
 };
 // Answers of a message box.
 enum MessageAnswer { IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7 };

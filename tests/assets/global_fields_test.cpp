@@ -158,6 +158,8 @@ TEST_F(GlobalFieldsTest, DeletingAsksTwiceAndDeletesTheValuesOnlyWhenAsked)
         EXPECT_EQ(driver.messages[0].text, QStringLiteral("确定要删除已经选中的数据吗？"));
         if (c.answers.size() > 1) {
             EXPECT_EQ(driver.messages[1].text, QStringLiteral("确定要清除已经录入的固定资产的相关自定义信息？"));
+            // Clearing the assets' values is the answer Enter does not give.
+            EXPECT_EQ(driver.messages[1].style, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
         }
         EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 全局定义")), c.fieldsLeft);
         EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 自定数据")), c.valuesLeft);
