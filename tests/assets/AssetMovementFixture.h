@@ -17,7 +17,7 @@
 #include "assets/AssetMainWindow.h"
 #include "core/Globals.h"
 #include "masterdata/StaffWindow.h"
-#include "support/ProgramFixture.h"
+#include "masterdata/MasterDataTest.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -25,19 +25,15 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QTableView>
-#include <QTest>
-#include <QTreeWidget>
-#include <QTreeWidgetItemIterator>
 
-class AssetMovementTest : public ProgramTest {
+class AssetMovementTest : public MasterDataTest {
 protected:
     Runtime& rt = Runtime::instance();
     static inline const QDate kToday{2026, 12, 13};
 
     void SetUp() override
     {
-        ProgramTest::SetUp();
+        MasterDataTest::SetUp();
         if (HasFatalFailure())
             return;
         const QString asset = QStringLiteral(
@@ -72,15 +68,11 @@ protected:
             {QStringLiteral("INSERT INTO 资产查看权限(部门编号,员工编号) VALUES('30001','1000001')"), {}},
         };
         for (const auto& [sql, values] : rows)
-            ASSERT_TRUE(db.execute(sql, values)) << sql.toStdString() << " " << db.firstErrorText().toStdString();
-        connectAndLogIn(QStringLiteral("admin"), QStringLiteral("admin"));
+            exec(sql, values);
         driver.setNow(QDateTime(kToday, QTime(9, 30)));
     }
 
-    void run(const QString& sql, const QVariantList& values = {})
-    {
-        ASSERT_TRUE(db.execute(sql, values)) << sql.toStdString() << ": " << db.firstErrorText().toStdString();
-    }
+    void run(const QString& sql, const QVariantList& values = {}) { exec(sql, values); }
 
     // Opens a movement window for the asset as the asset main window does
     // (number, name and list row handed over), and activates it.
@@ -154,10 +146,7 @@ protected:
                     row = r;
         ASSERT_GT(row, 0) << name.toStdString();
         grid.showCell(row, 1);
-        const QTableView* view = grid.widget();
-        const QPoint pos = grid.cellRect(row, 1).center();
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->viewport()->mapFrom(view, pos));
-        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, view->viewport()->mapFrom(view, pos));
+        doubleClickRow(grid, row);
         ProcessEvents();
     }
     // Picks the company or department of that name in the open organisation picker.
@@ -166,10 +155,7 @@ protected:
         StaffWindow* staff = staffPicker();
         ASSERT_NE(staff, nullptr);
         auto* tree = staff->control<QTreeWidget>(QStringLiteral("树型框1"));
-        QTreeWidgetItem* found = nullptr;
-        for (QTreeWidgetItemIterator it(tree); *it; ++it)
-            if ((*it)->text(0) == name)
-                found = *it;
+        QTreeWidgetItem* found = findNode(tree, name);
         ASSERT_NE(found, nullptr) << name.toStdString();
         emit tree->itemDoubleClicked(found, 0);
         ProcessEvents();
@@ -181,21 +167,6 @@ protected:
         return scalar(QStringLiteral("SELECT ") + column + QStringLiteral(" FROM 固定资产 WHERE 资产编号 = ?"), {number});
     }
     int rowsOf(const QString& table) { return count(QStringLiteral("SELECT COUNT(*) AS n FROM ") + table); }
-
-    // The system log's lines, oldest first, without the login's.
-    QStringList logLines()
-    {
-        RecordsetObject rs;
-        rs.setActiveConnection(db);
-        EXPECT_TRUE(rs.open(QStringLiteral("SELECT 操作事件 FROM 系统日志 ORDER BY ID")));
-        QStringList lines;
-        for (const QVariantList& row : rs.rows()) {
-            const QString line = VariantToText(row.value(0));
-            if (!line.contains(QStringLiteral("登录")))
-                lines << line;
-        }
-        return lines;
-    }
 
     // Makes statements on a table fail (the table is renamed away).
     void breakTable(const QString& table)
