@@ -238,6 +238,7 @@ TEST_F(AssetMovementActionTest, ClearingTakesTheAssetOffTheBooksAndOutOfTheList)
     AssetMainWindow* main = openMain();
     ASSERT_NE(main, nullptr);
     ASSERT_EQ(listed(main), (QStringList{QStringLiteral("M1"), QStringLiteral("M2")}));
+    ASSERT_EQ(main->statusPaneText(1), QStringLiteral("当前显示资产数量:2/4"));
     // The list's order changed since the window opened: the row handed
     // over no longer holds the asset.
     WindowBase* w = openFor(QStringLiteral("AssetClearingWindow"), QStringLiteral("M1"), QStringLiteral("笔记本"), 2);
@@ -259,7 +260,7 @@ TEST_F(AssetMovementActionTest, ClearingTakesTheAssetOffTheBooksAndOutOfTheList)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) AS n FROM 清理日志 WHERE 清理日期 IS NOT NULL")), 1);
     EXPECT_EQ(logLines(), QStringList{QStringLiteral("清理固定资产:笔记本")});
     EXPECT_EQ(listed(main), QStringList{QStringLiteral("M2")});
-    EXPECT_TRUE(main->statusPaneText(1).contains(QStringLiteral("1")));
+    EXPECT_EQ(main->statusPaneText(1), QStringLiteral("当前显示资产数量:1/2"));
     EXPECT_TRUE(w->isClosed());
 }
 
@@ -400,6 +401,7 @@ TEST_F(AssetMovementActionTest, ADeletionTakesTheAssetOutOfTheRegisterAndTheList
               QStringLiteral("M1|笔记本|admin|重复登记"));
     EXPECT_EQ(logLines(), QStringList{QStringLiteral("删除固定资产:笔记本")});
     EXPECT_EQ(listed(main), QStringList{QStringLiteral("M2")});
+    EXPECT_EQ(main->statusPaneText(1), QStringLiteral("当前显示资产数量:1/2"));
     EXPECT_EQ(driver.messages.size(), 1u);
 }
 
