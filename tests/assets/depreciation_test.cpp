@@ -8,6 +8,7 @@
 #include "assets/DepreciationWindow.h"
 #include "masterdata/GoodsTestSupport.h"
 #include "masterdata/MasterDataTest.h"
+#include "database/Schema.h"
 #include "platform/data/SqlDialect.h"
 
 #include <QCheckBox>
@@ -217,6 +218,29 @@ TEST_F(DepreciationTest, TheViewListsTheRegisterWithNamesAndTheFilterColumns)
     // A company or a department as the user, by its name.
     EXPECT_EQ(scalar(QStringLiteral("SELECT 部门名称 FROM 折旧查询 WHERE 资产编号 = 'S0'")), QStringLiteral("演示公司"));
     EXPECT_EQ(scalar(QStringLiteral("SELECT 部门名称 FROM 折旧查询 WHERE 资产编号 = 'S1'")), QStringLiteral("仓储部"));
+}
+
+TEST(DepreciationSchema, ADatabaseOfVersionSixGetsTheViewOverItsAssets)
+{
+    ScratchDatabase home;
+    QString error;
+    ASSERT_TRUE(home.setUp(&error, false)) << error.toStdString();
+    ConnectionObject& db = home.db;
+    ASSERT_EQ(UpgradeSchema(db, 6).outcome, SchemaUpgrade::Outcome::Upgraded);
+    ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO 固定资产 (资产编号, 状态, 资产总价, 净残值, 预计使用年限, 折旧方式, 入帐日期) "
+                                          "VALUES ('A1', 1, 1260, 60, 5, 1, ?)"),
+                           {QDate::currentDate().addYears(-10)}))
+        << db.firstErrorText().toStdString();
+    const SchemaUpgrade upgrade = UpgradeSchema(db);
+    EXPECT_EQ(upgrade.outcome, SchemaUpgrade::Outcome::Upgraded) << upgrade.error.toStdString();
+    EXPECT_EQ(upgrade.from, 6);
+    EXPECT_EQ(DatabaseSchemaVersion(db), CurrentSchemaVersion());
+    RecordsetObject rs;
+    rs.setActiveConnection(db);
+    ASSERT_TRUE(rs.open(QStringLiteral("SELECT 资产编号, 累计折旧, 净值 FROM 折旧查询"))) << db.firstErrorText().toStdString();
+    EXPECT_EQ(rs.text(QStringLiteral("资产编号")), QStringLiteral("A1"));
+    EXPECT_DOUBLE_EQ(rs.value(QStringLiteral("累计折旧")).toDouble(), 1200);
+    EXPECT_DOUBLE_EQ(rs.value(QStringLiteral("净值")).toDouble(), 60);
 }
 
 // ---- the filter ------------------------------------------------------------
