@@ -56,12 +56,6 @@ void DepreciationWindow::onCreate()
     layoutControls();
 }
 
-void DepreciationWindow::onDestroy()
-{
-    // A preview still open shares the report: it must not reach this window.
-    m_report.setProcessEndHandler(nullptr);
-}
-
 void DepreciationWindow::ShowDepreciationReport()
 {
     m_viewer.create(ui.外形框1, 0, 0, ui.外形框1->width(), ui.外形框1->height());

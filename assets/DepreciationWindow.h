@@ -38,7 +38,6 @@ public:
 
 protected:
     void onCreate() override;
-    void onDestroy() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
