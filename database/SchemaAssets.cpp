@@ -84,6 +84,9 @@ QString depreciationViewSql(const SqlDialect& dialect)
         .arg(sums);
 }
 
+// The statement is made for the connection's engine, so the view is a
+// routine of its step. Like any released step it stays as it is: other
+// figures take a new step that replaces the view.
 bool createDepreciationView(ConnectionObject& db, QString* error)
 {
     for (const QString& sql : {QStringLiteral("DROP VIEW IF EXISTS 折旧查询"),
