@@ -120,6 +120,9 @@ bool LoadDemoGoods(ConnectionObject& db, QString* error)
 // Assets of the fixed-asset edition: five assets of the demo goods in the
 // demo company and its department (one awaiting review, one cleared), an
 // accessory, a custom item, a loan, a repair, a transfer and the clearing.
+// Their depreciation shows every method: straight line over three years,
+// the sum of the years' digits, none for the staplers, double declining
+// balance over five years.
 // The administrator sees the company and the department.
 bool insertDemoAssets(ConnectionObject& db)
 {
@@ -141,7 +144,7 @@ bool insertDemoAssets(ConnectionObject& db)
         {asset,
          {"GDZC2026000002", 1, at("2026-01-05T09:40:00"), "13000007", "K120", "罗技", "华东五金有限公司",
           day("2025-09-15"), 1, 99, 99, "30001", "1000002", "50001", "70001", day("2026-01-05"), day("2027-01-05"),
-          at("2026-01-05T09:40:00"), 3, 1, 5, "配无线鼠标一只"}},
+          at("2026-01-05T09:40:00"), 3, 2, 5, "配无线鼠标一只"}},
         // Used by the company as a whole.
         {asset,
          {"GDZC2026000003", 1, at("2026-02-10T14:00:00"), "BG13000005", "12号", "得力", none, day("2025-12-01"), 2, 18,
@@ -149,12 +152,12 @@ bool insertDemoAssets(ConnectionObject& db)
         {asset,
          {"GDZC2026000004", 3, at("2025-03-01T10:00:00"), "13000006", "M185", "罗技", "华东五金有限公司",
           day("2024-12-01"), 1, 75, 75, "30001", none, "50002", "70001", day("2025-03-01"), day("2026-03-01"),
-          at("2026-03-02T16:00:00"), 3, 1, 0, "损坏报废"}},
+          at("2026-03-02T16:00:00"), 3, 1, 4, "损坏报废"}},
         // A new purchase awaiting review.
         {asset,
          {"GDZC2026000005", 0, at("2026-03-10T15:20:00"), "13000007", "K120", "罗技", "华东五金有限公司",
           day("2026-02-01"), 1, 99, 99, "30001", none, "50002", "70001", day("2026-03-10"), day("2027-03-10"),
-          at("2026-03-10T15:20:00"), 3, 1, 5, none}},
+          at("2026-03-10T15:20:00"), 5, 3, 5, none}},
         {QStringLiteral("INSERT INTO 资产查看权限(部门编号,员工编号) VALUES(?,?)"), {"20001", "1000001"}},
         {QStringLiteral("INSERT INTO 资产查看权限(部门编号,员工编号) VALUES(?,?)"), {"30001", "1000001"}},
         {QStringLiteral("INSERT INTO 附属设备(编号,主资产编号,物品编号,入帐日期,数量,单价,备注,过保日期) VALUES(?,?,?,?,?,?,?,?)"),

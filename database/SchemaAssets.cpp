@@ -2,6 +2,104 @@
 // accessories, custom items, documents, pictures, loans and the movement logs.
 #include "database/Schema.h"
 
+namespace {
+
+// The view 折旧查询: one row per asset in the register (状态 0 awaiting
+// review and 1 in use; cleared and deleted assets hold no value any more),
+// with its depreciation as of the server's today, counted in months.
+//
+// An asset depreciates from the month after the month of its 入帐日期: the
+// months elapsed are the month boundaries between 入帐日期 and today, at
+// most the whole life (12 × 预计使用年限 in whole years). Nothing
+// depreciates without a method (折旧方式 1 to 3), a life of at least one
+// year, an 入帐日期 in an earlier month, or a 资产总价 above its 净残值.
+// With C = 资产总价, S = 净残值, n = life in years and k = months elapsed:
+//   1 平均年限法: (C − S) · k / 12n
+//   2 年数总和法: year j of the life takes (C − S) · (n − j + 1) / (n(n+1)/2),
+//     a twelfth of it each month
+//   3 双倍余额递减法: each year but the last two takes 2/n of the value at
+//     the start of the year, without regard to S; the last two years (the
+//     whole life when it is one or two years) take what is left above S in
+//     equal months
+// 累计折旧 is that sum rounded to cents and never above C − S; 月折旧额 is
+// this month's share (累计折旧 now less 累计折旧 a month earlier, so the
+// month amounts add up to 累计折旧); 净值 = C − 累计折旧.
+QString depreciationViewSql(const SqlDialect& dialect)
+{
+    auto monthNumber = [&](const QString& date) {
+        return QStringLiteral("(CAST(%1 AS INTEGER) * 12 + CAST(%2 AS INTEGER))")
+            .arg(dialect.formatDate(date, QStringLiteral("yyyy")), dialect.formatDate(date, QStringLiteral("MM")));
+    };
+    // The sum depreciated after k months (k = 0 when nothing depreciates).
+    auto accumulated = [](const QString& k) {
+        const QString y = QStringLiteral("(%1 / 12)").arg(k);  // whole years
+        const QString r = QStringLiteral("(%1 % 12)").arg(k);  // months of the year begun
+        const QString straight = QStringLiteral("(C - S) * %1 / (12 * n)").arg(k);
+        const QString digits =
+            QStringLiteral("(C - S) * (%1 * n - %1 * (%1 - 1) / 2 + (n - %1) * %2 / 12.0) / (n * (n + 1) / 2)").arg(y, r);
+        // The declining years, then the last two (s of them declining first).
+        const QString s = QStringLiteral("(CASE WHEN n > 2 THEN n - 2 ELSE 0 END)");
+        const QString value = QStringLiteral("C * power(1 - 2.0 / n, %1)").arg(s);
+        const QString declining = QStringLiteral("(CASE WHEN %1 < n - 2 THEN C - C * power(1 - 2.0 / n, %1) * "
+                                                 "(1 - 2.0 / n * %2 / 12.0) ELSE C - %3 + (%3 - S) * (%4 - 12 * %5) / "
+                                                 "(12.0 * (CASE WHEN n > 1 THEN 2 ELSE 1 END)) END)")
+                                      .arg(y, r, value, k, s);
+        return QStringLiteral("(CASE WHEN %1 <= 0 THEN 0 WHEN 方式 = 1 THEN %2 WHEN 方式 = 2 THEN %3 "
+                              "WHEN 方式 = 3 THEN %4 ELSE 0 END)")
+            .arg(k, straight, digits, declining);
+    };
+    auto capped = [](const QString& sum) {
+        return QStringLiteral("ROUND(CASE WHEN %1 <= 0 THEN 0 WHEN %1 > C - S THEN C - S ELSE %1 END, 2)").arg(sum);
+    };
+    // Months elapsed, at most the life; 0 when nothing depreciates.
+    auto months = [](const QString& m) {
+        return QStringLiteral("(CASE WHEN 方式 NOT IN (1, 2, 3) OR n < 1 OR C <= S OR %1 IS NULL OR %1 <= 0 THEN 0 "
+                              "WHEN %1 > 12 * n THEN 12 * n ELSE %1 END)")
+            .arg(m);
+    };
+    const QString base = QStringLiteral(
+        "SELECT a.资产编号 AS 资产编号, g.名称 AS 资产名称, a.资产规格 AS 规格, a.物品编号 AS 物品编号, "
+        "g.上级 AS 类别编号, k.名称 AS 类别名称, a.使用部门编号 AS 部门编号, COALESCE(d.名称, c.名称) AS 部门名称, "
+        "a.登记日期 AS 登记日期, a.入帐日期 AS 入账日期, a.预计使用年限 AS 预计使用年限, "
+        "COALESCE(a.资产总价, 0) AS C, COALESCE(a.净残值, 0) AS S, COALESCE(a.折旧方式, -1) AS 方式, "
+        "(CASE WHEN a.预计使用年限 >= 1 THEN CAST(FLOOR(a.预计使用年限) AS INTEGER) ELSE 0 END) AS n, "
+        "(%1 - %2) AS m, %3 AS 计算日期 "
+        "FROM 固定资产 a LEFT JOIN 商品信息 g ON g.编号 = a.物品编号 LEFT JOIN 商品信息 k ON k.编号 = g.上级 "
+        "LEFT JOIN 部门信息 d ON d.编号 = a.使用部门编号 LEFT JOIN 公司信息 c ON c.编号 = a.使用部门编号 "
+        "WHERE a.状态 IN (0, 1)")
+                             .arg(monthNumber(dialect.now()), monthNumber(QStringLiteral("a.入帐日期")),
+                                  dialect.dateText(dialect.now()));
+    const QString elapsed = QStringLiteral("SELECT b.*, %1 AS k1, %2 AS k0 FROM (%3) b")
+                                .arg(months(QStringLiteral("m")), months(QStringLiteral("m - 1")), base);
+    const QString sums = QStringLiteral("SELECT e.*, %1 AS A1, %2 AS A0 FROM (%3) e")
+                             .arg(capped(accumulated(QStringLiteral("k1"))), capped(accumulated(QStringLiteral("k0"))),
+                                  elapsed);
+    return QStringLiteral(
+               "SELECT 资产编号, 资产名称, 规格, 物品编号, 类别编号, 类别名称, 部门编号, 部门名称, 登记日期, 入账日期, "
+               "C AS 资产总价, S AS 净残值, 预计使用年限, "
+               "(CASE 方式 WHEN 0 THEN '不计提折旧' WHEN 1 THEN '平均年限法' WHEN 2 THEN '年数总和法' "
+               "WHEN 3 THEN '双倍余额递减法' END) AS 折旧方式, "
+               "k1 AS 已提月数, ROUND(A1 - A0, 2) AS 月折旧额, A1 AS 累计折旧, C - A1 AS 净值, 计算日期 "
+               "FROM (%1) f")
+        .arg(sums);
+}
+
+// The statement is made for the connection's engine, so the view is a
+// routine of its step. Like any released step it stays as it is: other
+// figures take a new step that replaces the view.
+bool createDepreciationView(ConnectionObject& db, QString* error)
+{
+    for (const QString& sql : {QStringLiteral("DROP VIEW IF EXISTS 折旧查询"),
+                               QStringLiteral("CREATE VIEW 折旧查询 AS ") + depreciationViewSql(db.dialect())})
+        if (!db.execute(sql)) {
+            *error = db.firstErrorText();
+            return false;
+        }
+    return true;
+}
+
+}  // namespace
+
 void AssetsSchemaSteps(std::vector<SchemaStep>& steps)
 {
     using T = ColType;
@@ -115,4 +213,7 @@ void AssetsSchemaSteps(std::vector<SchemaStep>& steps)
                      col("申请人", T::Text), col("备注", T::LongText), col("登记时间", T::DateTime),
                      col("部门编号", T::Text)}}),
           addIndex(QStringLiteral("维修信息"), {QStringLiteral("资产编号")})}});
+
+    // The depreciation of every asset in the register.
+    steps.push_back({7, {addRoutine(createDepreciationView)}});
 }

@@ -96,6 +96,8 @@ TEST_F(MasterTrees, CategoryTreeHoldsOnlyCategories)
 
 TEST_F(MasterTrees, AFailedQueryLeavesTheRootAlone)
 {
+    // The depreciation view reads the table, so it goes first.
+    run(QStringLiteral("DROP VIEW 折旧查询"), {});
     run(QStringLiteral("DROP TABLE 部门信息"), {});
     driver.answerMessages({IDOK});
     QTreeWidget tree;

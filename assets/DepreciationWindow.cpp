@@ -1,0 +1,169 @@
+#include "assets/DepreciationWindow.h"
+
+#include "assets/AssetForm.h"
+#include "core/DataAccess.h"
+#include "core/Globals.h"
+#include "masterdata/TreePickerWindow.h"
+#include "platform/text/Paths.h"
+
+#include <QEvent>
+#include <QFileInfo>
+#include <QLabel>
+
+#include <algorithm>
+
+WB_REGISTER_WINDOW(DepreciationWindow);
+
+namespace {
+const QString kStandardLayout = QStringLiteral("\\Reports\\Zhejiu.grf");
+const QString kSavedLayout = QStringLiteral("\\Reports\\Zhejiu2.grf");
+const QString kExportFile = QStringLiteral("\\固定资产折旧表细表.xls");
+}  // namespace
+
+DepreciationWindow::DepreciationWindow() : WindowBase(QStringLiteral("DepreciationWindow"))
+{
+    setupForm(ui);
+}
+
+void DepreciationWindow::onCreate()
+{
+    const QDate today = Runtime::instance().today();
+    for (QDateEdit* start : {ui.Time_登记日期开始, ui.Time_入账日期开始})
+        start->setDate(QDate(today.year(), today.month(), 1));
+    for (QDateEdit* end : {ui.Time_登记日期结束, ui.Time_入账日期结束})
+        end->setDate(today);
+    ui.状态条1->addWidget(new QLabel(QStringLiteral("统计"), ui.状态条1));
+
+    m_painter.AttachCanvas(ui.画板);
+    for (QPushButton* b : {ui.Cbutton_查询, ui.Cbutton_设置可视列, ui.Cbutton_打印, ui.Cbutton_导出, ui.Cbutton_帮助})
+        m_painter.PaintButton(b);
+
+    connect(ui.Cbutton_查询, &QPushButton::clicked, this, &DepreciationWindow::RunDepreciationQuery);
+    connect(ui.Cbutton_设置可视列, &QPushButton::clicked, this, &DepreciationWindow::SaveDepreciationLayout);
+    connect(ui.Cbutton_打印, &QPushButton::clicked, this, [this] { m_report.printPreview(false); });
+    connect(ui.Cbutton_导出, &QPushButton::clicked, this, &DepreciationWindow::exportList);
+    connect(ui.Button_选择部门, &QPushButton::clicked, this, [this] {
+        OpenTreePicker(TreePickOrganisation, false, [this](const QStringList& t) { TakePickedDepartments(t); }, this);
+    });
+    connect(ui.Button_选择类别, &QPushButton::clicked, this, [this] {
+        OpenTreePicker(TreePickAssetCategories, false, [this](const QStringList& t) { TakePickedCategories(t); },
+                       this);
+    });
+    // 帮助 has no action.
+
+    ShowDepreciationReport();
+    form()->installEventFilter(this);
+    layoutControls();
+}
+
+void DepreciationWindow::ShowDepreciationReport()
+{
+    m_viewer.create(ui.外形框1, 0, 0, ui.外形框1->width(), ui.外形框1->height());
+    // The saved layout, unless it cannot be read; without either template
+    // the viewer stays empty.
+    const QString saved = ProgramPath(kSavedLayout);
+    if (!QFileInfo::exists(saved) || !m_report.loadFromFile(saved))
+        m_report.loadFromFile(ProgramPath(kStandardLayout));
+    m_report.setConnection(gConnection);
+    m_report.definition().detail.fitText = true;
+    m_viewer.setReport(m_report);
+    m_viewer.setBackgroundColor(QColor(0x80, 0x80, 0x80));
+    m_viewer.setResortable(true);
+    m_viewer.setColumnMove(false);
+    // The template's own query until the first 查询.
+    listRows();
+}
+
+bool DepreciationWindow::listRows()
+{
+    const bool ok = m_report.process();
+    m_viewer.quickRefresh();
+    m_viewer.resizeColumnToFitText();
+    if (!ok)
+        Runtime::instance().message(QStringLiteral("程序出错了，出错信息：\r\n") + m_report.lastError());
+    return ok;
+}
+
+DepreciationFilter DepreciationWindow::currentFilter() const
+{
+    DepreciationFilter f;
+    if (ui.Chk_登记日期->isChecked())
+        f.registered = DepreciationPeriod{ui.Time_登记日期开始->date(), ui.Time_登记日期结束->date()};
+    if (ui.Chk_入账日期->isChecked())
+        f.booked = DepreciationPeriod{ui.Time_入账日期开始->date(), ui.Time_入账日期结束->date()};
+    if (ui.Chk_使用部门->isChecked())
+        f.departments = CodesOfTag(ControlTag(ui.Edit_使用部门));
+    if (ui.Chk_资产类别->isChecked())
+        f.categories = CodesOfTag(ControlTag(ui.Edit_资产类别));
+    return f;
+}
+
+void DepreciationWindow::RunDepreciationQuery()
+{
+    WriteSystemLog(QStringLiteral("查看固定资产折旧"));
+    const BoundQuery query = DepreciationListQuery(currentFilter());
+    m_report.setQuery(query.sql, query.values);
+    listRows();
+}
+
+void DepreciationWindow::SaveDepreciationLayout()
+{
+    if (!m_viewer.showColumnVisibleDialog())
+        return;
+    m_viewer.postColumnLayout();
+    m_viewer.quickRefresh();
+    m_viewer.resizeColumnToFitText();
+    // The saved layout holds neither the statement nor a connection: the
+    // window sets them when it opens and queries.
+    ReportDetail& detail = m_report.definition().detail;
+    const QString query = detail.query;
+    detail.query.clear();
+    const bool saved = m_report.saveToFile(ProgramPath(kSavedLayout));
+    detail.query = query;
+    if (!saved)
+        Runtime::instance().message(QStringLiteral("程序出错了，出错信息：\r\n") + m_report.lastError());
+}
+
+void DepreciationWindow::exportList()
+{
+    m_report.exportDirect(ReportExportType::Excel, ProgramPath(kExportFile), true, true);
+}
+
+void DepreciationWindow::TakePickedDepartments(const QStringList& texts)
+{
+    SetControlTag(ui.Edit_使用部门, texts.value(0));
+    ui.Edit_使用部门->setText(texts.value(1));
+}
+
+void DepreciationWindow::TakePickedCategories(const QStringList& texts)
+{
+    SetControlTag(ui.Edit_资产类别, texts.value(0));
+    ui.Edit_资产类别->setText(texts.value(1));
+}
+
+bool DepreciationWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == form() && event->type() == QEvent::Resize)
+        layoutControls();
+    return WindowBase::eventFilter(watched, event);
+}
+
+void DepreciationWindow::layoutControls()
+{
+    const int w = form()->width();
+    const int h = form()->height();
+    const int barHeight = ui.状态条1->height();
+    ui.状态条1->setGeometry(0, h - barHeight, w, barHeight);
+    ui.标签5->move(w - ui.标签5->width() - 10, ui.标签5->y());
+    ui.分组框5->move(ui.标签5->x(), ui.分组框5->y());
+    ui.Cbutton_查询->move(ui.分组框5->x() + (ui.分组框5->width() - ui.Cbutton_查询->width()) / 2,
+                          ui.Cbutton_查询->y());
+    const int buttonsTop = ui.状态条1->y() - 33;
+    ui.Cbutton_帮助->move(ui.Cbutton_帮助->x(), buttonsTop);
+    ui.Cbutton_导出->move(w - ui.Cbutton_导出->width() - 10, buttonsTop);
+    ui.Cbutton_打印->move(ui.Cbutton_导出->x() - 15 - ui.Cbutton_打印->width(), buttonsTop);
+    ui.Cbutton_设置可视列->move(ui.Cbutton_打印->x() - 15 - ui.Cbutton_设置可视列->width(), buttonsTop);
+    ui.外形框1->resize(std::max(10, w - ui.外形框1->x() - 10),
+                       std::max(10, h - ui.外形框1->y() - barHeight - 40));
+    m_viewer.move(0, 0, ui.外形框1->width(), ui.外形框1->height());
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "assets/DepreciationData.h"
+#include "core/widgets/ButtonPainter.h"
+#include "platform/report/Report.h"
+#include "platform/report/ReportViewer.h"
+#include "platform/runtime/WindowRuntime.h"
+
+#include "ui_DepreciationWindow.h"
+
+// 固定资产折旧: the depreciation of the assets (the view 折旧查询) in the
+// report viewer, from the layout the user saved (Reports/Zhejiu2.grf) or the
+// standard one (Reports/Zhejiu.grf); filtered by registration and entry
+// date, using departments and asset categories; previewed, exported, and
+// its visible columns chosen and saved.
+class DepreciationWindow : public WindowBase {
+    Q_OBJECT
+public:
+    DepreciationWindow();
+
+    ReportObject& report() { return m_report; }
+    ReportViewerObject& viewer() { return m_viewer; }
+
+    // The ticked filters as the controls hold them.
+    DepreciationFilter currentFilter() const;
+
+    // Cbutton_查询: lists the rows the filters let through; a failed query
+    // is shown with the database's reason.
+    void RunDepreciationQuery();
+    // Cbutton_设置可视列: the column choice, saved as Reports/Zhejiu2.grf
+    // without a query or a connection.
+    void SaveDepreciationLayout();
+
+    // What the tree picker hands back: the ticked numbers (each in single
+    // quotes, joined by ",") and their names.
+    void TakePickedDepartments(const QStringList& texts);
+    void TakePickedCategories(const QStringList& texts);
+
+protected:
+    void onCreate() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void ShowDepreciationReport();
+    // Reads the report's rows and shows them; false (after saying why) when
+    // the query failed.
+    bool listRows();
+    void exportList();
+    void layoutControls();
+
+    Ui::DepreciationWindow ui;
+    ReportObject m_report;
+    ReportViewerObject m_viewer;
+    ButtonPainter m_painter;
+};

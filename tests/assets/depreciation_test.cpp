@@ -1,0 +1,507 @@
+// Depreciation: the figures of the view 折旧查询 for every method (month
+// boundaries, the end of the life, the cap at total less residual, what
+// does not depreciate), which assets it lists, the window's filters with
+// their bound values and whole end days, the pickers, a failed query, the
+// saved layout, the preview and the export.
+
+#include "assets/DepreciationData.h"
+#include "assets/DepreciationWindow.h"
+#include "masterdata/GoodsTestSupport.h"
+#include "masterdata/MasterDataTest.h"
+#include "database/Schema.h"
+#include "platform/data/SqlDialect.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTreeWidget>
+
+#include <cmath>
+#include <optional>
+
+namespace {
+
+const QString kQueryFailed = QStringLiteral("程序出错了，出错信息：\r\n");
+
+class DepreciationTest : public GoodsTest {
+protected:
+    void SetUp() override
+    {
+        GoodsTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(QDir().mkpath(home + QStringLiteral("/Reports")));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(WB_SOURCE_DIR "/Reports/Zhejiu.grf"), standardLayout()));
+        // Only this test's assets.
+        run(QStringLiteral("DELETE FROM 固定资产"));
+        const QString today = scalar(QStringLiteral("SELECT ") + db.dialect().dateText(db.dialect().now()) +
+                                     QStringLiteral(" AS d"));
+        m_today = QDate::fromString(today, QStringLiteral("yyyy-MM-dd"));
+        ASSERT_TRUE(m_today.isValid()) << today.toStdString();
+    }
+
+    QString standardLayout() const { return home + QStringLiteral("/Reports/Zhejiu.grf"); }
+    QString savedLayout() const { return home + QStringLiteral("/Reports/Zhejiu2.grf"); }
+
+    // The first day of the month `monthsAgo` months before the database's
+    // today (negative: later), or that month's last day.
+    QDate monthStart(int monthsAgo) const { return QDate(m_today.year(), m_today.month(), 1).addMonths(-monthsAgo); }
+    QDate monthEnd(int monthsAgo) const { return monthStart(monthsAgo - 1).addDays(-1); }
+
+    struct Asset {
+        QString number;
+        QVariant method;
+        QVariant total;
+        QVariant residual;
+        QVariant life;
+        QVariant booked;  // 入帐日期
+        int state = 1;
+        QString goods = QStringLiteral("13000006");
+        QString department = QStringLiteral("30001");
+        QVariant registered = QVariant();  // 登记日期
+    };
+    void insert(const Asset& a)
+    {
+        run(QStringLiteral("INSERT INTO 固定资产 (资产编号, 公司编号, 状态, 物品编号, 使用部门编号, 资产数量, 资产总价, 净残值, "
+                           "预计使用年限, 折旧方式, 入帐日期, 登记日期) VALUES (?, '20001', ?, ?, ?, 1, ?, ?, ?, ?, ?, ?)"),
+            {a.number, a.state, a.goods, a.department, a.total, a.residual, a.life, a.method, a.booked, a.registered});
+    }
+
+    DepreciationWindow* open()
+    {
+        auto* w = qobject_cast<DepreciationWindow*>(rt.openWindow(QStringLiteral("DepreciationWindow")));
+        ProcessEvents();
+        return w;
+    }
+
+    // The 资产编号 of the rows the window's report holds, in order.
+    static QStringList listed(DepreciationWindow* w)
+    {
+        QStringList out;
+        for (int i = 0; i < w->report().recordCount(); ++i)
+            out << w->report().recordValue(i, QStringLiteral("资产编号")).toString();
+        return out;
+    }
+
+    static void click(DepreciationWindow* w, const char* button)
+    {
+        w->control<QPushButton>(QString::fromUtf8(button))->click();
+        ProcessEvents();
+    }
+
+    QDate m_today;
+};
+
+// ---- the figures -----------------------------------------------------------
+
+TEST_F(DepreciationTest, EachMethodDepreciatesMonthlyFromTheMonthAfterEntryUpToTotalLessResidual)
+{
+    const QVariant none;
+    enum Day { First, Last };
+    struct Case {
+        const char* number;
+        QVariant method;
+        QVariant total;
+        QVariant residual;
+        QVariant life;
+        std::optional<int> monthsAgo;  // 入帐日期 in that month; none: no date
+        Day day;
+        int months;  // 已提月数
+        double monthly;
+        double accumulated;
+        const char* methodName;
+    };
+    const Case cases[] = {
+        // 平均年限法: (1260 − 60) / 60 months = 20 a month.
+        {"SL-01", 1, 1260, 60, 5, 1, Last, 1, 20, 20, "平均年限法"},
+        {"SL-10", 1, 1260, 60, 5, 10, First, 10, 20, 200, "平均年限法"},
+        {"SL-60", 1, 1260, 60, 5, 60, Last, 60, 20, 1200, "平均年限法"},
+        {"SL-61", 1, 1260, 60, 5, 61, First, 60, 0, 1200, "平均年限法"},
+        {"SL-5.9y", 1, 1260, 60, 5.9, 10, Last, 10, 20, 200, "平均年限法"},
+        // 年数总和法: 1440 over 3 years by 3/6, 2/6, 1/6: 60, 40, 20 a month.
+        {"SYD-12", 2, 1500, 60, 3, 12, Last, 12, 60, 720, "年数总和法"},
+        {"SYD-13", 2, 1500, 60, 3, 13, First, 13, 40, 760, "年数总和法"},
+        {"SYD-25", 2, 1500, 60, 3, 25, First, 25, 20, 1220, "年数总和法"},
+        {"SYD-36", 2, 1500, 60, 3, 36, First, 36, 20, 1440, "年数总和法"},
+        {"SYD-40", 2, 1500, 60, 3, 40, First, 36, 0, 1440, "年数总和法"},
+        // 双倍余额递减法 over 5 years: 40% of 1200, 720, 432 (40, 24, 14.4 a
+        // month), then the last two years share 259.2 − 19.2 (10 a month).
+        {"DDB-01", 3, 1200, 19.2, 5, 1, First, 1, 40, 40, "双倍余额递减法"},
+        {"DDB-13", 3, 1200, 19.2, 5, 13, First, 13, 24, 504, "双倍余额递减法"},
+        {"DDB-36", 3, 1200, 19.2, 5, 36, First, 36, 14.4, 940.8, "双倍余额递减法"},
+        {"DDB-37", 3, 1200, 19.2, 5, 37, First, 37, 10, 950.8, "双倍余额递减法"},
+        {"DDB-60", 3, 1200, 19.2, 5, 60, First, 60, 10, 1180.8, "双倍余额递减法"},
+        {"DDB-99", 3, 1200, 19.2, 5, 99, First, 60, 0, 1180.8, "双倍余额递减法"},
+        // Two years and one year are all "last two years": straight line.
+        {"DDB-2y", 3, 500, 20, 2, 6, First, 6, 20, 120, "双倍余额递减法"},
+        {"DDB-1y", 3, 132, 12, 1, 3, First, 3, 10, 30, "双倍余额递减法"},
+        // A residual of 40%: the declining years reach total − residual in
+        // the 17th month and stop there.
+        {"CAP-16", 3, 1000, 400, 4, 16, First, 16, 20.83, 583.33, "双倍余额递减法"},
+        {"CAP-17", 3, 1000, 400, 4, 17, First, 17, 16.67, 600, "双倍余额递减法"},
+        {"CAP-30", 3, 1000, 400, 4, 30, First, 30, 0, 600, "双倍余额递减法"},
+        // What does not depreciate.
+        {"NO-this-month", 1, 1260, 60, 5, 0, First, 0, 0, 0, "平均年限法"},
+        {"NO-next-month", 1, 1260, 60, 5, -1, First, 0, 0, 0, "平均年限法"},
+        {"NO-entry", 1, 1260, 60, 5, std::nullopt, First, 0, 0, 0, "平均年限法"},
+        {"NO-life", 1, 1260, 60, none, 10, First, 0, 0, 0, "平均年限法"},
+        {"NO-half-year", 2, 1260, 60, 0.5, 3, First, 0, 0, 0, "年数总和法"},
+        {"NO-method-0", 0, 1260, 60, 5, 10, First, 0, 0, 0, "不计提折旧"},
+        {"NO-method--1", -1, 1260, 60, 5, 10, First, 0, 0, 0, ""},
+        {"NO-method-null", none, 1260, 60, 5, 10, First, 0, 0, 0, ""},
+        {"NO-residual-above", 1, 100, 120, 5, 10, First, 0, 0, 0, "平均年限法"},
+        {"NO-total", 2, none, none, 5, 10, First, 0, 0, 0, "年数总和法"},
+    };
+    for (const Case& c : cases) {
+        QVariant booked;
+        if (c.monthsAgo)
+            booked = c.day == First ? monthStart(*c.monthsAgo) : monthEnd(*c.monthsAgo);
+        insert({QString::fromUtf8(c.number), c.method, c.total, c.residual, c.life, booked});
+    }
+    RecordsetObject rs;
+    rs.setActiveConnection(db);
+    ASSERT_TRUE(rs.open(QStringLiteral("SELECT * FROM 折旧查询"))) << db.firstErrorText().toStdString();
+    QHash<QString, QVariantMap> rows;
+    for (; !rs.eof(); rs.moveNext()) {
+        QVariantMap row;
+        for (const char* column : {"已提月数", "月折旧额", "累计折旧", "净值", "资产总价", "折旧方式", "计算日期"})
+            row[QString::fromUtf8(column)] = rs.value(QString::fromUtf8(column));
+        rows[rs.text(QStringLiteral("资产编号"))] = row;
+    }
+    EXPECT_EQ(rows.size(), std::size(cases));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.number);
+        const QVariantMap row = rows.value(QString::fromUtf8(c.number));
+        ASSERT_FALSE(row.isEmpty());
+        EXPECT_EQ(row[QStringLiteral("已提月数")].toInt(), c.months);
+        EXPECT_NEAR(row[QStringLiteral("月折旧额")].toDouble(), c.monthly, 0.001);
+        EXPECT_NEAR(row[QStringLiteral("累计折旧")].toDouble(), c.accumulated, 0.001);
+        EXPECT_NEAR(row[QStringLiteral("净值")].toDouble(), c.total.toDouble() - c.accumulated, 0.001);
+        EXPECT_EQ(row[QStringLiteral("折旧方式")].toString(), QString::fromUtf8(c.methodName));
+        EXPECT_EQ(row[QStringLiteral("计算日期")].toString(), m_today.toString(QStringLiteral("yyyy-MM-dd")));
+    }
+}
+
+TEST_F(DepreciationTest, TheViewListsTheRegisterWithNamesAndTheFilterColumns)
+{
+    const QDateTime registered(QDate(2024, 5, 6), QTime(9, 30));
+    // 0 awaiting review and 1 in use are listed; 2 deleted and 3 cleared
+    // hold no value any more.
+    for (int state : {0, 1, 2, 3})
+        insert({QStringLiteral("S%1").arg(state), 1, 1260, 60, 5, monthStart(10), state, QStringLiteral("BG13000005"),
+                state == 0 ? QStringLiteral("20001") : QStringLiteral("30001"), registered});
+    RecordsetObject rs;
+    rs.setActiveConnection(db);
+    ASSERT_TRUE(rs.open(QStringLiteral("SELECT 资产编号, 资产名称, 规格, 物品编号, 类别编号, 类别名称, 部门编号, 部门名称, "
+                                       "登记日期, 入账日期, 预计使用年限, 净残值 FROM 折旧查询 ORDER BY 资产编号")))
+        << db.firstErrorText().toStdString();
+    QStringList seen;
+    for (; !rs.eof(); rs.moveNext()) {
+        seen << rs.text(QStringLiteral("资产编号"));
+        EXPECT_EQ(rs.text(QStringLiteral("资产名称")), QStringLiteral("订书机"));
+        EXPECT_EQ(rs.text(QStringLiteral("物品编号")), QStringLiteral("BG13000005"));
+        EXPECT_EQ(rs.text(QStringLiteral("类别编号")), QStringLiteral("13000001"));
+        EXPECT_EQ(rs.text(QStringLiteral("类别名称")), QStringLiteral("办公用品"));
+        EXPECT_EQ(rs.value(QStringLiteral("登记日期")).toDateTime(), registered);
+        EXPECT_EQ(rs.value(QStringLiteral("入账日期")).toDate(), monthStart(10));
+        EXPECT_DOUBLE_EQ(rs.value(QStringLiteral("预计使用年限")).toDouble(), 5);
+        EXPECT_DOUBLE_EQ(rs.value(QStringLiteral("净残值")).toDouble(), 60);
+    }
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("S0"), QStringLiteral("S1")}));
+    // A company or a department as the user, by its name.
+    EXPECT_EQ(scalar(QStringLiteral("SELECT 部门名称 FROM 折旧查询 WHERE 资产编号 = 'S0'")), QStringLiteral("演示公司"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT 部门名称 FROM 折旧查询 WHERE 资产编号 = 'S1'")), QStringLiteral("仓储部"));
+}
+
+TEST(DepreciationSchema, ADatabaseOfVersionSixGetsTheViewOverItsAssets)
+{
+    ScratchDatabase home;
+    QString error;
+    ASSERT_TRUE(home.setUp(&error, false)) << error.toStdString();
+    ConnectionObject& db = home.db;
+    ASSERT_EQ(UpgradeSchema(db, 6).outcome, SchemaUpgrade::Outcome::Upgraded);
+    ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO 固定资产 (资产编号, 状态, 资产总价, 净残值, 预计使用年限, 折旧方式, 入帐日期) "
+                                          "VALUES ('A1', 1, 1260, 60, 5, 1, ?)"),
+                           {QDate::currentDate().addYears(-10)}))
+        << db.firstErrorText().toStdString();
+    const SchemaUpgrade upgrade = UpgradeSchema(db);
+    EXPECT_EQ(upgrade.outcome, SchemaUpgrade::Outcome::Upgraded) << upgrade.error.toStdString();
+    EXPECT_EQ(upgrade.from, 6);
+    EXPECT_EQ(DatabaseSchemaVersion(db), CurrentSchemaVersion());
+    RecordsetObject rs;
+    rs.setActiveConnection(db);
+    ASSERT_TRUE(rs.open(QStringLiteral("SELECT 资产编号, 累计折旧, 净值 FROM 折旧查询"))) << db.firstErrorText().toStdString();
+    EXPECT_EQ(rs.text(QStringLiteral("资产编号")), QStringLiteral("A1"));
+    EXPECT_DOUBLE_EQ(rs.value(QStringLiteral("累计折旧")).toDouble(), 1200);
+    EXPECT_DOUBLE_EQ(rs.value(QStringLiteral("净值")).toDouble(), 60);
+}
+
+// ---- the filter ------------------------------------------------------------
+
+TEST(DepreciationFilter, TheTickedFiltersBecomeBoundConditionsInTheirOrder)
+{
+    const QDate a(2026, 3, 1);
+    const QDate b(2026, 3, 31);
+    const QDateTime from(a, QTime(0, 0));
+    const QDateTime to(b, QTime(23, 59, 59));
+    struct Case {
+        const char* name;
+        DepreciationFilter filter;
+        QString where;
+        QVariantList values;
+    };
+    const Case cases[] = {
+        {"none", {}, QString(), {}},
+        {"only entry", {std::nullopt, DepreciationPeriod{a, b}, {}, {}}, QStringLiteral(" WHERE 入账日期 BETWEEN ? AND ?"),
+         {from, to}},
+        {"registration and categories",
+         {DepreciationPeriod{a, b}, std::nullopt, {}, {QStringLiteral("13000001"), QStringLiteral("13'0")}},
+         QStringLiteral(" WHERE 登记日期 BETWEEN ? AND ? AND 类别编号 IN (?,?)"),
+         {from, to, QStringLiteral("13000001"), QStringLiteral("13'0")}},
+        {"all four",
+         {DepreciationPeriod{a, b}, DepreciationPeriod{b, b}, {QStringLiteral("30001")}, {QStringLiteral("1")}},
+         QStringLiteral(" WHERE 登记日期 BETWEEN ? AND ? AND 入账日期 BETWEEN ? AND ? AND 部门编号 IN (?) AND 类别编号 IN (?)"),
+         {from, to, QDateTime(b, QTime(0, 0)), to, QStringLiteral("30001"), QStringLiteral("1")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const BoundQuery q = QueryDepreciation(c.filter);
+        EXPECT_EQ(q.sql, c.where);
+        EXPECT_EQ(q.values, c.values);
+        EXPECT_EQ(DepreciationListQuery(c.filter).sql,
+                  QStringLiteral("SELECT * FROM 折旧查询") + c.where + QStringLiteral(" ORDER BY 资产编号"));
+    }
+}
+
+// ---- the window ------------------------------------------------------------
+
+TEST_F(DepreciationTest, TheWindowListsEveryAssetFromTheStandardLayoutAndQueriesWithTheTickedFilters)
+{
+    run(QStringLiteral("INSERT INTO 部门信息 (编号, 名称, 上级) VALUES ('30002', '财务部', '20001')"));
+    const QDate end(2026, 3, 31);
+    // Registered: inside the period, late on its last day, the next
+    // midnight; 入帐日期 likewise.
+    insert({QStringLiteral("R1"), 1, 100, 0, 5, QDateTime(QDate(2026, 3, 5), QTime(0, 0)), 1, QStringLiteral("13000006"),
+            QStringLiteral("30001"), QDateTime(QDate(2026, 3, 2), QTime(8, 0))});
+    insert({QStringLiteral("R2"), 1, 100, 0, 5, QDateTime(end, QTime(15, 30)), 1, QStringLiteral("BG13000004"),
+            QStringLiteral("30002"), QDateTime(end, QTime(23, 59, 59))});
+    insert({QStringLiteral("R3"), 1, 100, 0, 5, QDateTime(end.addDays(1), QTime(0, 0)), 0, QStringLiteral("13000008"),
+            QStringLiteral("20001"), QDateTime(end.addDays(1), QTime(0, 0))});
+
+    DepreciationWindow* w = open();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->form()->windowTitle(), QStringLiteral("固定资产折旧"));
+    EXPECT_EQ(listed(w), (QStringList{QStringLiteral("R1"), QStringLiteral("R2"), QStringLiteral("R3")}));
+    EXPECT_EQ(w->control<QTableView>(QStringLiteral("ReportViewer"))->model()->rowCount(), 3);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 系统日志 WHERE 操作事件 = '查看固定资产折旧'")), 0);
+
+    auto tick = [&](const char* box, bool on) { w->control<QCheckBox>(QString::fromUtf8(box))->setChecked(on); };
+    auto period = [&](const char* from, const char* to, QDate a, QDate b) {
+        w->control<QDateEdit>(QString::fromUtf8(from))->setDate(a);
+        w->control<QDateEdit>(QString::fromUtf8(to))->setDate(b);
+    };
+    // Nothing ticked: every asset.
+    click(w, "Cbutton_查询");
+    EXPECT_EQ(listed(w).size(), 3);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 系统日志 WHERE 操作事件 = '查看固定资产折旧'")), 1);
+
+    // The end day is whole: a time on it is inside.
+    period("Time_登记日期开始", "Time_登记日期结束", QDate(2026, 3, 1), end);
+    tick("Chk_登记日期", true);
+    click(w, "Cbutton_查询");
+    EXPECT_EQ(listed(w), (QStringList{QStringLiteral("R1"), QStringLiteral("R2")}));
+    tick("Chk_登记日期", false);
+    period("Time_入账日期开始", "Time_入账日期结束", end, end);
+    tick("Chk_入账日期", true);
+    click(w, "Cbutton_查询");
+    EXPECT_EQ(listed(w), QStringList{QStringLiteral("R2")});
+    tick("Chk_入账日期", false);
+
+    // The department picker: the ticked codes go to the box's tag.
+    driver.onModal(QStringLiteral("TreePickerWindow"), [](WindowBase* p) {
+        auto* tree = p->control<QTreeWidget>(QStringLiteral("树型框1"));
+        findNode(tree, QStringLiteral("财务部"))->setCheckState(0, Qt::Checked);
+        findNode(tree, QStringLiteral("仓储部"))->setCheckState(0, Qt::Checked);
+        p->control<QPushButton>(QStringLiteral("Button_确认"))->click();
+    });
+    click(w, "Button_选择部门");
+    auto* departments = w->control<QLineEdit>(QStringLiteral("Edit_使用部门"));
+    EXPECT_EQ(departments->text(), QStringLiteral("仓储部,财务部"));
+    EXPECT_EQ(departments->property("tag").toString(), QStringLiteral("'30001','30002'"));
+    // The picker leaves the box unticked: no department condition yet.
+    EXPECT_FALSE(w->control<QCheckBox>(QStringLiteral("Chk_使用部门"))->isChecked());
+    click(w, "Cbutton_查询");
+    EXPECT_EQ(listed(w).size(), 3);
+    tick("Chk_使用部门", true);
+    click(w, "Cbutton_查询");
+    EXPECT_EQ(listed(w), (QStringList{QStringLiteral("R1"), QStringLiteral("R2")}));
+
+    // The category picker (asset categories are the goods categories); a
+    // ticked category ticks those below it.
+    driver.onModal(QStringLiteral("TreePickerWindow"), [](WindowBase* p) {
+        EXPECT_EQ(p->control<QLabel>(QStringLiteral("标签8"))->text(), QStringLiteral("资产类别"));
+        auto* tree = p->control<QTreeWidget>(QStringLiteral("树型框1"));
+        findNode(tree, QStringLiteral("办公用品"))->setCheckState(0, Qt::Checked);
+        p->control<QPushButton>(QStringLiteral("Button_确认"))->click();
+    });
+    click(w, "Button_选择类别");
+    EXPECT_EQ(w->control<QLineEdit>(QStringLiteral("Edit_资产类别"))->text(), QStringLiteral("办公用品,纸张"));
+    tick("Chk_资产类别", true);
+    click(w, "Cbutton_查询");
+    EXPECT_EQ(listed(w), QStringList{QStringLiteral("R2")});
+    tick("Chk_使用部门", false);
+    click(w, "Cbutton_查询");
+    EXPECT_EQ(listed(w), (QStringList{QStringLiteral("R2"), QStringLiteral("R3")}));
+
+    // The codes are bound, never part of the statement: a quote in one
+    // does no harm.
+    run(QStringLiteral("UPDATE 固定资产 SET 使用部门编号 = 'O''1' WHERE 资产编号 = 'R3'"));
+    w->TakePickedDepartments({QStringLiteral("'O'1','30001'"), QStringLiteral("奥部,仓储部")});
+    tick("Chk_使用部门", true);
+    click(w, "Cbutton_查询");
+    EXPECT_EQ(listed(w), QStringList{QStringLiteral("R3")});
+    tick("Chk_使用部门", false);
+
+    // Ticked with nothing chosen: no condition.
+    driver.onModal(QStringLiteral("TreePickerWindow"),
+                   [](WindowBase* p) { p->control<QPushButton>(QStringLiteral("Button_确认"))->click(); });
+    click(w, "Button_选择类别");
+    click(w, "Cbutton_查询");
+    EXPECT_EQ(listed(w).size(), 3);
+    EXPECT_TRUE(driver.messages.empty());
+}
+
+TEST_F(DepreciationTest, AFailedQueryShowsTheDatabasesReason)
+{
+    insert({QStringLiteral("R1"), 1, 100, 0, 5, monthStart(3)});
+    DepreciationWindow* w = open();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(listed(w).size(), 1);
+    run(QStringLiteral("DROP VIEW 折旧查询"));
+    driver.answerMessages({IDOK});
+    click(w, "Cbutton_查询");
+    ASSERT_EQ(driver.messages.size(), 1u);
+    EXPECT_TRUE(driver.messages[0].text.startsWith(kQueryFailed)) << driver.messages[0].text.toStdString();
+    EXPECT_TRUE(driver.messages[0].text.contains(QStringLiteral("折旧查询"))) << driver.messages[0].text.toStdString();
+    EXPECT_TRUE(listed(w).isEmpty());
+
+    // Opening says so too, and without a template the list stays empty.
+    ASSERT_TRUE(QFile::remove(standardLayout()));
+    w->close();
+    DepreciationWindow* again = open();
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(listed(again).isEmpty());
+    EXPECT_EQ(driver.messages.size(), 1u);
+}
+
+TEST_F(DepreciationTest, TheChosenColumnsAreSavedAsALayoutWithoutQueryOrConnection)
+{
+    insert({QStringLiteral("R1"), 1, 100, 0, 5, monthStart(3)});
+    DepreciationWindow* w = open();
+    ASSERT_NE(w, nullptr);
+    const QString query = w->report().query();
+    EXPECT_FALSE(query.isEmpty());
+
+    // Cancelled: nothing saved.
+    auto old = ReportViewerObject::SetColumnDialogHandler([](QList<QPair<QString, bool>>&) { return false; });
+    click(w, "Cbutton_设置可视列");
+    EXPECT_FALSE(QFile::exists(savedLayout()));
+
+    QString hide = QStringLiteral("规格");
+    ReportViewerObject::SetColumnDialogHandler([&](QList<QPair<QString, bool>>& columns) {
+        for (auto& c : columns)
+            if (c.first == hide)
+                c.second = false;
+        return true;
+    });
+    auto savedColumns = [&] {
+        QFile f(savedLayout());
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray text = f.readAll();
+        // No statement, no connection, no password.
+        const QJsonObject detail = QJsonDocument::fromJson(text)["detail"].toObject();
+        EXPECT_TRUE(detail.value(QStringLiteral("query")).toString().isEmpty());
+        EXPECT_FALSE(text.contains("折旧查询"));
+        for (const QString& secret : {scratch().password(), scratch().login(), connectionString()}) {
+            if (secret.size() > 2) {
+                EXPECT_FALSE(text.contains(secret.toUtf8())) << text.constData();
+            }
+        }
+        QStringList hidden;
+        const QJsonArray columns = detail[QStringLiteral("columns")].toArray();
+        for (const QJsonValue& c : columns)
+            if (!c[QStringLiteral("visible")].toBool(true))
+                hidden << c[QStringLiteral("field")].toString();
+        hidden.sort();
+        return hidden;
+    };
+    click(w, "Cbutton_设置可视列");
+    QStringList expected{QStringLiteral("物品编号"), QStringLiteral("登记日期"), QStringLiteral("规格"),
+                         QStringLiteral("类别编号"), QStringLiteral("部门编号")};
+    expected.sort();
+    EXPECT_EQ(savedColumns(), expected);
+    // The window keeps its statement.
+    EXPECT_EQ(w->report().query(), query);
+    EXPECT_EQ(w->report().definition().detail.query, query);
+
+    // Saved again: overwritten.
+    hide = QStringLiteral("净残值");
+    click(w, "Cbutton_设置可视列");
+    EXPECT_TRUE(savedColumns().contains(QStringLiteral("净残值")));
+    ReportViewerObject::SetColumnDialogHandler(old);
+
+    // The next opening takes the saved layout, which has no statement: the
+    // list fills at the first 查询.
+    w->close();
+    DepreciationWindow* again = open();
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(listed(again).isEmpty());
+    for (const ReportColumn& c : again->report().definition().detail.columns) {
+        if (c.field == QStringLiteral("规格") || c.field == QStringLiteral("净残值")) {
+            EXPECT_FALSE(c.visible) << c.field.toStdString();
+        }
+    }
+    click(again, "Cbutton_查询");
+    EXPECT_EQ(listed(again), QStringList{QStringLiteral("R1")});
+    EXPECT_TRUE(driver.messages.empty());
+}
+
+TEST_F(DepreciationTest, PrintPreviewsAndExportWritesTheWorkbookInTheProgramDirectory)
+{
+    insert({QStringLiteral("R1"), 1, 1260, 60, 5, monthStart(10)});
+    insert({QStringLiteral("R2"), 2, 1500, 60, 3, monthStart(12)});
+    int previews = 0;
+    int previewedRows = -1;
+    auto old = ReportObject::SetPreviewHandler([&](ReportObject& shown) {
+        ++previews;
+        shown.process();
+        previewedRows = shown.recordCount();
+    });
+    DepreciationWindow* w = open();
+    ASSERT_NE(w, nullptr);
+    click(w, "Cbutton_打印");
+    EXPECT_EQ(previews, 1);
+    EXPECT_EQ(previewedRows, 2);
+    ReportObject::SetPreviewHandler(old);
+    const ReportColumn* monthly = nullptr;
+    for (const ReportColumn& c : w->report().definition().detail.columns)
+        if (c.field == QStringLiteral("月折旧额"))
+            monthly = &c;
+    ASSERT_NE(monthly, nullptr);
+    EXPECT_EQ(w->report().summaryText(*monthly), QStringLiteral("80.00"));
+
+    const QString file = home + QStringLiteral("/固定资产折旧表细表.xlsx");
+    click(w, "Cbutton_导出");
+    EXPECT_TRUE(QFile::exists(file));
+    EXPECT_EQ(driver.shellOpened, QStringList{QDir::toNativeSeparators(file)});
+    EXPECT_TRUE(driver.messages.empty());
+}
+
+}  // namespace
