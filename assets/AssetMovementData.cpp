@@ -1,0 +1,211 @@
+#include "assets/AssetMovementData.h"
+
+#include "assets/AssetCardData.h"
+#include "core/DataAccess.h"
+#include "platform/data/SqlDialect.h"
+
+#include <QStringList>
+#include <QVariantList>
+
+#include <cmath>
+
+namespace {
+
+// An empty text is stored as NULL.
+QVariant textOrNull(const QString& text)
+{
+    return text.isEmpty() ? QVariant() : QVariant(text);
+}
+
+QVariant dateOrNull(const QDate& date)
+{
+    return date.isValid() ? QVariant(date) : QVariant();
+}
+
+// Runs the statement; false unless it changed exactly one row (the
+// reason then in the connection).
+bool changeOneRow(ConnectionObject& db, const QString& sql, const QVariantList& values, const QString& asset)
+{
+    qint64 changed = 0;
+    if (!db.execute(sql, values, &changed))
+        return false;
+    if (changed != 1) {
+        db.setErrorText(QStringLiteral("资产编号为 %1 的固定资产不存在或已不在册").arg(asset));
+        return false;
+    }
+    return true;
+}
+
+// Ends a failed transaction, keeping the first reason.
+template <class Outcome>
+Outcome rollBack(ConnectionObject& db, Outcome outcome)
+{
+    const QString reason = db.firstErrorText();
+    if (db.inTransaction())
+        db.rollbackTrans();
+    db.setErrorText(reason);
+    return outcome;
+}
+
+// The condition of an asset still on the books (not cleared or deleted).
+const QString kOnTheBooks = QStringLiteral(" AND COALESCE(状态, 0) <= 1");
+
+}  // namespace
+
+bool LoadAssetSummaryRecord(ConnectionObject& db, const QString& number, AssetSummaryRecord* record, bool* found)
+{
+    *found = false;
+    const SqlDialect& dialect = db.dialect();
+    const QString sql =
+        QStringLiteral("SELECT 固定资产.物品编号, 商品信息.名称 AS 资产名称, 固定资产.资产规格 AS 资产规格, "
+                       "COALESCE(部门信息.名称, 公司信息.名称) AS 使用部门, "
+                       "COALESCE(部门信息.编号, 公司信息.编号) AS 使用部门编号, %1 AS 入账日期, %2 AS 过保日期 "
+                       "FROM 固定资产 "
+                       "LEFT JOIN 部门信息 ON 固定资产.使用部门编号 = 部门信息.编号 "
+                       "LEFT JOIN 公司信息 ON 固定资产.使用部门编号 = 公司信息.编号 "
+                       "LEFT JOIN 商品信息 ON 固定资产.物品编号 = 商品信息.编号 "
+                       "WHERE 固定资产.资产编号 = ?")
+            .arg(dialect.dateText(QStringLiteral("固定资产.入帐日期")),
+                 dialect.dateText(QStringLiteral("固定资产.过保日期")));
+    RecordsetObject rs;
+    rs.setActiveConnection(db);
+    if (!rs.open(sql, {number}))
+        return false;
+    if (!rs.hasRow())
+        return true;
+    *found = true;
+    record->goodsNumber = rs.text(0);
+    record->name = rs.text(1);
+    record->model = rs.text(2);
+    record->department = rs.text(3);
+    record->departmentNumber = rs.text(4);
+    record->bookingDate = rs.text(5);
+    record->warrantyDate = rs.text(6);
+    return true;
+}
+
+TransferOutcome TransferAsset(ConnectionObject& db, const AssetTransferInput& in)
+{
+    const bool departmentPicked = !in.newDepartment.isEmpty();
+    const bool personPicked = !in.newUser.isEmpty();
+    const bool placePicked = !in.newPlace.isEmpty();
+    if (!departmentPicked && !personPicked && !placePicked)
+        return TransferOutcome::NothingPicked;
+
+    if (!db.beginTrans())
+        return TransferOutcome::CommitFailed;
+
+    // The log records what the asset holds afterwards: what was picked, or
+    // else what it kept.
+    const QVariantList logValues{
+        in.assetNumber,
+        textOrNull(in.oldUserName),
+        textOrNull(in.newUserName),
+        textOrNull(in.oldPlaceName),
+        textOrNull(placePicked ? in.newPlaceName : in.oldPlaceName),
+        textOrNull(in.oldDepartmentName),
+        textOrNull(departmentPicked ? in.newDepartmentName : in.oldDepartmentName),
+        textOrNull(in.usage),
+        textOrNull(in.operatorName),
+        textOrNull(in.remark.trimmed()),
+    };
+    if (!db.execute(QStringLiteral("INSERT INTO 转移日志 (资产编号, 原使用人, 接收人员, 原存放地点, 现存放地点, 原使用部门, "
+                                   "现使用部门, 使用情况, 操作人员, 操作时间, 备注) "
+                                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, GETDATE(), ?)"),
+                    logValues))
+        return rollBack(db, TransferOutcome::LogFailed);
+
+    QStringList sets;
+    QVariantList values;
+    if (departmentPicked) {
+        // The company follows the department, as on the asset card.
+        bool ok = true;
+        const QString company = FindTopCompany(db, in.newDepartment, &ok);
+        if (!ok)
+            return rollBack(db, TransferOutcome::UpdateFailed);
+        sets << QStringLiteral("使用部门编号 = ?") << QStringLiteral("公司编号 = ?");
+        values << in.newDepartment << textOrNull(company);
+    }
+    // A department picked without a person leaves the asset without a user.
+    if (departmentPicked || personPicked) {
+        sets << QStringLiteral("使用人编号 = ?");
+        values << textOrNull(in.newUser);
+    }
+    if (placePicked) {
+        sets << QStringLiteral("存放地点编号 = ?");
+        values << in.newPlace;
+    }
+    values << in.assetNumber;
+    if (!changeOneRow(db,
+                      QStringLiteral("UPDATE 固定资产 SET ") + sets.join(QStringLiteral(", ")) +
+                          QStringLiteral(" WHERE 资产编号 = ?"),
+                      values, in.assetNumber))
+        return rollBack(db, TransferOutcome::UpdateFailed);
+
+    if (!db.commitTrans())
+        return rollBack(db, TransferOutcome::CommitFailed);
+    return TransferOutcome::Done;
+}
+
+MovementOutcome ClearAssetRow(ConnectionObject& db, const AssetClearingInput& in, const QString& logLine,
+                              QString* systemLogError)
+{
+    if (!db.beginTrans())
+        return MovementOutcome::CommitFailed;
+    if (!changeOneRow(db, QStringLiteral("UPDATE 固定资产 SET 状态 = 3 WHERE 资产编号 = ?") + kOnTheBooks, {in.assetNumber},
+                      in.assetNumber))
+        return rollBack(db, MovementOutcome::StateFailed);
+    if (!db.execute(QStringLiteral("INSERT INTO 清理日志 (资产编号, 资产名称, 操作人员, 操作日期, 清理日期, 清理方式, "
+                                   "清理原因, 清理人员) VALUES (?, ?, ?, ?, GETDATE(), ?, ?, ?)"),
+                    {textOrNull(in.assetNumber), textOrNull(in.assetName), textOrNull(in.operatorName),
+                     dateOrNull(in.operationDate), textOrNull(in.method), textOrNull(in.reason),
+                     textOrNull(in.clearedBy)}))
+        return rollBack(db, MovementOutcome::LogFailed);
+    // A log line that fails does not undo the clearing (it runs under a
+    // savepoint); its text is shown once the transaction has ended.
+    WriteSystemLog(logLine, systemLogError);
+    if (!db.commitTrans())
+        return rollBack(db, MovementOutcome::CommitFailed);
+    return MovementOutcome::Done;
+}
+
+MovementOutcome DeleteAssetRow(ConnectionObject& db, const QString& assetNumber, const QString& assetName,
+                               const QString& operatorName, const QString& reason)
+{
+    if (!db.beginTrans())
+        return MovementOutcome::CommitFailed;
+    if (!changeOneRow(db, QStringLiteral("UPDATE 固定资产 SET 状态 = 2 WHERE 资产编号 = ?") + kOnTheBooks, {assetNumber},
+                      assetNumber))
+        return rollBack(db, MovementOutcome::StateFailed);
+    if (!db.execute(QStringLiteral("INSERT INTO 删除日志 (资产编号, 资产名称, 操作人员, 删除日期, 删除原因) "
+                                   "VALUES (?, ?, ?, GETDATE(), ?)"),
+                    {textOrNull(assetNumber), textOrNull(assetName), textOrNull(operatorName), textOrNull(reason)}))
+        return rollBack(db, MovementOutcome::LogFailed);
+    if (!db.commitTrans())
+        return rollBack(db, MovementOutcome::CommitFailed);
+    return MovementOutcome::Done;
+}
+
+bool RepairCostIsValid(const QString& typed)
+{
+    const QString text = typed.trimmed();
+    if (text.isEmpty())
+        return true;
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    return ok && std::isfinite(value);
+}
+
+bool InsertAssetRepair(ConnectionObject& db, const AssetRepairInput& in)
+{
+    if (!RepairCostIsValid(in.cost)) {
+        db.setErrorText(QStringLiteral("修理费用不是有效的数字：") + in.cost);
+        return false;
+    }
+    const QString cost = in.cost.trimmed();
+    return db.execute(QStringLiteral("INSERT INTO 维修信息 (资产编号, 修理日期, 修理原因, 修理费用, 修理描述, 申请人, 备注, "
+                                     "登记时间, 部门编号) VALUES (?, ?, ?, ?, ?, ?, ?, GETDATE(), ?)"),
+                      {textOrNull(in.assetNumber), dateOrNull(in.repairDate), textOrNull(in.reason),
+                       cost.isEmpty() ? QVariant() : QVariant(cost.toDouble()), textOrNull(in.description),
+                       textOrNull(in.applicant), textOrNull(in.remark), textOrNull(in.department)});
+}

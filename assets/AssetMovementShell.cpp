@@ -1,0 +1,261 @@
+#include "assets/AssetMovementShell.h"
+
+#include "assets/AssetCardData.h"
+#include "assets/AssetForm.h"
+#include "assets/AssetItems.h"
+#include "assets/AssetMovementData.h"
+#include "core/DataAccess.h"
+#include "core/Fillers.h"
+#include "core/Globals.h"
+#include "core/GridSetup.h"
+#include "masterdata/StaffWindow.h"
+#include "platform/text/Paths.h"
+
+#include <QPalette>
+
+namespace {
+
+// The boxes the loader fills are grey, the entries white.
+const QColor kAssetBoxColor(236, 236, 236);
+
+void greyBox(QWidget* box)
+{
+    if (!box)
+        return;
+    QPalette palette = box->palette();
+    palette.setColor(QPalette::Base, kAssetBoxColor);
+    box->setPalette(palette);
+}
+
+// Chooses the item carrying that number; the choice stays as it was when
+// the text is no number or no item carries it.
+void chooseByCode(QComboBox* combo, const QString& code)
+{
+    bool ok = false;
+    const qint64 number = code.toLongLong(&ok);
+    if (ok)
+        SelectComboItemByData(combo, number);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- helpers
+
+void SetBoxValue(QLineEdit* box, const QString& tag, const QString& text)
+{
+    if (!box)
+        return;
+    SetControlTag(box, tag);
+    box->setText(text);
+}
+
+void SetPickedPerson(QLineEdit* person, QLineEdit* department, const QStringList& texts)
+{
+    SetBoxValue(person, texts.value(0), texts.value(1));
+    if (department)
+        SetBoxValue(department, texts.value(2), texts.value(3));
+}
+
+void SetPickedDepartment(QLineEdit* department, QLineEdit* person, const QStringList& texts)
+{
+    const QString code = texts.value(0);
+    // The person picked before belongs to the department left.
+    if (person && code != ControlTag(department))
+        SetBoxValue(person, QString(), QString());
+    SetBoxValue(department, code, texts.value(1));
+}
+
+void PaintMovementButtons(ButtonPainter& painter, QWidget* canvas, const QList<QAbstractButton*>& buttons)
+{
+    painter.AttachCanvas(canvas);
+    for (QAbstractButton* button : buttons)
+        if (button)
+            painter.PaintButton(button, button->property("tag").toString(), ButtonColors::Olive());
+}
+
+bool PreviewMovementVoucher(ReportObject& report, const QString& templateFile,
+                            const QList<QPair<QString, QString>>& parameters)
+{
+    Runtime& rt = Runtime::instance();
+    report = ReportObject();
+    const QString path = ProgramPath(QStringLiteral("Reports/") + templateFile);
+    if (!report.loadFromFile(path)) {
+        rt.message(QStringLiteral("无法载入报表模板：") + path + QStringLiteral("\n") + report.lastError());
+        return false;
+    }
+    for (const auto& [name, value] : parameters)
+        report.setParameter(name, value);
+    report.setConnection(gConnection);
+    if (!report.process()) {
+        rt.message(QStringLiteral("报表数据读取失败：") + report.lastError(), MB_ICONWARNING);
+        return false;
+    }
+    report.printPreview(true);
+    return true;
+}
+
+// ---------------------------------------------------------------- full layout
+
+AssetMovementWindow::AssetMovementWindow(const QString& windowName) : WindowBase(windowName) {}
+
+void AssetMovementWindow::onCreate()
+{
+    m_accessoryRecordset.setActiveConnection(gConnection);
+    const MovementControls& c = m_controls;
+    for (QWidget* box : {static_cast<QWidget*>(c.number), static_cast<QWidget*>(c.name),
+                         static_cast<QWidget*>(c.model), static_cast<QWidget*>(c.supplier),
+                         static_cast<QWidget*>(c.productionDate), static_cast<QWidget*>(c.warrantyDate),
+                         static_cast<QWidget*>(c.unit), static_cast<QWidget*>(c.quantity),
+                         static_cast<QWidget*>(c.unitPrice), static_cast<QWidget*>(c.total),
+                         static_cast<QWidget*>(c.person), static_cast<QWidget*>(c.department)})
+        greyBox(box);
+    PaintMovementButtons(m_buttonPainter, c.canvas, {c.actionButton, c.leaveButton, c.printButton});
+    if (c.leaveButton)
+        connect(c.leaveButton, &QAbstractButton::clicked, this, [this] { close(); });
+    if (c.tabs)
+        connect(c.tabs, &QTabWidget::currentChanged, this, &AssetMovementWindow::loadMovementAccessories);
+}
+
+void AssetMovementWindow::onFirstActivate()
+{
+    if (m_controls.usage)
+        FillComboFromTable(m_controls.usage, QStringLiteral("使用情况"), false);
+    if (m_controls.place)
+        FillComboFromTable(m_controls.place, QStringLiteral("仓库信息"), false);
+    setUpAccessoryGrid();
+    loadMovementSubject();
+}
+
+void AssetMovementWindow::onDestroy()
+{
+    m_accessoryRecordset.close();
+}
+
+void AssetMovementWindow::loadMovementSubject()
+{
+    loadAssetForMovement(m_assetNumber);
+}
+
+void AssetMovementWindow::setUpAccessoryGrid()
+{
+    if (m_gridCreated || !m_controls.accessoryFrame)
+        return;
+    m_gridCreated = true;
+    SetupGrid(m_controls.accessoryFrame, m_accessoryGrid, m_controls.accessoryFrame, 0);
+    // The card's accessory grid format (hidden numbers, date widths, plain
+    // money formats), read-only here.
+    SetUpAccessoryGrid(m_accessoryGrid);
+    m_accessoryGrid.events().beforeEdit = nullptr;
+    m_accessoryGrid.events().afterEdit = nullptr;
+    m_accessoryGrid.setExtendLastCol(true);
+    m_accessoryGrid.setEditable(flexEDNone);
+}
+
+bool AssetMovementWindow::loadAssetForMovement(const QString& number)
+{
+    AssetCardRecord r;
+    bool found = false;
+    if (!LoadAssetCardRecord(gConnection, number, &r, &found)) {
+        ShowQueryError(gConnection);
+        return false;
+    }
+    if (!found)
+        return false;
+    const MovementControls& c = m_controls;
+    c.unit->setText(r.unit);
+    c.remark->setText(r.remark);
+    c.unitPrice->setText(r.unitPrice);
+    c.quantity->setText(r.quantity);
+    c.model->setText(r.model);
+    SetBoxValue(c.person, r.userNumber, r.userName);
+    c.total->setText(r.total);
+    SetBoxValue(c.name, r.goodsNumber, r.goodsName);
+    c.number->setText(number);
+    c.warrantyDate->setText(r.warrantyDate);
+    c.productionDate->setText(r.productionDate);
+    // The name of a department only: an asset kept by a company shows none.
+    SetBoxValue(c.department, r.departmentNumber, r.departmentName);
+    if (c.usage)
+        chooseByCode(c.usage, r.usageState);
+    if (c.place)
+        chooseByCode(c.place, r.storagePlace);
+    c.supplier->setEditText(r.supplier);
+    if (!c.supplier->isEditable()) {
+        // A combo that cannot be typed in shows its text as its one item.
+        c.supplier->clear();
+        if (!r.supplier.isEmpty())
+            c.supplier->addItem(r.supplier);
+    }
+    return true;
+}
+
+void AssetMovementWindow::loadMovementAccessories(int page)
+{
+    if (!m_controls.tabs || m_controls.tabs->tabText(page) != QStringLiteral("附属资产"))
+        return;
+    setUpAccessoryGrid();
+    // Read when first shown; an asset without accessories is asked again.
+    if (m_accessoryGrid.rows() > 1)
+        return;
+    if (!m_accessoryRecordset.open(AccessoryListSql(), {m_assetNumber})) {
+        ShowQueryError(gConnection);
+        return;
+    }
+    m_accessoryGrid.setDataSource(m_accessoryRecordset);
+    m_accessoryGrid.setRow(0);
+}
+
+void AssetMovementWindow::wirePersonPicker(QAbstractButton* button, QLineEdit* person, QLineEdit* department)
+{
+    connect(button, &QAbstractButton::clicked, this, [this, person, department] {
+        OpenStaffPicker(
+            StaffPickEmployee,
+            [person, department](const QStringList& texts) { SetPickedPerson(person, department, texts); }, this);
+    });
+}
+
+void AssetMovementWindow::wireDepartmentPicker(QAbstractButton* button, QLineEdit* department, QLineEdit* person)
+{
+    connect(button, &QAbstractButton::clicked, this, [this, department, person] {
+        OpenStaffPicker(
+            StaffPickOrganisation,
+            [department, person](const QStringList& texts) { SetPickedDepartment(department, person, texts); }, this);
+    });
+}
+
+// ---------------------------------------------------------------- summary layout
+
+AssetSummaryWindow::AssetSummaryWindow(const QString& windowName) : WindowBase(windowName) {}
+
+void AssetSummaryWindow::onCreate()
+{
+    if (m_assetNumber.isEmpty()) {
+        close();
+        return;
+    }
+    const SummaryControls& c = m_controls;
+    PaintMovementButtons(m_buttonPainter, c.canvas, {c.actionButton, c.leaveButton, c.helpButton});
+    if (c.leaveButton)
+        connect(c.leaveButton, &QAbstractButton::clicked, this, [this] { close(); });
+    loadAssetSummary();
+}
+
+bool AssetSummaryWindow::loadAssetSummary()
+{
+    AssetSummaryRecord r;
+    bool found = false;
+    if (!LoadAssetSummaryRecord(gConnection, m_assetNumber, &r, &found)) {
+        ShowQueryError(gConnection);
+        return false;
+    }
+    if (!found)
+        return false;
+    const SummaryControls& c = m_controls;
+    c.model->setText(r.model);
+    SetBoxValue(c.department, r.departmentNumber, r.department);
+    c.warrantyDate->setText(r.warrantyDate);
+    c.bookingDate->setText(r.bookingDate);
+    c.name->setText(r.name);
+    c.number->setText(m_assetNumber);
+    return true;
+}
