@@ -27,14 +27,14 @@ void greyBox(QWidget* box)
     box->setPalette(palette);
 }
 
-// Chooses the item carrying that number; the choice stays as it was when
-// the text is no number or no item carries it.
+// Chooses the item carrying that number; none when no item does (a list
+// of one item must not claim a value the asset does not hold).
 void chooseByCode(QComboBox* combo, const QString& code)
 {
     bool ok = false;
     const qint64 number = code.toLongLong(&ok);
-    if (ok)
-        SelectComboItemByData(combo, number);
+    if (!ok || !SelectComboItemByData(combo, number))
+        combo->setCurrentIndex(-1);
 }
 
 }  // namespace
@@ -163,7 +163,7 @@ bool AssetMovementWindow::loadAssetForMovement(const QString& number)
         return false;
     const MovementControls& c = m_controls;
     c.unit->setText(r.unit);
-    c.remark->setText(r.remark);
+    c.remark->setPlainText(r.remark);
     c.unitPrice->setText(r.unitPrice);
     c.quantity->setText(r.quantity);
     c.model->setText(r.model);

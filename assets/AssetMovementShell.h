@@ -67,6 +67,7 @@
 #include <QLineEdit>
 #include <QList>
 #include <QPair>
+#include <QPlainTextEdit>
 #include <QStringList>
 #include <QTabWidget>
 
@@ -87,7 +88,7 @@ struct MovementControls {
     QLineEdit* quantity = nullptr;      // Edit_数量
     QLineEdit* unitPrice = nullptr;     // Edit_单价
     QLineEdit* total = nullptr;         // Edit_资产总值
-    QLineEdit* remark = nullptr;        // Edit_备注 (the asset's remark at first)
+    QPlainTextEdit* remark = nullptr;   // Edit_备注, multi-line (the asset's remark at first)
     QTabWidget* tabs = nullptr;         // 资产信息夹
     QWidget* accessoryFrame = nullptr;  // 外形框5
     QAbstractButton* actionButton = nullptr;  // Button_保存 / Button_清理
