@@ -7,6 +7,7 @@
 // GDZC2026000003 (订书机, 2, 状态 3).
 
 #include "masterdata/MasterDataTest.h"
+#include "masterdata/StaffWindow.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -53,6 +54,67 @@ protected:
                            "借用人, 借出备注, 已还数量, 是否归还) VALUES (?, ?, ?, '仓储部', '仓管员', ?, '演示公司', ?, ?, "
                            "'借出备注', ?, ?)"),
             {number, asset, lent, planned, quantity, borrower, returned ? quantity : 0.0, returned});
+    }
+
+    // Opens a movement window with the hand-over as the opener gives it and
+    // activates it, as showing it does.
+    template <class W>
+    W* openActivated(const QString& name)
+    {
+        auto* w = qobject_cast<W*>(rt.openWindow(name));
+        if (w)
+            w->activated();
+        ProcessEvents();
+        return w;
+    }
+
+    // Picks, in the staff picker just opened, the employee of that name;
+    // or, with unit, the company or department of that name.
+    void pickInStaffWindow(const QString& name, bool unit = false)
+    {
+        auto* staff = qobject_cast<StaffWindow*>(rt.findWindow(QStringLiteral("StaffWindow")));
+        ASSERT_NE(staff, nullptr);
+        staff->activated();
+        ProcessEvents();
+        auto* tree = staff->control<QTreeWidget>(QStringLiteral("树型框1"));
+        if (unit) {
+            QTreeWidgetItem* item = findNode(tree, name);
+            ASSERT_NE(item, nullptr) << name.toStdString();
+            emit tree->itemDoubleClicked(item, 0);
+            ProcessEvents();
+            return;
+        }
+        tree->setCurrentItem(tree->topLevelItem(0));
+        ProcessEvents();
+        int row = -1;
+        for (int r = 1; r < staff->grid().rows(); ++r)
+            for (int c = 0; c < staff->grid().cols(); ++c)
+                if (staff->grid().textMatrix(r, c) == name)
+                    row = r;
+        ASSERT_GT(row, 0) << name.toStdString();
+        doubleClickRow(staff->grid(), row);
+        ProcessEvents();
+    }
+
+    // Runs work and tells whether a message box showed while the program's
+    // connection held a transaction open.
+    template <class F>
+    bool spokeInTransaction(F work)
+    {
+        struct Watch : RuntimeServices {
+            TestDriver& driver;
+            bool seen = false;
+            explicit Watch(TestDriver& d) : driver(d) {}
+            int messageBox(const QString& text, const QString& title, int style) override
+            {
+                seen = seen || gConnection.inTransaction();
+                return driver.messageBox(text, title, style);
+            }
+        } watch(driver);
+        rt.setServices(&watch);
+        work();
+        rt.setServices(&driver);
+        return watch.seen;
     }
 
     QString loanField(const QString& number, const QString& column)
