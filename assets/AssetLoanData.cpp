@@ -10,10 +10,6 @@
 
 namespace {
 
-// Quantities are compared with this much room, as the lending check of the
-// window does.
-constexpr double kQuantitySlack = 0.0000001;
-
 // An empty text is stored as NULL.
 QVariant textOrNull(const QString& text)
 {
@@ -111,7 +107,7 @@ LoanSaveResult SaveAssetLoan(ConnectionObject& db, const LoanInput& input, const
     }
     const double out = rs.value(0).toDouble();
     rs.close();
-    if (out + quantity > assetQuantity + kQuantitySlack) {
+    if (out + quantity > assetQuantity + kLoanQuantitySlack) {
         rollBack(db);
         result.outcome = LoanSaveOutcome::NotEnoughLeft;
         result.available = std::max(0.0, assetQuantity - out);

@@ -11,6 +11,16 @@
 
 #include <optional>
 
+// Quantities of loans and returns are compared with this much room.
+inline constexpr double kLoanQuantitySlack = 0.0000001;
+
+// A message of a failed save and, on a line of its own, the database's
+// reason (none when it is empty).
+inline QString LoanMessageWithReason(const QString& message, const QString& reason)
+{
+    return reason.isEmpty() ? message : message + QStringLiteral("\r\n") + reason;
+}
+
 // ---- the loan list ----------------------------------------------------------
 
 // The loans a list shows: the first 20 not returned (the window's opening

@@ -10,16 +10,7 @@ WB_REGISTER_WINDOW(AssetLoanWindow);
 
 namespace {
 
-// Quantities are compared with this much room.
-constexpr double kSlack = 0.0000001;
-
 const QString kSaveFailed = QStringLiteral("保存借用信息出错！");
-
-// The message and, on a line of its own, the database's reason.
-QString withReason(const QString& message, const QString& reason)
-{
-    return reason.isEmpty() ? message : message + QStringLiteral("\r\n") + reason;
-}
 
 }  // namespace
 
@@ -56,7 +47,7 @@ void AssetLoanWindow::SaveAssetLoan()
     Runtime& rt = Runtime::instance();
     const QString typed = ui.Edit_借出数量->text().trimmed();
     const double quantity = LoanQuantityOrZero(typed);
-    if (quantity - LoanQuantityOrZero(ui.Edit_数量->text()) > kSlack) {
+    if (quantity - LoanQuantityOrZero(ui.Edit_数量->text()) > kLoanQuantitySlack) {
         rt.message(QStringLiteral("现在数量不足,请重新设定!"), MB_ICONWARNING);
         return;
     }
@@ -65,7 +56,7 @@ void AssetLoanWindow::SaveAssetLoan()
         rt.message(kSaveFailed, MB_ICONWARNING);
         return;
     }
-    if (quantity <= kSlack) {
+    if (quantity <= kLoanQuantitySlack) {
         rt.message(QStringLiteral("借用数量必须大于0,请重新设定!"), MB_ICONWARNING);
         return;
     }
@@ -98,10 +89,10 @@ void AssetLoanWindow::SaveAssetLoan()
                    MB_ICONWARNING);
         return;
     case LoanSaveOutcome::Failed:
-        rt.message(withReason(kSaveFailed, result.error), MB_ICONWARNING);
+        rt.message(LoanMessageWithReason(kSaveFailed, result.error), MB_ICONWARNING);
         return;
     case LoanSaveOutcome::CommitFailed:
-        rt.message(withReason(QStringLiteral("固定资产借用出错,请与管理员联系！"), result.error), MB_ICONWARNING);
+        rt.message(LoanMessageWithReason(QStringLiteral("固定资产借用出错,请与管理员联系！"), result.error), MB_ICONWARNING);
         return;
     }
 }

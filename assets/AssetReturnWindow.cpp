@@ -9,16 +9,7 @@ WB_REGISTER_WINDOW(AssetReturnWindow);
 
 namespace {
 
-// Quantities are compared with this much room.
-constexpr double kSlack = 0.0000001;
-
 const QString kReturnFailed = QStringLiteral("保存归还信息出错,请重试!如再次出现,请记录本次操作与管理人员联系.谢谢");
-
-// The message and, on a line of its own, the database's reason.
-QString withReason(const QString& message, const QString& reason)
-{
-    return reason.isEmpty() ? message : message + QStringLiteral("\r\n") + reason;
-}
 
 }  // namespace
 
@@ -81,12 +72,12 @@ void AssetReturnWindow::SaveAssetReturn()
     Runtime& rt = Runtime::instance();
     const QString typed = ui.Edit_现还数量->text().trimmed();
     const std::optional<double> quantity = LoanQuantityValue(typed);
-    if (!quantity || *quantity <= kSlack) {
+    if (!quantity || *quantity <= kLoanQuantitySlack) {
         rt.message(QStringLiteral("归还数量为0,请重新设定!"), MB_ICONWARNING);
         return;
     }
     const double outstanding = OutstandingLoanQuantity(ui.Edit_借用数量->text(), ui.Edit_已还数量->text());
-    if (*quantity > outstanding + kSlack) {
+    if (*quantity > outstanding + kLoanQuantitySlack) {
         rt.message(QStringLiteral("归还数量超过了尚未归还的数量%1,请重新设定!").arg(NumberToText(outstanding)),
                    MB_ICONWARNING);
         return;
@@ -115,10 +106,10 @@ void AssetReturnWindow::SaveAssetReturn()
         close();
         return;
     case ReturnSaveOutcome::Failed:
-        rt.message(withReason(kReturnFailed, result.error));
+        rt.message(LoanMessageWithReason(kReturnFailed, result.error));
         return;
     case ReturnSaveOutcome::CommitFailed:
-        rt.message(withReason(kReturnFailed + QStringLiteral("！"), result.error));
+        rt.message(LoanMessageWithReason(kReturnFailed + QStringLiteral("！"), result.error));
         return;
     }
 }

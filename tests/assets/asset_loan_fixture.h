@@ -11,6 +11,8 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QLineEdit>
+#include <QPushButton>
 
 namespace loantest {
 
@@ -115,6 +117,20 @@ protected:
         work();
         rt.setServices(&driver);
         return watch.seen;
+    }
+
+    static QLineEdit* edit(WindowBase* w, const char* name) { return w->control<QLineEdit>(QString::fromUtf8(name)); }
+    static void click(WindowBase* w, const char* name) { w->control<QPushButton>(QString::fromUtf8(name))->click(); }
+
+    // Types the quantity into its box and presses 保存; the one message the
+    // save shows, which must not show while a transaction is open.
+    QString saveWithQuantity(WindowBase* w, const char* box, const QString& quantity)
+    {
+        edit(w, box)->setText(quantity);
+        driver.messages.clear();
+        driver.answerMessages({IDOK});
+        EXPECT_FALSE(spokeInTransaction([&] { click(w, "Button_保存"); }));
+        return driver.messageTexts().value(0);
     }
 
     QString loanField(const QString& number, const QString& column)

@@ -37,8 +37,6 @@ protected:
         return w;
     }
 
-    static void click(WindowBase* w, const char* name) { w->control<QPushButton>(QString::fromUtf8(name))->click(); }
-
     static void choose(LoanRecordsWindow* w, const QString& node)
     {
         auto* tree = w->control<QTreeWidget>(QStringLiteral("树型框1"));

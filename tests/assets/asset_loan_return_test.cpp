@@ -33,17 +33,9 @@ protected:
         return openActivated<AssetReturnWindow>(QStringLiteral("AssetReturnWindow"));
     }
 
-    static QLineEdit* edit(WindowBase* w, const char* name) { return w->control<QLineEdit>(QString::fromUtf8(name)); }
-    static void click(WindowBase* w, const char* name) { w->control<QPushButton>(QString::fromUtf8(name))->click(); }
-
-    // Saves with the quantity typed; the one message it shows.
     QString returnWith(AssetReturnWindow* w, const QString& quantity)
     {
-        edit(w, "Edit_现还数量")->setText(quantity);
-        driver.messages.clear();
-        driver.answerMessages({IDOK});
-        EXPECT_FALSE(spokeInTransaction([&] { click(w, "Button_保存"); }));
-        return driver.messageTexts().value(0);
+        return saveWithQuantity(w, "Edit_现还数量", quantity);
     }
 
     int returnRows() { return count(QStringLiteral("SELECT COUNT(*) AS n FROM 归还日志")); }

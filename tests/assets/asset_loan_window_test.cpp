@@ -42,9 +42,6 @@ protected:
         return openActivated<AssetLoanWindow>(QStringLiteral("AssetLoanWindow"));
     }
 
-    static QLineEdit* edit(WindowBase* w, const char* name) { return w->control<QLineEdit>(QString::fromUtf8(name)); }
-    static void click(WindowBase* w, const char* name) { w->control<QPushButton>(QString::fromUtf8(name))->click(); }
-
     // The borrower as the pickers leave him.
     static void setBorrower(AssetLoanWindow* w)
     {
@@ -54,14 +51,9 @@ protected:
         edit(w, "Edit_借用部门")->setText(QStringLiteral("演示公司"));
     }
 
-    // Saves with the quantity typed; the one message it shows.
     QString saveWith(AssetLoanWindow* w, const QString& quantity)
     {
-        edit(w, "Edit_借出数量")->setText(quantity);
-        driver.messages.clear();
-        driver.answerMessages({IDOK});
-        EXPECT_FALSE(spokeInTransaction([&] { click(w, "Button_保存"); }));
-        return driver.messageTexts().value(0);
+        return saveWithQuantity(w, "Edit_借出数量", quantity);
     }
 
     int loans(const QString& asset = kMouse)
