@@ -26,6 +26,7 @@
 #include <QDate>
 
 #include <cmath>
+#include <optional>
 
 namespace {
 
