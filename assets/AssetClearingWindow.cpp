@@ -9,7 +9,7 @@ WB_REGISTER_WINDOW(AssetClearingWindow);
 
 AssetClearingWindow::AssetClearingWindow() : AssetMovementWindow(QStringLiteral("AssetClearingWindow"))
 {
-    setupMovementForm(ui, ui.Button_清理);
+    setupMovementForm(ui);
     setAssetNumber(handOver().assetNumber);
     m_assetName = handOver().assetName;
 }

@@ -28,7 +28,7 @@ std::optional<int> DeleteAsset(const QString& assetNumber, const QString& assetN
 
 AssetDeleteWindow::AssetDeleteWindow() : AssetSummaryWindow(QStringLiteral("AssetDeleteWindow"))
 {
-    setupSummaryForm(ui, ui.Button_删除);
+    setupSummaryForm(ui);
     setAssetNumber(handOver().assetNumber);
     m_assetName = handOver().assetName;
 }

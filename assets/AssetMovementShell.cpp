@@ -234,6 +234,8 @@ void AssetSummaryWindow::onCreate()
         return;
     }
     const SummaryControls& c = m_controls;
+    for (QLineEdit* box : {c.number, c.name, c.model, c.department, c.bookingDate, c.warrantyDate})
+        greyBox(box);
     PaintMovementButtons(m_buttonPainter, c.canvas, {c.actionButton, c.leaveButton, c.helpButton});
     if (c.leaveButton)
         connect(c.leaveButton, &QAbstractButton::clicked, this, [this] { close(); });

@@ -14,7 +14,7 @@
 //       AssetTransferWindow() : AssetMovementWindow(QStringLiteral("AssetTransferWindow"))
 //       {
 //           // The form, and the common controls found in it by their names.
-//           setupMovementForm(ui, ui.Button_保存);
+//           setupMovementForm(ui);
 //           // The asset the window acts on (the return window sets it once
 //           // it has read its loan).
 //           setAssetNumber(handOver().assetNumber);
@@ -103,9 +103,11 @@ struct MovementControls {
     QComboBox* place = nullptr;  // CB_存放地点 (the transfer window)
 };
 
-// Finds the common controls in a window's compiled form by their names.
+// Finds the common controls in a window's compiled form by their names
+// (after its setupUi). The action button is Button_清理 where the form has
+// one, else Button_保存.
 template <class Ui>
-MovementControls MovementControlsOf(Ui& ui, QAbstractButton* actionButton)
+MovementControls MovementControlsOf(Ui& ui)
 {
     MovementControls c;
     c.number = ui.Edit_资产编号;
@@ -121,7 +123,10 @@ MovementControls MovementControlsOf(Ui& ui, QAbstractButton* actionButton)
     c.remark = ui.Edit_备注;
     c.tabs = ui.资产信息夹;
     c.accessoryFrame = ui.外形框5;
-    c.actionButton = actionButton;
+    if constexpr (requires { ui.Button_清理; })
+        c.actionButton = ui.Button_清理;
+    else
+        c.actionButton = ui.Button_保存;
     c.leaveButton = ui.Button_离开;
     c.printButton = ui.Button_打印凭证;
     c.canvas = ui.画板1;
@@ -166,10 +171,10 @@ protected:
     // Builds the form and finds the common controls (call it in the
     // constructor, in place of setupForm).
     template <class Ui>
-    void setupMovementForm(Ui& ui, QAbstractButton* actionButton)
+    void setupMovementForm(Ui& ui)
     {
         setupForm(ui);
-        m_controls = MovementControlsOf(ui, actionButton);
+        m_controls = MovementControlsOf(ui);
     }
     void setAssetNumber(const QString& number) { m_assetNumber = number; }
 
@@ -248,8 +253,9 @@ struct SummaryControls {
     QWidget* canvas = nullptr;                // 画板1
 };
 
+// The action button is Button_删除 where the form has one, else Button_保存.
 template <class Ui>
-SummaryControls SummaryControlsOf(Ui& ui, QAbstractButton* actionButton)
+SummaryControls SummaryControlsOf(Ui& ui)
 {
     SummaryControls c;
     c.number = ui.Edit_资产编号;
@@ -258,7 +264,10 @@ SummaryControls SummaryControlsOf(Ui& ui, QAbstractButton* actionButton)
     c.department = ui.Edit_使用部门;
     c.bookingDate = ui.Edit_入账日期;
     c.warrantyDate = ui.Edit_过期日期;
-    c.actionButton = actionButton;
+    if constexpr (requires { ui.Button_删除; })
+        c.actionButton = ui.Button_删除;
+    else
+        c.actionButton = ui.Button_保存;
     c.leaveButton = ui.Button_离开;
     c.helpButton = ui.Button_帮助;
     c.canvas = ui.画板1;
@@ -279,10 +288,10 @@ protected:
     explicit AssetSummaryWindow(const QString& windowName);
 
     template <class Ui>
-    void setupSummaryForm(Ui& ui, QAbstractButton* actionButton)
+    void setupSummaryForm(Ui& ui)
     {
         setupForm(ui);
-        m_controls = SummaryControlsOf(ui, actionButton);
+        m_controls = SummaryControlsOf(ui);
     }
     void setAssetNumber(const QString& number) { m_assetNumber = number; }
 

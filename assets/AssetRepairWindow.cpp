@@ -10,7 +10,7 @@ WB_REGISTER_WINDOW(AssetRepairWindow);
 
 AssetRepairWindow::AssetRepairWindow() : AssetSummaryWindow(QStringLiteral("AssetRepairWindow"))
 {
-    setupSummaryForm(ui, ui.Button_保存);
+    setupSummaryForm(ui);
     setAssetNumber(handOver().assetNumber);
 }
 

@@ -26,7 +26,7 @@ QString chosenText(const QComboBox* combo)
 
 AssetTransferWindow::AssetTransferWindow() : AssetMovementWindow(QStringLiteral("AssetTransferWindow"))
 {
-    setupMovementForm(ui, ui.Button_保存);
+    setupMovementForm(ui);
     setAssetNumber(handOver().assetNumber);
 }
 

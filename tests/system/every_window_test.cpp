@@ -30,6 +30,8 @@ TEST_F(EveryWindowTest, EachRegisteredWindowOpensCleanly)
     for (const QString& name : names) {
         SCOPED_TRACE(name.toStdString());
         WarningTrap trap;
+        // The windows that act on one asset close at once when none is handed over.
+        rt.handOver().assetNumber = QStringLiteral("GDZC2026000001");
         WindowBase* w = rt.openWindow(name);
         ASSERT_NE(w, nullptr);
         ProcessEvents();

@@ -1,0 +1,510 @@
+// Transfer, clearing, deletion and repair: what each writes, its checks
+// and messages, the failures that leave nothing behind, and what the asset
+// list does afterwards.
+
+#include "AssetMovementFixture.h"
+
+#include "assets/AssetClearingWindow.h"
+#include "assets/AssetDeleteWindow.h"
+#include "platform/report/Report.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace {
+
+const QString kTransferred = QStringLiteral("固定资产转移成功！");
+const QString kNothingPicked = QStringLiteral("请选择转入部门、转交人员或存放地点！");
+
+// One transfer log row, columns in table order.
+QString transferLogSql()
+{
+    return QStringLiteral("SELECT COALESCE(资产编号,'-') || '|' || COALESCE(原使用人,'-') || '|' || COALESCE(接收人员,'-') "
+                          "|| '|' || COALESCE(原存放地点,'-') || '|' || COALESCE(现存放地点,'-') || '|' || "
+                          "COALESCE(原使用部门,'-') || '|' || COALESCE(现使用部门,'-') || '|' || COALESCE(使用情况,'-') "
+                          "|| '|' || COALESCE(操作人员,'-') || '|' || COALESCE(备注,'-') AS 行 FROM 转移日志");
+}
+
+// The asset's department, company, user and place.
+QString holdingSql()
+{
+    return QStringLiteral("SELECT COALESCE(使用部门编号,'-') || '|' || COALESCE(公司编号,'-') || '|' || "
+                          "COALESCE(使用人编号,'-') || '|' || COALESCE(存放地点编号,'-') AS 行 FROM 固定资产 "
+                          "WHERE 资产编号 = 'M1'");
+}
+
+class AssetMovementActionTest : public AssetMovementTest {
+protected:
+    // The asset main window with the company's assets listed (M1 and M2).
+    AssetMainWindow* openMain()
+    {
+        auto* w = qobject_cast<AssetMainWindow*>(rt.openWindow(QStringLiteral("AssetMainWindow")));
+        if (w) {
+            w->activated();
+            ProcessEvents();
+        }
+        return w;
+    }
+    static QStringList listed(AssetMainWindow* w)
+    {
+        QStringList numbers;
+        for (int r = 1; r < w->assetGrid().rows(); ++r)
+            numbers << w->assetGrid().textMatrix(r, 1);
+        return numbers;
+    }
+};
+
+// ------------------------------------------------------------------ transfer
+
+TEST_F(AssetMovementActionTest, ATransferWithNothingPickedIsRefused)
+{
+    WindowBase* w = openFor(QStringLiteral("AssetTransferWindow"), QStringLiteral("M1"));
+    ASSERT_NE(w, nullptr);
+    driver.answerMessages({IDOK});
+    click(w, "Button_保存");
+    EXPECT_EQ(driver.messageTexts(), QStringList{kNothingPicked});
+    EXPECT_EQ(rowsOf(QStringLiteral("转移日志")), 0);
+    EXPECT_EQ(scalar(holdingSql()), QStringLiteral("30001|20001|1000002|80001"));
+    EXPECT_FALSE(w->isClosed());
+}
+
+TEST_F(AssetMovementActionTest, ATransferMovesWhatWasPickedAndKeepsTheRest)
+{
+    const struct {
+        const char* name;
+        const char* person;      // "tag|text", "" none
+        const char* department;  // "tag|text", "" none
+        const char* place;       // the item's text, "" none
+        const char* holding;     // department|company|user|place afterwards
+        const char* log;         // the 转移日志 row
+    } cases[] = {
+        {"a person of another company", "1000003|二部员工", "30003|二部", "", "30003|20002|1000003|80001",
+         "M1|仓管员|二部员工|主仓库|主仓库|仓储部|二部|在用|admin|交接"},
+        {"a department alone: no user then", "", "30002|财务部", "", "30002|20001|-|80001",
+         "M1|仓管员|-|主仓库|主仓库|仓储部|财务部|在用|admin|交接"},
+        {"a company as the department", "", "20002|二公司", "", "20002|20002|-|80001",
+         "M1|仓管员|-|主仓库|主仓库|仓储部|二公司|在用|admin|交接"},
+        {"a place alone: department and user kept", "", "", "分仓库", "30001|20001|1000002|80002",
+         "M1|仓管员|-|主仓库|分仓库|仓储部|仓储部|在用|admin|交接"},
+        {"a person without a department keeps the department", "1000003|二部员工", "", "分仓库",
+         "30001|20001|1000003|80002", "M1|仓管员|二部员工|主仓库|分仓库|仓储部|仓储部|在用|admin|交接"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        run(QStringLiteral("UPDATE 固定资产 SET 使用部门编号='30001', 公司编号='20001', 使用人编号='1000002', "
+                           "存放地点编号='80001' WHERE 资产编号='M1'"));
+        run(QStringLiteral("DELETE FROM 转移日志"));
+        run(QStringLiteral("DELETE FROM 系统日志"));
+        driver.messages.clear();
+        WindowBase* w = openFor(QStringLiteral("AssetTransferWindow"), QStringLiteral("M1"));
+        ASSERT_NE(w, nullptr);
+        const auto setPair = [&](const char* name, const char* value) {
+            const QStringList parts = QString::fromUtf8(value).split(QLatin1Char('|'));
+            if (parts.size() == 2)
+                setBox(w, name, parts[0], parts[1]);
+        };
+        setPair("Edit_转交人员", c.person);
+        setPair("Edit_转入部门", c.department);
+        if (*c.place)
+            chooseByText(combo(w, "CB_转入地点"), QString::fromUtf8(c.place));
+        memo(w, "Edit_备注")->setPlainText(QStringLiteral("  交接 "));
+        driver.answerMessages({IDOK});
+        click(w, "Button_保存");
+        EXPECT_EQ(driver.messageTexts(), QStringList{kTransferred});
+        EXPECT_EQ(scalar(holdingSql()), QString::fromUtf8(c.holding));
+        EXPECT_EQ(scalar(transferLogSql()), QString::fromUtf8(c.log));
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) AS n FROM 转移日志 WHERE 操作时间 IS NOT NULL")), 1);
+        EXPECT_EQ(logLines(), QStringList{QStringLiteral("转移固定资产:笔记本")});
+        EXPECT_TRUE(w->isClosed());
+        ProcessEvents();
+    }
+}
+
+TEST_F(AssetMovementActionTest, ATransferRelistsTheAssetsInPlace)
+{
+    AssetMainWindow* main = openMain();
+    ASSERT_NE(main, nullptr);
+    ASSERT_TRUE(listed(main).contains(QStringLiteral("M1")));
+    WindowBase* w = openFor(QStringLiteral("AssetTransferWindow"), QStringLiteral("M1"));
+    ASSERT_NE(w, nullptr);
+    chooseByText(combo(w, "CB_转入地点"), QStringLiteral("分仓库"));
+    driver.answerMessages({IDOK});
+    click(w, "Button_保存");
+    EXPECT_EQ(driver.messageTexts(), QStringList{kTransferred});
+    // The re-list took the keep-place flag.
+    EXPECT_EQ(gAssetListKeepPlace, 0);
+    EXPECT_TRUE(listed(main).contains(QStringLiteral("M1")));
+}
+
+TEST_F(AssetMovementActionTest, ATransferThatFailsLeavesNothingBehind)
+{
+    const struct {
+        const char* name;
+        const char* message;
+    } cases[] = {
+        {"转移日志", "保存转移日志出错！"},
+        {"固定资产", "更新资产信息出错！"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WindowBase* w = openFor(QStringLiteral("AssetTransferWindow"), QStringLiteral("M1"));
+        ASSERT_NE(w, nullptr);
+        chooseByText(combo(w, "CB_转入地点"), QStringLiteral("分仓库"));
+        const bool logFails = QLatin1String(c.name) == QLatin1String("转移日志");
+        if (logFails)
+            breakTable(QStringLiteral("转移日志"));
+        else  // the asset went while the window was open
+            run(QStringLiteral("UPDATE 固定资产 SET 资产编号='M1x' WHERE 资产编号='M1'"));
+        driver.messages.clear();
+        driver.answerMessages({IDOK});
+        click(w, "Button_保存");
+        EXPECT_EQ(driver.messageTexts(), QStringList{QString::fromUtf8(c.message)});
+        EXPECT_FALSE(w->isClosed());
+        if (logFails) {
+            run(QStringLiteral("ALTER TABLE 转移日志_gone RENAME TO 转移日志"));
+            EXPECT_EQ(scalar(holdingSql()), QStringLiteral("30001|20001|1000002|80001"));
+        } else {
+            run(QStringLiteral("UPDATE 固定资产 SET 资产编号='M1' WHERE 资产编号='M1x'"));
+        }
+        EXPECT_EQ(rowsOf(QStringLiteral("转移日志")), 0);
+        EXPECT_TRUE(logLines().isEmpty());
+        w->close();
+        ProcessEvents();
+    }
+}
+
+TEST_F(AssetMovementActionTest, TextsWithQuotesAndCommasAreStoredAsTyped)
+{
+    WindowBase* w = openFor(QStringLiteral("AssetTransferWindow"), QStringLiteral("M1"));
+    ASSERT_NE(w, nullptr);
+    chooseByText(combo(w, "CB_转入地点"), QStringLiteral("分仓库"));
+    const QString remark = QStringLiteral("it's ,, '' 好");
+    memo(w, "Edit_备注")->setPlainText(remark);
+    driver.answerMessages({IDOK});
+    click(w, "Button_保存");
+    EXPECT_EQ(scalar(QStringLiteral("SELECT 备注 FROM 转移日志")), remark);
+}
+
+// ------------------------------------------------------------------ clearing
+
+TEST_F(AssetMovementActionTest, ClearingWantsAPersonAndAMethod)
+{
+    const struct {
+        bool person;
+        const char* method;
+        const char* message;
+    } cases[] = {
+        {false, "报废", "请选择清理人员!"},
+        {true, "", "请选择/输入清理方式!"},
+        {false, "", "请选择清理人员!"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        WindowBase* w = openFor(QStringLiteral("AssetClearingWindow"), QStringLiteral("M1"));
+        ASSERT_NE(w, nullptr);
+        if (c.person)
+            setBox(w, "Edit_清理人员", QStringLiteral("1000002"), QStringLiteral("仓管员"));
+        combo(w, "CB_清理方式")->setEditText(QString::fromUtf8(c.method));
+        driver.messages.clear();
+        driver.answerMessages({IDOK});
+        click(w, "Button_清理");
+        EXPECT_EQ(driver.messageTexts(), QStringList{QString::fromUtf8(c.message)});
+        EXPECT_EQ(assetField(QStringLiteral("状态")), QStringLiteral("1"));
+        EXPECT_FALSE(w->isClosed());
+        w->close();
+        ProcessEvents();
+    }
+}
+
+TEST_F(AssetMovementActionTest, ClearingAnsweredNoWritesNothing)
+{
+    WindowBase* w = openFor(QStringLiteral("AssetClearingWindow"), QStringLiteral("M1"));
+    ASSERT_NE(w, nullptr);
+    setBox(w, "Edit_清理人员", QStringLiteral("1000002"), QStringLiteral("仓管员"));
+    chooseByText(combo(w, "CB_清理方式"), QStringLiteral("报废"));
+    driver.answerMessages({IDNO});
+    click(w, "Button_清理");
+    ASSERT_EQ(driver.messages.size(), 1u);
+    EXPECT_EQ(driver.messages[0].text, QStringLiteral("将清理固定资产:笔记本,是否继续?"));
+    EXPECT_EQ(driver.messages[0].style, MB_YESNO | MB_ICONQUESTION);
+    EXPECT_EQ(assetField(QStringLiteral("状态")), QStringLiteral("1"));
+    EXPECT_EQ(rowsOf(QStringLiteral("清理日志")), 0);
+    EXPECT_TRUE(logLines().isEmpty());
+    EXPECT_FALSE(w->isClosed());
+}
+
+TEST_F(AssetMovementActionTest, ClearingTakesTheAssetOffTheBooksAndOutOfTheList)
+{
+    AssetMainWindow* main = openMain();
+    ASSERT_NE(main, nullptr);
+    ASSERT_EQ(listed(main), (QStringList{QStringLiteral("M1"), QStringLiteral("M2")}));
+    ASSERT_EQ(main->statusPaneText(1), QStringLiteral("当前显示资产数量:2/4"));
+    // The list's order changed since the window opened: the row handed
+    // over no longer holds the asset.
+    WindowBase* w = openFor(QStringLiteral("AssetClearingWindow"), QStringLiteral("M1"), QStringLiteral("笔记本"), 2);
+    ASSERT_NE(w, nullptr);
+    setBox(w, "Edit_清理人员", QStringLiteral("1000002"), QStringLiteral("仓管员"));
+    // A method typed rather than chosen is stored as typed.
+    combo(w, "CB_清理方式")->setEditText(QStringLiteral("捐赠"));
+    w->control<QDateEdit>(QStringLiteral("Trm_清理日期"))->setDate(QDate(2026, 12, 1));
+    memo(w, "Edit_备注")->setPlainText(QStringLiteral("已淘汰"));
+    driver.answerMessages({IDYES});
+    click(w, "Button_清理");
+    EXPECT_EQ(driver.messages.size(), 1u);
+    EXPECT_EQ(assetField(QStringLiteral("状态")), QStringLiteral("3"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT 资产编号 || '|' || 资产名称 || '|' || 操作人员 || '|' || 清理方式 || '|' || "
+                                    "清理原因 || '|' || 清理人员 AS 行 FROM 清理日志")),
+              QStringLiteral("M1|笔记本|admin|捐赠|已淘汰|仓管员"));
+    // The date box's day in 操作日期, the server's time in 清理日期.
+    EXPECT_TRUE(scalar(QStringLiteral("SELECT 操作日期 FROM 清理日志")).startsWith(QStringLiteral("2026-12-01")));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) AS n FROM 清理日志 WHERE 清理日期 IS NOT NULL")), 1);
+    EXPECT_EQ(logLines(), QStringList{QStringLiteral("清理固定资产:笔记本")});
+    EXPECT_EQ(listed(main), QStringList{QStringLiteral("M2")});
+    EXPECT_EQ(main->statusPaneText(1), QStringLiteral("当前显示资产数量:1/2"));
+    EXPECT_TRUE(w->isClosed());
+}
+
+TEST_F(AssetMovementActionTest, AnAssetNoLongerOnTheBooksIsNotClearedOrDeleted)
+{
+    for (const char* window : {"AssetClearingWindow", "AssetDeleteWindow"}) {
+        SCOPED_TRACE(window);
+        const bool clearing = QLatin1String(window) == QLatin1String("AssetClearingWindow");
+        WindowBase* w = openFor(QString::fromUtf8(window), QStringLiteral("M3"));
+        ASSERT_NE(w, nullptr);
+        if (clearing) {
+            setBox(w, "Edit_清理人员", QStringLiteral("1000002"), QStringLiteral("仓管员"));
+            chooseByText(combo(w, "CB_清理方式"), QStringLiteral("报废"));
+        }
+        driver.messages.clear();
+        driver.answerMessages({IDYES, IDOK});
+        click(w, clearing ? "Button_清理" : "Button_删除");
+        EXPECT_EQ(driver.messageTexts().value(1),
+                  clearing ? QStringLiteral("资产清理出错了!") : QStringLiteral("资产删除出错了!"));
+        EXPECT_EQ(assetField(QStringLiteral("状态"), QStringLiteral("M3")), QStringLiteral("3"));
+        EXPECT_EQ(rowsOf(QStringLiteral("清理日志")) + rowsOf(QStringLiteral("删除日志")), 0);
+        EXPECT_TRUE(logLines().isEmpty());
+        EXPECT_FALSE(w->isClosed());
+        EXPECT_EQ(w->result(), 0);
+        w->close();
+        ProcessEvents();
+    }
+}
+
+TEST_F(AssetMovementActionTest, AFailedLogUndoesTheClearingOrDeletion)
+{
+    const struct {
+        const char* window;
+        const char* table;
+        const char* message;
+    } cases[] = {
+        {"AssetClearingWindow", "清理日志", "写清理日志出错了!"},
+        {"AssetDeleteWindow", "删除日志", "写删除日志出错了!"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.window);
+        const bool clearing = QLatin1String(c.window) == QLatin1String("AssetClearingWindow");
+        WindowBase* w = openFor(QString::fromUtf8(c.window), QStringLiteral("M1"));
+        ASSERT_NE(w, nullptr);
+        if (clearing) {
+            setBox(w, "Edit_清理人员", QStringLiteral("1000002"), QStringLiteral("仓管员"));
+            chooseByText(combo(w, "CB_清理方式"), QStringLiteral("报废"));
+        }
+        breakTable(QString::fromUtf8(c.table));
+        driver.messages.clear();
+        driver.answerMessages({IDYES, IDOK});
+        click(w, clearing ? "Button_清理" : "Button_删除");
+        EXPECT_EQ(driver.messageTexts().value(1), QString::fromUtf8(c.message));
+        EXPECT_EQ(assetField(QStringLiteral("状态")), QStringLiteral("1"));
+        EXPECT_TRUE(logLines().isEmpty());
+        EXPECT_FALSE(w->isClosed());
+        run(QStringLiteral("ALTER TABLE ") + QString::fromUtf8(c.table) + QStringLiteral("_gone RENAME TO ") +
+            QString::fromUtf8(c.table));
+        w->close();
+        ProcessEvents();
+    }
+}
+
+TEST_F(AssetMovementActionTest, TheClearingVoucherShowsTheAssetAndTheEntries)
+{
+    ASSERT_TRUE(QDir().mkpath(home + QStringLiteral("/Reports")));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(WB_SOURCE_DIR "/Reports/清理凭证.grf"),
+                            home + QStringLiteral("/Reports/清理凭证.grf")));
+    std::vector<ReportObject> previews;
+    const ReportObject::PreviewHandler old =
+        ReportObject::SetPreviewHandler([&](ReportObject& r) { previews.push_back(r); });
+    auto* w = qobject_cast<AssetClearingWindow*>(openFor(QStringLiteral("AssetClearingWindow"), QStringLiteral("M1")));
+    ASSERT_NE(w, nullptr);
+    setBox(w, "Edit_清理人员", QStringLiteral("1000002"), QStringLiteral("仓管员"));
+    chooseByText(combo(w, "CB_清理方式"), QStringLiteral("出售"));
+    click(w, "Button_打印凭证");
+    ReportObject::SetPreviewHandler(old);
+    ASSERT_EQ(previews.size(), 1u);
+    ReportObject& r = previews[0];
+    EXPECT_EQ(r.parameter(QStringLiteral("资产编号")), QStringLiteral("M1"));
+    EXPECT_EQ(r.parameter(QStringLiteral("清理人员")), QStringLiteral("仓管员"));
+    EXPECT_EQ(r.parameter(QStringLiteral("清理方式")), QStringLiteral("出售"));
+    EXPECT_EQ(r.parameter(QStringLiteral("清理日期")), QStringLiteral("2026-12-13"));
+    ASSERT_EQ(r.recordCount(), 1);
+    EXPECT_EQ(r.recordValue(0, QStringLiteral("使用部门")).toString(), QStringLiteral("仓储部"));
+    EXPECT_EQ(r.recordValue(0, QStringLiteral("规格")).toString(), QStringLiteral("X1"));
+    // Printing changes nothing.
+    EXPECT_EQ(assetField(QStringLiteral("状态")), QStringLiteral("1"));
+    EXPECT_TRUE(driver.messages.empty());
+}
+
+TEST_F(AssetMovementActionTest, AMissingVoucherTemplateIsSaid)
+{
+    WindowBase* w = openFor(QStringLiteral("AssetClearingWindow"), QStringLiteral("M1"));
+    ASSERT_NE(w, nullptr);
+    driver.answerMessages({IDOK});
+    click(w, "Button_打印凭证");
+    EXPECT_TRUE(driver.messageTexts().value(0).startsWith(QStringLiteral("无法载入报表模板：")));
+}
+
+// ------------------------------------------------------------------ deletion
+
+TEST_F(AssetMovementActionTest, ADeletionAnsweredNoWritesNothing)
+{
+    driver.onModal(QStringLiteral("AssetDeleteWindow"), [&](WindowBase* w) {
+        driver.answerMessages({IDNO});
+        click(w, "Button_删除");
+        EXPECT_FALSE(w->isClosed());
+        w->close();
+    });
+    rt.handOver().assetNumber = QStringLiteral("M1");
+    rt.handOver().assetName = QStringLiteral("笔记本");
+    EXPECT_EQ(rt.openModal(QStringLiteral("AssetDeleteWindow")), 0);
+    EXPECT_EQ(driver.messageTexts(), QStringList{QStringLiteral("将删除固定资产:笔记本,是否继续?")});
+    EXPECT_EQ(assetField(QStringLiteral("状态")), QStringLiteral("1"));
+    EXPECT_EQ(rowsOf(QStringLiteral("删除日志")), 0);
+    EXPECT_TRUE(logLines().isEmpty());
+}
+
+TEST_F(AssetMovementActionTest, ADeletionTakesTheAssetOutOfTheRegisterAndTheList)
+{
+    AssetMainWindow* main = openMain();
+    ASSERT_NE(main, nullptr);
+    ASSERT_EQ(listed(main), (QStringList{QStringLiteral("M1"), QStringLiteral("M2")}));
+    driver.onModal(QStringLiteral("AssetDeleteWindow"), [&](WindowBase* w) {
+        memo(w, "Edit_备注")->setPlainText(QStringLiteral("重复登记"));
+        driver.answerMessages({IDYES});
+        click(w, "Button_删除");
+        EXPECT_TRUE(w->isClosed());
+    });
+    rt.handOver().assetNumber = QStringLiteral("M1");
+    rt.handOver().assetName = QStringLiteral("笔记本");
+    rt.handOver().assetListRow = 2;
+    EXPECT_EQ(rt.openModal(QStringLiteral("AssetDeleteWindow")), 1);
+    EXPECT_EQ(assetField(QStringLiteral("状态")), QStringLiteral("2"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT 资产编号 || '|' || 资产名称 || '|' || 操作人员 || '|' || 删除原因 AS 行 "
+                                    "FROM 删除日志 WHERE 删除日期 IS NOT NULL")),
+              QStringLiteral("M1|笔记本|admin|重复登记"));
+    EXPECT_EQ(logLines(), QStringList{QStringLiteral("删除固定资产:笔记本")});
+    EXPECT_EQ(listed(main), QStringList{QStringLiteral("M2")});
+    EXPECT_EQ(main->statusPaneText(1), QStringLiteral("当前显示资产数量:1/2"));
+    EXPECT_EQ(driver.messages.size(), 1u);
+}
+
+TEST_F(AssetMovementActionTest, DeleteAssetReportsItsOutcomeToTheCompletionRoutine)
+{
+    std::vector<int> outcomes;
+    driver.answerMessages({IDNO});
+    EXPECT_FALSE(DeleteAsset(QStringLiteral("M1"), QStringLiteral("笔记本"), QStringLiteral("admin"), QString(),
+                             [&](int o) { outcomes.push_back(o); })
+                     .has_value());
+    EXPECT_TRUE(outcomes.empty());
+    driver.answerMessages({IDYES});
+    EXPECT_EQ(DeleteAsset(QStringLiteral("M1"), QStringLiteral("笔记本"), QStringLiteral("admin"), QString(),
+                          [&](int o) { outcomes.push_back(o); }),
+              1);
+    // An empty reason is stored as NULL.
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) AS n FROM 删除日志 WHERE 删除原因 IS NULL")), 1);
+    driver.answerMessages({IDYES, IDOK});
+    EXPECT_EQ(DeleteAsset(QStringLiteral("M1"), QStringLiteral("笔记本"), QStringLiteral("admin"), QString(),
+                          [&](int o) { outcomes.push_back(o); }),
+              0);
+    EXPECT_EQ(outcomes, (std::vector<int>{1, 0}));
+    EXPECT_EQ(rowsOf(QStringLiteral("删除日志")), 1);
+}
+
+// ------------------------------------------------------------------ repair
+
+TEST_F(AssetMovementActionTest, ARepairIsRecordedForTheAsset)
+{
+    WindowBase* w = openFor(QStringLiteral("AssetRepairWindow"), QStringLiteral("M1"));
+    ASSERT_NE(w, nullptr);
+    w->control<QDateEdit>(QStringLiteral("日期框1"))->setDate(QDate(2026, 12, 2));
+    edit(w, "Edit_修理原因")->setText(QStringLiteral("屏幕闪烁"));
+    edit(w, "Edit_修理费用")->setText(QStringLiteral("12.5"));
+    memo(w, "Edit_修理描述")->setPlainText(QStringLiteral("更换屏线"));
+    setBox(w, "Edit_申请人", QStringLiteral("1000002"), QStringLiteral("仓管员"));
+    edit(w, "Edit_备注")->setText(QStringLiteral("保内"));
+    driver.answerMessages({IDYES, IDOK});
+    click(w, "Button_保存");
+    EXPECT_EQ(driver.messageTexts(),
+              (QStringList{QStringLiteral("是否确定本次维修信息？"), QStringLiteral("维修信息保存成功。")}));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT 资产编号 || '|' || 修理原因 || '|' || 修理描述 || '|' || 申请人 || '|' || "
+                                    "备注 || '|' || 部门编号 AS 行 FROM 维修信息 WHERE 登记时间 IS NOT NULL")),
+              QStringLiteral("M1|屏幕闪烁|更换屏线|1000002|保内|30001"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT 修理费用 FROM 维修信息")).toDouble(), 12.5);
+    EXPECT_TRUE(scalar(QStringLiteral("SELECT 修理日期 FROM 维修信息")).startsWith(QStringLiteral("2026-12-02")));
+    EXPECT_EQ(logLines(), QStringList{QStringLiteral("维修固定资产:笔记本")});
+    EXPECT_TRUE(w->isClosed());
+    // The asset itself is unchanged.
+    EXPECT_EQ(assetField(QStringLiteral("状态")), QStringLiteral("1"));
+}
+
+TEST_F(AssetMovementActionTest, TheRepairCostIsANumberOrNothing)
+{
+    const struct {
+        const char* typed;
+        bool stored;
+        const char* cost;  // as read back; "" NULL
+    } cases[] = {
+        {"", true, ""},
+        {" 8 ", true, "8"},
+        {"abc", false, ""},
+        {"1,5", false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        run(QStringLiteral("DELETE FROM 维修信息"));
+        driver.messages.clear();
+        WindowBase* w = openFor(QStringLiteral("AssetRepairWindow"), QStringLiteral("M1"));
+        ASSERT_NE(w, nullptr);
+        edit(w, "Edit_修理费用")->setText(QString::fromUtf8(c.typed));
+        driver.answerMessages({IDYES, IDOK});
+        click(w, "Button_保存");
+        if (c.stored) {
+            EXPECT_EQ(driver.messageTexts().value(1), QStringLiteral("维修信息保存成功。"));
+            EXPECT_EQ(rowsOf(QStringLiteral("维修信息")), 1);
+            EXPECT_EQ(scalar(QStringLiteral("SELECT 修理费用 FROM 维修信息")), QString::fromUtf8(c.cost));
+            // Without a picked applicant, and with empty texts, NULL.
+            EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) AS n FROM 维修信息 WHERE 申请人 IS NULL AND 修理原因 IS NULL "
+                                           "AND 备注 IS NULL")),
+                      1);
+            EXPECT_TRUE(w->isClosed());
+        } else {
+            ASSERT_EQ(driver.messages.size(), 2u);
+            EXPECT_EQ(driver.messages[1].text, QStringLiteral("保存失败！"));
+            EXPECT_EQ(driver.messages[1].style, MB_ICONWARNING);
+            EXPECT_EQ(rowsOf(QStringLiteral("维修信息")), 0);
+            EXPECT_FALSE(w->isClosed());
+            w->close();
+        }
+        ProcessEvents();
+    }
+}
+
+TEST_F(AssetMovementActionTest, ARepairAnsweredNoWritesNothing)
+{
+    WindowBase* w = openFor(QStringLiteral("AssetRepairWindow"), QStringLiteral("M1"));
+    ASSERT_NE(w, nullptr);
+    driver.answerMessages({IDNO});
+    click(w, "Button_保存");
+    EXPECT_EQ(rowsOf(QStringLiteral("维修信息")), 0);
+    EXPECT_TRUE(logLines().isEmpty());
+    EXPECT_FALSE(w->isClosed());
+}
+
+}  // namespace
