@@ -16,14 +16,13 @@ const QString kSaveFailed = QStringLiteral("保存借用信息出错！");
 
 AssetLoanWindow::AssetLoanWindow() : AssetMovementWindow(QStringLiteral("AssetLoanWindow"))
 {
-    setupMovementForm(ui, ui.Button_保存);
+    setupMovementForm(ui);
     setAssetNumber(handOver().assetNumber);
 }
 
 void AssetLoanWindow::onCreate()
 {
     AssetMovementWindow::onCreate();
-    PaintMovementButtons(m_savePainter, ui.画板1, {ui.Button_保存});
     const QDate today = Runtime::instance().today();
     ui.Trm_借出日期->setDate(today);
     ui.Trm_拟还日期->setDate(today);

@@ -26,9 +26,6 @@ protected:
 private:
     void FillLoanVoucherRecord();
 
-    // Zeroed: the action button is handed to the shell before the form
-    // exists (the shell then leaves it alone; this window paints it).
-    Ui::AssetLoanWindow ui{};
-    ButtonPainter m_savePainter;
+    Ui::AssetLoanWindow ui;
     ReportObject m_voucher;
 };

@@ -15,13 +15,12 @@ const QString kReturnFailed = QStringLiteral("保存归还信息出错,请重试
 
 AssetReturnWindow::AssetReturnWindow() : AssetMovementWindow(QStringLiteral("AssetReturnWindow"))
 {
-    setupMovementForm(ui, ui.Button_保存);
+    setupMovementForm(ui);
 }
 
 void AssetReturnWindow::onCreate()
 {
     AssetMovementWindow::onCreate();
-    PaintMovementButtons(m_savePainter, ui.画板1, {ui.Button_保存});
     ui.Trm_归还日期->setDate(Runtime::instance().today());
     connect(ui.Button_保存, &QPushButton::clicked, this, &AssetReturnWindow::SaveAssetReturn);
     wirePersonPicker(ui.Button_选择人员, ui.Edit_归还人员);

@@ -23,8 +23,5 @@ protected:
     void loadMovementSubject() override;
 
 private:
-    // Zeroed: the action button is handed to the shell before the form
-    // exists (the shell then leaves it alone; this window paints it).
-    Ui::AssetReturnWindow ui{};
-    ButtonPainter m_savePainter;
+    Ui::AssetReturnWindow ui;
 };
