@@ -2,12 +2,14 @@
 // date box, the borrower pickers, a loan stored as the window shows it,
 // the quantity checks (the asset's quantity, earlier loans still out, a
 // quantity that is no number or not above 0), an asset that may not be
-// lent, a failing insert that says why after its rollback, and the loan
-// voucher.
+// lent, a failing insert that says why after its rollback, the loan
+// voucher, and the way in from the asset main window.
 #include "asset_loan_fixture.h"
 
 #include "assets/AssetForm.h"
 #include "assets/AssetLoanWindow.h"
+#include "assets/AssetMainWindow.h"
+#include "assets/LoanRecordsWindow.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -17,6 +19,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QToolBar>
 
 using namespace loantest;
 
@@ -303,4 +306,42 @@ TEST_F(AssetLoanWindowTest, TheVoucherShowsWhatTheWindowShows)
     click(w, "Button_打印凭证");
     EXPECT_TRUE(driver.messageTexts().value(0).startsWith(QStringLiteral("无法载入报表模板：")));
     EXPECT_EQ(previews.size(), 2u);
+}
+
+TEST_F(AssetLoanWindowTest, TheMainWindowLendsTheSelectedAssetAndListsTheLoans)
+{
+    run(QStringLiteral("INSERT INTO 资产查看权限 (部门编号, 员工编号) VALUES ('20001', '1000001')"));
+    auto* main = qobject_cast<AssetMainWindow*>(rt.openWindow(QStringLiteral("AssetMainWindow")));
+    ASSERT_NE(main, nullptr);
+    ProcessEvents();
+    GridObject& list = main->assetGrid();
+    int row = -1;
+    for (int r = 1; r < list.rows(); ++r)
+        if (list.textMatrix(r, 1) == kKeyboard)
+            row = r;
+    ASSERT_GT(row, 0);
+    list.setRow(row);
+    const auto toolButton = [&](const QString& caption) {
+        for (QAction* a : main->control<QToolBar>(QStringLiteral("工具条1"))->actions())
+            if (a->text() == caption)
+                return a;
+        return static_cast<QAction*>(nullptr);
+    };
+    toolButton(QStringLiteral("借出"))->trigger();
+    auto* w = qobject_cast<AssetLoanWindow*>(rt.findWindow(QStringLiteral("AssetLoanWindow")));
+    ASSERT_NE(w, nullptr);
+    w->activated();
+    ProcessEvents();
+    EXPECT_EQ(edit(w, "Edit_资产编号")->text(), kKeyboard);
+    EXPECT_EQ(saveWith(w, QStringLiteral("1")), kSaved);
+    EXPECT_EQ(loans(kKeyboard), 1);
+
+    toolButton(QStringLiteral("归还"))->trigger();
+    auto* records = qobject_cast<LoanRecordsWindow*>(rt.findWindow(QStringLiteral("LoanRecordsWindow")));
+    ASSERT_NE(records, nullptr);
+    ProcessEvents();
+    ASSERT_EQ(records->loanGrid().rows(), 2);
+    EXPECT_EQ(records->loanGrid().textMatrix(1, 1), QStringLiteral("ZCJY20261213001"));
+    EXPECT_EQ(records->loanGrid().textMatrix(1, 2), QStringLiteral("键盘"));
+    rt.resetEnded();
 }
