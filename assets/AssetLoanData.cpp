@@ -1,0 +1,245 @@
+#include "assets/AssetLoanData.h"
+
+#include "core/Numbering.h"
+#include "platform/data/Procedures.h"
+#include "platform/data/SqlDialect.h"
+
+#include <QDateTime>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// An empty text is stored as NULL.
+QVariant textOrNull(const QString& text)
+{
+    return text.isEmpty() ? QVariant() : QVariant(text);
+}
+
+// Rolls the open transaction back and keeps the reason of the failure (the
+// rollback must not overwrite it).
+QString rollBack(ConnectionObject& db)
+{
+    const QString why = db.firstErrorText();
+    if (db.inTransaction())
+        db.rollbackTrans();
+    return why;
+}
+
+}  // namespace
+
+// ---- the loan list ----------------------------------------------------------
+
+BoundStatement LoanListStatement(const ConnectionObject& db, LoanListKind kind, const QDate& from, const QDate& to)
+{
+    BoundStatement s;
+    s.sql = QStringLiteral("SELECT 资产借还信息.是否归还, 资产借还信息.编号 AS 借据编号, 商品信息.名称 AS 资产名称, "
+                           "资产借还信息.借用人, 资产借还信息.借用部门, %1 AS 拟还日期 FROM 资产借还信息 "
+                           "LEFT JOIN 固定资产 ON 固定资产.资产编号 = 资产借还信息.资产编号 "
+                           "LEFT JOIN 商品信息 ON 商品信息.编号 = 固定资产.物品编号")
+                .arg(db.dialect().dateText(QStringLiteral("资产借还信息.拟还日期")));
+    switch (kind) {
+    case LoanListKind::FirstOpen:
+    case LoanListKind::Open:
+        s.sql += QStringLiteral(" WHERE 资产借还信息.是否归还 = 0");
+        break;
+    case LoanListKind::Returned:
+        s.sql += QStringLiteral(" WHERE 资产借还信息.是否归还 = 1");
+        break;
+    case LoanListKind::Period:
+        s.sql += QStringLiteral(" WHERE 资产借还信息.借出日期 BETWEEN ? AND ?");
+        s.values = {QDateTime(from, QTime(0, 0)), QDateTime(to, QTime(23, 59, 59))};
+        break;
+    case LoanListKind::All:
+        break;
+    }
+    s.sql += QStringLiteral(" ORDER BY 资产借还信息.ID");
+    if (kind == LoanListKind::FirstOpen)
+        s.sql += QStringLiteral(" LIMIT %1").arg(kFirstLoanListSize);
+    return s;
+}
+
+// ---- lending ----------------------------------------------------------------
+
+std::optional<double> LoanQuantityValue(const QString& typed)
+{
+    bool ok = false;
+    const double value = typed.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+double LoanQuantityOrZero(const QString& typed)
+{
+    return LoanQuantityValue(typed).value_or(0.0);
+}
+
+LoanSaveResult SaveAssetLoan(ConnectionObject& db, const LoanInput& input, const QDate& today)
+{
+    LoanSaveResult result;
+    const double quantity = LoanQuantityOrZero(input.quantity);
+    if (!db.beginTrans()) {
+        result.error = db.firstErrorText();
+        return result;
+    }
+
+    // The asset, locked until the loan is stored, and what its open loans
+    // still hold of it.
+    RecordsetObject rs;
+    rs.setActiveConnection(db);
+    if (!rs.open(QStringLiteral("SELECT 状态, 资产数量 FROM 固定资产 WHERE 资产编号 = ?") + db.dialect().forUpdate(),
+                 {input.assetNumber})) {
+        result.error = rollBack(db);
+        return result;
+    }
+    if (!rs.hasRow() || rs.value(0).toInt() > 1) {
+        rollBack(db);
+        result.outcome = LoanSaveOutcome::AssetUnavailable;
+        return result;
+    }
+    const double assetQuantity = rs.value(1).toDouble();
+    if (!rs.open(QStringLiteral("SELECT COALESCE(SUM(COALESCE(借用数量, 0) - COALESCE(已还数量, 0)), 0) AS 未还数量 "
+                                "FROM 资产借还信息 WHERE 资产编号 = ? AND 是否归还 = 0"),
+                 {input.assetNumber})) {
+        result.error = rollBack(db);
+        return result;
+    }
+    const double out = rs.value(0).toDouble();
+    rs.close();
+    if (out + quantity > assetQuantity + kLoanQuantitySlack) {
+        rollBack(db);
+        result.outcome = LoanSaveOutcome::NotEnoughLeft;
+        result.available = std::max(0.0, assetQuantity - out);
+        return result;
+    }
+
+    const std::optional<QString> number =
+        MakeNewNumber(db, QStringLiteral("借用编号"), QStringLiteral("ZCJY") + today.toString(QStringLiteral("yyyyMMdd")),
+                      3, true, QStringLiteral("资产借还信息"), true, QStringLiteral("编号"));
+    if (!number) {
+        result.error = rollBack(db);
+        return result;
+    }
+    if (!db.execute(QStringLiteral("INSERT INTO 资产借还信息 (编号, 资产编号, 借出日期, 借出部门, 借出人, 拟还日期, 借用部门, "
+                                   "借用数量, 借用人, 借出备注) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                    {*number, input.assetNumber, input.loanDate, textOrNull(input.lenderDepartment),
+                     textOrNull(input.lender), input.plannedReturn ? QVariant(*input.plannedReturn) : QVariant(),
+                     textOrNull(input.borrowerDepartment), quantity, textOrNull(input.borrower),
+                     textOrNull(input.remark)})) {
+        result.error = rollBack(db);
+        return result;
+    }
+    if (!db.commitTrans()) {
+        result.error = rollBack(db);
+        result.outcome = LoanSaveOutcome::CommitFailed;
+        return result;
+    }
+    result.outcome = LoanSaveOutcome::Saved;
+    result.loanNumber = *number;
+    return result;
+}
+
+// ---- returning --------------------------------------------------------------
+
+bool ReadLoanForReturn(ConnectionObject& db, const QString& loanNumber, LoanForReturn* loan, bool* found)
+{
+    *found = false;
+    const SqlDialect& dialect = db.dialect();
+    const QString sql =
+        QStringLiteral("SELECT 固定资产.资产编号, 商品信息.名称 AS 资产名称, 固定资产.资产规格, 商品信息.单位, 固定资产.资产数量, "
+                       "固定资产.资产单价, 固定资产.资产总价, 固定资产.供应商, %1 AS 出厂日期, %2 AS 过保日期, "
+                       "资产借还信息.借出人, 资产借还信息.借出部门, %3 AS 借出日期, 资产借还信息.借用数量, "
+                       "资产借还信息.已还数量, 资产借还信息.借出备注, %4 AS 拟还日期, 资产借还信息.借用人 "
+                       "FROM 资产借还信息 "
+                       "INNER JOIN 固定资产 ON 资产借还信息.资产编号 = 固定资产.资产编号 "
+                       "INNER JOIN 商品信息 ON 固定资产.物品编号 = 商品信息.编号 "
+                       "WHERE 资产借还信息.编号 = ?")
+            .arg(dialect.dateText(QStringLiteral("固定资产.出厂日期")),
+                 dialect.dateText(QStringLiteral("固定资产.过保日期")),
+                 dialect.dateText(QStringLiteral("资产借还信息.借出日期")),
+                 dialect.dateText(QStringLiteral("资产借还信息.拟还日期")));
+    RecordsetObject rs;
+    rs.setActiveConnection(db);
+    if (!rs.open(sql, {loanNumber}))
+        return false;
+    if (!rs.hasRow())
+        return true;
+    *found = true;
+    LoanForReturn& l = *loan;
+    l.assetNumber = rs.text(0);
+    l.assetName = rs.text(1);
+    l.model = rs.text(2);
+    l.unit = rs.text(3);
+    l.assetQuantity = rs.text(4);
+    l.unitPrice = rs.text(5);
+    l.total = rs.text(6);
+    l.supplier = rs.text(7);
+    l.productionDate = rs.text(8);
+    l.warrantyDate = rs.text(9);
+    l.lender = rs.text(10);
+    l.lenderDepartment = rs.text(11);
+    l.loanDate = rs.text(12);
+    l.lentQuantity = rs.text(13);
+    l.returnedQuantity = rs.text(14);
+    l.remark = rs.text(15);
+    l.plannedReturn = rs.text(16);
+    l.borrower = rs.text(17);
+    return true;
+}
+
+double OutstandingLoanQuantity(const QString& lent, const QString& returned)
+{
+    return LoanQuantityOrZero(lent) - LoanQuantityOrZero(returned);
+}
+
+std::optional<int> CallReturnAssetProcedure(ConnectionObject& db, const QString& returnNumber,
+                                            const QString& loanNumber, const QString& acceptor, const QString& user,
+                                            const QString& quantity, const QString& returner,
+                                            const QString& returnDate)
+{
+    const std::optional<qint64> result =
+        CallProcedure(db, QStringLiteral("归还资产"),
+                      {TextArg(returnNumber), TextArg(loanNumber), TextArg(acceptor), TextArg(user), MoneyArg(quantity),
+                       TextArg(returner), TextArg(returnDate)});
+    if (!result)
+        return std::nullopt;
+    return int(*result);
+}
+
+ReturnSaveResult SaveAssetReturn(ConnectionObject& db, const ReturnInput& input, const QDate& today)
+{
+    ReturnSaveResult result;
+    if (!db.beginTrans()) {
+        result.error = db.firstErrorText();
+        return result;
+    }
+    const std::optional<QString> number =
+        MakeNewNumber(db, QStringLiteral("归还编号"), QStringLiteral("ZCGH") + today.toString(QStringLiteral("yyyyMMdd")),
+                      3, true, QStringLiteral("归还日志"), true, QStringLiteral("编号"));
+    if (!number) {
+        result.error = rollBack(db);
+        return result;
+    }
+    const std::optional<int> answer =
+        CallReturnAssetProcedure(db, *number, input.loanNumber, input.acceptor, input.user, input.quantity,
+                                 input.returner, input.returnDate.toString(QStringLiteral("yyyy-MM-dd")));
+    if (!answer) {
+        result.error = rollBack(db);
+        return result;
+    }
+    if (*answer == 1 || *answer == 2) {
+        rollBack(db);
+        result.outcome = *answer == 1 ? ReturnSaveOutcome::Refused : ReturnSaveOutcome::AlreadyReturned;
+        return result;
+    }
+    if (!db.commitTrans()) {
+        result.error = rollBack(db);
+        result.outcome = ReturnSaveOutcome::CommitFailed;
+        return result;
+    }
+    result.outcome = ReturnSaveOutcome::Returned;
+    result.returnNumber = *number;
+    return result;
+}

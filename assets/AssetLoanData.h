@@ -1,0 +1,152 @@
+#pragma once
+// The SQL of loans and returns: the loan list, lending an asset (numbered,
+// checked and stored in one transaction) and returning a loan through the
+// procedure 归还资产.
+
+#include "assets/AssetLogData.h"  // BoundStatement
+#include "platform/data/DataLayer.h"
+
+#include <QDate>
+#include <QString>
+
+#include <optional>
+
+// Quantities of loans and returns are compared with this much room.
+inline constexpr double kLoanQuantitySlack = 0.0000001;
+
+// A message of a failed save and, on a line of its own, the database's
+// reason (none when it is empty).
+inline QString LoanMessageWithReason(const QString& message, const QString& reason)
+{
+    return reason.isEmpty() ? message : message + QStringLiteral("\r\n") + reason;
+}
+
+// ---- the loan list ----------------------------------------------------------
+
+// The loans a list shows: the first 20 not returned (the window's opening
+// list), all not returned, all returned, all, or those lent in a period
+// (from the first day's midnight to the last day's 23:59:59).
+enum class LoanListKind { FirstOpen, Open, Returned, All, Period };
+
+// The number of loans the opening list shows at most.
+inline constexpr int kFirstLoanListSize = 20;
+
+// The columns: 是否归还 (0 or 1), 借据编号, 资产名称, 借用人, 借用部门,
+// 拟还日期 ("yyyy-MM-dd"), in the order the loans were made.
+BoundStatement LoanListStatement(const ConnectionObject& db, LoanListKind kind, const QDate& from = QDate(),
+                                 const QDate& to = QDate());
+
+// ---- lending ----------------------------------------------------------------
+
+// A loan as the loan window holds it: the names shown, the quantity as
+// typed and the dates (no planned return date when none was given).
+struct LoanInput {
+    QString assetNumber;
+    QDate loanDate;
+    std::optional<QDate> plannedReturn;
+    QString lenderDepartment;  // 借出部门
+    QString lender;            // 借出人
+    QString borrowerDepartment;
+    QString borrower;
+    QString quantity;  // as typed
+    QString remark;
+};
+
+// The typed quantity as a number: nullopt when it is empty or no number.
+std::optional<double> LoanQuantityValue(const QString& typed);
+// The typed quantity as the lending check reads it: the number, 0 when it
+// is empty or no number.
+double LoanQuantityOrZero(const QString& typed);
+
+enum class LoanSaveOutcome {
+    Saved,
+    AssetUnavailable,  // no such asset, or cleared or deleted (状态 > 1)
+    NotEnoughLeft,     // more than what earlier loans left of its quantity
+    Failed,            // numbering or insert failed; rolled back (error)
+    CommitFailed,      // error
+};
+struct LoanSaveResult {
+    LoanSaveOutcome outcome = LoanSaveOutcome::Failed;
+    QString loanNumber;  // when saved
+    double available = 0;  // with NotEnoughLeft: what is still free to lend
+    QString error;         // with Failed and CommitFailed
+};
+
+// Lends the asset in one transaction of its own: the asset row is locked,
+// it must be in use or awaiting review (状态 ≤ 1), its quantity less what
+// its open loans have not given back must cover the new quantity, a loan
+// number "ZCJY" + today as "yyyyMMdd" + three digits is drawn and the loan
+// is inserted (empty texts as NULL, dates as dates). The typed quantity
+// must be a number above 0 (the window checks that first). The
+// transaction is over when this returns.
+LoanSaveResult SaveAssetLoan(ConnectionObject& db, const LoanInput& input, const QDate& today);
+
+// ---- returning --------------------------------------------------------------
+
+// A loan as the return window shows it: every field as text ("" for NULL),
+// numbers in their shortest form, dates as "yyyy-MM-dd".
+struct LoanForReturn {
+    QString assetNumber;
+    QString assetName;
+    QString model;
+    QString unit;
+    QString assetQuantity;
+    QString unitPrice;
+    QString total;
+    QString supplier;
+    QString productionDate;
+    QString warrantyDate;
+    QString lender;
+    QString lenderDepartment;
+    QString loanDate;
+    QString lentQuantity;
+    QString returnedQuantity;
+    QString remark;
+    QString plannedReturn;
+    QString borrower;
+};
+
+// Reads the loan of that number with its asset. False when the query failed
+// (the reason in firstErrorText()); *found tells whether the loan exists.
+bool ReadLoanForReturn(ConnectionObject& db, const QString& loanNumber, LoanForReturn* loan, bool* found);
+
+// What of the loan is still out: 借用数量 less 已还数量, as the return window
+// reads them from its boxes (empty counts as 0).
+double OutstandingLoanQuantity(const QString& lent, const QString& returned);
+
+// The procedure 归还资产 with the return number, the loan, the accepting
+// person's name, the recording user's name, the quantity as typed, the
+// returning person's name and the return date ("yyyy-MM-dd"), inside the
+// caller's transaction: 1 error, 2 returned already, 3 recorded. nullopt
+// when the call failed (the reason in firstErrorText()).
+std::optional<int> CallReturnAssetProcedure(ConnectionObject& db, const QString& returnNumber,
+                                            const QString& loanNumber, const QString& acceptor, const QString& user,
+                                            const QString& quantity, const QString& returner,
+                                            const QString& returnDate);
+
+struct ReturnInput {
+    QString loanNumber;
+    QString acceptor;
+    QString user;
+    QString quantity;  // as typed
+    QString returner;
+    QDate returnDate;
+};
+
+enum class ReturnSaveOutcome {
+    Returned,
+    Refused,          // the procedure answered 1; rolled back
+    AlreadyReturned,  // the procedure answered 2; rolled back
+    Failed,           // numbering or the call failed; rolled back (error)
+    CommitFailed,     // error
+};
+struct ReturnSaveResult {
+    ReturnSaveOutcome outcome = ReturnSaveOutcome::Failed;
+    QString returnNumber;  // when returned
+    QString error;
+};
+
+// Records the return in one transaction of its own: a return number
+// "ZCGH" + today as "yyyyMMdd" + three digits, not yet in 归还日志, and the
+// procedure 归还资产. The transaction is over when this returns.
+ReturnSaveResult SaveAssetReturn(ConnectionObject& db, const ReturnInput& input, const QDate& today);

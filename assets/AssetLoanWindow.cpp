@@ -1,0 +1,131 @@
+#include "assets/AssetLoanWindow.h"
+
+#include "assets/AssetLoanData.h"
+#include "core/DataAccess.h"
+#include "core/Globals.h"
+#include "platform/text/NumberText.h"
+#include "platform/text/Paths.h"
+
+WB_REGISTER_WINDOW(AssetLoanWindow);
+
+namespace {
+
+const QString kSaveFailed = QStringLiteral("保存借用信息出错！");
+
+}  // namespace
+
+AssetLoanWindow::AssetLoanWindow() : AssetMovementWindow(QStringLiteral("AssetLoanWindow"))
+{
+    setupMovementForm(ui);
+    setAssetNumber(handOver().assetNumber);
+}
+
+void AssetLoanWindow::onCreate()
+{
+    AssetMovementWindow::onCreate();
+    const QDate today = Runtime::instance().today();
+    ui.Trm_借出日期->setDate(today);
+    ui.Trm_拟还日期->setDate(today);
+    // The planned return date counts only while the box is ticked.
+    ui.Trm_拟还日期->setEnabled(ui.选择框1->isChecked());
+    connect(ui.选择框1, &QCheckBox::toggled, ui.Trm_拟还日期, &QWidget::setEnabled);
+    connect(ui.Button_保存, &QPushButton::clicked, this, &AssetLoanWindow::SaveAssetLoan);
+    connect(ui.Button_打印凭证, &QPushButton::clicked, this, &AssetLoanWindow::PrintLoanVoucher);
+    wirePersonPicker(ui.Button_选择人员, ui.Edit_借用人员, ui.Edit_借用部门);
+    wireDepartmentPicker(ui.Button_选择部门1, ui.Edit_借用部门, ui.Edit_借用人员);
+}
+
+void AssetLoanWindow::onDestroy()
+{
+    AssetMovementWindow::onDestroy();
+    Runtime::instance().handOver().assetNumber.clear();
+}
+
+void AssetLoanWindow::SaveAssetLoan()
+{
+    Runtime& rt = Runtime::instance();
+    const QString typed = ui.Edit_借出数量->text().trimmed();
+    const double quantity = LoanQuantityOrZero(typed);
+    if (quantity - LoanQuantityOrZero(ui.Edit_数量->text()) > kLoanQuantitySlack) {
+        rt.message(QStringLiteral("现在数量不足,请重新设定!"), MB_ICONWARNING);
+        return;
+    }
+    // A quantity that is no number could not be stored.
+    if (!typed.isEmpty() && !LoanQuantityValue(typed)) {
+        rt.message(kSaveFailed, MB_ICONWARNING);
+        return;
+    }
+    if (quantity <= kLoanQuantitySlack) {
+        rt.message(QStringLiteral("借用数量必须大于0,请重新设定!"), MB_ICONWARNING);
+        return;
+    }
+
+    LoanInput in;
+    in.assetNumber = assetNumber();
+    in.loanDate = ui.Trm_借出日期->date();
+    if (ui.选择框1->isChecked())
+        in.plannedReturn = ui.Trm_拟还日期->date();
+    in.lenderDepartment = ui.Edit_借出部门->text();
+    in.lender = ui.Edit_借出人员->text();
+    in.borrowerDepartment = ui.Edit_借用部门->text();
+    in.borrower = ui.Edit_借用人员->text();
+    in.quantity = typed;
+    in.remark = ui.Edit_备注->toPlainText();
+
+    const LoanSaveResult result = ::SaveAssetLoan(gConnection, in, rt.today());
+    switch (result.outcome) {
+    case LoanSaveOutcome::Saved:
+        WriteSystemLog(QStringLiteral("借出固定资产:") + ui.Edit_资产名称->text());
+        rt.message(QStringLiteral("固定资产借用申请成功,请等待上级的审核！"));
+        close();
+        return;
+    case LoanSaveOutcome::AssetUnavailable:
+        rt.message(QStringLiteral("该资产已清理、删除或不存在,不能借出!"), MB_ICONWARNING);
+        return;
+    case LoanSaveOutcome::NotEnoughLeft:
+        rt.message(QStringLiteral("该资产尚未归还的借出数量加上本次借用数量超过了资产数量,现在最多可借出%1,请重新设定!")
+                       .arg(NumberToText(result.available)),
+                   MB_ICONWARNING);
+        return;
+    case LoanSaveOutcome::Failed:
+        rt.message(LoanMessageWithReason(kSaveFailed, result.error), MB_ICONWARNING);
+        return;
+    case LoanSaveOutcome::CommitFailed:
+        rt.message(LoanMessageWithReason(QStringLiteral("固定资产借用出错,请与管理员联系！"), result.error), MB_ICONWARNING);
+        return;
+    }
+}
+
+void AssetLoanWindow::PrintLoanVoucher()
+{
+    Runtime& rt = Runtime::instance();
+    m_voucher = ReportObject();
+    const QString path = ProgramPath(QStringLiteral("Reports/借出凭证.grf"));
+    if (!m_voucher.loadFromFile(path)) {
+        rt.message(QStringLiteral("无法载入报表模板：") + path + QStringLiteral("\n") + m_voucher.lastError());
+        return;
+    }
+    FillLoanVoucherRecord();
+    m_voucher.printPreview(true);
+}
+
+void AssetLoanWindow::FillLoanVoucherRecord()
+{
+    const int record = m_voucher.appendRecord();
+    const auto set = [&](const char* field, const QString& text) {
+        m_voucher.setRecordValue(record, QString::fromUtf8(field), text);
+    };
+    set("资产编号", ui.Edit_资产编号->text());
+    set("资产名称", ui.Edit_资产名称->text());
+    set("借出部门", ui.Edit_借出部门->text());
+    set("借出人", ui.Edit_借出人员->text());
+    set("借用部门", ui.Edit_借用部门->text());
+    set("借用人", ui.Edit_借用人员->text());
+    set("借用数量", ui.Edit_借出数量->text());
+    if (ui.选择框1->isChecked())
+        set("拟还日期", ui.Trm_拟还日期->date().toString(QStringLiteral("yyyy-MM-dd")));
+    set("批准人", QString());
+    set("备注", ui.Edit_备注->toPlainText());
+    set("借出日期", ui.Trm_借出日期->date().toString(QStringLiteral("yyyy-MM-dd")));
+    set("填表人", gCurrentUser.Employee.name);
+}

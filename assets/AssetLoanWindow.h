@@ -1,0 +1,31 @@
+#pragma once
+
+#include "assets/AssetMovementShell.h"
+#include "platform/report/Report.h"
+
+#include "ui_AssetLoanWindow.h"
+
+// 借用资产: lends the asset handed over (assetNumber) to a borrower and a
+// department, and prints the loan voucher of what it shows.
+class AssetLoanWindow : public AssetMovementWindow {
+    Q_OBJECT
+public:
+    AssetLoanWindow();
+
+    // Button_保存: checks the quantity, stores the loan and closes.
+    void SaveAssetLoan();
+    // Button_打印凭证: the voucher of the boxes as they stand, saved or not.
+    void PrintLoanVoucher();
+    // The report of the last voucher.
+    ReportObject& voucher() { return m_voucher; }
+
+protected:
+    void onCreate() override;
+    void onDestroy() override;
+
+private:
+    void FillLoanVoucherRecord();
+
+    Ui::AssetLoanWindow ui;
+    ReportObject m_voucher;
+};
