@@ -73,18 +73,6 @@ Codes codesOf(const FlowTokenUser& user)
 
 QString token(const QString& code, const char* end) { return QLatin1Char('{') + code + QLatin1String(end); }
 
-bool fail(ProcedureCall& call, const QString& why)
-{
-    call.error = why.isEmpty() ? call.connection.firstErrorText() : why;
-    return false;
-}
-
-bool answer(ProcedureCall& call, int code)
-{
-    call.params[0] = code;
-    return true;
-}
-
 // The document row, locked.
 struct Document {
     bool found = false;
@@ -104,7 +92,7 @@ bool lockDocument(ProcedureCall& call, const QString& number, Document* doc)
     if (!rs.open(QStringLiteral("SELECT 单据类型, 状态, 流程, 流程类型, 经手人, 审核人 FROM 库单信息 WHERE 编号 = ?")
                      + db.dialect().forUpdate(),
                  {number}))
-        return fail(call, QString());
+        return call.fail(QString());
     doc->found = rs.hasRow();
     if (!doc->found)
         return true;
@@ -126,7 +114,7 @@ bool readInitiator(ProcedureCall& call, const QString& handler, FlowTokenUser* i
     if (!rs.open(QStringLiteral("SELECT COALESCE(上级, '') AS 上级, COALESCE(职位, '') AS 职位 FROM 员工信息 "
                                 "WHERE 编号 = ?"),
                  {handler}))
-        return fail(call, QString());
+        return call.fail(QString());
     initiator->employee = handler;
     initiator->department = rs.hasRow() ? nonNull(rs.text(0)) : QStringLiteral("");
     initiator->position = rs.hasRow() ? rs.text(1) : QString();
@@ -142,31 +130,31 @@ FlowTokenUser userOf(const QVariantList& params, int first)
 bool approve(ProcedureCall& call)
 {
     if (call.params.size() != 6)
-        return fail(call, QStringLiteral("单据审批: 需要 6 个参数"));
+        return call.fail(QStringLiteral("单据审批: 需要 6 个参数"));
     bool kindOk = false;
     const int kind = VariantToText(call.params.at(1)).trimmed().toInt(&kindOk);
     const QString number = VariantToText(call.params.at(2));
     const FlowTokenUser user = userOf(call.params, 3);
     if (!kindOk)
-        return fail(call, QStringLiteral("单据审批: 单据类型无效"));
+        return call.fail(QStringLiteral("单据审批: 单据类型无效"));
 
     Document doc;
     if (!lockDocument(call, number, &doc))
         return false;
     if (!doc.found || doc.kind != kind || doc.state != kStateWaiting)
-        return answer(call, 2);
+        return call.answer(2);
     FlowTokenUser initiator;
     if (!readInitiator(call, doc.handler, &initiator))
         return false;
     const QString documentDepartment = initiator.department;
     if (!FlowTokensNameUser(doc.flowTokens, user, documentDepartment))
-        return answer(call, 2);
+        return call.answer(2);
 
     ConnectionObject& db = call.connection;
     RecordsetObject rs;
     rs.setActiveConnection(db);
     if (!rs.open(QStringLiteral("SELECT 审批员编号 FROM 流程控制 WHERE 新流程类型 = ? ORDER BY ID"), {doc.flow}))
-        return fail(call, QString());
+        return call.fail(QString());
     QStringList steps;
     std::vector<bool> skipped;  // the steps naming the initiator, which he never waits at
     for (rs.moveFirst(); rs.hasRow(); rs.moveNext()) {
@@ -190,7 +178,7 @@ bool approve(ProcedureCall& call)
     if (current < 0)
         current = steps.indexOf(doc.flowTokens);
     if (current < 0)
-        return fail(call, QStringLiteral("单据审批: 单据 %1 所在的审批步骤已不在流程 %2 中").arg(number, doc.flow));
+        return call.fail(QStringLiteral("单据审批: 单据 %1 所在的审批步骤已不在流程 %2 中").arg(number, doc.flow));
     qsizetype next = current + 1;
     while (next < steps.size() && skipped[size_t(next)])
         ++next;
@@ -205,30 +193,30 @@ bool approve(ProcedureCall& call)
                          : db.execute(QStringLiteral("UPDATE 库单信息 SET 审核人 = ?, 流程 = ? WHERE 编号 = ?"),
                                       {approvers, steps.at(next), number});
     if (!ok)
-        return fail(call, QString());
-    return answer(call, last ? 3 : 0);
+        return call.fail(QString());
+    return call.answer(last ? 3 : 0);
 }
 
 bool reject(ProcedureCall& call)
 {
     if (call.params.size() != 5)
-        return fail(call, QStringLiteral("单据拒批: 需要 5 个参数"));
+        return call.fail(QStringLiteral("单据拒批: 需要 5 个参数"));
     const QString number = VariantToText(call.params.at(1));
     const FlowTokenUser user = userOf(call.params, 2);
     Document doc;
     if (!lockDocument(call, number, &doc))
         return false;
     if (!doc.found || doc.state != kStateWaiting)
-        return answer(call, 2);
+        return call.answer(2);
     FlowTokenUser initiator;
     if (!readInitiator(call, doc.handler, &initiator))
         return false;
     if (!FlowTokensNameUser(doc.flowTokens, user, initiator.department))
-        return answer(call, 2);
+        return call.answer(2);
     if (!call.connection.execute(QStringLiteral("UPDATE 库单信息 SET 状态 = ? WHERE 编号 = ?"),
                                  {kStateRejected, number}))
-        return fail(call, QString());
-    return answer(call, 3);
+        return call.fail(QString());
+    return call.answer(3);
 }
 
 // Gives back what the document's lines moved, last line first: a row that
@@ -244,7 +232,7 @@ bool giveStockBack(ProcedureCall& call, const QString& number, int kind)
     if (!rs.open(QStringLiteral("SELECT 店面编号, 仓库编号, 商品编号, 数量, 单价, 发票号 FROM 库房明细 "
                                 "WHERE 单据编号 = ? ORDER BY ID DESC"),
                  {number}))
-        return fail(call, QString());
+        return call.fail(QString());
     struct Move {
         QString company, warehouse, goods, batch;
         double quantity;
@@ -265,9 +253,9 @@ bool giveStockBack(ProcedureCall& call, const QString& number, int kind)
         QVariantList params{QVariant(), entered ? QStringLiteral("OUT") : QStringLiteral("IN"), m.company,
                             m.warehouse, m.goods, m.batch, std::fabs(m.quantity), m.price};
         if (!RunProcedure(db, QStringLiteral("更新库存"), params))
-            return fail(call, QString());
+            return call.fail(QString());
         if (params.at(0).toInt() != 0)
-            return fail(call, QStringLiteral("商品 %1 在仓库 %2 批次“%3”的库存已不足 %4，无法恢复库存")
+            return call.fail(QStringLiteral("商品 %1 在仓库 %2 批次“%3”的库存已不足 %4，无法恢复库存")
                                   .arg(m.goods, m.warehouse, m.batch)
                                   .arg(std::fabs(m.quantity)));
     }
@@ -279,20 +267,20 @@ bool removeDocument(ProcedureCall& call, const QString& number)
     ConnectionObject& db = call.connection;
     if (!db.execute(QStringLiteral("DELETE FROM 库房明细 WHERE 单据编号 = ?"), {number})
         || !db.execute(QStringLiteral("DELETE FROM 库单信息 WHERE 编号 = ?"), {number}))
-        return fail(call, QString());
+        return call.fail(QString());
     return true;
 }
 
 bool deleteDocument(ProcedureCall& call)
 {
     if (call.params.size() != 2)
-        return fail(call, QStringLiteral("删除单据: 需要 2 个参数"));
+        return call.fail(QStringLiteral("删除单据: 需要 2 个参数"));
     const QString number = VariantToText(call.params.at(1));
     Document doc;
     if (!lockDocument(call, number, &doc))
         return false;
     if (!doc.found)
-        return answer(call, 0);
+        return call.answer(0);
     switch (doc.state) {
     case kStateProcessed:
         if (!giveStockBack(call, number, doc.kind))
@@ -301,29 +289,29 @@ bool deleteDocument(ProcedureCall& call)
     case kStateWaiting:
     case kStateRejected:
     case kStateReversed: break;
-    default: return answer(call, 0);  // a state no program writes: left alone
+    default: return call.answer(0);  // a state no program writes: left alone
     }
     if (!removeDocument(call, number))
         return false;
-    return answer(call, 1);
+    return call.answer(1);
 }
 
 bool reverseDocument(ProcedureCall& call)
 {
     if (call.params.size() != 2)
-        return fail(call, QStringLiteral("单据反冲: 需要 2 个参数"));
+        return call.fail(QStringLiteral("单据反冲: 需要 2 个参数"));
     const QString number = VariantToText(call.params.at(1));
     Document doc;
     if (!lockDocument(call, number, &doc))
         return false;
     if (!doc.found || doc.state != kStateProcessed)
-        return answer(call, 0);
+        return call.answer(0);
     if (!giveStockBack(call, number, doc.kind))
         return false;
     if (!call.connection.execute(QStringLiteral("UPDATE 库单信息 SET 状态 = ? WHERE 编号 = ?"),
                                  {kStateReversed, number}))
-        return fail(call, QString());
-    return answer(call, 1);
+        return call.fail(QString());
+    return call.answer(1);
 }
 
 }  // namespace

@@ -34,18 +34,6 @@ constexpr int kError = 1;
 constexpr int kAlreadyReturned = 2;
 constexpr int kReturned = 3;
 
-bool fail(ProcedureCall& call, const QString& why)
-{
-    call.error = why.isEmpty() ? call.connection.firstErrorText() : why;
-    return false;
-}
-
-bool answer(ProcedureCall& call, int code)
-{
-    call.params[0] = code;
-    return true;
-}
-
 // Quantities keep four decimals: compared as whole ten-thousandths.
 qint64 quantityUnits(double value)
 {
@@ -76,7 +64,7 @@ std::optional<double> quantityOf(const QVariant& value)
 bool returnAsset(ProcedureCall& call)
 {
     if (call.params.size() != 8)
-        return fail(call, QStringLiteral("归还资产: 需要 8 个参数"));
+        return call.fail(QStringLiteral("归还资产: 需要 8 个参数"));
     ConnectionObject& db = call.connection;
     const QString returnNumber = VariantToText(call.params.at(1)).trimmed();
     const QString loan = VariantToText(call.params.at(2));
@@ -91,28 +79,28 @@ bool returnAsset(ProcedureCall& call)
     if (!rs.open(QStringLiteral("SELECT 资产编号, 借用数量, 已还数量, 是否归还 FROM 资产借还信息 WHERE 编号 = ?")
                      + db.dialect().forUpdate(),
                  {loan}))
-        return fail(call, QString());
+        return call.fail(QString());
     if (!rs.hasRow())
-        return answer(call, kError);
+        return call.answer(kError);
     if (rs.value(3).toInt() == 1)
-        return answer(call, kAlreadyReturned);
+        return call.answer(kAlreadyReturned);
     const QString asset = rs.text(0);
     const qint64 lent = quantityUnits(rs.value(1).toDouble());
     const qint64 returnedBefore = quantityUnits(rs.value(2).toDouble());
     rs.close();
 
     if (!quantity || !date.isValid() || returnNumber.isEmpty())
-        return answer(call, kError);
+        return call.answer(kError);
     const qint64 now = quantityUnits(*quantity);
     if (now <= 0 || now > lent - returnedBefore)
-        return answer(call, kError);
+        return call.answer(kError);
 
     RecordsetObject taken;
     taken.setActiveConnection(db);
     if (!taken.open(QStringLiteral("SELECT COUNT(*) AS n FROM 归还日志 WHERE 编号 = ?"), {returnNumber}))
-        return fail(call, QString());
+        return call.fail(QString());
     if (taken.value(0).toLongLong() > 0)
-        return answer(call, kError);
+        return call.answer(kError);
 
     const qint64 returnedNow = returnedBefore + now;
     const double returnedQuantity = double(returnedNow) / 10000.0;
@@ -121,15 +109,15 @@ bool returnAsset(ProcedureCall& call)
     if (!db.execute(QStringLiteral("UPDATE 资产借还信息 SET 已还数量 = ?, 是否归还 = ?, 归还日期 = ?, 归还人 = ? "
                                    "WHERE 编号 = ?"),
                     {returnedQuantity, settled, date, returner, loan}, &changed))
-        return fail(call, QString());
+        return call.fail(QString());
     if (changed != 1)
-        return fail(call, QStringLiteral("归还资产: 借据 %1 没有改写").arg(loan));
+        return call.fail(QStringLiteral("归还资产: 借据 %1 没有改写").arg(loan));
     if (!db.execute(QStringLiteral("INSERT INTO 归还日志 (编号, 借据编号, 资产编号, 归还数量, 归还人, 验收人, 操作人员, "
                                    "归还日期, 操作时间) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ")
                         + db.dialect().now() + QStringLiteral(")"),
                     {returnNumber, loan, asset, double(now) / 10000.0, returner, acceptor, user, date}))
-        return fail(call, QString());
-    return answer(call, kReturned);
+        return call.fail(QString());
+    return call.answer(kReturned);
 }
 
 }  // namespace

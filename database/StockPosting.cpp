@@ -26,12 +26,6 @@ namespace {
 constexpr int kPosted = 0;
 constexpr int kShort = 2;
 
-bool fail(ProcedureCall& call, const QString& why)
-{
-    call.error = why.isEmpty() ? call.connection.firstErrorText() : why;
-    return false;
-}
-
 // Quantities and prices keep four decimals; compared as whole ten-thousandths.
 qint64 toUnits(double value) { return std::llround(value * 10000.0); }
 double fromUnits(qint64 units) { return double(units) / 10000.0; }
@@ -63,7 +57,7 @@ QString keyText(const QVariant& value)
 bool postStock(ProcedureCall& call)
 {
     if (call.params.size() != 8)
-        return fail(call, QStringLiteral("更新库存: 需要 8 个参数"));
+        return call.fail(QStringLiteral("更新库存: 需要 8 个参数"));
     const QString operation = VariantToText(call.params.at(1)).trimmed();
     const QString company = keyText(call.params.at(2));
     const QString warehouse = keyText(call.params.at(3));
@@ -72,19 +66,19 @@ bool postStock(ProcedureCall& call)
 
     const bool in = operation == QLatin1String("IN");
     if (!in && operation != QLatin1String("OUT"))
-        return fail(call, QStringLiteral("更新库存: 未知的操作类型 \"%1\"").arg(operation));
+        return call.fail(QStringLiteral("更新库存: 未知的操作类型 \"%1\"").arg(operation));
     if (warehouse.isEmpty() || goods.isEmpty())
-        return fail(call, QStringLiteral("更新库存: 仓库编号或商品编号为空"));
+        return call.fail(QStringLiteral("更新库存: 仓库编号或商品编号为空"));
 
     double quantity = 0;
     double price = 0;
     bool empty = false;
     if (!readNumber(call.params.at(6), &quantity, &empty) || empty)
-        return fail(call, QStringLiteral("更新库存: 数量无效 \"%1\"").arg(VariantToText(call.params.at(6))));
+        return call.fail(QStringLiteral("更新库存: 数量无效 \"%1\"").arg(VariantToText(call.params.at(6))));
     if (quantity < 0)
-        return fail(call, QStringLiteral("更新库存: 数量不能为负数 (%1)").arg(VariantToText(call.params.at(6))));
+        return call.fail(QStringLiteral("更新库存: 数量不能为负数 (%1)").arg(VariantToText(call.params.at(6))));
     if (!readNumber(call.params.at(7), &price, &empty))
-        return fail(call, QStringLiteral("更新库存: 单价无效 \"%1\"").arg(VariantToText(call.params.at(7))));
+        return call.fail(QStringLiteral("更新库存: 单价无效 \"%1\"").arg(VariantToText(call.params.at(7))));
     const qint64 moved = toUnits(quantity);
     const qint64 priceUnits = toUnits(price);
 
@@ -96,7 +90,7 @@ bool postStock(ProcedureCall& call)
     RecordsetObject rs;
     rs.setActiveConnection(db);
     if (!rs.open(select, key))
-        return fail(call, QString());
+        return call.fail(QString());
 
     if (!in) {
         if (rs.recordCount() == 0) {
@@ -111,7 +105,7 @@ bool postStock(ProcedureCall& call)
         if (!db.execute(QStringLiteral("UPDATE 库存信息 SET 数量 = ? "
                                        "WHERE 公司编号 = ? AND 仓库编号 = ? AND 商品编号 = ? AND 发票号 = ?"),
                         QVariantList{fromUnits(held - moved)} + key))
-            return fail(call, QString());
+            return call.fail(QString());
         call.params[0] = kPosted;
         return true;
     }
@@ -123,11 +117,11 @@ bool postStock(ProcedureCall& call)
                                        "VALUES (?, ?, ?, ?, 0, ?) "
                                        "ON CONFLICT (公司编号, 仓库编号, 商品编号, 发票号) DO NOTHING"),
                         key + QVariantList{fromUnits(priceUnits)}))
-            return fail(call, QString());
+            return call.fail(QString());
         if (!rs.open(select, key))
-            return fail(call, QString());
+            return call.fail(QString());
         if (rs.recordCount() == 0)
-            return fail(call, QStringLiteral("更新库存: 库存记录无法建立"));
+            return call.fail(QStringLiteral("更新库存: 库存记录无法建立"));
     }
     const qint64 held = toUnits(rs.value(0).toDouble());
     const qint64 heldPrice = toUnits(rs.value(1).toDouble());
@@ -143,7 +137,7 @@ bool postStock(ProcedureCall& call)
     if (!db.execute(QStringLiteral("UPDATE 库存信息 SET 数量 = ?, 单价 = ? "
                                    "WHERE 公司编号 = ? AND 仓库编号 = ? AND 商品编号 = ? AND 发票号 = ?"),
                     QVariantList{fromUnits(total), fromUnits(newPrice)} + key))
-        return fail(call, QString());
+        return call.fail(QString());
     call.params[0] = kPosted;
     return true;
 }

@@ -16,6 +16,20 @@ struct ProcedureCall {
     ConnectionObject& connection;
     QVariantList& params;  // params[0] is RETURN
     QString error;         // set when the procedure fails
+
+    // Ends the call as failed with why, or with the failing statement's
+    // reason when why is empty: `return call.fail(...)`.
+    bool fail(const QString& why = QString())
+    {
+        error = why.isEmpty() ? connection.firstErrorText() : why;
+        return false;
+    }
+    // Ends the call with its RETURN value: `return call.answer(code)`.
+    bool answer(int code)
+    {
+        params[0] = code;
+        return true;
+    }
 };
 
 // True on success; false with call.error set on failure (the caller rolls
