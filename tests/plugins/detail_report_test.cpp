@@ -237,6 +237,36 @@ TEST_F(DetailReportTest, WarehouseListHoldsAllWarehousesAndTheOnesTheUserSees)
     EXPECT_EQ(items, (QStringList{s("所有仓库"), s("主仓库")}));
 }
 
+TEST_F(DetailReportTest, WithoutWarehousePermissionNothingIsListed)
+{
+    run(QStringLiteral("DELETE FROM 仓库查看权限 WHERE 员工编号='1000001'"));
+    callLibrary(kIssue, [&](WindowBase* w) {
+        QComboBox* combo = w->control<QComboBox>(QStringLiteral("CB_仓库"));
+        EXPECT_EQ(combo->count(), 1);
+        EXPECT_EQ(combo->itemText(0), s("所有仓库"));
+        setPeriod(w, kJune1, kJune30);
+        query(w);
+        EXPECT_TRUE(gridRowsOf(w).isEmpty());
+    });
+    EXPECT_TRUE(driver.messages.empty());
+}
+
+TEST_F(DetailReportTest, FailingWarehouseListIsReportedAndLeavesAllWarehousesOnly)
+{
+    run(QStringLiteral("ALTER TABLE 仓库查看权限 RENAME TO 仓库查看权限_旧"));
+    // The list, then the first query (it reads the permissions too).
+    driver.answerMessages({IDOK, IDOK});
+    callLibrary(kReceipt, [&](WindowBase* w) {
+        QComboBox* combo = w->control<QComboBox>(QStringLiteral("CB_仓库"));
+        EXPECT_EQ(combo->count(), 1);
+        EXPECT_EQ(combo->currentText(), s("所有仓库"));
+        EXPECT_TRUE(gridRowsOf(w).isEmpty());
+    });
+    ASSERT_EQ(driver.messages.size(), 2u);
+    for (const RecordedMessage& m : driver.messages)
+        EXPECT_TRUE(m.text.startsWith(s("程序出错了，出错信息：\r\n"))) << m.text.toStdString();
+}
+
 TEST_F(DetailReportTest, PeriodStartsOnTheSundayOfTheWeek)
 {
     const struct {
