@@ -7,6 +7,8 @@
 
 #include <QPointer>
 
+#include <type_traits>
+
 namespace {
 
 // The library's own objects, and the holders that refer to them or, during
@@ -51,11 +53,9 @@ private:
 // the call.
 void ShowDetailWindow()
 {
-#if defined(WB_DETAIL_ISSUE) && WB_DETAIL_ISSUE
-    QPointer<WindowBase> window = new IssueDetailWindow();
-#else
-    QPointer<WindowBase> window = new ReceiptDetailWindow();
-#endif
+    using ThisWindow =
+        std::conditional_t<kDetailVariant == DetailVariant::Issue, IssueDetailWindow, ReceiptDetailWindow>;
+    QPointer<WindowBase> window = new ThisWindow();
     window->create();
     if (window && !window->isClosed())
         Runtime::instance().runModal(window);
