@@ -52,8 +52,10 @@ case "${1:-}" in
     build build -DWAREBOOK_TESTS=OFF
     export WAREBOOK_HOME=${WAREBOOK_HOME:-$ROOT/home}
     build/bin/wbsetup demo
-    # The report templates live in the program directory.
+    # The report templates live in the program directory, and so do the
+    # detail report plug-ins the main window loads from there.
     cp -ru Reports "$WAREBOOK_HOME/"
+    cp -u build/bin/libVelquin.so build/bin/libDastrow.so "$WAREBOOK_HOME/"
     exec build/bin/Warebook
     ;;
   packages)

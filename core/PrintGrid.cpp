@@ -49,11 +49,10 @@ void FeedReportFromGrid(ReportObject& report, const GridObject& grid, bool selec
     }
 }
 
-void PrintGrid(GridObject& grid, const QString& title, const QString& subtitle, bool selectedOnly, bool preview)
+void BuildGridReport(ReportObject& report, const GridObject& grid, const QString& title, const QString& subtitle,
+                     bool selectedOnly, const QString& preparedBy)
 {
-    gPrintReport.clear();
-    ReportObject& report = gPrintReport;
-
+    report.clear();
     report.setTitle(title);
     report.setOrientation(QPageLayout::Portrait);
     report.insertDetailGrid();
@@ -69,7 +68,7 @@ void PrintGrid(GridObject& grid, const QString& title, const QString& subtitle, 
     titleBox.centerHorizontally = true;
     titleBox.alignment = Qt::AlignCenter;
     report.addHeaderBox(titleBox);
-    report.addHeaderBox(headerBox(QStringLiteral("制表人:") + gCurrentUser.Employee.name, 1.01, 5, 0.61, 10, false));
+    report.addHeaderBox(headerBox(QStringLiteral("制表人:") + preparedBy, 1.01, 5, 0.61, 10, false));
     ReportBox sub = headerBox(subtitle, 1.01, 5, 0.61, 10, false);
     sub.centerHorizontally = true;
     sub.alignment = Qt::AlignCenter;
@@ -89,7 +88,12 @@ void PrintGrid(GridObject& grid, const QString& title, const QString& subtitle, 
         column.canGrow = true;
     }
     FeedReportFromGrid(report, grid, selectedOnly);
+}
 
+void PrintGrid(GridObject& grid, const QString& title, const QString& subtitle, bool selectedOnly, bool preview)
+{
+    ReportObject& report = gPrintReport;
+    BuildGridReport(report, grid, title, subtitle, selectedOnly, gCurrentUser.Employee.name);
     if (preview)
         report.printPreview(true);
     else

@@ -21,6 +21,11 @@
 void PrintGrid(GridObject& grid, const QString& title, const QString& subtitle = QString(),
                bool selectedOnly = false, bool preview = false);
 
+// The list report of PrintGrid built into the given report (emptied first),
+// with preparedBy after "制表人:"; neither shown nor exported.
+void BuildGridReport(ReportObject& report, const GridObject& grid, const QString& title, const QString& subtitle,
+                     bool selectedOnly, const QString& preparedBy);
+
 // Fills the report's rows from the grid: for every data row (or selected
 // row) that is not hidden, each visible non-fixed column's text into the
 // field named by the column's header.

@@ -15,6 +15,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QUrl>
 
@@ -103,7 +104,18 @@ QString RuntimeServices::openFileName(const QString& caption, const QString& dir
 
 QString RuntimeServices::saveFileName(const QString& caption, const QString& dir, const QString& filter)
 {
-    return QFileDialog::getSaveFileName(nullptr, caption, dir, filter);
+    QFileDialog dialog(nullptr, caption, dir, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    // A name typed without an extension takes the one of the filter
+    // ("Excel文件 (*.xlsx)" gives .xlsx), so that the name the dialog
+    // confirms, and asks about when it exists, is the file written.
+    static const QRegularExpression firstPattern(QStringLiteral("\\*\\.(\\w+)[ );]"));
+    const QRegularExpressionMatch m = firstPattern.match(filter + QLatin1Char(' '));
+    if (m.hasMatch())
+        dialog.setDefaultSuffix(m.captured(1));
+    if (dialog.exec() != QDialog::Accepted)
+        return QString();
+    return dialog.selectedFiles().value(0);
 }
 
 QString RuntimeServices::inputText(const QString& caption, const QString& label, const QString& text, bool* ok)
