@@ -9,6 +9,7 @@
 #include "plugins/detail/DetailPlugin.h"
 
 #include <QEvent>
+#include <QFileInfo>
 
 // Each library registers only the window it shows.
 #if defined(WB_DETAIL_ISSUE) && WB_DETAIL_ISSUE
@@ -120,8 +121,15 @@ void DetailWindow::ExportDetail()
     QString name = Runtime::instance().services().saveFileName(m_texts.reportTitle, ProgramDir(), kExportFilter);
     if (name.isEmpty())
         return;
-    if (!name.endsWith(kExportSuffix, Qt::CaseInsensitive))
+    if (!name.endsWith(kExportSuffix, Qt::CaseInsensitive)) {
+        // The dialog asked about the name as typed; the file written is
+        // another one, so ask about that one here.
         name += kExportSuffix;
+        if (QFileInfo::exists(name) &&
+            Runtime::instance().message(QFileInfo(name).fileName() + QStringLiteral(" 已存在。\r\n要替换它吗？"),
+                                        MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) != IDYES)
+            return;
+    }
     BuildDetailReport();
     m_report.exportDirect(ReportExportType::Excel, name, false, true);
 }

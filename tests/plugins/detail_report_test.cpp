@@ -367,6 +367,31 @@ TEST_F(DetailReportTest, ExportWritesTheXlsxFileTheDialogNamed)
         EXPECT_TRUE(xlsx.read(2) == "PK") << "not a workbook: " << c.written;
     }
     EXPECT_TRUE(driver.messages.empty());
+
+    // The dialog asked about the name typed, not about the one with the
+    // suffix added: an existing file of that name is asked about here.
+    const QString taken = home + s("/导出四.txt.xlsx");
+    for (const int answer : {IDNO, IDYES}) {
+        QFile old(taken);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        old.write("old");
+        old.close();
+        driver.messages.clear();
+        driver.shellOpened.clear();
+        driver.fileAnswers.push_back(home + s("/导出四.txt"));
+        driver.answerMessages({answer});
+        callLibrary(kReceipt, [&](WindowBase* w) {
+            setPeriod(w, kJune1, kJune30);
+            query(w);
+            w->control<QPushButton>(QStringLiteral("Button_导出"))->click();
+        });
+        ASSERT_EQ(driver.messages.size(), 1u);
+        EXPECT_EQ(driver.messages[0].text, s("导出四.txt.xlsx 已存在。\r\n要替换它吗？"));
+        QFile now(taken);
+        ASSERT_TRUE(now.open(QIODevice::ReadOnly));
+        EXPECT_EQ(now.read(3), answer == IDYES ? QByteArray("PK\x03") : QByteArray("old"));
+        EXPECT_EQ(driver.shellOpened.size(), answer == IDYES ? 1 : 0);
+    }
 }
 
 TEST_F(DetailReportTest, BothLibrariesTwiceLeaveTheHostsConnectionAndUserAsTheyWere)
