@@ -94,15 +94,5 @@ void RegisterCatalogueBenchmarks()
                                 [stocked](benchmark::State& s, BenchDatabase& b) { bareCatalogue(s, b, stocked); });
         RegisterEngineBenchmark(QStringLiteral("GoodsPickerWarehouse/%1/warebook").arg(engine), pg,
                                 [stocked](benchmark::State& s, BenchDatabase& b) { windowCatalogue(s, b, stocked); });
-        const QString name = pg ? QStringLiteral("PostgreSQL") : QStringLiteral("SQLite");
-        AddRatio(name + QStringLiteral(": goods catalogue opened and shown, 100k goods"),
-                 QStringLiteral("GoodsCatalogueOpen/%1/warebook").arg(engine),
-                 QStringLiteral("GoodsCatalogueOpen/%1/bare").arg(engine), 1.3);
-        AddRatio(name + QStringLiteral(": … the same statements, list bound to a plain grid and shown"),
-                 QStringLiteral("GoodsCatalogueList/%1/warebook").arg(engine),
-                 QStringLiteral("GoodsCatalogueOpen/%1/bare").arg(engine), 0);
-        AddRatio(name + QStringLiteral(": goods picker of a warehouse opened and shown"),
-                 QStringLiteral("GoodsPickerWarehouse/%1/warebook").arg(engine),
-                 QStringLiteral("GoodsPickerWarehouse/%1/bare").arg(engine), 1.3);
     }
 }

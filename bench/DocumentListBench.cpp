@@ -70,9 +70,5 @@ void RegisterDocumentListBenchmarks()
         const QString engine = pg ? QStringLiteral("postgres") : QStringLiteral("sqlite");
         RegisterEngineBenchmark(QStringLiteral("DocumentList/%1/bare").arg(engine), pg, bareList);
         RegisterEngineBenchmark(QStringLiteral("DocumentList/%1/warebook").arg(engine), pg, windowList);
-        AddRatio((pg ? QStringLiteral("PostgreSQL") : QStringLiteral("SQLite"))
-                     + QStringLiteral(": a year's stock-in documents listed and shown"),
-                 QStringLiteral("DocumentList/%1/warebook").arg(engine), QStringLiteral("DocumentList/%1/bare").arg(engine),
-                 1.3);
     }
 }

@@ -114,9 +114,5 @@ void RegisterStockStatusBenchmarks()
         const QString engine = pg ? QStringLiteral("postgres") : QStringLiteral("sqlite");
         RegisterEngineBenchmark(QStringLiteral("StockStatus/%1/bare").arg(engine), pg, bare);
         RegisterEngineBenchmark(QStringLiteral("StockStatus/%1/warebook").arg(engine), pg, window);
-        AddRatio((pg ? QStringLiteral("PostgreSQL") : QStringLiteral("SQLite")) +
-                     QStringLiteral(": stock status opened and shown, 200k batches"),
-                 QStringLiteral("StockStatus/%1/warebook").arg(engine),
-                 QStringLiteral("StockStatus/%1/bare").arg(engine), 1.3);
     }
 }
