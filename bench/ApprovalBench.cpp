@@ -38,12 +38,14 @@ std::vector<Line> batches(BenchDatabase& b)
 
 // A purchase receipt of the lines waiting at the flow's last step, its
 // first step approved; its number.
-std::optional<QString> storeWaitingDocument(BenchDatabase& b, const std::vector<Line>& lines, const FlowUser& approver)
+// Stored through a connection of its own, as the clerk's program stores it:
+// neither side finds the rows in its own cache.
+std::optional<QString> storeWaitingDocument(ConnectionObject& db, const std::vector<Line>& lines,
+                                            const FlowUser& approver)
 {
     static int counter = 0;
     const QString number = QStringLiteral("CGDB%1").arg(++counter, 6, 10, QLatin1Char('0'));
     const QDateTime when(QDate(2026, 12, 1), QTime(9, 0));
-    ConnectionObject& db = b.db;
     bool ok = db.beginTrans()
               && db.execute(QStringLiteral("INSERT INTO 库单信息 (编号, 经手人, 仓库编号, 供应商编号, 操作时间, 用户时间, "
                                            "单据类型, 状态, 流程, 流程类型, 方式, 审核人) "
@@ -191,23 +193,30 @@ struct BareApprovalPostgres : BarePostingPostgres {
     }
 };
 
-// Runs approve(number) on a document of its own each timed iteration.
+// Runs approve(number) on a document of its own each timed iteration,
+// after one untimed approval: both sides approve on a connection that has
+// worked before.
 void approvals(benchmark::State& state, BenchDatabase& b, const std::function<bool(const QString&)>& approve)
 {
     const std::optional<FlowUser> approver = BusyApprover(b, state);
     const std::vector<Line> lines = batches(b);
-    if (!approver || int(lines.size()) != kLines) {
-        state.SkipWithError("no approver or no batches");
+    ConnectionObject clerk;
+    if (!approver || int(lines.size()) != kLines || !clerk.open(b.connectionString)) {
+        state.SkipWithError("no approver, no batches or no second connection");
         return;
     }
+    const auto failed = [&] {
+        state.SkipWithError(qPrintable(QStringLiteral("the approval failed: ") + b.db.firstErrorText()));
+    };
+    std::optional<QString> number = storeWaitingDocument(clerk, lines, *approver);
+    if (!number || !approve(*number))
+        return failed();
     for (auto _ : state) {
         state.PauseTiming();
-        const std::optional<QString> number = storeWaitingDocument(b, lines, *approver);
+        number = storeWaitingDocument(clerk, lines, *approver);
         state.ResumeTiming();
-        if (!number || !approve(*number)) {
-            state.SkipWithError(qPrintable(QStringLiteral("the approval failed: ") + b.db.firstErrorText()));
-            return;
-        }
+        if (!number || !approve(*number))
+            return failed();
     }
 }
 

@@ -139,6 +139,9 @@ BenchDatabase* PostgresBench()
 
 void DropBenchDatabases()
 {
+    // The windows' connection stays open from one benchmark to the next,
+    // warm as a program in use keeps it.
+    gConnection.close();
     for (BenchDatabase* b : {g_sqlite.get(), g_postgres.get()}) {
         if (!b)
             continue;

@@ -107,7 +107,6 @@ void pluginDetail(benchmark::State& state, BenchDatabase& b, const Library& l)
     }
     rt.setServices(nullptr);
     SetNowOverride({});
-    gConnection.close();
 }
 
 }  // namespace

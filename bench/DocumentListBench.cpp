@@ -59,7 +59,6 @@ void windowList(benchmark::State& state, BenchDatabase& b)
         CloseBenchWindows();
         state.ResumeTiming();
     }
-    gConnection.close();
 }
 
 }  // namespace

@@ -79,7 +79,6 @@ void windowHistory(benchmark::State& state, BenchDatabase& b)
         CloseBenchWindows();
         state.ResumeTiming();
     }
-    gConnection.close();
 }
 
 }  // namespace

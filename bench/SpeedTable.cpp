@@ -158,8 +158,9 @@ std::vector<Line> tableLines(const BenchResults& r)
             if (row.engines == Engines::None && pg)
                 continue;
             const QString engine = pg ? QStringLiteral("postgres") : QStringLiteral("sqlite");
-            const QString ours = QString::fromUtf8(row.ours).arg(engine);
-            const QString bare = QString::fromUtf8(row.bare).arg(engine);
+            const bool both = row.engines == Engines::Both;
+            const QString ours = both ? QString::fromUtf8(row.ours).arg(engine) : QString::fromUtf8(row.ours);
+            const QString bare = both ? QString::fromUtf8(row.bare).arg(engine) : QString::fromUtf8(row.bare);
             const auto a = r.times.find(ours);
             const auto b = r.times.find(bare);
             if (a == r.times.end() || b == r.times.end() || b->second <= 0)

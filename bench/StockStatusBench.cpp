@@ -103,7 +103,6 @@ void window(benchmark::State& state, BenchDatabase& b)
         CloseBenchWindows();
         state.ResumeTiming();
     }
-    gConnection.close();
 }
 
 }  // namespace
