@@ -481,6 +481,23 @@ bool SignInGeneratedAdmin(BenchDatabase& bench, benchmark::State& state)
     return true;
 }
 
+void OpenWindowEachIteration(benchmark::State& state, const std::function<WindowBase*()>& open,
+                             const std::function<double(WindowBase*)>& rows)
+{
+    for (auto _ : state) {
+        WindowBase* w = open();
+        if (!w) {
+            state.SkipWithError("the window did not open");
+            return;
+        }
+        QApplication::processEvents();
+        state.PauseTiming();
+        state.counters["rows"] = rows(w);
+        CloseBenchWindows();
+        state.ResumeTiming();
+    }
+}
+
 void CloseBenchWindows()
 {
     Runtime::instance().closeAll();

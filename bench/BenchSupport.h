@@ -130,6 +130,13 @@ bool SignInGeneratedAdmin(BenchDatabase& bench, benchmark::State& state);
 // position); nullopt, with the benchmark skipped, when he is missing.
 std::optional<FlowUser> BusyApprover(BenchDatabase& bench, benchmark::State& state);
 
+// A window benchmark: each timed iteration opens the window (open gives it,
+// null when it did not open) and lets it show; its rows are counted
+// untimed and the window is closed.
+class WindowBase;
+void OpenWindowEachIteration(benchmark::State& state, const std::function<WindowBase*()>& open,
+                             const std::function<double(WindowBase*)>& rows);
+
 // Closes every window the benchmark opened and deletes them now: closed
 // windows go when the event loop next runs, and a benchmark runs none (else
 // every window opened would stay, with its list).

@@ -47,26 +47,16 @@ void windowCatalogue(benchmark::State& state, BenchDatabase& b, const QString& w
     if (!SignInGeneratedAdmin(b, state))
         return;
     Runtime& rt = Runtime::instance();
-    for (auto _ : state) {
-        WindowBase* opened = nullptr;
-        if (warehouse.isEmpty()) {
-            opened = rt.openWindow(QStringLiteral("GoodsCatalogWindow"));
-        } else {
+    OpenWindowEachIteration(
+        state,
+        [&]() -> WindowBase* {
+            if (warehouse.isEmpty())
+                return qobject_cast<GoodsCatalogWindow*>(rt.openWindow(QStringLiteral("GoodsCatalogWindow")));
             PickerRequest request{[](const QStringList&) {}, nullptr};
             request.warehouseId = warehouse;
-            opened = OpenPickerWindow(QStringLiteral("GoodsCatalogWindow"), request);
-        }
-        auto* w = qobject_cast<GoodsCatalogWindow*>(opened);
-        if (!w) {
-            state.SkipWithError("the catalogue did not open");
-            return;
-        }
-        QApplication::processEvents();
-        state.PauseTiming();
-        state.counters["rows"] = w->grid().rows() - 1;
-        CloseBenchWindows();
-        state.ResumeTiming();
-    }
+            return qobject_cast<GoodsCatalogWindow*>(OpenPickerWindow(QStringLiteral("GoodsCatalogWindow"), request));
+        },
+        [](WindowBase* w) { return static_cast<GoodsCatalogWindow*>(w)->grid().rows() - 1; });
 }
 
 // The list alone, without the window: the catalogue's data function, a

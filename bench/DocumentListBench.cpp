@@ -47,18 +47,12 @@ void windowList(benchmark::State& state, BenchDatabase& b)
         return;
     DocListCriteriaOf(DocListMode::All) = yearCriteria();
     Runtime& rt = Runtime::instance();
-    for (auto _ : state) {
-        auto* w = qobject_cast<DocumentListWindow*>(rt.openWindow(QStringLiteral("DocumentListWindow")));
-        if (!w) {
-            state.SkipWithError("the document list did not open");
-            return;
-        }
-        QApplication::processEvents();
-        state.PauseTiming();
-        state.counters["rows"] = w->grid().rows() - 1;
-        CloseBenchWindows();
-        state.ResumeTiming();
-    }
+    OpenWindowEachIteration(
+        state,
+        [&rt]() -> WindowBase* {
+            return qobject_cast<DocumentListWindow*>(rt.openWindow(QStringLiteral("DocumentListWindow")));
+        },
+        [](WindowBase* w) { return static_cast<DocumentListWindow*>(w)->grid().rows() - 1; });
 }
 
 }  // namespace

@@ -59,26 +59,20 @@ void windowHistory(benchmark::State& state, BenchDatabase& b)
     if (!partner || !SignInGeneratedAdmin(b, state))
         return;
     Runtime& rt = Runtime::instance();
-    for (auto _ : state) {
-        // The window takes the partner and the period with it (and clears
-        // them when it closes).
-        HandOver& given = rt.handOver();
-        given.partnerCode = partner->code;
-        given.partnerName = partner->name;
-        given.queryMode = 0;
-        given.periodStart = kFrom;
-        given.periodEnd = kTo;
-        auto* w = qobject_cast<PartnerHistoryWindow*>(rt.openWindow(QStringLiteral("PartnerHistoryWindow")));
-        if (!w) {
-            state.SkipWithError("the partner history did not open");
-            return;
-        }
-        QApplication::processEvents();
-        state.PauseTiming();
-        state.counters["rows"] = w->grid().rows() - 1;
-        CloseBenchWindows();
-        state.ResumeTiming();
-    }
+    OpenWindowEachIteration(
+        state,
+        [&]() -> WindowBase* {
+            // The window takes the partner and the period with it (and
+            // clears them when it closes).
+            HandOver& given = rt.handOver();
+            given.partnerCode = partner->code;
+            given.partnerName = partner->name;
+            given.queryMode = 0;
+            given.periodStart = kFrom;
+            given.periodEnd = kTo;
+            return qobject_cast<PartnerHistoryWindow*>(rt.openWindow(QStringLiteral("PartnerHistoryWindow")));
+        },
+        [](WindowBase* w) { return static_cast<PartnerHistoryWindow*>(w)->grid().rows() - 1; });
 }
 
 }  // namespace

@@ -209,6 +209,21 @@ QString cpuModel()
     return QStringLiteral("an unknown processor");
 }
 
+// A paragraph broken into lines of at most 72 characters, as the README's
+// text is.
+QString wrapped(const QString& paragraph)
+{
+    QString out, line;
+    for (const QString& word : paragraph.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (!line.isEmpty() && line.size() + 1 + word.size() > 72) {
+            out += line + QLatin1Char('\n');
+            line.clear();
+        }
+        line += (line.isEmpty() ? QString() : QStringLiteral(" ")) + word;
+    }
+    return out + line;
+}
+
 // Replaces what stands between the markers; false when they are missing.
 bool replaceBetween(QString& text, const char* start, const char* end, const QString& body)
 {
@@ -242,6 +257,7 @@ bool writeReadme(const QString& readme, const std::vector<Line>& table, const st
                        .arg(QDate::currentDate().toString(Qt::ISODate), cpuModel())
                        .arg(QThread::idealThreadCount())
                        .arg(QStringLiteral(WB_BENCH_BUILD_TYPE), loadBefore, loadAfter);
+    body = wrapped(body) + QStringLiteral("\n\n");
     body += QStringLiteral("| Path | Warebook | Bare | Ratio | Target | Peak memory (Warebook / bare) |\n"
                            "|---|---|---|---|---|---|");
     for (const Line& l : table)

@@ -90,19 +90,13 @@ void window(benchmark::State& state, BenchDatabase& b)
     if (!SignInGeneratedAdmin(b, state))
         return;
     Runtime& rt = Runtime::instance();
-    for (auto _ : state) {
-        rt.openOnce(QStringLiteral("PleaseWaitWindow"));
-        auto* w = qobject_cast<StockStatusWindow*>(rt.openWindow(QStringLiteral("StockStatusWindow")));
-        if (!w) {
-            state.SkipWithError("the stock status did not open");
-            return;
-        }
-        QApplication::processEvents();
-        state.PauseTiming();
-        state.counters["rows"] = w->report().recordCount();
-        CloseBenchWindows();
-        state.ResumeTiming();
-    }
+    OpenWindowEachIteration(
+        state,
+        [&rt]() -> WindowBase* {
+            rt.openOnce(QStringLiteral("PleaseWaitWindow"));
+            return qobject_cast<StockStatusWindow*>(rt.openWindow(QStringLiteral("StockStatusWindow")));
+        },
+        [](WindowBase* w) { return static_cast<StockStatusWindow*>(w)->report().recordCount(); });
 }
 
 }  // namespace
