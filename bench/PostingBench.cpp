@@ -129,15 +129,21 @@ void barePosting(benchmark::State& state, BenchDatabase& b)
     const std::vector<Line> lines = batches(b.db, 1000, kLines);
     Bare s(b);
     const QByteArray key = kSeriesKey.toUtf8(), prefix = kSeriesPrefix.toUtf8();
-    for (auto _ : state) {
+    const auto post = [&] {
         bool ok = s.ok() && s.beginTransaction() && s.draw(key, prefix);
         for (const Line& l : lines)
             ok = ok && s.post(l, 2.0, 12.5);
-        if (!(ok && s.commitTransaction())) {
-            state.SkipWithError("bare posting failed");
+        if (ok && s.commitTransaction())
+            return true;
+        state.SkipWithError("bare posting failed");
+        return false;
+    };
+    // Once untimed: the connection is new, the program's has worked before.
+    if (!post())
+        return;
+    for (auto _ : state)
+        if (!post())
             return;
-        }
-    }
 }
 
 // ---- several connections at once
