@@ -9,8 +9,10 @@
 #   ./warebook.sh bench  install what is needed, build, generate a database of
 #                        100,000 goods on SQLite and on PostgreSQL (a
 #                        throw-away cluster unless WAREBOOK_TEST_PG_HOST names
-#                        a server) and run the benchmarks; arguments after
-#                        "bench" go to Google Benchmark (--benchmark_filter=...)
+#                        a server) and run the benchmarks; without arguments
+#                        the README's "Speed" table is written anew from the
+#                        run; arguments after "bench" go to Google Benchmark
+#                        (--benchmark_filter=...) and leave the README alone
 #   ./warebook.sh packages
 #                        print the Debian packages the other commands install
 set -euo pipefail
@@ -82,6 +84,10 @@ case "${1:-}" in
     if [ -z "${WAREBOOK_TEST_PG_HOST:-}" ]; then
       eval "$(scripts/pg-cluster.sh start)"
       trap 'scripts/pg-cluster.sh stop' EXIT
+    fi
+    if [ $# -eq 0 ]; then
+      # A whole run: its table replaces the README's.
+      set -- --readme="$ROOT/README.md"
     fi
     QT_QPA_PLATFORM=offscreen build/bin/warebook_bench "$@"
     ;;

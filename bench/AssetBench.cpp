@@ -55,15 +55,13 @@ void RegisterAssetBenchmarks()
 {
     for (const bool pg : {false, true}) {
         const QString engine = pg ? QStringLiteral("postgres") : QStringLiteral("sqlite");
-        const QString name = pg ? QStringLiteral("PostgreSQL") : QStringLiteral("SQLite");
         struct Listing {
             const char* bench;
             Statement (*make)();
-            const char* label;
         };
         const Listing listings[] = {
-            {"AssetList", rootListing, ": asset list of a user granted a company and departments, bound to a grid and shown"},
-            {"AssetListCategory", categoryListing, ": asset list of a category with its sub-categories, the same user"},
+            {"AssetList", rootListing},
+            {"AssetListCategory", categoryListing},
         };
         for (const Listing& l : listings) {
             const QString bench = QString::fromLatin1(l.bench);
@@ -77,8 +75,6 @@ void RegisterAssetBenchmarks()
                                         // The list as the window shows it: bound to a grid and painted.
                                         ListIntoShownGrid(s, b, [&statement] { return std::vector<Statement>{statement}; });
                                     });
-            AddRatio(name + QString::fromUtf8(l.label), QStringLiteral("%1/%2/warebook").arg(bench, engine),
-                     QStringLiteral("%1/%2/bare").arg(bench, engine), 1.3);
         }
     }
 }

@@ -4,6 +4,8 @@
 #include "core/Globals.h"
 #include "database/GeneratedData.h"
 #include "database/Schema.h"
+#include "platform/data/RowStore.h"
+#include "platform/data/SqlDialect.h"
 #include "platform/grid/GridObject.h"
 #include "platform/runtime/WindowRuntime.h"
 #include "platform/text/Paths.h"
@@ -11,12 +13,14 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QWidget>
 
 #include <charconv>
 #include <cstdio>
 #include <libpq-fe.h>
+#include <malloc.h>
 #include <map>
 #include <memory>
 #include <sqlite3.h>
@@ -63,30 +67,10 @@ bool prepare(BenchDatabase& b, const ClientConfigRecord& config)
 std::unique_ptr<BenchDatabase> g_sqlite, g_postgres;
 bool g_sqliteTried = false, g_postgresTried = false;
 
-struct Ratio {
-    QString label, ours, bare;
-    double target;
-};
-struct Figure {
-    QString label, name, counter;
-    double target;
-};
-std::vector<Ratio>& ratios()
-{
-    static std::vector<Ratio> r;
-    return r;
-}
-std::vector<Figure>& figures()
-{
-    static std::vector<Figure> f;
-    return f;
-}
-
 // The console output as usual, and the medians kept for the ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
-    std::map<QString, double> times;  // seconds per iteration
-    std::map<QString, std::map<std::string, double>> counters;
+    BenchResults results;
 
     void ReportRuns(const std::vector<Run>& runs) override
     {
@@ -95,9 +79,9 @@ public:
             if (r.run_type != Run::RT_Aggregate || r.aggregate_name != "median")
                 continue;
             const QString name = QString::fromStdString(r.run_name.function_name);
-            times[name] = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
+            results.times[name] = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
             for (const auto& [key, c] : r.counters)
-                counters[name][key] = c.value;
+                results.counters[name][key] = c.value;
         }
     }
 };
@@ -155,6 +139,9 @@ BenchDatabase* PostgresBench()
 
 void DropBenchDatabases()
 {
+    // The windows' connection stays open from one benchmark to the next,
+    // warm as a program in use keeps it.
+    gConnection.close();
     for (BenchDatabase* b : {g_sqlite.get(), g_postgres.get()}) {
         if (!b)
             continue;
@@ -235,7 +222,13 @@ void RegisterEngineBenchmark(const QString& name, bool postgres,
                                          }
                                          return;
                                      }
+                                     // The growth of the resident size over the run of
+                                     // the body, its set-up included.
+                                     ResetPeakResident();
+                                     const qint64 before = ProcStatusKb("VmRSS:");
                                      body(state, *b);
+                                     state.counters["peak_MB"] =
+                                         double(ProcStatusKb("VmHWM:") - before) / 1024.0;
                                  })
         ->Unit(benchmark::kMillisecond)
         ->Iterations(1)
@@ -244,46 +237,53 @@ void RegisterEngineBenchmark(const QString& name, bool postgres,
         ->UseRealTime();
 }
 
-void AddRatio(const QString& label, const QString& ours, const QString& bare, double target)
+qint64 ProcStatusKb(const char* key)
 {
-    ratios().push_back({label, ours, bare, target});
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(qstrlen(key)).trimmed().split(' ').value(0).toLongLong();
+    return 0;
 }
 
-void AddFigure(const QString& label, const QString& benchmarkName, const QString& counter, double target)
+void ResetPeakResident()
 {
-    figures().push_back({label, benchmarkName, counter, target});
+    RowStore::releaseSpareMemory();
+    malloc_trim(0);
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
+static QString loadAverage()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll().split(' ').value(0)) : QString();
 }
 
 int RunBenchmarks(int argc, char** argv)
 {
+    // Our own option, out of Google Benchmark's way.
+    QString readme;
+    int kept = 0;
+    for (int i = 0; i < argc; ++i) {
+        const QByteArray arg(argv[i]);
+        if (arg.startsWith("--readme="))
+            readme = QString::fromLocal8Bit(arg.mid(9));
+        else
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
     benchmark::Initialize(&argc, argv);
+    const QString loadBefore = loadAverage();
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-
-    printf("\n%-58s %10s %10s %8s %8s\n", "Ratio (median of 5)", "ours ms", "bare ms", "ratio", "target");
-    auto targetText = [](double t) { return t > 0 ? QStringLiteral("<= %1").arg(t) : QStringLiteral("-"); };
-    for (const Ratio& r : ratios()) {
-        const auto a = reporter.times.find(r.ours);
-        const auto b = reporter.times.find(r.bare);
-        if (a == reporter.times.end() || b == reporter.times.end() || b->second <= 0)
-            continue;
-        const double ratio = a->second / b->second;
-        printf("%-58s %10.1f %10.1f %7.2fx %8s%s\n", qPrintable(r.label), a->second * 1000, b->second * 1000, ratio,
-               qPrintable(targetText(r.target)), r.target > 0 && ratio > r.target ? "  (over)" : "");
-    }
-    for (const Figure& f : figures()) {
-        const auto c = reporter.counters.find(f.name);
-        if (c == reporter.counters.end())
-            continue;
-        const auto v = c->second.find(f.counter.toStdString());
-        if (v == c->second.end())
-            continue;
-        printf("%-58s %10s %10s %8.2f %8s%s\n", qPrintable(f.label), "", "", v->second,
-               qPrintable(targetText(f.target)), f.target > 0 && v->second > f.target ? "  (over)" : "");
-    }
+    const bool written = ReportSpeedTable(reporter.results, readme, loadBefore, loadAverage());
     benchmark::Shutdown();
     DropBenchDatabases();
-    return 0;
+    return written ? 0 : 1;
 }
 
 qint64 TakeBareSqliteValue(sqlite3_stmt* st, int i)
@@ -341,6 +341,18 @@ qint64 TakeBarePostgresValue(const PGresult* r, int row, int column, unsigned in
     return size;
 }
 
+Statement BareStatement(const SqlDialect& dialect, const QString& sql, const QVariantList& values)
+{
+    Statement s{sql, {}};
+    for (const QVariant& v : values) {
+        const QVariant bound = dialect.bindValue(v);
+        s.values << (bound.typeId() == QMetaType::QDateTime
+                         ? QVariant(bound.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
+                         : bound);
+    }
+    return s;
+}
+
 // Rows of the last statement.
 qint64 runBareSqlite(sqlite3* h, const std::vector<Statement>& statements)
 {
@@ -368,9 +380,7 @@ qint64 runBareSqlite(sqlite3* h, const std::vector<Statement>& statements)
     return rows;
 }
 
-// libpq numbers its parameters ($1, $2 ...); the statements here carry no
-// "?" inside a literal.
-static QByteArray numberedParameters(const QString& sql)
+QByteArray PostgresParameters(const QString& sql)
 {
     QString out;
     int n = 0;
@@ -389,7 +399,7 @@ qint64 runBarePostgres(PGconn* c, const std::vector<Statement>& statements)
             texts.push_back(v.toString().toUtf8());
         for (const QByteArray& t : texts)
             values.push_back(t.constData());
-        PGresult* r = PQexecParams(c, numberedParameters(s.sql).constData(), int(values.size()), nullptr,
+        PGresult* r = PQexecParams(c, PostgresParameters(s.sql).constData(), int(values.size()), nullptr,
                                    values.data(), nullptr, nullptr, 0);
         if (PQresultStatus(r) != PGRES_TUPLES_OK) {
             fprintf(stderr, "bench: libpq: %s\n", PQresultErrorMessage(r));
@@ -471,9 +481,39 @@ bool SignInGeneratedAdmin(BenchDatabase& bench, benchmark::State& state)
     return true;
 }
 
+void OpenWindowEachIteration(benchmark::State& state, const std::function<WindowBase*()>& open,
+                             const std::function<double(WindowBase*)>& rows)
+{
+    for (auto _ : state) {
+        WindowBase* w = open();
+        if (!w) {
+            state.SkipWithError("the window did not open");
+            return;
+        }
+        QApplication::processEvents();
+        state.PauseTiming();
+        state.counters["rows"] = rows(w);
+        CloseBenchWindows();
+        state.ResumeTiming();
+    }
+}
+
 void CloseBenchWindows()
 {
     Runtime::instance().closeAll();
     QApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+std::optional<FlowUser> BusyApprover(BenchDatabase& bench, benchmark::State& state)
+{
+    RecordsetObject rs;
+    rs.setActiveConnection(bench.db);
+    if (!rs.open(QStringLiteral("SELECT 编号, 上级, 职位 FROM 员工信息 WHERE 编号 = ?"),
+                 {GeneratedBusyApprover(GenerateOptions{})})
+        || !rs.hasRow()) {
+        state.SkipWithError("the busy approver is missing");
+        return std::nullopt;
+    }
+    return FlowUser{rs.text(0), rs.text(1), rs.text(2)};
 }

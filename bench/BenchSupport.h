@@ -3,12 +3,16 @@
 // whole run, bare handles on it (sqlite3, libpq), and the pairs of
 // benchmarks whose ratio the run reports at the end.
 
+#include "core/Flows.h"
 #include "platform/data/DataLayer.h"
 
 #include <QString>
 #include <benchmark/benchmark.h>
 
 #include <functional>
+#include <map>
+#include <string>
+#include <optional>
 #include <vector>
 
 struct sqlite3;
@@ -55,12 +59,25 @@ pg_conn* SharedBarePostgres(BenchDatabase& bench);
 void RegisterEngineBenchmark(const QString& name, bool postgres,
                              std::function<void(benchmark::State&, BenchDatabase&)> body);
 
-// A pair reported as ratio = time of `ours` / time of `bare`, against a
-// target (0 for none).
-void AddRatio(const QString& label, const QString& ours, const QString& bare, double target);
-// A counter of a benchmark reported as a figure against a target (0 for
-// none, lower is better).
-void AddFigure(const QString& label, const QString& benchmarkName, const QString& counter, double target);
+// The lines of /proc/self/status: the value of a key ("VmRSS:", "VmHWM:")
+// in kB.
+qint64 ProcStatusKb(const char* key);
+// Gives spare heap back to the system and starts the resident peak
+// (VmHWM) anew, so that what follows is measured on its own.
+void ResetPeakResident();
+
+// The medians of a run: seconds per iteration and the counters of each
+// benchmark, by its name.
+struct BenchResults {
+    std::map<QString, double> times;
+    std::map<QString, std::map<std::string, double>> counters;
+};
+// Prints the speed table of the results (SpeedTable.cpp: every pair of
+// benchmarks with its ratio and target, and the figures). With a README
+// named, writes the table and the machine it ran on into it, between its
+// speed-table and speed-figures markers.
+bool ReportSpeedTable(const BenchResults& results, const QString& readme, const QString& loadBefore,
+                      const QString& loadAfter);
 
 // One value taken from the engine as the program must take it to hand it
 // on: a text turned into a QString (UTF-8 into UTF-16, as every value the
@@ -81,8 +98,16 @@ struct Statement {
     QString sql;
     QVariantList values;
 };
+// The statement as libpq takes it: "?" numbered $1, $2 ... (the statements
+// here carry no "?" inside a literal).
+QByteArray PostgresParameters(const QString& sql);
+
 // Runs the statements bare on the engine's own library, every value read;
 // the rows of the last one (-1 when one fails).
+// The statement with its values as the data layer binds them on the
+// engine, dates and times as the text the bare libraries bind.
+class SqlDialect;
+Statement BareStatement(const SqlDialect& dialect, const QString& sql, const QVariantList& values);
 qint64 runBareSqlite(sqlite3* h, const std::vector<Statement>& statements);
 qint64 runBarePostgres(pg_conn* c, const std::vector<Statement>& statements);
 
@@ -101,10 +126,23 @@ void ListIntoShownGrid(benchmark::State& state, BenchDatabase& bench,
 // False, with the benchmark skipped, when it cannot connect.
 bool SignInGeneratedAdmin(BenchDatabase& bench, benchmark::State& state);
 
+// The generated busy approver as the login makes him (number, department,
+// position); nullopt, with the benchmark skipped, when he is missing.
+std::optional<FlowUser> BusyApprover(BenchDatabase& bench, benchmark::State& state);
+
+// A window benchmark: each timed iteration opens the window (open gives it,
+// null when it did not open) and lets it show; its rows are counted
+// untimed and the window is closed.
+class WindowBase;
+void OpenWindowEachIteration(benchmark::State& state, const std::function<WindowBase*()>& open,
+                             const std::function<double(WindowBase*)>& rows);
+
 // Closes every window the benchmark opened and deletes them now: closed
 // windows go when the event loop next runs, and a benchmark runs none (else
 // every window opened would stay, with its list).
 void CloseBenchWindows();
 
 // Runs the registered benchmarks and prints the ratios; the exit code.
+// --readme=FILE (taken out before Google Benchmark reads the arguments)
+// writes the table into that README.
 int RunBenchmarks(int argc, char** argv);

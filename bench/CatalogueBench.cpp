@@ -47,26 +47,16 @@ void windowCatalogue(benchmark::State& state, BenchDatabase& b, const QString& w
     if (!SignInGeneratedAdmin(b, state))
         return;
     Runtime& rt = Runtime::instance();
-    for (auto _ : state) {
-        WindowBase* opened = nullptr;
-        if (warehouse.isEmpty()) {
-            opened = rt.openWindow(QStringLiteral("GoodsCatalogWindow"));
-        } else {
+    OpenWindowEachIteration(
+        state,
+        [&]() -> WindowBase* {
+            if (warehouse.isEmpty())
+                return qobject_cast<GoodsCatalogWindow*>(rt.openWindow(QStringLiteral("GoodsCatalogWindow")));
             PickerRequest request{[](const QStringList&) {}, nullptr};
             request.warehouseId = warehouse;
-            opened = OpenPickerWindow(QStringLiteral("GoodsCatalogWindow"), request);
-        }
-        auto* w = qobject_cast<GoodsCatalogWindow*>(opened);
-        if (!w) {
-            state.SkipWithError("the catalogue did not open");
-            return;
-        }
-        QApplication::processEvents();
-        state.PauseTiming();
-        state.counters["rows"] = w->grid().rows() - 1;
-        CloseBenchWindows();
-        state.ResumeTiming();
-    }
+            return qobject_cast<GoodsCatalogWindow*>(OpenPickerWindow(QStringLiteral("GoodsCatalogWindow"), request));
+        },
+        [](WindowBase* w) { return static_cast<GoodsCatalogWindow*>(w)->grid().rows() - 1; });
 }
 
 // The list alone, without the window: the catalogue's data function, a
@@ -94,15 +84,5 @@ void RegisterCatalogueBenchmarks()
                                 [stocked](benchmark::State& s, BenchDatabase& b) { bareCatalogue(s, b, stocked); });
         RegisterEngineBenchmark(QStringLiteral("GoodsPickerWarehouse/%1/warebook").arg(engine), pg,
                                 [stocked](benchmark::State& s, BenchDatabase& b) { windowCatalogue(s, b, stocked); });
-        const QString name = pg ? QStringLiteral("PostgreSQL") : QStringLiteral("SQLite");
-        AddRatio(name + QStringLiteral(": goods catalogue opened and shown, 100k goods"),
-                 QStringLiteral("GoodsCatalogueOpen/%1/warebook").arg(engine),
-                 QStringLiteral("GoodsCatalogueOpen/%1/bare").arg(engine), 1.3);
-        AddRatio(name + QStringLiteral(": … the same statements, list bound to a plain grid and shown"),
-                 QStringLiteral("GoodsCatalogueList/%1/warebook").arg(engine),
-                 QStringLiteral("GoodsCatalogueOpen/%1/bare").arg(engine), 0);
-        AddRatio(name + QStringLiteral(": goods picker of a warehouse opened and shown"),
-                 QStringLiteral("GoodsPickerWarehouse/%1/warebook").arg(engine),
-                 QStringLiteral("GoodsPickerWarehouse/%1/bare").arg(engine), 1.3);
     }
 }

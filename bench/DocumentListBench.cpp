@@ -47,19 +47,12 @@ void windowList(benchmark::State& state, BenchDatabase& b)
         return;
     DocListCriteriaOf(DocListMode::All) = yearCriteria();
     Runtime& rt = Runtime::instance();
-    for (auto _ : state) {
-        auto* w = qobject_cast<DocumentListWindow*>(rt.openWindow(QStringLiteral("DocumentListWindow")));
-        if (!w) {
-            state.SkipWithError("the document list did not open");
-            return;
-        }
-        QApplication::processEvents();
-        state.PauseTiming();
-        state.counters["rows"] = w->grid().rows() - 1;
-        CloseBenchWindows();
-        state.ResumeTiming();
-    }
-    gConnection.close();
+    OpenWindowEachIteration(
+        state,
+        [&rt]() -> WindowBase* {
+            return qobject_cast<DocumentListWindow*>(rt.openWindow(QStringLiteral("DocumentListWindow")));
+        },
+        [](WindowBase* w) { return static_cast<DocumentListWindow*>(w)->grid().rows() - 1; });
 }
 
 }  // namespace
@@ -70,9 +63,5 @@ void RegisterDocumentListBenchmarks()
         const QString engine = pg ? QStringLiteral("postgres") : QStringLiteral("sqlite");
         RegisterEngineBenchmark(QStringLiteral("DocumentList/%1/bare").arg(engine), pg, bareList);
         RegisterEngineBenchmark(QStringLiteral("DocumentList/%1/warebook").arg(engine), pg, windowList);
-        AddRatio((pg ? QStringLiteral("PostgreSQL") : QStringLiteral("SQLite"))
-                     + QStringLiteral(": a year's stock-in documents listed and shown"),
-                 QStringLiteral("DocumentList/%1/warebook").arg(engine), QStringLiteral("DocumentList/%1/bare").arg(engine),
-                 1.3);
     }
 }

@@ -290,9 +290,5 @@ void RegisterDocumentSaveBenchmarks()
         RegisterEngineBenchmark(QStringLiteral("Save50Lines/%1/bare").arg(engine), pg,
                                 pg ? bareSave<BarePostgres> : bareSave<BareSqlite>);
         RegisterEngineBenchmark(QStringLiteral("Save50Lines/%1/warebook").arg(engine), pg, engineSave);
-        AddRatio((pg ? QStringLiteral("PostgreSQL") : QStringLiteral("SQLite"))
-                     + QStringLiteral(": 50-line stock-out document saved and posted"),
-                 QStringLiteral("Save50Lines/%1/warebook").arg(engine), QStringLiteral("Save50Lines/%1/bare").arg(engine),
-                 2.0);
     }
 }

@@ -37,17 +37,9 @@ QString flowTemplate()
     return target;
 }
 
-// Values as the data layer binds them, for the bare libraries' text binding.
 Statement bare(const SqlDialect& dialect, const BoundQuery& q)
 {
-    Statement s{q.sql, {}};
-    for (const QVariant& v : q.values) {
-        const QVariant bound = dialect.bindValue(v);
-        s.values << (bound.typeId() == QMetaType::QDateTime
-                         ? QVariant(bound.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
-                         : bound);
-    }
-    return s;
+    return BareStatement(dialect, q.sql, q.values);
 }
 
 void bareFlow(benchmark::State& state, BenchDatabase& b)
@@ -94,9 +86,5 @@ void RegisterGoodsFlowBenchmarks()
         const QString engine = pg ? QStringLiteral("postgres") : QStringLiteral("sqlite");
         RegisterEngineBenchmark(QStringLiteral("GoodsFlow/%1/bare").arg(engine), pg, bareFlow);
         RegisterEngineBenchmark(QStringLiteral("GoodsFlow/%1/warebook").arg(engine), pg, programFlow);
-        AddRatio((pg ? QStringLiteral("PostgreSQL") : QStringLiteral("SQLite"))
-                     + QStringLiteral(": goods flow of one item over three years"),
-                 QStringLiteral("GoodsFlow/%1/warebook").arg(engine), QStringLiteral("GoodsFlow/%1/bare").arg(engine),
-                 1.3);
     }
 }

@@ -186,17 +186,6 @@ void bareSort(benchmark::State& state, BenchDatabase& b)
     }
 }
 
-qint64 statusKb(const char* key)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(qstrlen(key)).trimmed().split(' ').value(0).toLongLong();
-    return 0;
-}
-
 // Peak: the growth of the process's resident size while the list is made
 // (the peak counter is reset first); held: the heap the finished list keeps.
 void listMemory(benchmark::State& state, BenchDatabase& b)
@@ -208,13 +197,8 @@ void listMemory(benchmark::State& state, BenchDatabase& b)
     for (auto _ : state) {
         w.grid.setRows(1);
         // The list's own memory: none of it taken from what earlier lists left.
-        RowStore::releaseSpareMemory();
-        malloc_trim(0);
-        QFile clear(QStringLiteral("/proc/self/clear_refs"));
-        if (clear.open(QIODevice::WriteOnly))
-            clear.write("5");
-        clear.close();
-        const qint64 rss0 = statusKb("VmRSS:");
+        ResetPeakResident();
+        const qint64 rss0 = ProcStatusKb("VmRSS:");
         const size_t heap0 = mallinfo2().uordblks;
         {
             RecordsetObject rs;
@@ -223,7 +207,7 @@ void listMemory(benchmark::State& state, BenchDatabase& b)
             w.grid.setDataSource(rs);
             w.top.repaint();
             const double held = double(mallinfo2().uordblks) - double(heap0);
-            const double peak = double(statusKb("VmHWM:") - rss0) * 1024.0;
+            const double peak = double(ProcStatusKb("VmHWM:") - rss0) * 1024.0;
             state.counters["value_MB"] = double(values.valueBytes) / 1e6;
             state.counters["held_MB"] = held / 1e6;
             state.counters["peak_MB"] = peak / 1e6;
@@ -248,18 +232,4 @@ void RegisterListBenchmarks()
     RegisterEngineBenchmark(QStringLiteral("RecordsetOpen/postgres/warebook"), true, recordsetOpen);
     RegisterEngineBenchmark(QStringLiteral("RecordsetGridShow/postgres/warebook"), true, gridShow);
 
-    AddRatio(QStringLiteral("SQLite: recordset open, 100k goods"), QStringLiteral("RecordsetOpen/sqlite/warebook"),
-             QStringLiteral("RecordsetOpen/sqlite/bare"), 1.3);
-    AddRatio(QStringLiteral("SQLite: recordset + grid bind + show"),
-             QStringLiteral("RecordsetGridShow/sqlite/warebook"), QStringLiteral("RecordsetOpen/sqlite/bare"), 1.5);
-    AddRatio(QStringLiteral("Grid sort by 名称 vs std::sort, same collation"), QStringLiteral("GridSort/warebook"),
-             QStringLiteral("GridSort/bare"), 2.0);
-    AddRatio(QStringLiteral("PostgreSQL: recordset open, 100k goods"),
-             QStringLiteral("RecordsetOpen/postgres/warebook"), QStringLiteral("RecordsetOpen/postgres/bare"), 1.3);
-    AddRatio(QStringLiteral("PostgreSQL: recordset + grid bind + show"),
-             QStringLiteral("RecordsetGridShow/postgres/warebook"), QStringLiteral("RecordsetOpen/postgres/bare"), 0);
-    AddFigure(QStringLiteral("100k-row list, heap held / bytes of values"), QStringLiteral("ListMemory/sqlite"),
-              QStringLiteral("held_x"), 2.5);
-    AddFigure(QStringLiteral("100k-row list, peak resident growth / bytes of values"),
-              QStringLiteral("ListMemory/sqlite"), QStringLiteral("peak_x"), 0);
 }

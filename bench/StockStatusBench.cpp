@@ -90,20 +90,13 @@ void window(benchmark::State& state, BenchDatabase& b)
     if (!SignInGeneratedAdmin(b, state))
         return;
     Runtime& rt = Runtime::instance();
-    for (auto _ : state) {
-        rt.openOnce(QStringLiteral("PleaseWaitWindow"));
-        auto* w = qobject_cast<StockStatusWindow*>(rt.openWindow(QStringLiteral("StockStatusWindow")));
-        if (!w) {
-            state.SkipWithError("the stock status did not open");
-            return;
-        }
-        QApplication::processEvents();
-        state.PauseTiming();
-        state.counters["rows"] = w->report().recordCount();
-        CloseBenchWindows();
-        state.ResumeTiming();
-    }
-    gConnection.close();
+    OpenWindowEachIteration(
+        state,
+        [&rt]() -> WindowBase* {
+            rt.openOnce(QStringLiteral("PleaseWaitWindow"));
+            return qobject_cast<StockStatusWindow*>(rt.openWindow(QStringLiteral("StockStatusWindow")));
+        },
+        [](WindowBase* w) { return static_cast<StockStatusWindow*>(w)->report().recordCount(); });
 }
 
 }  // namespace
@@ -114,9 +107,5 @@ void RegisterStockStatusBenchmarks()
         const QString engine = pg ? QStringLiteral("postgres") : QStringLiteral("sqlite");
         RegisterEngineBenchmark(QStringLiteral("StockStatus/%1/bare").arg(engine), pg, bare);
         RegisterEngineBenchmark(QStringLiteral("StockStatus/%1/warebook").arg(engine), pg, window);
-        AddRatio((pg ? QStringLiteral("PostgreSQL") : QStringLiteral("SQLite")) +
-                     QStringLiteral(": stock status opened and shown, 200k batches"),
-                 QStringLiteral("StockStatus/%1/warebook").arg(engine),
-                 QStringLiteral("StockStatus/%1/bare").arg(engine), 1.3);
     }
 }

@@ -83,9 +83,5 @@ void RegisterStocktakeBenchmarks()
         const QString engine = pg ? QStringLiteral("postgres") : QStringLiteral("sqlite");
         RegisterEngineBenchmark(QStringLiteral("StocktakeListing/%1/bare").arg(engine), pg, bare);
         RegisterEngineBenchmark(QStringLiteral("StocktakeListing/%1/warebook").arg(engine), pg, listing);
-        AddRatio((pg ? QStringLiteral("PostgreSQL") : QStringLiteral("SQLite")) +
-                     QStringLiteral(": stocktake listing of a warehouse, 100k batches, bound to the count grid"),
-                 QStringLiteral("StocktakeListing/%1/warebook").arg(engine),
-                 QStringLiteral("StocktakeListing/%1/bare").arg(engine), 1.3);
     }
 }

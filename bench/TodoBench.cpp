@@ -16,24 +16,9 @@ namespace {
 // this often, so that one slow round trip on a busy machine weighs less.
 constexpr int kRounds = 10;
 
-// The busy approver as the login makes him: his number, department and
-// position.
-std::optional<FlowUser> busyApprover(BenchDatabase& b, benchmark::State& state)
-{
-    RecordsetObject rs;
-    rs.setActiveConnection(b.db);
-    if (!rs.open(QStringLiteral("SELECT 编号, 上级, 职位 FROM 员工信息 WHERE 编号 = ?"),
-                 {GeneratedBusyApprover(GenerateOptions{})})
-        || !rs.hasRow()) {
-        state.SkipWithError("the busy approver is missing");
-        return std::nullopt;
-    }
-    return FlowUser{rs.text(0), rs.text(1), rs.text(2)};
-}
-
 void ourCount(benchmark::State& state, BenchDatabase& b)
 {
-    const std::optional<FlowUser> user = busyApprover(b, state);
+    const std::optional<FlowUser> user = BusyApprover(b, state);
     if (!user)
         return;
     CountPendingDocuments(b.db, *user);
@@ -51,7 +36,7 @@ void ourCount(benchmark::State& state, BenchDatabase& b)
 
 void ourList(benchmark::State& state, BenchDatabase& b)
 {
-    const std::optional<FlowUser> user = busyApprover(b, state);
+    const std::optional<FlowUser> user = BusyApprover(b, state);
     if (!user)
         return;
     const auto readList = [&] {
@@ -81,7 +66,7 @@ using StatementOf = FlowCondition (*)(const FlowUser&);
 
 void bare(benchmark::State& state, BenchDatabase& b, StatementOf statementOf)
 {
-    const std::optional<FlowUser> user = busyApprover(b, state);
+    const std::optional<FlowUser> user = BusyApprover(b, state);
     if (!user)
         return;
     const FlowCondition s = statementOf(*user);
@@ -114,16 +99,11 @@ void RegisterTodoBenchmarks()
 {
     for (const bool pg : {false, true}) {
         const QString engine = pg ? QStringLiteral("postgres") : QStringLiteral("sqlite");
-        const QString label = pg ? QStringLiteral("PostgreSQL") : QStringLiteral("SQLite");
         RegisterEngineBenchmark(QStringLiteral("TodoCount/%1/bare").arg(engine), pg,
                                 [](benchmark::State& s, BenchDatabase& b) { bare(s, b, PendingCountStatement); });
         RegisterEngineBenchmark(QStringLiteral("TodoCount/%1/warebook").arg(engine), pg, ourCount);
         RegisterEngineBenchmark(QStringLiteral("TodoList/%1/bare").arg(engine), pg,
                                 [](benchmark::State& s, BenchDatabase& b) { bare(s, b, PendingListStatement); });
         RegisterEngineBenchmark(QStringLiteral("TodoList/%1/warebook").arg(engine), pg, ourList);
-        AddRatio(label + QStringLiteral(": to-do count of the busy approver"),
-                 QStringLiteral("TodoCount/%1/warebook").arg(engine), QStringLiteral("TodoCount/%1/bare").arg(engine), 1.3);
-        AddRatio(label + QStringLiteral(": to-do list of the busy approver"),
-                 QStringLiteral("TodoList/%1/warebook").arg(engine), QStringLiteral("TodoList/%1/bare").arg(engine), 1.3);
     }
 }

@@ -15,6 +15,9 @@ void RegisterDocumentListBenchmarks();
 void RegisterStockStatusBenchmarks();
 void RegisterGoodsFlowBenchmarks();
 void RegisterAssetBenchmarks();
+void RegisterPartnerHistoryBenchmarks();
+void RegisterDetailBenchmarks();
+void RegisterApprovalBenchmarks();
 
 int main(int argc, char** argv)
 {
@@ -31,5 +34,8 @@ int main(int argc, char** argv)
     RegisterStockStatusBenchmarks();
     RegisterGoodsFlowBenchmarks();
     RegisterAssetBenchmarks();
+    RegisterPartnerHistoryBenchmarks();
+    RegisterDetailBenchmarks();
+    RegisterApprovalBenchmarks();
     return RunBenchmarks(argc, argv);
 }

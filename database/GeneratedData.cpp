@@ -4,7 +4,9 @@
 #include "platform/data/SqlDialect.h"
 #include "platform/text/Md5Digest.h"
 
+#include <QBuffer>
 #include <QDateTime>
+#include <QImage>
 
 #include <algorithm>
 #include <cmath>
@@ -478,6 +480,37 @@ const char* const kClearingWays[] = {"出售", "盘亏", "报废", "清理残值
 const char* const kClearingReasons[] = {"已到使用年限", "损坏无法修复", "技术淘汰", "盘点缺失"};
 const char* const kLoanRemarks[] = {"项目使用", "临时借用", "展会使用", "培训使用"};
 const int kUsefulYears[] = {3, 5, 8, 10, 20};
+const char* const kPictureNotes[] = {"正面照", "铭牌", "侧面照", "安装位置"};
+
+// The assets' pictures: a few small JPEG images (a few KB each), made once
+// and the same in every run, each of its own colours over a little noise.
+std::vector<QByteArray> pictureImages()
+{
+    std::vector<QByteArray> images;
+    for (int k = 0; k < 6; ++k) {
+        QImage image(120, 90, QImage::Format_RGB32);
+        quint32 noise = 12345u + quint32(k) * 7919u;
+        for (int y = 0; y < image.height(); ++y) {
+            QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < image.width(); ++x) {
+                noise = noise * 1664525u + 1013904223u;
+                const int n = int(noise >> 28);
+                line[x] = qRgb((x * 2 + k * 40 + n) & 255, (y * 2 + k * 70 + n) & 255, (x + y + k * 90) & 255);
+            }
+        }
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        // PNG where the JPEG writer is missing: the card shows either.
+        if (!image.save(&buffer, "JPG", 75)) {
+            buffer.seek(0);
+            bytes.clear();
+            image.save(&buffer, "PNG");
+        }
+        images.push_back(bytes);
+    }
+    return images;
+}
 
 struct StaffRow {
     QString code, name, department;
@@ -612,6 +645,11 @@ bool generateAssets(ConnectionObject& db, const GenerateOptions& o, const std::v
                            {QStringLiteral("资产编号"), QStringLiteral("操作人员"), QStringLiteral("操作日期"),
                             QStringLiteral("清理日期"), QStringLiteral("清理方式"), QStringLiteral("清理原因"),
                             QStringLiteral("清理人员")});
+    BulkInserter pictures(db, QStringLiteral("图片信息"),
+                          {QStringLiteral("图片编号"), QStringLiteral("资产编号"), QStringLiteral("图片说明"),
+                           QStringLiteral("图片数据")});
+    const std::vector<QByteArray> images = pictureImages();
+    int pictureTail = 0;
     BulkInserter deletions(db, QStringLiteral("删除日志"),
                            {QStringLiteral("资产编号"), QStringLiteral("操作人员"), QStringLiteral("删除日期"),
                             QStringLiteral("删除原因")});
@@ -740,6 +778,19 @@ bool generateAssets(ConnectionObject& db, const GenerateOptions& o, const std::v
                     return false;
         }
 
+        // Pictures: one asset in fifty has one or two. Chosen by the
+        // asset's place in the register, so the other rows stay as they are.
+        if (i % 50 == 25 && !images.empty()) {
+            const int count = 1 + (i / 50) % 2;
+            for (int k = 0; k < count; ++k) {
+                const int which = (i / 50 + k) % int(images.size());
+                if (!pictures.add({QStringLiteral("12%1").arg(++pictureTail, 8, 10, QLatin1Char('0')), number,
+                                   QString::fromUtf8(kPictureNotes[(i / 50 + k) % int(std::size(kPictureNotes))]),
+                                   images[size_t(which)]}))
+                    return false;
+            }
+        }
+
         // Repairs.
         if (dice.below(12) == 0) {
             const int count = dice.between(1, 2);
@@ -795,6 +846,7 @@ bool generateAssets(ConnectionObject& db, const GenerateOptions& o, const std::v
     }
     series[{QStringLiteral("附属资产"), QStringLiteral("FSZC")}] = accessoryTail;
     series[{QStringLiteral("自定义编号"), QStringLiteral("ZDY")}] = customTail;
+    series[{QStringLiteral("图片信息"), QStringLiteral("12")}] = pictureTail;
     BulkInserter tails(db, QStringLiteral("编号尾号"),
                        {QStringLiteral("编号类型"), QStringLiteral("编号序列"), QStringLiteral("尾号")});
     for (const auto& [key, tail] : series)
@@ -802,6 +854,7 @@ bool generateAssets(ConnectionObject& db, const GenerateOptions& o, const std::v
             return false;
     if (!assets.flush() || !accessories.flush() || !fields.flush() || !custom.flush() || !transfers.flush()
         || !repairs.flush() || !loans.flush() || !returns.flush() || !clearings.flush() || !deletions.flush()
+        || !pictures.flush()
         || !tails.flush())
         return false;
     for (const char* log : {"清理日志", "删除日志"})

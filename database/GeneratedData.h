@@ -4,7 +4,8 @@
 // contents, stock batches, partners in groups, companies with a tree of
 // departments, warehouses, staff placed in departments with rights and
 // grants, the small base lists, stock documents with approval flows, and
-// fixed assets with their accessories, custom items, logs and view grants.
+// fixed assets with their accessories, custom items, pictures, logs and view
+// grants.
 //
 // The same options always give the same rows (a fixed pseudo-random
 // sequence, no clock), on either engine. Everything goes in through
@@ -40,8 +41,9 @@ struct GenerateOptions {
     // Fixed assets (固定资产) registered evenly from 2019-01-01 to
     // 2026-12-31, each on a goods item, used by a department or a whole
     // company, with their accessories, custom items (global and their own),
-    // transfers, repairs, loans and returns, and the logs of the cleared and
-    // deleted ones; the staff get their asset view grants.
+    // transfers, repairs, loans and returns, pictures (one asset in fifty)
+    // and the logs of the cleared and deleted ones; the staff get their
+    // asset view grants.
     int assets = 50000;
     quint32 seed = 20260101;
 };

@@ -8,6 +8,7 @@
 #include "masterdata/MasterTrees.h"
 
 #include <QHash>
+#include <QImage>
 #include <QSet>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -39,7 +40,7 @@ const char* const kTables[] = {"商品信息", "包裹信息", "库存信息", "
                                "员工信息", "仓库查看权限", "单位信息", "操作方式", "职务信息", "学历信息",
                                "籍贯信息", "使用情况", "资产类别", "资产来源", "库单信息", "库房明细",
                                "资产查看权限", "固定资产", "附属设备", "全局定义", "自定数据", "转移日志", "维修信息",
-                               "资产借还信息", "归还日志", "清理日志", "删除日志", "编号尾号"};
+                               "资产借还信息", "归还日志", "清理日志", "删除日志", "图片信息", "编号尾号"};
 
 // Every row of a table as text, in the order stored (the identity left out).
 QStringList tableRows(ConnectionObject& db, const QString& table)
@@ -297,6 +298,7 @@ TEST_F(GeneratedData, AssetsComeInRealisticProportions)
         {"SELECT COUNT(DISTINCT 资产编号) FROM 转移日志", 8, 18},
         {"SELECT COUNT(DISTINCT 资产编号) FROM 维修信息", 5, 12},
         {"SELECT COUNT(DISTINCT 资产编号) FROM 资产借还信息", 2, 7},
+        {"SELECT COUNT(DISTINCT 资产编号) FROM 图片信息", 1, 3},
         {"SELECT COUNT(*) FROM 固定资产 WHERE 使用部门编号 IN (SELECT 编号 FROM 公司信息)", 6, 14},
         // 8 in 10 have a user where the department has staff (here not all do).
         {"SELECT COUNT(*) FROM 固定资产 WHERE 使用人编号 IS NOT NULL", 30, 90},
@@ -317,6 +319,18 @@ TEST_F(GeneratedData, AssetsComeInRealisticProportions)
     EXPECT_GT(returned * 10, loans * 6);
     EXPECT_LT(returned, loans);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 归还日志")), returned);
+    // Every picture is a small image the card can show.
+    RecordsetObject pictures;
+    pictures.setActiveConnection(db);
+    ASSERT_TRUE(pictures.open(QStringLiteral("SELECT 图片数据 FROM 图片信息 ORDER BY ID")));
+    int shown = 0;
+    for (pictures.moveFirst(); pictures.hasRow(); pictures.moveNext(), ++shown) {
+        const QByteArray bytes = pictures.value(0).toByteArray();
+        EXPECT_GT(bytes.size(), 1000);
+        EXPECT_LT(bytes.size(), 20000);
+        EXPECT_FALSE(QImage::fromData(bytes).isNull()) << shown;
+    }
+    EXPECT_GT(shown, n / 50);
     // Registered over eight years, each year's numbers counted from 1.
     const QString between = QStringLiteral("SELECT COUNT(*) FROM 固定资产 WHERE 登记日期 >= ? AND 登记日期 < ?");
     EXPECT_EQ(count(between, {QDate(2019, 1, 1), QDate(2027, 1, 1)}), n);
@@ -357,6 +371,9 @@ TEST_F(GeneratedData, AssetRowsNameRowsThatAreThere)
         // An item of an asset's own belongs to that asset alone.
         "SELECT COUNT(*) FROM (SELECT 自定编号 FROM 自定数据 WHERE 自定编号 NOT IN (SELECT 编号 FROM 全局定义) "
         "GROUP BY 自定编号 HAVING COUNT(*) > 1) t",
+        "SELECT COUNT(*) FROM 图片信息 x LEFT JOIN 固定资产 a ON a.资产编号 = x.资产编号 "
+        "WHERE a.ID IS NULL OR x.图片数据 IS NULL OR x.图片说明 IS NULL",
+        "SELECT COUNT(*) - COUNT(DISTINCT 图片编号) FROM 图片信息",
         "SELECT COUNT(*) FROM 转移日志 x LEFT JOIN 固定资产 a ON a.资产编号 = x.资产编号 WHERE a.ID IS NULL",
         "SELECT COUNT(*) FROM 维修信息 x LEFT JOIN 固定资产 a ON a.资产编号 = x.资产编号 "
         "LEFT JOIN 员工信息 e ON e.编号 = x.申请人 WHERE a.ID IS NULL OR e.ID IS NULL OR x.部门编号 <> a.使用部门编号",
@@ -433,6 +450,7 @@ TEST_F(GeneratedData, NewNumbersFollowTheGeneratedOnes)
         {"固定资产编号", "GDZC2026", 6, "固定资产", "资产编号",
          "SELECT COUNT(*) FROM 固定资产 WHERE 资产编号 LIKE 'GDZC2026%'"},
         {"附属资产", "FSZC", 10, "附属设备", "编号", "SELECT COUNT(*) FROM 附属设备"},
+        {"图片信息", "12", 8, "图片信息", "图片编号", "SELECT COUNT(*) FROM 图片信息"},
         {"自定义编号", "ZDY", 7, "自定数据", "自定编号",
          "SELECT (SELECT COUNT(*) FROM 全局定义) + (SELECT COUNT(DISTINCT 自定编号) FROM 自定数据 "
          "WHERE 自定编号 NOT IN (SELECT 编号 FROM 全局定义)) AS n"},
@@ -453,7 +471,8 @@ TEST_F(GeneratedData, NoAssetsWhenNoneAreAskedFor)
     GenerateOptions o = smallOptions();
     o.assets = 0;
     generate(o);
-    for (const char* table : {"固定资产", "附属设备", "自定数据", "转移日志", "维修信息", "资产借还信息", "清理日志"})
+    for (const char* table : {"固定资产", "附属设备", "自定数据", "转移日志", "维修信息", "资产借还信息", "清理日志",
+                              "图片信息"})
         EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ") + QString::fromUtf8(table)), 0) << table;
     EXPECT_GE(count(QStringLiteral("SELECT COUNT(*) FROM 资产查看权限")), o.staff);
 }

@@ -1,0 +1,87 @@
+// A partner's history over the generated three years: the history window
+// opened for the partner with the most processed purchases, as the partner
+// list opens it (its statement read into a recordset, bound to the grid,
+// formatted and shown), beside the same statement run bare on the engine.
+
+#include "BenchSupport.h"
+
+#include "approval/PartnerHistoryWindow.h"
+#include "approval/QueryData.h"
+#include "core/Globals.h"
+#include "platform/data/SqlDialect.h"
+#include "platform/runtime/WindowRuntime.h"
+
+#include <QApplication>
+
+namespace {
+
+const QDate kFrom(2024, 1, 1);
+const QDate kTo(2026, 12, 31);
+
+struct Partner {
+    QString code, name;
+};
+
+// The partner with the most processed purchases and purchase returns.
+std::optional<Partner> busiestPartner(BenchDatabase& b, benchmark::State& state)
+{
+    RecordsetObject rs;
+    rs.setActiveConnection(b.db);
+    if (!rs.open(QStringLiteral("SELECT 供应商编号 AS 编号, COUNT(*) AS 单数 FROM 库单信息 "
+                                "WHERE 单据类型 IN (7, 10) AND 状态 = 1 AND 供应商编号 IS NOT NULL "
+                                "GROUP BY 供应商编号 ORDER BY COUNT(*) DESC, 供应商编号 LIMIT 1"))
+        || !rs.hasRow()) {
+        state.SkipWithError("no partner has purchases");
+        return std::nullopt;
+    }
+    Partner p{rs.text(0), QString()};
+    if (!rs.open(QStringLiteral("SELECT 名称 FROM 供应商信息 WHERE 编号 = ?"), {p.code})) {
+        state.SkipWithError(qPrintable(b.db.firstErrorText()));
+        return std::nullopt;
+    }
+    p.name = rs.text(0);
+    return p;
+}
+
+void bareHistory(benchmark::State& state, BenchDatabase& b)
+{
+    const std::optional<Partner> partner = busiestPartner(b, state);
+    if (!partner)
+        return;
+    const SqlDialect& dialect = b.db.dialect();
+    const BoundQuery q = PartnerHistoryQuery(dialect, partner->code, 0, kFrom, kTo);
+    RunBareStatements(state, b, {BareStatement(dialect, q.sql, q.values)});
+}
+
+void windowHistory(benchmark::State& state, BenchDatabase& b)
+{
+    const std::optional<Partner> partner = busiestPartner(b, state);
+    if (!partner || !SignInGeneratedAdmin(b, state))
+        return;
+    Runtime& rt = Runtime::instance();
+    OpenWindowEachIteration(
+        state,
+        [&]() -> WindowBase* {
+            // The window takes the partner and the period with it (and
+            // clears them when it closes).
+            HandOver& given = rt.handOver();
+            given.partnerCode = partner->code;
+            given.partnerName = partner->name;
+            given.queryMode = 0;
+            given.periodStart = kFrom;
+            given.periodEnd = kTo;
+            return qobject_cast<PartnerHistoryWindow*>(rt.openWindow(QStringLiteral("PartnerHistoryWindow")));
+        },
+        [](WindowBase* w) { return static_cast<PartnerHistoryWindow*>(w)->grid().rows() - 1; });
+}
+
+}  // namespace
+
+void RegisterPartnerHistoryBenchmarks()
+{
+    for (const bool pg : {false, true}) {
+        const QString engine = pg ? QStringLiteral("postgres") : QStringLiteral("sqlite");
+        RegisterEngineBenchmark(QStringLiteral("PartnerHistory/%1/bare").arg(engine), pg, bareHistory);
+        RegisterEngineBenchmark(QStringLiteral("PartnerHistory/%1/warebook").arg(engine), pg, windowHistory);
+    }
+}
