@@ -305,7 +305,11 @@ QString RowStore::textOf(const char* p) const
     case LocalDateTime: {
         // In a zone whose offset never changes every local date and time
         // exists once, so the QDateTime would give back the same fields.
-        static const bool fixedOffset = !QTimeZone::systemTimeZone().hasTransitions();
+        static const bool fixedOffset = [] {
+            const QTimeZone zone = QTimeZone::systemTimeZone();
+            return !zone.hasTransitions()
+                   || !zone.nextTransition(QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC)).atUtc.isValid();
+        }();
         if (fixedOffset)
             if (std::optional<QString> text =
                     datalayer::plainDateTimeText(QDate::fromJulianDay(readFixed<qint64>(p + 1)),
