@@ -686,7 +686,6 @@ void GridObject::Impl::autoSizeColumns(int c1, int c2)
         QString text;
     };
     std::vector<Text> texts;
-    std::vector<std::pair<int, int>> order;  // bound, place in texts
     for (int c = c1; c <= c2; ++c) {
         int w = 0;
         if (fixedRows > 0 && !rows.empty()) {
@@ -709,15 +708,9 @@ void GridObject::Impl::autoSizeColumns(int c1, int c2)
         // The widest bounds first; once a bound falls short of the width
         // found, no text after it can widen the column (unless a shaped text
         // came out wider than its bound: then every text is shaped).
-        // (Their places are sorted, not the texts: moving a QString costs more.)
-        order.clear();
-        for (size_t i = 0; i < texts.size(); ++i)
-            order.push_back({texts[i].bound, int(i)});
-        std::sort(order.begin(), order.end(),
-                  [](const auto& a, const auto& b) { return a.first > b.first || (a.first == b.first && a.second < b.second); });
+        std::sort(texts.begin(), texts.end(), [](const Text& a, const Text& b) { return a.bound > b.bound; });
         bool bounded = true;
-        for (const auto& [bound, i] : order) {
-            const Text& t = texts[size_t(i)];
+        for (const Text& t : texts) {
             if (bounded && t.bound != INT_MAX && t.bound + 10 <= w)
                 break;
             const int cw = widths.exact(t.text) + t.check;
