@@ -10,6 +10,7 @@
 #include <QThread>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace datalayer {
@@ -34,6 +35,10 @@ bool runStatements(QSqlDatabase& db, const QStringList& statements, QString* err
 // PostgreSQL taken as a timestamp without any time zone shift; Qt would send
 // a QDateTime as UTC with a zone); bools as 0/1.
 QVariant dateTimeAsText(const QVariant& value);
+
+// "yyyy-MM-dd HH:mm:ss" of a date and time as VariantToText writes it;
+// nothing for a year outside 1..9999 or an invalid date or time.
+std::optional<QString> plainDateTimeText(const QDate& date, const QTime& time);
 
 // SQL text literal of text (for the dialects' own format strings only).
 QString sqlString(const QString& text);

@@ -12,7 +12,7 @@
 
 #include <optional>
 
-namespace {
+namespace datalayer {
 
 // "yyyy-MM-dd HH:mm:ss" of a date and time, written digit by digit: the
 // same text as QDateTime::toString gives with that format, which parses its
@@ -40,7 +40,9 @@ std::optional<QString> plainDateTimeText(const QDate& date, const QTime& time)
     return QString(reinterpret_cast<const QChar*>(text), 19);
 }
 
-}  // namespace
+}  // namespace datalayer
+
+using datalayer::plainDateTimeText;
 
 QString VariantToText(const QVariant& value)
 {
@@ -50,12 +52,17 @@ QString VariantToText(const QVariant& value)
     case QMetaType::Double:
     case QMetaType::Float:
         return NumberToText(value.toDouble());
+    // Whole numbers written straight, not through the variant's conversion
+    // table: the same text.
     case QMetaType::Int:
+        return QString::number(value.toInt());
+    case QMetaType::LongLong:
+        return QString::number(value.toLongLong());
+    case QMetaType::ULongLong:
+        return QString::number(value.toULongLong());
     case QMetaType::UInt:
     case QMetaType::Long:
     case QMetaType::ULong:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
     case QMetaType::Short:
     case QMetaType::UShort:
         return value.toString();

@@ -1,5 +1,7 @@
 #include "platform/data/RowStore.h"
 
+#include "platform/data/DataLayerPrivate.h"
+
 #include <QDateTime>
 #include <QTimeZone>
 
@@ -241,11 +243,22 @@ QVariant RowStore::value(int row, int column) const
 
 int RowStore::typeIdAt(int row, int column) const
 {
+    const char* p = cellAt(row, column);
+    return p ? typeIdOf(p) : int(QMetaType::UnknownType);
+}
+
+const char* RowStore::cellAt(int row, int column) const
+{
     if (row < 0 || row >= rowCount() || column < 0 || column >= m_columns)
-        return QMetaType::UnknownType;
+        return nullptr;
     const char* p = rowData(row);
     for (int c = 0; c < column; ++c)
         p += cellSize(p);
+    return p;
+}
+
+int RowStore::typeIdOf(const char* p) const
+{
     switch (static_cast<unsigned char>(*p)) {
     case Int32:
         return QMetaType::Int;
@@ -269,6 +282,43 @@ int RowStore::typeIdAt(int row, int column) const
         return QMetaType::QDateTime;
     default:
         return QMetaType::UnknownType;
+    }
+}
+
+QString RowStore::textOf(const char* p) const
+{
+    switch (static_cast<unsigned char>(*p)) {
+    case Null:
+        return QString();
+    case Int32:
+        return QString::number(readFixed<int>(p + 1));
+    case Int64:
+        return QString::number(readFixed<qint64>(p + 1));
+    case UInt64:
+        return QString::number(readFixed<quint64>(p + 1));
+    case Text: {
+        int used = 1;
+        const unsigned char b = static_cast<unsigned char>(p[1]);
+        const qsizetype n = b < 0x80 ? qsizetype(b) : readLength(p + 1, &used);
+        return n == 0 ? QString(QLatin1String("")) : QString::fromUtf8(p + 1 + used, n);
+    }
+    case LocalDateTime: {
+        // In a zone whose offset never changes every local date and time
+        // exists once, so the QDateTime would give back the same fields.
+        static const bool fixedOffset = [] {
+            const QTimeZone zone = QTimeZone::systemTimeZone();
+            return !zone.hasTransitions()
+                   || !zone.nextTransition(QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC)).atUtc.isValid();
+        }();
+        if (fixedOffset)
+            if (std::optional<QString> text =
+                    datalayer::plainDateTimeText(QDate::fromJulianDay(readFixed<qint64>(p + 1)),
+                                                 QTime::fromMSecsSinceStartOfDay(readFixed<qint32>(p + 9))))
+                return *std::move(text);
+        return VariantToText(valueAt(p));
+    }
+    default:
+        return VariantToText(valueAt(p));
     }
 }
 

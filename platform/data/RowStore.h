@@ -45,6 +45,14 @@ public:
     // while the store lives and the row is not replaced.
     void cellsOf(int row, const char** cells) const;
     QVariant valueAt(const char* cell) const;
+    // Where a cell's value starts; nullptr out of range.
+    const char* cellAt(int row, int column) const;
+    // The QMetaType id of the value found there, as typeIdAt.
+    int typeIdOf(const char* cell) const;
+    // VariantToText of the value found there, written without making the
+    // value where that is the same text and cheaper (whole numbers, texts,
+    // timestamps of a time zone that never changes its offset).
+    QString textOf(const char* cell) const;
 
     void appendRow(const QVariantList& values);
     // The row's values replaced (the old bytes stay unused in the buffer).

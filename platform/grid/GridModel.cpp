@@ -169,6 +169,38 @@ QVariant GridObject::Impl::shownStoreValue(QVariant v)
     return v;
 }
 
+const char* GridObject::Impl::storeCell(int r, int c) const
+{
+    const GridRow& row = rows[size_t(r)];
+    const int k = c - storeFirstCol;
+    if (row.src < 0 || k < 0 || k >= storeCols)
+        return nullptr;
+    return store->cellAt(row.src, k);
+}
+
+namespace {
+
+// The text of a store cell as valueText gives it, without making the value;
+// a null string where the value must be made (booleans show as -1 / 0).
+QString plainStoreText(const RowStore& store, const char* p, int type)
+{
+    if (type == QMetaType::Bool)
+        return QString();
+    if (type == QMetaType::UnknownType)
+        return QString(QLatin1String(""));
+    QString text = store.textOf(p);
+    return text.isNull() ? QString(QLatin1String("")) : text;
+}
+
+// A value of this type is never read as a number (toNumber).
+bool neverNumber(int type)
+{
+    return type == QMetaType::UnknownType || type == QMetaType::QDateTime || type == QMetaType::QDate
+           || type == QMetaType::QTime || type == QMetaType::QByteArray;
+}
+
+}  // namespace
+
 void GridObject::Impl::ownCells(GridRow& row) const
 {
     if (row.src < 0)
@@ -214,6 +246,11 @@ QString GridObject::Impl::cellText(int r, int c) const
 {
     if (!validCell(r, c))
         return QString(QLatin1String(""));
+    if (const char* p = storeCell(r, c)) {
+        const QString text = plainStoreText(*store, p, store->typeIdOf(p));
+        if (!text.isNull())
+            return text;
+    }
     return grid::valueText(cell(r, c));
 }
 
@@ -221,6 +258,16 @@ QString GridObject::Impl::displayText(int r, int c) const
 {
     if (!validCell(r, c))
         return QString();
+    // A store cell that no format applies to (a format writes numbers only)
+    // is written from the store.
+    if (const char* p = storeCell(r, c)) {
+        const int type = store->typeIdOf(p);
+        if (cols[c].format.isEmpty() || neverNumber(type)) {
+            const QString text = plainStoreText(*store, p, type);
+            if (!text.isNull())
+                return text;
+        }
+    }
     const QVariant v = cell(r, c);
     if (r >= fixedRows) {
         const QString& fmt = cols[c].format;
@@ -244,7 +291,12 @@ Qt::Alignment GridObject::Impl::alignmentOf(int r, int c) const
         a = s->align;
     if (a == flexAlignGeneral) {
         bool numeric = false;
-        if (r >= fixedRows)
+        const char* p = r >= fixedRows ? storeCell(r, c) : nullptr;
+        const int type = p ? store->typeIdOf(p) : int(QMetaType::QString);
+        if (type == QMetaType::Int || type == QMetaType::LongLong || type == QMetaType::ULongLong
+            || type == QMetaType::Bool)
+            numeric = true;  // whole numbers are always finite
+        else if (r >= fixedRows && !neverNumber(type))
             grid::toNumber(cell(r, c), &numeric);
         return (numeric ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
     }

@@ -184,6 +184,9 @@ struct GridObject::Impl {
     // A value of the row store as the grid holds it.
     static QVariant shownStoreValue(QVariant v);
     void ownCells(grid::GridRow& row) const;
+    // Where a cell's value starts in the row store, for a row still reading
+    // it; nullptr for any other cell.
+    const char* storeCell(int r, int c) const;
 
     grid::CellStyle* style(int r, int c, bool create);
     const grid::CellStyle* style(int r, int c) const;

@@ -6,6 +6,7 @@
 
 #include <QHash>
 
+#include <array>
 #include <climits>
 
 namespace grid {
@@ -614,7 +615,15 @@ public:
     {
         qreal sum = 0;
         for (const QChar ch : text) {
-            if (!simple(ch.unicode()))
+            const char16_t u = ch.unicode();
+            if (u >= 0x20 && u < 0x80) {  // digits, Latin letters, signs: a table
+                qreal& a = m_ascii[u - 0x20];
+                if (a < 0)
+                    a = m_fmf.horizontalAdvance(ch);
+                sum += a;
+                continue;
+            }
+            if (!simple(u))
                 return INT_MAX;
             auto it = m_advances.find(ch.unicode());
             if (it == m_advances.end())
@@ -635,6 +644,13 @@ private:
     const QFontMetrics& m_fm;
     const QFontMetricsF m_fmf;
     QHash<char16_t, qreal> m_advances;
+    std::array<qreal, 0x60> m_ascii = filled(-1);
+    static std::array<qreal, 0x60> filled(qreal v)
+    {
+        std::array<qreal, 0x60> a;
+        a.fill(v);
+        return a;
+    }
 };
 
 }  // namespace

@@ -2,11 +2,13 @@
 // went in as, copies are independent, and long lists read back whole.
 #include <gtest/gtest.h>
 
+#include "platform/data/DataLayer.h"
 #include "platform/data/RowStore.h"
 
 #include <QDateTime>
 #include <QTimeZone>
 
+#include <limits>
 #include <memory>
 
 TEST(RowStore, ValuesComeBackWithTheirTypes)
@@ -172,4 +174,47 @@ TEST(RowStore, StoresMadeAfterOthersWentAwayHoldOnlyTheirOwnRows)
     RowStore third;
     fill(third, 100, QStringLiteral("丁"));
     expectRows(third, 100, QStringLiteral("丁"));
+}
+
+// A cell's text written from the store is the text of its value, over a
+// table of values (timestamps at the ends of the years written digit by
+// digit, whole numbers at their limits, texts short, empty and long).
+TEST(RowStore, TextOfACellIsTheTextOfItsValue)
+{
+    RowStore store;
+    store.setColumnCount(1);
+    const std::pair<QDate, QTime> stamps[] = {{QDate(2025, 3, 30), QTime(2, 30)}, {QDate(1, 1, 1), QTime(0, 0)},
+                                              {QDate(999, 12, 31), QTime(23, 59, 59, 999)},
+                                              {QDate(9999, 12, 31), QTime(23, 59, 59)},
+                                              {QDate(2024, 2, 29), QTime(12, 0, 0, 500)}};
+    for (const auto& [date, time] : stamps) {
+        store.beginRow();
+        store.addLocalDateTime(date, time);
+        store.endRow();
+    }
+    const QVariantList values = {QVariant(),
+                                 QVariant(0),
+                                 QVariant(std::numeric_limits<int>::min()),
+                                 QVariant(std::numeric_limits<qlonglong>::min()),
+                                 QVariant(std::numeric_limits<qulonglong>::max()),
+                                 QVariant(-3.25),
+                                 QVariant(true),
+                                 QVariant(QStringLiteral("")),
+                                 QVariant(QStringLiteral("螺丝 M6")),
+                                 QVariant(QString(300, QChar(u'库'))),
+                                 QVariant(QByteArray("ab", 2)),
+                                 QVariant(QDate(2026, 1, 2)),
+                                 QVariant(QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)))};
+    for (const QVariant& v : values)
+        store.appendRow({v});
+    for (int r = 0; r < store.rowCount(); ++r) {
+        const char* cell = store.cellAt(r, 0);
+        ASSERT_NE(cell, nullptr);
+        const QString expected = VariantToText(store.value(r, 0));
+        EXPECT_EQ(store.textOf(cell), expected) << r;
+        EXPECT_EQ(store.textOf(cell).isNull(), expected.isNull()) << r;
+        EXPECT_EQ(store.typeIdOf(cell), store.typeIdAt(r, 0)) << r;
+    }
+    EXPECT_EQ(store.cellAt(store.rowCount(), 0), nullptr);
+    EXPECT_EQ(store.cellAt(0, 1), nullptr);
 }

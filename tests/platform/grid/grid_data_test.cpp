@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "platform/grid/GridTestUtil.h"
+#include "platform/data/RowStore.h"
 #include "support/TestDatabase.h"
 
 using namespace gridtest;
@@ -270,4 +271,56 @@ TEST_F(GridBinding, GridAndRecordsetEachChangeOnlyTheirOwnRows)
     g.dataRefresh();
     EXPECT_EQ(g.textMatrix(1, 2), "螺丝");
     EXPECT_EQ(g.textMatrix(2, 2), "新名称");
+}
+
+// A grid reading a row store shows, aligns and hands out every cell as a
+// grid holding the same values in its own cells does, with and without a
+// number format.
+TEST(GridStoreCells, ReadLikeCellsOfTheirOwn)
+{
+    auto store = std::make_shared<RowStore>();
+    store->setColumnCount(7);
+    const QStringList names = {QStringLiteral("时间"), QStringLiteral("数量"), QStringLiteral("金额"),
+                               QStringLiteral("名称"), QStringLiteral("编号"), QStringLiteral("有效"),
+                               QStringLiteral("备注")};
+    for (int i = 0; i < 4; ++i) {
+        store->beginRow();
+        if (i == 3)
+            store->addNull();
+        else
+            store->addLocalDateTime(QDate(2025, 1 + i, 28), QTime(8, 30, 15 + i));
+        store->addInt(i == 2 ? -7 : i * 1000);
+        store->addDouble(i == 1 ? qInf() : 1234.5 * i);
+        const QByteArray text = i == 0 ? QByteArray("螺丝") : i == 1 ? QByteArray("") : QByteArray("12.5");
+        store->addText(text.constData(), text.size());
+        store->addLongLong(-(qint64(1) << 40) * i);
+        store->addBool(i % 2 == 0);
+        store->addValue(i == 0 ? QVariant(QDate(2026, 5, 6)) : QVariant());
+        store->endRow();
+    }
+    std::vector<QVariantList> rows;
+    for (int i = 0; i < store->rowCount(); ++i)
+        rows.push_back(store->row(i));
+    Host host1, host2;
+    GridObject fromStore = GridObject::createOver(host1.placeholder);
+    GridObject own = GridObject::createOver(host2.placeholder);
+    fromStore.setData(GridData{names, {}, store});
+    own.setData(GridData{names, rows});
+    for (const QString& format : {QString(), QStringLiteral("0.00")}) {
+        for (int c = 0; c < names.size(); ++c) {
+            fromStore.setColFormat(c, format);
+            own.setColFormat(c, format);
+        }
+        const QAbstractItemModel* a = fromStore.widget()->model();
+        const QAbstractItemModel* b = own.widget()->model();
+        for (int r = 1; r < own.rows(); ++r) {
+            for (int c = 0; c < own.cols(); ++c) {
+                EXPECT_EQ(fromStore.textMatrix(r, c), own.textMatrix(r, c)) << r << "," << c;
+                EXPECT_EQ(fromStore.value(r, c), own.value(r, c)) << r << "," << c;
+                for (int role : {int(Qt::DisplayRole), int(Qt::TextAlignmentRole)})
+                    EXPECT_EQ(a->data(a->index(r - 1, c), role), b->data(b->index(r - 1, c), role))
+                        << r << "," << c << " role " << role << " format " << format.toStdString();
+            }
+        }
+    }
 }
