@@ -2,6 +2,7 @@
 
 #include "assets/AssetItems.h"
 
+#include "core/DataAccess.h"
 #include "core/Numbering.h"
 #include "platform/data/SqlDialect.h"
 
@@ -90,17 +91,20 @@ bool rowValues(ConnectionObject& db, const AssetCardInput& in, QVariantList* val
 
 bool executeOne(ConnectionObject& db, const QString& sql, const QVariantList& values, const QString& asset)
 {
-    qint64 changed = 0;
-    if (!db.execute(sql, values, &changed))
-        return false;
-    if (changed != 1) {
-        db.setErrorText(QStringLiteral("资产编号为 %1 的固定资产不存在或不止一条").arg(asset));
-        return false;
-    }
-    return true;
+    return ChangeOneAssetRow(db, sql, values, QStringLiteral("资产编号为 %1 的固定资产不存在或不止一条").arg(asset));
 }
 
 }  // namespace
+
+bool ChangeOneAssetRow(ConnectionObject& db, const QString& sql, const QVariantList& values, const QString& why)
+{
+    bool missing = false;
+    if (ExecuteOneRow(db, sql, values, &missing))
+        return true;
+    if (missing)
+        db.setErrorText(why);
+    return false;
+}
 
 QString FindTopCompany(ConnectionObject& db, const QString& number, bool* ok)
 {

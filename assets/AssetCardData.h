@@ -13,6 +13,11 @@
 // *ok false when the query fails.
 QString FindTopCompany(ConnectionObject& db, const QString& number, bool* ok = nullptr);
 
+// Runs a statement that must change exactly one asset row; false when it
+// fails or changes another number of rows, the reason then in the
+// connection (why for a wrong count).
+bool ChangeOneAssetRow(ConnectionObject& db, const QString& sql, const QVariantList& values, const QString& why);
+
 // One asset as the card shows it: every field as text ("" for NULL),
 // numbers in their shortest form, dates as "yyyy-MM-dd".
 struct AssetCardRecord {

@@ -1,5 +1,6 @@
 #include "assets/AssetLoanData.h"
 
+#include "core/DataAccess.h"
 #include "core/Numbering.h"
 #include "platform/data/Procedures.h"
 #include "platform/data/SqlDialect.h"
@@ -10,12 +11,6 @@
 #include <cmath>
 
 namespace {
-
-// An empty text is stored as NULL.
-QVariant textOrNull(const QString& text)
-{
-    return text.isEmpty() ? QVariant() : QVariant(text);
-}
 
 // Rolls the open transaction back and keeps the reason of the failure (the
 // rollback must not overwrite it).
@@ -124,10 +119,10 @@ LoanSaveResult SaveAssetLoan(ConnectionObject& db, const LoanInput& input, const
     }
     if (!db.execute(QStringLiteral("INSERT INTO 资产借还信息 (编号, 资产编号, 借出日期, 借出部门, 借出人, 拟还日期, 借用部门, "
                                    "借用数量, 借用人, 借出备注) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                    {*number, input.assetNumber, input.loanDate, textOrNull(input.lenderDepartment),
-                     textOrNull(input.lender), input.plannedReturn ? QVariant(*input.plannedReturn) : QVariant(),
-                     textOrNull(input.borrowerDepartment), quantity, textOrNull(input.borrower),
-                     textOrNull(input.remark)})) {
+                    {*number, input.assetNumber, input.loanDate, TextOrNull(input.lenderDepartment),
+                     TextOrNull(input.lender), input.plannedReturn ? QVariant(*input.plannedReturn) : QVariant(),
+                     TextOrNull(input.borrowerDepartment), quantity, TextOrNull(input.borrower),
+                     TextOrNull(input.remark)})) {
         result.error = rollBack(db);
         return result;
     }

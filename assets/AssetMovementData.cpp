@@ -11,12 +11,6 @@
 
 namespace {
 
-// An empty text is stored as NULL.
-QVariant textOrNull(const QString& text)
-{
-    return text.isEmpty() ? QVariant() : QVariant(text);
-}
-
 QVariant dateOrNull(const QDate& date)
 {
     return date.isValid() ? QVariant(date) : QVariant();
@@ -26,14 +20,7 @@ QVariant dateOrNull(const QDate& date)
 // reason then in the connection).
 bool changeOneRow(ConnectionObject& db, const QString& sql, const QVariantList& values, const QString& asset)
 {
-    qint64 changed = 0;
-    if (!db.execute(sql, values, &changed))
-        return false;
-    if (changed != 1) {
-        db.setErrorText(QStringLiteral("资产编号为 %1 的固定资产不存在或已不在册").arg(asset));
-        return false;
-    }
-    return true;
+    return ChangeOneAssetRow(db, sql, values, QStringLiteral("资产编号为 %1 的固定资产不存在或已不在册").arg(asset));
 }
 
 // Ends a failed transaction, keeping the first reason.
@@ -99,15 +86,15 @@ TransferOutcome TransferAsset(ConnectionObject& db, const AssetTransferInput& in
     // else what it kept.
     const QVariantList logValues{
         in.assetNumber,
-        textOrNull(in.oldUserName),
-        textOrNull(in.newUserName),
-        textOrNull(in.oldPlaceName),
-        textOrNull(placePicked ? in.newPlaceName : in.oldPlaceName),
-        textOrNull(in.oldDepartmentName),
-        textOrNull(departmentPicked ? in.newDepartmentName : in.oldDepartmentName),
-        textOrNull(in.usage),
-        textOrNull(in.operatorName),
-        textOrNull(in.remark.trimmed()),
+        TextOrNull(in.oldUserName),
+        TextOrNull(in.newUserName),
+        TextOrNull(in.oldPlaceName),
+        TextOrNull(placePicked ? in.newPlaceName : in.oldPlaceName),
+        TextOrNull(in.oldDepartmentName),
+        TextOrNull(departmentPicked ? in.newDepartmentName : in.oldDepartmentName),
+        TextOrNull(in.usage),
+        TextOrNull(in.operatorName),
+        TextOrNull(in.remark.trimmed()),
     };
     if (!db.execute(QStringLiteral("INSERT INTO 转移日志 (资产编号, 原使用人, 接收人员, 原存放地点, 现存放地点, 原使用部门, "
                                    "现使用部门, 使用情况, 操作人员, 操作时间, 备注) "
@@ -124,12 +111,12 @@ TransferOutcome TransferAsset(ConnectionObject& db, const AssetTransferInput& in
         if (!ok)
             return rollBack(db, TransferOutcome::UpdateFailed);
         sets << QStringLiteral("使用部门编号 = ?") << QStringLiteral("公司编号 = ?");
-        values << in.newDepartment << textOrNull(company);
+        values << in.newDepartment << TextOrNull(company);
     }
     // A department picked without a person leaves the asset without a user.
     if (departmentPicked || personPicked) {
         sets << QStringLiteral("使用人编号 = ?");
-        values << textOrNull(in.newUser);
+        values << TextOrNull(in.newUser);
     }
     if (placePicked) {
         sets << QStringLiteral("存放地点编号 = ?");
@@ -157,9 +144,9 @@ MovementOutcome ClearAssetRow(ConnectionObject& db, const AssetClearingInput& in
         return rollBack(db, MovementOutcome::StateFailed);
     if (!db.execute(QStringLiteral("INSERT INTO 清理日志 (资产编号, 资产名称, 操作人员, 操作日期, 清理日期, 清理方式, "
                                    "清理原因, 清理人员) VALUES (?, ?, ?, ?, GETDATE(), ?, ?, ?)"),
-                    {textOrNull(in.assetNumber), textOrNull(in.assetName), textOrNull(in.operatorName),
-                     dateOrNull(in.operationDate), textOrNull(in.method), textOrNull(in.reason),
-                     textOrNull(in.clearedBy)}))
+                    {TextOrNull(in.assetNumber), TextOrNull(in.assetName), TextOrNull(in.operatorName),
+                     dateOrNull(in.operationDate), TextOrNull(in.method), TextOrNull(in.reason),
+                     TextOrNull(in.clearedBy)}))
         return rollBack(db, MovementOutcome::LogFailed);
     // A log line that fails does not undo the clearing (it runs under a
     // savepoint); its text is shown once the transaction has ended.
@@ -179,7 +166,7 @@ MovementOutcome DeleteAssetRow(ConnectionObject& db, const QString& assetNumber,
         return rollBack(db, MovementOutcome::StateFailed);
     if (!db.execute(QStringLiteral("INSERT INTO 删除日志 (资产编号, 资产名称, 操作人员, 删除日期, 删除原因) "
                                    "VALUES (?, ?, ?, GETDATE(), ?)"),
-                    {textOrNull(assetNumber), textOrNull(assetName), textOrNull(operatorName), textOrNull(reason)}))
+                    {TextOrNull(assetNumber), TextOrNull(assetName), TextOrNull(operatorName), TextOrNull(reason)}))
         return rollBack(db, MovementOutcome::LogFailed);
     if (!db.commitTrans())
         return rollBack(db, MovementOutcome::CommitFailed);
@@ -205,7 +192,7 @@ bool InsertAssetRepair(ConnectionObject& db, const AssetRepairInput& in)
     const QString cost = in.cost.trimmed();
     return db.execute(QStringLiteral("INSERT INTO 维修信息 (资产编号, 修理日期, 修理原因, 修理费用, 修理描述, 申请人, 备注, "
                                      "登记时间, 部门编号) VALUES (?, ?, ?, ?, ?, ?, ?, GETDATE(), ?)"),
-                      {textOrNull(in.assetNumber), dateOrNull(in.repairDate), textOrNull(in.reason),
-                       cost.isEmpty() ? QVariant() : QVariant(cost.toDouble()), textOrNull(in.description),
-                       textOrNull(in.applicant), textOrNull(in.remark), textOrNull(in.department)});
+                      {TextOrNull(in.assetNumber), dateOrNull(in.repairDate), TextOrNull(in.reason),
+                       cost.isEmpty() ? QVariant() : QVariant(cost.toDouble()), TextOrNull(in.description),
+                       TextOrNull(in.applicant), TextOrNull(in.remark), TextOrNull(in.department)});
 }

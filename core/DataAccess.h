@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <QVariantList>
 
 #include <functional>
@@ -57,3 +58,30 @@ bool RunTransaction(ConnectionObject& connection, const std::function<bool()>& w
 // The first column of the first row as a whole number (0 without rows), -1
 // when the query fails: for COUNT(*) look-ups.
 qint64 QueryCount(ConnectionObject& connection, const QString& sql, const QVariantList& values = {});
+
+// An empty text is stored as NULL.
+inline QVariant TextOrNull(const QString& text)
+{
+    return text.isEmpty() ? QVariant() : QVariant(text);
+}
+
+// Runs a change that must touch exactly one row; false when the statement
+// fails or another number of rows changed (the reason in firstErrorText()).
+// missing, when given, tells the second case from the first: the statement
+// ran but found no row (or more than one) to change.
+inline bool ExecuteOneRow(ConnectionObject& connection, const QString& sql, const QVariantList& values,
+                          bool* missing = nullptr)
+{
+    if (missing)
+        *missing = false;
+    qint64 changed = 0;
+    if (!connection.execute(sql, values, &changed))
+        return false;
+    if (changed != 1) {
+        connection.setErrorText(QStringLiteral("记录已不存在"));
+        if (missing)
+            *missing = true;
+        return false;
+    }
+    return true;
+}

@@ -239,17 +239,7 @@ TEST_F(ApprovalProcedures, TwoApproversOfOneStepAtOnceOneWinsAndTheStockIsPosted
     });
     // Wait until the second approver waits for the row.
     ConnectionObject watcher = openSecondConnection();
-    bool waiting = false;
-    for (int i = 0; i < 3000 && !waiting; ++i) {
-        RecordsetObject rs;
-        rs.setActiveConnection(watcher);
-        ASSERT_TRUE(rs.open(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE wait_event_type = 'Lock' "
-                                           "AND datname = current_database()")));
-        waiting = rs.value(0).toInt() > 0;
-        if (!waiting)
-            QThread::msleep(10);
-    }
-    EXPECT_TRUE(waiting);
+    EXPECT_TRUE(WaitForALockWaiter(watcher));
     ASSERT_TRUE(first.commitTrans());
     other.join();
 

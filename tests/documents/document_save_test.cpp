@@ -660,15 +660,7 @@ TEST_F(DocumentSave, ADeadlockRollsOneSaveBackWholeWithTheServersText)
     });
     // Wait until the save waits for the lock the other desk holds.
     ConnectionObject watcher = openSecondConnection();
-    for (int i = 0; i < 3000; ++i) {
-        RecordsetObject rs;
-        rs.setActiveConnection(watcher);
-        ASSERT_TRUE(rs.open(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE wait_event_type = 'Lock' "
-                                           "AND datname = current_database()")));
-        if (rs.value(0).toInt() > 0)
-            break;
-        QThread::msleep(10);
-    }
+    WaitForALockWaiter(watcher);
     const int otherResult =
         UpdateStock(other, QStringLiteral("OUT"), kCompany, kSource, QStringLiteral("G1"), QStringLiteral("B1"), 1, 1);
     desk.join();

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QThread>
 
 bool TestUsesPostgres()
 {
@@ -105,6 +106,21 @@ ConnectionObject ScratchDatabase::openSecondConnection() const
     ConnectionObject c;
     c.open(connectionString());
     return c;
+}
+
+bool WaitForALockWaiter(ConnectionObject& watcher)
+{
+    for (int i = 0; i < 3000; ++i) {
+        RecordsetObject rs;
+        rs.setActiveConnection(watcher);
+        if (!rs.open(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE wait_event_type = 'Lock' "
+                                    "AND datname = current_database()")))
+            return false;
+        if (rs.value(0).toInt() > 0)
+            return true;
+        QThread::msleep(10);
+    }
+    return false;
 }
 
 void TestDatabase::SetUp()

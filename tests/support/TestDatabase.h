@@ -68,6 +68,11 @@ private:
     QString m_password;
 };
 
+// Polls, through watcher (a connection of its own), until a session of the
+// same PostgreSQL database waits for a lock: true then, false when none
+// does within 30 seconds or the poll fails.
+bool WaitForALockWaiter(ConnectionObject& watcher);
+
 // The gtest fixture: a ScratchDatabase set up before each test (the test
 // fails at once when that is impossible) and torn down after it.
 class TestDatabase : public ::testing::Test {
