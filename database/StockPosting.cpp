@@ -33,7 +33,12 @@ double fromUnits(qint64 units) { return double(units) / 10000.0; }
 // A bound number: a number, or text holding one. *empty when NULL or "".
 bool readNumber(const QVariant& value, double* out, bool* empty)
 {
-    *empty = value.isNull() || VariantToText(value).trimmed().isEmpty();
+    // A number's text is never blank: only other values are written out to
+    // see whether they are (the amounts of a posting arrive as numbers).
+    const int type = value.metaType().id();
+    const bool number = type == QMetaType::Double || type == QMetaType::Float || type == QMetaType::Int
+                        || type == QMetaType::LongLong || type == QMetaType::UInt || type == QMetaType::ULongLong;
+    *empty = value.isNull() || (!number && VariantToText(value).trimmed().isEmpty());
     if (*empty) {
         *out = 0;
         return true;

@@ -89,7 +89,9 @@ bool RunProcedure(ConnectionObject& connection, const QString& name, QVariantLis
 std::optional<qint64> CallProcedure(ConnectionObject& connection, const QString& name,
                                     std::initializer_list<ProcedureArg> args)
 {
-    QVariantList params{QVariant()};
+    QVariantList params;
+    params.reserve(qsizetype(args.size()) + 1);
+    params << QVariant();
     for (const ProcedureArg& a : args)
         params << asParameterType(a.value, a.type);
     if (!RunProcedure(connection, name, params))

@@ -11,6 +11,9 @@
 #include <QHash>
 #include <QMutex>
 #include <QSqlDriver>
+#include <QVarLengthArray>
+
+#include <unordered_map>
 
 #include <sqlite3.h>
 
@@ -20,8 +23,14 @@ using datalayer::sqlString;
 
 namespace {
 
-// Binds a value as Qt's SQLite driver would.
-int bindValue(sqlite3_stmt* st, int index, const QVariant& v)
+// Texts bound to a statement, kept until it is reset: SQLite then reads
+// them in place instead of copying each.
+using BoundTexts = QVarLengthArray<QByteArray, 8>;
+
+// Binds a value as Qt's SQLite driver would, except that a text goes in as
+// UTF-8, the database's own encoding, which SQLite stores as it is (a
+// UTF-16 text it would convert first).
+int bindValue(sqlite3_stmt* st, int index, const QVariant& v, BoundTexts* texts)
 {
     if (!v.isValid() || v.isNull())
         return sqlite3_bind_null(st, index);
@@ -48,17 +57,27 @@ int bindValue(sqlite3_stmt* st, int index, const QVariant& v)
     case QMetaType::Float:
         return sqlite3_bind_double(st, index, v.toDouble());
     default: {
-        const QString t = v.toString();
-        return sqlite3_bind_text16(st, index, t.utf16(), int(t.size() * 2), SQLITE_TRANSIENT);
+        texts->append(v.toString().toUtf8());
+        const QByteArray& t = texts->last();
+        return sqlite3_bind_text(st, index, t.constData(), int(t.size()), SQLITE_STATIC);
     }
     }
 }
 
 // Prepared statements kept per connection, so that a statement run again
-// with the same text skips SQLite's parser. A statement is taken out while it
-// runs (a nested use of the same text prepares its own), reset before it goes
-// back, and every one is finalized before its connection closes: SQLite
-// refuses to close a handle that still has statements.
+// with the same text skips SQLite's parser. A kept statement is marked busy
+// while it runs (a nested use of the same text prepares its own), reset
+// before it is free again, and every one is finalized before its connection
+// closes: SQLite refuses to close a handle that still has statements. The
+// column names read from a statement are kept with it until SQLite prepares
+// it again (the schema changed).
+struct CachedStatement {
+    sqlite3_stmt* st = nullptr;
+    bool busy = false;
+    int prepares = -1;  // SQLite's count of re-preparations when names were read
+    QStringList names;
+};
+
 class StatementCache {
 public:
     static StatementCache& instance()
@@ -67,67 +86,112 @@ public:
         return *cache;
     }
 
-    sqlite3_stmt* take(const QString& connection, sqlite3* h, const QString& sql)
+    // The kept statement of sql on h, now busy; null when none is kept or
+    // it is busy already.
+    CachedStatement* take(const QString& connection, sqlite3* h, const QString& sql)
     {
         QMutexLocker lock(&m_mutex);
-        auto it = m_byConnection.find(connection);
-        if (it == m_byConnection.end() || it->handle != h)
+        const auto c = m_byConnection.find(connection);
+        if (c == m_byConnection.end() || c->second.handle != h)
             return nullptr;
-        return it->statements.take(sql);
+        const auto it = c->second.statements.find(sql);
+        if (it == c->second.statements.end() || it->second.busy)
+            return nullptr;
+        it->second.busy = true;
+        return &it->second;
     }
 
-    // st is finished with (stepped to its end or failed); it is kept for the
-    // next run or finalized.
-    void give(const QString& connection, sqlite3* h, const QString& sql, sqlite3_stmt* st)
+    // A taken statement has run to its end: free for the next run.
+    void handBack(CachedStatement* cached)
+    {
+        sqlite3_reset(cached->st);
+        sqlite3_clear_bindings(cached->st);
+        QMutexLocker lock(&m_mutex);
+        cached->busy = false;
+    }
+
+    // A taken statement failed: it is finalized, never run again.
+    void drop(const QString& connection, const QString& sql, CachedStatement* cached)
+    {
+        QMutexLocker lock(&m_mutex);
+        const auto c = m_byConnection.find(connection);
+        if (c != m_byConnection.end()) {
+            const auto it = c->second.statements.find(sql);
+            if (it != c->second.statements.end() && &it->second == cached) {
+                c->second.statements.erase(it);
+                sqlite3_finalize(cached->st);
+                return;
+            }
+        }
+        sqlite3_finalize(cached->st);  // not kept any more: only this run had it
+    }
+
+    // A newly prepared statement has run to its end: kept for the next run
+    // with its column names, or finalized when its text is kept already.
+    void keep(const QString& connection, sqlite3* h, const QString& sql, sqlite3_stmt* st, const QStringList& names,
+              int prepares)
     {
         sqlite3_reset(st);
         sqlite3_clear_bindings(st);
         QMutexLocker lock(&m_mutex);
         Statements& c = m_byConnection[connection];
         if (c.handle != h) {
-            finalizeAll(c);
+            finalizeFree(c);
             c.handle = h;
         }
-        if (c.statements.size() >= kMaxStatements)
-            finalizeAll(c);
-        sqlite3_stmt*& slot = c.statements[sql];
-        if (slot)
-            sqlite3_finalize(slot);
-        slot = st;
+        if (qsizetype(c.statements.size()) >= kMaxStatements)
+            finalizeFree(c);
+        const auto [it, added] = c.statements.try_emplace(sql);
+        if (!added) {
+            sqlite3_finalize(st);
+            return;
+        }
+        it->second.st = st;
+        it->second.names = names;
+        it->second.prepares = prepares;
     }
 
     void release(const QString& connection)
     {
         QMutexLocker lock(&m_mutex);
-        auto it = m_byConnection.find(connection);
-        if (it == m_byConnection.end())
+        const auto c = m_byConnection.find(connection);
+        if (c == m_byConnection.end())
             return;
-        finalizeAll(*it);
-        m_byConnection.erase(it);
+        for (const auto& [sql, cached] : c->second.statements)
+            sqlite3_finalize(cached.st);
+        m_byConnection.erase(c);
     }
 
 private:
     static constexpr qsizetype kMaxStatements = 100;
+    struct TextHash {
+        size_t operator()(const QString& text) const noexcept { return qHash(text); }
+    };
+    // Node-based maps: an entry stays where it is while others come and go,
+    // so a run holds on to the entry it took.
     struct Statements {
         sqlite3* handle = nullptr;
-        QHash<QString, sqlite3_stmt*> statements;
+        std::unordered_map<QString, CachedStatement, TextHash> statements;
     };
-    static void finalizeAll(Statements& c)
+    // Finalizes every statement that is not running.
+    static void finalizeFree(Statements& c)
     {
-        for (sqlite3_stmt* st : std::as_const(c.statements))
-            sqlite3_finalize(st);
-        c.statements.clear();
+        for (auto it = c.statements.begin(); it != c.statements.end();) {
+            if (it->second.busy) {
+                ++it;
+                continue;
+            }
+            sqlite3_finalize(it->second.st);
+            it = c.statements.erase(it);
+        }
     }
     QMutex m_mutex;
-    QHash<QString, Statements> m_byConnection;
+    std::unordered_map<QString, Statements, TextHash> m_byConnection;
 };
 
-// A statement of sql ready to run on h, from the cache or newly prepared;
-// null with the reason in *error.
-sqlite3_stmt* prepareStatement(const QString& connection, sqlite3* h, const QString& sql, QString* error)
+// A newly prepared statement of sql on h; null with the reason in *error.
+sqlite3_stmt* prepareStatement(sqlite3* h, const QString& sql, QString* error)
 {
-    if (sqlite3_stmt* st = StatementCache::instance().take(connection, h, sql))
-        return st;
     sqlite3_stmt* st = nullptr;
     const void* tail = nullptr;
     if (sqlite3_prepare16_v2(h, sql.utf16(), int(sql.size() * 2), &st, &tail) != SQLITE_OK) {
@@ -154,29 +218,51 @@ sqlite3_stmt* prepareStatement(const QString& connection, sqlite3* h, const QStr
 bool readSqliteRows(const QString& connection, sqlite3* h, const QString& sql, const QVariantList& params,
                     QStringList* names, RowStore* rows, QString* error, qint64* changed)
 {
-    sqlite3_stmt* st = prepareStatement(connection, h, sql, error);
+    StatementCache& cache = StatementCache::instance();
+    CachedStatement* cached = cache.take(connection, h, sql);
+    sqlite3_stmt* st = cached ? cached->st : prepareStatement(h, sql, error);
     if (!st)
         return false;
-    auto fail = [&] {
+    // A statement that failed is not kept.
+    const auto discard = [&] {
+        if (cached)
+            cache.drop(connection, sql, cached);
+        else
+            sqlite3_finalize(st);
+    };
+    const auto fail = [&] {
         *error = QString::fromUtf8(sqlite3_errmsg(h));
-        sqlite3_finalize(st);
+        discard();
         return false;
     };
     if (sqlite3_bind_parameter_count(st) != params.size()) {
-        sqlite3_finalize(st);
+        discard();
         *error = QStringLiteral("Parameter count mismatch");
         return false;
     }
+    // Lives until the statement is reset (its bindings cleared) or
+    // finalized.
+    BoundTexts texts;
+    texts.reserve(params.size());
     for (int i = 0; i < params.size(); ++i)
-        if (bindValue(st, i + 1, params.at(i)) != SQLITE_OK)
+        if (bindValue(st, i + 1, params.at(i), &texts) != SQLITE_OK)
             return fail();
     int rc = sqlite3_step(st);
     // Asked after the first step: a statement prepared before the schema
     // changed is prepared again by it.
     const int n = sqlite3_column_count(st);
-    names->clear();
-    for (int i = 0; i < n; ++i)
-        *names << QString::fromUtf8(sqlite3_column_name(st, i)).remove(QLatin1Char('"'));
+    const int prepares = sqlite3_stmt_status(st, SQLITE_STMTSTATUS_REPREPARE, 0);
+    if (cached && cached->prepares == prepares) {
+        *names = cached->names;
+    } else {
+        names->clear();
+        for (int i = 0; i < n; ++i)
+            *names << QString::fromUtf8(sqlite3_column_name(st, i)).remove(QLatin1Char('"'));
+        if (cached) {
+            cached->names = *names;
+            cached->prepares = prepares;
+        }
+    }
     rows->setColumnCount(n);
     for (; rc == SQLITE_ROW; rc = sqlite3_step(st)) {
         rows->beginRow();
@@ -207,9 +293,12 @@ bool readSqliteRows(const QString& connection, sqlite3* h, const QString& sql, c
     }
     if (rc != SQLITE_DONE)
         return fail();
-    StatementCache::instance().give(connection, h, sql, st);
     if (changed)
         *changed = sqlite3_changes64(h);
+    if (cached)
+        cache.handBack(cached);
+    else
+        cache.keep(connection, h, sql, st, *names, prepares);
     return true;
 }
 
