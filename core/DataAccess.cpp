@@ -21,9 +21,10 @@ QString GetServerTime(ConnectionObject& connection)
 {
     RecordsetObject rs;
     rs.setActiveConnection(connection);
-    bool ok = false;
-    // A look-up that may fail inside a caller's transaction.
-    connection.tolerant([&] { return ok = rs.open(QStringLiteral("SELECT GETDATE() AS 时间")); });
+    // No savepoint of its own inside a transaction: a caller that gets no
+    // time rolls its work back (every one does), so a failure here never
+    // has to leave the transaction usable.
+    const bool ok = rs.open(QStringLiteral("SELECT GETDATE() AS 时间"));
     if (!ok || !rs.hasRow())
         return QString();
     const QVariant v = rs.value(QStringLiteral("时间"));

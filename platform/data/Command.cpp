@@ -43,9 +43,9 @@ QVariant asParameterType(const QVariant& v, ParamType type)
     return v;
 }
 
-}  // namespace
-
-bool RunProcedure(ConnectionObject& connection, const QString& name, QVariantList& params)
+// RunProcedure on values the caller owns: the procedure writes its outputs
+// straight into them, also when it fails half-way.
+bool runProcedureOn(ConnectionObject& connection, const QString& name, QVariantList& values)
 {
     if (!connection.impl()->usable())
         return false;
@@ -54,7 +54,6 @@ bool RunProcedure(ConnectionObject& connection, const QString& name, QVariantLis
         connection.setErrorText(QStringLiteral("Unknown stored procedure \"%1\"").arg(name));
         return false;
     }
-    QVariantList values = params;
     // A call outside a transaction gets one of its own.
     const bool own = !connection.inTransaction();
     if (own && !connection.beginTrans())
@@ -81,8 +80,18 @@ bool RunProcedure(ConnectionObject& connection, const QString& name, QVariantLis
     }
     if (own && !connection.commitTrans())
         return false;
-    params = values;
     connection.setErrorText(QString());
+    return true;
+}
+
+}  // namespace
+
+bool RunProcedure(ConnectionObject& connection, const QString& name, QVariantList& params)
+{
+    QVariantList values = params;
+    if (!runProcedureOn(connection, name, values))
+        return false;
+    params = std::move(values);
     return true;
 }
 
@@ -94,7 +103,8 @@ std::optional<qint64> CallProcedure(ConnectionObject& connection, const QString&
     params << QVariant();
     for (const ProcedureArg& a : args)
         params << asParameterType(a.value, a.type);
-    if (!RunProcedure(connection, name, params))
+    // The list is ours alone and dropped after the call: no copy to keep.
+    if (!runProcedureOn(connection, name, params))
         return std::nullopt;
     bool ok = false;
     const qint64 result = params.value(0).toLongLong(&ok);
@@ -174,7 +184,7 @@ bool CommandObject::execute()
 
     for (const Parameter& p : d->params)
         values << (p.isInput() ? asParameterType(p.value, p.type) : QVariant());
-    if (!RunProcedure(conn, d->text.trimmed(), values))
+    if (!runProcedureOn(conn, d->text.trimmed(), values))
         return false;
     for (size_t i = 0; i < d->params.size() && i < size_t(values.size()); ++i)
         if (d->params[i].direction != ParamDirection::Input)

@@ -9,6 +9,8 @@
 #include <QMutex>
 #include <QSet>
 
+#include <algorithm>
+
 namespace datalayer {
 
 QString errorTextOf(const QSqlError& e)
@@ -280,11 +282,26 @@ bool ConnectionObject::execute(const QString& sql, const QVariantList& params, q
         *recordsAffected = 0;
     if (!d->usable())
         return false;
-    // Straight through the engine's library where the dialect can.
+    // Straight through the engine's library where the dialect can. Only
+    // dates, times and bools change on the way to it: a list without any
+    // goes as it is.
+    const auto converted = [](const QVariant& p) {
+        switch (p.typeId()) {
+        case QMetaType::QDateTime:
+        case QMetaType::QDate:
+        case QMetaType::QTime:
+        case QMetaType::Bool: return true;
+        default: return false;
+        }
+    };
     QVariantList bound;
-    bound.reserve(params.size());
-    for (const QVariant& p : params)
-        bound << d->dialect().bindValue(p);
+    if (std::any_of(params.begin(), params.end(), converted)) {
+        bound.reserve(params.size());
+        for (const QVariant& p : params)
+            bound << d->dialect().bindValue(p);
+    } else {
+        bound = params;
+    }
     qint64 changed = 0;
     if (const std::optional<bool> direct = d->runDirect(sql, bound, &changed)) {
         if (*direct && recordsAffected)
