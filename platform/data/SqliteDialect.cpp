@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QMutex>
 #include <QSqlDriver>
+#include <QStringEncoder>
 #include <QVarLengthArray>
 
 #include <unordered_map>
@@ -23,13 +24,32 @@ using datalayer::sqlString;
 
 namespace {
 
-// Texts bound to a statement, kept until it is reset: SQLite then reads
-// them in place instead of copying each.
-using BoundTexts = QVarLengthArray<QByteArray, 8>;
+// Texts bound to a statement as UTF-8, the database's own encoding, which
+// SQLite stores as it is (a UTF-16 text it would convert first). They are
+// kept until the statement is reset, so that SQLite reads them in place
+// instead of copying each; short ones share a buffer of their own.
+class BoundTexts {
+public:
+    QByteArrayView add(QStringView text)
+    {
+        if (m_encoder.requiredSpace(text.size()) <= qsizetype(sizeof m_buffer) - m_used) {
+            char* start = m_buffer + m_used;
+            char* end = m_encoder.appendToBuffer(start, text);
+            m_used += end - start;
+            return QByteArrayView(start, end - start);
+        }
+        m_long.append(text.toUtf8());
+        return m_long.last();
+    }
 
-// Binds a value as Qt's SQLite driver would, except that a text goes in as
-// UTF-8, the database's own encoding, which SQLite stores as it is (a
-// UTF-16 text it would convert first).
+private:
+    char m_buffer[2048];
+    qsizetype m_used = 0;
+    QStringEncoder m_encoder{QStringEncoder::Utf8, QStringEncoder::Flag::Stateless};
+    QVarLengthArray<QByteArray, 2> m_long;
+};
+
+// Binds a value as Qt's SQLite driver would, texts as BoundTexts says.
 int bindValue(sqlite3_stmt* st, int index, const QVariant& v, BoundTexts* texts)
 {
     if (!v.isValid() || v.isNull())
@@ -56,10 +76,13 @@ int bindValue(sqlite3_stmt* st, int index, const QVariant& v, BoundTexts* texts)
     case QMetaType::Double:
     case QMetaType::Float:
         return sqlite3_bind_double(st, index, v.toDouble());
+    case QMetaType::QString: {
+        const QByteArrayView t = texts->add(*static_cast<const QString*>(v.constData()));
+        return sqlite3_bind_text(st, index, t.data(), int(t.size()), SQLITE_STATIC);
+    }
     default: {
-        texts->append(v.toString().toUtf8());
-        const QByteArray& t = texts->last();
-        return sqlite3_bind_text(st, index, t.constData(), int(t.size()), SQLITE_STATIC);
+        const QByteArrayView t = texts->add(v.toString());
+        return sqlite3_bind_text(st, index, t.data(), int(t.size()), SQLITE_STATIC);
     }
     }
 }
@@ -243,7 +266,6 @@ bool readSqliteRows(const QString& connection, sqlite3* h, const QString& sql, c
     // Lives until the statement is reset (its bindings cleared) or
     // finalized.
     BoundTexts texts;
-    texts.reserve(params.size());
     for (int i = 0; i < params.size(); ++i)
         if (bindValue(st, i + 1, params.at(i), &texts) != SQLITE_OK)
             return fail();

@@ -133,4 +133,68 @@ TEST_F(DirectWrite, ASavepointStillKeepsTheTransactionAlive)
     EXPECT_EQ(count(), 1);
 }
 
+// Texts of every size in one statement: the empty one stays '' (never
+// NULL), short and long ones, and enough of them that they no longer fit
+// one shared buffer.
+TEST_F(DirectWrite, TextsOfEverySizeArriveUnchanged)
+{
+    const QStringList texts{QString(""),
+                            QStringLiteral("库存 'a' ,, ''"),
+                            QString(3000, QChar(0x5E93)),
+                            QString(400, QChar(0x4FE1)),
+                            QString(400, QLatin1Char('x')) + QStringLiteral("尾"),
+                            QString(700, QChar(0x91CF)),
+                            QStringLiteral("\U0001F600 结束")};
+    QStringList rows;
+    QVariantList values;
+    for (const QString& t : texts) {
+        rows << QStringLiteral("(?)");
+        values << t;
+    }
+    // Twice: the second run takes the kept statement.
+    for (int run = 0; run < 2; ++run)
+        ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO 写入表 (名称) VALUES ") + rows.join(QLatin1Char(',')), values))
+            << db.firstErrorText().toStdString();
+
+    RecordsetObject rs;
+    rs.setActiveConnection(db);
+    ASSERT_TRUE(rs.open(QStringLiteral("SELECT 名称 FROM 写入表 ORDER BY ID")));
+    ASSERT_EQ(rs.recordCount(), 2 * int(texts.size()));
+    for (int i = 0; rs.hasRow(); rs.moveNext(), ++i) {
+        EXPECT_FALSE(rs.value(0).isNull()) << i;
+        EXPECT_EQ(rs.value(0).toString(), texts.at(i % texts.size())) << i;
+    }
+    EXPECT_EQ(count(QStringLiteral(" WHERE 名称 = ?"), {QString("")}), 2);
+}
+
+// A kept statement reads the column names of the table as it is now.
+TEST_F(DirectWrite, AKeptStatementFollowsAChangedTable)
+{
+    ASSERT_TRUE(insert(QStringLiteral("a")));
+    const QString sql = QStringLiteral("SELECT * FROM 写入表 WHERE 名称 = ?");
+    RecordsetObject rs;
+    rs.setActiveConnection(db);
+    ASSERT_TRUE(rs.open(sql, {QStringLiteral("a")}));
+    EXPECT_GE(rs.fieldIndex(QStringLiteral("次数")), 0);
+    ASSERT_TRUE(db.execute(QStringLiteral("ALTER TABLE 写入表 RENAME COLUMN 次数 TO 回数")))
+        << db.firstErrorText().toStdString();
+    ASSERT_TRUE(rs.open(sql, {QStringLiteral("a")})) << db.firstErrorText().toStdString();
+    EXPECT_EQ(rs.fieldIndex(QStringLiteral("次数")), -1);
+    EXPECT_GE(rs.fieldIndex(QStringLiteral("回数")), 0);
+    EXPECT_EQ(rs.recordCount(), 1);
+}
+
+// A kept statement that fails is not run again in a broken state: the
+// same text works once the cause is gone.
+TEST_F(DirectWrite, AFailedKeptStatementRunsAgainLater)
+{
+    ASSERT_TRUE(db.execute(QStringLiteral("CREATE UNIQUE INDEX ux_写入表_名称 ON 写入表 (名称)")))
+        << db.firstErrorText().toStdString();
+    ASSERT_TRUE(insert(QStringLiteral("a")));
+    EXPECT_FALSE(db.execute(QStringLiteral("INSERT INTO 写入表 (名称, 数量) VALUES (?, ?)"), {QStringLiteral("a"), 1.0}));
+    EXPECT_FALSE(db.firstErrorText().isEmpty());
+    ASSERT_TRUE(insert(QStringLiteral("b"))) << db.firstErrorText().toStdString();
+    EXPECT_EQ(count(), 2);
+}
+
 }  // namespace
