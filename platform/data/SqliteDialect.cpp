@@ -14,6 +14,7 @@
 #include <QStringEncoder>
 #include <QVarLengthArray>
 
+#include <algorithm>
 #include <unordered_map>
 
 #include <sqlite3.h>
@@ -187,8 +188,25 @@ public:
 
 private:
     static constexpr qsizetype kMaxStatements = 100;
+    // Looked up for every statement run, so not over the whole text: its
+    // length, its last 8 characters and 16 spread over the rest (the texts
+    // of one connection seldom agree in all of them; those that do are told
+    // apart by comparing them whole).
     struct TextHash {
-        size_t operator()(const QString& text) const noexcept { return qHash(text); }
+        size_t operator()(const QString& text) const noexcept
+        {
+            const QChar* p = text.constData();
+            const qsizetype n = text.size();
+            size_t h = size_t(n) * 0x9E3779B97F4A7C15ull;
+            const auto mix = [&](QChar c) { h = (h ^ c.unicode()) * 0x100000001B3ull; };
+            const qsizetype tail = std::max<qsizetype>(0, n - 8);
+            const qsizetype step = std::max<qsizetype>(1, tail / 16);
+            for (qsizetype i = 0; i < tail; i += step)
+                mix(p[i]);
+            for (qsizetype i = tail; i < n; ++i)
+                mix(p[i]);
+            return h ^ (h >> 29);
+        }
     };
     // Node-based maps: an entry stays where it is while others come and go,
     // so a run holds on to the entry it took.
