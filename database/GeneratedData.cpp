@@ -92,6 +92,34 @@ struct MethodRow {
 const MethodRow kMethods[] = {{"采购入库", 1, 1}, {"领用出库", 0, 1}, {"其他入库", 1, 0}, {"其他出库", 0, 0},
                               {"销售出库", 0, 0}, {"调拨入库", 1, 0}, {"调拨出库", 0, 0}, {"退货入库", 1, 0}};
 
+// A choice among n ranked items where item i is taken with weight 1/(i+1)
+// (Zipf's law): a few suppliers deliver most of a warehouse's purchases.
+// Integer weights, so that the choice is the same on every machine; one
+// throw of the dice per choice, like a plain one, so that every later throw
+// stays as it was.
+class RankedChoice {
+public:
+    explicit RankedChoice(int n)
+    {
+        m_upTo.reserve(size_t(std::max(0, n)));
+        qint64 total = 0;
+        for (int i = 0; i < n; ++i)
+            m_upTo.push_back(total += std::max<qint64>(1, kScale / (i + 1)));
+    }
+    int pick(Dice& dice) const
+    {
+        if (m_upTo.empty())
+            return 0;
+        // The totals stay below 2^31 for any count of partners one can hold.
+        const qint64 roll = dice.below(int(m_upTo.back()));
+        return int(std::upper_bound(m_upTo.begin(), m_upTo.end(), roll) - m_upTo.begin());
+    }
+
+private:
+    static constexpr qint64 kScale = 1 << 16;
+    std::vector<qint64> m_upTo;  // the running totals of the weights
+};
+
 QString categoryCode(int index) { return GeneratedCategoryCode(index); }
 QString departmentCode(int index) { return GeneratedDepartmentCode(index); }
 QString staffCode(int index) { return GeneratedStaffCode(index); }
@@ -329,6 +357,9 @@ bool generateDocuments(ConnectionObject& db, const GenerateOptions& o, Dice& dic
                         QStringLiteral("商品编号"), QStringLiteral("数量"), QStringLiteral("单价"),
                         QStringLiteral("摘要"), QStringLiteral("状态"), QStringLiteral("单据类型"),
                         QStringLiteral("操作日期"), QStringLiteral("发票号")});
+    // Partners are made only inside groups.
+    const int partners = o.partnerGroups > 0 ? o.partners : 0;
+    const RankedChoice suppliers(partners);
     std::vector<int> perDay(std::size(kinds), 0);
     int day = -1;
     int written = 0;
@@ -355,9 +386,14 @@ bool generateDocuments(ConnectionObject& db, const GenerateOptions& o, Dice& dic
         const QString warehouse = GeneratedWarehouseCode(dice.below(o.warehouses));
         const QString target = GeneratedWarehouseCode(dice.below(o.warehouses));
         const QDateTime when = stamp(date, QTime(8, 0).addSecs(dice.below(10 * 3600)));
-        const QVariant partner = o.partners > 0 && kind.sign != 0 && kind.sign != 2
-                                     ? QVariant(GeneratedPartnerCode(dice.below(o.partners)))
-                                     : QVariant();
+        // A partner of the groups' members (the groups come first), the
+        // purchases and their returns mostly from a few suppliers.
+        const QVariant partner =
+            partners > 0 && kind.sign != 0 && kind.sign != 2
+                ? QVariant(GeneratedPartnerCode(o.partnerGroups + (kind.code == 7 || kind.code == 10
+                                                                       ? suppliers.pick(dice)
+                                                                       : dice.below(partners))))
+                : QVariant();
         if (!headers.add({number, GeneratedStaffCode(dice.below(std::max(1, o.staff))), warehouse,
                           kind.sign == 0 ? QVariant(target) : QVariant(), partner, QVariant(), when, stamp(date), kind.code,
                           state, state == 0 ? QVariant(QStringLiteral("{%1$}").arg(GeneratedStaffCode(0))) : QVariant(),

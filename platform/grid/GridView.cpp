@@ -5,15 +5,102 @@
 #include "platform/grid/GridPrivate.h"
 
 #include <QHash>
+#include <QStyle>
+#include <QTextLayout>
 
 #include <array>
 #include <climits>
 
 namespace grid {
 
+namespace {
+
+// Whether the style draws an item of a view as the common style does (its
+// background, then its text laid out on one line, then the focus frame):
+// Fusion and Windows do. A style sheet or a proxy may draw otherwise.
+bool drawsItemsAsCommonStyle(const QStyle* style)
+{
+    const char* name = style->metaObject()->className();
+    return qstrcmp(name, "QFusionStyle") == 0 || qstrcmp(name, "QWindowsStyle") == 0;
+}
+
+// Draws a cell of one line of text, without check box, picture, focus frame
+// or elision, exactly as the common style does, but laying its text out once
+// (the style lays it out three times: to size it, to elide it and to draw
+// it), which is most of what showing a list costs. False, with nothing
+// drawn, for any other cell: the style draws it.
+bool paintPlainCell(QPainter* p, const QStyleOptionViewItem& o, const QStyle* style)
+{
+    const auto special = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDecoration
+                         | QStyleOptionViewItem::WrapText;
+    if ((o.features & special) || (o.state & (QStyle::State_HasFocus | QStyle::State_Editing))
+        || !o.showDecorationSelected || o.direction != Qt::LeftToRight || !drawsItemsAsCommonStyle(style))
+        return false;
+    const QWidget* widget = o.widget;
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+    const QRect textRect = o.rect.adjusted(margin, 0, -margin, 0);
+    QTextLayout layout(o.text, o.font);
+    QPointF position;
+    if (!o.text.isEmpty()) {
+        QTextOption textOption;
+        textOption.setWrapMode(QTextOption::ManualWrap);
+        textOption.setTextDirection(o.direction);
+        textOption.setAlignment(QStyle::visualAlignment(o.direction, o.displayAlignment));
+        layout.setTextOption(textOption);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        if (line.isValid()) {
+            line.setLineWidth(textRect.width());
+            line.setPosition(QPointF(0, 0));
+        }
+        const bool oneLine = line.isValid() && !layout.createLine().isValid();
+        layout.endLayout();
+        if (!oneLine || line.textLength() != o.text.size() || line.height() <= 0
+            || line.naturalTextWidth() > textRect.width())
+            return false;
+        const QRect placed = QStyle::alignedRect(Qt::LayoutDirectionAuto, o.displayAlignment,
+                                                 layout.boundingRect().size().toSize(), textRect);
+        position = QPointF(textRect.x(), placed.top());
+    }
+
+    p->save();
+    p->setClipRect(o.rect);
+    QPalette::ColorGroup cg = (widget ? widget->isEnabled() : bool(o.state & QStyle::State_Enabled))
+                                  ? QPalette::Normal
+                                  : QPalette::Disabled;
+    if (cg == QPalette::Normal && !(o.state & QStyle::State_Active))
+        cg = QPalette::Inactive;
+    const bool selected = o.state & QStyle::State_Selected;
+    if (selected && style->styleHint(QStyle::SH_ItemView_ShowDecorationSelected, &o, widget)) {
+        p->fillRect(o.rect, o.palette.brush(cg, QPalette::Highlight));
+    } else if (o.backgroundBrush.style() != Qt::NoBrush) {
+        const QPointF origin = p->brushOrigin();
+        p->setBrushOrigin(o.rect.topLeft());
+        p->fillRect(o.rect, o.backgroundBrush);
+        p->setBrushOrigin(origin);
+    }
+    if (selected)  // the text's part of the cell, which is all of it here
+        p->fillRect(o.rect, o.palette.brush(cg, QPalette::Highlight));
+    if (!o.text.isEmpty()) {
+        QPalette::ColorGroup textGroup = (o.state & QStyle::State_Enabled) ? QPalette::Normal : QPalette::Disabled;
+        if (textGroup == QPalette::Normal && !(o.state & QStyle::State_Active))
+            textGroup = QPalette::Inactive;
+        p->setPen(o.palette.color(textGroup, selected ? QPalette::HighlightedText : QPalette::Text));
+        layout.draw(p, position);
+    }
+    p->restore();
+    return true;
+}
+
+}  // namespace
+
 void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    QStyledItemDelegate::paint(painter, option, index);
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    const QStyle* look = option.widget ? option.widget->style() : QApplication::style();
+    if (!paintPlainCell(painter, opt, look))
+        look->drawControl(QStyle::CE_ItemViewItem, &opt, painter, option.widget);
     if (!g)
         return;
     const bool fixed = index.column() < g->effFixedCols();

@@ -154,6 +154,43 @@ TEST_F(GeneratedData, DocumentsSpreadOverThreeYearsWithUniqueNumbers)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(DISTINCT 编号) FROM 库单信息")), all);
 }
 
+TEST_F(GeneratedData, PurchasesComeMostlyFromAFewSuppliersAndEveryPartnerIsAMember)
+{
+    GenerateOptions o = smallOptions();
+    o.goods = 200;
+    o.assets = 0;
+    o.partners = 50;
+    o.documentLines = 20000;
+    generate(o);
+    // Documents name partners, never a group.
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 库单信息 d LEFT JOIN 供应商信息 p ON p.编号 = d.供应商编号 "
+                                   "AND p.级别 = 1 WHERE d.供应商编号 IS NOT NULL AND p.ID IS NULL")),
+              0);
+    // The share in percent of the busiest partner and of the busiest three
+    // among the documents of some kinds.
+    const auto shares = [&](const char* kinds) {
+        const QString where = QStringLiteral(" FROM 库单信息 WHERE 单据类型 IN (%1)").arg(QString::fromUtf8(kinds));
+        const int all = count(QStringLiteral("SELECT COUNT(*)") + where);
+        RecordsetObject rs;
+        rs.setActiveConnection(db);
+        EXPECT_TRUE(rs.open(QStringLiteral("SELECT COUNT(*) AS n") + where
+                            + QStringLiteral(" GROUP BY 供应商编号 ORDER BY COUNT(*) DESC LIMIT 3")));
+        std::vector<int> top;
+        for (rs.moveFirst(); rs.hasRow(); rs.moveNext())
+            top.push_back(rs.value(0).toInt());
+        EXPECT_EQ(top.size(), 3u) << kinds;
+        EXPECT_GT(all, 100) << kinds;
+        return top.size() == 3 && all > 0
+                   ? std::pair{100 * top[0] / all, 100 * (top[0] + top[1] + top[2]) / all}
+                   : std::pair{0, 0};
+    };
+    const auto purchases = shares("7, 10");
+    EXPECT_GE(purchases.first, 15);
+    EXPECT_GE(purchases.second, 30);
+    // Sales spread over the customers.
+    EXPECT_LE(shares("8, 9").first, 8);
+}
+
 TEST_F(GeneratedData, TheCategoryTreeIsWholeAndHoldsTheGoods)
 {
     generate();
