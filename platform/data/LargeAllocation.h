@@ -7,8 +7,11 @@
 // same 16 MB faults eight times. Smaller arrays come from the ordinary heap,
 // so a small list never holds a whole large page.
 
+#include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <new>
+#include <type_traits>
 #include <utility>
 
 namespace large {
@@ -92,4 +95,81 @@ private:
     char* m_data = nullptr;
     std::size_t m_bytes = 0;
     std::size_t m_trimmed = 0;
+};
+
+// A growing array of plain values for long lists: it doubles while small,
+// grows in whole large pages once large, and gives back what it does not use
+// when squeezed.
+template <typename T>
+class LargeArray {
+    static_assert(std::is_trivially_copyable_v<T>);
+
+public:
+    LargeArray() = default;
+    LargeArray(const LargeArray& other)
+    {
+        reallocate(other.m_size);
+        if (other.m_size)
+            std::memcpy(m_buffer.get(), other.m_buffer.get(), other.m_size * sizeof(T));
+        m_size = other.m_size;
+    }
+    LargeArray& operator=(const LargeArray&) = delete;
+
+    std::size_t size() const noexcept { return m_size; }
+    std::size_t capacity() const noexcept { return m_capacity; }
+    T& operator[](std::size_t i) noexcept { return data()[i]; }
+    const T& operator[](std::size_t i) const noexcept { return data()[i]; }
+    void push_back(const T& value)
+    {
+        if (m_size == m_capacity)
+            grow(m_size + 1);
+        data()[m_size++] = value;
+    }
+    void reserve(std::size_t n)
+    {
+        if (n > m_capacity)
+            reallocate(roomFor(n * sizeof(T)) / sizeof(T));
+    }
+    void clear() noexcept { m_size = 0; }
+    void swap(LargeArray& other) noexcept
+    {
+        std::swap(m_buffer, other.m_buffer);
+        std::swap(m_size, other.m_size);
+        std::swap(m_capacity, other.m_capacity);
+    }
+    // The room beyond size() given back (a copy where a small array has a
+    // third or more unused).
+    void squeeze()
+    {
+        if (m_buffer.size() >= large::kPageBytes) {
+            m_buffer.giveBackTail(m_size * sizeof(T));
+            m_capacity = m_size;
+        } else if (m_capacity > m_size + m_size / 2) {
+            reallocate(m_size);
+        }
+    }
+
+private:
+    T* data() const noexcept { return reinterpret_cast<T*>(m_buffer.get()); }
+    void grow(std::size_t need) { reallocate(roomFor(std::max(need, m_capacity * 2) * sizeof(T)) / sizeof(T)); }
+    // From an eighth of a large page on, whole large pages, which fault once
+    // each instead of once every 4 KB; squeeze() gives back the rest.
+    static std::size_t roomFor(std::size_t bytes)
+    {
+        if (bytes < large::kPageBytes / 8)
+            return bytes;
+        return (bytes + large::kPageBytes - 1) / large::kPageBytes * large::kPageBytes;
+    }
+    void reallocate(std::size_t n)
+    {
+        LargeBuffer fresh(n * sizeof(T));
+        if (m_size)
+            std::memcpy(fresh.get(), m_buffer.get(), m_size * sizeof(T));
+        m_buffer = std::move(fresh);
+        m_capacity = n;
+    }
+
+    LargeBuffer m_buffer;
+    std::size_t m_size = 0;
+    std::size_t m_capacity = 0;
 };

@@ -53,7 +53,7 @@ struct SpareMemory {
     std::vector<LargeBuffer> blocks;       // small blocks
     std::vector<LargeBuffer> largeBlocks;  // large-page blocks
     qsizetype bytes = 0;
-    std::vector<quint64, LargeAllocator<quint64>> rowIndex;
+    LargeArray<quint64> rowIndex;
 
     void keep(LargeBuffer&& block)
     {
@@ -106,7 +106,7 @@ void RowStore::releaseSpareMemory()
     spare.largeBlocks.clear();
     spare.largeBlocks.shrink_to_fit();
     spare.bytes = 0;
-    decltype(spare.rowIndex)().swap(spare.rowIndex);
+    LargeArray<quint64>().swap(spare.rowIndex);
 }
 
 RowStore::RowStore(const RowStore& other)
@@ -432,9 +432,7 @@ qsizetype RowStore::memoryUsed() const
 
 void RowStore::squeeze()
 {
-    // Copying the index costs more than half of it left unused.
-    if (m_rowStart.capacity() > m_rowStart.size() + m_rowStart.size() / 2)
-        m_rowStart.shrink_to_fit();
+    m_rowStart.squeeze();
     m_others.shrink_to_fit();
     // The unused end of a large last block would stay resident with the
     // list; rows added later go into a new block.

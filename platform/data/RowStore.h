@@ -146,7 +146,7 @@ private:
     };
     std::vector<Block> m_blocks;
     qsizetype m_rowBegin = 0;         // where the row being built starts in the last block
-    std::vector<quint64, LargeAllocator<quint64>> m_rowStart;  // block index << 32 | offset
+    LargeArray<quint64> m_rowStart;  // block index << 32 | offset
     std::vector<QVariant> m_others;
     int m_columns = 0;
 };

@@ -264,3 +264,30 @@ TEST(LargeAllocation, LargeArraysAreAlignedWritableAndCounted)
     decltype(values)().swap(values);
     EXPECT_EQ(large::mappedBytes(), before);
 }
+
+// A growing array keeps its values across every growth, a copy and a
+// squeeze, large or small, and is counted while it holds large pages.
+TEST(LargeAllocation, GrowingArraysKeepTheirValues)
+{
+    const std::size_t before = large::mappedBytes();
+    for (const std::size_t n : {std::size_t(10), std::size_t(30000), std::size_t(700000)}) {
+        LargeArray<quint64> values;
+        for (std::size_t i = 0; i < n; ++i)
+            values.push_back(i * 7);
+        LargeArray<quint64> copy(values);
+        values.squeeze();
+        EXPECT_EQ(values.capacity(), values.size()) << n;
+        values.push_back(1);
+        ASSERT_EQ(values.size(), n + 1);
+        ASSERT_EQ(copy.size(), n);
+        for (const std::size_t i : {std::size_t(0), n / 2, n - 1}) {
+            EXPECT_EQ(values[i], i * 7) << n;
+            EXPECT_EQ(copy[i], i * 7) << n;
+        }
+        EXPECT_EQ(values[n], 1u);
+        LargeArray<quint64> reserved;
+        reserved.reserve(n);
+        EXPECT_GE(reserved.capacity(), n);
+    }
+    EXPECT_EQ(large::mappedBytes(), before);
+}
