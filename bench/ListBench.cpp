@@ -4,6 +4,7 @@
 
 #include "BenchSupport.h"
 
+#include "platform/data/LargeAllocation.h"
 #include "platform/data/RowStore.h"
 #include "platform/grid/GridObject.h"
 
@@ -186,6 +187,9 @@ void bareSort(benchmark::State& state, BenchDatabase& b)
     }
 }
 
+// What the heap hands out now, with what large arrays hold beside it.
+double heldBytes() { return double(mallinfo2().uordblks) + double(large::mappedBytes()); }
+
 // Peak: the growth of the process's resident size while the list is made
 // (the peak counter is reset first); held: the heap the finished list keeps.
 void listMemory(benchmark::State& state, BenchDatabase& b)
@@ -199,14 +203,14 @@ void listMemory(benchmark::State& state, BenchDatabase& b)
         // The list's own memory: none of it taken from what earlier lists left.
         ResetPeakResident();
         const qint64 rss0 = ProcStatusKb("VmRSS:");
-        const size_t heap0 = mallinfo2().uordblks;
+        const double heap0 = heldBytes();
         {
             RecordsetObject rs;
             if (!openGoods(rs, b, state))
                 return;
             w.grid.setDataSource(rs);
             w.top.repaint();
-            const double held = double(mallinfo2().uordblks) - double(heap0);
+            const double held = heldBytes() - heap0;
             const double peak = double(ProcStatusKb("VmHWM:") - rss0) * 1024.0;
             state.counters["value_MB"] = double(values.valueBytes) / 1e6;
             state.counters["held_MB"] = held / 1e6;

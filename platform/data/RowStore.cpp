@@ -50,8 +50,28 @@ T readFixed(const char* p)
 // them, kept for the next store of the thread.
 struct SpareMemory {
     static constexpr qsizetype kMaxBytes = 32 * 1024 * 1024;
-    std::vector<std::unique_ptr<char[]>> blocks;
-    std::vector<quint64> rowIndex;
+    std::vector<LargeBuffer> blocks;       // small blocks
+    std::vector<LargeBuffer> largeBlocks;  // large-page blocks
+    qsizetype bytes = 0;
+    LargeArray<quint64> rowIndex;
+
+    void keep(LargeBuffer&& block)
+    {
+        if (bytes + qsizetype(block.size()) > kMaxBytes)
+            return;
+        bytes += qsizetype(block.size());
+        (block.size() < large::kPageBytes ? blocks : largeBlocks).push_back(std::move(block));
+    }
+    LargeBuffer take(size_t size)
+    {
+        std::vector<LargeBuffer>& from = size < large::kPageBytes ? blocks : largeBlocks;
+        if (from.empty() || from.back().size() != size)
+            return LargeBuffer(size);
+        LargeBuffer b = std::move(from.back());
+        from.pop_back();
+        bytes -= qsizetype(size);
+        return b;
+    }
 };
 
 SpareMemory& spareMemory()
@@ -68,8 +88,8 @@ void RowStore::recycle()
 {
     SpareMemory& spare = spareMemory();
     for (Block& b : m_blocks)
-        if (b.capacity == kBlockSize && qsizetype(spare.blocks.size() + 1) * kBlockSize <= SpareMemory::kMaxBytes)
-            spare.blocks.push_back(std::move(b.data));
+        if (b.capacity == kBlockSize || b.capacity == kLargeBlockSize)
+            spare.keep(std::move(b.data));
     m_blocks.clear();
     if (m_rowStart.capacity() > spare.rowIndex.capacity()) {
         m_rowStart.clear();
@@ -83,7 +103,10 @@ void RowStore::releaseSpareMemory()
     SpareMemory& spare = spareMemory();
     spare.blocks.clear();
     spare.blocks.shrink_to_fit();
-    std::vector<quint64>().swap(spare.rowIndex);
+    spare.largeBlocks.clear();
+    spare.largeBlocks.shrink_to_fit();
+    spare.bytes = 0;
+    LargeArray<quint64>().swap(spare.rowIndex);
 }
 
 RowStore::RowStore(const RowStore& other)
@@ -92,7 +115,7 @@ RowStore::RowStore(const RowStore& other)
     m_blocks.reserve(other.m_blocks.size());
     for (const Block& b : other.m_blocks) {
         Block copy;
-        copy.data.reset(new char[size_t(b.capacity)]);
+        copy.data = LargeBuffer(size_t(b.capacity));
         std::memcpy(copy.data.get(), b.data.get(), size_t(b.size));
         copy.size = b.size;
         copy.capacity = b.capacity;
@@ -104,14 +127,9 @@ void RowStore::grow(qsizetype n)
 {
     const qsizetype partial = m_blocks.empty() ? 0 : m_blocks.back().size - m_rowBegin;
     Block b;
-    b.capacity = std::max(kBlockSize, partial + n);
+    b.capacity = std::max(m_blocks.size() < kSmallBlocks ? kBlockSize : kLargeBlockSize, partial + n);
     SpareMemory& spare = spareMemory();
-    if (b.capacity == kBlockSize && !spare.blocks.empty()) {
-        b.data = std::move(spare.blocks.back());
-        spare.blocks.pop_back();
-    } else {
-        b.data.reset(new char[size_t(b.capacity)]);
-    }
+    b.data = spare.take(size_t(b.capacity));
     if (m_blocks.empty() && m_rowStart.capacity() == 0)
         m_rowStart.swap(spare.rowIndex);
     if (partial > 0) {
@@ -414,8 +432,13 @@ qsizetype RowStore::memoryUsed() const
 
 void RowStore::squeeze()
 {
-    // Copying the index costs more than half of it left unused.
-    if (m_rowStart.capacity() > m_rowStart.size() + m_rowStart.size() / 2)
-        m_rowStart.shrink_to_fit();
+    m_rowStart.squeeze();
     m_others.shrink_to_fit();
+    // The unused end of a large last block would stay resident with the
+    // list; rows added later go into a new block.
+    if (!m_blocks.empty() && m_blocks.back().capacity == kLargeBlockSize) {
+        Block& last = m_blocks.back();
+        last.data.giveBackTail(size_t(last.size));
+        last.capacity = last.size;
+    }
 }

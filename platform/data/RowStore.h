@@ -10,6 +10,8 @@
 // qlonglong a qlonglong, a text a QString; any other kind of value is kept
 // as its QVariant beside the buffer.
 
+#include "platform/data/LargeAllocation.h"
+
 #include <QByteArray>
 #include <QDate>
 #include <QTime>
@@ -132,15 +134,19 @@ private:
     const char* rowData(int row) const;
     static qsizetype cellSize(const char* cell);
 
+    // A list's first blocks are small, so that a short result holds
+    // little; once it has outgrown them, each block is a large page.
     static constexpr qsizetype kBlockSize = 64 * 1024;
+    static constexpr qsizetype kLargeBlockSize = qsizetype(large::kPageBytes);
+    static constexpr size_t kSmallBlocks = 4;
     struct Block {
-        std::unique_ptr<char[]> data;
+        LargeBuffer data;
         qsizetype size = 0;
         qsizetype capacity = 0;
     };
     std::vector<Block> m_blocks;
     qsizetype m_rowBegin = 0;         // where the row being built starts in the last block
-    std::vector<quint64> m_rowStart;  // block index << 32 | offset
+    LargeArray<quint64> m_rowStart;  // block index << 32 | offset
     std::vector<QVariant> m_others;
     int m_columns = 0;
 };

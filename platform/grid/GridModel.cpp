@@ -587,7 +587,7 @@ void GridObject::Impl::doSort(int col, bool ascending)
         emit model->layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
 
         const std::vector<int> perm = sortOrder(col, ascending);
-        std::vector<GridRow> sorted;
+        GridRows sorted;
         sorted.reserve(size_t(n));
         std::vector<int> newPos(static_cast<size_t>(n));
         for (int i = 0; i < n; ++i) {

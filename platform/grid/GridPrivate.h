@@ -6,6 +6,7 @@
 #include "platform/grid/GridObject.h"
 
 #include "platform/data/DataLayer.h"
+#include "platform/data/LargeAllocation.h"
 #include "platform/data/RowStore.h"
 #include "platform/grid/GridFormat.h"
 #include "platform/text/NumberText.h"
@@ -75,6 +76,9 @@ Qt::Alignment qtAlignment(int a);
 class GridModel;
 class GridTableView;
 
+// A long list's rows in large pages (see LargeAllocation.h).
+using GridRows = std::vector<GridRow, LargeAllocator<GridRow>>;
+
 }  // namespace grid
 
 // ---------------------------------------------------------------------------
@@ -86,7 +90,7 @@ struct GridObject::Impl {
     ~Impl();
 
     // data
-    std::vector<grid::GridRow> rows;
+    grid::GridRows rows;
     std::vector<grid::GridColumn> cols;
     int fixedRows = 1;
     int fixedCols = 0;

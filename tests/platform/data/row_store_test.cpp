@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "platform/data/DataLayer.h"
+#include "platform/data/LargeAllocation.h"
 #include "platform/data/RowStore.h"
 
 #include <QDateTime>
 #include <QTimeZone>
 
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
 
@@ -140,7 +143,8 @@ TEST(RowStore, RowsAcrossBlockEndsReadBackWhole)
 
 // A store made after others went away writes into the memory they left:
 // it holds only its own rows, a copy taken before holds its own, and
-// clear() leaves an empty store that takes new rows.
+// clear() leaves an empty store that takes new rows. The first two stores
+// outgrow the small blocks into large-page ones.
 TEST(RowStore, StoresMadeAfterOthersWentAwayHoldOnlyTheirOwnRows)
 {
     auto fill = [](RowStore& store, int rows, const QString& prefix) {
@@ -158,13 +162,19 @@ TEST(RowStore, StoresMadeAfterOthersWentAwayHoldOnlyTheirOwnRows)
     std::unique_ptr<RowStore> kept;
     {
         RowStore first;
-        fill(first, 30000, QStringLiteral("甲"));
+        fill(first, 200000, QStringLiteral("甲"));
+        // Squeezed as a finished read is, then a row added after all.
+        first.squeeze();
+        expectRows(first, 200000, QStringLiteral("甲"));
+        first.appendRow({-1, QStringLiteral("尾")});
+        EXPECT_EQ(first.row(200000), QVariantList({-1, QStringLiteral("尾")}));
+        first.replaceRow(200000, {200000, QStringLiteral("甲200000")});
         kept = std::make_unique<RowStore>(first);
     }
     RowStore second;
-    fill(second, 20000, QStringLiteral("乙乙"));
-    expectRows(second, 20000, QStringLiteral("乙乙"));
-    expectRows(*kept, 30000, QStringLiteral("甲"));
+    fill(second, 150000, QStringLiteral("乙乙"));
+    expectRows(second, 150000, QStringLiteral("乙乙"));
+    expectRows(*kept, 200001, QStringLiteral("甲"));
     kept.reset();
     second.clear();
     EXPECT_EQ(second.rowCount(), 0);
@@ -217,4 +227,67 @@ TEST(RowStore, TextOfACellIsTheTextOfItsValue)
     }
     EXPECT_EQ(store.cellAt(store.rowCount(), 0), nullptr);
     EXPECT_EQ(store.cellAt(0, 1), nullptr);
+}
+
+// Large arrays come on a large-page boundary, hold what is written to them
+// and are counted while they are held, less a tail given back; small ones
+// come from the heap.
+TEST(LargeAllocation, LargeArraysAreAlignedWritableAndCounted)
+{
+    const std::size_t before = large::mappedBytes();
+    for (const std::size_t bytes : {large::kPageBytes, large::kPageBytes + 1, 5 * large::kPageBytes / 2}) {
+        char* p = static_cast<char*>(large::allocate(bytes));
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p) % large::kPageBytes, 0u) << bytes;
+        EXPECT_GE(large::mappedBytes() - before, bytes);
+        std::memset(p, 0x5a, bytes);
+        EXPECT_EQ(p[bytes - 1], 0x5a);
+        large::release(p, bytes);
+        EXPECT_EQ(large::mappedBytes(), before);
+    }
+    {
+        LargeBuffer buffer(3 * large::kPageBytes / 2);
+        std::memset(buffer.get(), 1, buffer.size());
+        buffer.giveBackTail(100);
+        EXPECT_EQ(large::mappedBytes() - before, 4096u);
+        EXPECT_EQ(buffer.get()[99], 1);
+    }
+    EXPECT_EQ(large::mappedBytes(), before);
+    void* small = large::allocate(1000);
+    EXPECT_EQ(large::mappedBytes(), before);
+    large::release(small, 1000);
+
+    std::vector<qint64, LargeAllocator<qint64>> values;
+    for (qint64 i = 0; i < 1000000; ++i)
+        values.push_back(i * 3);
+    EXPECT_GT(large::mappedBytes(), before);
+    EXPECT_EQ(values[999999], 2999997);
+    decltype(values)().swap(values);
+    EXPECT_EQ(large::mappedBytes(), before);
+}
+
+// A growing array keeps its values across every growth, a copy and a
+// squeeze, large or small, and is counted while it holds large pages.
+TEST(LargeAllocation, GrowingArraysKeepTheirValues)
+{
+    const std::size_t before = large::mappedBytes();
+    for (const std::size_t n : {std::size_t(10), std::size_t(30000), std::size_t(700000)}) {
+        LargeArray<quint64> values;
+        for (std::size_t i = 0; i < n; ++i)
+            values.push_back(i * 7);
+        LargeArray<quint64> copy(values);
+        values.squeeze();
+        EXPECT_EQ(values.capacity(), values.size()) << n;
+        values.push_back(1);
+        ASSERT_EQ(values.size(), n + 1);
+        ASSERT_EQ(copy.size(), n);
+        for (const std::size_t i : {std::size_t(0), n / 2, n - 1}) {
+            EXPECT_EQ(values[i], i * 7) << n;
+            EXPECT_EQ(copy[i], i * 7) << n;
+        }
+        EXPECT_EQ(values[n], 1u);
+        LargeArray<quint64> reserved;
+        reserved.reserve(n);
+        EXPECT_GE(reserved.capacity(), n);
+    }
+    EXPECT_EQ(large::mappedBytes(), before);
 }
