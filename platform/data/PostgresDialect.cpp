@@ -69,27 +69,36 @@ bool isDirectStatement(const QString& sql)
 }
 
 // "?" placeholders outside quotes numbered as $1, $2, ... (as Qt's driver
-// numbers them).
+// numbers them), in the UTF-8 libpq sends. Scanned as bytes: no byte of a
+// multi-byte UTF-8 character is an ASCII quote or "?".
 QByteArray numberedPlaceholders(const QString& sql)
 {
-    QString out;
-    out.reserve(sql.size() + 16);
-    QChar quote;
+    const QByteArray utf8 = sql.toUtf8();
+    QByteArray out;
+    out.reserve(utf8.size() + 16);
+    const char* text = utf8.constData();
+    const qsizetype n = utf8.size();
+    qsizetype copied = 0;  // text before this is in out
+    char quote = 0;
     int count = 0;
-    for (const QChar ch : sql) {
-        if (!quote.isNull()) {
+    for (qsizetype i = 0; i < n; ++i) {
+        const char ch = text[i];
+        if (quote) {
             if (ch == quote)
-                quote = QChar();
-            out += ch;
-        } else if (ch == QLatin1Char('?')) {
-            out += QLatin1Char('$') + QString::number(++count);
-        } else {
-            if (ch == QLatin1Char('\'') || ch == QLatin1Char('"'))
-                quote = ch;
-            out += ch;
+                quote = 0;
+        } else if (ch == '?') {
+            out.append(text + copied, i - copied);
+            char number[12];
+            const auto [end, ec] = std::to_chars(number, number + sizeof number, ++count);
+            out += '$';
+            out.append(number, end - number);
+            copied = i + 1;
+        } else if (ch == '\'' || ch == '"') {
+            quote = ch;
         }
     }
-    return out.toUtf8();
+    out.append(text + copied, n - copied);
+    return out;
 }
 
 // A bound value as libpq takes it: text (as Qt's driver writes a value into
