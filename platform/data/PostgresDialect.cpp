@@ -17,6 +17,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <libpq-fe.h>
 #include <optional>
 
@@ -69,27 +70,36 @@ bool isDirectStatement(const QString& sql)
 }
 
 // "?" placeholders outside quotes numbered as $1, $2, ... (as Qt's driver
-// numbers them).
+// numbers them), in the UTF-8 libpq sends. Scanned as bytes: no byte of a
+// multi-byte UTF-8 character is an ASCII quote or "?".
 QByteArray numberedPlaceholders(const QString& sql)
 {
-    QString out;
-    out.reserve(sql.size() + 16);
-    QChar quote;
+    const QByteArray utf8 = sql.toUtf8();
+    QByteArray out;
+    out.reserve(utf8.size() + 16);
+    const char* text = utf8.constData();
+    const qsizetype n = utf8.size();
+    qsizetype copied = 0;  // text before this is in out
+    char quote = 0;
     int count = 0;
-    for (const QChar ch : sql) {
-        if (!quote.isNull()) {
+    for (qsizetype i = 0; i < n; ++i) {
+        const char ch = text[i];
+        if (quote) {
             if (ch == quote)
-                quote = QChar();
-            out += ch;
-        } else if (ch == QLatin1Char('?')) {
-            out += QLatin1Char('$') + QString::number(++count);
-        } else {
-            if (ch == QLatin1Char('\'') || ch == QLatin1Char('"'))
-                quote = ch;
-            out += ch;
+                quote = 0;
+        } else if (ch == '?') {
+            out.append(text + copied, i - copied);
+            char number[12];
+            const auto [end, ec] = std::to_chars(number, number + sizeof number, ++count);
+            out += '$';
+            out.append(number, end - number);
+            copied = i + 1;
+        } else if (ch == '\'' || ch == '"') {
+            quote = ch;
         }
     }
-    return out.toUtf8();
+    out.append(text + copied, n - copied);
+    return out;
 }
 
 // A bound value as libpq takes it: text (as Qt's driver writes a value into
@@ -217,6 +227,50 @@ bool plainLocalTimestamp(const char* v, int size, QDate* dateOut, QTime* timeOut
     return true;
 }
 
+// A plain decimal as NUMERIC prints it ("-12.5000"): its digits as a whole
+// number over a power of ten. When the whole number is below 2^53 and there
+// are at most 22 decimals both are exact doubles, and one division rounds
+// once, so the result is the correctly rounded value from_chars gives, in a
+// fraction of its time. False for anything else (exponents, NaN, more
+// digits).
+bool plainDecimal(const char* v, int size, double* out)
+{
+    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const char* p = v;
+    const char* last = v + size;
+    const bool negative = size > 0 && *p == '-';
+    p += negative;
+    const char* point = static_cast<const char*>(std::memchr(p, '.', size_t(last - p)));
+    if (point) {
+        // Trailing zeros of the decimals change nothing.
+        while (last[-1] == '0')
+            --last;
+        if (last - 1 == point)
+            --last;
+    }
+    // Nineteen digits cannot overflow the whole number.
+    if (last - p > (point && point < last ? 20 : 19) || last == p || (point == p && last == p + 1))
+        return false;
+    quint64 digits = 0;
+    int decimals = 0;
+    for (const char* q = p; q < last; ++q) {
+        const unsigned d = unsigned(*q - '0');
+        if (d > 9) {
+            if (q != point)
+                return false;
+            continue;
+        }
+        digits = digits * 10 + d;
+        decimals += q > point && point;
+    }
+    if (digits > (quint64(1) << 53) || decimals > 22)
+        return false;
+    const double value = double(digits) / kPowers[decimals];
+    *out = negative ? -value : value;
+    return true;
+}
+
 // One value of the server's text output into the store, with the type Qt's
 // driver gives it: whole numbers int (qlonglong below zero and qulonglong
 // above for bigint, as the driver does), NUMERIC and floats double, dates
@@ -247,6 +301,10 @@ void addPgValue(RowStore* rows, PgKind kind, const char* v, int size)
         return;
     case PgKind::Real: {
         double d = 0;
+        if (plainDecimal(v, size, &d)) {
+            rows->addDouble(d);
+            return;
+        }
         const auto [end, ec] = std::from_chars(v, v + size, d);
         if (ec == std::errc() && end == v + size) {
             rows->addDouble(d);
@@ -342,10 +400,13 @@ bool readPostgresRows(PGconn* c, const QString& sql, const QVariantList& params,
     for (int row = 0; row < count; ++row) {
         rows->beginRow();
         for (int i = 0; i < columns; ++i) {
-            if (PQgetisnull(r, row, i))
+            // Only an empty value can be NULL: most values need no third
+            // call into libpq.
+            const int size = PQgetlength(r, row, i);
+            if (size == 0 && PQgetisnull(r, row, i))
                 rows->addNull();
             else
-                addPgValue(rows, kinds[size_t(i)], PQgetvalue(r, row, i), PQgetlength(r, row, i));
+                addPgValue(rows, kinds[size_t(i)], PQgetvalue(r, row, i), size);
         }
         rows->endRow();
     }

@@ -45,13 +45,23 @@ std::vector<PatternPiece> splitPattern(const QString& pattern)
 QVariant dateTimeAsText(const QVariant& value)
 {
     switch (value.metaType().id()) {
+    // Written digit by digit where it can be: QDateTime::toString parses
+    // its format again for every value bound.
     case QMetaType::QDateTime: {
         const QDateTime dt = value.toDateTime();
-        return dt.isValid() ? QVariant(dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))) : QVariant();
+        if (!dt.isValid())
+            return QVariant();
+        if (std::optional<QString> text = plainDateTimeText(dt.date(), dt.time()))
+            return QVariant(*std::move(text));
+        return QVariant(dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
     }
     case QMetaType::QDate: {
         const QDate d = value.toDate();
-        return d.isValid() ? QVariant(QDateTime(d, QTime(0, 0)).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))) : QVariant();
+        if (!d.isValid())
+            return QVariant();
+        if (std::optional<QString> text = plainDateTimeText(d, QTime(0, 0)))
+            return QVariant(*std::move(text));
+        return QVariant(QDateTime(d, QTime(0, 0)).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
     }
     case QMetaType::QTime: {
         const QTime t = value.toTime();

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrintPreviewDialog>
@@ -295,12 +296,27 @@ bool ReportObject::loadFromFile(const QString& path)
         d->lastError = f.errorString();
         return false;
     }
+    // The template last read from each file, kept with its text: a window
+    // that prints the same template again skips parsing it when the file
+    // still holds the same bytes.
+    struct Parsed {
+        QByteArray text;
+        ReportDefinition def;
+    };
+    thread_local QHash<QString, Parsed> parsed;
+    const QByteArray text = f.readAll();
+    const auto known = parsed.constFind(f.fileName());
+    if (known != parsed.constEnd() && known->text == text) {
+        d->def = known->def;
+        return true;
+    }
     ReportDefinition def;
     QString why;
-    if (!ReportDefinition::fromFileText(f.readAll(), &def, &why)) {
+    if (!ReportDefinition::fromFileText(text, &def, &why)) {
         d->lastError = why;
         return false;
     }
+    parsed.insert(f.fileName(), Parsed{text, def});
     d->def = def;
     return true;
 }

@@ -1,5 +1,7 @@
 #include "platform/text/NumberText.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 
 QString NumberToText(double value)
@@ -9,35 +11,79 @@ QString NumberToText(double value)
     if (value == 0)
         return QStringLiteral("0");
 
-    // 13 significant digits, rounded, as d.dddddddddddde±x.
-    const QString e = QString::number(value, 'e', 12);
-    const qsizetype ePos = e.indexOf(QLatin1Char('e'));
-    const bool negative = e.startsWith(QLatin1Char('-'));
-    QString digits = e.left(ePos);
-    digits.remove(QLatin1Char('-'));
-    digits.remove(QLatin1Char('.'));
-    while (digits.size() > 1 && digits.endsWith(QLatin1Char('0')))
-        digits.chop(1);
-    const int exponent = e.mid(ePos + 1).toInt();
-    const qsizetype n = digits.size();
-
-    QString out;
-    if (exponent >= -4 && exponent < 15) {
-        if (exponent >= n - 1)
-            out = digits + QString(exponent - (n - 1), QLatin1Char('0'));
-        else if (exponent >= 0)
-            out = digits.left(exponent + 1) + QLatin1Char('.') + digits.mid(exponent + 1);
-        else
-            out = QLatin1String("0.") + QString(-exponent - 1, QLatin1Char('0')) + digits;
-    } else {
-        out = digits.left(1);
-        if (n > 1)
-            out += QLatin1Char('.') + digits.mid(1);
-        out += QLatin1Char('E');
-        out += QLatin1Char(exponent < 0 ? '-' : '+');
-        out += QStringLiteral("%1").arg(std::abs(exponent), 2, 10, QLatin1Char('0'));
+    // The value's significant digits (at most 17) and decimal exponent, as
+    // d.ddd x 10^exponent.
+    char digits[32];
+    int n = 0;
+    int exponent = 0;
+    bool negative = false;
+    const auto take = [&](const char* text, const char* end) {
+        const char* ePlace = std::find(text, end, 'e');
+        negative = *text == '-';
+        n = 0;
+        for (const char* p = text + (negative ? 1 : 0); p < ePlace && n < int(sizeof digits); ++p)
+            if (*p != '.')
+                digits[n++] = *p;
+        if (ePlace != end)
+            std::from_chars(ePlace + (ePlace[1] == '+' ? 2 : 1), end, exponent);
+    };
+    // The shortest digits that read back as the value: when there are at
+    // most 13 of them they are the value rounded to 13 digits (the value
+    // lies far closer to them than half a step of the 13th digit), found
+    // without the exact decimal expansion the rounding below needs. Not so
+    // for the tiny subnormal numbers, whose steps are far coarser.
+    char text[48];
+    const auto [end, ec] = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific);
+    if (ec == std::errc() && std::isnormal(value))
+        take(text, end);
+    if (n == 0 || n > 13) {
+        // 13 significant digits, rounded, as d.dddddddddddde±x.
+        const QByteArray rounded = QString::number(value, 'e', 12).toLatin1();
+        take(rounded.constData(), rounded.constData() + rounded.size());
     }
-    return negative ? QLatin1Char('-') + out : out;
+    while (n > 1 && digits[n - 1] == '0')
+        --n;
+
+    char out[64];
+    int length = 0;
+    const auto put = [&](char c) { out[length++] = c; };
+    const auto putDigits = [&](int from, int to) {
+        for (int i = from; i < to; ++i)
+            put(digits[i]);
+    };
+    if (negative)
+        put('-');
+    if (exponent >= -4 && exponent < 15) {
+        if (exponent >= n - 1) {
+            putDigits(0, n);
+            for (int i = 0; i < exponent - (n - 1); ++i)
+                put('0');
+        } else if (exponent >= 0) {
+            putDigits(0, exponent + 1);
+            put('.');
+            putDigits(exponent + 1, n);
+        } else {
+            put('0');
+            put('.');
+            for (int i = 0; i < -exponent - 1; ++i)
+                put('0');
+            putDigits(0, n);
+        }
+    } else {
+        put(digits[0]);
+        if (n > 1) {
+            put('.');
+            putDigits(1, n);
+        }
+        put('E');
+        put(exponent < 0 ? '-' : '+');
+        const int magnitude = std::abs(exponent);
+        if (magnitude >= 100)
+            put(char('0' + magnitude / 100));
+        put(char('0' + magnitude / 10 % 10));
+        put(char('0' + magnitude % 10));
+    }
+    return QString::fromLatin1(out, length);
 }
 
 bool IsNumericVariant(const QVariant& value)

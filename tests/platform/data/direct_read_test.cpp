@@ -116,6 +116,34 @@ TEST_F(DirectRead, EveryTypeOfTheEngineComesBackAsQtReadsIt)
                          QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)), QVariant()});
 }
 
+// Decimals come back as the nearest double, however the engine prints
+// them: short ones, long ones, tiny ones, with and without decimals.
+TEST_F(DirectRead, DecimalsComeBackAsTheNearestDouble)
+{
+    const QStringList decimals = {
+        QStringLiteral("0"), QStringLiteral("-0.0000"), QStringLiteral("12.5000"), QStringLiteral("0.1"),
+        QStringLiteral("-0.3000"), QStringLiteral("100"), QStringLiteral("0.0012"),
+        QStringLiteral("9007199254740992"), QStringLiteral("9007199254740993"),
+        QStringLiteral("123456789012345.6789"), QStringLiteral("-99999999999999.9999"),
+        QStringLiteral("0.00000000000000000000001"), QStringLiteral("1234567890123456789012345.5"),
+        QStringLiteral("2.0000000000000000000000000001"),
+    };
+    QStringList columns;
+    for (int i = 0; i < decimals.size(); ++i)
+        columns << QStringLiteral("CAST('%1' AS %2) AS c%3")
+                       .arg(decimals[i], isPostgres() ? QStringLiteral("numeric") : QStringLiteral("REAL"))
+                       .arg(i);
+    // Bound decimals past the ninth placeholder too.
+    QVariantList params;
+    for (int i = 0; i < 11; ++i) {
+        columns << QStringLiteral("CAST(? AS %1) AS p%2")
+                       .arg(isPostgres() ? QStringLiteral("NUMERIC(19,4)") : QStringLiteral("REAL"))
+                       .arg(i);
+        params << (i - 5) * 1.125;
+    }
+    expectSameAsQt(QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")), params);
+}
+
 // A question mark inside quotes is text, not a parameter.
 TEST_F(DirectRead, QuotedQuestionMarksStayText)
 {

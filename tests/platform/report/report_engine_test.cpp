@@ -240,6 +240,38 @@ TEST_F(ReportEngineTest, SaveAndLoadKeepTheLayout)
     EXPECT_EQ(b.footer.boxes.size(), 2);
 }
 
+// A template read again is what the file holds now, and a loaded report
+// changed in memory leaves the next load of its file untouched.
+TEST_F(ReportEngineTest, LoadingAgainReadsTheFileAsItIsNow)
+{
+    const QString file = path(QStringLiteral("again.grf"));
+    ReportObject first;
+    ASSERT_TRUE(first.loadFromFile(kFixture));
+    ASSERT_TRUE(first.saveToFile(file));
+
+    ReportObject a;
+    ASSERT_TRUE(a.loadFromFile(file));
+    const QString title = a.definition().title;
+    a.definition().title = QStringLiteral("只在内存");
+
+    ReportObject b;
+    ASSERT_TRUE(b.loadFromFile(file));
+    EXPECT_EQ(b.definition().title, title);
+
+    b.definition().title = QStringLiteral("改过的标题");
+    ASSERT_TRUE(b.saveToFile(file));
+    ReportObject c;
+    ASSERT_TRUE(c.loadFromFile(file));
+    EXPECT_EQ(c.definition().title, QStringLiteral("改过的标题"));
+
+    QFile broken(file);
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("{\"title\": \"x\"}");
+    broken.close();
+    ReportObject d;
+    EXPECT_FALSE(d.loadFromFile(file));
+}
+
 TEST_F(ReportEngineTest, TemplateFileNeverHoldsRowsOrAConnection)
 {
     ReportObject r = listReport(2);
