@@ -428,6 +428,11 @@ void GridObject::clearDataSource()
     d->source = nullptr;
 }
 
+void GridObject::setRowColors(std::vector<GridRowColor> rules)
+{
+    d->rowColors = std::move(rules);
+}
+
 // ---- printing -----------------------------------------------------------------
 
 QList<int> GridObject::printColumns() const
