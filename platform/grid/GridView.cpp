@@ -4,10 +4,9 @@
 
 #include "platform/grid/GridPrivate.h"
 
-#include <QHash>
-
 #include <array>
 #include <climits>
+#include <memory>
 
 namespace grid {
 
@@ -605,9 +604,39 @@ namespace {
 // (kerning only takes away). So of a column's texts only those whose bound
 // reaches the widest width found so far are shaped: in a column of texts of
 // one width (codes, dates) that is one text, not every one.
+// The advances of characters in one font at one resolution, kept from one
+// sizing to the next (a list opened again measures the same names): printable
+// ASCII in a table, other characters in a cache by their low bits, where a
+// miss only measures again.
+struct AdvanceCache {
+    QFont font;
+    qreal dpi = 0;
+    struct Entry {
+        char16_t ch = 0;  // 0 (a control character) is never looked up
+        qreal advance = 0;
+    };
+    std::array<Entry, 4096> others{};
+    std::array<qreal, 0x60> ascii{};
+};
+
+AdvanceCache& advanceCacheOf(const QFontMetricsF& fm, const QFont& font)
+{
+    thread_local std::unique_ptr<AdvanceCache> cache;
+    if (!cache || cache->dpi != fm.fontDpi() || cache->font != font) {
+        cache = std::make_unique<AdvanceCache>();
+        cache->font = font;
+        cache->dpi = fm.fontDpi();
+        cache->ascii.fill(-1);
+    }
+    return *cache;
+}
+
 class TextWidths {
 public:
-    explicit TextWidths(const QFontMetrics& fm) : m_fm(fm), m_fmf(fm) {}
+    TextWidths(const QFontMetrics& fm, const QFont& font)
+        : m_fm(fm), m_fmf(fm), m_cache(advanceCacheOf(m_fmf, font))
+    {
+    }
 
     // INT_MAX for a text whose characters alone cannot tell (combining,
     // complex scripts, controls): it is always shaped.
@@ -617,7 +646,7 @@ public:
         for (const QChar ch : text) {
             const char16_t u = ch.unicode();
             if (u >= 0x20 && u < 0x80) {  // digits, Latin letters, signs: a table
-                qreal& a = m_ascii[u - 0x20];
+                qreal& a = m_cache.ascii[u - 0x20];
                 if (a < 0)
                     a = m_fmf.horizontalAdvance(ch);
                 sum += a;
@@ -625,10 +654,12 @@ public:
             }
             if (!simple(u))
                 return INT_MAX;
-            auto it = m_advances.find(ch.unicode());
-            if (it == m_advances.end())
-                it = m_advances.insert(ch.unicode(), m_fmf.horizontalAdvance(ch));
-            sum += it.value();
+            AdvanceCache::Entry& a = m_cache.others[u % m_cache.others.size()];
+            if (a.ch != u) {
+                a.ch = u;
+                a.advance = m_fmf.horizontalAdvance(ch);
+            }
+            sum += a.advance;
         }
         return qRound(sum);
     }
@@ -643,14 +674,7 @@ private:
     }
     const QFontMetrics& m_fm;
     const QFontMetricsF m_fmf;
-    QHash<char16_t, qreal> m_advances;
-    std::array<qreal, 0x60> m_ascii = filled(-1);
-    static std::array<qreal, 0x60> filled(qreal v)
-    {
-        std::array<qreal, 0x60> a;
-        a.fill(v);
-        return a;
-    }
+    AdvanceCache& m_cache;
 };
 
 }  // namespace
@@ -665,7 +689,7 @@ void GridObject::Impl::autoSizeColumns(int c1, int c2)
         return;
     const QFontMetrics fm = view ? view->fontMetrics() : QFontMetrics(QApplication::font());
     const QFontMetrics hfm = view ? view->horizontalHeader()->fontMetrics() : fm;
-    TextWidths widths(fm);
+    TextWidths widths(fm, view ? view->font() : QApplication::font());
     const int first = fixedRows;
     const int last = int(rows.size()) - 1;
     const int n = last - first + 1;
@@ -685,7 +709,10 @@ void GridObject::Impl::autoSizeColumns(int c1, int c2)
     }
     const int checkWidth = 20;
     const int nc = c2 - c1 + 1;
-    auto checkAt = [&](int r, int c) { return isBoolCol(c) || checkOf(r, c) != flexNoCheckbox ? checkWidth : 0; };
+    // A cell has a check box of its own only in a row with cell styles.
+    auto checkAt = [&](int r, int c) {
+        return isBoolCol(c) || (rows[size_t(r)].style && checkOf(r, c) != flexNoCheckbox) ? checkWidth : 0;
+    };
 
     // The bound of every measured cell's width (check box included), sample
     // by sample: a row of the row store is walked once for all its cells.
