@@ -83,12 +83,8 @@ void DocumentListWindow::onCreate()
     m_grid.setEditable(flexEDNone);
     m_grid.setExtendLastCol(true);
     m_grid.events().afterDataRefresh = [this] { afterDataRefresh(); };
-    m_grid.events().filterRow = [this](int row) {
-        // A reversed document shows red.
-        const int col = m_grid.colIndex(QStringLiteral("状态"));
-        if (col >= 0 && m_grid.textMatrix(row, col) == u"3")
-            m_grid.setCellForeColor(row, 0, row, m_grid.cols() - 1, 255);
-    };
+    // A reversed document shows red.
+    m_grid.setRowColors({GridRowColor{QStringLiteral("状态"), QStringLiteral("3"), 255}});
     m_grid.events().dblClick = [this] { gridDoubleClick(); };
     m_grid.events().beforeMouseDown = [this](int button, int, QPoint, bool&) {
         if (button == 2)

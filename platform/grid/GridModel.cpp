@@ -161,7 +161,7 @@ QVariant GridObject::Impl::cell(int r, int c) const
     return shownStoreValue(store->value(row.src, k));
 }
 
-// A boolean field shows check boxes and holds -1 / 0 (markIfBoolean).
+// A boolean field shows check boxes and holds -1 / 0 (markBooleanColumns).
 QVariant GridObject::Impl::shownStoreValue(QVariant v)
 {
     if (v.typeId() == QMetaType::Bool)
@@ -258,15 +258,10 @@ QString GridObject::Impl::displayText(int r, int c) const
 {
     if (!validCell(r, c))
         return QString();
-    // A store cell that no format applies to (a format writes numbers only)
-    // is written from the store.
     if (const char* p = storeCell(r, c)) {
-        const int type = store->typeIdOf(p);
-        if (cols[c].format.isEmpty() || neverNumber(type)) {
-            const QString text = plainStoreText(*store, p, type);
-            if (!text.isNull())
-                return text;
-        }
+        const QString text = storeDisplayText(c, p);
+        if (!text.isNull())
+            return text;
     }
     const QVariant v = cell(r, c);
     if (r >= fixedRows) {
@@ -282,6 +277,16 @@ QString GridObject::Impl::displayText(int r, int c) const
         }
     }
     return grid::valueText(v);
+}
+
+QString GridObject::Impl::storeDisplayText(int c, const char* p) const
+{
+    // A store cell that no format applies to (a format writes numbers only)
+    // is written from the store.
+    const int type = store->typeIdOf(p);
+    if (cols[c].format.isEmpty() || neverNumber(type))
+        return plainStoreText(*store, p, type);
+    return QString();
 }
 
 Qt::Alignment GridObject::Impl::alignmentOf(int r, int c) const
@@ -387,34 +392,52 @@ void GridObject::Impl::rebuildIdMap() const
 }
 
 // A field whose first value is a boolean shows check boxes and holds -1 / 0.
-void GridObject::Impl::markIfBoolean(int c)
+// The first value of every field is found in one pass over the rows: a row
+// of the row store is walked once for all its fields, and the pass ends as
+// soon as each field has shown a value (a field of NULLs reads every row).
+void GridObject::Impl::markBooleanColumns(int c1, int c2)
 {
-    bool isBool = false;
-    for (int r = fixedRows; r < int(rows.size()); ++r) {
-        const GridRow& row = rows[size_t(r)];
-        // A cell of the row store tells its type without being made.
-        int type;
-        if (row.src >= 0) {
-            type = store->typeIdAt(row.src, c - storeFirstCol);
-        } else {
-            const QVariant& v = row.cells[c];
-            type = v.isNull() || !v.isValid() ? int(QMetaType::UnknownType) : v.typeId();
-        }
-        if (type == QMetaType::UnknownType)
-            continue;
-        isBool = type == QMetaType::Bool;
-        break;
-    }
-    if (!isBool)
+    if (c1 > c2)
         return;
-    cols[c].dataType = flexDTBoolean;
-    // Rows reading the row store turn booleans into -1 / 0 as they read.
-    for (int r = fixedRows; r < int(rows.size()); ++r) {
-        if (rows[size_t(r)].src >= 0)
+    std::vector<int> firstType(size_t(c2 - c1 + 1), int(QMetaType::UnknownType));
+    int open = c2 - c1 + 1;
+    std::vector<const char*> places(store ? size_t(store->columnCount()) : 0);
+    for (int r = fixedRows; r < int(rows.size()) && open > 0; ++r) {
+        const GridRow& row = rows[size_t(r)];
+        if (row.src >= 0)
+            store->cellsOf(row.src, places.data());
+        for (int c = c1; c <= c2; ++c) {
+            int& first = firstType[size_t(c - c1)];
+            if (first != QMetaType::UnknownType)
+                continue;
+            // A cell of the row store tells its type without being made.
+            int type = QMetaType::UnknownType;
+            if (row.src >= 0) {
+                const int k = c - storeFirstCol;
+                if (k >= 0 && k < storeCols)
+                    type = store->typeIdOf(places[size_t(k)]);
+            } else {
+                const QVariant& v = row.cells[c];
+                type = v.isNull() || !v.isValid() ? int(QMetaType::UnknownType) : v.typeId();
+            }
+            if (type != QMetaType::UnknownType) {
+                first = type;
+                --open;
+            }
+        }
+    }
+    for (int c = c1; c <= c2; ++c) {
+        if (firstType[size_t(c - c1)] != QMetaType::Bool)
             continue;
-        QVariant& v = rows[size_t(r)].cells[c];
-        if (!v.isNull())
-            v = v.toBool() ? -1 : 0;
+        cols[c].dataType = flexDTBoolean;
+        // Rows reading the row store turn booleans into -1 / 0 as they read.
+        for (int r = fixedRows; r < int(rows.size()); ++r) {
+            if (rows[size_t(r)].src >= 0)
+                continue;
+            QVariant& v = rows[size_t(r)].cells[c];
+            if (!v.isNull())
+                v = v.toBool() ? -1 : 0;
+        }
     }
 }
 
@@ -454,6 +477,61 @@ void GridObject::Impl::filterCellsOfRow(int r, const char** places)
         if (validCell(r, c) && (v.metaType() != before.metaType() || v != before))
             cellRef(r, c) = v;
     }
+}
+
+// The text a rule looks for, read once as the whole number it may be written
+// as: the text of a whole number is its shortest form.
+static std::optional<qint64> wholeNumberOf(const QString& text)
+{
+    bool ok = false;
+    const qint64 n = text.toLongLong(&ok);
+    if (ok && QString::number(n) == text)
+        return n;
+    return std::nullopt;
+}
+
+bool GridObject::Impl::cellTextIs(int r, int c, const QString& text, std::optional<qint64> number) const
+{
+    if (const char* p = storeCell(r, c)) {
+        switch (store->typeIdOf(p)) {
+        case QMetaType::Int:
+            return number && *number == qvariant_cast<int>(store->valueAt(p));
+        case QMetaType::LongLong:
+            return number && *number == qvariant_cast<qint64>(store->valueAt(p));
+        case QMetaType::ULongLong:
+            return number && *number >= 0 && quint64(*number) == qvariant_cast<quint64>(store->valueAt(p));
+        default:
+            break;
+        }
+    }
+    return cellText(r, c) == text;
+}
+
+void GridObject::Impl::colorRows()
+{
+    quiet = true;
+    for (const GridRowColor& rule : rowColors) {
+        int col = -1;
+        for (int c = 0; c < colCount() && col < 0; ++c)
+            if (cols[c].key == rule.key)
+                col = c;
+        if (col < 0)
+            continue;
+        const std::optional<qint64> number = wholeNumberOf(rule.text);
+        for (int r = fixedRows; r < int(rows.size()); ++r) {
+            if (!cellTextIs(r, col, rule.text, number))
+                continue;
+            for (int c = std::max(0, rule.firstCol); c < colCount(); ++c) {
+                CellStyle* s = style(r, c, true);
+                if (rule.fore >= 0)
+                    s->fore = rule.fore;
+                if (rule.back >= 0)
+                    s->back = rule.back;
+            }
+        }
+    }
+    quiet = false;
+    allChanged();
 }
 
 // The first data row becomes current.
@@ -509,8 +587,7 @@ void GridObject::Impl::load(const GridData& data)
             r.cells = QVariantList(fc) + r.cells;
         rows.push_back(std::move(r));
     }
-    for (int i = 0; i < nf; ++i)
-        markIfBoolean(fc + i);
+    markBooleanColumns(fc, fc + nf - 1);
     sortColumn = -1;
     anyHiddenRows = false;
     anyRowHeights = false;
@@ -519,6 +596,8 @@ void GridObject::Impl::load(const GridData& data)
 
     if (events.filterData || events.filterRow)
         filterLoadedRows();
+    if (!rowColors.empty())
+        colorRows();
     if (autoResize && colCount() > 0)
         autoSizeColumns(0, colCount() - 1);
 

@@ -176,6 +176,20 @@ struct GridEvents {
     std::function<void(int col)> afterSort;
 };
 
+// Colours a loaded row takes by the text of one of its cells: a data row
+// whose cell in the column keyed `key` reads `text` (textMatrix) has its
+// cells from column firstCol to the last coloured, as setCellForeColor and
+// setCellBackColor would (-1: that colour is left alone). Rules are applied
+// whenever data is loaded, after filterData and filterRow have seen every
+// row: a list coloured by a state or a level needs no hook reading each row.
+struct GridRowColor {
+    QString key;
+    QString text;
+    qint64 fore = -1;
+    qint64 back = -1;
+    int firstCol = 0;
+};
+
 // Rows and field names of a data source: the rows as value lists, or a
 // recordset's row store, which the grid reads without copying it.
 struct GridData {
@@ -411,7 +425,8 @@ public:
     // per field (header = field name = key), one row per record. Column
     // settings start afresh; the first data row becomes current. A closed
     // recordset leaves the grid as it is. Then filterData for every cell and
-    // filterRow for every row, the automatic sizing (autoResize) and afterDataRefresh. The grid keeps the
+    // filterRow for every row, the row colours (setRowColors), the automatic
+    // sizing (autoResize) and afterDataRefresh. The grid keeps the
     // recordset for dataRefresh().
     void setDataSource(const RecordsetObject& recordset);
     // The same with any source of rows.
@@ -424,6 +439,9 @@ public:
     void dataRefresh();
     // Forgets the data source; the rows stay.
     void clearDataSource();
+    // The rules that colour rows as data is loaded (kept for every load;
+    // none by default).
+    void setRowColors(std::vector<GridRowColor> rules);
 
     // ---- printing and export ---------------------------------------------------
     // The columns a report shows: not fixed, not hidden, in screen order.

@@ -379,8 +379,15 @@ double GridObject::sum(int col, int row1, int row2) const
     row1 = std::max(row1, d->fixedRows);
     row2 = std::min(row2, int(d->rows.size()) - 1);
     double s = 0;
-    for (int r = row1; r <= row2; ++r)
+    for (int r = row1; r <= row2; ++r) {
+        // A NULL of the row store counts 0 without its value being made.
+        if (const char* p = d->storeCell(r, col)) {
+            if (d->store->typeIdOf(p) != QMetaType::UnknownType)
+                s += grid::toNumber(GridObject::Impl::shownStoreValue(d->store->valueAt(p)));
+            continue;
+        }
         s += grid::toNumber(d->cell(r, col));
+    }
     return s;
 }
 
@@ -426,6 +433,11 @@ void GridObject::dataRefresh()
 void GridObject::clearDataSource()
 {
     d->source = nullptr;
+}
+
+void GridObject::setRowColors(std::vector<GridRowColor> rules)
+{
+    d->rowColors = std::move(rules);
 }
 
 // ---- printing -----------------------------------------------------------------

@@ -139,6 +139,7 @@ struct GridObject::Impl {
     std::shared_ptr<const RowStore> store;
     int storeFirstCol = 0;
     int storeCols = 0;
+    std::vector<GridRowColor> rowColors;
 
     // mouse
     QPoint lastMouse;
@@ -197,6 +198,9 @@ struct GridObject::Impl {
 
     QString cellText(int r, int c) const;
     QString displayText(int r, int c) const;
+    // displayText of a data cell of column c still reading the row store,
+    // its value found at p; a null string where the value must be made.
+    QString storeDisplayText(int c, const char* p) const;
     Qt::Alignment alignmentOf(int r, int c) const;
     int checkOf(int r, int c) const;
 
@@ -237,9 +241,13 @@ struct GridObject::Impl {
 
     // operations
     void load(const GridData& data);
-    void markIfBoolean(int c);
+    void markBooleanColumns(int c1, int c2);
     void filterLoadedRows();
     void filterCellsOfRow(int r, const char** places);
+    void colorRows();
+    // Whether textMatrix(r, c) of a valid cell reads text, asked without
+    // making the text of a whole number in the row store.
+    bool cellTextIs(int r, int c, const QString& text, std::optional<qint64> number) const;
     void selectFirstRow();
     void autoSizeColumns(int c1, int c2);
     void userEdit(int r, int c, const QString& text);

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <climits>
+#include <memory>
 
 namespace grid {
 
@@ -692,9 +693,39 @@ namespace {
 // (kerning only takes away). So of a column's texts only those whose bound
 // reaches the widest width found so far are shaped: in a column of texts of
 // one width (codes, dates) that is one text, not every one.
+// The advances of characters in one font at one resolution, kept from one
+// sizing to the next (a list opened again measures the same names): printable
+// ASCII in a table, other characters in a cache by their low bits, where a
+// miss only measures again.
+struct AdvanceCache {
+    QFont font;
+    qreal dpi = 0;
+    struct Entry {
+        char16_t ch = 0;  // 0 (a control character) is never looked up
+        qreal advance = 0;
+    };
+    std::array<Entry, 4096> others{};
+    std::array<qreal, 0x60> ascii{};
+};
+
+AdvanceCache& advanceCacheOf(const QFontMetricsF& fm, const QFont& font)
+{
+    thread_local std::unique_ptr<AdvanceCache> cache;
+    if (!cache || cache->dpi != fm.fontDpi() || cache->font != font) {
+        cache = std::make_unique<AdvanceCache>();
+        cache->font = font;
+        cache->dpi = fm.fontDpi();
+        cache->ascii.fill(-1);
+    }
+    return *cache;
+}
+
 class TextWidths {
 public:
-    explicit TextWidths(const QFontMetrics& fm) : m_fm(fm), m_fmf(fm) {}
+    TextWidths(const QFontMetrics& fm, const QFont& font)
+        : m_fm(fm), m_fmf(fm), m_cache(advanceCacheOf(m_fmf, font))
+    {
+    }
 
     // INT_MAX for a text whose characters alone cannot tell (combining,
     // complex scripts, controls): it is always shaped.
@@ -704,7 +735,7 @@ public:
         for (const QChar ch : text) {
             const char16_t u = ch.unicode();
             if (u >= 0x20 && u < 0x80) {  // digits, Latin letters, signs: a table
-                qreal& a = m_ascii[u - 0x20];
+                qreal& a = m_cache.ascii[u - 0x20];
                 if (a < 0)
                     a = m_fmf.horizontalAdvance(ch);
                 sum += a;
@@ -712,10 +743,12 @@ public:
             }
             if (!simple(u))
                 return INT_MAX;
-            auto it = m_advances.find(ch.unicode());
-            if (it == m_advances.end())
-                it = m_advances.insert(ch.unicode(), m_fmf.horizontalAdvance(ch));
-            sum += it.value();
+            AdvanceCache::Entry& a = m_cache.others[u % m_cache.others.size()];
+            if (a.ch != u) {
+                a.ch = u;
+                a.advance = m_fmf.horizontalAdvance(ch);
+            }
+            sum += a.advance;
         }
         return qRound(sum);
     }
@@ -730,14 +763,7 @@ private:
     }
     const QFontMetrics& m_fm;
     const QFontMetricsF m_fmf;
-    QHash<char16_t, qreal> m_advances;
-    std::array<qreal, 0x60> m_ascii = filled(-1);
-    static std::array<qreal, 0x60> filled(qreal v)
-    {
-        std::array<qreal, 0x60> a;
-        a.fill(v);
-        return a;
-    }
+    AdvanceCache& m_cache;
 };
 
 }  // namespace
@@ -748,31 +774,60 @@ void GridObject::Impl::autoSizeColumns(int c1, int c2)
         return;
     c1 = std::max(0, c1);
     c2 = c2 < 0 ? c1 : std::min(c2, colCount() - 1);
+    if (c1 > c2)
+        return;
     const QFontMetrics fm = view ? view->fontMetrics() : QFontMetrics(QApplication::font());
     const QFontMetrics hfm = view ? view->horizontalHeader()->fontMetrics() : fm;
-    TextWidths widths(fm);
+    TextWidths widths(fm, view ? view->font() : QApplication::font());
     const int first = fixedRows;
     const int last = int(rows.size()) - 1;
     const int n = last - first + 1;
-    auto measureRows = [&](auto&& fn) {
-        if (n <= 2 * kAutoSizeSample) {
-            for (int r = first; r <= last; ++r)
-                fn(r);
-        } else {
-            for (int r = first; r < first + kAutoSizeSample; ++r)
-                fn(r);
-            const double step = double(n - kAutoSizeSample) / kAutoSizeSample;
-            for (int i = 0; i < kAutoSizeSample; ++i)
-                fn(first + kAutoSizeSample + int(i * step));
-        }
-    };
+    // The rows measured: all of a short list, the first and a spread of the
+    // rest of a long one.
+    std::vector<int> sample;
+    if (n <= 2 * kAutoSizeSample) {
+        for (int r = first; r <= last; ++r)
+            sample.push_back(r);
+    } else {
+        sample.reserve(2 * kAutoSizeSample);
+        for (int r = first; r < first + kAutoSizeSample; ++r)
+            sample.push_back(r);
+        const double step = double(n - kAutoSizeSample) / kAutoSizeSample;
+        for (int i = 0; i < kAutoSizeSample; ++i)
+            sample.push_back(first + kAutoSizeSample + int(i * step));
+    }
     const int checkWidth = 20;
-    struct Text {
-        int bound;  // of the cell's width, check box included
-        int check;
-        QString text;
+    const int nc = c2 - c1 + 1;
+    // A cell has a check box of its own only in a row with cell styles.
+    auto checkAt = [&](int r, int c) {
+        return isBoolCol(c) || (rows[size_t(r)].style && checkOf(r, c) != flexNoCheckbox) ? checkWidth : 0;
     };
-    std::vector<Text> texts;
+
+    // The bound of every measured cell's width (check box included), sample
+    // by sample: a row of the row store is walked once for all its cells.
+    // Only the bounds are kept; a text is made again when it is shaped.
+    std::vector<int> bounds(sample.size() * size_t(nc));
+    std::vector<const char*> places(store ? size_t(store->columnCount()) : 0);
+    for (size_t i = 0; i < sample.size(); ++i) {
+        const int r = sample[i];
+        const int src = rows[size_t(r)].src;
+        if (src >= 0)
+            store->cellsOf(src, places.data());
+        for (int c = c1; c <= c2; ++c) {
+            if (isBoolCol(c))
+                continue;
+            const int k = c - storeFirstCol;
+            QString text;
+            if (src >= 0 && k >= 0 && k < storeCols)
+                text = storeDisplayText(c, places[size_t(k)]);
+            if (text.isNull())
+                text = displayText(r, c);
+            const int bound = widths.bound(text);
+            bounds[i * size_t(nc) + size_t(c - c1)] = bound == INT_MAX ? INT_MAX : bound + checkAt(r, c);
+        }
+    }
+
+    std::vector<quint64> order;
     for (int c = c1; c <= c2; ++c) {
         int w = 0;
         if (fixedRows > 0 && !rows.empty()) {
@@ -780,30 +835,39 @@ void GridObject::Impl::autoSizeColumns(int c1, int c2)
             if (explorerBar == flexExSortShow || explorerBar == flexExSortShowAndMove)
                 w += 14;
         }
-        const bool boolCol = isBoolCol(c);
-        texts.clear();
-        measureRows([&](int r) {
-            const int check = boolCol || checkOf(r, c) != flexNoCheckbox ? checkWidth : 0;
-            if (boolCol) {
-                w = std::max(w, check + 10);
-                return;
+        if (isBoolCol(c)) {
+            if (!sample.empty())
+                w = std::max(w, checkWidth + 10);
+        } else {
+            // The widest bounds first; once a bound falls short of the width
+            // found, no text after it can widen the column. A shaped text
+            // wider than its bound voids the bounds: then every text is
+            // shaped.
+            order.clear();
+            for (size_t i = 0; i < sample.size(); ++i) {
+                const int bound = bounds[i * size_t(nc) + size_t(c - c1)];
+                if (bound == INT_MAX || bound + 10 > w)
+                    order.push_back(quint64(unsigned(bound)) << 32 | quint64(i));
             }
-            QString text = displayText(r, c);
-            const int bound = widths.bound(text);
-            texts.push_back({bound == INT_MAX ? INT_MAX : bound + check, check, std::move(text)});
-        });
-        // The widest bounds first; once a bound falls short of the width
-        // found, no text after it can widen the column (unless a shaped text
-        // came out wider than its bound: then every text is shaped).
-        std::sort(texts.begin(), texts.end(), [](const Text& a, const Text& b) { return a.bound > b.bound; });
-        bool bounded = true;
-        for (const Text& t : texts) {
-            if (bounded && t.bound != INT_MAX && t.bound + 10 <= w)
-                break;
-            const int cw = widths.exact(t.text) + t.check;
-            if (t.bound != INT_MAX && cw > t.bound)
-                bounded = false;
-            w = std::max(w, cw + 10);
+            std::make_heap(order.begin(), order.end());
+            bool bounded = true;
+            while (!order.empty()) {
+                std::pop_heap(order.begin(), order.end());
+                const int bound = int(order.back() >> 32);
+                const int r = sample[size_t(order.back() & 0xffffffffu)];
+                order.pop_back();
+                if (bound != INT_MAX && bound + 10 <= w)
+                    break;
+                const int cw = widths.exact(displayText(r, c)) + checkAt(r, c);
+                if (bound != INT_MAX && cw > bound)
+                    bounded = false;
+                w = std::max(w, cw + 10);
+                if (!bounded)
+                    break;
+            }
+            if (!bounded)
+                for (const int r : sample)
+                    w = std::max(w, widths.exact(displayText(r, c)) + checkAt(r, c) + 10);
         }
         w = std::max(w, 8);
         cols[c].widthTwips = pxToTwipsX(w);

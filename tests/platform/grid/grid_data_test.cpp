@@ -324,3 +324,118 @@ TEST(GridStoreCells, ReadLikeCellsOfTheirOwn)
         }
     }
 }
+
+// A field shows check boxes when its first value that is not NULL is a
+// boolean, however many NULLs come before it, read from a row store or
+// from rows of the grid's own.
+TEST(GridStoreCells, FirstValueOfAFieldDecidesItsCheckBoxes)
+{
+    auto store = std::make_shared<RowStore>();
+    store->setColumnCount(4);
+    const QStringList names = {QStringLiteral("有效"), QStringLiteral("数量"), QStringLiteral("备注"),
+                               QStringLiteral("名称")};
+    for (int i = 0; i < 5; ++i) {
+        store->beginRow();
+        if (i < 3)
+            store->addNull();
+        else
+            store->addBool(i == 3);
+        if (i == 0)
+            store->addInt(7);
+        else
+            store->addBool(true);
+        store->addNull();
+        store->addText("螺丝", 6);
+        store->endRow();
+    }
+    std::vector<QVariantList> rows;
+    for (int i = 0; i < store->rowCount(); ++i)
+        rows.push_back(store->row(i));
+    GridObject fromStore, own;
+    fromStore.setData(GridData{names, {}, store});
+    own.setData(GridData{names, rows});
+    for (GridObject* g : {&fromStore, &own}) {
+        EXPECT_EQ(g->colDataType(0), flexDTBoolean);
+        EXPECT_EQ(g->colDataType(1), flexDTEmpty);
+        EXPECT_EQ(g->colDataType(2), flexDTEmpty);
+        EXPECT_EQ(g->colDataType(3), flexDTEmpty);
+        EXPECT_EQ(g->textMatrix(1, 0), "");
+        EXPECT_EQ(g->textMatrix(4, 0), "-1");
+        EXPECT_EQ(g->textMatrix(5, 0), "0");
+        EXPECT_EQ(g->cellChecked(4, 0), flexChecked);
+        EXPECT_EQ(g->textMatrix(2, 1), "-1");
+    }
+}
+
+// A row colour rule colours the rows whose cell reads its text, as a hook
+// comparing textMatrix would, whatever kind of value the cell holds; the
+// rules stay for the next load.
+TEST(GridRowColors, RowsWhoseCellReadsTheTextAreColoured)
+{
+    auto store = std::make_shared<RowStore>();
+    store->setColumnCount(4);
+    const QStringList names = {QStringLiteral("状态"), QStringLiteral("名称"), QStringLiteral("级别"),
+                               QStringLiteral("数量")};
+    const QList<QVariantList> values = {
+        {3, "螺丝", qlonglong(-2), 3.0},      {1, "3", qlonglong(3), 1.5},
+        {QVariant(), "螺母", QVariant(), QVariant()}, {33, "", qlonglong(1) << 40, -2.0},
+    };
+    for (const QVariantList& v : values)
+        store->appendRow(v);
+    std::vector<QVariantList> rows;
+    for (int i = 0; i < store->rowCount(); ++i)
+        rows.push_back(store->row(i));
+    const std::vector<GridRowColor> rules = {
+        {QStringLiteral("状态"), QStringLiteral("3"), 255},
+        {QStringLiteral("名称"), QStringLiteral("螺丝"), -1, 16709118, 1},
+        {QStringLiteral("级别"), QStringLiteral("-2"), -1, 11337727, 2},
+        {QStringLiteral("级别"), QStringLiteral("1099511627776"), 65280},
+        {QStringLiteral("数量"), QStringLiteral("-2"), -1, 255, 3},
+        {QStringLiteral("状态"), QStringLiteral("03"), 16711680},
+        {QStringLiteral("没有"), QStringLiteral("3"), 16711680},
+    };
+    for (const bool fromStore : {true, false}) {
+        SCOPED_TRACE(fromStore ? "row store" : "own rows");
+        GridObject g;
+        g.setRowColors(rules);
+        const GridData data = fromStore ? GridData{names, {}, store} : GridData{names, rows};
+        for (int load = 0; load < 2; ++load) {
+            g.setData(data);
+            for (int r = 0; r < g.rows(); ++r) {
+                for (int c = 0; c < g.cols(); ++c) {
+                    qint64 fore = -1, back = -1;
+                    for (const GridRowColor& rule : rules) {
+                        const int col = g.colIndex(rule.key);
+                        if (r >= 1 && col >= 0 && c >= rule.firstCol && g.textMatrix(r, col) == rule.text) {
+                            fore = rule.fore >= 0 ? rule.fore : fore;
+                            back = rule.back >= 0 ? rule.back : back;
+                        }
+                    }
+                    EXPECT_EQ(g.cellForeColor(r, c), fore) << r << "," << c;
+                    EXPECT_EQ(g.cellBackColor(r, c), back) << r << "," << c;
+                }
+            }
+        }
+        EXPECT_EQ(g.cellForeColor(1, 0), 255);
+        EXPECT_EQ(g.cellBackColor(1, 1), 16709118);
+        EXPECT_EQ(g.cellBackColor(1, 0), -1);
+        EXPECT_EQ(g.cellForeColor(4, 3), 65280);
+        EXPECT_EQ(g.cellBackColor(4, 3), 255);
+    }
+}
+
+// The rules see a row as the load-time hooks left it.
+TEST_F(GridBinding, RowColoursFollowTheFilterHooks)
+{
+    ASSERT_TRUE(open());
+    GridObject g;
+    g.setRowColors({{QStringLiteral("级别"), QStringLiteral("2"), 255}});
+    g.events().filterData = [&](int row, int col, QVariant& value, bool&) {
+        if (row == 1 && g.colKey(col) == "级别")
+            value = 2;
+    };
+    g.setDataSource(rs);
+    EXPECT_EQ(g.cellForeColor(1, 0), 255);
+    EXPECT_EQ(g.cellForeColor(2, 3), -1);
+    EXPECT_EQ(g.cellForeColor(3, 3), 255);
+}
