@@ -4,7 +4,6 @@
 
 #include "platform/grid/GridPrivate.h"
 
-#include <QHash>
 #include <QStyle>
 #include <QTextLayout>
 
