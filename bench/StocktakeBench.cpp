@@ -42,9 +42,15 @@ bool ensureWarehouse(BenchDatabase& b, benchmark::State& state)
                                     "SELECT ?, ?, 编号, 'P' || 编号, 5, 2.5 FROM 商品信息 WHERE 级别 = 1 "
                                     "ORDER BY 编号 LIMIT ?"),
                      {kCompany, kWarehouse, kBatches});
-    if (!ok)
+    if (!ok) {
         state.SkipWithError(qPrintable(b.db.firstErrorText()));
-    return ok && warm(b);
+        return false;
+    }
+    // Fresh rows: the first reads would set their hint bits and write the
+    // pages out again, which then lands on whichever side runs first.
+    if (b.postgres)
+        b.db.execute(QStringLiteral("VACUUM ANALYZE 库存信息"));
+    return warm(b);
 }
 
 void listing(benchmark::State& state, BenchDatabase& b)
