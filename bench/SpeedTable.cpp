@@ -250,10 +250,10 @@ bool writeReadme(const QString& readme, const std::vector<Line>& table, const st
 
     QString body = QStringLiteral(
                        "Written by `./warebook.sh bench` (a run without arguments) on %1, on %2 (%3 cores; %4; "
-                       "medians of 5 of each path, the database of the defaults above). Other builds and tests "
-                       "ran on the machine at the time (load average %5 at the start and %6 at the end), so the "
-                       "times are noisy and vary from run to run. Peak memory is the growth of the resident size "
-                       "over one run of each side, its set-up included.")
+                       "medians of 5 of each path, the database of the defaults above). The load average was %5 "
+                       "at the start and %6 at the end (the bench itself keeps one or two cores busy); the times "
+                       "vary from run to run. Peak memory is the growth of the resident size over one run of each "
+                       "side, its set-up included.")
                        .arg(QDate::currentDate().toString(Qt::ISODate), cpuModel())
                        .arg(QThread::idealThreadCount())
                        .arg(QStringLiteral(WB_BENCH_BUILD_TYPE), loadBefore, loadAfter);
