@@ -142,12 +142,13 @@ public:
         if (c != m_byConnection.end()) {
             const auto it = c->second.statements.find(sql);
             if (it != c->second.statements.end() && &it->second == cached) {
+                sqlite3_stmt* st = cached->st;  // the entry goes with the erase
                 c->second.statements.erase(it);
-                sqlite3_finalize(cached->st);
-                return;
+                sqlite3_finalize(st);
             }
         }
-        sqlite3_finalize(cached->st);  // not kept any more: only this run had it
+        // An entry no longer kept went with its connection, which finalized
+        // its statement already.
     }
 
     // A newly prepared statement has run to its end: kept for the next run
