@@ -8,6 +8,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
+#include <QTimeZone>
 
 #include <functional>
 #include <optional>
@@ -39,6 +40,27 @@ QVariant dateTimeAsText(const QVariant& value);
 // "yyyy-MM-dd HH:mm:ss" of a date and time as VariantToText writes it;
 // nothing for a year outside 1..9999 or an invalid date or time.
 std::optional<QString> plainDateTimeText(const QDate& date, const QTime& time);
+
+// The UTC offsets of a time zone between its transitions, read once, so that
+// a local date and time far from any transition finds its offset by a binary
+// search instead of a look-up in the zone's rules for every value.
+class ZoneOffsets {
+public:
+    explicit ZoneOffsets(const QTimeZone& zone);
+    // The offset in seconds of the local date (Julian day) and time
+    // (milliseconds of the day): nothing when it lies within two days of a
+    // transition (where it may not exist or exist twice), outside the years
+    // 1900 to 2199, or when the zone is not valid.
+    std::optional<int> offsetOf(qint64 julianDay, int msecs) const;
+    // The system's zone, read when first asked for.
+    static const ZoneOffsets& system();
+
+private:
+    std::vector<qint64> m_at;  // transitions, msecs since the epoch in UTC
+    std::vector<int> m_offsets;  // m_offsets[i] holds before m_at[i], the last after the last
+    qint64 m_from = 0, m_to = 0;  // the local msecs covered
+    bool m_valid = false;
+};
 
 // SQL text literal of text (for the dialects' own format strings only).
 QString sqlString(const QString& text);

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QTimeZone>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -321,17 +322,13 @@ QString RowStore::textOf(const char* p) const
         return n == 0 ? QString(QLatin1String("")) : QString::fromUtf8(p + 1 + used, n);
     }
     case LocalDateTime: {
-        // In a zone whose offset never changes every local date and time
-        // exists once, so the QDateTime would give back the same fields.
-        static const bool fixedOffset = [] {
-            const QTimeZone zone = QTimeZone::systemTimeZone();
-            return !zone.hasTransitions()
-                   || !zone.nextTransition(QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC)).atUtc.isValid();
-        }();
-        if (fixedOffset)
+        // A local time far from the zone's transitions exists exactly once,
+        // so the QDateTime would give back the same fields.
+        const qint64 day = readFixed<qint64>(p + 1);
+        const qint32 ms = readFixed<qint32>(p + 9);
+        if (datalayer::ZoneOffsets::system().offsetOf(day, ms))
             if (std::optional<QString> text =
-                    datalayer::plainDateTimeText(QDate::fromJulianDay(readFixed<qint64>(p + 1)),
-                                                 QTime::fromMSecsSinceStartOfDay(readFixed<qint32>(p + 9))))
+                    datalayer::plainDateTimeText(QDate::fromJulianDay(day), QTime::fromMSecsSinceStartOfDay(ms)))
                 return *std::move(text);
         return VariantToText(valueAt(p));
     }
@@ -374,9 +371,19 @@ QVariant RowStore::valueAt(const char* p) const
     case Other:
         return m_others[readFixed<quint32>(p + 1)];
     case LocalDateTime: {
+        const qint64 day = readFixed<qint64>(p + 1);
+        const qint32 ms = readFixed<qint32>(p + 9);
+        const QDate date = QDate::fromJulianDay(day);
+        const QTime time = QTime::fromMSecsSinceStartOfDay(ms);
+        // The zone's offset at this time, found once for the whole stretch
+        // between two of its transitions: asking the zone itself re-reads
+        // its rules for every value, which costs a long list of dates more
+        // than reading it. The QDateTime stands for the same instant with
+        // the same fields.
+        if (const std::optional<int> offset = datalayer::ZoneOffsets::system().offsetOf(day, ms))
+            return variantOf(QDateTime(date, time, Qt::OffsetFromUTC, *offset));
         static const QTimeZone zone = QTimeZone::systemTimeZone();
-        return variantOf(QDateTime(QDate::fromJulianDay(readFixed<qint64>(p + 1)),
-                                   QTime::fromMSecsSinceStartOfDay(readFixed<qint32>(p + 9)), zone));
+        return variantOf(QDateTime(date, time, zone));
     }
     default:
         return QVariant();
@@ -442,3 +449,63 @@ void RowStore::squeeze()
         last.capacity = last.size;
     }
 }
+
+namespace datalayer {
+
+namespace {
+constexpr qint64 kDayMs = 86400000;
+constexpr qint64 kEpochJulianDay = 2440588;  // 1970-01-01
+// No offset reaches a day, so a local time two days from every transition
+// lies between the same two transitions as its instant in UTC.
+constexpr qint64 kMargin = 2 * kDayMs;
+}  // namespace
+
+ZoneOffsets::ZoneOffsets(const QTimeZone& zone)
+{
+    if (!zone.isValid())
+        return;
+    const QDateTime from(QDate(1900, 1, 1), QTime(0, 0), Qt::UTC);
+    const QDateTime to(QDate(2200, 1, 1), QTime(0, 0), Qt::UTC);
+    m_offsets.push_back(zone.offsetFromUtc(from));
+    for (const QTimeZone::OffsetData& t : zone.transitions(from, to)) {
+        if (!t.atUtc.isValid())
+            continue;
+        m_at.push_back(t.atUtc.toMSecsSinceEpoch());
+        m_offsets.push_back(t.offsetFromUtc);
+    }
+    m_from = from.toMSecsSinceEpoch() + kMargin;
+    m_to = to.toMSecsSinceEpoch() - kMargin;
+    // The zone's table of transitions may end (tz files list them up to
+    // 2037) where a rule for summer time goes on: past its last transition
+    // the table holds only if the offset stays as it is.
+    if (!m_at.empty()) {
+        const QDateTime last = QDateTime::fromMSecsSinceEpoch(m_at.back(), Qt::UTC);
+        for (int month = 1; month <= 24; ++month)
+            if (zone.offsetFromUtc(last.addDays(30 * month)) != m_offsets.back()) {
+                m_to = std::min(m_to, m_at.back());
+                break;
+            }
+    }
+    m_valid = true;
+}
+
+std::optional<int> ZoneOffsets::offsetOf(qint64 julianDay, int msecs) const
+{
+    if (!m_valid)
+        return std::nullopt;
+    const qint64 local = (julianDay - kEpochJulianDay) * kDayMs + msecs;
+    if (local < m_from || local >= m_to)
+        return std::nullopt;
+    const size_t next = size_t(std::upper_bound(m_at.begin(), m_at.end(), local) - m_at.begin());
+    if ((next < m_at.size() && m_at[next] - local < kMargin) || (next > 0 && local - m_at[next - 1] < kMargin))
+        return std::nullopt;
+    return m_offsets[next];
+}
+
+const ZoneOffsets& ZoneOffsets::system()
+{
+    static const ZoneOffsets offsets(QTimeZone::systemTimeZone());
+    return offsets;
+}
+
+}  // namespace datalayer

@@ -79,8 +79,8 @@ public:
     }
     // A valid date and time of the system's time zone, kept as its day and
     // milliseconds: the QDateTime (which costs a look-up in the zone's rules
-    // and an allocation) is made only when the value is read, as
-    // QDateTime(date, time, QTimeZone::systemTimeZone()).
+    // and an allocation) is made only when the value is read, for the
+    // instant these fields stand for in the system's zone.
     void addLocalDateTime(const QDate& date, const QTime& time)
     {
         char* p = reserve(13);

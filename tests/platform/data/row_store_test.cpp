@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/data/DataLayer.h"
+#include "platform/data/DataLayerPrivate.h"
 #include "platform/data/LargeAllocation.h"
 #include "platform/data/RowStore.h"
 
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <optional>
 
 TEST(RowStore, ValuesComeBackWithTheirTypes)
 {
@@ -56,15 +58,70 @@ TEST(RowStore, LocalDateTimesAndTypesOfCells)
     const QDateTime expected(QDate(2025, 12, 31), QTime(23, 59, 58, 123), QTimeZone::systemTimeZone());
     const QVariant v = store.value(0, 0);
     ASSERT_EQ(v.typeId(), QMetaType::QDateTime);
-    EXPECT_EQ(v.toDateTime(), expected);
-    EXPECT_EQ(v.toDateTime().timeSpec(), Qt::TimeZone);
-    EXPECT_EQ(v.toDateTime().timeZone(), QTimeZone::systemTimeZone());
+    EXPECT_EQ(v.toDateTime(), expected);  // the same instant
+    EXPECT_EQ(v.toDateTime().date(), expected.date());
+    EXPECT_EQ(v.toDateTime().time(), expected.time());
+    EXPECT_EQ(store.textOf(store.cellAt(0, 0)), QStringLiteral("2025-12-31 23:59:58"));
     EXPECT_EQ(store.value(0, 2).toString(), QStringLiteral("编号"));  // the cells after it are found
     const int types[] = {QMetaType::QDateTime, QMetaType::UnknownType, QMetaType::QString, QMetaType::Bool};
     for (int c = 0; c < 4; ++c)
         EXPECT_EQ(store.typeIdAt(0, c), types[c]) << c;
     EXPECT_EQ(store.typeIdAt(1, 0), QMetaType::UnknownType);
     EXPECT_EQ(store.typeIdAt(0, 4), QMetaType::UnknownType);
+}
+
+// A zone's offset is found from its transitions only where the local time
+// exists exactly once, and is then the zone's own offset.
+TEST(RowStore, ZoneOffsetsAgreeWithTheZoneAwayFromTransitions)
+{
+    struct Case {
+        const char* zone;
+        QDate date;
+        QTime time;
+        std::optional<int> offset;
+    };
+    const Case cases[] = {
+        {"UTC", QDate(2025, 3, 9), QTime(2, 30), 0},
+        {"Asia/Shanghai", QDate(2025, 6, 1), QTime(12, 0), 8 * 3600},
+        {"Asia/Shanghai", QDate(1988, 7, 1), QTime(12, 0), 9 * 3600},  // summer time of those years
+        {"America/New_York", QDate(2025, 1, 15), QTime(8, 0), -5 * 3600},
+        {"America/New_York", QDate(2025, 7, 1), QTime(23, 59, 59, 999), -4 * 3600},
+        {"America/New_York", QDate(2025, 3, 9), QTime(2, 30), std::nullopt},  // does not exist
+        {"America/New_York", QDate(2025, 11, 2), QTime(1, 30), std::nullopt},  // exists twice
+        {"America/New_York", QDate(2025, 3, 7), QTime(12, 0), std::nullopt},  // close to one
+        {"America/New_York", QDate(1850, 1, 1), QTime(12, 0), std::nullopt},
+        {"America/New_York", QDate(2250, 1, 1), QTime(12, 0), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const datalayer::ZoneOffsets offsets{QTimeZone(c.zone)};
+        EXPECT_EQ(offsets.offsetOf(c.date.toJulianDay(), c.time.msecsSinceStartOfDay()), c.offset)
+            << c.zone << " " << qPrintable(c.date.toString(Qt::ISODate));
+    }
+    EXPECT_FALSE(datalayer::ZoneOffsets(QTimeZone()).offsetOf(QDate(2025, 1, 1).toJulianDay(), 0));
+
+    // Five times a day over a century and more: an offset given is the
+    // zone's, and up to 2037 (where tz files stop listing transitions) it is
+    // withheld only near a transition.
+    for (const char* name : {"America/New_York", "Europe/London", "Asia/Shanghai", "Australia/Lord_Howe"}) {
+        const QTimeZone zone(name);
+        const datalayer::ZoneOffsets offsets(zone);
+        int given = 0, withheld = 0;
+        for (QDate d(1905, 1, 1); d < QDate(2060, 1, 1); d = d.addDays(1))
+            for (int hour = 0; hour < 24; hour += 5) {
+                const QTime t(hour, 30);
+                const std::optional<int> offset = offsets.offsetOf(d.toJulianDay(), t.msecsSinceStartOfDay());
+                if (!offset) {
+                    withheld += d.year() < 2037;
+                    continue;
+                }
+                given += d.year() < 2037;
+                const QDateTime exact(d, t, zone);
+                ASSERT_EQ(*offset, exact.offsetFromUtc()) << name << " " << qPrintable(exact.toString(Qt::ISODate));
+                ASSERT_EQ(exact.date(), d);
+                ASSERT_EQ(exact.time(), t);
+            }
+        EXPECT_GT(given, 20 * withheld) << name;
+    }
 }
 
 TEST(RowStore, ACopyKeepsItsRowsWhenTheOriginalChanges)
