@@ -53,7 +53,9 @@ void bareHistory(benchmark::State& state, BenchDatabase& b)
     RunBareStatements(state, b, {BareStatement(dialect, q.sql, q.values)});
 }
 
-void windowHistory(benchmark::State& state, BenchDatabase& b)
+// The window opened on the given period; a period before the generated
+// documents gives its fixed work: the same window and statement, no rows.
+void openHistory(benchmark::State& state, BenchDatabase& b, QDate from, QDate to)
 {
     const std::optional<Partner> partner = busiestPartner(b, state);
     if (!partner || !SignInGeneratedAdmin(b, state))
@@ -68,11 +70,21 @@ void windowHistory(benchmark::State& state, BenchDatabase& b)
             given.partnerCode = partner->code;
             given.partnerName = partner->name;
             given.queryMode = 0;
-            given.periodStart = kFrom;
-            given.periodEnd = kTo;
+            given.periodStart = from;
+            given.periodEnd = to;
             return qobject_cast<PartnerHistoryWindow*>(rt.openWindow(QStringLiteral("PartnerHistoryWindow")));
         },
         [](WindowBase* w) { return static_cast<PartnerHistoryWindow*>(w)->grid().rows() - 1; });
+}
+
+void windowHistory(benchmark::State& state, BenchDatabase& b)
+{
+    openHistory(state, b, kFrom, kTo);
+}
+
+void windowEmptyHistory(benchmark::State& state, BenchDatabase& b)
+{
+    openHistory(state, b, QDate(2010, 1, 1), QDate(2010, 12, 31));
 }
 
 }  // namespace
@@ -83,5 +95,7 @@ void RegisterPartnerHistoryBenchmarks()
         const QString engine = pg ? QStringLiteral("postgres") : QStringLiteral("sqlite");
         RegisterEngineBenchmark(QStringLiteral("PartnerHistory/%1/bare").arg(engine), pg, bareHistory);
         RegisterEngineBenchmark(QStringLiteral("PartnerHistory/%1/warebook").arg(engine), pg, windowHistory);
+        RegisterEngineBenchmark(QStringLiteral("PartnerHistoryEmpty/%1/warebook").arg(engine), pg,
+                                windowEmptyHistory);
     }
 }

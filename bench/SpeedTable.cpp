@@ -67,6 +67,9 @@ const SpeedRow kRows[] = {
      1.3},
     {Engines::Both, "PartnerHistory/%1/warebook", "PartnerHistory/%1/bare",
      "history of the partner with the most purchases over three years ({rows} documents) opened and shown", 1.3, 1.3},
+    {Engines::Both, "PartnerHistoryEmpty/%1/warebook", "PartnerHistory/%1/bare",
+     "… the same window opened on a year without documents (its fixed work: the window, its statement, no rows)",
+     0, 0},
     {Engines::Both, "AssetList/%1/warebook", "AssetList/%1/bare",
      "asset list of a user granted one company and some departments ({rows} of the 50k assets), asset query with "
      "the visibility clause, bound to a grid and shown",
