@@ -714,7 +714,10 @@ AdvanceCache& advanceCacheOf(const QFontMetricsF& fm, const QFont& font)
         cache = std::make_unique<AdvanceCache>();
         cache->font = font;
         cache->dpi = fm.fontDpi();
-        cache->ascii.fill(-1);
+        // Printable ASCII measured at once: the texts of a list are mostly
+        // made of it, and a full table needs no check for a miss.
+        for (char16_t u = 0x20; u < 0x80; ++u)
+            cache->ascii[u - 0x20] = fm.horizontalAdvance(QChar(u));
     }
     return *cache;
 }
@@ -751,9 +754,13 @@ public:
         while (p < end) {
             char16_t u;
             if (p[0] < 0x80) {
-                u = p[0];
-                p += 1;
-            } else if (p[0] >= 0xC2 && p[0] < 0xE0 && end - p >= 2 && follows(p[1])) {
+                if (p[0] < 0x20)  // a control character
+                    return INT_MAX;
+                sum += m_cache.ascii[p[0] - 0x20];
+                ++p;
+                continue;
+            }
+            if (p[0] >= 0xC2 && p[0] < 0xE0 && end - p >= 2 && follows(p[1])) {
                 u = char16_t((p[0] & 0x1F) << 6 | (p[1] & 0x3F));
                 p += 2;
             } else if (p[0] >= 0xE0 && p[0] < 0xF0 && end - p >= 3 && follows(p[1]) && follows(p[2])) {
@@ -777,10 +784,7 @@ private:
     bool add(char16_t u, qreal* sum)
     {
         if (u >= 0x20 && u < 0x80) {  // digits, Latin letters, signs: a table
-            qreal& a = m_cache.ascii[u - 0x20];
-            if (a < 0)
-                a = m_fmf.horizontalAdvance(QChar(u));
-            *sum += a;
+            *sum += m_cache.ascii[u - 0x20];
             return true;
         }
         if (!simple(u))
@@ -847,29 +851,40 @@ void GridObject::Impl::autoSizeColumns(int c1, int c2)
     std::vector<int> bounds(sample.size() * size_t(nc));
     std::vector<const char*> places(store ? size_t(store->columnCount()) : 0);
     char digits[kWholeNumberChars];
+    // Of each column: whether its texts are measured (not check boxes), and
+    // whether a stored text shows as it is stored (no format).
+    std::vector<char> measured(static_cast<size_t>(nc)), plain(static_cast<size_t>(nc));
+    for (int c = c1; c <= c2; ++c) {
+        measured[size_t(c - c1)] = !isBoolCol(c);
+        plain[size_t(c - c1)] = cols[c].format.isEmpty();
+    }
     for (size_t i = 0; i < sample.size(); ++i) {
         const int r = sample[i];
         const int src = rows[size_t(r)].src;
+        const bool styled = bool(rows[size_t(r)].style);
         if (src >= 0)
             store->cellsOf(src, places.data());
+        int* const rowBounds = bounds.data() + i * size_t(nc);
         for (int c = c1; c <= c2; ++c) {
-            if (isBoolCol(c))
+            const size_t j = size_t(c - c1);
+            if (!measured[j])
                 continue;
             const int k = c - storeFirstCol;
+            const char* const p = src >= 0 && k >= 0 && k < storeCols ? places[size_t(k)] : nullptr;
             // Most cells of the row store are measured from its bytes.
             QByteArrayView utf8;
             int bound;
-            if (src >= 0 && k >= 0 && k < storeCols && storeDisplayUtf8(c, places[size_t(k)], digits, &utf8)) {
+            if (p && ((plain[j] && store->textBytesOf(p, &utf8)) || storeDisplayUtf8(c, p, digits, &utf8))) {
                 bound = widths.bound(utf8);
             } else {
                 QString text;
-                if (src >= 0 && k >= 0 && k < storeCols)
-                    text = storeDisplayText(c, places[size_t(k)]);
+                if (p)
+                    text = storeDisplayText(c, p);
                 if (text.isNull())
                     text = displayText(r, c);
                 bound = widths.bound(text);
             }
-            bounds[i * size_t(nc) + size_t(c - c1)] = bound == INT_MAX ? INT_MAX : bound + checkAt(r, c);
+            rowBounds[j] = bound == INT_MAX ? INT_MAX : bound + (styled ? checkAt(r, c) : 0);
         }
     }
 
