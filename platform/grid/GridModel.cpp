@@ -295,11 +295,8 @@ bool GridObject::Impl::storeDisplayUtf8(int c, const char* p, char* buf, QByteAr
 {
     // The cases of storeDisplayText whose text is the stored bytes, the
     // digits of a whole number or empty.
-    const bool plain = cols[c].format.isEmpty();
-    if (plain && store->textBytesOf(p, utf8))
-        return true;
     const int type = store->typeIdOf(p);
-    if (!plain && !neverNumber(type))
+    if (!cols[c].format.isEmpty() && !neverNumber(type))
         return false;
     switch (type) {
     case QMetaType::UnknownType:
