@@ -862,7 +862,10 @@ void GridObject::Impl::autoSizeColumns(int c1, int c2)
         const int r = sample[i];
         const int src = rows[size_t(r)].src;
         const bool styled = bool(rows[size_t(r)].style);
-        if (src >= 0)
+        // One column (a column sized after a format) is found by itself.
+        if (src >= 0 && nc == 1 && c1 - storeFirstCol >= 0 && c1 - storeFirstCol < storeCols)
+            places[size_t(c1 - storeFirstCol)] = store->cellAt(src, c1 - storeFirstCol);
+        else if (src >= 0)
             store->cellsOf(src, places.data());
         int* const rowBounds = bounds.data() + i * size_t(nc);
         for (int c = c1; c <= c2; ++c) {
