@@ -96,6 +96,13 @@ protected:
                 for (int c = 0; c < g.cols(); ++c)
                     g.setColFormat(c, formats.value(c));
                 g.autoSize(0, g.cols() - 1);
+                // A column sized by itself comes out the same.
+                for (int c = 0; c < g.cols(); ++c) {
+                    const int together = g.colWidth(c);
+                    g.setColWidth(c, 100);
+                    g.autoSize(c);
+                    EXPECT_EQ(g.colWidth(c), together) << c;
+                }
             }
             std::vector<int>& out = which == 0 ? *fromStore : *own;
             out.clear();
