@@ -111,7 +111,8 @@ void RowStore::releaseSpareMemory()
 }
 
 RowStore::RowStore(const RowStore& other)
-    : m_rowStart(other.m_rowStart), m_others(other.m_others), m_columns(other.m_columns)
+    : m_rowStart(other.m_rowStart), m_others(other.m_others), m_columns(other.m_columns),
+      m_holdsBooleans(other.m_holdsBooleans)
 {
     m_blocks.reserve(other.m_blocks.size());
     for (const Block& b : other.m_blocks) {
@@ -337,6 +338,17 @@ QString RowStore::textOf(const char* p) const
     }
 }
 
+bool RowStore::textBytesOf(const char* p, QByteArrayView* bytes) const
+{
+    if (static_cast<unsigned char>(*p) != Text)
+        return false;
+    int used = 1;
+    const unsigned char b = static_cast<unsigned char>(p[1]);
+    const qsizetype n = b < 0x80 ? qsizetype(b) : readLength(p + 1, &used);
+    *bytes = QByteArrayView(p + 1 + used, n);
+    return true;
+}
+
 void RowStore::cellsOf(int row, const char** cells) const
 {
     const char* p = rowData(row);
@@ -426,6 +438,7 @@ void RowStore::clear()
     recycle();
     m_rowBegin = 0;
     m_others.clear();
+    m_holdsBooleans = false;
 }
 
 qsizetype RowStore::memoryUsed() const

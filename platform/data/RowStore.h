@@ -55,6 +55,12 @@ public:
     // value where that is the same text and cheaper (whole numbers, texts,
     // timestamps of a time zone that never changes its offset).
     QString textOf(const char* cell) const;
+    // The UTF-8 bytes of a text found there as they are stored (textOf
+    // decodes them); false for a value that is not a text.
+    bool textBytesOf(const char* cell, QByteArrayView* bytes) const;
+    // Whether any value ever added is a boolean: a reader looking for one
+    // need not walk a store that never held one.
+    bool holdsBooleans() const { return m_holdsBooleans; }
 
     void appendRow(const QVariantList& values);
     // The row's values replaced (the old bytes stay unused in the buffer).
@@ -76,6 +82,7 @@ public:
         p[0] = char(Bool);
         p[1] = char(v ? 1 : 0);
         m_blocks.back().size += 2;
+        m_holdsBooleans = true;
     }
     // A valid date and time of the system's time zone, kept as its day and
     // milliseconds: the QDateTime (which costs a look-up in the zone's rules
@@ -149,4 +156,5 @@ private:
     LargeArray<quint64> m_rowStart;  // block index << 32 | offset
     std::vector<QVariant> m_others;
     int m_columns = 0;
+    bool m_holdsBooleans = false;
 };

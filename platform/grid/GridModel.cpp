@@ -3,6 +3,8 @@
 
 #include "platform/grid/GridPrivate.h"
 
+#include <charconv>
+
 namespace grid {
 
 Qt::Alignment qtAlignment(int a)
@@ -289,6 +291,34 @@ QString GridObject::Impl::storeDisplayText(int c, const char* p) const
     return QString();
 }
 
+bool GridObject::Impl::storeDisplayUtf8(int c, const char* p, char* buf, QByteArrayView* utf8) const
+{
+    // The cases of storeDisplayText whose text is the stored bytes, the
+    // digits of a whole number or empty.
+    const int type = store->typeIdOf(p);
+    if (!cols[c].format.isEmpty() && !neverNumber(type))
+        return false;
+    switch (type) {
+    case QMetaType::UnknownType:
+        *utf8 = QByteArrayView(buf, 0);
+        return true;
+    case QMetaType::QString:
+        return store->textBytesOf(p, utf8);
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong: {
+        const QVariant v = store->valueAt(p);
+        const std::to_chars_result end = type == QMetaType::ULongLong
+                                             ? std::to_chars(buf, buf + kWholeNumberChars, v.toULongLong())
+                                             : std::to_chars(buf, buf + kWholeNumberChars, v.toLongLong());
+        *utf8 = QByteArrayView(buf, end.ptr - buf);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
 Qt::Alignment GridObject::Impl::alignmentOf(int r, int c) const
 {
     int a = cols[c].alignment;
@@ -398,6 +428,12 @@ void GridObject::Impl::rebuildIdMap() const
 void GridObject::Impl::markBooleanColumns(int c1, int c2)
 {
     if (c1 > c2)
+        return;
+    // A row store that never held a boolean has none to show: only rows of
+    // the grid's own could.
+    if (!(store && store->holdsBooleans())
+        && std::all_of(rows.begin() + std::min(fixedRows, int(rows.size())), rows.end(),
+                       [](const GridRow& row) { return row.src >= 0; }))
         return;
     std::vector<int> firstType(size_t(c2 - c1 + 1), int(QMetaType::UnknownType));
     int open = c2 - c1 + 1;

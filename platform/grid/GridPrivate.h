@@ -201,6 +201,11 @@ struct GridObject::Impl {
     // displayText of a data cell of column c still reading the row store,
     // its value found at p; a null string where the value must be made.
     QString storeDisplayText(int c, const char* p) const;
+    // The same text as UTF-8 bytes where it is a stored text, the digits of
+    // a whole number (written into buf, kWholeNumberChars long) or empty;
+    // false where the text must be made.
+    static constexpr int kWholeNumberChars = 24;
+    bool storeDisplayUtf8(int c, const char* p, char* buf, QByteArrayView* utf8) const;
     Qt::Alignment alignmentOf(int r, int c) const;
     int checkOf(int r, int c) const;
 

@@ -714,7 +714,10 @@ AdvanceCache& advanceCacheOf(const QFontMetricsF& fm, const QFont& font)
         cache = std::make_unique<AdvanceCache>();
         cache->font = font;
         cache->dpi = fm.fontDpi();
-        cache->ascii.fill(-1);
+        // Printable ASCII measured at once: the texts of a list are mostly
+        // made of it, and a full table needs no check for a miss.
+        for (char16_t u = 0x20; u < 0x80; ++u)
+            cache->ascii[u - 0x20] = fm.horizontalAdvance(QChar(u));
     }
     return *cache;
 }
@@ -731,29 +734,69 @@ public:
     int bound(const QString& text)
     {
         qreal sum = 0;
-        for (const QChar ch : text) {
-            const char16_t u = ch.unicode();
-            if (u >= 0x20 && u < 0x80) {  // digits, Latin letters, signs: a table
-                qreal& a = m_cache.ascii[u - 0x20];
-                if (a < 0)
-                    a = m_fmf.horizontalAdvance(ch);
-                sum += a;
+        for (const QChar ch : text)
+            if (!add(ch.unicode(), &sum))
+                return INT_MAX;
+        return qRound(sum);
+    }
+    // The bound of the text of UTF-8 bytes, the same as bound() of the
+    // text made from them, without making it. Bytes that are not plain
+    // UTF-8 of one UTF-16 unit a character (a character beyond U+FFFF, a
+    // malformed or overlong sequence, which QString::fromUtf8 replaces)
+    // give INT_MAX, as does a byte order mark (which fromUtf8 drops at the
+    // start).
+    int bound(QByteArrayView utf8)
+    {
+        qreal sum = 0;
+        const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+        const auto* const end = p + utf8.size();
+        const auto follows = [](unsigned char b) { return (b & 0xC0) == 0x80; };
+        while (p < end) {
+            char16_t u;
+            if (p[0] < 0x80) {
+                if (p[0] < 0x20)  // a control character
+                    return INT_MAX;
+                sum += m_cache.ascii[p[0] - 0x20];
+                ++p;
                 continue;
             }
-            if (!simple(u))
+            if (p[0] >= 0xC2 && p[0] < 0xE0 && end - p >= 2 && follows(p[1])) {
+                u = char16_t((p[0] & 0x1F) << 6 | (p[1] & 0x3F));
+                p += 2;
+            } else if (p[0] >= 0xE0 && p[0] < 0xF0 && end - p >= 3 && follows(p[1]) && follows(p[2])) {
+                u = char16_t((p[0] & 0x0F) << 12 | (p[1] & 0x3F) << 6 | (p[2] & 0x3F));
+                if (u < 0x800 || (u >= 0xD800 && u < 0xE000))
+                    return INT_MAX;
+                p += 3;
+            } else {
                 return INT_MAX;
-            AdvanceCache::Entry& a = m_cache.others[u % m_cache.others.size()];
-            if (a.ch != u) {
-                a.ch = u;
-                a.advance = m_fmf.horizontalAdvance(ch);
             }
-            sum += a.advance;
+            if (!add(u, &sum))
+                return INT_MAX;
         }
         return qRound(sum);
     }
     int exact(const QString& text) const { return m_fm.horizontalAdvance(text); }
 
 private:
+    // Adds a character's advance; false for one whose advance alone cannot
+    // tell.
+    bool add(char16_t u, qreal* sum)
+    {
+        if (u >= 0x20 && u < 0x80) {  // digits, Latin letters, signs: a table
+            *sum += m_cache.ascii[u - 0x20];
+            return true;
+        }
+        if (!simple(u))
+            return false;
+        AdvanceCache::Entry& a = m_cache.others[u % m_cache.others.size()];
+        if (a.ch != u) {
+            a.ch = u;
+            a.advance = m_fmf.horizontalAdvance(QChar(u));
+        }
+        *sum += a.advance;
+        return true;
+    }
     // Latin, CJK, kana, Hangul and full-width forms: one glyph a character.
     static bool simple(char16_t c)
     {
@@ -807,22 +850,44 @@ void GridObject::Impl::autoSizeColumns(int c1, int c2)
     // Only the bounds are kept; a text is made again when it is shaped.
     std::vector<int> bounds(sample.size() * size_t(nc));
     std::vector<const char*> places(store ? size_t(store->columnCount()) : 0);
+    char digits[kWholeNumberChars];
+    // Of each column: whether its texts are measured (not check boxes), and
+    // whether a stored text shows as it is stored (no format).
+    std::vector<char> measured(static_cast<size_t>(nc)), plain(static_cast<size_t>(nc));
+    for (int c = c1; c <= c2; ++c) {
+        measured[size_t(c - c1)] = !isBoolCol(c);
+        plain[size_t(c - c1)] = cols[c].format.isEmpty();
+    }
     for (size_t i = 0; i < sample.size(); ++i) {
         const int r = sample[i];
         const int src = rows[size_t(r)].src;
-        if (src >= 0)
+        const bool styled = bool(rows[size_t(r)].style);
+        // One column (a column sized after a format) is found by itself.
+        if (src >= 0 && nc == 1 && c1 - storeFirstCol >= 0 && c1 - storeFirstCol < storeCols)
+            places[size_t(c1 - storeFirstCol)] = store->cellAt(src, c1 - storeFirstCol);
+        else if (src >= 0)
             store->cellsOf(src, places.data());
+        int* const rowBounds = bounds.data() + i * size_t(nc);
         for (int c = c1; c <= c2; ++c) {
-            if (isBoolCol(c))
+            const size_t j = size_t(c - c1);
+            if (!measured[j])
                 continue;
             const int k = c - storeFirstCol;
-            QString text;
-            if (src >= 0 && k >= 0 && k < storeCols)
-                text = storeDisplayText(c, places[size_t(k)]);
-            if (text.isNull())
-                text = displayText(r, c);
-            const int bound = widths.bound(text);
-            bounds[i * size_t(nc) + size_t(c - c1)] = bound == INT_MAX ? INT_MAX : bound + checkAt(r, c);
+            const char* const p = src >= 0 && k >= 0 && k < storeCols ? places[size_t(k)] : nullptr;
+            // Most cells of the row store are measured from its bytes.
+            QByteArrayView utf8;
+            int bound;
+            if (p && ((plain[j] && store->textBytesOf(p, &utf8)) || storeDisplayUtf8(c, p, digits, &utf8))) {
+                bound = widths.bound(utf8);
+            } else {
+                QString text;
+                if (p)
+                    text = storeDisplayText(c, p);
+                if (text.isNull())
+                    text = displayText(r, c);
+                bound = widths.bound(text);
+            }
+            rowBounds[j] = bound == INT_MAX ? INT_MAX : bound + (styled ? checkAt(r, c) : 0);
         }
     }
 
