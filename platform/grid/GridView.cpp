@@ -4,6 +4,7 @@
 
 #include "platform/grid/GridPrivate.h"
 
+#include <QPaintEngine>
 #include <QStyle>
 #include <QTextLayout>
 
@@ -40,6 +41,9 @@ bool paintPlainCell(QPainter* p, const QStyleOptionViewItem& o, const QStyle* st
     const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
     const QRect textRect = o.rect.adjusted(margin, 0, -margin, 0);
     QTextLayout layout(o.text, o.font);
+    // Keeps the glyphs shaped for the line's width for drawing (the layout
+    // would otherwise throw them away at its end and shape the text again).
+    layout.setCacheEnabled(true);
     QPointF position;
     if (!o.text.isEmpty()) {
         QTextOption textOption;
@@ -92,6 +96,16 @@ bool paintPlainCell(QPainter* p, const QStyleOptionViewItem& o, const QStyle* st
     return true;
 }
 
+// Whether a line of a one-pixel pen covers exactly its pixels' rectangle:
+// on a raster device, untransformed, without antialiasing, over the normal
+// composition.
+bool fillsLinesAsPen(const QPainter* p)
+{
+    const QPaintEngine* engine = p->paintEngine();
+    return engine && engine->type() == QPaintEngine::Raster && p->worldTransform().type() == QTransform::TxNone
+           && !p->testRenderHint(QPainter::Antialiasing) && p->compositionMode() == QPainter::CompositionMode_SourceOver;
+}
+
 }  // namespace
 
 void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -109,9 +123,19 @@ void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
         return;
     const bool horz = !(style >= flexGridFlatVert && style <= flexGridSkipVert);
     const bool vert = !(style >= flexGridFlatHorz && style <= flexGridSkipHorz);
-    painter->save();
-    painter->setPen(FromWinColor(fixed ? g->gridColorFixed : g->gridColor));
+    const QColor color = FromWinColor(fixed ? g->gridColorFixed : g->gridColor);
     const QRect r = option.rect;
+    if (fillsLinesAsPen(painter)) {
+        // The pixels a one-pixel pen covers, filled: far cheaper than
+        // stroking a line.
+        if (horz)
+            painter->fillRect(QRect(r.left(), r.bottom(), r.width(), 1), color);
+        if (vert)
+            painter->fillRect(QRect(r.right(), r.top(), 1, r.height()), color);
+        return;
+    }
+    painter->save();
+    painter->setPen(color);
     if (horz)
         painter->drawLine(r.bottomLeft(), r.bottomRight());
     if (vert)
