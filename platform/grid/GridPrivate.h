@@ -314,6 +314,10 @@ public:
     GridTableView(GridObject::Impl* g, bool overlay, QWidget* parent);
     GridObject::Impl* g;
     bool overlay;
+    // The resize modes last given to all sections of the headers (-1: none
+    // yet): setting a mode lays out every section again even when unchanged.
+    int columnResizeMode = -1;
+    int rowResizeMode = -1;
     using QTableView::edit;
     // Starts editing as the user would (the before-edit question included).
     bool startEdit(const QModelIndex& index) { return edit(index, QAbstractItemView::AllEditTriggers, nullptr); }

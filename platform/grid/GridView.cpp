@@ -415,6 +415,29 @@ void GridObject::Impl::applyBehaviour(GridTableView* v) const
     v->setEditTriggers(triggers);
 }
 
+namespace {
+
+// The grid's look is applied again on every change of a property: what is
+// already so is left alone, as setting it again costs a layout of every
+// section or a resolve of the widget's palette.
+void setPaletteOf(QWidget* w, const QPalette& palette)
+{
+    const QPalette& now = w->palette();
+    if (w->testAttribute(Qt::WA_SetPalette) && now == palette && now.resolveMask() == palette.resolveMask())
+        return;
+    w->setPalette(palette);
+}
+
+void setResizeMode(QHeaderView* h, int& applied, QHeaderView::ResizeMode mode)
+{
+    if (applied == int(mode))
+        return;
+    h->setSectionResizeMode(mode);
+    applied = int(mode);
+}
+
+}  // namespace
+
 // The header row: visible, sortable, movable and sizable as the grid says,
 // in the fixed cells' colours.
 void GridObject::Impl::configureHeader(GridTableView* v, bool overlay) const
@@ -429,8 +452,8 @@ void GridObject::Impl::configureHeader(GridTableView* v, bool overlay) const
     if (sortColumn >= 0)
         h->setSortIndicator(sortColumn, sortAsc ? Qt::AscendingOrder : Qt::DescendingOrder);
     h->setSectionsMovable(!overlay && (explorerBar & 2));
-    h->setSectionResizeMode((allowUserResizing & flexResizeColumns) && !overlay ? QHeaderView::Interactive
-                                                                                  : QHeaderView::Fixed);
+    setResizeMode(h, v->columnResizeMode,
+                  (allowUserResizing & flexResizeColumns) && !overlay ? QHeaderView::Interactive : QHeaderView::Fixed);
     h->setStretchLastSection(!overlay && extendLastCol);
     QPalette hp = h->palette();
     for (auto group : {QPalette::Active, QPalette::Inactive}) {
@@ -438,7 +461,7 @@ void GridObject::Impl::configureHeader(GridTableView* v, bool overlay) const
         hp.setColor(group, QPalette::Window, FromWinColor(backColorFixed));
         hp.setColor(group, QPalette::ButtonText, FromWinColor(foreColorFixed));
     }
-    h->setPalette(hp);
+    setPaletteOf(h, hp);
     if (headerHeightTwips >= 0)
         h->setFixedHeight(std::max(1, twipsToPxY(headerHeightTwips)));
 }
@@ -455,9 +478,10 @@ void GridObject::Impl::configureView(GridTableView* v, bool overlay)
         pal.setColor(group, QPalette::Button, FromWinColor(backColorFixed));
         pal.setColor(group, QPalette::ButtonText, FromWinColor(foreColorFixed));
     }
-    v->setPalette(pal);
-    if (!overlay)
-        v->setFrameShape(borderStyle == 0 ? QFrame::NoFrame : QFrame::StyledPanel);
+    setPaletteOf(v, pal);
+    const QFrame::Shape frame = borderStyle == 0 ? QFrame::NoFrame : QFrame::StyledPanel;
+    if (!overlay && v->frameShape() != frame)
+        v->setFrameShape(frame);
 
     applyBehaviour(v);
 
@@ -465,8 +489,8 @@ void GridObject::Impl::configureView(GridTableView* v, bool overlay)
 
     QHeaderView* vh = v->verticalHeader();
     vh->hide();
-    vh->setSectionResizeMode((allowUserResizing & flexResizeRows) && !overlay ? QHeaderView::Interactive
-                                                                               : QHeaderView::Fixed);
+    setResizeMode(vh, v->rowResizeMode,
+                  (allowUserResizing & flexResizeRows) && !overlay ? QHeaderView::Interactive : QHeaderView::Fixed);
 }
 
 void GridObject::Impl::applyLook()
