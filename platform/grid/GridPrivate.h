@@ -304,6 +304,17 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     GridObject::Impl* g;
+
+private:
+    // Fills a cell's style option as Qt's own delegate does, asking the
+    // grid's model only for the roles it answers.
+    void fillOption(QStyleOptionViewItem& o, const QModelIndex& index) const;
+    // The view's palette with a cell's text colour, kept for the next cell
+    // of that colour (most cells share one).
+    mutable QPalette textPalette;
+    mutable qint64 textPaletteOf = 0;
+    mutable QBrush textPaletteBrush;
+    mutable bool textPaletteKept = false;
 };
 
 // The grid window: a table view that asks before editing and reports the

@@ -111,7 +111,10 @@ bool fillsLinesAsPen(const QPainter* p)
 void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     QStyleOptionViewItem opt = option;
-    initStyleOption(&opt, index);
+    if (g && index.model() == g->model.get())
+        fillOption(opt, index);
+    else
+        initStyleOption(&opt, index);
     const QStyle* look = option.widget ? option.widget->style() : QApplication::style();
     if (!paintPlainCell(painter, opt, look))
         look->drawControl(QStyle::CE_ItemViewItem, &opt, painter, option.widget);
@@ -921,4 +924,43 @@ void GridObject::Impl::autoSizeColumns(int c1, int c2)
         applyColumn(c);
     }
     layoutFrozen();
+}
+
+// A cell's style option, for the grid delegate's painting.
+void grid::GridDelegate::fillOption(QStyleOptionViewItem& o, const QModelIndex& index) const
+{
+    // The grid's model has no font or decoration role; the rest as Qt's
+    // delegate takes them.
+    o.index = index;
+    const QAbstractItemModel* m = index.model();
+    QVariant value = m->data(index, Qt::TextAlignmentRole);
+    if (value.isValid() && !value.isNull())
+        o.displayAlignment = Qt::Alignment(value.toInt());
+    value = m->data(index, Qt::ForegroundRole);
+    if (value.canConvert<QBrush>()) {
+        const QBrush brush = qvariant_cast<QBrush>(value);
+        if (!textPaletteKept || textPaletteOf != o.palette.cacheKey() || textPaletteBrush != brush) {
+            textPaletteOf = o.palette.cacheKey();
+            textPaletteBrush = brush;
+            o.palette.setBrush(QPalette::Text, brush);
+            textPalette = o.palette;
+            textPaletteKept = true;
+        } else {
+            const QPalette::ColorGroup current = o.palette.currentColorGroup();
+            o.palette = textPalette;
+            o.palette.setCurrentColorGroup(current);
+        }
+    }
+    value = m->data(index, Qt::CheckStateRole);
+    if (value.isValid() && !value.isNull()) {
+        o.features |= QStyleOptionViewItem::HasCheckIndicator;
+        o.checkState = static_cast<Qt::CheckState>(value.toInt());
+    }
+    value = m->data(index, Qt::DisplayRole);
+    if (value.isValid() && !value.isNull()) {
+        o.features |= QStyleOptionViewItem::HasDisplay;
+        o.text = displayText(value, o.locale);
+    }
+    o.backgroundBrush = qvariant_cast<QBrush>(m->data(index, Qt::BackgroundRole));
+    o.styleObject = nullptr;
 }
