@@ -304,8 +304,12 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     GridObject::Impl* g;
+    // Plain cells' texts laid out at their widths, drawn again as they are
+    // painted again (and a list repeats many texts down a column).
+    struct LineCache;
 
 private:
+    mutable std::shared_ptr<LineCache> lineCache;
     // Fills a cell's style option as Qt's own delegate does, asking the
     // grid's model only for the roles it answers.
     void fillOption(QStyleOptionViewItem& o, const QModelIndex& index) const;

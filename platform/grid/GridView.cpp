@@ -25,12 +25,77 @@ bool drawsItemsAsCommonStyle(const QStyle* style)
     return qstrcmp(name, "QFusionStyle") == 0 || qstrcmp(name, "QWindowsStyle") == 0;
 }
 
+}  // namespace
+
+struct GridDelegate::LineCache {
+    struct Key {
+        QString text;
+        QFont font;
+        int width;
+        int alignment;
+        bool operator==(const Key& o) const
+        {
+            return width == o.width && alignment == o.alignment && text == o.text && font == o.font;
+        }
+    };
+    struct KeyHash {
+        size_t operator()(const Key& k) const noexcept
+        {
+            return qHashMulti(0, k.text, k.font, k.width, k.alignment);
+        }
+    };
+    struct Line {
+        std::unique_ptr<QTextLayout> layout;
+        QSize size;         // the laid-out text's bounding size
+        bool fits = false;  // one line, all of the text, within the width
+    };
+    // Enough for the cells of a few screens; then it starts again.
+    static constexpr size_t kMaxLines = 256;
+    std::unordered_map<Key, Line, KeyHash> lines;
+
+    // The text of a left-to-right cell laid out on one line of that width.
+    const Line& lineFor(const QString& text, const QFont& font, int width, Qt::Alignment alignment)
+    {
+        Key key{text, font, width, int(alignment)};
+        auto found = lines.find(key);
+        if (found != lines.end())
+            return found->second;
+        if (lines.size() >= kMaxLines)
+            lines.clear();
+        Line made;
+        made.layout = std::make_unique<QTextLayout>(text, font);
+        QTextLayout& layout = *made.layout;
+        // Keeps the glyphs shaped for the line's width for drawing (the
+        // layout would otherwise throw them away at its end).
+        layout.setCacheEnabled(true);
+        QTextOption textOption;
+        textOption.setWrapMode(QTextOption::ManualWrap);
+        textOption.setTextDirection(Qt::LeftToRight);
+        textOption.setAlignment(QStyle::visualAlignment(Qt::LeftToRight, alignment));
+        layout.setTextOption(textOption);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        if (line.isValid()) {
+            line.setLineWidth(width);
+            line.setPosition(QPointF(0, 0));
+        }
+        const bool oneLine = line.isValid() && !layout.createLine().isValid();
+        layout.endLayout();
+        made.fits = oneLine && line.textLength() == text.size() && line.height() > 0
+                    && line.naturalTextWidth() <= width;
+        made.size = layout.boundingRect().size().toSize();
+        return lines.emplace(std::move(key), std::move(made)).first->second;
+    }
+};
+
+namespace {
+
 // Draws a cell of one line of text, without check box, picture, focus frame
 // or elision, exactly as the common style does, but laying its text out once
 // (the style lays it out three times: to size it, to elide it and to draw
 // it), which is most of what showing a list costs. False, with nothing
 // drawn, for any other cell: the style draws it.
-bool paintPlainCell(QPainter* p, const QStyleOptionViewItem& o, const QStyle* style)
+bool paintPlainCell(QPainter* p, const QStyleOptionViewItem& o, const QStyle* style, GridDelegate::LineCache& cache)
 {
     const auto special = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDecoration
                          | QStyleOptionViewItem::WrapText;
@@ -40,30 +105,13 @@ bool paintPlainCell(QPainter* p, const QStyleOptionViewItem& o, const QStyle* st
     const QWidget* widget = o.widget;
     const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
     const QRect textRect = o.rect.adjusted(margin, 0, -margin, 0);
-    QTextLayout layout(o.text, o.font);
-    // Keeps the glyphs shaped for the line's width for drawing (the layout
-    // would otherwise throw them away at its end and shape the text again).
-    layout.setCacheEnabled(true);
+    const GridDelegate::LineCache::Line* line = nullptr;
     QPointF position;
     if (!o.text.isEmpty()) {
-        QTextOption textOption;
-        textOption.setWrapMode(QTextOption::ManualWrap);
-        textOption.setTextDirection(o.direction);
-        textOption.setAlignment(QStyle::visualAlignment(o.direction, o.displayAlignment));
-        layout.setTextOption(textOption);
-        layout.beginLayout();
-        QTextLine line = layout.createLine();
-        if (line.isValid()) {
-            line.setLineWidth(textRect.width());
-            line.setPosition(QPointF(0, 0));
-        }
-        const bool oneLine = line.isValid() && !layout.createLine().isValid();
-        layout.endLayout();
-        if (!oneLine || line.textLength() != o.text.size() || line.height() <= 0
-            || line.naturalTextWidth() > textRect.width())
+        line = &cache.lineFor(o.text, o.font, textRect.width(), o.displayAlignment);
+        if (!line->fits)
             return false;
-        const QRect placed = QStyle::alignedRect(Qt::LayoutDirectionAuto, o.displayAlignment,
-                                                 layout.boundingRect().size().toSize(), textRect);
+        const QRect placed = QStyle::alignedRect(Qt::LayoutDirectionAuto, o.displayAlignment, line->size, textRect);
         position = QPointF(textRect.x(), placed.top());
     }
 
@@ -90,7 +138,7 @@ bool paintPlainCell(QPainter* p, const QStyleOptionViewItem& o, const QStyle* st
         if (textGroup == QPalette::Normal && !(o.state & QStyle::State_Active))
             textGroup = QPalette::Inactive;
         p->setPen(o.palette.color(textGroup, selected ? QPalette::HighlightedText : QPalette::Text));
-        layout.draw(p, position);
+        line->layout->draw(p, position);
     }
     p->restore();
     return true;
@@ -116,7 +164,9 @@ void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
     else
         initStyleOption(&opt, index);
     const QStyle* look = option.widget ? option.widget->style() : QApplication::style();
-    if (!paintPlainCell(painter, opt, look))
+    if (!lineCache)
+        lineCache = std::make_shared<LineCache>();
+    if (!paintPlainCell(painter, opt, look, *lineCache))
         look->drawControl(QStyle::CE_ItemViewItem, &opt, painter, option.widget);
     if (!g)
         return;
