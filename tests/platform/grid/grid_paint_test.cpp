@@ -63,17 +63,17 @@ QList<QTableView*> viewsOf(QTableView* v)
     return out;
 }
 
-}  // namespace
-
-TEST(GridPaint, CellsLookAsTheStyleDrawsThemInEveryState)
+// A grid of every kind of cell: long, empty, multi-line, right-to-left and
+// check-box cells, an alternate row colour, cell colours and a current row.
+GridObject sampleGrid(Host& host, int fixedCols)
 {
-    Host host(QSize(560, 240));
     GridObject g = makeGrid(host, {"编号", "名称", "数量", "备注", "选中", "日期"},
                             {{"1", "螺丝", "5", "", "0", "2026-01-02"},
                              {"2", "华东五金有限公司华东五金有限公司华东五金有限公司", "12.5", "a&b", "-1", ""},
                              {"3", "Tab\tand spaces  ", "-7", "备注很长很长很长很长很长很长很长很长", "0", "2025-12-31"},
                              {"4", "", "1e3", "two\nlines", "-1", "x"},
                              {"5", "العربية", "0", "ﬁ ligature", "0", "y"}});
+    g.setFixedCols(fixedCols);
     g.setBackColorAlternate(0xF0F0F0);
     g.setColAlignment(2, flexAlignRightCenter);
     g.setColAlignment(3, flexAlignCenterCenter);
@@ -84,6 +84,15 @@ TEST(GridPaint, CellsLookAsTheStyleDrawsThemInEveryState)
     g.setCellForeColor(3, 1, 0x0000FF);
     g.setCellChecked(1, 5, flexChecked);
     g.setRow(2);
+    return g;
+}
+
+}  // namespace
+
+TEST(GridPaint, CellsLookAsTheStyleDrawsThemInEveryState)
+{
+    Host host(QSize(560, 240));
+    GridObject g = sampleGrid(host, 0);
     QTableView* v = g.widget();
 
     // The grid's own drawing under Fusion; the same style behind a proxy
@@ -113,23 +122,7 @@ TEST(GridPaint, CellsLookAsTheStyleDrawsThemInEveryState)
 TEST(GridPaint, CellsAndLinesLookAsQtsDelegateAndAPenDrawThem)
 {
     Host host(QSize(560, 240));
-    GridObject g = makeGrid(host, {"编号", "名称", "数量", "备注", "选中", "日期"},
-                            {{"1", "螺丝", "5", "", "0", "2026-01-02"},
-                             {"2", "华东五金有限公司华东五金有限公司华东五金有限公司", "12.5", "a&b", "-1", ""},
-                             {"3", "Tab\tand spaces  ", "-7", "备注很长很长很长很长很长很长很长很长", "0", "2025-12-31"},
-                             {"4", "", "1e3", "two\nlines", "-1", "x"},
-                             {"5", "العربية", "0", "ﬁ ligature", "0", "y"}});
-    g.setFixedCols(1);
-    g.setBackColorAlternate(0xF0F0F0);
-    g.setColAlignment(2, flexAlignRightCenter);
-    g.setColAlignment(3, flexAlignCenterCenter);
-    g.setColAlignment(5, flexAlignLeftTop);
-    g.setColDataType(4, flexDTBoolean);
-    g.setColWidth(1, 1200);
-    g.setCellBackColor(2, 3, 0x00FFFF);
-    g.setCellForeColor(3, 1, 0x0000FF);
-    g.setCellChecked(1, 5, flexChecked);
-    g.setRow(2);
+    GridObject g = sampleGrid(host, 1);
     QTableView* v = g.widget();
 
     struct Lines {
