@@ -63,6 +63,15 @@ QList<QTableView*> viewsOf(QTableView* v)
     return out;
 }
 
+void setState(QTableView* v, bool enabled, bool focus)
+{
+    v->setEnabled(enabled);
+    if (focus)
+        v->setFocus();
+    else
+        v->clearFocus();
+}
+
 // A grid of every kind of cell: long, empty, multi-line, right-to-left and
 // check-box cells, an alternate row colour, cell colours and a current row.
 GridObject sampleGrid(Host& host, int fixedCols)
@@ -103,11 +112,7 @@ TEST(GridPaint, CellsLookAsTheStyleDrawsThemInEveryState)
     QProxyStyle reference(QStyleFactory::create(QStringLiteral("Fusion")));
     for (const bool enabled : {true, false}) {
         for (const bool focus : {false, true}) {
-            v->setEnabled(enabled);
-            if (focus)
-                v->setFocus();
-            else
-                v->clearFocus();
+            setState(v, enabled, focus);
             v->setStyle(fusion.get());
             const QImage own = shown(v);
             v->setStyle(&reference);
@@ -142,11 +147,7 @@ TEST(GridPaint, CellsAndLinesLookAsQtsDelegateAndAPenDrawThem)
             ReferenceDelegate reference(1, lines.lines, lines.fixedLines);
             for (const bool enabled : {true, false}) {
                 for (const bool focus : {false, true}) {
-                    v->setEnabled(enabled);
-                    if (focus)
-                        v->setFocus();
-                    else
-                        v->clearFocus();
+                    setState(v, enabled, focus);
                     v->setStyle(style.get());
                     const QImage own = shown(v);
                     QList<QAbstractItemDelegate*> grids;
