@@ -12,6 +12,9 @@
 #include <QStyle>
 #include <QStyleOption>
 
+#include <array>
+#include <list>
+
 namespace {
 
 // Sits on a painted button and draws its faces in place of the style's look:
@@ -143,6 +146,64 @@ QImage renderFace(QSize size, const QString& caption, const QImage& icon, const 
     return image;
 }
 
+// Faces painted lately, by everything that goes into them: a window opened
+// again shows the faces its buttons had, without drawing them again. Kept
+// to a small number of bytes; the oldest go first.
+class FaceCache {
+public:
+    struct Entry {
+        QSize size;
+        QString caption;
+        QImage icon;
+        QFont font;
+        std::array<quint32, 5> colours{};
+        int style = 0;
+        qreal devicePixelRatio = 1.0;
+        ButtonPainter::Faces faces;
+    };
+
+    const ButtonPainter::Faces* find(const Entry& wanted)
+    {
+        for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
+            if (it->size == wanted.size && it->caption == wanted.caption && it->style == wanted.style
+                && it->colours == wanted.colours && it->devicePixelRatio == wanted.devicePixelRatio
+                && it->font == wanted.font && it->icon == wanted.icon) {
+                m_entries.splice(m_entries.begin(), m_entries, it);
+                return &m_entries.front().faces;
+            }
+        }
+        return nullptr;
+    }
+
+    void keep(Entry entry)
+    {
+        const qsizetype bytes = costOf(entry);
+        if (bytes > kMaxBytes)
+            return;
+        m_bytes += bytes;
+        m_entries.push_front(std::move(entry));
+        while (m_bytes > kMaxBytes) {
+            m_bytes -= costOf(m_entries.back());
+            m_entries.pop_back();
+        }
+    }
+
+private:
+    static constexpr qsizetype kMaxBytes = 512 * 1024;
+    static qsizetype costOf(const Entry& e)
+    {
+        return e.faces.normal.sizeInBytes() + e.faces.pressed.sizeInBytes() + e.icon.sizeInBytes();
+    }
+    std::list<Entry> m_entries;
+    qsizetype m_bytes = 0;
+};
+
+FaceCache& faceCache()
+{
+    static FaceCache cache;
+    return cache;
+}
+
 } // namespace
 
 ButtonColors ButtonColors::Olive()
@@ -220,9 +281,23 @@ void ButtonPainter::PaintButton(QAbstractButton* button, const QString& caption,
     }
 
     const QString text = caption.isEmpty() ? button->text() : caption;
-    const auto faces = RenderFaces(button->size(), text, icon, button->font(), colors, dpr);
-    if (!faces)
+    const int style = colors.style.value_or(kStyleGradient);
+    if (style != kStyleGradient && style != kStyleFlat)
         return;
+    FaceCache::Entry wanted{button->size(), text, icon, button->font(),
+                            {colors.border.value_or(kDefaultBorder), colors.text.value_or(kDefaultText),
+                             colors.color1.value_or(kDefaultColor1), colors.color2.value_or(kDefaultColor2),
+                             colors.color3.value_or(kDefaultColor3)},
+                            style, dpr, {}};
+    const Faces* faces = faceCache().find(wanted);
+    if (!faces) {
+        const auto rendered = RenderFaces(wanted.size, text, icon, wanted.font, colors, dpr);
+        if (!rendered)
+            return;
+        wanted.faces = *rendered;
+        faceCache().keep(wanted);
+        faces = &wanted.faces;
+    }
 
     FaceHolder* holder = FaceHolder::of(button);
     if (!holder)

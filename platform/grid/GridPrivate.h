@@ -309,6 +309,21 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     GridObject::Impl* g;
+    // Plain cells' texts laid out at their widths, drawn again as they are
+    // painted again (and a list repeats many texts down a column).
+    struct LineCache;
+
+private:
+    mutable std::shared_ptr<LineCache> lineCache;
+    // Fills a cell's style option as Qt's own delegate does, asking the
+    // grid's model only for the roles it answers.
+    void fillOption(QStyleOptionViewItem& o, const QModelIndex& index) const;
+    // The view's palette with a cell's text colour, kept for the next cell
+    // of that colour (most cells share one).
+    mutable QPalette textPalette;
+    mutable qint64 textPaletteOf = 0;
+    mutable QBrush textPaletteBrush;
+    mutable bool textPaletteKept = false;
 };
 
 // The grid window: a table view that asks before editing and reports the
@@ -319,6 +334,10 @@ public:
     GridTableView(GridObject::Impl* g, bool overlay, QWidget* parent);
     GridObject::Impl* g;
     bool overlay;
+    // The resize modes last given to all sections of the headers (-1: none
+    // yet): setting a mode lays out every section again even when unchanged.
+    int columnResizeMode = -1;
+    int rowResizeMode = -1;
     using QTableView::edit;
     // Starts editing as the user would (the before-edit question included).
     bool startEdit(const QModelIndex& index) { return edit(index, QAbstractItemView::AllEditTriggers, nullptr); }

@@ -4,6 +4,7 @@
 
 #include "platform/grid/GridPrivate.h"
 
+#include <QPaintEngine>
 #include <QStyle>
 #include <QTextLayout>
 
@@ -24,12 +25,77 @@ bool drawsItemsAsCommonStyle(const QStyle* style)
     return qstrcmp(name, "QFusionStyle") == 0 || qstrcmp(name, "QWindowsStyle") == 0;
 }
 
+}  // namespace
+
+struct GridDelegate::LineCache {
+    struct Key {
+        QString text;
+        QFont font;
+        int width;
+        int alignment;
+        bool operator==(const Key& o) const
+        {
+            return width == o.width && alignment == o.alignment && text == o.text && font == o.font;
+        }
+    };
+    struct KeyHash {
+        size_t operator()(const Key& k) const noexcept
+        {
+            return qHashMulti(0, k.text, k.font, k.width, k.alignment);
+        }
+    };
+    struct Line {
+        std::unique_ptr<QTextLayout> layout;
+        QSize size;         // the laid-out text's bounding size
+        bool fits = false;  // one line, all of the text, within the width
+    };
+    // Enough for the cells of a few screens; then it starts again.
+    static constexpr size_t kMaxLines = 256;
+    std::unordered_map<Key, Line, KeyHash> lines;
+
+    // The text of a left-to-right cell laid out on one line of that width.
+    const Line& lineFor(const QString& text, const QFont& font, int width, Qt::Alignment alignment)
+    {
+        Key key{text, font, width, int(alignment)};
+        auto found = lines.find(key);
+        if (found != lines.end())
+            return found->second;
+        if (lines.size() >= kMaxLines)
+            lines.clear();
+        Line made;
+        made.layout = std::make_unique<QTextLayout>(text, font);
+        QTextLayout& layout = *made.layout;
+        // Keeps the glyphs shaped for the line's width for drawing (the
+        // layout would otherwise throw them away at its end).
+        layout.setCacheEnabled(true);
+        QTextOption textOption;
+        textOption.setWrapMode(QTextOption::ManualWrap);
+        textOption.setTextDirection(Qt::LeftToRight);
+        textOption.setAlignment(QStyle::visualAlignment(Qt::LeftToRight, alignment));
+        layout.setTextOption(textOption);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        if (line.isValid()) {
+            line.setLineWidth(width);
+            line.setPosition(QPointF(0, 0));
+        }
+        const bool oneLine = line.isValid() && !layout.createLine().isValid();
+        layout.endLayout();
+        made.fits = oneLine && line.textLength() == text.size() && line.height() > 0
+                    && line.naturalTextWidth() <= width;
+        made.size = layout.boundingRect().size().toSize();
+        return lines.emplace(std::move(key), std::move(made)).first->second;
+    }
+};
+
+namespace {
+
 // Draws a cell of one line of text, without check box, picture, focus frame
 // or elision, exactly as the common style does, but laying its text out once
 // (the style lays it out three times: to size it, to elide it and to draw
 // it), which is most of what showing a list costs. False, with nothing
 // drawn, for any other cell: the style draws it.
-bool paintPlainCell(QPainter* p, const QStyleOptionViewItem& o, const QStyle* style)
+bool paintPlainCell(QPainter* p, const QStyleOptionViewItem& o, const QStyle* style, GridDelegate::LineCache& cache)
 {
     const auto special = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDecoration
                          | QStyleOptionViewItem::WrapText;
@@ -39,27 +105,13 @@ bool paintPlainCell(QPainter* p, const QStyleOptionViewItem& o, const QStyle* st
     const QWidget* widget = o.widget;
     const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
     const QRect textRect = o.rect.adjusted(margin, 0, -margin, 0);
-    QTextLayout layout(o.text, o.font);
+    const GridDelegate::LineCache::Line* line = nullptr;
     QPointF position;
     if (!o.text.isEmpty()) {
-        QTextOption textOption;
-        textOption.setWrapMode(QTextOption::ManualWrap);
-        textOption.setTextDirection(o.direction);
-        textOption.setAlignment(QStyle::visualAlignment(o.direction, o.displayAlignment));
-        layout.setTextOption(textOption);
-        layout.beginLayout();
-        QTextLine line = layout.createLine();
-        if (line.isValid()) {
-            line.setLineWidth(textRect.width());
-            line.setPosition(QPointF(0, 0));
-        }
-        const bool oneLine = line.isValid() && !layout.createLine().isValid();
-        layout.endLayout();
-        if (!oneLine || line.textLength() != o.text.size() || line.height() <= 0
-            || line.naturalTextWidth() > textRect.width())
+        line = &cache.lineFor(o.text, o.font, textRect.width(), o.displayAlignment);
+        if (!line->fits)
             return false;
-        const QRect placed = QStyle::alignedRect(Qt::LayoutDirectionAuto, o.displayAlignment,
-                                                 layout.boundingRect().size().toSize(), textRect);
+        const QRect placed = QStyle::alignedRect(Qt::LayoutDirectionAuto, o.displayAlignment, line->size, textRect);
         position = QPointF(textRect.x(), placed.top());
     }
 
@@ -86,10 +138,20 @@ bool paintPlainCell(QPainter* p, const QStyleOptionViewItem& o, const QStyle* st
         if (textGroup == QPalette::Normal && !(o.state & QStyle::State_Active))
             textGroup = QPalette::Inactive;
         p->setPen(o.palette.color(textGroup, selected ? QPalette::HighlightedText : QPalette::Text));
-        layout.draw(p, position);
+        line->layout->draw(p, position);
     }
     p->restore();
     return true;
+}
+
+// Whether a line of a one-pixel pen covers exactly its pixels' rectangle:
+// on a raster device, untransformed, without antialiasing, over the normal
+// composition.
+bool fillsLinesAsPen(const QPainter* p)
+{
+    const QPaintEngine* engine = p->paintEngine();
+    return engine && engine->type() == QPaintEngine::Raster && p->worldTransform().type() == QTransform::TxNone
+           && !p->testRenderHint(QPainter::Antialiasing) && p->compositionMode() == QPainter::CompositionMode_SourceOver;
 }
 
 }  // namespace
@@ -97,9 +159,14 @@ bool paintPlainCell(QPainter* p, const QStyleOptionViewItem& o, const QStyle* st
 void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     QStyleOptionViewItem opt = option;
-    initStyleOption(&opt, index);
+    if (g && index.model() == g->model.get())
+        fillOption(opt, index);
+    else
+        initStyleOption(&opt, index);
     const QStyle* look = option.widget ? option.widget->style() : QApplication::style();
-    if (!paintPlainCell(painter, opt, look))
+    if (!lineCache)
+        lineCache = std::make_shared<LineCache>();
+    if (!paintPlainCell(painter, opt, look, *lineCache))
         look->drawControl(QStyle::CE_ItemViewItem, &opt, painter, option.widget);
     if (!g)
         return;
@@ -109,9 +176,19 @@ void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
         return;
     const bool horz = !(style >= flexGridFlatVert && style <= flexGridSkipVert);
     const bool vert = !(style >= flexGridFlatHorz && style <= flexGridSkipHorz);
-    painter->save();
-    painter->setPen(FromWinColor(fixed ? g->gridColorFixed : g->gridColor));
+    const QColor color = FromWinColor(fixed ? g->gridColorFixed : g->gridColor);
     const QRect r = option.rect;
+    if (fillsLinesAsPen(painter)) {
+        // The pixels a one-pixel pen covers, filled: far cheaper than
+        // stroking a line.
+        if (horz)
+            painter->fillRect(QRect(r.left(), r.bottom(), r.width(), 1), color);
+        if (vert)
+            painter->fillRect(QRect(r.right(), r.top(), 1, r.height()), color);
+        return;
+    }
+    painter->save();
+    painter->setPen(color);
     if (horz)
         painter->drawLine(r.bottomLeft(), r.bottomRight());
     if (vert)
@@ -391,6 +468,29 @@ void GridObject::Impl::applyBehaviour(GridTableView* v) const
     v->setEditTriggers(triggers);
 }
 
+namespace {
+
+// The grid's look is applied again on every change of a property: what is
+// already so is left alone, as setting it again costs a layout of every
+// section or a resolve of the widget's palette.
+void setPaletteOf(QWidget* w, const QPalette& palette)
+{
+    const QPalette& now = w->palette();
+    if (w->testAttribute(Qt::WA_SetPalette) && now == palette && now.resolveMask() == palette.resolveMask())
+        return;
+    w->setPalette(palette);
+}
+
+void setResizeMode(QHeaderView* h, int& applied, QHeaderView::ResizeMode mode)
+{
+    if (applied == int(mode))
+        return;
+    h->setSectionResizeMode(mode);
+    applied = int(mode);
+}
+
+}  // namespace
+
 // The header row: visible, sortable, movable and sizable as the grid says,
 // in the fixed cells' colours.
 void GridObject::Impl::configureHeader(GridTableView* v, bool overlay) const
@@ -405,8 +505,8 @@ void GridObject::Impl::configureHeader(GridTableView* v, bool overlay) const
     if (sortColumn >= 0)
         h->setSortIndicator(sortColumn, sortAsc ? Qt::AscendingOrder : Qt::DescendingOrder);
     h->setSectionsMovable(!overlay && (explorerBar & 2));
-    h->setSectionResizeMode((allowUserResizing & flexResizeColumns) && !overlay ? QHeaderView::Interactive
-                                                                                  : QHeaderView::Fixed);
+    setResizeMode(h, v->columnResizeMode,
+                  (allowUserResizing & flexResizeColumns) && !overlay ? QHeaderView::Interactive : QHeaderView::Fixed);
     h->setStretchLastSection(!overlay && extendLastCol);
     QPalette hp = h->palette();
     for (auto group : {QPalette::Active, QPalette::Inactive}) {
@@ -414,7 +514,7 @@ void GridObject::Impl::configureHeader(GridTableView* v, bool overlay) const
         hp.setColor(group, QPalette::Window, FromWinColor(backColorFixed));
         hp.setColor(group, QPalette::ButtonText, FromWinColor(foreColorFixed));
     }
-    h->setPalette(hp);
+    setPaletteOf(h, hp);
     if (headerHeightTwips >= 0)
         h->setFixedHeight(std::max(1, twipsToPxY(headerHeightTwips)));
 }
@@ -431,9 +531,10 @@ void GridObject::Impl::configureView(GridTableView* v, bool overlay)
         pal.setColor(group, QPalette::Button, FromWinColor(backColorFixed));
         pal.setColor(group, QPalette::ButtonText, FromWinColor(foreColorFixed));
     }
-    v->setPalette(pal);
-    if (!overlay)
-        v->setFrameShape(borderStyle == 0 ? QFrame::NoFrame : QFrame::StyledPanel);
+    setPaletteOf(v, pal);
+    const QFrame::Shape frame = borderStyle == 0 ? QFrame::NoFrame : QFrame::StyledPanel;
+    if (!overlay && v->frameShape() != frame)
+        v->setFrameShape(frame);
 
     applyBehaviour(v);
 
@@ -441,8 +542,8 @@ void GridObject::Impl::configureView(GridTableView* v, bool overlay)
 
     QHeaderView* vh = v->verticalHeader();
     vh->hide();
-    vh->setSectionResizeMode((allowUserResizing & flexResizeRows) && !overlay ? QHeaderView::Interactive
-                                                                               : QHeaderView::Fixed);
+    setResizeMode(vh, v->rowResizeMode,
+                  (allowUserResizing & flexResizeRows) && !overlay ? QHeaderView::Interactive : QHeaderView::Fixed);
 }
 
 void GridObject::Impl::applyLook()
@@ -938,4 +1039,43 @@ void GridObject::Impl::autoSizeColumns(int c1, int c2)
         applyColumn(c);
     }
     layoutFrozen();
+}
+
+// A cell's style option, for the grid delegate's painting.
+void grid::GridDelegate::fillOption(QStyleOptionViewItem& o, const QModelIndex& index) const
+{
+    // The grid's model has no font or decoration role; the rest as Qt's
+    // delegate takes them.
+    o.index = index;
+    const QAbstractItemModel* m = index.model();
+    QVariant value = m->data(index, Qt::TextAlignmentRole);
+    if (value.isValid() && !value.isNull())
+        o.displayAlignment = Qt::Alignment(value.toInt());
+    value = m->data(index, Qt::ForegroundRole);
+    if (value.canConvert<QBrush>()) {
+        const QBrush brush = qvariant_cast<QBrush>(value);
+        if (!textPaletteKept || textPaletteOf != o.palette.cacheKey() || textPaletteBrush != brush) {
+            textPaletteOf = o.palette.cacheKey();
+            textPaletteBrush = brush;
+            o.palette.setBrush(QPalette::Text, brush);
+            textPalette = o.palette;
+            textPaletteKept = true;
+        } else {
+            const QPalette::ColorGroup current = o.palette.currentColorGroup();
+            o.palette = textPalette;
+            o.palette.setCurrentColorGroup(current);
+        }
+    }
+    value = m->data(index, Qt::CheckStateRole);
+    if (value.isValid() && !value.isNull()) {
+        o.features |= QStyleOptionViewItem::HasCheckIndicator;
+        o.checkState = static_cast<Qt::CheckState>(value.toInt());
+    }
+    value = m->data(index, Qt::DisplayRole);
+    if (value.isValid() && !value.isNull()) {
+        o.features |= QStyleOptionViewItem::HasDisplay;
+        o.text = displayText(value, o.locale);
+    }
+    o.backgroundBrush = qvariant_cast<QBrush>(m->data(index, Qt::BackgroundRole));
+    o.styleObject = nullptr;
 }

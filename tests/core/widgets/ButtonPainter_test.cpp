@@ -301,3 +301,43 @@ TEST(ButtonPainter, CaptionLeftEmptyTakesTheButtonsText)
     EXPECT_EQ(ButtonPainter::NormalPicture(&button), expected->normal);
     painter.PaintButton(nullptr);
 }
+
+// Faces drawn before are shown again for a button that asks for the same
+// ones, and only then: size, caption, icon, font and colours all tell.
+TEST(ButtonPainter, FacesAreDrawnOnceForButtonsAlike)
+{
+    ButtonPainter painter;
+    auto paint = [&](QPushButton& b, const ButtonColors& colors = ButtonColors()) {
+        b.setFont(testFont());
+        b.resize(80, 26);
+        painter.PaintButton(&b, QString(), colors);
+        return ButtonPainter::NormalPicture(&b);
+    };
+    QPushButton first(QStringLiteral("保存"));
+    QPushButton again(QStringLiteral("保存"));
+    const QImage shown = paint(first);
+    const QImage shownAgain = paint(again);
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_EQ(shownAgain, shown);
+    EXPECT_EQ(shownAgain.cacheKey(), shown.cacheKey());
+    const auto drawn = ButtonPainter::RenderFaces(QSize(80, 26), QStringLiteral("保存"), QImage(), testFont(),
+                                                  ButtonColors(), first.devicePixelRatioF());
+    ASSERT_TRUE(drawn);
+    EXPECT_EQ(shown, drawn->normal);
+    EXPECT_EQ(ButtonPainter::PressedPicture(&again), drawn->pressed);
+
+    QPushButton other(QStringLiteral("离开"));
+    EXPECT_NE(paint(other), shown);
+    QPushButton olive(QStringLiteral("保存"));
+    EXPECT_NE(paint(olive, ButtonColors::Olive()), shown);
+    QPushButton withIcon(QStringLiteral("保存"));
+    withIcon.setIcon(QIcon(QPixmap::fromImage(solid(QSize(16, 16), QColor(255, 0, 0)))));
+    EXPECT_NE(paint(withIcon), shown);
+    QPushButton bold(QStringLiteral("保存"));
+    QFont font = testFont();
+    font.setBold(true);
+    bold.resize(80, 26);
+    bold.setFont(font);
+    painter.PaintButton(&bold);
+    EXPECT_NE(ButtonPainter::NormalPicture(&bold), shown);
+}
