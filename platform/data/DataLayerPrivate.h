@@ -40,6 +40,34 @@ QVariant dateTimeAsText(const QVariant& value);
 // "yyyy-MM-dd HH:mm:ss" of a date and time as VariantToText writes it;
 // nothing for a year outside 1..9999 or an invalid date or time.
 std::optional<QString> plainDateTimeText(const QDate& date, const QTime& time);
+// The same 19 characters written into out (char or char16_t); false where
+// plainDateTimeText gives nothing.
+template <typename Char>
+bool writePlainDateTime(const QDate& date, const QTime& time, Char* out)
+{
+    if (!date.isValid() || !time.isValid())
+        return false;
+    int year, month, day;
+    date.getDate(&year, &month, &day);
+    if (year < 1 || year > 9999)
+        return false;
+    const auto put = [out](int at, int value, int digits) {
+        for (int i = digits - 1; i >= 0; --i, value /= 10)
+            out[at + i] = Char('0' + value % 10);
+    };
+    put(0, year, 4);
+    out[4] = Char('-');
+    put(5, month, 2);
+    out[7] = Char('-');
+    put(8, day, 2);
+    out[10] = Char(' ');
+    put(11, time.hour(), 2);
+    out[13] = Char(':');
+    put(14, time.minute(), 2);
+    out[16] = Char(':');
+    put(17, time.second(), 2);
+    return true;
+}
 
 // The UTC offsets of a time zone between its transitions, read once, so that
 // a local date and time far from any transition finds its offset by a binary

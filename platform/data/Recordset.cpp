@@ -19,24 +19,9 @@ namespace datalayer {
 // format again for every value. Years outside 1..9999 go the long way.
 std::optional<QString> plainDateTimeText(const QDate& date, const QTime& time)
 {
-    if (!date.isValid() || !time.isValid() || date.year() < 1 || date.year() > 9999)
-        return std::nullopt;
     char16_t text[19];
-    const auto put = [&text](int at, int value, int digits) {
-        for (int i = digits - 1; i >= 0; --i, value /= 10)
-            text[at + i] = char16_t(u'0' + value % 10);
-    };
-    put(0, date.year(), 4);
-    text[4] = u'-';
-    put(5, date.month(), 2);
-    text[7] = u'-';
-    put(8, date.day(), 2);
-    text[10] = u' ';
-    put(11, time.hour(), 2);
-    text[13] = u':';
-    put(14, time.minute(), 2);
-    text[16] = u':';
-    put(17, time.second(), 2);
+    if (!writePlainDateTime(date, time, text))
+        return std::nullopt;
     return QString(reinterpret_cast<const QChar*>(text), 19);
 }
 

@@ -349,6 +349,16 @@ bool RowStore::textBytesOf(const char* p, QByteArrayView* bytes) const
     return true;
 }
 
+bool RowStore::dateTimeBytesOf(const char* p, char* out) const
+{
+    if (static_cast<unsigned char>(*p) != LocalDateTime)
+        return false;
+    const qint64 day = readFixed<qint64>(p + 1);
+    const qint32 ms = readFixed<qint32>(p + 9);
+    return datalayer::ZoneOffsets::system().offsetOf(day, ms)
+           && datalayer::writePlainDateTime(QDate::fromJulianDay(day), QTime::fromMSecsSinceStartOfDay(ms), out);
+}
+
 void RowStore::cellsOf(int row, const char** cells) const
 {
     const char* p = rowData(row);

@@ -58,6 +58,20 @@ public:
     // The UTF-8 bytes of a text found there as they are stored (textOf
     // decodes them); false for a value that is not a text.
     bool textBytesOf(const char* cell, QByteArrayView* bytes) const;
+    // The 19 bytes of textOf of a timestamp found there, written into out
+    // without making a QString; false where textOf would go the long way
+    // (near a transition of the zone, a year outside 1..9999) or for a value
+    // that is not a timestamp.
+    bool dateTimeBytesOf(const char* cell, char* out) const;
+    // Numbers found there, read straight: the cell's type (typeIdOf) says
+    // which one applies (Int and LongLong, ULongLong, Double).
+    qint64 wholeNumberOf(const char* cell) const
+    {
+        return static_cast<unsigned char>(*cell) == Int32 ? qint64(readNumber<qint32>(cell))
+                                                           : readNumber<qint64>(cell);
+    }
+    quint64 unsignedNumberOf(const char* cell) const { return readNumber<quint64>(cell); }
+    double doubleOf(const char* cell) const { return readNumber<double>(cell); }
     // Whether any value ever added is a boolean: a reader looking for one
     // need not walk a store that never held one.
     bool holdsBooleans() const { return m_holdsBooleans; }
@@ -117,6 +131,13 @@ public:
     static void releaseSpareMemory();
 
 private:
+    template <typename T>
+    static T readNumber(const char* cell)
+    {
+        T v;
+        std::memcpy(&v, cell + 1, sizeof v);
+        return v;
+    }
     enum Tag : unsigned char { Null, Int32, Int64, UInt64, Double, Bool, Text, Blob, Other, LocalDateTime };
     void addFixed(Tag tag, const void* data, size_t size)
     {

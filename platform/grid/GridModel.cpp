@@ -248,12 +248,15 @@ QString GridObject::Impl::cellText(int r, int c) const
 {
     if (!validCell(r, c))
         return QString(QLatin1String(""));
-    if (const char* p = storeCell(r, c)) {
-        const QString text = plainStoreText(*store, p, store->typeIdOf(p));
-        if (!text.isNull())
-            return text;
-    }
+    if (const char* p = storeCell(r, c))
+        return storeCellText(p);
     return grid::valueText(cell(r, c));
+}
+
+QString GridObject::Impl::storeCellText(const char* p) const
+{
+    QString text = plainStoreText(*store, p, store->typeIdOf(p));
+    return text.isNull() ? grid::valueText(shownStoreValue(store->valueAt(p))) : text;
 }
 
 QString GridObject::Impl::displayText(int r, int c) const
@@ -304,13 +307,18 @@ bool GridObject::Impl::storeDisplayUtf8(int c, const char* p, char* buf, QByteAr
         return true;
     case QMetaType::QString:
         return store->textBytesOf(p, utf8);
+    case QMetaType::QDateTime:
+        static_assert(kWholeNumberChars >= 19);
+        if (!store->dateTimeBytesOf(p, buf))
+            return false;
+        *utf8 = QByteArrayView(buf, 19);
+        return true;
     case QMetaType::Int:
     case QMetaType::LongLong:
     case QMetaType::ULongLong: {
-        const QVariant v = store->valueAt(p);
-        const std::to_chars_result end = type == QMetaType::ULongLong
-                                             ? std::to_chars(buf, buf + kWholeNumberChars, v.toULongLong())
-                                             : std::to_chars(buf, buf + kWholeNumberChars, v.toLongLong());
+        const std::to_chars_result end =
+            type == QMetaType::ULongLong ? std::to_chars(buf, buf + kWholeNumberChars, store->unsignedNumberOf(p))
+                                         : std::to_chars(buf, buf + kWholeNumberChars, store->wholeNumberOf(p));
         *utf8 = QByteArrayView(buf, end.ptr - buf);
         return true;
     }
@@ -526,23 +534,40 @@ static std::optional<qint64> wholeNumberOf(const QString& text)
     return std::nullopt;
 }
 
-bool GridObject::Impl::cellTextIs(int r, int c, const QString& text, std::optional<qint64> number) const
+bool GridObject::Impl::storeCellTextIs(const char* p, const QString& text, QByteArrayView utf8,
+                                       std::optional<qint64> number) const
 {
-    if (const char* p = storeCell(r, c)) {
-        switch (store->typeIdOf(p)) {
-        case QMetaType::Int:
-            return number && *number == qvariant_cast<int>(store->valueAt(p));
-        case QMetaType::LongLong:
-            return number && *number == qvariant_cast<qint64>(store->valueAt(p));
-        case QMetaType::ULongLong:
-            return number && *number >= 0 && quint64(*number) == qvariant_cast<quint64>(store->valueAt(p));
-        default:
-            break;
-        }
+    switch (store->typeIdOf(p)) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+        return number && *number == store->wholeNumberOf(p);
+    case QMetaType::ULongLong:
+        // A value beyond the signed range has a text no qint64 is written as.
+        if (!number)
+            return QString::number(store->unsignedNumberOf(p)) == text;
+        return *number >= 0 && quint64(*number) == store->unsignedNumberOf(p);
+    case QMetaType::UnknownType:
+        return text.isEmpty();
+    case QMetaType::QString: {
+        // The same bytes are the same text; other bytes that are all ASCII
+        // are another text. Only the rest is decoded to be compared.
+        QByteArrayView bytes;
+        store->textBytesOf(p, &bytes);
+        if (bytes == utf8)
+            return true;
+        if (std::all_of(bytes.begin(), bytes.end(), [](char ch) { return uchar(ch) < 0x80; }))
+            return false;
+        break;
     }
-    return cellText(r, c) == text;
+    default:
+        break;
+    }
+    return storeCellText(p) == text;
 }
 
+// Each row's cell of a rule's column is found once and compared as it is
+// stored: a whole number as the number the rule's text may be, a stored
+// text by its bytes.
 void GridObject::Impl::colorRows()
 {
     quiet = true;
@@ -554,8 +579,14 @@ void GridObject::Impl::colorRows()
         if (col < 0)
             continue;
         const std::optional<qint64> number = wholeNumberOf(rule.text);
+        const QByteArray utf8 = rule.text.toUtf8();
+        const int k = col - storeFirstCol;
+        const bool inStore = store && k >= 0 && k < storeCols;
         for (int r = fixedRows; r < int(rows.size()); ++r) {
-            if (!cellTextIs(r, col, rule.text, number))
+            const int src = rows[size_t(r)].src;
+            const bool is = src >= 0 && inStore ? storeCellTextIs(store->cellAt(src, k), rule.text, utf8, number)
+                                                : cellText(r, col) == rule.text;
+            if (!is)
                 continue;
             for (int c = std::max(0, rule.firstCol); c < colCount(); ++c) {
                 CellStyle* s = style(r, c, true);

@@ -197,6 +197,8 @@ struct GridObject::Impl {
     const grid::CellStyle* style(int r, int c) const;
 
     QString cellText(int r, int c) const;
+    // cellText of a data cell still reading the row store, found at p.
+    QString storeCellText(const char* p) const;
     QString displayText(int r, int c) const;
     // displayText of a data cell of column c still reading the row store,
     // its value found at p; a null string where the value must be made.
@@ -250,9 +252,11 @@ struct GridObject::Impl {
     void filterLoadedRows();
     void filterCellsOfRow(int r, const char** places);
     void colorRows();
-    // Whether textMatrix(r, c) of a valid cell reads text, asked without
-    // making the text of a whole number in the row store.
-    bool cellTextIs(int r, int c, const QString& text, std::optional<qint64> number) const;
+    // Whether cellText of a row store cell found at p reads text (utf8 its
+    // bytes, number the whole number it may be written as), asked without
+    // making the text of a whole number or of a stored text.
+    bool storeCellTextIs(const char* p, const QString& text, QByteArrayView utf8,
+                         std::optional<qint64> number) const;
     void selectFirstRow();
     void autoSizeColumns(int c1, int c2);
     void userEdit(int r, int c, const QString& text);

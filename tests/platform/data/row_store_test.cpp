@@ -281,6 +281,35 @@ TEST(RowStore, TextOfACellIsTheTextOfItsValue)
         EXPECT_EQ(store.textOf(cell), expected) << r;
         EXPECT_EQ(store.textOf(cell).isNull(), expected.isNull()) << r;
         EXPECT_EQ(store.typeIdOf(cell), store.typeIdAt(r, 0)) << r;
+        // The bytes of a timestamp, where given, are its text; numbers read
+        // straight are their values.
+        char bytes[19];
+        const bool given = store.dateTimeBytesOf(cell, bytes);
+        if (given) {
+            EXPECT_EQ(QString::fromLatin1(bytes, 19), expected) << r;
+        }
+        // Given for the timestamps whose text is written without the zone's
+        // rules: inside the zone's table of offsets (years 1900 to 2200),
+        // away from its transitions.
+        const bool plain = r < 5 && stamps[r].first.year() >= 1900 && stamps[r].first.year() < 2200
+                           && datalayer::ZoneOffsets::system().offsetOf(stamps[r].first.toJulianDay(),
+                                                                       stamps[r].second.msecsSinceStartOfDay());
+        EXPECT_EQ(given, plain) << r;
+        const QVariant v = store.value(r, 0);
+        switch (store.typeIdOf(cell)) {
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+            EXPECT_EQ(store.wholeNumberOf(cell), v.toLongLong()) << r;
+            break;
+        case QMetaType::ULongLong:
+            EXPECT_EQ(store.unsignedNumberOf(cell), v.toULongLong()) << r;
+            break;
+        case QMetaType::Double:
+            EXPECT_EQ(store.doubleOf(cell), v.toDouble()) << r;
+            break;
+        default:
+            break;
+        }
     }
     EXPECT_EQ(store.cellAt(store.rowCount(), 0), nullptr);
     EXPECT_EQ(store.cellAt(0, 1), nullptr);

@@ -373,15 +373,27 @@ TEST(GridStoreCells, FirstValueOfAFieldDecidesItsCheckBoxes)
 TEST(GridRowColors, RowsWhoseCellReadsTheTextAreColoured)
 {
     auto store = std::make_shared<RowStore>();
-    store->setColumnCount(4);
+    store->setColumnCount(6);
     const QStringList names = {QStringLiteral("状态"), QStringLiteral("名称"), QStringLiteral("级别"),
-                               QStringLiteral("数量")};
+                               QStringLiteral("数量"), QStringLiteral("标记"), QStringLiteral("日期")};
     const QList<QVariantList> values = {
-        {3, "螺丝", qlonglong(-2), 3.0},      {1, "3", qlonglong(3), 1.5},
-        {QVariant(), "螺母", QVariant(), QVariant()}, {33, "", qlonglong(1) << 40, -2.0},
+        {3, "螺丝", qlonglong(-2), 3.0, true},
+        {1, "3", qlonglong(3), 1.5, false},
+        {QVariant(), "螺母", QVariant(), QVariant(), QVariant()},
+        {33, "", qlonglong(1) << 40, -2.0, true},
+        {qulonglong(3), QVariant(), qulonglong(1) << 63, 3.0, false},
+        {-3, "Screw", qlonglong(33), QVariant(), true},
     };
-    for (const QVariantList& v : values)
-        store->appendRow(v);
+    for (int i = 0; i < int(values.size()); ++i) {
+        store->beginRow();
+        for (const QVariant& v : values[i])
+            store->addValue(v);
+        if (i % 2 == 0)
+            store->addLocalDateTime(QDate(2026, 1, 2 + i), QTime(3, 4, 5));
+        else
+            store->addNull();
+        store->endRow();
+    }
     std::vector<QVariantList> rows;
     for (int i = 0; i < store->rowCount(); ++i)
         rows.push_back(store->row(i));
@@ -393,6 +405,14 @@ TEST(GridRowColors, RowsWhoseCellReadsTheTextAreColoured)
         {QStringLiteral("数量"), QStringLiteral("-2"), -1, 255, 3},
         {QStringLiteral("状态"), QStringLiteral("03"), 16711680},
         {QStringLiteral("没有"), QStringLiteral("3"), 16711680},
+        {QStringLiteral("名称"), QString(), -1, 65535, 4},
+        {QStringLiteral("名称"), QStringLiteral("螺母"), 8421504, -1, 4},
+        {QStringLiteral("名称"), QStringLiteral("screw"), 128},
+        {QStringLiteral("级别"), QStringLiteral("9223372036854775808"), 32768},
+        {QStringLiteral("数量"), QStringLiteral("1.5"), -1, 32896, 2},
+        {QStringLiteral("标记"), QStringLiteral("-1"), -1, 8388736, 5},
+        {QStringLiteral("日期"), QStringLiteral("2026-01-06 03:04:05"), 12632256},
+        {QStringLiteral("日期"), QStringLiteral(""), -1, 49152, 5},
     };
     for (const bool fromStore : {true, false}) {
         SCOPED_TRACE(fromStore ? "row store" : "own rows");

@@ -61,7 +61,11 @@ protected:
         const QList<QVariant> numbers = {0, -5, 123456789, QVariant(), 42, -2147483647};
         const QList<QVariant> amounts = {1234.5, -0.25, 1000000.0, QVariant(), 0.1, 99999999.9999, 3.0};
         for (int i = 0; i < int(texts().size()); ++i) {
-            const QVariant when = i % 3 == 2 ? QVariant() : QVariant(QDateTime(QDate(2025, 1 + i % 12, 1 + i), QTime(i, 5, 9)));
+            // Timestamps of other widths too: years far back, and digits
+            // of every width.
+            const int year = i % 4 == 1 ? 1900 + 19 * i : 2025;
+            const QVariant when = i % 3 == 2 ? QVariant()
+                                             : QVariant(QDateTime(QDate(year, 1 + i % 12, 1 + i), QTime(i, 5 + 2 * i, 9 + i)));
             insert(i + 1, texts()[i], QStringLiteral("DJ2025%1").arg(i * 7919, 6, 10, QLatin1Char('0')),
                    numbers[i % numbers.size()], amounts[i % amounts.size()], when);
         }
