@@ -204,6 +204,16 @@ FaceCache& faceCache()
     return cache;
 }
 
+// The colours a face is painted in, unset ones at their defaults: border,
+// text, colours 1 to 3.
+std::array<quint32, 5> faceColours(const ButtonColors& colors)
+{
+    return {colors.border.value_or(ButtonPainter::kDefaultBorder), colors.text.value_or(ButtonPainter::kDefaultText),
+            colors.color1.value_or(ButtonPainter::kDefaultColor1),
+            colors.color2.value_or(ButtonPainter::kDefaultColor2),
+            colors.color3.value_or(ButtonPainter::kDefaultColor3)};
+}
+
 } // namespace
 
 ButtonColors ButtonColors::Olive()
@@ -243,11 +253,12 @@ std::optional<ButtonPainter::Faces> ButtonPainter::RenderFaces(QSize size, const
     if (style != kStyleGradient && style != kStyleFlat)
         return std::nullopt;
 
-    const QColor border = FromWinColor(colors.border.value_or(kDefaultBorder));
-    const QColor text = FromWinColor(colors.text.value_or(kDefaultText));
-    const QColor c1 = FromWinColor(colors.color1.value_or(kDefaultColor1));
-    const QColor c2 = FromWinColor(colors.color2.value_or(kDefaultColor2));
-    const QColor c3 = FromWinColor(colors.color3.value_or(kDefaultColor3));
+    const std::array<quint32, 5> rgb = faceColours(colors);
+    const QColor border = FromWinColor(rgb[0]);
+    const QColor text = FromWinColor(rgb[1]);
+    const QColor c1 = FromWinColor(rgb[2]);
+    const QColor c2 = FromWinColor(rgb[3]);
+    const QColor c3 = FromWinColor(rgb[4]);
 
     Faces faces;
     if (style == kStyleGradient) {
@@ -281,14 +292,8 @@ void ButtonPainter::PaintButton(QAbstractButton* button, const QString& caption,
     }
 
     const QString text = caption.isEmpty() ? button->text() : caption;
-    const int style = colors.style.value_or(kStyleGradient);
-    if (style != kStyleGradient && style != kStyleFlat)
-        return;
-    FaceCache::Entry wanted{button->size(), text, icon, button->font(),
-                            {colors.border.value_or(kDefaultBorder), colors.text.value_or(kDefaultText),
-                             colors.color1.value_or(kDefaultColor1), colors.color2.value_or(kDefaultColor2),
-                             colors.color3.value_or(kDefaultColor3)},
-                            style, dpr, {}};
+    FaceCache::Entry wanted{button->size(), text, icon, button->font(), faceColours(colors),
+                            colors.style.value_or(kStyleGradient), dpr, {}};
     const Faces* faces = faceCache().find(wanted);
     if (!faces) {
         const auto rendered = RenderFaces(wanted.size, text, icon, wanted.font, colors, dpr);

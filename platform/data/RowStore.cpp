@@ -39,12 +39,13 @@ QVariant variantOf(T&& value)
     return v;
 }
 
-template <typename T>
-T readFixed(const char* p)
+// The bytes of a text or blob cell at p: its length, then the bytes.
+QByteArrayView storedBytes(const char* p)
 {
-    T v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
+    int used = 1;
+    const unsigned char b = static_cast<unsigned char>(p[1]);
+    const qsizetype n = b < 0x80 ? qsizetype(b) : readLength(p + 1, &used);
+    return QByteArrayView(p + 1 + used, n);
 }
 
 // Blocks of the stores that went away, and the largest row index among
@@ -317,20 +318,13 @@ QString RowStore::textOf(const char* p) const
     case UInt64:
         return QString::number(readFixed<quint64>(p + 1));
     case Text: {
-        int used = 1;
-        const unsigned char b = static_cast<unsigned char>(p[1]);
-        const qsizetype n = b < 0x80 ? qsizetype(b) : readLength(p + 1, &used);
-        return n == 0 ? QString(QLatin1String("")) : QString::fromUtf8(p + 1 + used, n);
+        const QByteArrayView bytes = storedBytes(p);
+        return bytes.isEmpty() ? QString(QLatin1String("")) : QString::fromUtf8(bytes);
     }
     case LocalDateTime: {
-        // A local time far from the zone's transitions exists exactly once,
-        // so the QDateTime would give back the same fields.
-        const qint64 day = readFixed<qint64>(p + 1);
-        const qint32 ms = readFixed<qint32>(p + 9);
-        if (datalayer::ZoneOffsets::system().offsetOf(day, ms))
-            if (std::optional<QString> text =
-                    datalayer::plainDateTimeText(QDate::fromJulianDay(day), QTime::fromMSecsSinceStartOfDay(ms)))
-                return *std::move(text);
+        char text[19];
+        if (dateTimeBytesOf(p, text))
+            return QString::fromLatin1(text, 19);
         return VariantToText(valueAt(p));
     }
     default:
@@ -342,13 +336,12 @@ bool RowStore::textBytesOf(const char* p, QByteArrayView* bytes) const
 {
     if (static_cast<unsigned char>(*p) != Text)
         return false;
-    int used = 1;
-    const unsigned char b = static_cast<unsigned char>(p[1]);
-    const qsizetype n = b < 0x80 ? qsizetype(b) : readLength(p + 1, &used);
-    *bytes = QByteArrayView(p + 1 + used, n);
+    *bytes = storedBytes(p);
     return true;
 }
 
+// A local time far from the zone's transitions exists exactly once, so the
+// QDateTime would give back the same fields.
 bool RowStore::dateTimeBytesOf(const char* p, char* out) const
 {
     if (static_cast<unsigned char>(*p) != LocalDateTime)
@@ -383,12 +376,10 @@ QVariant RowStore::valueAt(const char* p) const
         return p[1] != 0;
     case Text:
     case Blob: {
-        int used = 1;
-        const unsigned char b = static_cast<unsigned char>(p[1]);
-        const qsizetype n = b < 0x80 ? qsizetype(b) : readLength(p + 1, &used);
+        const QByteArrayView bytes = storedBytes(p);
         if (*p == Text)  // "" stays an empty text, not a null one
-            return n == 0 ? QString(QLatin1String("")) : variantOf(QString::fromUtf8(p + 1 + used, n));
-        return variantOf(QByteArray(p + 1 + used, n));
+            return bytes.isEmpty() ? QString(QLatin1String("")) : variantOf(QString::fromUtf8(bytes));
+        return variantOf(bytes.toByteArray());
     }
     case Other:
         return m_others[readFixed<quint32>(p + 1)];

@@ -53,7 +53,7 @@ public:
     int typeIdOf(const char* cell) const;
     // VariantToText of the value found there, written without making the
     // value where that is the same text and cheaper (whole numbers, texts,
-    // timestamps of a time zone that never changes its offset).
+    // timestamps away from the zone's transitions).
     QString textOf(const char* cell) const;
     // The UTF-8 bytes of a text found there as they are stored (textOf
     // decodes them); false for a value that is not a text.
@@ -67,11 +67,11 @@ public:
     // which one applies (Int and LongLong, ULongLong, Double).
     qint64 wholeNumberOf(const char* cell) const
     {
-        return static_cast<unsigned char>(*cell) == Int32 ? qint64(readNumber<qint32>(cell))
-                                                           : readNumber<qint64>(cell);
+        return static_cast<unsigned char>(*cell) == Int32 ? qint64(readFixed<qint32>(cell + 1))
+                                                           : readFixed<qint64>(cell + 1);
     }
-    quint64 unsignedNumberOf(const char* cell) const { return readNumber<quint64>(cell); }
-    double doubleOf(const char* cell) const { return readNumber<double>(cell); }
+    quint64 unsignedNumberOf(const char* cell) const { return readFixed<quint64>(cell + 1); }
+    double doubleOf(const char* cell) const { return readFixed<double>(cell + 1); }
     // Whether any value ever added is a boolean: a reader looking for one
     // need not walk a store that never held one.
     bool holdsBooleans() const { return m_holdsBooleans; }
@@ -131,11 +131,12 @@ public:
     static void releaseSpareMemory();
 
 private:
+    // A number of the store's own bytes at p.
     template <typename T>
-    static T readNumber(const char* cell)
+    static T readFixed(const char* p)
     {
         T v;
-        std::memcpy(&v, cell + 1, sizeof v);
+        std::memcpy(&v, p, sizeof v);
         return v;
     }
     enum Tag : unsigned char { Null, Int32, Int64, UInt64, Double, Bool, Text, Blob, Other, LocalDateTime };

@@ -381,26 +381,9 @@ double GridObject::sum(int col, int row1, int row2) const
     double s = 0;
     for (int r = row1; r <= row2; ++r) {
         // A NULL of the row store counts 0 without its value being made.
-        // Numbers are read straight, as toNumber reads them.
         if (const char* p = d->storeCell(r, col)) {
-            switch (d->store->typeIdOf(p)) {
-            case QMetaType::UnknownType:
-                break;
-            case QMetaType::Int:
-            case QMetaType::LongLong:
-                s += double(d->store->wholeNumberOf(p));
-                break;
-            case QMetaType::ULongLong:
-                s += double(d->store->unsignedNumberOf(p));
-                break;
-            case QMetaType::Double:
-                if (const double x = d->store->doubleOf(p); std::isfinite(x))
-                    s += x;
-                break;
-            default:
+            if (d->store->typeIdOf(p) != QMetaType::UnknownType)
                 s += grid::toNumber(GridObject::Impl::shownStoreValue(d->store->valueAt(p)));
-                break;
-            }
             continue;
         }
         s += grid::toNumber(d->cell(r, col));
