@@ -419,25 +419,41 @@ qint64 runBarePostgres(PGconn* c, const std::vector<Statement>& statements)
     return rows;
 }
 
+void TimeAfterWarmUp(benchmark::State& state, const std::function<bool()>& once,
+                     const std::function<void()>& untimed)
+{
+    if (!once())
+        return;
+    if (untimed)
+        untimed();
+    for (auto _ : state) {
+        if (!once())
+            return;
+        if (untimed) {
+            state.PauseTiming();
+            untimed();
+            state.ResumeTiming();
+        }
+    }
+}
+
 void RunBareStatements(benchmark::State& state, BenchDatabase& bench, const std::vector<Statement>& statements)
 {
-    if (bench.postgres) {
-        pg_conn* c = SharedBarePostgres(bench);
-        if (!c) {
-            state.SkipWithError("libpq cannot connect");
-            return;
+    pg_conn* c = bench.postgres ? SharedBarePostgres(bench) : nullptr;
+    sqlite3* h = bench.postgres ? nullptr : SharedBareSqlite(bench);
+    if (!c && !h) {
+        state.SkipWithError(bench.postgres ? "libpq cannot connect" : "sqlite3 cannot open the database");
+        return;
+    }
+    TimeAfterWarmUp(state, [&] {
+        const qint64 rows = c ? runBarePostgres(c, statements) : runBareSqlite(h, statements);
+        if (rows < 0) {
+            state.SkipWithError("the bare statement failed");
+            return false;
         }
-        for (auto _ : state)
-            state.counters["rows"] = double(runBarePostgres(c, statements));
-        return;
-    }
-    sqlite3* h = SharedBareSqlite(bench);
-    if (!h) {
-        state.SkipWithError("sqlite3 cannot open the database");
-        return;
-    }
-    for (auto _ : state)
-        state.counters["rows"] = double(runBareSqlite(h, statements));
+        state.counters["rows"] = double(rows);
+        return true;
+    });
 }
 
 void ListIntoShownGrid(benchmark::State& state, BenchDatabase& bench,
@@ -448,19 +464,20 @@ void ListIntoShownGrid(benchmark::State& state, BenchDatabase& bench,
     GridObject grid = GridObject::create(&top, QRect(0, 0, 1000, 700));
     top.show();
     QApplication::processEvents();
-    for (auto _ : state) {
+    TimeAfterWarmUp(state, [&] {
         const std::vector<Statement> list = statements();
         RecordsetObject rs;
         rs.setActiveConnection(bench.db);
         for (const Statement& s : list)
             if (!rs.open(s.sql, s.values)) {
                 state.SkipWithError(qPrintable(bench.db.firstErrorText()));
-                return;
+                return false;
             }
         grid.setDataSource(rs);
         top.repaint();
         state.counters["rows"] = grid.rows() - 1;
-    }
+        return true;
+    });
 }
 
 bool SignInGeneratedAdmin(BenchDatabase& bench, benchmark::State& state)
@@ -484,18 +501,22 @@ bool SignInGeneratedAdmin(BenchDatabase& bench, benchmark::State& state)
 void OpenWindowEachIteration(benchmark::State& state, const std::function<WindowBase*()>& open,
                              const std::function<double(WindowBase*)>& rows)
 {
-    for (auto _ : state) {
-        WindowBase* w = open();
-        if (!w) {
-            state.SkipWithError("the window did not open");
-            return;
-        }
-        QApplication::processEvents();
-        state.PauseTiming();
-        state.counters["rows"] = rows(w);
-        CloseBenchWindows();
-        state.ResumeTiming();
-    }
+    WindowBase* shown = nullptr;
+    TimeAfterWarmUp(
+        state,
+        [&] {
+            shown = open();
+            if (!shown) {
+                state.SkipWithError("the window did not open");
+                return false;
+            }
+            QApplication::processEvents();
+            return true;
+        },
+        [&] {
+            state.counters["rows"] = rows(shown);
+            CloseBenchWindows();
+        });
 }
 
 void CloseBenchWindows()

@@ -66,6 +66,18 @@ qint64 ProcStatusKb(const char* key);
 // (VmHWM) anew, so that what follows is measured on its own.
 void ResetPeakResident();
 
+// The timed loop of a reading path: `once` runs untimed first, then once
+// each timed iteration; false from it ends the run (it has told state why).
+// Every repetition starts from a trimmed heap, so that its peak memory is
+// the path's own; without the untimed run the timed one would also pay for
+// faulting that heap back in, page by page, which a desk that has opened the
+// path before does not (and which costs far more in a virtual machine than
+// the work itself). Both sides of a pair go through this. `untimed`, when
+// given, runs after each run of `once`, outside the timing (counting rows,
+// closing windows).
+void TimeAfterWarmUp(benchmark::State& state, const std::function<bool()>& once,
+                     const std::function<void()>& untimed = {});
+
 // The medians of a run: seconds per iteration and the counters of each
 // benchmark, by its name.
 struct BenchResults {
@@ -112,11 +124,12 @@ qint64 runBareSqlite(sqlite3* h, const std::vector<Statement>& statements);
 qint64 runBarePostgres(pg_conn* c, const std::vector<Statement>& statements);
 
 // The bare side of a reading benchmark: the statements run on the engine's
-// shared bare connection once each timed iteration, every value read.
+// shared bare connection once each timed iteration (after one untimed run),
+// every value read.
 void RunBareStatements(benchmark::State& state, BenchDatabase& bench, const std::vector<Statement>& statements);
 
 // A list as a window shows it, without the window: each timed iteration
-// opens one recordset on the statements the routine gives (the last one's
+// (after one untimed) opens one recordset on the statements the routine gives (the last one's
 // rows stay), binds it to a plain grid and paints it.
 void ListIntoShownGrid(benchmark::State& state, BenchDatabase& bench,
                        const std::function<std::vector<Statement>()>& statements);
@@ -130,9 +143,9 @@ bool SignInGeneratedAdmin(BenchDatabase& bench, benchmark::State& state);
 // position); nullopt, with the benchmark skipped, when he is missing.
 std::optional<FlowUser> BusyApprover(BenchDatabase& bench, benchmark::State& state);
 
-// A window benchmark: each timed iteration opens the window (open gives it,
-// null when it did not open) and lets it show; its rows are counted
-// untimed and the window is closed.
+// A window benchmark: each timed iteration (after one untimed) opens the
+// window (open gives it, null when it did not open) and lets it show; its
+// rows are counted untimed and the window is closed.
 class WindowBase;
 void OpenWindowEachIteration(benchmark::State& state, const std::function<WindowBase*()>& open,
                              const std::function<double(WindowBase*)>& rows);

@@ -98,13 +98,15 @@ void pluginDetail(benchmark::State& state, BenchDatabase& b, const Library& l)
     };
     Runtime& rt = Runtime::instance();
     rt.setServices(&services);
-    for (auto _ : state) {
+    TimeAfterWarmUp(state, [&] {
+        rows = -1;
         if (!CallPlugin(QString::fromUtf8(l.call)) || rows < 0) {
             state.SkipWithError("the detail report did not open");
-            break;
+            return false;
         }
         state.counters["rows"] = rows;
-    }
+        return true;
+    });
     rt.setServices(nullptr);
     SetNowOverride({});
 }

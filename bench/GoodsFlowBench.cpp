@@ -55,16 +55,16 @@ void bareFlow(benchmark::State& state, BenchDatabase& b)
 void programFlow(benchmark::State& state, BenchDatabase& b)
 {
     const QString file = flowTemplate();
-    for (auto _ : state) {
+    TimeAfterWarmUp(state, [&] {
         const GoodsFlowProbe probe = ProbeGoodsFlow(b.db, goods(), kFrom, kTo, admin());
         if (!probe.ok || !probe.moved) {
             state.SkipWithError("the goods item has no movement");
-            return;
+            return false;
         }
         ReportObject report;
         if (!report.loadFromFile(file)) {
             state.SkipWithError("the goods flow template cannot be read");
-            return;
+            return false;
         }
         report.setConnection(b.db);
         const BoundQuery q = GoodsFlowQuery(b.db.dialect(), goods(), kFrom, kTo, admin());
@@ -72,10 +72,11 @@ void programFlow(benchmark::State& state, BenchDatabase& b)
         report.setParameter(QStringLiteral("参数"), QStringLiteral("2024-01-01 ～ 2026-12-31"));
         if (!report.process()) {
             state.SkipWithError(qPrintable(report.lastError()));
-            return;
+            return false;
         }
         state.counters["rows"] = report.recordCount();
-    }
+        return true;
+    });
 }
 
 }  // namespace

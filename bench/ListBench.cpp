@@ -82,12 +82,12 @@ bool openGoods(RecordsetObject& rs, BenchDatabase& b, benchmark::State& state)
 
 void recordsetOpen(benchmark::State& state, BenchDatabase& b)
 {
-    for (auto _ : state) {
+    TimeAfterWarmUp(state, [&] {
         QElapsedTimer t;
         t.start();
         RecordsetObject rs;
         if (!openGoods(rs, b, state))
-            return;
+            return false;
         state.counters["open_ms"] = double(t.nsecsElapsed()) / 1e6;
         const int n = rs.fieldCount();
         for (rs.moveFirst(); !rs.eof(); rs.moveNext())
@@ -96,16 +96,17 @@ void recordsetOpen(benchmark::State& state, BenchDatabase& b)
                 benchmark::DoNotOptimize(v);
             }
         state.counters["rows"] = rs.recordCount();
-    }
+        return true;
+    });
 }
 
 void bareSqlite(benchmark::State& state, BenchDatabase& b)
 {
     sqlite3* h = SharedBareSqlite(b);
-    for (auto _ : state) {
-        const BareTotals t = readBareSqlite(h);
-        state.counters["rows"] = double(t.rows);
-    }
+    TimeAfterWarmUp(state, [&] {
+        state.counters["rows"] = double(readBareSqlite(h).rows);
+        return true;
+    });
 }
 
 void barePostgres(benchmark::State& state, BenchDatabase& b)
@@ -115,10 +116,10 @@ void barePostgres(benchmark::State& state, BenchDatabase& b)
         state.SkipWithError("libpq cannot connect");
         return;
     }
-    for (auto _ : state) {
-        const BareTotals t = readBarePostgres(c);
-        state.counters["rows"] = double(t.rows);
-    }
+    TimeAfterWarmUp(state, [&] {
+        state.counters["rows"] = double(readBarePostgres(c).rows);
+        return true;
+    });
 }
 
 // A window with a grid over it, as the list windows have.
@@ -137,14 +138,15 @@ struct ListWindow {
 void gridShow(benchmark::State& state, BenchDatabase& b)
 {
     ListWindow w;
-    for (auto _ : state) {
+    TimeAfterWarmUp(state, [&] {
         RecordsetObject rs;
         if (!openGoods(rs, b, state))
-            return;
+            return false;
         w.grid.setDataSource(rs);
         w.top.repaint();
         state.counters["rows"] = w.grid.rows() - 1;
-    }
+        return true;
+    });
 }
 
 QCollator listCollator()

@@ -66,23 +66,25 @@ void bare(benchmark::State& state, BenchDatabase& b)
             state.SkipWithError("libpq cannot connect");
             return;
         }
-        for (auto _ : state) {
+        TimeAfterWarmUp(state, [&] {
             if (!bareLogPostgres(c)) {
                 state.SkipWithError("the log line failed");
-                break;
+                return false;
             }
             state.counters["rows"] = double(runBarePostgres(c, statements));
-        }
+            return true;
+        });
         return;
     }
     sqlite3* h = SharedBareSqlite(b);
-    for (auto _ : state) {
+    TimeAfterWarmUp(state, [&] {
         if (!bareLogSqlite(h)) {
             state.SkipWithError("the log line failed");
-            break;
+            return false;
         }
         state.counters["rows"] = double(runBareSqlite(h, statements));
-    }
+        return true;
+    });
 }
 
 void window(benchmark::State& state, BenchDatabase& b)

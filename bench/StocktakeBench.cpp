@@ -57,17 +57,18 @@ void listing(benchmark::State& state, BenchDatabase& b)
 {
     if (!ensureWarehouse(b, state))
         return;
-    for (auto _ : state) {
+    TimeAfterWarmUp(state, [&] {
         RecordsetObject rs;
         rs.setActiveConnection(b.db);
         if (!OpenStocktakeListing(rs, kListing)) {
             state.SkipWithError(qPrintable(b.db.firstErrorText()));
-            return;
+            return false;
         }
         GridObject grid;
         grid.setDataSource(rs);
         state.counters["rows"] = grid.rows() - 1;
-    }
+        return true;
+    });
 }
 
 void bare(benchmark::State& state, BenchDatabase& b)
