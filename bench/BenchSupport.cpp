@@ -209,6 +209,11 @@ pg_conn* OpenBarePostgres(const BenchDatabase& bench)
     return c;
 }
 
+namespace {
+// The resident peak when the untimed run of TimeAfterWarmUp ended.
+std::optional<qint64> gFirstRunPeakKb;
+}  // namespace
+
 void RegisterEngineBenchmark(const QString& name, bool postgres,
                              std::function<void(benchmark::State&, BenchDatabase&)> body)
 {
@@ -222,13 +227,16 @@ void RegisterEngineBenchmark(const QString& name, bool postgres,
                                          }
                                          return;
                                      }
-                                     // The growth of the resident size over the run of
-                                     // the body, its set-up included.
+                                     // The growth of the resident size over the body's
+                                     // set-up and its first run (the untimed one where
+                                     // there is one: the timed run after it only
+                                     // replaces what that one made).
                                      ResetPeakResident();
                                      const qint64 before = ProcStatusKb("VmRSS:");
+                                     gFirstRunPeakKb.reset();
                                      body(state, *b);
-                                     state.counters["peak_MB"] =
-                                         double(ProcStatusKb("VmHWM:") - before) / 1024.0;
+                                     const qint64 peak = gFirstRunPeakKb.value_or(ProcStatusKb("VmHWM:"));
+                                     state.counters["peak_MB"] = double(peak - before) / 1024.0;
                                  })
         ->Unit(benchmark::kMillisecond)
         ->Iterations(1)
@@ -426,6 +434,7 @@ void TimeAfterWarmUp(benchmark::State& state, const std::function<bool()>& once,
         return;
     if (untimed)
         untimed();
+    gFirstRunPeakKb = ProcStatusKb("VmHWM:");
     for (auto _ : state) {
         if (!once())
             return;

@@ -68,8 +68,8 @@ void ResetPeakResident();
 
 // The timed loop of a reading path: `once` runs untimed first, then once
 // each timed iteration; false from it ends the run (it has told state why).
-// Every repetition starts from a trimmed heap, so that its peak memory is
-// the path's own; without the untimed run the timed one would also pay for
+// Every repetition starts from a trimmed heap, and its peak memory is taken
+// when the untimed run ends, so that it is the path's own; without the untimed run the timed one would also pay for
 // faulting that heap back in, page by page, which a desk that has opened the
 // path before does not (and which costs far more in a virtual machine than
 // the work itself). Both sides of a pair go through this. `untimed`, when

@@ -49,11 +49,8 @@ void GoodsCatalogWindow::onCreate()
     m_grid.setAutoResize(true);
     m_grid.events().dblClick = [this] { PickGoods(); };
     m_grid.events().afterDataRefresh = [this] { formatColumns(); };
-    // Package rows stand out by their colour.
-    m_grid.events().filterRow = [this](int row) {
-        if (m_grid.value(row, ColLevel).toInt() == 2 && m_grid.colKey(ColLevel) == QStringLiteral("级别"))
-            m_grid.setCellBackColor(row, 0, row, m_grid.cols() - 1, kPackageRowColor);
-    };
+    // Package rows (级别 2) stand out by their colour.
+    m_grid.setRowColors({GridRowColor{QStringLiteral("级别"), QStringLiteral("2"), -1, kPackageRowColor, 0}});
     loadList(GoodsListKind::Opened);
 
     m_hint = new QLabel(QStringLiteral("提示"), ui.状态条1);

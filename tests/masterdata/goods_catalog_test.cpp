@@ -71,7 +71,9 @@ TEST_F(GoodsCatalogTest, OpensWithTheGrantedCategoriesAndTheirGoods)
     // Goods without a category are listed when the window opens.
     EXPECT_EQ(shownCodes(g), (QStringList{"BG13000004", "BG13000005", "13000006", "13000007", "13000008", "13000009",
                                           "13000022"}));
-    EXPECT_EQ(g.cellBackColor(rowOf(g, "13000009"), 0), 16709118);  // a package row
+    EXPECT_EQ(g.cellBackColor(rowOf(g, "13000009"), 0), 16709118);  // a package row, all of it
+    EXPECT_EQ(g.cellBackColor(rowOf(g, "13000009"), g.cols() - 1), 16709118);
+    EXPECT_EQ(g.cellBackColor(rowOf(g, "13000006"), 0), -1);
 
     choose(w, QStringLiteral("电脑配件"));
     EXPECT_EQ(shownCodes(g), (QStringList{"13000006", "13000007"}));
