@@ -255,8 +255,9 @@ bool writeReadme(const QString& readme, const std::vector<Line>& table, const st
                        "Written by `./warebook.sh bench` (a run without arguments) on %1, on %2 (%3 cores; %4; "
                        "medians of 5 of each path, the database of the defaults above). The load average was %5 "
                        "at the start and %6 at the end (the bench itself keeps one or two cores busy); the times "
-                       "vary from run to run. Peak memory is the growth of the resident size over one run of each "
-                       "side, its set-up included.")
+                       "vary from run to run. Times are of a reading path's second run (the first runs untimed); "
+                       "peak memory is the growth of the resident size over the first run of each side, its set-up "
+                       "included.")
                        .arg(QDate::currentDate().toString(Qt::ISODate), cpuModel())
                        .arg(QThread::idealThreadCount())
                        .arg(QStringLiteral(WB_BENCH_BUILD_TYPE), loadBefore, loadAfter);
