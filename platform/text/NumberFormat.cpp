@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -332,11 +333,109 @@ bool isTieRoundedToEven(double x, const char* mant, int exp)
     return odd < (std::uint64_t(1) << 53) && x == std::ldexp(double(odd), k);
 }
 
+// Parses "d[.ddd]e[+-]xx" from to_chars: the mantissa digits into `mant`
+// (at most `max` of them), their count, and the exponent.
+int parseScientific(const char* text, const char* end, char* mant, int max, int& exp)
+{
+    int n = 0;
+    const char* c = text;
+    for (; c < end && *c != 'e'; ++c) {
+        if (*c == '.')
+            continue;
+        if (n < max)
+            mant[n] = *c;
+        ++n;
+    }
+    const bool negative = c + 1 < end && c[1] == '-';
+    exp = 0;
+    for (c += 2; c < end; ++c)
+        exp = exp * 10 + (*c - '0');
+    if (negative)
+        exp = -exp;
+    return n;
+}
+
+// The 15 significant digits of x as the nearest integer to x * 10^k, for
+// values from 1e-7 to 1e15 (where 10^k is exact). fma gives the rounding
+// error of the product, so the exact product is rounded, a tie going up as
+// Qt takes it. False, to go the long way, at the edges of the range.
+bool roundedProductDigits(double x, char* mant, int& exp)
+{
+    static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    if (!(x >= 1e-7 && x < 1e15))
+        return false;
+    // floor(log10(x)) or one less, from the binary exponent
+    const int binary = int((std::bit_cast<std::uint64_t>(x) >> 52) & 0x7ff) - 1023;
+    int k = 14 - ((binary * 78913) >> 18);
+    if (k < 0 || k > 22)
+        return false;
+    double y = x * kPow10[k];
+    if (y >= 1e15 && k > 0)
+        y = x * kPow10[--k];
+    // Strictly inside, so that the exact product is inside too.
+    if (!(y > 1e14 && y < 1e15))
+        return false;
+    const double error = std::fma(x, kPow10[k], -y);  // exact: x * 10^k == y + error
+    const std::uint64_t whole = std::uint64_t(y);
+    std::uint64_t n = whole + (y - double(whole) - 0.5 >= -error ? 1 : 0);
+    exp = 14 - k;
+    if (n == 1000000000000000) {
+        n /= 10;
+        ++exp;
+    }
+    // Two digits a step, in 32-bit halves: cheaper than one digit at a time.
+    static constexpr char kPairs[] =
+        "0001020304050607080910111213141516171819"
+        "2021222324252627282930313233343536373839"
+        "4041424344454647484950515253545556575859"
+        "6061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    std::uint32_t high = std::uint32_t(n / 100000000), low = std::uint32_t(n % 100000000);
+    for (int i = 13; i >= 7; i -= 2, low /= 100)
+        std::memcpy(mant + i, kPairs + 2 * (low % 100), 2);
+    for (int i = 5; i >= 1; i -= 2, high /= 100)
+        std::memcpy(mant + i, kPairs + 2 * (high % 100), 2);
+    mant[0] = char('0' + high);
+    return true;
+}
+
+// The 15 significant digits of x > 0 as QString::number(x, 'e', 14) gives
+// them, and the decimal exponent.
+int significantDigits(double x, char* mant)
+{
+    int exp = 0;
+    if (roundedProductDigits(x, mant, exp))
+        return exp;
+    char text[40];
+    const char* end = std::to_chars(text, text + sizeof text, x, std::chars_format::scientific, 14).ptr;
+    parseScientific(text, end, mant, 15, exp);
+    if (isTieRoundedToEven(x, mant, exp))
+        ++mant[14];  // even, so no carry
+    return exp;
+}
+
+// Room for the digits of one value: on the stack unless a huge value or a
+// long run of placeholders needs more.
+class DigitBuffer {
+public:
+    char* get(size_t size)
+    {
+        if (size <= sizeof m_local)
+            return m_local;
+        m_heap = std::make_unique<char[]>(size);
+        return m_heap.get();
+    }
+
+private:
+    char m_local[128];
+    std::unique_ptr<char[]> m_heap;
+};
+
 // The decimal digits of |x| rounded to `decimals` places, with 15 significant
 // digits taken first (so 1.005 rounds to 1.01 as the user reads it), written
-// into `buffer` as the section shows them. to_chars rounds correctly, so its
-// 15 digits are those of QString::number(x, 'e', 14).
-void sectionDigits(double x, const CompiledSection& s, std::vector<char>& buffer, SectionDigits& out)
+// into `buffer` as the section shows them.
+void sectionDigits(double x, const CompiledSection& s, DigitBuffer& buffer, SectionDigits& out)
 {
     const int decimals = s.decTotal;
     char mant[15];
@@ -345,17 +444,7 @@ void sectionDigits(double x, const CompiledSection& s, std::vector<char>& buffer
     if (x == 0 || !std::isfinite(x)) {
         std::memset(mant, '0', sizeof mant);
     } else {
-        char sci[32];  // d.dddddddddddddde[+-]xx[x]
-        const char* end = std::to_chars(sci, sci + sizeof sci, x, std::chars_format::scientific, 14).ptr;
-        mant[0] = sci[0];
-        std::memcpy(mant + 1, sci + 2, 14);
-        int exp = 0;
-        for (const char* c = sci + 18; c < end; ++c)
-            exp = exp * 10 + (*c - '0');
-        exp = sci[17] == '-' ? -exp : exp;
-        if (isTieRoundedToEven(x, mant, exp))
-            ++mant[14];  // even, so no carry
-        p = exp + 1;
+        p = significantDigits(x, mant) + 1;
     }
     // The fraction digits are the mantissa shifted by p: -p zeros first when
     // the value is below 1.
@@ -364,8 +453,7 @@ void sectionDigits(double x, const CompiledSection& s, std::vector<char>& buffer
 
     // [padding for the "0" placeholders][carry][integer digits][fraction digits]
     const int intLen = std::max(p, 1);
-    buffer.resize(size_t(s.intZeros) + 1 + size_t(intLen) + size_t(decimals));
-    char* base = buffer.data() + s.intZeros;
+    char* base = buffer.get(size_t(s.intZeros) + 1 + size_t(intLen) + size_t(decimals)) + s.intZeros;
     base[0] = '0';
     for (int i = 0; i < intLen; ++i)
         base[1 + i] = p > 0 && i < 15 ? mant[i] : '0';
@@ -408,7 +496,7 @@ void sectionDigits(double x, const CompiledSection& s, std::vector<char>& buffer
 // the text shows anything but zeros.
 QString formatSection(double value, const CompiledSection& s, bool negative)
 {
-    thread_local std::vector<char> buffer;
+    DigitBuffer buffer;
     if (s.percent)
         value *= 100;
     SectionDigits d;
