@@ -139,12 +139,11 @@ BenchDatabase* PostgresBench()
 
 void DropBenchDatabases()
 {
-    // The windows' connection stays open from one benchmark to the next,
-    // warm as a program in use keeps it.
-    gConnection.close();
+    gConnection = ConnectionObject();
     for (BenchDatabase* b : {g_sqlite.get(), g_postgres.get()}) {
         if (!b)
             continue;
+        b->windows.close();
         sqlite3_close(b->bareSqlite);
         b->bareSqlite = nullptr;
         if (b->barePostgres)
@@ -240,7 +239,7 @@ void RegisterEngineBenchmark(const QString& name, bool postgres,
                                  })
         ->Unit(benchmark::kMillisecond)
         ->Iterations(1)
-        ->Repetitions(5)
+        ->Repetitions(kBenchRepetitions)
         ->ReportAggregatesOnly(true)
         ->UseRealTime();
 }
@@ -275,16 +274,27 @@ int RunBenchmarks(int argc, char** argv)
 {
     // Our own option, out of Google Benchmark's way.
     QString readme;
-    int kept = 0;
+    std::vector<char*> args;
+    bool interleavingGiven = false;
     for (int i = 0; i < argc; ++i) {
         const QByteArray arg(argv[i]);
-        if (arg.startsWith("--readme="))
+        if (arg.startsWith("--readme=")) {
             readme = QString::fromLocal8Bit(arg.mid(9));
-        else
-            argv[kept++] = argv[i];
+            continue;
+        }
+        interleavingGiven = interleavingGiven || arg.startsWith("--benchmark_enable_random_interleaving");
+        args.push_back(argv[i]);
     }
-    argc = kept;
-    benchmark::Initialize(&argc, argv);
+    // The machine's speed drifts over tens of seconds (other guests of a
+    // virtual machine's host): the runs of every path are spread over
+    // the whole run in random order, so that both sides of a pair meet the
+    // same mix of slow and fast spells rather than one spell each.
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    if (!interleavingGiven)
+        args.insert(args.begin() + (args.empty() ? 0 : 1), interleave);
+    int count = int(args.size());
+    args.push_back(nullptr);
+    benchmark::Initialize(&count, args.data());
     const QString loadBefore = loadAverage();
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -491,16 +501,14 @@ void ListIntoShownGrid(benchmark::State& state, BenchDatabase& bench,
 
 bool SignInGeneratedAdmin(BenchDatabase& bench, benchmark::State& state)
 {
-    static QString openOn;
-    if (openOn != bench.connectionString || !gConnection.isOpen()) {
-        gConnection.close();
-        if (!gConnection.open(bench.connectionString)) {
-            state.SkipWithError(qPrintable(gConnection.firstErrorText()));
-            openOn.clear();
-            return false;
-        }
-        openOn = bench.connectionString;
+    // Benchmarks of the two engines take turns (their repetitions are
+    // interleaved): each database keeps its own connection open, so that a
+    // turn does not start on a cold SQLite page cache.
+    if (!bench.windows.isOpen() && !bench.windows.open(bench.connectionString)) {
+        state.SkipWithError(qPrintable(bench.windows.firstErrorText()));
+        return false;
     }
+    gConnection = bench.windows;
     gCurrentUser.clear();
     gCurrentUser.Employee.code = GeneratedStaffCode(0);
     gCurrentUser.Employee.name = QString::fromUtf8(kGeneratedAdmin);

@@ -32,6 +32,9 @@ struct BenchDatabase {
     // like the program's own (SharedBareSqlite, SharedBarePostgres).
     sqlite3* bareSqlite = nullptr;
     pg_conn* barePostgres = nullptr;
+    // The windows' connection (gConnection shares it while a benchmark of
+    // this database runs), opened once and kept warm like a desk's.
+    ConnectionObject windows;
 };
 
 // The generated database of SQLite, made at the first call; null (with the
@@ -54,8 +57,9 @@ sqlite3* SharedBareSqlite(BenchDatabase& bench);
 pg_conn* SharedBarePostgres(BenchDatabase& bench);
 
 // Registers a benchmark of one engine: skipped with a message when the
-// engine's database is not there. Each runs 5 times, one iteration each;
-// the median is reported.
+// engine's database is not there. Each runs kBenchRepetitions times, one
+// iteration each; the median is reported.
+constexpr int kBenchRepetitions = 9;
 void RegisterEngineBenchmark(const QString& name, bool postgres,
                              std::function<void(benchmark::State&, BenchDatabase&)> body);
 
@@ -66,7 +70,7 @@ qint64 ProcStatusKb(const char* key);
 // (VmHWM) anew, so that what follows is measured on its own.
 void ResetPeakResident();
 
-// The timed loop of a reading path: `once` runs untimed first, then once
+// The timed loop of a path: `once` runs untimed first, then once
 // each timed iteration; false from it ends the run (it has told state why).
 // Every repetition starts from a trimmed heap, and its peak memory is taken
 // when the untimed run ends, so that it is the path's own; without the untimed run the timed one would also pay for

@@ -76,7 +76,7 @@ void numbering(benchmark::State& state, BenchDatabase& b)
         state.SkipWithError(qPrintable(b.db.firstErrorText()));
         return;
     }
-    for (auto _ : state) {
+    TimeAfterWarmUp(state, [&] {
         bool ok = b.db.beginTrans();
         for (int i = 0; ok && i < kDraws; ++i)
             ok = DrawNumberTail(b.db, kSeriesKey, kSeriesPrefix).has_value();
@@ -84,9 +84,9 @@ void numbering(benchmark::State& state, BenchDatabase& b)
         if (!ok) {
             state.SkipWithError(qPrintable(b.db.firstErrorText()));
             b.db.rollbackTrans();
-            return;
         }
-    }
+        return ok;
+    });
 }
 
 void posting(benchmark::State& state, BenchDatabase& b)
@@ -96,11 +96,14 @@ void posting(benchmark::State& state, BenchDatabase& b)
         state.SkipWithError("no batches to post to");
         return;
     }
-    for (auto _ : state)
-        if (!postDocument(b.db, lines)) {
-            state.SkipWithError(qPrintable(b.db.firstErrorText()));
-            return;
-        }
+    // Once untimed, as the bare side: the benchmarks of other paths run in
+    // between, and a document posted before is what a desk at work has done.
+    TimeAfterWarmUp(state, [&] {
+        if (postDocument(b.db, lines))
+            return true;
+        state.SkipWithError(qPrintable(b.db.firstErrorText()));
+        return false;
+    });
 }
 
 // ---- the bare sides of both engines
@@ -111,15 +114,15 @@ void bareNumbering(benchmark::State& state, BenchDatabase& b)
     ensureSeries(b);
     Bare s(b);
     const QByteArray key = kSeriesKey.toUtf8(), prefix = kSeriesPrefix.toUtf8();
-    for (auto _ : state) {
+    TimeAfterWarmUp(state, [&] {
         bool ok = s.ok() && s.beginTransaction();
         for (int i = 0; ok && i < kDraws; ++i)
             ok = s.draw(key, prefix);
-        if (!(ok && s.commitTransaction())) {
-            state.SkipWithError("bare numbering failed");
-            return;
-        }
-    }
+        if (ok && s.commitTransaction())
+            return true;
+        state.SkipWithError("bare numbering failed");
+        return false;
+    });
 }
 
 template <typename Bare>
@@ -138,12 +141,7 @@ void barePosting(benchmark::State& state, BenchDatabase& b)
         state.SkipWithError("bare posting failed");
         return false;
     };
-    // Once untimed: the connection is new, the program's has worked before.
-    if (!post())
-        return;
-    for (auto _ : state)
-        if (!post())
-            return;
+    TimeAfterWarmUp(state, post);
 }
 
 // ---- several connections at once
