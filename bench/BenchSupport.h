@@ -70,15 +70,15 @@ qint64 ProcStatusKb(const char* key);
 // (VmHWM) anew, so that what follows is measured on its own.
 void ResetPeakResident();
 
-// The timed loop of a path: `once` runs untimed first, then once
-// each timed iteration; false from it ends the run (it has told state why).
-// Every repetition starts from a trimmed heap, and its peak memory is taken
-// when the untimed run ends, so that it is the path's own; without the untimed run the timed one would also pay for
-// faulting that heap back in, page by page, which a desk that has opened the
-// path before does not (and which costs far more in a virtual machine than
-// the work itself). Both sides of a pair go through this. `untimed`, when
-// given, runs after each run of `once`, outside the timing (counting rows,
-// closing windows).
+// The timed loop of a path: `once` runs untimed first, then once each timed
+// iteration; false from it ends the run (it has told state why). Every
+// repetition starts from a trimmed heap, and its peak memory is taken when
+// the untimed run ends, so that it is the path's own. Without the untimed
+// run the timed one would also pay for faulting that heap back in, page by
+// page, which a desk that has opened the path before does not (and which
+// costs far more in a virtual machine than the work itself). Both sides of a
+// pair go through this. `untimed`, when given, runs after each run of
+// `once`, outside the timing (counting rows, closing windows).
 void TimeAfterWarmUp(benchmark::State& state, const std::function<bool()>& once,
                      const std::function<void()>& untimed = {});
 
@@ -133,8 +133,8 @@ qint64 runBarePostgres(pg_conn* c, const std::vector<Statement>& statements);
 void RunBareStatements(benchmark::State& state, BenchDatabase& bench, const std::vector<Statement>& statements);
 
 // A list as a window shows it, without the window: each timed iteration
-// (after one untimed) opens one recordset on the statements the routine gives (the last one's
-// rows stay), binds it to a plain grid and paints it.
+// (after one untimed) opens one recordset on the statements the routine
+// gives (the last one's rows stay), binds it to a plain grid and paints it.
 void ListIntoShownGrid(benchmark::State& state, BenchDatabase& bench,
                        const std::function<std::vector<Statement>()>& statements);
 

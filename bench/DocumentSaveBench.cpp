@@ -70,12 +70,7 @@ void engineSave(benchmark::State& state, BenchDatabase& b)
             state.SkipWithError(qPrintable(result.message));
         return result.stored && !result.pending;
     };
-    // One untimed save first, so that neither side pays for cold caches.
-    if (!save())
-        return;
-    for (auto _ : state)
-        if (!save())
-            return;
+    TimeAfterWarmUp(state, save);
 }
 
 // ---- bare: the same statements, values bound, one transaction
@@ -274,11 +269,7 @@ void bareSave(benchmark::State& state, BenchDatabase& b)
         state.SkipWithError("bare save failed");
         return false;
     };
-    if (!save())
-        return;
-    for (auto _ : state)
-        if (!save())
-            return;
+    TimeAfterWarmUp(state, save);
 }
 
 }  // namespace

@@ -253,8 +253,9 @@ bool writeReadme(const QString& readme, const std::vector<Line>& table, const st
 
     QString body = QStringLiteral(
                        "Written by `./warebook.sh bench` (a run without arguments) on %1, on %2 (%3 cores; %4; "
-                       "medians of %7 runs of each path, in random order; the database of the defaults above). The load average was %5 "
-                       "at the start and %6 at the end (the bench itself keeps one or two cores busy); the times "
+                       "medians of %7 runs of each path, in random order; the database of the defaults above). "
+                       "The load average was %5 at the start and %6 at the end (the bench itself keeps one or two "
+                       "cores busy); the times "
                        "vary from run to run. Each run times a path's second pass (the first is untimed); "
                        "peak memory is the growth of the resident size over the first pass of each side, its set-up "
                        "included.")
@@ -291,7 +292,8 @@ bool ReportSpeedTable(const BenchResults& results, const QString& readme, const 
 {
     const std::vector<Line> table = tableLines(results);
     const std::vector<Line> figures = figureLines(results);
-    printf("\nPath (medians of %d)  |  Warebook  |  bare  |  ratio  |  target  |  peak memory (Warebook / bare)\n", kBenchRepetitions);
+    printf("\nPath (medians of %d)  |  Warebook  |  bare  |  ratio  |  target  |  peak memory (Warebook / bare)\n",
+           kBenchRepetitions);
     for (const Line& l : table)
         printf("%s  |  %s  |  %s  |  %s  |  %s  |  %s%s\n", qPrintable(l.path), qPrintable(l.ours), qPrintable(l.bare),
                qPrintable(l.ratio), qPrintable(l.target), qPrintable(l.peak), l.over ? "  (over)" : "");

@@ -16,22 +16,33 @@ namespace {
 // this often, so that one slow round trip on a busy machine weighs less.
 constexpr int kRounds = 10;
 
+// Times kRounds runs of step a pass, after one untimed pass: both sides
+// run before they are timed, as the program's connection has read the
+// schema long before the home page counts. False from step ends the run.
+void timeRounds(benchmark::State& state, const std::function<bool()>& step)
+{
+    TimeAfterWarmUp(state, [&] {
+        for (int round = 0; round < kRounds; ++round)
+            if (!step())
+                return false;
+        return true;
+    });
+}
+
 void ourCount(benchmark::State& state, BenchDatabase& b)
 {
     const std::optional<FlowUser> user = BusyApprover(b, state);
     if (!user)
         return;
-    CountPendingDocuments(b.db, *user);
-    for (auto _ : state) {
-        for (int round = 0; round < kRounds; ++round) {
-            const std::optional<qint64> n = CountPendingDocuments(b.db, *user);
-            if (!n) {
-                state.SkipWithError(qPrintable(b.db.firstErrorText()));
-                return;
-            }
-            state.counters["documents"] = double(*n);
+    timeRounds(state, [&] {
+        const std::optional<qint64> n = CountPendingDocuments(b.db, *user);
+        if (!n) {
+            state.SkipWithError(qPrintable(b.db.firstErrorText()));
+            return false;
         }
-    }
+        state.counters["documents"] = double(*n);
+        return true;
+    });
 }
 
 void ourList(benchmark::State& state, BenchDatabase& b)
@@ -39,7 +50,7 @@ void ourList(benchmark::State& state, BenchDatabase& b)
     const std::optional<FlowUser> user = BusyApprover(b, state);
     if (!user)
         return;
-    const auto readList = [&] {
+    timeRounds(state, [&] {
         RecordsetObject rs;
         if (!OpenPendingList(rs, b.db, *user)) {
             state.SkipWithError(qPrintable(b.db.firstErrorText()));
@@ -53,13 +64,7 @@ void ourList(benchmark::State& state, BenchDatabase& b)
             }
         state.counters["rows"] = rs.recordCount();
         return true;
-    };
-    if (!readList())
-        return;
-    for (auto _ : state)
-        for (int round = 0; round < kRounds; ++round)
-            if (!readList())
-                return;
+    });
 }
 
 using StatementOf = FlowCondition (*)(const FlowUser&);
@@ -77,20 +82,15 @@ void bare(benchmark::State& state, BenchDatabase& b, StatementOf statementOf)
         state.SkipWithError("the engine's own library cannot connect");
         return;
     }
-    // Both sides run once before they are timed, as the program's
-    // connection has read the schema long before the home page counts.
-    const auto run = [&] { return h ? runBareSqlite(h, statements) : runBarePostgres(c, statements); };
-    run();
-    for (auto _ : state) {
-        for (int round = 0; round < kRounds; ++round) {
-            const qint64 rows = run();
-            if (rows < 0) {
-                state.SkipWithError("the bare statement failed");
-                break;
-            }
-            state.counters["rows"] = double(rows);
+    timeRounds(state, [&] {
+        const qint64 rows = h ? runBareSqlite(h, statements) : runBarePostgres(c, statements);
+        if (rows < 0) {
+            state.SkipWithError("the bare statement failed");
+            return false;
         }
-    }
+        state.counters["rows"] = double(rows);
+        return true;
+    });
 }
 
 }  // namespace

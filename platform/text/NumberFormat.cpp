@@ -136,6 +136,7 @@ SectionLayout layoutOf(const std::vector<Token>& tokens)
             l.percent = true;
     return l;
 }
+
 // A run of literal text in a compiled section's pool, or (len < 0) a digit
 // placeholder.
 struct Piece {
