@@ -456,7 +456,8 @@ void TimeAfterWarmUp(benchmark::State& state, const std::function<bool()>& once,
     }
 }
 
-void RunBareStatements(benchmark::State& state, BenchDatabase& bench, const std::vector<Statement>& statements)
+void RunBareStatements(benchmark::State& state, BenchDatabase& bench, const std::vector<Statement>& statements,
+                       int rounds)
 {
     pg_conn* c = bench.postgres ? SharedBarePostgres(bench) : nullptr;
     sqlite3* h = bench.postgres ? nullptr : SharedBareSqlite(bench);
@@ -465,12 +466,14 @@ void RunBareStatements(benchmark::State& state, BenchDatabase& bench, const std:
         return;
     }
     TimeAfterWarmUp(state, [&] {
-        const qint64 rows = c ? runBarePostgres(c, statements) : runBareSqlite(h, statements);
-        if (rows < 0) {
-            state.SkipWithError("the bare statement failed");
-            return false;
+        for (int round = 0; round < rounds; ++round) {
+            const qint64 rows = c ? runBarePostgres(c, statements) : runBareSqlite(h, statements);
+            if (rows < 0) {
+                state.SkipWithError("the bare statement failed");
+                return false;
+            }
+            state.counters["rows"] = double(rows);
         }
-        state.counters["rows"] = double(rows);
         return true;
     });
 }

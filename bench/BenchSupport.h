@@ -128,9 +128,10 @@ qint64 runBareSqlite(sqlite3* h, const std::vector<Statement>& statements);
 qint64 runBarePostgres(pg_conn* c, const std::vector<Statement>& statements);
 
 // The bare side of a reading benchmark: the statements run on the engine's
-// shared bare connection once each timed iteration (after one untimed run),
-// every value read.
-void RunBareStatements(benchmark::State& state, BenchDatabase& bench, const std::vector<Statement>& statements);
+// shared bare connection `rounds` times each timed iteration (after one
+// untimed iteration), every value read.
+void RunBareStatements(benchmark::State& state, BenchDatabase& bench, const std::vector<Statement>& statements,
+                       int rounds = 1);
 
 // A list as a window shows it, without the window: each timed iteration
 // (after one untimed) opens one recordset on the statements the routine

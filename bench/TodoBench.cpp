@@ -7,18 +7,16 @@
 #include "approval/WorkData.h"
 #include "database/GeneratedData.h"
 
-#include <libpq-fe.h>
-#include <sqlite3.h>
-
 namespace {
 
 // A count or list takes a few milliseconds: each timed iteration runs it
 // this often, so that one slow round trip on a busy machine weighs less.
 constexpr int kRounds = 10;
 
-// Times kRounds runs of step a pass, after one untimed pass: both sides
-// run before they are timed, as the program's connection has read the
-// schema long before the home page counts. False from step ends the run.
+// Times kRounds runs of step a pass, after one untimed pass (the bare side
+// takes the same rounds through RunBareStatements): both sides run before
+// they are timed, as the program's connection has read the schema long
+// before the home page counts. False from step ends the run.
 void timeRounds(benchmark::State& state, const std::function<bool()>& step)
 {
     TimeAfterWarmUp(state, [&] {
@@ -75,22 +73,7 @@ void bare(benchmark::State& state, BenchDatabase& b, StatementOf statementOf)
     if (!user)
         return;
     const FlowCondition s = statementOf(*user);
-    const std::vector<Statement> statements{{s.sql, s.values}};
-    sqlite3* h = b.postgres ? nullptr : SharedBareSqlite(b);
-    PGconn* c = b.postgres ? SharedBarePostgres(b) : nullptr;
-    if (!h && !c) {
-        state.SkipWithError("the engine's own library cannot connect");
-        return;
-    }
-    timeRounds(state, [&] {
-        const qint64 rows = h ? runBareSqlite(h, statements) : runBarePostgres(c, statements);
-        if (rows < 0) {
-            state.SkipWithError("the bare statement failed");
-            return false;
-        }
-        state.counters["rows"] = double(rows);
-        return true;
-    });
+    RunBareStatements(state, b, {{s.sql, s.values}}, kRounds);
 }
 
 }  // namespace
