@@ -1,5 +1,7 @@
 #include "core/DataAccess.h"
 
+#include "platform/data/Transaction.h"
+
 #include "core/Globals.h"
 #include "platform/text/Gbk.h"
 #include "platform/runtime/WindowRuntime.h"
@@ -84,15 +86,7 @@ bool CheckPermission(const QString& code)
 
 bool RunTransaction(ConnectionObject& connection, const std::function<bool()>& work)
 {
-    if (!connection.beginTrans())
-        return false;
-    if (!work()) {
-        const QString error = connection.firstErrorText();
-        connection.rollbackTrans();
-        connection.setErrorText(error);
-        return false;
-    }
-    return connection.commitTrans();
+    return RunInTransaction(connection, work, 1);
 }
 
 qint64 QueryCount(ConnectionObject& connection, const QString& sql, const QVariantList& values)

@@ -52,7 +52,9 @@ inline const QString kNoPermissionMessage = QStringLiteral("权限不足,如工�
 // Runs work inside a transaction of its own on the connection: committed
 // when work returns true, rolled back when it returns false (the first
 // error text is kept for firstErrorText()). True only when work succeeded
-// and the commit held.
+// and the commit held. Runs work once: RunInTransaction (platform/data)
+// also runs it again after a clash with another desk, for work that starts
+// its results afresh each time.
 bool RunTransaction(ConnectionObject& connection, const std::function<bool()>& work);
 
 // The first column of the first row as a whole number (0 without rows), -1

@@ -157,8 +157,12 @@ bool ConnectionObject::Impl::transactionOpen()
 void ConnectionObject::Impl::fail(const QString& why)
 {
     error = why.isEmpty() ? QStringLiteral("The statement failed") : why;
-    if (inTrans)
+    failureKind = dialect().classifyFailure(db(), error);
+    if (inTrans) {
         lastTransFailure = error;
+        if (transFailureKind == FailureKind::None)
+            transFailureKind = failureKind;
+    }
 }
 
 bool ConnectionObject::Impl::run(QSqlQuery& q, const QString& sql, const QVariantList& params)
@@ -178,6 +182,7 @@ bool ConnectionObject::Impl::run(QSqlQuery& q, const QString& sql, const QVarian
     }
     if (ok) {
         error.clear();
+        failureKind = FailureKind::None;
         return true;
     }
     fail(errorTextOf(q.lastError()));
@@ -201,10 +206,12 @@ std::optional<bool> ConnectionObject::Impl::runDirect(const QString& sql, const 
     QString why;
     const std::optional<bool> direct = dialect().readRows(db(), sql, bound, &names, &rows, &why, changed);
     if (direct) {
-        if (*direct)
+        if (*direct) {
             error.clear();
-        else
+            failureKind = FailureKind::None;
+        } else {
             fail(why);
+        }
     }
     return direct;
 }
@@ -324,8 +331,11 @@ bool ConnectionObject::beginTrans()
         d->error = QStringLiteral("A transaction is already open (transactions are not nested)");
         return false;
     }
-    if (!d->control(d->dialect().beginTransaction()))
+    d->transFailureKind = FailureKind::None;
+    if (!d->control(d->dialect().beginTransaction())) {
+        d->transFailureKind = d->failureKind;
         return false;
+    }
     d->inTrans = true;
     d->lastTransFailure.clear();
     return true;
@@ -388,15 +398,19 @@ bool ConnectionObject::tolerant(const std::function<bool()>& fn)
     if (!d->control(QStringLiteral("SAVEPOINT ") + sp))
         return false;
     const QString before = d->lastTransFailure;
+    const FailureKind kindBefore = d->transFailureKind;
     if (fn())
         return d->control(QStringLiteral("RELEASE SAVEPOINT ") + sp);
     // Undo what fn did and keep the transaction usable; the error of fn stays.
     const QString why = d->error;
+    const FailureKind kind = d->failureKind;
     d->control(QStringLiteral("ROLLBACK TO SAVEPOINT ") + sp);
     d->parked.clear();
     d->control(QStringLiteral("RELEASE SAVEPOINT ") + sp);
     d->lastTransFailure = before;
+    d->transFailureKind = kindBefore;
     d->error = why;
+    d->failureKind = kind;
     return false;
 }
 
@@ -411,6 +425,16 @@ void ConnectionObject::setErrorText(const QString& text)
         Impl::foreignThreadError() = text;
     else
         d->error = text;
+}
+
+FailureKind ConnectionObject::lastFailure() const
+{
+    return d->foreignThread() ? FailureKind::Other : d->failureKind;
+}
+
+FailureKind ConnectionObject::transactionFailure() const
+{
+    return d->foreignThread() ? FailureKind::Other : d->transFailureKind;
 }
 
 const SqlDialect& ConnectionObject::dialect() const { return d->dialect(); }

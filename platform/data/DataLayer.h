@@ -25,6 +25,11 @@
 class RowStore;
 class SqlDialect;
 
+// What a failed statement met. A Conflict (a deadlock, a serialization
+// failure, a database still busy after its timeout) may pass when the
+// transaction runs again; ConnectionLost means the session is gone.
+enum class FailureKind { None, Other, Conflict, ConnectionLost };
+
 // Creates the empty embedded database file of catalog (and DataBase/).
 // Opening never creates it. False with the reason when the name is not a
 // plain file name or the file cannot be made; true when it already exists.
@@ -85,6 +90,12 @@ public:
     // The text of the latest error, empty when the latest call succeeded.
     QString firstErrorText() const;
     void setErrorText(const QString& text);
+    // What the latest failed statement met (None after a success).
+    FailureKind lastFailure() const;
+    // What the first failure of the latest transaction met, one undone by a
+    // savepoint aside: on PostgreSQL the failure that aborted it. None when
+    // it met none; kept after the transaction ends, until the next begins.
+    FailureKind transactionFailure() const;
 
     // What differs between the engines is asked of the dialect. Which
     // engine it is matters only to the schema in database/.

@@ -112,6 +112,8 @@ struct ConnectionObject::Impl {
     int savepointDepth = 0;  // savepoints open through tolerant()
     QString error;
     QString lastTransFailure;  // the latest failing statement of the open transaction
+    FailureKind failureKind = FailureKind::None;  // of the latest statement
+    FailureKind transFailureKind = FailureKind::None;  // of the transaction's first failure
     QThread* thread = nullptr;
     // Failed prepared statements of an aborted transaction: they can only
     // be freed once the transaction (or savepoint) is rolled back.

@@ -549,6 +549,24 @@ public:
     // A failed COMMIT ends the transaction.
     bool failedCommitKeepsTransaction() const override { return false; }
 
+    // The SQLSTATE ends the error text, as "(40P01)". A session whose
+    // socket is gone reports CONNECTION_BAD, whatever the text says.
+    FailureKind classifyFailure(const QSqlDatabase& db, const QString& errorText) const override
+    {
+        if (PGconn* c = pgHandleOf(db); c && PQstatus(c) == CONNECTION_BAD)
+            return FailureKind::ConnectionLost;
+        QStringView state;
+        if (errorText.endsWith(QLatin1Char(')')) && errorText.size() >= 7
+            && errorText.at(errorText.size() - 7) == QLatin1Char('('))
+            state = QStringView(errorText).sliced(errorText.size() - 6, 5);
+        if (state == u"40P01" || state == u"40001")
+            return FailureKind::Conflict;
+        // Connection exceptions, and the server shutting the session down.
+        if (state.startsWith(u"08") || state == u"57P01" || state == u"57P02" || state == u"57P03")
+            return FailureKind::ConnectionLost;
+        return FailureKind::Other;
+    }
+
     bool createDatabase(const ConnectionSettings& settings, QString* error) const override
     {
         if (settings.catalog.trimmed().isEmpty()) {

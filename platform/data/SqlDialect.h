@@ -21,6 +21,7 @@
 class QSqlDatabase;
 class RowStore;
 struct ConnectionSettings;
+enum class FailureKind;
 
 // Column kinds of the schema.
 enum class ColType {
@@ -73,6 +74,13 @@ public:
     // True when a COMMIT that failed leaves the transaction open, to be
     // rolled back (SQLite: a busy database, a deferred constraint).
     virtual bool failedCommitKeepsTransaction() const = 0;
+
+    // What kind of failure the statement that just failed on db met, its
+    // text being errorText: a clash with another session (a deadlock, a
+    // serialization failure, a database still busy after the timeout),
+    // which running the whole transaction again may get past; a connection
+    // that is gone; or anything else.
+    virtual FailureKind classifyFailure(const QSqlDatabase& db, const QString& errorText) const = 0;
 
     // --- Databases
 

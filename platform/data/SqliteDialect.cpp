@@ -450,6 +450,21 @@ public:
 
     bool failedCommitKeepsTransaction() const override { return true; }
 
+    // Busy past the timeout, or a table locked by another connection of
+    // this process: the other writer is done by the next try.
+    FailureKind classifyFailure(const QSqlDatabase& db, const QString& errorText) const override
+    {
+        if (sqlite3* h = handleOf(db)) {
+            const int rc = sqlite3_errcode(h) & 0xff;
+            if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
+                return FailureKind::Conflict;
+        }
+        if (errorText.startsWith(QLatin1String("database is locked"))
+            || errorText.startsWith(QLatin1String("database table is locked")))
+            return FailureKind::Conflict;
+        return FailureKind::Other;
+    }
+
     bool createDatabase(const ConnectionSettings& settings, QString* error) const override
     {
         return CreateLocalDatabase(settings.catalog, error);

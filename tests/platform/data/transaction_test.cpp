@@ -1,0 +1,202 @@
+// The transaction guard and the run that tries a transaction again after it
+// met another session, on the engine the test run selects.
+#include "support/TestDatabase.h"
+
+#include "platform/data/SqlDialect.h"
+#include "platform/data/Transaction.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+class TransactionTest : public TestDatabase {
+protected:
+    void SetUp() override
+    {
+        TestDatabase::SetUp();
+        if (HasFatalFailure())
+            return;
+        const SqlDialect& d = db.dialect();
+        ASSERT_TRUE(db.execute(QStringLiteral("CREATE TABLE 账 (ID %1, 余额 %2)")
+                                   .arg(d.columnType(ColType::Identity), d.columnType(ColType::Money))))
+            << db.firstErrorText().toStdString();
+        ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO 账 (余额) VALUES (100)")));
+        ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO 账 (余额) VALUES (100)")));
+    }
+
+    double balance(ConnectionObject c, int id)
+    {
+        RecordsetObject rs;
+        rs.setActiveConnection(c);
+        if (!rs.open(QStringLiteral("SELECT 余额 FROM 账 WHERE ID = ?"), {id}) || !rs.hasRow()) {
+            ADD_FAILURE() << c.firstErrorText().toStdString();
+            return -1;
+        }
+        return rs.value(0).toDouble();
+    }
+
+    static bool add(ConnectionObject& c, int id, int amount)
+    {
+        qint64 n = 0;
+        return c.execute(QStringLiteral("UPDATE 账 SET 余额 = 余额 + ? WHERE ID = ?"), {amount, id}, &n) && n == 1;
+    }
+};
+
+}  // namespace
+
+TEST_F(TransactionTest, LeavingTheScopeUncommittedUndoesTheWorkAndKeepsTheReason)
+{
+    {
+        Transaction t(db);
+        ASSERT_TRUE(t.isOpen()) << db.firstErrorText().toStdString();
+        ASSERT_TRUE(add(db, 1, 5));
+        EXPECT_FALSE(db.execute(QStringLiteral("UPDATE 没有的表 SET x = 1")));
+    }
+    EXPECT_FALSE(db.inTransaction());
+    EXPECT_TRUE(db.firstErrorText().contains(QStringLiteral("没有的表"))) << db.firstErrorText().toStdString();
+    EXPECT_EQ(balance(db, 1), 100);
+
+    // A commit that did not happen is reported; the guard is spent.
+    Transaction t(db);
+    ASSERT_TRUE(add(db, 1, 5));
+    ASSERT_TRUE(t.commit()) << db.firstErrorText().toStdString();
+    EXPECT_FALSE(t.commit());
+    EXPECT_EQ(balance(db, 1), 105);
+}
+
+TEST_F(TransactionTest, ASavepointUndoesOnlyItsOwnWork)
+{
+    Transaction t(db);
+    ASSERT_TRUE(add(db, 1, 1));
+    EXPECT_FALSE(t.savepoint([&] { return add(db, 2, 50) && db.execute(QStringLiteral("SELECT * FROM 没有的表")); }));
+    ASSERT_TRUE(add(db, 1, 1)) << db.firstErrorText().toStdString();
+    ASSERT_TRUE(t.commit()) << db.firstErrorText().toStdString();
+    EXPECT_EQ(balance(db, 1), 102);
+    EXPECT_EQ(balance(db, 2), 100);
+    EXPECT_EQ(db.transactionFailure(), FailureKind::None);
+}
+
+TEST_F(TransactionTest, AWorkThatGivesUpIsRunOnceAndRolledBack)
+{
+    int runs = 0;
+    EXPECT_FALSE(RunInTransaction(db, [&] {
+        ++runs;
+        return add(db, 1, 7) && db.execute(QStringLiteral("SELECT * FROM 没有的表"));
+    }));
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(db.transactionFailure(), FailureKind::Other);
+    EXPECT_TRUE(db.firstErrorText().contains(QStringLiteral("没有的表"))) << db.firstErrorText().toStdString();
+    EXPECT_EQ(balance(db, 1), 100);
+
+    runs = 0;
+    EXPECT_FALSE(RunInTransaction(db, [&] {
+        ++runs;
+        db.setErrorText(QStringLiteral("库存不足"));
+        return false;
+    }));
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(db.firstErrorText(), QStringLiteral("库存不足"));
+}
+
+// Two desks change the same two rows in opposite orders at the same moment:
+// on PostgreSQL one of them is chosen as the deadlock's victim, on SQLite
+// the second writer waits for the first past its (here shortened) timeout.
+// Either way both transfers land, the loser on a later try.
+TEST_F(TransactionTest, TransactionsThatMeetAnotherDeskRunAgainAndBothLand)
+{
+    std::mutex m;
+    std::condition_variable cv;
+    int atFirstRow = 0;
+    std::atomic<int> runs{0};
+    std::atomic<int> failures{0};
+    QString why[2];
+
+    const auto desk = [&](int index) {
+        ConnectionObject c = openSecondConnection();
+        if (!c.isOpen()) {
+            why[index] = c.firstErrorText();
+            ++failures;
+            return;
+        }
+        if (c.isSqlite())
+            c.execute(QStringLiteral("PRAGMA busy_timeout = 50"));
+        const int first = index == 0 ? 1 : 2;
+        const int second = index == 0 ? 2 : 1;
+        bool met = false;
+        const bool ok = RunInTransaction(c, [&] {
+            ++runs;
+            if (!add(c, first, -10))
+                return false;
+            if (!met) {
+                // Only the first tries wait for each other: that is what
+                // makes them cross.
+                met = true;
+                std::unique_lock lock(m);
+                ++atFirstRow;
+                cv.notify_all();
+                cv.wait_for(lock, std::chrono::seconds(5), [&] { return atFirstRow >= 2; });
+                if (c.isSqlite())
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+            return add(c, second, 10);
+        });
+        if (!ok) {
+            why[index] = c.firstErrorText();
+            ++failures;
+        }
+    };
+    if (isPostgres()) {
+        std::thread a(desk, 0), b(desk, 1);
+        a.join();
+        b.join();
+    } else {
+        // SQLite takes the write lock at BEGIN: the second desk meets the
+        // first there. It begins while the first holds the lock.
+        std::thread a(desk, 0);
+        {
+            std::unique_lock lock(m);
+            cv.wait_for(lock, std::chrono::seconds(5), [&] { return atFirstRow >= 1; });
+            ++atFirstRow;
+            cv.notify_all();
+        }
+        std::thread b(desk, 1);
+        a.join();
+        b.join();
+    }
+    EXPECT_EQ(failures, 0) << why[0].toStdString() << " / " << why[1].toStdString();
+    EXPECT_GE(runs.load(), isPostgres() ? 3 : 2);
+    EXPECT_EQ(balance(db, 1), 100);
+    EXPECT_EQ(balance(db, 2), 100);
+}
+
+TEST_F(TransactionTest, AConflictThatOutlastsEveryTryIsReportedAsOne)
+{
+    ConnectionObject holder = openSecondConnection();
+    ASSERT_TRUE(holder.isOpen()) << holder.firstErrorText().toStdString();
+    ASSERT_TRUE(holder.beginTrans());
+    ASSERT_TRUE(add(holder, 1, 1));
+    if (db.isSqlite()) {
+        ASSERT_TRUE(db.execute(QStringLiteral("PRAGMA busy_timeout = 20")));
+    } else {
+        ASSERT_TRUE(db.execute(QStringLiteral("SET lock_timeout = 50")));
+    }
+    int runs = 0;
+    EXPECT_FALSE(RunInTransaction(
+        db,
+        [&] {
+            ++runs;
+            return add(db, 1, 1);
+        },
+        3));
+    // A lock wait that times out on PostgreSQL (55P03) is no deadlock: it is
+    // reported at once. On SQLite every try meets the lock at BEGIN.
+    EXPECT_EQ(runs, db.isSqlite() ? 0 : 1);
+    EXPECT_EQ(db.transactionFailure(), db.isSqlite() ? FailureKind::Conflict : FailureKind::Other);
+    EXPECT_FALSE(db.firstErrorText().isEmpty());
+    ASSERT_TRUE(holder.rollbackTrans());
+    EXPECT_EQ(balance(db, 1), 100);
+}
