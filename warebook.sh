@@ -38,10 +38,10 @@ install_packages() {
   fi
 }
 
-build() { # build dir, extra cmake arguments
+build() { # build dir, extra cmake arguments; TARGET names one target to build
   local dir=$1; shift
   cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-  cmake --build "$dir" -j"$JOBS"
+  cmake --build "$dir" -j"$JOBS" ${TARGET:+--target "$TARGET"}
 }
 
 run_suite() { # build dir, engine
@@ -51,7 +51,7 @@ run_suite() { # build dir, engine
 case "${1:-}" in
   run)
     install_packages $BUILD_PACKAGES
-    build build -DWAREBOOK_TESTS=OFF
+    build build -DWAREBOOK_TESTS=OFF -DWAREBOOK_BENCH=OFF
     export WAREBOOK_HOME=${WAREBOOK_HOME:-$ROOT/home}
     build/bin/wbsetup demo
     # The report templates live in the program directory, and so do the
@@ -65,22 +65,23 @@ case "${1:-}" in
     ;;
   build)
     install_packages $BUILD_PACKAGES
-    build build
+    build build -DWAREBOOK_BENCH=OFF
     ;;
   test)
     install_packages $BUILD_PACKAGES $TEST_PACKAGES
-    build build
+    build build -DWAREBOOK_BENCH=OFF
     run_suite build sqlite
     eval "$(scripts/pg-cluster.sh start)"
     trap 'scripts/pg-cluster.sh stop' EXIT
     run_suite build postgres
-    build build-asan -DWAREBOOK_SANITIZE=ON
+    # The sanitizer build builds only what its suite runs.
+    TARGET=suite build build-asan -DWAREBOOK_SANITIZE=ON -DWAREBOOK_BENCH=OFF
     ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 run_suite build-asan sqlite
     ;;
   bench)
     shift
     install_packages $BUILD_PACKAGES $TEST_PACKAGES
-    build build
+    build build -DWAREBOOK_BENCH=ON
     if [ -z "${WAREBOOK_TEST_PG_HOST:-}" ]; then
       eval "$(scripts/pg-cluster.sh start)"
       trap 'scripts/pg-cluster.sh stop' EXIT
