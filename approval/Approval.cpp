@@ -93,10 +93,8 @@ const ListAction kReverse{"94",
 bool runListAction(const ListAction& action, const QString& number)
 {
     Runtime& runtime = Runtime::instance();
-    if (!HasPermission(gCurrentUser.Employee.code, QString::fromUtf8(action.right))) {
-        runtime.message(kNoPermissionMessage, MB_ICONINFORMATION);
+    if (!CheckPermission(QString::fromUtf8(action.right)))
         return false;
-    }
     if (number.isEmpty())
         return false;  // no document row is chosen
     const QString question =

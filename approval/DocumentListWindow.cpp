@@ -321,8 +321,7 @@ void DocumentListWindow::deleteOrReverse(bool reverse)
     const int row = m_grid.row();
     if (row < 1) {
         // Without the right the refusal is said even with no document chosen.
-        if (!HasPermission(gCurrentUser.Employee.code, reverse ? QStringLiteral("94") : QStringLiteral("95")))
-            Runtime::instance().message(kNoPermissionMessage, MB_ICONINFORMATION);
+        CheckPermission(reverse ? QStringLiteral("94") : QStringLiteral("95"));
         return;
     }
     const QString number = m_grid.textMatrix(row, 1);

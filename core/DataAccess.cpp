@@ -57,12 +57,12 @@ void ShowSystemLogError(const QString& error)
     Runtime::instance().message(error, MB_ICONWARNING);
 }
 
-bool HasPermission(const QString& employeeNumber, const QString& code)
+PermissionAnswer LookUpPermission(const QString& employeeNumber, const QString& code)
 {
     RecordsetObject rs;
     rs.setActiveConnection(gConnection);
     QString rights;
-    gConnection.tolerant([&] {
+    const bool read = gConnection.tolerant([&] {
         if (!rs.open(QStringLiteral("SELECT 权限 FROM 员工信息 WHERE 编号=?"), {employeeNumber}))
             return false;
         if (rs.hasRow())
@@ -70,17 +70,31 @@ bool HasPermission(const QString& employeeNumber, const QString& code)
         return true;
     });
     rs.close();
+    if (!read)
+        return PermissionAnswer::Failed;
     if (rights.isEmpty())
-        return false;
+        return PermissionAnswer::Refused;
     const QStringList pieces = rights.split(QLatin1Char('$'));
-    return pieces.contains(code);
+    return pieces.contains(code) ? PermissionAnswer::Granted : PermissionAnswer::Refused;
+}
+
+bool HasPermission(const QString& employeeNumber, const QString& code)
+{
+    return LookUpPermission(employeeNumber, code) == PermissionAnswer::Granted;
 }
 
 bool CheckPermission(const QString& code)
 {
-    if (HasPermission(gCurrentUser.Employee.code, code))
+    switch (LookUpPermission(gCurrentUser.Employee.code, code)) {
+    case PermissionAnswer::Granted:
         return true;
-    Runtime::instance().message(kNoPermissionMessage, MB_ICONINFORMATION);
+    case PermissionAnswer::Refused:
+        Runtime::instance().message(kNoPermissionMessage, MB_ICONINFORMATION);
+        return false;
+    case PermissionAnswer::Failed:
+        ShowQueryError(gConnection);
+        return false;
+    }
     return false;
 }
 

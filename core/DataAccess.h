@@ -39,11 +39,21 @@ bool WriteSystemLog(const QString& event, QString* error = nullptr);
 // Shows the error text of a failed WriteSystemLog (warning icon).
 void ShowSystemLogError(const QString& error);
 
-// True when the employee's permission text holds the code as one of its
-// "$"-separated pieces; false when the row is missing or the query fails.
+// What a right look-up found: the employee's permission text holds the
+// code as one of its "$"-separated pieces (Granted), does not or there is no
+// such employee (Refused), or the query failed (Failed, the reason in
+// gConnection's firstErrorText()).
+enum class PermissionAnswer { Granted, Refused, Failed };
+PermissionAnswer LookUpPermission(const QString& employeeNumber, const QString& code);
+
+// True only when granted: a failed look-up grants nothing either. For
+// callers that narrow what they show; a caller that tells the user uses
+// CheckPermission or LookUpPermission, so that a failure is not reported
+// as a missing right.
 bool HasPermission(const QString& employeeNumber, const QString& code);
 
-// HasPermission for the current user; on false shows the refusal message.
+// The right for the current user. Refused: shows the refusal message;
+// failed: shows the database error (ShowQueryError). False in both cases.
 bool CheckPermission(const QString& code);
 
 

@@ -57,13 +57,11 @@ void RunStartup()
     LoadClientConfig();
     const QString connectionString = BuildConnectionString();
     if (!gConnection.open(connectionString)) {
-        QString text = QStringLiteral("连接服务器失败!重检查服务是否启动!");
-        const QString reason = gConnection.firstErrorText();
         // A server's own words help the administrator; the embedded
         // database's message is the plain one.
-        if (!reason.isEmpty() && !ConnectionSettings::parse(connectionString).isLocal())
-            text += QStringLiteral("\r\n\r\n") + reason;
-        rt.message(text, MB_ICONINFORMATION);
+        const bool local = ConnectionSettings::parse(connectionString).isLocal();
+        rt.message(WithServerDetail(kServerUnreachableMessage, local ? QString() : gConnection.firstErrorText()),
+                   MB_ICONINFORMATION);
         rt.endProgram(0);
         return;
     }

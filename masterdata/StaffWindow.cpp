@@ -400,8 +400,14 @@ void StaffWindow::insertEmployee()
     m_selected = {e.code, e.name};
     setInsertMode(false);
     WriteSystemLog(QStringLiteral("添加了新账号:") + e.name);
-    if (!HasPermission(gCurrentUser.Employee.code, QStringLiteral("42"))) {
+    switch (LookUpPermission(gCurrentUser.Employee.code, QStringLiteral("42"))) {
+    case PermissionAnswer::Granted:
+        break;
+    case PermissionAnswer::Refused:
         rt.message(QStringLiteral("添加完毕,请通知管理员给新增账户分配权限！"), MB_ICONINFORMATION, kTip);
+        return;
+    case PermissionAnswer::Failed:
+        ShowQueryError(gConnection);
         return;
     }
     if (rt.message(QStringLiteral("添加完毕,新增账号没有权限将不能操作软件,是否立即分配权限？"),

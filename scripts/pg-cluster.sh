@@ -4,12 +4,15 @@
 #   eval "$(scripts/pg-cluster.sh start)"     # or: start --env-file FILE
 #   WAREBOOK_TEST_ENGINE=postgres ctest ...
 #   scripts/pg-cluster.sh stop                # or: stop DIR
+#   scripts/pg-cluster.sh server restart      # or: server stop|start|restart DIR
 #
 # start initialises a cluster in a new temporary directory, listening on
 # 127.0.0.1 on a free port with trust authentication for loopback, and prints
 # the WAREBOOK_TEST_PG_* variables as export lines (also written to
 # DIR/env and, when asked, to --env-file). stop stops the cluster named by
 # its argument or by WAREBOOK_TEST_PG_DIR and removes the directory.
+# server stops, starts or restarts the server of such a cluster and keeps
+# the directory, for tests of what the program does while it is away.
 #
 # initdb and pg_ctl refuse to run as root: as root the cluster runs as the
 # postgres user (PG_CLUSTER_USER overrides). The binaries are taken from
@@ -130,8 +133,28 @@ cmd_stop() {
     rm -rf "$dir"
 }
 
+cmd_server() {
+    local action="${1:-}"
+    local dir="${2:-${WAREBOOK_TEST_PG_DIR:-}}"
+    case "$action" in start|stop|restart) ;; *) die "server: give stop, start or restart" ;; esac
+    [[ -n "$dir" ]] || die "server: give the cluster directory or set WAREBOOK_TEST_PG_DIR"
+    [[ -d "$dir/data" && -f "$dir/env" ]] || die "server: $dir holds no cluster"
+    case "$(basename "$dir")" in wb-pg.*) ;; *) die "server: $dir was not made by this script" ;; esac
+
+    local bindir; bindir="$(find_bindir)"
+    OWNER=""
+    if [[ "$(id -u)" == 0 ]]; then OWNER="$(stat -c %U "$dir/data")"; fi
+    local port; port="$(sed -n 's/^export WAREBOOK_TEST_PG_PORT=//p' "$dir/env")"
+    case "$action" in
+        stop) as_owner "$bindir/pg_ctl" -D "$dir/data" -m fast -w stop >/dev/null ;;
+        *) as_owner "$bindir/pg_ctl" -D "$dir/data" -l "$dir/server.log" -m fast -w -t 60 \
+               -o "-p $port" "$action" >/dev/null ;;
+    esac
+}
+
 case "${1:-}" in
     start) shift; cmd_start "$@" ;;
     stop) shift; cmd_stop "$@" ;;
-    *) echo "usage: $0 start [--env-file FILE] | stop [DIR]" >&2; exit 2 ;;
+    server) shift; cmd_server "$@" ;;
+    *) echo "usage: $0 start [--env-file FILE] | stop [DIR] | server stop|start|restart [DIR]" >&2; exit 2 ;;
 esac

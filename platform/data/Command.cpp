@@ -69,7 +69,9 @@ bool runProcedureOn(ConnectionObject& connection, const QString& name, QVariantL
     }
     if (!ok) {
         QString why = call.error;
-        if (why.isEmpty())
+        // A lost session is the reason, whatever the procedure made of the
+        // statement that met it.
+        if (why.isEmpty() || connection.transactionFailure() == FailureKind::ConnectionLost)
             why = connection.firstErrorText();
         if (why.isEmpty())
             why = QStringLiteral("The stored procedure \"%1\" failed").arg(name);

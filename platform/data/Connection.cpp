@@ -6,6 +6,7 @@
 
 #include <QAtomicInteger>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QMutex>
 #include <QSet>
 
@@ -64,6 +65,12 @@ bool runStatements(QSqlDatabase& db, const QStringList& statements, QString* err
 }  // namespace datalayer
 
 using datalayer::errorTextOf;
+
+QString WithServerDetail(const QString& message, const QString& detail)
+{
+    const QString text = detail.trimmed();
+    return text.isEmpty() ? message : message + QStringLiteral("\r\n\r\n") + text;
+}
 
 namespace {
 
@@ -136,7 +143,7 @@ bool ConnectionObject::Impl::usable()
             "The database connection belongs to another thread; open one for this thread with openForThisThread()");
         return false;
     }
-    if (!open || name.isEmpty()) {
+    if (!open || (name.isEmpty() && !broken)) {
         error = QStringLiteral("The database connection is not open");
         return false;
     }
@@ -158,11 +165,104 @@ void ConnectionObject::Impl::fail(const QString& why)
 {
     error = why.isEmpty() ? QStringLiteral("The statement failed") : why;
     failureKind = dialect().classifyFailure(db(), error);
+    if (failureKind == FailureKind::ConnectionLost) {
+        markLost(why);
+        return;
+    }
     if (inTrans) {
         lastTransFailure = error;
         if (transFailureKind == FailureKind::None)
             transFailureKind = failureKind;
     }
+}
+
+void ConnectionObject::Impl::markLost(const QString& detail)
+{
+    broken = true;
+    failureKind = FailureKind::ConnectionLost;
+    if (!inTrans) {
+        // Said only when no new session can be had either; otherwise the
+        // statement runs again.
+        error = WithServerDetail(kServerUnreachableMessage, detail);
+        return;
+    }
+    if (!transLost) {
+        transLost = true;
+        lastTransFailure = WithServerDetail(kConnectionLostWorkMessage, detail);
+    }
+    transFailureKind = FailureKind::ConnectionLost;
+    error = lastTransFailure;
+}
+
+bool ConnectionObject::Impl::sessionLost()
+{
+    if (!broken && !name.isEmpty() && dialect().sessionGone(name))
+        markLost(QString());
+    return broken;
+}
+
+bool ConnectionObject::Impl::refuseInLostTransaction()
+{
+    error = lastTransFailure;
+    failureKind = FailureKind::ConnectionLost;
+    return false;
+}
+
+bool ConnectionObject::Impl::readyForStatement()
+{
+    if (!usable())
+        return false;
+    const bool gone = sessionLost();
+    if (inTrans && (transLost || gone))
+        return refuseInLostTransaction();
+    return !gone || reconnect();
+}
+
+bool ConnectionObject::Impl::reconnect()
+{
+    // A server that restarts takes a moment to take sessions again; one
+    // that is down answers at once, and the user waits for the message no
+    // longer than a few seconds (one try to an unreachable host may take
+    // the whole connect timeout).
+    static constexpr ulong kWaitsMs[] = {0, 250, 500, 1000};
+    constexpr qint64 kTriesWithinMs = 3000;
+    QElapsedTimer clock;
+    clock.start();
+    QString why;
+    for (const ulong wait : kWaitsMs) {
+        if (wait > 0) {
+            if (clock.elapsed() > kTriesWithinMs)
+                break;
+            QThread::msleep(wait);
+        }
+        dropQtConnection();
+        const QString fresh = datalayer::newConnectionName();
+        if (dialect().openConnection(settings, fresh, &why)) {
+            name = fresh;
+            broken = false;
+            error.clear();
+            failureKind = FailureKind::None;
+            return true;
+        }
+    }
+    error = WithServerDetail(kServerUnreachableMessage, why);
+    failureKind = FailureKind::ConnectionLost;
+    return false;
+}
+
+void ConnectionObject::Impl::dropQtConnection()
+{
+    if (name.isEmpty())
+        return;
+    // The dialect's statements prepared on the old session go with it.
+    dialect().closingConnection(name);
+    parked.clear();
+    {
+        QSqlDatabase d = db();
+        d.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    name.clear();
 }
 
 bool ConnectionObject::Impl::run(QSqlQuery& q, const QString& sql, const QVariantList& params)
@@ -193,6 +293,8 @@ bool ConnectionObject::Impl::run(QSqlQuery& q, const QString& sql, const QVarian
 
 bool ConnectionObject::Impl::control(const QString& sql)
 {
+    if (inTrans && (transLost || sessionLost()))
+        return refuseInLostTransaction();
     if (const std::optional<bool> direct = runDirect(sql, {}, nullptr))
         return *direct;
     QSqlQuery q(db());
@@ -219,28 +321,31 @@ std::optional<bool> ConnectionObject::Impl::runDirect(const QString& sql, const 
 void ConnectionObject::Impl::endTransaction()
 {
     inTrans = false;
+    transLost = false;
     parked.clear();
 }
 
 void ConnectionObject::Impl::closeDb()
 {
-    if (name.isEmpty())
-        return;
-    dialect().closingConnection(name);
-    if (QThread::currentThread() == thread) {
-        QSqlDatabase d = db();
-        if (d.isOpen()) {
-            if (inTrans)
-                QSqlQuery(d).exec(QStringLiteral("ROLLBACK"));
-            parked.clear();
-            d.close();
+    if (!name.isEmpty()) {
+        dialect().closingConnection(name);
+        if (QThread::currentThread() == thread) {
+            QSqlDatabase d = db();
+            if (d.isOpen()) {
+                if (inTrans && !broken)
+                    QSqlQuery(d).exec(QStringLiteral("ROLLBACK"));
+                parked.clear();
+                d.close();
+            }
         }
+        parked.clear();
+        QSqlDatabase::removeDatabase(name);
+        name.clear();
     }
-    parked.clear();
-    QSqlDatabase::removeDatabase(name);
-    name.clear();
     open = false;
     inTrans = false;
+    broken = false;
+    transLost = false;
     thread = nullptr;
 }
 
@@ -278,7 +383,7 @@ bool ConnectionObject::isOpen() const
 {
     if (QThread::currentThread() != d->thread)
         return d->open;  // Qt SQL answers only on the owning thread
-    return d->open && d->db().isOpen();
+    return d->open && (d->sessionLost() || d->db().isOpen());
 }
 
 void ConnectionObject::close() { d->closeDb(); }
@@ -287,8 +392,6 @@ bool ConnectionObject::execute(const QString& sql, const QVariantList& params, q
 {
     if (recordsAffected)
         *recordsAffected = 0;
-    if (!d->usable())
-        return false;
     // Straight through the engine's library where the dialect can. Only
     // dates, times and bools change on the way to it: a list without any
     // goes as it is.
@@ -309,18 +412,20 @@ bool ConnectionObject::execute(const QString& sql, const QVariantList& params, q
     } else {
         bound = params;
     }
-    qint64 changed = 0;
-    if (const std::optional<bool> direct = d->runDirect(sql, bound, &changed)) {
-        if (*direct && recordsAffected)
-            *recordsAffected = changed;
-        return *direct;
-    }
-    QSqlQuery q(d->db());
-    if (!d->run(q, sql, params))
-        return false;
-    if (recordsAffected)
-        *recordsAffected = q.numRowsAffected();
-    return true;
+    return d->mended([&] {
+        qint64 changed = 0;
+        if (const std::optional<bool> direct = d->runDirect(sql, bound, &changed)) {
+            if (*direct && recordsAffected)
+                *recordsAffected = changed;
+            return *direct;
+        }
+        QSqlQuery q(d->db());
+        if (!d->run(q, sql, params))
+            return false;
+        if (recordsAffected)
+            *recordsAffected = q.numRowsAffected();
+        return true;
+    });
 }
 
 bool ConnectionObject::beginTrans()
@@ -332,11 +437,12 @@ bool ConnectionObject::beginTrans()
         return false;
     }
     d->transFailureKind = FailureKind::None;
-    if (!d->control(d->dialect().beginTransaction())) {
+    if (!d->mended([this] { return d->control(d->dialect().beginTransaction()); })) {
         d->transFailureKind = d->failureKind;
         return false;
     }
     d->inTrans = true;
+    d->transLost = false;
     d->lastTransFailure.clear();
     return true;
 }
@@ -345,6 +451,11 @@ bool ConnectionObject::commitTrans()
 {
     if (!d->transactionOpen())
         return false;
+    if (d->transLost || d->sessionLost()) {
+        d->refuseInLostTransaction();
+        d->endTransaction();
+        return false;
+    }
     const QString cause = d->lastTransFailure;
     const SqlDialect::TransactionState state = d->dialect().transactionState(d->db());
     if (state != SqlDialect::TransactionState::Open) {
@@ -373,10 +484,15 @@ bool ConnectionObject::rollbackTrans()
 {
     if (!d->transactionOpen())
         return false;
+    // A session that is gone took its work with it: nothing is left to undo.
+    if (d->transLost || d->sessionLost()) {
+        d->endTransaction();
+        return true;
+    }
     d->inTrans = false;
     const bool ok = d->control(QStringLiteral("ROLLBACK"));
     d->endTransaction();
-    return ok;
+    return ok || d->broken;
 }
 
 bool ConnectionObject::inTransaction() const { return d->inTrans; }
@@ -387,6 +503,8 @@ bool ConnectionObject::tolerant(const std::function<bool()>& fn)
         return fn();
     if (!d->usable())
         return false;
+    if (d->transLost || d->sessionLost())
+        return d->refuseInLostTransaction();
     // Named by depth, not by a running number: the same few statements run
     // each time, and the engine can keep them prepared.
     struct Depth {
@@ -401,6 +519,8 @@ bool ConnectionObject::tolerant(const std::function<bool()>& fn)
     const FailureKind kindBefore = d->transFailureKind;
     if (fn())
         return d->control(QStringLiteral("RELEASE SAVEPOINT ") + sp);
+    if (d->transLost)
+        return false;  // the session and the savepoint are gone; the loss is the reason
     // Undo what fn did and keep the transaction usable; the error of fn stays.
     const QString why = d->error;
     const FailureKind kind = d->failureKind;
@@ -440,7 +560,13 @@ FailureKind ConnectionObject::transactionFailure() const
 const SqlDialect& ConnectionObject::dialect() const { return d->dialect(); }
 bool ConnectionObject::isSqlite() const { return d->open && d->engine == &SqlDialect::sqlite(); }
 bool ConnectionObject::isPostgres() const { return d->open && d->engine == &SqlDialect::postgres(); }
-QSqlDatabase ConnectionObject::database() const { return d->db(); }
+QSqlDatabase ConnectionObject::database() const
+{
+    // A Qt class that asks gets a live session where one can be had.
+    if (!d->foreignThread() && d->open && !d->inTrans && d->sessionLost())
+        d->reconnect();
+    return d->db();
+}
 QString ConnectionObject::connectionName() const { return d->name; }
 QString ConnectionObject::connectionString() const { return d->connectionString; }
 

@@ -30,6 +30,15 @@ class SqlDialect;
 // transaction runs again; ConnectionLost means the session is gone.
 enum class FailureKind { None, Other, Conflict, ConnectionLost };
 
+// What the user reads when the server cannot be reached, and when a
+// transaction went with a lost session (its work undone by the server).
+inline const QString kServerUnreachableMessage = QStringLiteral("连接服务器失败!重检查服务是否启动!");
+inline const QString kConnectionLostWorkMessage = QStringLiteral("与服务器的连接中断,本次操作没有保存,请重试!");
+
+// message, followed by the server's own words after an empty line when
+// there are any.
+QString WithServerDetail(const QString& message, const QString& detail);
+
 // Creates the empty embedded database file of catalog (and DataBase/).
 // Opening never creates it. False with the reason when the name is not a
 // plain file name or the file cannot be made; true when it already exists.
@@ -64,7 +73,20 @@ public:
     // A connection is used on the thread that opened it; other threads open
     // their own (openForThisThread). Qt's own transaction calls are not to be
     // used on it: beginTrans and the others keep track of the transaction.
+    //
+    // A session the server ended (a restart, a restore, a network break) is
+    // found by the statement that meets it, and a new one is opened with the
+    // same settings (a few tries, short waits); session settings made with
+    // SET or PRAGMA go with the old one. Outside a transaction that statement
+    // then runs once more. Inside one the work is gone with the session:
+    // that statement, every later one and the COMMIT fail with
+    // kConnectionLostWorkMessage (lastFailure() and transactionFailure() say
+    // ConnectionLost), the rollback succeeds, and the next transaction runs
+    // on the new session. While no session can be opened, statements fail
+    // with kServerUnreachableMessage and the server's text as detail.
     bool open(const QString& connectionString);
+    // True from a successful open() to close(), also while a lost session
+    // waits to be opened anew.
     bool isOpen() const;
     void close();
 
@@ -93,8 +115,9 @@ public:
     // What the latest failed statement met (None after a success).
     FailureKind lastFailure() const;
     // What the first failure of the latest transaction met, one undone by a
-    // savepoint aside: on PostgreSQL the failure that aborted it. None when
-    // it met none; kept after the transaction ends, until the next begins.
+    // savepoint aside: on PostgreSQL the failure that aborted it;
+    // ConnectionLost whenever the session went with it. None when it met
+    // none; kept after the transaction ends, until the next begins.
     FailureKind transactionFailure() const;
 
     // What differs between the engines is asked of the dialect. Which
@@ -105,6 +128,7 @@ public:
     // The Qt connection (unique name per connection); for Qt classes that
     // want one. Statements should go through execute() and the recordset so
     // that values bind as the dialect says and errors land in firstErrorText().
+    // A new session gets a new Qt connection: ask again, keep none.
     QSqlDatabase database() const;
     QString connectionName() const;
     // The string the connection was opened with. It holds the password:

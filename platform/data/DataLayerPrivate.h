@@ -114,6 +114,11 @@ struct ConnectionObject::Impl {
     QString lastTransFailure;  // the latest failing statement of the open transaction
     FailureKind failureKind = FailureKind::None;  // of the latest statement
     FailureKind transFailureKind = FailureKind::None;  // of the transaction's first failure
+    // The session is gone: a new one is opened before the next statement.
+    // Until then the Qt connection may be a dead one, or none (name empty).
+    bool broken = false;
+    // The open transaction went with the session; only its end is left.
+    bool transLost = false;
     QThread* thread = nullptr;
     // Failed prepared statements of an aborted transaction: they can only
     // be freed once the transaction (or savepoint) is rolled back.
@@ -132,8 +137,34 @@ struct ConnectionObject::Impl {
     // usable() with a transaction open; false (with the reason) otherwise.
     bool transactionOpen();
     // Records a failure; inside a transaction it is also the cause a later
-    // COMMIT reports.
+    // COMMIT reports. A failure that lost the session is marked as such.
     void fail(const QString& why);
+    // Runs attempt (one statement, whose Qt queries end with it) when the
+    // connection is ready for one. When the statement finds the session gone
+    // outside a transaction, it runs once more on a new session.
+    template <typename Attempt>
+    bool mended(Attempt&& attempt)
+    {
+        if (!readyForStatement())
+            return false;
+        if (attempt())
+            return true;
+        if (!broken || inTrans)
+            return false;
+        return reconnect() && attempt();
+    }
+    // Whether a statement may run: false (the reason set) inside a lost
+    // transaction, or when a session known to be gone cannot be replaced.
+    bool readyForStatement();
+    // True (and marked) when the session is known to be gone.
+    bool sessionLost();
+    // Marks the session gone, detail being the server's text: the error
+    // says what the user has lost.
+    void markLost(const QString& detail);
+    // Opens a new session with the same settings in place of the lost one.
+    bool reconnect();
+    // Closes and removes the Qt connection; the connection stays open.
+    void dropQtConnection();
     // Runs sql with params on q; sets or clears the error.
     bool run(QSqlQuery& q, const QString& sql, const QVariantList& params);
     // Runs sql with values already bound as the dialect says straight
@@ -144,5 +175,7 @@ struct ConnectionObject::Impl {
     bool control(const QString& sql);
     // The transaction is over: its failed statements can go.
     void endTransaction();
+    // The reason of a statement refused inside a lost transaction.
+    bool refuseInLostTransaction();
     void closeDb();
 };

@@ -27,16 +27,24 @@ using datalayer::sqlString;
 
 namespace {
 
-// The libpq connection under a Qt connection; null when Qt's driver is not
-// open or not the PostgreSQL one.
+// The libpq connection under a Qt connection; null when Qt's driver has
+// none or is not the PostgreSQL one. Qt's driver counts a connection whose
+// session is gone as not open, but still holds it.
 PGconn* pgHandleOf(const QSqlDatabase& db)
 {
-    if (!db.isOpen() || !db.driver())
+    if (!db.isValid() || !db.driver())
         return nullptr;
     const QVariant h = db.driver()->handle();
     if (!h.isValid() || (qstrcmp(h.typeName(), "PGconn*") != 0 && qstrcmp(h.typeName(), "pg_conn*") != 0))
         return nullptr;
     return *static_cast<PGconn* const*>(h.constData());
+}
+
+// libpq knows the session is gone: its socket broke or the server ended it.
+bool sessionBroken(const QSqlDatabase& db)
+{
+    PGconn* c = pgHandleOf(db);
+    return c && PQstatus(c) == CONNECTION_BAD;
 }
 
 // One statement that reads rows or changes them (SELECT, WITH, INSERT,
@@ -550,10 +558,11 @@ public:
     bool failedCommitKeepsTransaction() const override { return false; }
 
     // The SQLSTATE ends the error text, as "(40P01)". A session whose
-    // socket is gone reports CONNECTION_BAD, whatever the text says.
+    // socket is gone reports CONNECTION_BAD, whatever the text says (Qt's
+    // driver often has no text for it at all).
     FailureKind classifyFailure(const QSqlDatabase& db, const QString& errorText) const override
     {
-        if (PGconn* c = pgHandleOf(db); c && PQstatus(c) == CONNECTION_BAD)
+        if (sessionBroken(db))
             return FailureKind::ConnectionLost;
         QStringView state;
         if (errorText.endsWith(QLatin1Char(')')) && errorText.size() >= 7
@@ -565,6 +574,11 @@ public:
         if (state.startsWith(u"08") || state == u"57P01" || state == u"57P02" || state == u"57P03")
             return FailureKind::ConnectionLost;
         return FailureKind::Other;
+    }
+
+    bool sessionGone(const QString& connectionName) const override
+    {
+        return sessionBroken(QSqlDatabase::database(connectionName, false));
     }
 
     bool createDatabase(const ConnectionSettings& settings, QString* error) const override

@@ -210,15 +210,18 @@ bool RecordsetObject::Impl::insertRow(const QString& table, const QStringList& c
     if (idIndex >= 0)
         sql += QStringLiteral(" RETURNING ID");
     ConnectionObject::Impl& c = *conn.impl();
-    if (!c.usable())
+    std::optional<QVariant> newId;
+    if (!c.mended([&] {
+            QSqlQuery q(c.db());
+            if (!c.run(q, sql, values))
+                return false;
+            if (idIndex >= 0 && q.next())
+                newId = q.value(0);
+            return true;
+        }))
         return false;
-    {
-        QSqlQuery q(c.db());
-        if (!c.run(q, sql, values))
-            return false;
-        if (idIndex >= 0 && q.next())
-            row[idIndex] = q.value(0);
-    }
+    if (newId)
+        row[idIndex] = *newId;
     writableStore().appendRow(row);
     pos = count() - 1;
     return true;
@@ -263,22 +266,25 @@ bool RecordsetObject::open(const QString& sql, const QVariantList& params)
 {
     close();
     ConnectionObject::Impl& c = *d->conn.impl();
-    if (!c.usable())
-        return false;
     QStringList names;
-    auto rows = std::make_shared<RowStore>();
+    std::shared_ptr<RowStore> rows;
     QVariantList bound;
     bound.reserve(params.size());
     for (const QVariant& p : params)
         bound << c.dialect().bindValue(p);
-    QString why;
-    if (const std::optional<bool> direct = c.dialect().readRows(c.db(), sql, bound, &names, rows.get(), &why)) {
-        if (!*direct) {
-            c.fail(why);
-            return false;
+    const bool read = c.mended([&] {
+        names.clear();
+        rows = std::make_shared<RowStore>();
+        QString why;
+        if (const std::optional<bool> direct = c.dialect().readRows(c.db(), sql, bound, &names, rows.get(), &why)) {
+            if (!*direct) {
+                c.fail(why);
+                return false;
+            }
+            c.error.clear();
+            c.failureKind = FailureKind::None;
+            return true;
         }
-        c.error.clear();
-    } else {
         QSqlQuery q(c.db());
         if (!c.run(q, sql, params))
             return false;
@@ -286,7 +292,10 @@ bool RecordsetObject::open(const QString& sql, const QVariantList& params)
             c.fail(datalayer::errorTextOf(q.lastError()));
             return false;
         }
-    }
+        return true;
+    });
+    if (!read)
+        return false;
     rows->squeeze();
     d->sql = sql;
     d->names = names;

@@ -82,6 +82,16 @@ public:
     // that is gone; or anything else.
     virtual FailureKind classifyFailure(const QSqlDatabase& db, const QString& errorText) const = 0;
 
+    // True when the engine's library already knows that the session of the
+    // Qt connection of that name is gone (a server without it), so that no
+    // statement need be tried. Asks nothing of the server; asked before every
+    // statement. An embedded database has no session to lose.
+    virtual bool sessionGone(const QString& connectionName) const
+    {
+        Q_UNUSED(connectionName);
+        return false;
+    }
+
     // --- Databases
 
     // Creates the database the settings name (the embedded file; a database

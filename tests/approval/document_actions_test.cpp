@@ -123,3 +123,28 @@ TEST_F(DocumentActionsTest, WithoutTheRightTheRefusalComesEvenWithoutADocument)
     }
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 库单信息")), 13);
 }
+
+TEST_F(DocumentActionsTest, ARightThatCannotBeLookedUpIsADatabaseFaultNotARefusal)
+{
+    const struct {
+        bool dataRow;
+        const char* action;
+    } cases[] = {{true, "删除单据"}, {false, "删除单据"}, {true, "menu_单据反冲"}, {false, "单据反冲"}};
+    const QString prefix = QStringLiteral("程序出错了，出错信息：\r\n");
+    DocumentListWindow* list = query(1, "入库单据");
+    ASSERT_NE(list, nullptr);
+    run(QStringLiteral("ALTER TABLE 员工信息 RENAME COLUMN 权限 TO 权限_暂存"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.action) + (c.dataRow ? " row" : " header"));
+        list->grid().setRow(c.dataRow ? 1 : 0);
+        driver.messages.clear();
+        driver.answerMessages({IDOK});
+        trigger(list, QString::fromUtf8(c.action));
+        ASSERT_EQ(driver.messages.size(), 1u);
+        EXPECT_TRUE(driver.messages[0].text.startsWith(prefix)) << driver.messages[0].text.toStdString();
+        EXPECT_GT(driver.messages[0].text.size(), prefix.size());
+    }
+    run(QStringLiteral("ALTER TABLE 员工信息 RENAME COLUMN 权限_暂存 TO 权限"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 库单信息 WHERE 状态 = 3")), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 库单信息")), 13);
+}

@@ -55,6 +55,35 @@ TEST_F(AccessTest, RightsChangesCountAtTheNextCheck)
     EXPECT_EQ(driver.messages.size(), 1u);
 }
 
+TEST_F(AccessTest, ARightThatCannotBeLookedUpIsRefusedAndTheDatabaseErrorShown)
+{
+    gCurrentUser.Employee.code = QStringLiteral("1000002");
+    setRights(QStringLiteral("$7$"));
+    ASSERT_TRUE(db.execute(QStringLiteral("ALTER TABLE 员工信息 RENAME COLUMN 权限 TO 权限_暂存")));
+    EXPECT_EQ(LookUpPermission(QStringLiteral("1000002"), QStringLiteral("7")), PermissionAnswer::Failed);
+    EXPECT_FALSE(HasPermission(QStringLiteral("1000002"), QStringLiteral("7")));
+    EXPECT_TRUE(driver.messages.empty());
+    driver.answerMessages({IDOK});
+    EXPECT_FALSE(CheckPermission(QStringLiteral("7")));
+    ASSERT_EQ(driver.messages.size(), 1u);
+    const QString prefix = QStringLiteral("程序出错了，出错信息：\r\n");
+    EXPECT_TRUE(driver.messages[0].text.startsWith(prefix)) << driver.messages[0].text.toStdString();
+    EXPECT_GT(driver.messages[0].text.size(), prefix.size());
+    EXPECT_EQ(driver.messages[0].style, MB_ICONINFORMATION);
+
+    // Inside a transaction the failed look-up leaves the transaction usable.
+    ASSERT_TRUE(gConnection.beginTrans());
+    EXPECT_EQ(LookUpPermission(QStringLiteral("1000002"), QStringLiteral("7")), PermissionAnswer::Failed);
+    EXPECT_TRUE(gConnection.execute(QStringLiteral("UPDATE 员工信息 SET 职位=? WHERE 编号='1000002'"), {QStringLiteral("库管")}))
+        << gConnection.firstErrorText().toStdString();
+    EXPECT_TRUE(gConnection.commitTrans()) << gConnection.firstErrorText().toStdString();
+
+    ASSERT_TRUE(db.execute(QStringLiteral("ALTER TABLE 员工信息 RENAME COLUMN 权限_暂存 TO 权限")));
+    EXPECT_EQ(LookUpPermission(QStringLiteral("1000002"), QStringLiteral("7")), PermissionAnswer::Granted);
+    EXPECT_EQ(LookUpPermission(QStringLiteral("1000002"), QStringLiteral("8")), PermissionAnswer::Refused);
+    EXPECT_EQ(driver.messages.size(), 1u);
+}
+
 TEST_F(AccessTest, LogLineKeepsQuotesAndTheUsersNames)
 {
     gCurrentUser.Company.name = QStringLiteral("演示公司");

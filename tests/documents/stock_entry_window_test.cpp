@@ -20,6 +20,7 @@
 #include <QTest>
 
 #include "platform/report/Report.h"
+#include "support/OwnPostgresCluster.h"
 
 namespace {
 
@@ -519,6 +520,88 @@ TEST_F(StockEntryTest, EveryKindSavesAndMovesTheStock)
         }
         driver.messages.clear();
     }
+}
+
+// Under an open window the server restarts, then ends the session in the
+// middle of a save, then stops and starts again: each save is stored, or
+// said not to be in the program's own words with the typed lines kept, and
+// the next press stores it. PostgreSQL, on a cluster of the test's own.
+class StockEntryServerTest : public OnOwnPostgresCluster<StockEntryTest> {
+protected:
+    // A receipt of 2 无线鼠标, typed and not yet saved.
+    StockEntryWindow* typedReceipt()
+    {
+        StockEntryWindow* w = open(K::OtherReceipt);
+        if (!w)
+            return nullptr;
+        addGoods(w, [&](GoodsCatalogWindow* picker) { doubleClickCode(picker->grid(), QStringLiteral("13000006")); });
+        EXPECT_TRUE(type(w, 1, 5, QStringLiteral("2")));
+        QComboBox* supplier = ctl<QComboBox>(w, "CB_供应商");
+        supplier->setCurrentIndex(supplier->findData(150004));
+        ctl<QComboBox>(w, "CB_方式")->setCurrentIndex(0);
+        return w;
+    }
+    // Presses 保存, says yes, and gives back the message that follows.
+    QString save(StockEntryWindow* w)
+    {
+        driver.messages.clear();
+        driver.answerMessages({IDYES, IDOK});
+        press(w, "Button_保存");
+        return driver.messageTexts().value(1);
+    }
+    int documents() { return count(QStringLiteral("SELECT COUNT(*) AS n FROM 库单信息 WHERE 单据类型 = 1")); }
+};
+
+TEST_F(StockEntryServerTest, ASaveAfterTheServerWentAwayIsStoredOrSaidNotToBeAndStoredNextTime)
+{
+    const QString stored = QStringLiteral("入库单保存成功！");
+    const double before = stock("80001", "13000006");
+    const int documentsBefore = documents();
+
+    // Restarted while the receipt was typed: the save opens a new session.
+    StockEntryWindow* w = typedReceipt();
+    ASSERT_NE(w, nullptr);
+    QPointer<WindowBase> guard(w);
+    ASSERT_TRUE(cluster().restartServer()) << cluster().error().toStdString();
+    EXPECT_EQ(save(w), stored);
+    EXPECT_TRUE(!guard || guard->isClosed());
+
+    // The session ends in the middle of the save (once): the work is lost,
+    // said so, and the window keeps what was typed.
+    run(QStringLiteral("CREATE SEQUENCE 断线一次"));
+    run(QStringLiteral("CREATE FUNCTION 断线一次() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                       "IF nextval('断线一次') = 1 THEN PERFORM pg_terminate_backend(pg_backend_pid()); END IF; "
+                       "RETURN NEW; END $$"));
+    run(QStringLiteral("CREATE TRIGGER 断线一次 BEFORE INSERT ON 库房明细 FOR EACH ROW EXECUTE FUNCTION 断线一次()"));
+    w = typedReceipt();
+    ASSERT_NE(w, nullptr);
+    guard = w;
+    const QStringList typed = lines(w);
+    QString message = save(w);
+    EXPECT_TRUE(message.contains(kConnectionLostWorkMessage)) << message.toStdString();
+    ASSERT_TRUE(guard && !guard->isClosed());
+    EXPECT_EQ(lines(w), typed);
+    EXPECT_EQ(documents(), documentsBefore + 1);
+    EXPECT_EQ(save(w), stored);
+    EXPECT_TRUE(!guard || guard->isClosed());
+
+    // Stopped: the program's own message, with the server's words below it.
+    w = typedReceipt();
+    ASSERT_NE(w, nullptr);
+    guard = w;
+    const QStringList typedWhileDown = lines(w);
+    ASSERT_TRUE(cluster().stopServer()) << cluster().error().toStdString();
+    message = save(w);
+    EXPECT_TRUE(message.startsWith(QStringLiteral("保存库单信息出错！\r\n") + kServerUnreachableMessage + QStringLiteral("\r\n\r\n")))
+        << message.toStdString();
+    ASSERT_TRUE(guard && !guard->isClosed());
+    EXPECT_EQ(lines(w), typedWhileDown);
+    ASSERT_TRUE(cluster().startServer()) << cluster().error().toStdString();
+    EXPECT_EQ(save(w), stored);
+    EXPECT_TRUE(!guard || guard->isClosed());
+
+    EXPECT_EQ(documents(), documentsBefore + 3);
+    EXPECT_EQ(stock("80001", "13000006"), before + 6);
 }
 
 }  // namespace
