@@ -100,10 +100,11 @@ QString lineKey(const QString& goods, const QString& batch) { return goods.trimm
 // The companies (店面编号) the document's lines were saved for, read inside
 // the caller's transaction with the document locked: by goods and batch,
 // and the document's own (its first line's, or its handler's when it has
-// no line). False when a query failed.
+// no line; found false when it has neither). False when a query failed.
 struct LineCompanies {
     QHash<QString, QString> byLine;
     QString document;
+    bool found = false;
 };
 bool readLineCompanies(ConnectionObject& connection, const QString& number, LineCompanies* companies)
 {
@@ -118,13 +119,15 @@ bool readLineCompanies(ConnectionObject& connection, const QString& number, Line
         if (!companies->byLine.contains(key))
             companies->byLine.insert(key, rs.text(0));
     }
-    if (!companies->byLine.isEmpty())
+    companies->found = !companies->byLine.isEmpty();
+    if (companies->found)
         return true;
     if (!rs.open(QStringLiteral("SELECT 员工信息.店面编号 FROM 库单信息 INNER JOIN 员工信息 ON 员工信息.编号 = 库单信息.经手人 "
                                 "WHERE 库单信息.编号 = ?"),
                  {number}))
         return false;
-    companies->document = rs.hasRow() ? rs.text(0) : QString();
+    companies->found = rs.hasRow();
+    companies->document = companies->found ? rs.text(0) : QString();
     return true;
 }
 
@@ -278,6 +281,8 @@ bool WriteReviewCorrection(ConnectionObject& connection, const ReviewCorrection&
     LineCompanies companies;
     if (!readLineCompanies(connection, c.number, &companies))
         return fail(QStringLiteral("修改库单信息出错！"));
+    if (!companies.found)
+        return fail(QStringLiteral("单据") + c.number + QStringLiteral("既无明细也无经手人，无法确定它属于哪个公司！"));
 
     double amount = 0;
     for (const ReviewLine& line : c.lines)

@@ -111,8 +111,8 @@ QString CheckReviewCorrection(const ReviewCorrection& correction);
 // bound (an empty text as NULL). The lines stay booked under the company
 // they were saved for, whoever approves: a line keeps the 店面编号 of the
 // stored line of its goods (and batch), a new line takes that of the
-// document's first stored line (of its handler when it has none). False
-// with the message to show.
+// document's first stored line (of its handler when it has none; with
+// neither it is refused). False with the message to show.
 bool WriteReviewCorrection(ConnectionObject& connection, const ReviewCorrection& correction, QString* message);
 
 // The refusal of an approval that is not waiting for the user.

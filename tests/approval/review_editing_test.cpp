@@ -310,6 +310,23 @@ TEST_F(ReviewEditingTest, CorrectedLinesKeepTheCompanyTheyWereSavedFor)
               (QList<QStringList>{{"13000006", "20001"}, {"BG13000004", "20001"}}));
     EXPECT_DOUBLE_EQ(stock("13000006", ""), mice - 2);
     EXPECT_DOUBLE_EQ(stock("BG13000004", "A-01"), pens - 5);
+
+    // A purchase stored without lines takes its handler's company.
+    Doc d;
+    d.number = QStringLiteral("CG501");
+    d.kind = K::PurchaseReceipt;
+    d.invoice = QStringLiteral("FP-9");
+    d.flow = QStringLiteral("{1000001$}{1*}");
+    store(d);
+    StockReviewWindow* purchase = openReview("PurchaseReceiptReviewWindow", d.number);
+    ASSERT_NE(purchase, nullptr);
+    addGoods(purchase, QStringLiteral("13000007"));
+    ASSERT_TRUE(type(purchase, 1, 4, QStringLiteral("2")));
+    driver.answerMessages({IDOK});
+    click(purchase, "Button_审核");
+    EXPECT_EQ(driver.messageTexts().last(), QStringLiteral("更新库存信息成功！"));
+    EXPECT_EQ(rows(QStringLiteral("SELECT 商品编号, 店面编号 FROM 库房明细 WHERE 单据编号 = ?"), {d.number}),
+              (QList<QStringList>{{"13000007", "20001"}}));
 }
 
 TEST_F(ReviewEditingTest, AHandledDocumentDisablesItsButtons)
