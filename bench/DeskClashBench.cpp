@@ -162,9 +162,11 @@ void RegisterDeskClashBenchmarks()
 {
     for (const bool pg : {false, true}) {
         const QString engine = pg ? QStringLiteral("postgres") : QStringLiteral("sqlite");
-        for (const bool randomOrder : {true, false})
+        for (const bool randomOrder : {true, false}) {
+            const QString order = randomOrder ? QStringLiteral("random") : QStringLiteral("ordered");
             RegisterEngineBenchmark(
-                QStringLiteral("DeskClash/%1/%2").arg(engine, randomOrder ? QStringLiteral("random") : QStringLiteral("ordered")),
-                pg, [randomOrder](benchmark::State& s, BenchDatabase& b) { desks(s, b, randomOrder); }, kRepetitions);
+                QStringLiteral("DeskClash/%1/%2").arg(engine, order), pg,
+                [randomOrder](benchmark::State& s, BenchDatabase& b) { desks(s, b, randomOrder); }, kRepetitions);
+        }
     }
 }

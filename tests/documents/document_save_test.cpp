@@ -653,7 +653,8 @@ TEST_F(DocumentSave, ASaveThatMeetsAnotherDeskRunsAgainAndLands)
     // The server fails the first waiter whose deadlock check runs; the other
     // desk checks late, so that is the save.
     if (isPostgres()) {
-        ASSERT_TRUE(other.execute(QStringLiteral("SET deadlock_timeout = '20s'"))) << other.firstErrorText().toStdString();
+        ASSERT_TRUE(other.execute(QStringLiteral("SET deadlock_timeout = '20s'")))
+            << other.firstErrorText().toStdString();
     }
     ASSERT_TRUE(other.beginTrans());
     ASSERT_EQ(takeOne("G2"), StockPosted);

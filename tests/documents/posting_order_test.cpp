@@ -94,19 +94,23 @@ TEST_F(PostingOrder, EveryPathPostsTheBatchesOfATransactionInTheOrderOfTheirKeys
         QStringList expected;
     };
     const Case cases[] = {
-        {"save", [&] { return StoreDocument(db, draftOf(K::OtherIssue, QStringLiteral("CKD2"), lines), authorOf(kClerk)).stored; },
+        {"save",
+         [&] {
+             return StoreDocument(db, draftOf(K::OtherIssue, QStringLiteral("CKD2"), lines), authorOf(kClerk)).stored;
+         },
          sorted},
         // The source's rows before the target's, whatever the lines' order.
         {"save of a transfer",
          [&] {
-             return StoreDocument(db, draftOf(K::Transfer, QStringLiteral("DBD1"), {lines[1], lines[2]}), authorOf(kClerk))
-                 .stored;
+             const DocumentDraft transfer = draftOf(K::Transfer, QStringLiteral("DBD1"), {lines[1], lines[2]});
+             return StoreDocument(db, transfer, authorOf(kClerk)).stored;
          },
          {keyOf(kSource, "G1", "B1"), keyOf(kSource, "G2", "B1"), keyOf(kTarget, "G1", "B1"),
           keyOf(kTarget, "G2", "B1")}},
         {"final approval",
          [&] { return ApproveDocument(db, K::SalesIssue, waiting, authorOf(kManager)).committed; }, sorted},
-        {"reversal", [&] { return inTransaction([&] { return CallReverseDocumentProcedure(db, QStringLiteral("CKD1")) == 1; }); },
+        {"reversal",
+         [&] { return inTransaction([&] { return CallReverseDocumentProcedure(db, QStringLiteral("CKD1")) == 1; }); },
          sorted},
         {"deletion", [&] { return inTransaction([&] { return CallDeleteDocumentProcedure(db, waiting) == 1; }); },
          sorted},
@@ -168,7 +172,9 @@ TEST_F(PostingOrder, TheOrderOfThePostingsChangesNoStoredResult)
     };
     const std::vector<Doc> docs{
         // Two lines into one batch at different prices.
-        {K::PurchaseReceipt, {line("G2", "乙", "4", "", "3"), line("G1", "甲", "5", "", "2"), line("G2", "乙", "6", "", "5")}, {}},
+        {K::PurchaseReceipt,
+         {line("G2", "乙", "4", "", "3"), line("G1", "甲", "5", "", "2"), line("G2", "乙", "6", "", "5")},
+         {}},
         {K::OtherIssue, {line("G2", "乙", "3", "INV1"), line("G1", "甲", "1", "INV1"), line("G2", "乙", "2", "B1")}, {}},
         {K::PurchaseReceipt, {line("G2", "乙", "1", "", "6.5"), line("G1", "甲", "2", "", "4")}, {}},
         // Out of a batch and back into it: which comes first decides the price.
