@@ -3,6 +3,7 @@
 #include "core/DataAccess.h"
 #include "core/Globals.h"
 #include "platform/data/Procedures.h"
+#include "platform/data/Transaction.h"
 #include "platform/runtime/WindowRuntime.h"
 
 namespace {
@@ -103,20 +104,14 @@ bool runListAction(const ListAction& action, const QString& number)
         return false;
 
     ConnectionObject& connection = gConnection;
-    bool done = false;
+    std::optional<int> result;
+    const bool done = RunInTransaction(connection, [&] {
+        result = action.call(connection, number);
+        return result && *result == 1;
+    });
     QString reason;  // the server's text of a failure; none for a refusal
-    if (connection.beginTrans()) {
-        const std::optional<int> result = action.call(connection, number);
-        done = result && *result == 1 && connection.commitTrans();
-        if (!done) {
-            if (!result || *result == 1)
-                reason = connection.firstErrorText();
-            if (connection.inTransaction())
-                connection.rollbackTrans();
-        }
-    } else {
+    if (!done && (!result || *result == 1))
         reason = connection.firstErrorText();
-    }
     if (done)
         runtime.message(QString::fromUtf8(action.done), MB_ICONINFORMATION);
     else
@@ -156,54 +151,54 @@ std::optional<int> CallReverseDocumentProcedure(ConnectionObject& connection, co
 ApprovalResult ApproveDocument(ConnectionObject& connection, DocumentKind kind, const QString& number,
                                const DocumentAuthor& author, const ReviewCorrections& corrections)
 {
-    ApprovalResult result;
     const QString failedText = approvalFailedText(kind);
-    if (!connection.beginTrans()) {
-        result.message = withReason(failedText, connection);
+    ApprovalResult result;
+    bool ready = false;  // every step went through; only the commit is left
+    // Nothing is asked inside: an approval that met another desk's locks
+    // runs again, corrections and all. Every way out ends the transaction
+    // before anything is shown.
+    const bool committed = RunInTransaction(connection, [&] {
+        result = ApprovalResult{};
+        ready = false;
+        const auto stop = [&](int code, const QString& message) {
+            result.code = code;
+            result.message = message;
+            return false;
+        };
+        if (corrections) {
+            QString message;
+            if (!corrections(connection, &message))
+                return stop(ApprovalError, message);
+        }
+        const std::optional<int> answer = CallApproveProcedure(connection, kind, number, author.user);
+        if (!answer)
+            return stop(ApprovalError, withReason(failedText, connection));
+        switch (*answer) {
+        case ApprovalStepRecorded:
+        case ApprovalLastStep: break;
+        case ApprovalNotWaiting: return stop(ApprovalNotWaiting, kAlreadyApproved);
+        case ApprovalError: return stop(ApprovalError, failedText);
+        default: return stop(*answer, failedText);  // no such answer: nothing of it is kept
+        }
+        if (*answer == ApprovalLastStep) {
+            const DocumentSaveResult posted = PostStoredDocument(connection, number);
+            if (!posted.stored)
+                return stop(ApprovalError, posted.message);
+        }
+        result.code = *answer;
+        ready = true;
+        return true;
+    });
+    if (!committed) {
+        // BEGIN or COMMIT failed
+        if (ready || result.message.isEmpty()) {
+            result.code = ApprovalError;
+            result.message = withReason(failedText, connection);
+        }
         return result;
     }
-    // Every way out below ends the transaction before anything is shown.
-    const auto rollBack = [&](int code, const QString& message) {
-        connection.rollbackTrans();
-        result.code = code;
-        result.message = message;
-        return result;
-    };
-
-    if (corrections) {
-        QString message;
-        if (!corrections(connection, &message))
-            return rollBack(ApprovalError, message);
-    }
-
-    const std::optional<int> answer = CallApproveProcedure(connection, kind, number, author.user);
-    if (!answer)
-        return rollBack(ApprovalError, withReason(failedText, connection));
-    switch (*answer) {
-    case ApprovalStepRecorded:
-    case ApprovalLastStep: break;
-    case ApprovalNotWaiting: return rollBack(ApprovalNotWaiting, kAlreadyApproved);
-    case ApprovalError: return rollBack(ApprovalError, failedText);
-    default: return rollBack(*answer, failedText);  // no such answer: nothing of it is kept
-    }
-
-    if (*answer == ApprovalLastStep) {
-        const DocumentSaveResult posted = PostStoredDocument(connection, number);
-        if (!posted.stored)
-            return rollBack(ApprovalError, posted.message);
-    }
-    if (!connection.commitTrans()) {
-        const QString reason = connection.firstErrorText();
-        if (connection.inTransaction())
-            connection.rollbackTrans();
-        connection.setErrorText(reason);
-        result.code = ApprovalError;
-        result.message = withReason(failedText, connection);
-        return result;
-    }
-    result.code = *answer;
     result.committed = true;
-    result.message = *answer == ApprovalLastStep ? kPostingDone : kApprovalDone;
+    result.message = result.code == ApprovalLastStep ? kPostingDone : kApprovalDone;
     if (const char* phrase = approvalTextsOf(kind).logPhrase)
         result.logLine = QString::fromUtf8(phrase) + number;
     return result;

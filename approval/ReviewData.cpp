@@ -4,6 +4,7 @@
 #include "platform/data/SqlDialect.h"
 
 #include <QDateTime>
+#include <QHash>
 
 #include <cmath>
 
@@ -92,6 +93,43 @@ std::optional<double> numberIn(const QString& text)
 }
 
 bool isPurchase(const ReviewCorrection& c) { return c.kind == K::PurchaseReceipt; }
+
+// A line's goods and batch, as the companies of the stored lines are found by.
+QString lineKey(const QString& goods, const QString& batch) { return goods.trimmed() + QChar(0) + batch; }
+
+// The companies (店面编号) the document's lines were saved for, read inside
+// the caller's transaction with the document locked: by goods and batch,
+// and the document's own (its first line's, or its handler's when it has
+// no line; found false when it has neither). False when a query failed.
+struct LineCompanies {
+    QHash<QString, QString> byLine;
+    QString document;
+    bool found = false;
+};
+bool readLineCompanies(ConnectionObject& connection, const QString& number, LineCompanies* companies)
+{
+    RecordsetObject rs;
+    rs.setActiveConnection(connection);
+    if (!rs.open(QStringLiteral("SELECT 店面编号, 商品编号, 发票号 FROM 库房明细 WHERE 单据编号 = ? ORDER BY ID"), {number}))
+        return false;
+    for (rs.moveFirst(); rs.hasRow(); rs.moveNext()) {
+        if (companies->byLine.isEmpty())
+            companies->document = rs.text(0);
+        const QString key = lineKey(rs.text(1), rs.text(2));
+        if (!companies->byLine.contains(key))
+            companies->byLine.insert(key, rs.text(0));
+    }
+    companies->found = !companies->byLine.isEmpty();
+    if (companies->found)
+        return true;
+    if (!rs.open(QStringLiteral("SELECT 员工信息.店面编号 FROM 库单信息 INNER JOIN 员工信息 ON 员工信息.编号 = 库单信息.经手人 "
+                                "WHERE 库单信息.编号 = ?"),
+                 {number}))
+        return false;
+    companies->found = rs.hasRow();
+    companies->document = companies->found ? rs.text(0) : QString();
+    return true;
+}
 
 QString lineFailure(const ReviewCorrection& c, const QString& name)
 {
@@ -240,6 +278,11 @@ bool WriteReviewCorrection(ConnectionObject& connection, const ReviewCorrection&
         token.isEmpty() || !c.loadedFlow.contains(token, Qt::CaseSensitive))
         return fail(kNotWaitingMessage);
     doc.close();
+    LineCompanies companies;
+    if (!readLineCompanies(connection, c.number, &companies))
+        return fail(QStringLiteral("修改库单信息出错！"));
+    if (!companies.found)
+        return fail(QStringLiteral("单据") + c.number + QStringLiteral("既无明细也无经手人，无法确定它属于哪个公司！"));
 
     double amount = 0;
     for (const ReviewLine& line : c.lines)
@@ -268,7 +311,9 @@ bool WriteReviewCorrection(ConnectionObject& connection, const ReviewCorrection&
     for (const ReviewLine& line : c.lines) {
         const double quantity = numberIn(line.quantity).value_or(0);
         // A sale leaves the warehouse; a purchase's lines carry the document's invoice.
-        const QVariantList values{nullIfEmpty(c.company),
+        const QString batch = purchase ? c.invoice : line.batch;
+        const QString company = companies.byLine.value(lineKey(line.goods, batch), companies.document);
+        const QVariantList values{nullIfEmpty(company),
                                   nullIfEmpty(c.warehouse),
                                   c.number,
                                   line.goods.trimmed(),
@@ -277,7 +322,7 @@ bool WriteReviewCorrection(ConnectionObject& connection, const ReviewCorrection&
                                   nullIfEmpty(line.note),
                                   KindCode(c.kind),
                                   when,
-                                  nullIfEmpty(purchase ? c.invoice : line.batch)};
+                                  nullIfEmpty(batch)};
         if (!connection.execute(QStringLiteral("INSERT INTO 库房明细 (店面编号, 仓库编号, 单据编号, 商品编号, 数量, 单价, "
                                                "摘要, 状态, 单据类型, 操作日期, 发票号) "
                                                "VALUES (?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?)"),

@@ -88,7 +88,6 @@ struct ReviewCorrection {
     DocumentKind kind = DocumentKind::PurchaseReceipt;  // 7 or 9
     QString number;
     QString loadedFlow;  // 流程 as the window read it: the step whose approvers may edit
-    QString company;     // 店面编号 of the lines
     QString warehouse;   // "-1" when none is chosen
     QString supplier;    // 供应商编号: the purchase's supplier, or the sales partner
     QString applicant;   // 申请人: the sales employee
@@ -109,7 +108,11 @@ QString CheckReviewCorrection(const ReviewCorrection& correction);
 // step lets its approvers edit the kind, refuses as an approval that is no
 // longer waiting. Then the header (仓库编号, 供应商编号, 申请人 for sales, 备注,
 // 现付金额, 记账 = Σ 数量 × 单价 − 现付金额) and the lines replaced, each value
-// bound (an empty text as NULL). False with the message to show.
+// bound (an empty text as NULL). The lines stay booked under the company
+// they were saved for, whoever approves: a line keeps the 店面编号 of the
+// stored line of its goods (and batch), a new line takes that of the
+// document's first stored line (of its handler when it has none; with
+// neither it is refused). False with the message to show.
 bool WriteReviewCorrection(ConnectionObject& connection, const ReviewCorrection& correction, QString* message);
 
 // The refusal of an approval that is not waiting for the user.

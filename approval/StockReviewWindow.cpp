@@ -477,7 +477,6 @@ ReviewCorrection StockReviewWindow::correction() const
     c.kind = m_kind;
     c.number = m_number;
     c.loadedFlow = m_loadedFlow;
-    c.company = gCurrentUser.Company.code;
     c.warehouse = chosenWarehouse();
     if (m_kind == K::SalesIssue) {
         (m_receiverKind == ReceiverKind::Employee ? c.applicant : c.supplier) = m_partyCode;

@@ -214,7 +214,7 @@ std::optional<qint64> gFirstRunPeakKb;
 }  // namespace
 
 void RegisterEngineBenchmark(const QString& name, bool postgres,
-                             std::function<void(benchmark::State&, BenchDatabase&)> body)
+                             std::function<void(benchmark::State&, BenchDatabase&)> body, int repetitions)
 {
     benchmark::RegisterBenchmark(name.toUtf8().constData(),
                                  [postgres, body](benchmark::State& state) {
@@ -239,7 +239,7 @@ void RegisterEngineBenchmark(const QString& name, bool postgres,
                                  })
         ->Unit(benchmark::kMillisecond)
         ->Iterations(1)
-        ->Repetitions(kBenchRepetitions)
+        ->Repetitions(repetitions)
         ->ReportAggregatesOnly(true)
         ->UseRealTime();
 }

@@ -57,11 +57,12 @@ sqlite3* SharedBareSqlite(BenchDatabase& bench);
 pg_conn* SharedBarePostgres(BenchDatabase& bench);
 
 // Registers a benchmark of one engine: skipped with a message when the
-// engine's database is not there. Each runs kBenchRepetitions times, one
-// iteration each; the median is reported.
+// engine's database is not there. Each runs kBenchRepetitions times (or
+// as often as given), one iteration each; the median is reported.
 constexpr int kBenchRepetitions = 9;
 void RegisterEngineBenchmark(const QString& name, bool postgres,
-                             std::function<void(benchmark::State&, BenchDatabase&)> body);
+                             std::function<void(benchmark::State&, BenchDatabase&)> body,
+                             int repetitions = kBenchRepetitions);
 
 // The lines of /proc/self/status: the value of a key ("VmRSS:", "VmHWM:")
 // in kB.

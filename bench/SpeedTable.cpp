@@ -99,6 +99,16 @@ const FigureRow kFigures[] = {
     {"ConcurrentPosting/postgres/8", "PostgreSQL, 8 connections saving 50-line documents at once: documents a "
      "second, errors", "{docs_per_s} /s, {errors}", ""},
     {"ConcurrentPosting/postgres/1", "the same with 1 connection", "{docs_per_s} /s", ""},
+    {"DeskClash/sqlite/random", "SQLite, 8 desks each saving 200 two-line stock-outs of the same two batches, "
+     "lines in random order (median of 3 runs): failed saves (true shortages aside), documents a second, median / "
+     "99th-percentile save",
+     "{failed}, {docs_per_s} /s, {median_ms} / {p99_ms} ms", "0 failed"},
+    {"DeskClash/sqlite/ordered", "… the same documents with their lines in batch order",
+     "{failed}, {docs_per_s} /s, {median_ms} / {p99_ms} ms", "0 failed"},
+    {"DeskClash/postgres/random", "PostgreSQL, the same 8 desks, lines in random order",
+     "{failed}, {docs_per_s} /s, {median_ms} / {p99_ms} ms", "0 failed"},
+    {"DeskClash/postgres/ordered", "… the same documents with their lines in batch order",
+     "{failed}, {docs_per_s} /s, {median_ms} / {p99_ms} ms", "0 failed"},
 };
 
 const char* const kTableStart = "<!-- speed-table -->";

@@ -18,6 +18,7 @@ void RegisterAssetBenchmarks();
 void RegisterPartnerHistoryBenchmarks();
 void RegisterDetailBenchmarks();
 void RegisterApprovalBenchmarks();
+void RegisterDeskClashBenchmarks();
 
 int main(int argc, char** argv)
 {
@@ -37,5 +38,6 @@ int main(int argc, char** argv)
     RegisterPartnerHistoryBenchmarks();
     RegisterDetailBenchmarks();
     RegisterApprovalBenchmarks();
+    RegisterDeskClashBenchmarks();
     return RunBenchmarks(argc, argv);
 }

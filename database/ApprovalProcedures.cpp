@@ -26,6 +26,7 @@
 // ever reported as a result.
 #include "database/ApprovalProcedures.h"
 
+#include "database/StockPosting.h"
 #include "platform/data/Procedures.h"
 #include "platform/data/SqlDialect.h"
 
@@ -219,11 +220,12 @@ bool reject(ProcedureCall& call)
     return call.answer(3);
 }
 
-// Gives back what the document's lines moved, last line first: a row that
-// left its warehouse comes back (IN at its price), a row that entered
-// leaves again (OUT), under the company and batch it was posted with:
-// the stored 店面编号 and 发票号, except produced goods, which entered the
-// empty batch (their 发票号 holds the production date).
+// Gives back what the document's lines moved: a row that left its
+// warehouse comes back (IN at its price), a row that entered leaves again
+// (OUT), under the company and batch it was posted with: the stored 店面编号
+// and 发票号, except produced goods, which entered the empty batch (their
+// 发票号 holds the production date). The batches are taken in the order of
+// their keys; the rows of one batch last line first.
 bool giveStockBack(ProcedureCall& call, const QString& number, int kind)
 {
     ConnectionObject& db = call.connection;
@@ -248,6 +250,7 @@ bool giveStockBack(ProcedureCall& call, const QString& number, int kind)
                          entered && kind == kProductionReceipt ? QStringLiteral("") : nonNull(rs.text(5)), quantity,
                          rs.value(4).isNull() ? 0.0 : rs.value(4).toDouble()});
     }
+    SortByStockKey(moves, [](const Move& m) { return StockKey{m.company, m.warehouse, m.goods, m.batch}; });
     for (const Move& m : moves) {
         const bool entered = m.quantity > 0;
         QVariantList params{QVariant(), entered ? QStringLiteral("OUT") : QStringLiteral("IN"), m.company,

@@ -16,6 +16,8 @@
 // the quantity-weighted average of what it held and what comes in; an IN
 // into an empty or new batch takes the movement's price; an OUT leaves the
 // price as it is.
+#include "database/StockPosting.h"
+
 #include "platform/data/Procedures.h"
 #include "platform/data/SqlDialect.h"
 
@@ -88,21 +90,18 @@ bool postStock(ProcedureCall& call)
     const qint64 priceUnits = toUnits(price);
 
     ConnectionObject& db = call.connection;
+    const StockKey stockKey{company, warehouse, goods, batch};
     const QVariantList key{company, warehouse, goods, batch};
-    const QString select = QStringLiteral("SELECT 数量, 单价 FROM 库存信息 "
-                                          "WHERE 公司编号 = ? AND 仓库编号 = ? AND 商品编号 = ? AND 发票号 = ?")
-                           + db.dialect().forUpdate();
-    RecordsetObject rs;
-    rs.setActiveConnection(db);
-    if (!rs.open(select, key))
+    std::optional<StockHeld> row = LockStockRow(db, stockKey);
+    if (!row)
         return call.fail(QString());
 
     if (!in) {
-        if (rs.recordCount() == 0) {
+        if (!row->exists) {
             call.params[0] = kShort;
             return true;
         }
-        const qint64 held = toUnits(rs.value(0).toDouble());
+        const qint64 held = toUnits(row->quantity);
         if (held < moved) {
             call.params[0] = kShort;
             return true;
@@ -115,7 +114,7 @@ bool postStock(ProcedureCall& call)
         return true;
     }
 
-    if (rs.recordCount() == 0) {
+    if (!row->exists) {
         // A new batch. Of two callers creating it at once, the second waits
         // for the first and then finds its row.
         if (!db.execute(QStringLiteral("INSERT INTO 库存信息 (公司编号, 仓库编号, 商品编号, 发票号, 数量, 单价) "
@@ -123,13 +122,14 @@ bool postStock(ProcedureCall& call)
                                        "ON CONFLICT (公司编号, 仓库编号, 商品编号, 发票号) DO NOTHING"),
                         key + QVariantList{fromUnits(priceUnits)}))
             return call.fail(QString());
-        if (!rs.open(select, key))
+        row = LockStockRow(db, stockKey);
+        if (!row)
             return call.fail(QString());
-        if (rs.recordCount() == 0)
+        if (!row->exists)
             return call.fail(QStringLiteral("更新库存: 库存记录无法建立"));
     }
-    const qint64 held = toUnits(rs.value(0).toDouble());
-    const qint64 heldPrice = toUnits(rs.value(1).toDouble());
+    const qint64 held = toUnits(row->quantity);
+    const qint64 heldPrice = toUnits(row->price);
     const qint64 total = held + moved;
     qint64 newPrice = heldPrice;
     if (moved > 0) {
@@ -148,5 +148,31 @@ bool postStock(ProcedureCall& call)
 }
 
 }  // namespace
+
+bool StockKeyBefore(const StockKey& a, const StockKey& b)
+{
+    for (const auto part : {&StockKey::company, &StockKey::warehouse, &StockKey::goods, &StockKey::batch})
+        if (const int c = QString::compare(a.*part, b.*part); c != 0)
+            return c < 0;
+    return false;
+}
+
+std::optional<StockHeld> LockStockRow(ConnectionObject& connection, const StockKey& key)
+{
+    RecordsetObject rs;
+    rs.setActiveConnection(connection);
+    if (!rs.open(QStringLiteral("SELECT 数量, 单价 FROM 库存信息 "
+                                "WHERE 公司编号 = ? AND 仓库编号 = ? AND 商品编号 = ? AND 发票号 = ?")
+                     + connection.dialect().forUpdate(),
+                 {keyText(key.company), keyText(key.warehouse), keyText(key.goods), keyText(key.batch)}))
+        return std::nullopt;
+    StockHeld held;
+    held.exists = rs.hasRow();
+    if (held.exists) {
+        held.quantity = rs.value(0).toDouble();
+        held.price = rs.value(1).toDouble();
+    }
+    return held;
+}
 
 WB_PROCEDURE("更新库存", postStock);

@@ -4,7 +4,9 @@
 #include "core/Globals.h"
 #include "core/Settings.h"
 #include "core/Stock.h"
+#include "database/StockPosting.h"
 #include "documents/DocumentLines.h"
+#include "platform/data/Transaction.h"
 #include "platform/runtime/WindowRuntime.h"
 
 #include <QDateTime>
@@ -201,16 +203,19 @@ QString postInFailedText(DocumentKind kind, Posting posting)
     return text(textsOf(kind).postInFailed);
 }
 
+// The batch a row moves: produced goods enter the empty batch; their
+// 发票号 holds the production date.
+QString postedBatch(DocumentKind kind, const StockRow& row)
+{
+    return row.quantity >= 0 && kind == DocumentKind::ProductionReceipt ? QString() : VariantToText(row.batch);
+}
+
 // Posts one row by the kind's rule; an empty text when posted, otherwise
 // the message of the failure.
-QString postRow(ConnectionObject& connection, DocumentKind kind, const StockRow& row,
-                Posting posting = Posting::Save)
+QString postRow(ConnectionObject& connection, DocumentKind kind, const StockRow& row, Posting posting)
 {
     const bool out = row.quantity < 0;
-    const QString storedBatch = VariantToText(row.batch);
-    // Produced goods enter under the empty batch; their 发票号 holds the
-    // production date.
-    const QString batch = !out && kind == DocumentKind::ProductionReceipt ? QString() : storedBatch;
+    const QString batch = postedBatch(kind, row);
     const double price = row.price.isNull() ? 0.0 : row.price.toDouble();
     const int result = UpdateStock(connection, out ? QStringLiteral("OUT") : QStringLiteral("IN"), row.company,
                                    row.warehouse, row.goods, batch, std::fabs(row.quantity), price);
@@ -224,10 +229,29 @@ QString postRow(ConnectionObject& connection, DocumentKind kind, const StockRow&
     return QString();
 }
 
-// Stores a row, then posts it when no approval applies; the failure's
-// message or an empty text.
+// Posts the rows in the order of their stock keys (rows of one batch in
+// their own order), so that two desks never take the same batches
+// crosswise; the first failure's message, or an empty text.
+QString postRows(ConnectionObject& connection, DocumentKind kind, const std::vector<StockRow>& rows,
+                 Posting posting)
+{
+    std::vector<const StockRow*> ordered;
+    for (const StockRow& row : rows)
+        ordered.push_back(&row);
+    SortByStockKey(ordered, [kind](const StockRow* row) {
+        return StockKey{row->company, row->warehouse, row->goods, postedBatch(kind, *row)};
+    });
+    for (const StockRow* row : ordered) {
+        const QString failure = postRow(connection, kind, *row, posting);
+        if (!failure.isEmpty())
+            return failure;
+    }
+    return QString();
+}
+
+// Stores a row; the failure's message or an empty text.
 QString storeRow(ConnectionObject& connection, DocumentKind kind, const QString& number, const QDateTime& when,
-                 const StockRow& row, bool post)
+                 const StockRow& row)
 {
     if (!connection.execute(kInsertLine, {nullIfEmpty(row.company), nullIfEmpty(row.warehouse), number,
                                           nullIfEmpty(row.goods), row.quantity, row.price, row.note, KindCode(kind),
@@ -237,7 +261,7 @@ QString storeRow(ConnectionObject& connection, DocumentKind kind, const QString&
                                   + QStringLiteral("'出错！"),
                               connection);
     }
-    return post ? postRow(connection, kind, row) : QString();
+    return QString();
 }
 
 // The rows of a draft in the order they are stored.
@@ -352,6 +376,52 @@ QVariantList headerValues(const DocumentDraft& draft, const DocumentAuthor& auth
 
 DocumentSaveResult failed(QString message) { return {false, false, std::move(message)}; }
 
+// The work of a save inside its transaction: stored true when every
+// statement and posting went through (the caller commits).
+DocumentSaveResult storeInTransaction(ConnectionObject& connection, const DocumentDraft& draft,
+                                      const DocumentAuthor& author)
+{
+    const DocumentKindInfo& info = DocumentKindInfoOf(draft.kind);
+    const SaveTexts& t = textsOf(draft.kind);
+    const QDateTime when =
+        QDateTime::fromString(GetServerTime(connection), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (!when.isValid())
+        return failed(withServerText(text(t.headerFailed), connection));
+
+    // The approval flow: (flow type, approver) when approval applies. A
+    // failed look-up stops the save; it never lets the document through
+    // unapproved.
+    std::optional<std::pair<QString, QString>> approval;
+    if (info.flowKey != FlowKey::Never) {
+        const int key = info.flowKey == FlowKey::Operation ? draft.operationKey.toInt() : KindCode(draft.kind);
+        const std::optional<QString> flow = FindFlowType(connection, author.user.department, key);
+        const std::optional<QString> approver =
+            flow ? FindApprover(connection, author.user, *flow) : std::optional<QString>();
+        if (!approver)
+            return failed(withServerText(QStringLiteral("读取审批流程出错！"), connection));
+        if (*approver != kNoApprovalNeeded)
+            approval = std::make_pair(*flow, *approver);
+    }
+
+    if (!connection.execute(kInsertHeader, headerValues(draft, author, when, approval)))
+        return failed(withServerText(text(t.headerFailed), connection));
+
+    // The lines in the order of the grid; their postings in the order of
+    // their batches.
+    const std::vector<StockRow> rows = rowsOf(draft, author.company);
+    for (const StockRow& row : rows) {
+        const QString failure = storeRow(connection, draft.kind, draft.number, when, row);
+        if (!failure.isEmpty())
+            return failed(failure);
+    }
+    if (!approval) {
+        const QString failure = postRows(connection, draft.kind, rows, Posting::Save);
+        if (!failure.isEmpty())
+            return failed(failure);
+    }
+    return {true, approval.has_value(), text(approval ? t.pending : t.success)};
+}
+
 }  // namespace
 
 DocumentAuthor CurrentDocumentAuthor() { return {CurrentFlowUser(), gCurrentUser.Company.code}; }
@@ -386,48 +456,17 @@ DocumentSaveResult StoreDocument(ConnectionObject& connection, const DocumentDra
     const QString refusal = CheckDocumentDraft(draft, author);
     if (!refusal.isEmpty())
         return failed(refusal);
-    const DocumentKindInfo& info = DocumentKindInfoOf(draft.kind);
-    const SaveTexts& t = textsOf(draft.kind);
-    if (!connection.beginTrans())
-        return failed(withServerText(text(t.headerFailed), connection));
-
-    // Everything below either commits whole or rolls back whole.
-    const auto rollBack = [&](const QString& message) {
-        connection.rollbackTrans();
-        return failed(message);
-    };
-
-    const QDateTime when =
-        QDateTime::fromString(GetServerTime(connection), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    if (!when.isValid())
-        return rollBack(withServerText(text(t.headerFailed), connection));
-
-    // The approval flow: (flow type, approver) when approval applies. A
-    // failed look-up stops the save; it never lets the document through
-    // unapproved.
-    std::optional<std::pair<QString, QString>> approval;
-    if (info.flowKey != FlowKey::Never) {
-        const int key = info.flowKey == FlowKey::Operation ? draft.operationKey.toInt() : KindCode(draft.kind);
-        const std::optional<QString> flow = FindFlowType(connection, author.user.department, key);
-        const std::optional<QString> approver =
-            flow ? FindApprover(connection, author.user, *flow) : std::optional<QString>();
-        if (!approver)
-            return rollBack(withServerText(QStringLiteral("读取审批流程出错！"), connection));
-        if (*approver != kNoApprovalNeeded)
-            approval = std::make_pair(*flow, *approver);
-    }
-
-    if (!connection.execute(kInsertHeader, headerValues(draft, author, when, approval)))
-        return rollBack(withServerText(text(t.headerFailed), connection));
-
-    for (const StockRow& row : rowsOf(draft, author.company)) {
-        const QString failure = storeRow(connection, draft.kind, draft.number, when, row, !approval);
-        if (!failure.isEmpty())
-            return rollBack(failure);
-    }
-    if (!connection.commitTrans())
-        return failed(withServerText(text(t.headerFailed), connection));
-    return {true, approval.has_value(), text(approval ? t.pending : t.success)};
+    // Nothing is asked inside the transaction: a save that met another
+    // desk's locks runs again, from the start.
+    DocumentSaveResult result;
+    if (RunInTransaction(connection, [&] {
+            result = storeInTransaction(connection, draft, author);
+            return result.stored;
+        }))
+        return result;
+    if (result.stored || result.message.isEmpty())  // BEGIN or COMMIT failed
+        return failed(withServerText(text(textsOf(draft.kind).headerFailed), connection));
+    return result;
 }
 
 DocumentSaveResult PostStoredDocument(ConnectionObject& connection, const QString& number)
@@ -467,11 +506,9 @@ DocumentSaveResult PostStoredDocument(ConnectionObject& connection, const QStrin
         }
         rows.push_back(row);
     }
-    for (const StockRow& row : rows) {
-        const QString failure = postRow(connection, info->kind, row, Posting::Approval);
-        if (!failure.isEmpty())
-            return failed(failure);
-    }
+    const QString failure = postRows(connection, info->kind, rows, Posting::Approval);
+    if (!failure.isEmpty())
+        return failed(failure);
     return {true, false, QString()};
 }
 

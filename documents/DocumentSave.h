@@ -78,14 +78,17 @@ QString CheckDocumentDraft(const DocumentDraft& draft, const DocumentAuthor& aut
 // CheckDocumentDraft, the server time, the approval flow, the header and
 // the lines (up to the first line without a name) and, when no approval
 // applies, the posting of every line, all in one transaction on the
-// connection (which must have none open). Any failure rolls everything back
-// and returns the failing step's message, followed by the server's text
-// where there is one.
+// connection (which must have none open). The lines are stored in their
+// order and posted in the order of their batches (StockPosting.h). Any
+// failure rolls everything back and returns the failing step's message,
+// followed by the server's text where there is one; a transaction that met
+// another desk's locks (a deadlock, a busy database) is run again first.
 DocumentSaveResult StoreDocument(ConnectionObject& connection, const DocumentDraft& draft,
                                  const DocumentAuthor& author);
 
 // Posts the stored 库房明细 rows of a document by its kind's rule, in the
-// caller's transaction (which rolls back on failure): a negative row OUT of
+// order of their batches, in the caller's transaction (which rolls back on
+// failure): a negative row OUT of
 // its warehouse and batch, a positive row IN (a production receipt's rows
 // under the empty batch, their 发票号 holding the production date). The
 // header's 状态 is the caller's to set. On failure the message is the

@@ -2,9 +2,16 @@
 
 #include "core/Numbering.h"
 #include "core/Stock.h"
+#include "database/StockPosting.h"
 #include "documents/DocumentKinds.h"
 #include "masterdata/MasterDataSql.h"
+#include "platform/data/SqlDialect.h"
+#include "platform/data/Transaction.h"
 #include "platform/text/NumberText.h"
+
+#include <QHash>
+
+#include <cmath>
 
 namespace {
 
@@ -27,17 +34,172 @@ QString WithServerText(const QString& message, const ConnectionObject& connectio
     return reason.isEmpty() ? message : message + QStringLiteral("\n") + reason;
 }
 
-// Rolls back and hands the message on, with the server's reason.
-std::optional<QString> Abandon(ConnectionObject& connection, const QString& message)
-{
-    const QString text = WithServerText(message, connection);
-    connection.rollbackTrans();
-    return text;
-}
-
 // A difference smaller than this is no loss (counts are typed with at most
 // a few decimals).
 constexpr double kLossEpsilon = 0.0000001;
+
+// Whether two numbers as the result shows them are the same.
+bool SameNumber(const QString& a, const QString& b)
+{
+    return std::fabs(NumberOrZero(a) - NumberOrZero(b)) < kLossEpsilon;
+}
+
+QString BatchName(const StocktakeResultRow& r) { return r.name + QLatin1Char(':') + r.batch; }
+
+// The rows of two results that differ (by goods and batch, the difference
+// and the price), named; empty when the results are the same.
+QStringList ChangedRows(const std::vector<StocktakeResultRow>& shown, const std::vector<StocktakeResultRow>& now)
+{
+    const auto keyOf = [](const StocktakeResultRow& r) { return r.goods + QChar(0) + r.batch; };
+    QHash<QString, const StocktakeResultRow*> before;
+    for (const StocktakeResultRow& r : shown)
+        before.insert(keyOf(r), &r);
+    QStringList changed;
+    for (const StocktakeResultRow& r : now) {
+        const StocktakeResultRow* was = before.take(keyOf(r));
+        if (!was || !SameNumber(was->difference, r.difference) || !SameNumber(was->price, r.price))
+            changed << BatchName(r);
+    }
+    for (const StocktakeResultRow& r : shown)
+        if (before.contains(keyOf(r)))
+            changed << BatchName(r);  // no difference any more
+    return changed;
+}
+
+// Refuses the save of a parked count whose result is stored already (its
+// number is that document's 原单号), with the parked count locked so that
+// two desks saving it at once are served one after the other. An empty
+// text when it may be saved.
+std::optional<QString> ParkedCountRefusal(ConnectionObject& connection, const QString& parked)
+{
+    RecordsetObject rs;
+    rs.setActiveConnection(connection);
+    if (!rs.open(QStringLiteral("SELECT 编号 FROM 临时盘点单据 WHERE 编号 = ?") + connection.dialect().forUpdate(),
+                 {parked}))
+        return std::nullopt;
+    if (!rs.hasRow())
+        return QStringLiteral("暂存盘点") + parked + QStringLiteral("已不存在，不能保存其盘点结果！");
+    if (!rs.open(QStringLiteral("SELECT 编号 FROM 库单信息 WHERE 单据类型 = ? AND 原单号 = ? ORDER BY ID LIMIT 1"),
+                 {KindCode(DocumentKind::Stocktake), parked}))
+        return std::nullopt;
+    if (rs.hasRow())
+        return QStringLiteral("暂存盘点") + parked + QStringLiteral("的盘点结果已经保存为盘点单") + rs.text(0) +
+               QStringLiteral("，不能再次保存！");
+    return QString();
+}
+
+// The count with the stock on hand of every counted batch, each batch read
+// and locked in the order of the keys. A batch not there yet that gains is
+// made, empty, through 更新库存, so that it is locked as well. false when a
+// statement failed.
+bool CountAtTheStockOnHand(ConnectionObject& connection, const StocktakeDocument& document,
+                           std::vector<StocktakeRow>* count)
+{
+    *count = document.count;
+    std::vector<size_t> counted;  // the rows ComputeStocktakeResult looks at
+    for (size_t i = 0; i < count->size(); ++i) {
+        const StocktakeRow& r = (*count)[i];
+        if (r.counted.trimmed().isEmpty())
+            continue;
+        if (r.goods.isEmpty())
+            break;
+        counted.push_back(i);
+    }
+    const auto keyOf = [&](size_t i) {
+        return StockKey{document.company, document.warehouse, (*count)[i].goods, (*count)[i].batch};
+    };
+    SortByStockKey(counted, keyOf);
+    for (const size_t i : counted) {
+        StocktakeRow& r = (*count)[i];
+        std::optional<StockHeld> held = LockStockRow(connection, keyOf(i));
+        if (held && !held->exists && NumberOrZero(r.counted) > 0) {
+            if (UpdateStock(connection, QStringLiteral("IN"), document.company, document.warehouse, r.goods, r.batch,
+                            0, NumberOrZero(r.price)) == StockPostFailed)
+                return false;
+            held = LockStockRow(connection, keyOf(i));
+        }
+        if (!held)
+            return false;
+        r.quantity = held->exists ? NumberToText(held->quantity) : QString();
+        // An empty batch takes the price typed or listed; one that holds
+        // stock keeps its own.
+        if (held->exists && held->quantity > 0)
+            r.price = NumberToText(held->price);
+    }
+    return true;
+}
+
+// The work of a save inside its transaction: no failure when everything
+// went through (the caller commits).
+StocktakeSaveResult SaveInTransaction(ConnectionObject& connection, const StocktakeDocument& document)
+{
+    const auto failure = [&](const QString& message) {
+        return StocktakeSaveResult{WithServerText(message, connection), std::nullopt};
+    };
+    if (!document.parked.isEmpty()) {
+        const std::optional<QString> refusal = ParkedCountRefusal(connection, document.parked);
+        if (!refusal)
+            return failure(QStringLiteral("保存库单信息出错！"));
+        if (!refusal->isEmpty())
+            return {*refusal, std::nullopt};
+    }
+    std::vector<StocktakeRow> count;
+    if (!CountAtTheStockOnHand(connection, document, &count))
+        return failure(QStringLiteral("保存库单信息出错！"));
+    std::vector<StocktakeResultRow> rows = ComputeStocktakeResult(count);
+    const QStringList changed = ChangedRows(document.rows, rows);
+    if (!changed.isEmpty())
+        return {QStringLiteral("盘点后库存已有变动，盘盈盘亏已按现有库存重新计算，请核对后再保存！\n") +
+                    changed.join(QStringLiteral("、")),
+                std::move(rows)};
+
+    const QDateTime now = document.time;
+    const DocumentKindInfo& kind = DocumentKindInfoOf(DocumentKind::Stocktake);
+    if (!connection.execute(QStringLiteral("INSERT INTO 库单信息 (编号, 经手人, 审核人, 仓库编号, 申请人, 备注, 操作时间, "
+                                           "用户时间, 现付金额, 记账, 单据类型, 状态, 方式, 原单号) "
+                                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0, 0, ?, ?, ?, ?)"),
+                            {document.number, document.user, document.user, document.warehouse, document.company,
+                             QStringLiteral("仓库盘点"), now, document.date, KindCode(DocumentKind::Stocktake),
+                             int(DocumentState::Processed), QString::fromUtf8(kind.method),
+                             TextOrNull(document.parked)}))
+        return failure(QStringLiteral("保存库单信息出错！"));
+
+    // The lines in the order shown; their postings in the order of the batches.
+    const QString line = QStringLiteral(
+        "INSERT INTO 库房明细 (店面编号, 仓库编号, 单据编号, 商品编号, 数量, 单价, 摘要, 状态, 单据类型, 操作日期, 发票号) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?)");
+    std::vector<const StocktakeResultRow*> stored;
+    for (const StocktakeResultRow& r : rows) {
+        if (r.name.trimmed().isEmpty())
+            break;
+        // The line and the posting name the batch and the company that
+        // holds it: the company counted.
+        if (!connection.execute(line, {document.company, document.warehouse, document.number, r.goods,
+                                       NumberOrZero(r.difference), NumberOrNull(r.price), TextOrNull(r.note),
+                                       KindCode(DocumentKind::Stocktake), now, r.batch}))
+            return failure(QStringLiteral("保存出库商品信息'") + r.name + QStringLiteral("'出错！"));
+        stored.push_back(&r);
+    }
+    SortByStockKey(stored, [&](const StocktakeResultRow* r) {
+        return StockKey{document.company, document.warehouse, r->goods, r->batch};
+    });
+    for (const StocktakeResultRow* r : stored) {
+        const double difference = NumberOrZero(r->difference);
+        const QVariant price = NumberOrZero(r->price);
+        if (difference < -kLossEpsilon) {
+            const int posted = UpdateStock(connection, QStringLiteral("OUT"), document.company, document.warehouse,
+                                           r->goods, r->batch, -difference, price);
+            if (posted == StockPostFailed)
+                return failure(QStringLiteral("更新物品库存信息出错:'") + r->name);
+            if (posted == StockShort)
+                return {r->name + QStringLiteral(":") + r->batch + QStringLiteral("库存不足!"), std::nullopt};
+        } else if (UpdateStock(connection, QStringLiteral("IN"), document.company, document.warehouse, r->goods,
+                               r->batch, difference, price) == StockPostFailed) {
+            return failure(QStringLiteral("更新商品信息库存信息出错:") + r->name);
+        }
+    }
+    return {};
+}
 
 }  // namespace
 
@@ -162,24 +324,30 @@ bool OpenParkedCountRows(RecordsetObject& recordset, const QString& number)
 std::optional<QString> ParkStocktake(ConnectionObject& connection, const ParkedCount& header,
                                      const std::vector<StocktakeRow>& rows)
 {
-    if (!connection.beginTrans())
-        return WithServerText(QStringLiteral("保存临时盘点信息出错！"), connection);
-    if (!connection.execute(QStringLiteral("INSERT INTO 临时盘点单据 (编号, 公司编号, 仓库编号, 合并) VALUES (?, ?, ?, ?)"),
-                            {header.number, TextOrNull(header.company), TextOrNull(header.warehouse),
-                             header.merged ? 1 : 0}))
-        return Abandon(connection, QStringLiteral("保存临时盘点信息出错！"));
-    const QString line = QStringLiteral(
-        "INSERT INTO 临时盘点明细 (编号, 物品编号, 物品名称, 规格, 单位, 数量, 平均单价, 成本, 发票号, 盘点数量, 摘要) "
-        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    for (const StocktakeRow& r : rows)
-        if (!connection.execute(line, {header.number, TextOrNull(r.goods), TextOrNull(r.name), TextOrNull(r.spec),
-                                       TextOrNull(r.unit), NumberOrNull(r.quantity), NumberOrNull(r.price),
-                                       NumberOrNull(r.cost), TextOrNull(r.batch), NumberOrNull(r.counted),
-                                       TextOrNull(r.note)}))
-            return Abandon(connection, QStringLiteral("保存临时盘点商品信息'") + r.name + QStringLiteral("'出错！"));
-    if (!connection.commitTrans())
-        return Abandon(connection, QStringLiteral("保存临时盘点信息出错！"));
-    return std::nullopt;
+    QString failed = QStringLiteral("保存临时盘点信息出错！");
+    const bool parked = RunInTransaction(connection, [&] {
+        failed = QStringLiteral("保存临时盘点信息出错！");
+        if (!connection.execute(
+                QStringLiteral("INSERT INTO 临时盘点单据 (编号, 公司编号, 仓库编号, 合并) VALUES (?, ?, ?, ?)"),
+                {header.number, TextOrNull(header.company), TextOrNull(header.warehouse), header.merged ? 1 : 0}))
+            return false;
+        const QString line = QStringLiteral(
+            "INSERT INTO 临时盘点明细 (编号, 物品编号, 物品名称, 规格, 单位, 数量, 平均单价, 成本, 发票号, 盘点数量, 摘要) "
+            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        for (const StocktakeRow& r : rows)
+            if (!connection.execute(line, {header.number, TextOrNull(r.goods), TextOrNull(r.name), TextOrNull(r.spec),
+                                           TextOrNull(r.unit), NumberOrNull(r.quantity), NumberOrNull(r.price),
+                                           NumberOrNull(r.cost), TextOrNull(r.batch), NumberOrNull(r.counted),
+                                           TextOrNull(r.note)})) {
+                failed = QStringLiteral("保存临时盘点商品信息'") + r.name + QStringLiteral("'出错！");
+                return false;
+            }
+        failed = QStringLiteral("保存临时盘点信息出错！");  // only the commit is left
+        return true;
+    });
+    if (parked)
+        return std::nullopt;
+    return WithServerText(failed, connection);
 }
 
 bool IsCountNumber(const QString& text)
@@ -224,51 +392,19 @@ std::vector<StocktakeResultRow> ComputeStocktakeResult(const std::vector<Stockta
     return result;
 }
 
-std::optional<QString> SaveStocktakeDocument(ConnectionObject& connection, const StocktakeDocument& document)
+StocktakeSaveResult SaveStocktakeDocument(ConnectionObject& connection, const StocktakeDocument& document)
 {
-    const QDateTime now = document.time;
-    if (!connection.beginTrans())
-        return WithServerText(QStringLiteral("保存库单信息出错！"), connection);
-    const DocumentKindInfo& kind = DocumentKindInfoOf(DocumentKind::Stocktake);
-    if (!connection.execute(QStringLiteral("INSERT INTO 库单信息 (编号, 经手人, 审核人, 仓库编号, 申请人, 备注, 操作时间, "
-                                           "用户时间, 现付金额, 记账, 单据类型, 状态, 方式) "
-                                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0, 0, ?, ?, ?)"),
-                            {document.number, document.user, document.user, document.warehouse, document.company,
-                             QStringLiteral("仓库盘点"), now, document.date, KindCode(DocumentKind::Stocktake),
-                             int(DocumentState::Processed), QString::fromUtf8(kind.method)}))
-        return Abandon(connection, QStringLiteral("保存库单信息出错！"));
-
-    const QString line = QStringLiteral(
-        "INSERT INTO 库房明细 (店面编号, 仓库编号, 单据编号, 商品编号, 数量, 单价, 摘要, 状态, 单据类型, 操作日期, 发票号) "
-        "VALUES (?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?)");
-    for (const StocktakeResultRow& r : document.rows) {
-        if (r.name.trimmed().isEmpty())
-            break;
-        const double difference = NumberOrZero(r.difference);
-        // The line and the posting name the batch and the company that
-        // holds it: the company counted.
-        if (!connection.execute(line, {document.company, document.warehouse, document.number, r.goods, difference,
-                                       NumberOrNull(r.price), TextOrNull(r.note), KindCode(DocumentKind::Stocktake),
-                                       now, r.batch}))
-            return Abandon(connection, QStringLiteral("保存出库商品信息'") + r.name + QStringLiteral("'出错！"));
-        const QVariant price = NumberOrZero(r.price);
-        if (difference < -kLossEpsilon) {
-            const int posted = UpdateStock(connection, QStringLiteral("OUT"), document.company, document.warehouse,
-                                           r.goods, r.batch, -difference, price);
-            if (posted == StockPostFailed)
-                return Abandon(connection, QStringLiteral("更新物品库存信息出错:'") + r.name);
-            if (posted == StockShort) {
-                connection.rollbackTrans();
-                return r.name + QStringLiteral(":") + r.batch + QStringLiteral("库存不足!");
-            }
-        } else if (UpdateStock(connection, QStringLiteral("IN"), document.company, document.warehouse, r.goods,
-                               r.batch, difference, price) == StockPostFailed) {
-            return Abandon(connection, QStringLiteral("更新商品信息库存信息出错:") + r.name);
-        }
-    }
-    if (!connection.commitTrans())
-        return Abandon(connection, QStringLiteral("保存库单信息出错！"));
-    return std::nullopt;
+    StocktakeSaveResult result;
+    bool ran = false;
+    if (RunInTransaction(connection, [&] {
+            result = SaveInTransaction(connection, document);
+            ran = true;
+            return !result.failure;
+        }))
+        return {};
+    if (!ran || !result.failure)  // BEGIN or COMMIT failed
+        return {WithServerText(QStringLiteral("保存库单信息出错！"), connection), std::nullopt};
+    return result;
 }
 
 std::optional<std::vector<StocktakeHistoryItem>> RecentStocktakes(ConnectionObject& connection)

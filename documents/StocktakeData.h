@@ -101,7 +101,7 @@ QStringList StocktakeResultHeaders();
 std::vector<StocktakeResultRow> ComputeStocktakeResult(const std::vector<StocktakeRow>& rows);
 
 // A stocktake document: its number, the user saving it, the company and
-// warehouse counted and the differences.
+// warehouse counted, the count and the differences shown.
 struct StocktakeDocument {
     QString number;
     QString user;
@@ -109,14 +109,27 @@ struct StocktakeDocument {
     QString warehouse;
     QDate date;       // 用户时间
     QDateTime time;   // 操作时间: the server's time of the save
-    std::vector<StocktakeResultRow> rows;
+    std::vector<StocktakeResultRow> rows;  // the differences as shown
+    std::vector<StocktakeRow> count;       // the count they were worked out from
+    QString parked;   // the parked count it was loaded from; "" for a listing
+};
+
+// What a save came to.
+struct StocktakeSaveResult {
+    std::optional<QString> failure;  // the message to show; nullopt when stored
+    // When the stock on hand no longer gives the differences shown: the
+    // differences it gives now, to be shown and confirmed before a save.
+    std::optional<std::vector<StocktakeResultRow>> current;
 };
 
 // Saves the document (kind 6, processed) with one line per difference and
 // posts each difference to its batch under the company counted, in one
-// transaction. The message to show when it failed (after the rollback),
-// nullopt when it was stored.
-std::optional<QString> SaveStocktakeDocument(ConnectionObject& connection, const StocktakeDocument& document);
+// transaction. The differences are worked out again from the stock on hand,
+// read under lock: when they are not the ones shown, nothing is stored and
+// current holds them. A parked count is saved once (its number is the
+// document's 原单号). Posts in the order of the batches, and runs again
+// after meeting another desk's locks.
+StocktakeSaveResult SaveStocktakeDocument(ConnectionObject& connection, const StocktakeDocument& document);
 
 // One stored stocktake of the history list.
 struct StocktakeHistoryItem {

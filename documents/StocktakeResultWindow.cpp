@@ -31,13 +31,7 @@ void StocktakeResultWindow::onCreate()
     m_grid.setFormatString(headers.join(QLatin1Char('|')));
 
     m_rows = ComputeStocktakeResult(m_count.rows);
-    for (const StocktakeResultRow& r : m_rows) {
-        const int row = m_grid.rows();
-        m_grid.setRows(row + 1);
-        const QString cells[] = {r.goods, r.name, r.spec, r.unit, r.price, r.amount, r.batch, r.difference, r.note};
-        for (int c = 0; c < int(std::size(cells)); ++c)
-            m_grid.setTextMatrix(row, c, cells[c]);
-    }
+    showRows();
     // Goods numbers and batches are codes, left-aligned even when digits.
     for (const QString& code : {QStringLiteral("编号"), QStringLiteral("发票号")})
         m_grid.setColAlignment(m_grid.colByHeader(code), flexAlignLeftCenter);
@@ -46,6 +40,18 @@ void StocktakeResultWindow::onCreate()
     connect(ui.Button_保存, &QPushButton::clicked, this, &StocktakeResultWindow::save);
     connect(ui.Button_打印, &QPushButton::clicked, this, &StocktakeResultWindow::print);
     connect(ui.Button_取消, &QPushButton::clicked, this, [this] { close(); });
+}
+
+void StocktakeResultWindow::showRows()
+{
+    m_grid.setRows(1);
+    for (const StocktakeResultRow& r : m_rows) {
+        const int row = m_grid.rows();
+        m_grid.setRows(row + 1);
+        const QString cells[] = {r.goods, r.name, r.spec, r.unit, r.price, r.amount, r.batch, r.difference, r.note};
+        for (int c = 0; c < int(std::size(cells)); ++c)
+            m_grid.setTextMatrix(row, c, cells[c]);
+    }
 }
 
 void StocktakeResultWindow::save()
@@ -76,10 +82,17 @@ void StocktakeResultWindow::save()
         rt.message(kIncomplete + QStringLiteral("\n") + gConnection.firstErrorText());
         return;
     }
-    const StocktakeDocument document{m_count.number, gCurrentUser.Employee.code, m_count.company,
-                                     m_count.warehouse, rt.today(), time, m_rows};
-    if (const std::optional<QString> failure = SaveStocktakeDocument(gConnection, document)) {
-        rt.message(*failure);
+    const StocktakeDocument document{m_count.number, gCurrentUser.Employee.code, m_count.company, m_count.warehouse,
+                                     rt.today(), time, m_rows, m_count.rows, m_count.parked};
+    const StocktakeSaveResult result = SaveStocktakeDocument(gConnection, document);
+    if (result.failure) {
+        // The stock moved since the differences were worked out: the ones
+        // it gives now are shown, for the next 保存 to confirm.
+        if (result.current) {
+            m_rows = *result.current;
+            showRows();
+        }
+        rt.message(*result.failure);
         return;
     }
     WriteSystemLog(QStringLiteral("保存盘点") + m_count.number);

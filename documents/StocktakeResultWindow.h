@@ -18,6 +18,7 @@ struct StocktakeCount {
     QString warehouseName;  // its name
     QString company;        // 编号 of the company that holds the stock counted
     QString number;         // the number a failed or declined save drew; "" for none
+    QString parked;         // the parked count it was loaded from; "" for a listing
     std::function<void(const QString& number)> numberDrawn;  // "" once the number is used
     std::function<void()> saved;
 };
@@ -38,6 +39,7 @@ protected:
     void onCreate() override;
 
 private:
+    void showRows();
     void save();
     void print();
 

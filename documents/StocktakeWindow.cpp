@@ -259,6 +259,7 @@ void StocktakeWindow::loadParked(int index)
     scope.warehouse = parked->warehouse;
     scope.warehouseName = ItemCode(ui.Cb_仓库) == parked->warehouse ? ui.Cb_仓库->currentText() : QString();
     scope.company = parked->company;
+    scope.parked = number;
     scope.merged = parked->merged;
     scope.fullCount = m_scope.fullCount;
     scope.limited = !scope.warehouse.isEmpty() && !scope.company.isEmpty();
@@ -415,7 +416,7 @@ void StocktakeWindow::goToResult()
         return;
     QPointer<StocktakeWindow> self(this);
     StocktakeCount count{std::move(rows), m_scope.warehouse, m_scope.warehouseName, m_scope.company, m_resultNumber,
-                         [self](const QString& number) {
+                         m_scope.parked, [self](const QString& number) {
                              if (self)
                                  self->m_resultNumber = number;
                          },

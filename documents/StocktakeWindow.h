@@ -28,6 +28,7 @@ public:
         QString warehouse;      // 编号; "" when no warehouse was chosen
         QString warehouseName;
         QString company;        // 编号; "" when no company was chosen
+        QString parked;         // the parked count loaded; "" for a listing
         bool limited = false;   // listed for exactly that warehouse and company
         bool merged = false;    // one row per goods item (several batches)
         bool fullCount = false; // 全盘 at the last listing

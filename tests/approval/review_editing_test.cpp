@@ -288,6 +288,47 @@ TEST_F(ReviewEditingTest, AStepPassedSinceLoadingWritesNothing)
     EXPECT_EQ(scalar(QStringLiteral("SELECT 状态 FROM 库单信息 WHERE 编号 = 'CG301'")), QStringLiteral("0"));
 }
 
+// An approver of another company corrects a sale and approves it: its
+// lines, the new one too, stay booked under the company they were saved
+// for, and leave that company's stock.
+TEST_F(ReviewEditingTest, CorrectedLinesKeepTheCompanyTheyWereSavedFor)
+{
+    storeSale(QStringLiteral("XS501"), QStringLiteral("{1000001$}{9*}"));
+    gCurrentUser.Company = {QStringLiteral("20002"), QStringLiteral("分公司")};
+    const double mice = stock("13000006", "");
+    const double pens = stock("BG13000004", "A-01");
+    StockReviewWindow* w = openReview("SalesIssueReviewWindow", QStringLiteral("XS501"));
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(w->linesEditable());
+    addGoods(w, QStringLiteral("BG13000004"), QStringLiteral("A-01"));
+    ASSERT_TRUE(type(w, 2, 4, QStringLiteral("5")));
+    driver.answerMessages({IDOK});
+    click(w, "Button_审核");
+    EXPECT_EQ(driver.messageTexts(), QStringList{QStringLiteral("更新库存信息成功！")});
+    EXPECT_EQ(rows(QStringLiteral("SELECT 商品编号, 店面编号 FROM 库房明细 WHERE 单据编号 = ? ORDER BY ID"),
+                   {QStringLiteral("XS501")}),
+              (QList<QStringList>{{"13000006", "20001"}, {"BG13000004", "20001"}}));
+    EXPECT_DOUBLE_EQ(stock("13000006", ""), mice - 2);
+    EXPECT_DOUBLE_EQ(stock("BG13000004", "A-01"), pens - 5);
+
+    // A purchase stored without lines takes its handler's company.
+    Doc d;
+    d.number = QStringLiteral("CG501");
+    d.kind = K::PurchaseReceipt;
+    d.invoice = QStringLiteral("FP-9");
+    d.flow = QStringLiteral("{1000001$}{1*}");
+    store(d);
+    StockReviewWindow* purchase = openReview("PurchaseReceiptReviewWindow", d.number);
+    ASSERT_NE(purchase, nullptr);
+    addGoods(purchase, QStringLiteral("13000007"));
+    ASSERT_TRUE(type(purchase, 1, 4, QStringLiteral("2")));
+    driver.answerMessages({IDOK});
+    click(purchase, "Button_审核");
+    EXPECT_EQ(driver.messageTexts().last(), QStringLiteral("更新库存信息成功！"));
+    EXPECT_EQ(rows(QStringLiteral("SELECT 商品编号, 店面编号 FROM 库房明细 WHERE 单据编号 = ?"), {d.number}),
+              (QList<QStringList>{{"13000007", "20001"}}));
+}
+
 TEST_F(ReviewEditingTest, AHandledDocumentDisablesItsButtons)
 {
     storePurchase(QStringLiteral("CG401"), QStringLiteral("{1*}"), 1);

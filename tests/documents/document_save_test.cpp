@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QThread>
 
+#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -638,40 +639,63 @@ TEST_F(DocumentSave, TwoDesksSavingAtOnceKeepNumbersUniqueAndStockAboveZero)
     EXPECT_DOUBLE_EQ(stock(kSource, "G1", "B1"), kSeed - 7.5);
 }
 
-TEST_F(DocumentSave, ADeadlockRollsOneSaveBackWholeWithTheServersText)
+// Another desk that takes the batches crosswise (not through the program)
+// meets the save. The save asked nothing inside its transaction, so it is
+// run again, from the start, and lands once the other desk is done.
+TEST_F(DocumentSave, ASaveThatMeetsAnotherDeskRunsAgainAndLands)
 {
-    if (!isPostgres())
-        GTEST_SKIP() << "SQLite takes the write lock at the start of the transaction: no deadlock";
-    // Another desk holds G2 and then wants G1, while the save holds G1 and
-    // waits for G2: the server breaks the cycle by failing the save.
     ConnectionObject other = openSecondConnection();
     ASSERT_TRUE(other.isOpen());
+    const auto takeOne = [&](const char* goods) {
+        return UpdateStock(other, QStringLiteral("OUT"), kCompany, kSource, QString::fromUtf8(goods),
+                           QStringLiteral("B1"), 1, 1);
+    };
     // The server fails the first waiter whose deadlock check runs; the other
     // desk checks late, so that is the save.
-    ASSERT_TRUE(other.execute(QStringLiteral("SET deadlock_timeout = '20s'"))) << other.firstErrorText().toStdString();
+    if (isPostgres()) {
+        ASSERT_TRUE(other.execute(QStringLiteral("SET deadlock_timeout = '20s'")))
+            << other.firstErrorText().toStdString();
+    }
     ASSERT_TRUE(other.beginTrans());
-    ASSERT_EQ(UpdateStock(other, QStringLiteral("OUT"), kCompany, kSource, QStringLiteral("G2"), QStringLiteral("B1"), 1,
-                          1),
-              StockPosted);
+    ASSERT_EQ(takeOne("G2"), StockPosted);
+
     DocumentSaveResult result;
+    std::mutex m;
+    std::condition_variable cv;
+    bool started = false;
     std::thread desk([&] {
         ConnectionObject mine = openSecondConnection();
+        // SQLite: the other desk holds the write lock longer than the save
+        // waits for it at one try.
+        if (mine.isSqlite())
+            mine.execute(QStringLiteral("PRAGMA busy_timeout = 100"));
+        {
+            std::lock_guard lock(m);
+            started = true;
+        }
+        cv.notify_all();
         result = StoreDocument(mine, draftOf(K::OtherIssue), CurrentDocumentAuthor());
     });
-    // Wait until the save waits for the lock the other desk holds.
-    ConnectionObject watcher = openSecondConnection();
-    WaitForALockWaiter(watcher);
-    const int otherResult =
-        UpdateStock(other, QStringLiteral("OUT"), kCompany, kSource, QStringLiteral("G1"), QStringLiteral("B1"), 1, 1);
+    int otherResult = StockPosted;
+    if (isPostgres()) {
+        // The save holds G1 and waits for G2; the other desk now wants G1.
+        ConnectionObject watcher = openSecondConnection();
+        WaitForALockWaiter(watcher);
+        otherResult = takeOne("G1");
+    } else {
+        std::unique_lock lock(m);
+        cv.wait(lock, [&] { return started; });
+        lock.unlock();
+        QThread::msleep(250);
+    }
+    const bool committed = other.commitTrans();
     desk.join();
     ASSERT_EQ(otherResult, StockPosted) << other.firstErrorText().toStdString();
-    ASSERT_TRUE(other.commitTrans());
+    ASSERT_TRUE(committed) << other.firstErrorText().toStdString();
 
-    EXPECT_FALSE(result.stored);
-    EXPECT_TRUE(result.message.startsWith(QStringLiteral("更新物品库存信息出错:'乙\r\n"))) << result.message.toStdString();
-    EXPECT_TRUE(result.message.contains(QStringLiteral("deadlock"), Qt::CaseInsensitive)) << result.message.toStdString();
-    EXPECT_EQ(documents(), 0);
-    EXPECT_EQ(lineRows(), 0);
-    EXPECT_DOUBLE_EQ(stock(kSource, "G1", "B1"), kSeed - 1);
-    EXPECT_DOUBLE_EQ(stock(kSource, "G2", "B1"), kSeed - 1);
+    EXPECT_TRUE(result.stored) << result.message.toStdString();
+    EXPECT_EQ(documents(), 1);
+    EXPECT_EQ(lineRows(), 2);
+    EXPECT_DOUBLE_EQ(stock(kSource, "G1", "B1"), kSeed - 2 - (isPostgres() ? 1 : 0));
+    EXPECT_DOUBLE_EQ(stock(kSource, "G2", "B1"), kSeed - 3 - 1);
 }

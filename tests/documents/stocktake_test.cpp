@@ -283,6 +283,40 @@ TEST_F(StocktakeTest, AParkedCountReloadsWithItsNotesWarehouseAndCompany)
     EXPECT_TRUE(g.editCell(1, g.colByHeader(QStringLiteral("盘点数量"))));
 }
 
+// A parked count is a count once: its result, saved, is posted, and the
+// same count loaded and saved again is refused and posts nothing.
+TEST_F(StocktakeTest, AParkedCountPostsItsResultOnce)
+{
+    StocktakeWindow* w = open();
+    ASSERT_NE(w, nullptr);
+    list(w, {});
+    enterCount(w->grid(), QStringLiteral("G1"), QStringLiteral("B1"), QStringLiteral("4"));
+    driver.answerMessages({IDYES, IDOK});
+    click(w, "Button_打印历史");
+    const QString parked = scalar(QStringLiteral("SELECT 编号 FROM 临时盘点单据"));
+
+    StocktakeWindow* again = open();
+    ASSERT_NE(again, nullptr);
+    tick(again, "Chk_暂存", true);
+    const auto loadAndSave = [&] {
+        emit again->control<QComboBox>(QStringLiteral("Cb_临时盘点"))->activated(0);
+        saveResult(again, {IDYES, IDOK});
+    };
+    loadAndSave();
+    EXPECT_EQ(driver.messageTexts().last(), QStringLiteral("盘点单据保存成功！"));
+    EXPECT_EQ(stockOf("20001", "80001", "G1", "B1"), QStringLiteral("4"));
+    const QString document = scalar(QStringLiteral("SELECT 编号 FROM 库单信息 WHERE 单据类型 = 6"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT 原单号 FROM 库单信息 WHERE 编号 = ?"), {document}), parked);
+
+    loadAndSave();
+    EXPECT_EQ(driver.messageTexts().last(), QStringLiteral("暂存盘点") + parked +
+                                                QStringLiteral("的盘点结果已经保存为盘点单") + document +
+                                                QStringLiteral("，不能再次保存！"));
+    EXPECT_EQ(stockOf("20001", "80001", "G1", "B1"), QStringLiteral("4"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 库单信息")), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 库房明细")), 1);
+}
+
 TEST_F(StocktakeTest, ParkingAndTheResultAreRefusedOutsideOneWarehouseAndCompany)
 {
     StocktakeWindow* w = open();
@@ -407,29 +441,53 @@ TEST_F(StocktakeTest, AFullCountGainOfGoodsWithoutStockPostsAtTheTypedPrice)
               QStringLiteral("4"));
 }
 
-TEST_F(StocktakeTest, AFailedSaveRollsBackSpeaksAfterwardsAndKeepsItsNumber)
+// The stock moved after the listing: the save works the differences out
+// again from the stock on hand, stores nothing, says so and shows them; the
+// next 保存 posts what is shown. The number drawn first stays through a
+// declined and a refused save.
+TEST_F(StocktakeTest, TheResultIsTakenFromTheStockOnHandAtTheSave)
 {
     StocktakeWindow* w = open();
     ASSERT_NE(w, nullptr);
     list(w, {});
     enterCount(w->grid(), QStringLiteral("G1"), QStringLiteral("B1"), QStringLiteral("9"));
     enterCount(w->grid(), QStringLiteral("G1"), QStringLiteral("B2"), QStringLiteral("0"));
-    // The batch shrank after the listing: its loss of 3 no longer fits.
-    exec(QStringLiteral("UPDATE 库存信息 SET 数量 = 1 WHERE 发票号 = 'B2'"));
-    saveResult(w, {IDYES, IDOK});
-    EXPECT_EQ(driver.messageTexts().last(), QStringLiteral("扳手:B2库存不足!"));
-    EXPECT_FALSE(db.inTransaction());
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 库单信息")), 0);
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 库房明细")), 0);
-    EXPECT_EQ(stockOf("20001", "80001", "G1", "B1"), QStringLiteral("5"));
-    EXPECT_EQ(w->pendingNumber(), QStringLiteral("PDD260309001"));
-
-    // Declined, then saved: the number drawn first is the one stored.
-    exec(QStringLiteral("UPDATE 库存信息 SET 数量 = 3 WHERE 发票号 = 'B2'"));
-    saveResult(w, {IDNO});
-    saveResult(w, {IDYES, IDOK});
+    enterCount(w->grid(), QStringLiteral("G2"), QStringLiteral("B1"), QStringLiteral("10"));
+    // Meanwhile two of G1/B2 and two of G2/B1 leave.
+    exec(QStringLiteral("UPDATE 库存信息 SET 数量 = 1 WHERE 商品编号 = 'G1' AND 发票号 = 'B2'"));
+    exec(QStringLiteral("UPDATE 库存信息 SET 数量 = 8 WHERE 公司编号 = '20001' AND 仓库编号 = '80001' "
+                        "AND 商品编号 = 'G2' AND 发票号 = 'B1'"));
+    const auto differences = [](GridObject& g) {
+        QStringList out;
+        for (int r = 1; r < g.rows(); ++r)
+            out << g.textMatrix(r, 0) + QLatin1Char('/') + g.textMatrix(r, g.colByHeader(QStringLiteral("发票号"))) +
+                       QLatin1Char('/') + g.textMatrix(r, g.colByHeader(QStringLiteral("盈亏数量")));
+        return out;
+    };
+    driver.answerMessages({IDNO, IDYES, IDOK, IDYES, IDOK});
+    driver.onModal(QStringLiteral("StocktakeResultWindow"), [&](WindowBase* rw) {
+        GridObject& g = qobject_cast<StocktakeResultWindow*>(rw)->grid();
+        EXPECT_EQ(differences(g), (QStringList{"G1/B1/4", "G1/B2/-3"}));
+        click(rw, "Button_保存");  // declined
+        click(rw, "Button_保存");  // refused
+        EXPECT_FALSE(db.inTransaction());
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 库单信息")), 0);
+        EXPECT_EQ(stockOf("20001", "80001", "G1", "B1"), QStringLiteral("5"));
+        EXPECT_EQ(w->pendingNumber(), QStringLiteral("PDD260309001"));
+        EXPECT_EQ(differences(g), (QStringList{"G1/B1/4", "G1/B2/-1", "G2/B1/2"}));
+        click(rw, "Button_保存");
+        if (!rw->isClosed())
+            rw->close();
+    });
+    click(w, "Button_保存");
+    EXPECT_EQ(driver.messageTexts(),
+              (QStringList{"请确认本次盘点是否正确,继续请点击是。", "请确认本次盘点是否正确,继续请点击是。",
+                           "盘点后库存已有变动，盘盈盘亏已按现有库存重新计算，请核对后再保存！\n扳手:B2、螺丝:B1",
+                           "请确认本次盘点是否正确,继续请点击是。", "盘点单据保存成功！"}));
     EXPECT_EQ(scalar(QStringLiteral("SELECT 编号 FROM 库单信息")), QStringLiteral("PDD260309001"));
     EXPECT_EQ(stockOf("20001", "80001", "G1", "B1"), QStringLiteral("9"));
+    EXPECT_EQ(stockOf("20001", "80001", "G1", "B2"), QStringLiteral("0"));
+    EXPECT_EQ(stockOf("20001", "80001", "G2", "B1"), QStringLiteral("10"));
 }
 
 TEST_F(StocktakeTest, AFailingListingOrLoadIsSaidAndLeavesNothingToCount)
