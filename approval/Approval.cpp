@@ -1,5 +1,8 @@
 #include "approval/Approval.h"
 
+#include "approval/ReviewData.h"
+#include "approval/WorkReminderWindow.h"
+
 #include "core/DataAccess.h"
 #include "core/Globals.h"
 #include "platform/data/Procedures.h"
@@ -65,6 +68,8 @@ QString positionOrStandIn(const FlowUser& user) { return user.position.isEmpty()
 const QString kApprovalDone = QStringLiteral("审核完毕");
 const QString kPostingDone = QStringLiteral("更新库存信息成功！");
 const QString kAlreadyApproved = QStringLiteral("该单据已被审核，无需再审！");
+const QString kAlreadyHandled = QStringLiteral("该单据已被处理，无需再审！");
+const QString kStepMoved = QStringLiteral("该单据的审批步骤已经变化，请重新打开单据后再审！");
 
 // The document list's two actions, told apart only by these.
 struct ListAction {
@@ -121,7 +126,36 @@ bool runListAction(const ListAction& action, const QString& number)
     return done;
 }
 
+// Where the document stands, told by its state now; stillWaiting is the
+// text for a document that still waits at some step.
+QString standingText(ConnectionObject& connection, const QString& number, bool approving,
+                     const QString& stillWaiting, bool* settled)
+{
+    const std::optional<int> state = LoadDocumentState(connection, number);
+    const bool done = state && *state != int(DocumentState::Unprocessed);
+    QString text;
+    if (!state)
+        text = approving ? kAlreadyApproved : kAlreadyHandled;
+    else if (*state < 0)
+        text = QStringLiteral("该单据已不存在！");
+    else if (*state == int(DocumentState::Unprocessed))
+        text = stillWaiting;
+    else if (*state == int(DocumentState::Rejected))
+        text = QStringLiteral("该单据已被拒批作废，无需再审！");
+    else
+        text = approving ? kAlreadyApproved : kAlreadyHandled;
+    if (settled)
+        *settled = done;
+    return text;
+}
+
 }  // namespace
+
+QString NotWaitingText(ConnectionObject& connection, const QString& number, bool approving, bool* settled)
+{
+    // Still waiting, then at a step that does not name the user.
+    return standingText(connection, number, approving, QStringLiteral("该单据当前不需要您审批！"), settled);
+}
 
 std::optional<int> CallApproveProcedure(ConnectionObject& connection, DocumentKind kind, const QString& number,
                                         const FlowUser& user)
@@ -154,12 +188,17 @@ ApprovalResult ApproveDocument(ConnectionObject& connection, DocumentKind kind, 
     const QString failedText = approvalFailedText(kind);
     ApprovalResult result;
     bool ready = false;  // every step went through; only the commit is left
+    // Set when the document waits for no one here: the step the window
+    // loaded has passed (its corrections were refused), or the procedure
+    // found nothing waiting for this user.
+    enum class NotWaiting { No, StepMoved, NotForUser } notWaiting = NotWaiting::No;
     // Nothing is asked inside: an approval that met another desk's locks
     // runs again, corrections and all. Every way out ends the transaction
     // before anything is shown.
     const bool committed = RunInTransaction(connection, [&] {
         result = ApprovalResult{};
         ready = false;
+        notWaiting = NotWaiting::No;
         const auto stop = [&](int code, const QString& message) {
             result.code = code;
             result.message = message;
@@ -167,8 +206,13 @@ ApprovalResult ApproveDocument(ConnectionObject& connection, DocumentKind kind, 
         };
         if (corrections) {
             QString message;
-            if (!corrections(connection, &message))
+            if (!corrections(connection, &message)) {
+                if (message == kNotWaitingMessage) {
+                    notWaiting = NotWaiting::StepMoved;
+                    return false;
+                }
                 return stop(ApprovalError, message);
+            }
         }
         const std::optional<int> answer = CallApproveProcedure(connection, kind, number, author.user);
         if (!answer)
@@ -176,7 +220,7 @@ ApprovalResult ApproveDocument(ConnectionObject& connection, DocumentKind kind, 
         switch (*answer) {
         case ApprovalStepRecorded:
         case ApprovalLastStep: break;
-        case ApprovalNotWaiting: return stop(ApprovalNotWaiting, kAlreadyApproved);
+        case ApprovalNotWaiting: notWaiting = NotWaiting::NotForUser; return false;
         case ApprovalError: return stop(ApprovalError, failedText);
         default: return stop(*answer, failedText);  // no such answer: nothing of it is kept
         }
@@ -190,32 +234,45 @@ ApprovalResult ApproveDocument(ConnectionObject& connection, DocumentKind kind, 
         return true;
     });
     if (!committed) {
-        // BEGIN or COMMIT failed
-        if (ready || result.message.isEmpty()) {
+        if (notWaiting != NotWaiting::No) {
+            // Told only once the transaction is over: where the document stands now.
+            result.code = ApprovalNotWaiting;
+            result.message = notWaiting == NotWaiting::StepMoved
+                ? standingText(connection, number, true, kStepMoved, &result.settled)
+                : NotWaitingText(connection, number, true, &result.settled);
+        } else if (ready || result.message.isEmpty()) {
+            // BEGIN or COMMIT failed
             result.code = ApprovalError;
             result.message = withReason(failedText, connection);
         }
         return result;
     }
     result.committed = true;
+    result.settled = result.code == ApprovalLastStep;
     result.message = result.code == ApprovalLastStep ? kPostingDone : kApprovalDone;
     if (const char* phrase = approvalTextsOf(kind).logPhrase)
         result.logLine = QString::fromUtf8(phrase) + number;
     return result;
 }
 
-bool ApproveReviewedDocument(DocumentKind kind, const QString& number, const ReviewCorrections& corrections)
+bool ApproveReviewedDocument(DocumentKind kind, const QString& number, const ReviewCorrections& corrections,
+                             bool* settled)
 {
     const ApprovalResult result = ApproveDocument(gConnection, kind, number, CurrentDocumentAuthor(), corrections);
     if (result.committed && !result.logLine.isEmpty())
         WriteSystemLog(result.logLine);  // outside the transaction: a failure speaks for itself
     if (!result.message.isEmpty())
         Runtime::instance().message(result.message, MB_ICONINFORMATION);
+    if (settled)
+        *settled = result.settled;
+    RefreshPendingWork();
     return result.committed;
 }
 
-int RejectDocument(const QString& number)
+int RejectDocument(const QString& number, bool* settled)
 {
+    if (settled)
+        *settled = false;
     Runtime& runtime = Runtime::instance();
     if (runtime.message(QStringLiteral("拒批后单据将被作废，是否继续？"), MB_YESNO | MB_ICONQUESTION) != IDYES)
         return 0;
@@ -227,10 +284,17 @@ int RejectDocument(const QString& number)
     }
     switch (*answer) {
     case RejectError: runtime.message(QStringLiteral("单据拒批出错！请联系管理员"), MB_ICONINFORMATION); break;
-    case RejectAlreadyHandled: runtime.message(QStringLiteral("该单据已被处理，无需再审！"), MB_ICONINFORMATION); break;
-    case RejectDone: runtime.message(QStringLiteral("拒批成功，单据已作废！"), MB_ICONINFORMATION); break;
+    case RejectAlreadyHandled:
+        runtime.message(NotWaitingText(gConnection, number, false, settled), MB_ICONINFORMATION);
+        break;
+    case RejectDone:
+        if (settled)
+            *settled = true;
+        runtime.message(QStringLiteral("拒批成功，单据已作废！"), MB_ICONINFORMATION);
+        break;
     default: break;
     }
+    RefreshPendingWork();
     return *answer;
 }
 

@@ -53,7 +53,15 @@ struct ApprovalResult {
     bool committed = false;    // the step, or the completion with its postings, was committed
     QString message;           // the text to show now (the transaction is closed)
     QString logLine;           // the system-log line written after the commit; empty when none
+    bool settled = false;      // the document waits for no one's approval any more
 };
+
+// What the user is told when 单据审批 (approving) or 单据拒批 found the
+// document not waiting for him: where it stands now, read outside any
+// transaction. *settled is set when it waits for no one any more
+// (processed, rejected or gone); a document waiting at another step is
+// not settled. A failed look-up gives the action's usual text.
+QString NotWaitingText(ConnectionObject& connection, const QString& number, bool approving, bool* settled = nullptr);
 
 // The approval transaction, without any message box: the corrections,
 // 单据审批, and on the last step the posting of the document's stored lines;
@@ -63,14 +71,19 @@ ApprovalResult ApproveDocument(ConnectionObject& connection, DocumentKind kind, 
                                const DocumentAuthor& author, const ReviewCorrections& corrections = {});
 
 // The 审核 button of a review window: ApproveDocument on gConnection for the
-// logged-in user, the log line, then the message. True when the window
-// closes (the step or the completion was committed).
-bool ApproveReviewedDocument(DocumentKind kind, const QString& number, const ReviewCorrections& corrections = {});
+// logged-in user, the log line, the message, then an open home page's
+// to-do list. True when the window closes (the step or the completion was
+// committed); otherwise *settled tells whether the document waits for no
+// one any more, so that the window closes its buttons.
+bool ApproveReviewedDocument(DocumentKind kind, const QString& number, const ReviewCorrections& corrections = {},
+                             bool* settled = nullptr);
 
 // The 拒批 button: the question, 单据拒批 (no client transaction), the
-// message. The procedure's answer; 0 when the user did not confirm, or
-// RejectError when the call failed.
-int RejectDocument(const QString& number);
+// message, then an open home page's to-do list. The procedure's answer; 0
+// when the user did not confirm, or RejectError when the call failed.
+// *settled is set when the document waits for no one any more (rejected
+// now, or found handled already).
+int RejectDocument(const QString& number, bool* settled = nullptr);
 
 // The document list's 删除单据 and 单据反冲 for a chosen document: the right
 // (95, 94), the question, the procedure in a transaction, the message. True

@@ -41,10 +41,25 @@ void AssemblyReviewWindow::onCreate()
     bind(m_products, m_productLines, ui.外形框4, true);
 
     connect(ui.Button_审核, &QPushButton::clicked, this, [this] {
-        if (ApproveReviewedDocument(DocumentKind::Assembly, m_number))
+        bool settled = false;
+        if (ApproveReviewedDocument(DocumentKind::Assembly, m_number, {}, &settled))
             close();
+        else if (settled)
+            settle();
     });
-    connect(ui.Button_拒批, &QPushButton::clicked, this, [this] { RejectDocument(m_number); });
+    connect(ui.Button_拒批, &QPushButton::clicked, this, [this] {
+        bool settled = false;
+        RejectDocument(m_number, &settled);
+        if (settled)
+            settle();
+    });
+}
+
+void AssemblyReviewWindow::settle()
+{
+    // The document waits for no one any more: neither button applies.
+    ui.Button_审核->setEnabled(false);
+    ui.Button_拒批->setEnabled(false);
 }
 
 void AssemblyReviewWindow::bind(GridObject& grid, RecordsetObject& lines, QWidget* placeholder, bool products)

@@ -25,6 +25,7 @@ protected:
 
 private:
     void bind(GridObject& grid, RecordsetObject& lines, QWidget* placeholder, bool products);
+    void settle();
 
     Ui::AssemblyReviewWindow ui;
     QString m_number;

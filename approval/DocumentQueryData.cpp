@@ -7,13 +7,24 @@ namespace {
 DocListCriteria g_listCriteria;
 DocListCriteria g_myCriteria;
 
+// 审核人 as the list shows it: the approver's name, or for a document
+// approved in several steps (their numbers stored as "E1,E2") every
+// approver's name, in the order of the staff list.
+const QString kApproverNames = QStringLiteral(
+    "CASE WHEN REPLACE(库单信息.审核人, ',', '') <> 库单信息.审核人 THEN "
+    "(SELECT STRING_AGG(审核人员.名称, ',') FROM (SELECT 员工信息.名称 AS 名称 FROM 员工信息 "
+    "WHERE REPLACE(',' || 库单信息.审核人 || ',', ',' || 员工信息.编号 || ',', '') <> ',' || 库单信息.审核人 || ',' "
+    "ORDER BY 员工信息.ID) 审核人员) "
+    "ELSE 审核人信息.名称 END AS 审核人");
+
 // The select list and joins of each kind group, before WHERE.
 QString groupSelect(int group)
 {
     switch (group) {
     case 1:
         return QStringLiteral(
-            "SELECT 库单信息.单据类型 AS 单据类型, 库单信息.编号 AS 编号, 经手人信息.名称 AS 经手人, 审核人信息.名称 AS 审核人, "
+            "SELECT 库单信息.单据类型 AS 单据类型, 库单信息.编号 AS 编号, 经手人信息.名称 AS 经手人, ")
+               + kApproverNames + QStringLiteral(", "
             "仓库信息.名称 AS 进货仓库, 供应商信息.名称 AS 供应商, 库单信息.用户时间 AS 入库日期, 库单信息.发票号 AS 发票号, "
             "库单信息.方式 AS 入库方式, 库单信息.记账 + 库单信息.现付金额 AS 金额, 库单信息.备注 AS 备注, 库单信息.状态 AS 状态 "
             "FROM 库单信息 LEFT OUTER JOIN 仓库信息 ON 库单信息.仓库编号 = 仓库信息.编号 "
@@ -23,7 +34,8 @@ QString groupSelect(int group)
     case 2:
         return QStringLiteral(
             "SELECT 库单信息.单据类型 AS 单据类型, 库单信息.编号 AS 编号, COALESCE(申请人信息.名称, 供应商信息.名称) AS 收货方, "
-            "经手人信息.名称 AS 经手人, 审核人信息.名称 AS 审核人, 仓库信息.名称 AS 发货仓库, 库单信息.用户时间 AS 出库日期, "
+            "经手人信息.名称 AS 经手人, ")
+               + kApproverNames + QStringLiteral(", 仓库信息.名称 AS 发货仓库, 库单信息.用户时间 AS 出库日期, "
             "库单信息.方式 AS 出库方式, 库单信息.记账 + 库单信息.现付金额 AS 金额, 库单信息.备注 AS 备注, 库单信息.状态 AS 状态 "
             "FROM 库单信息 LEFT OUTER JOIN 供应商信息 ON 库单信息.供应商编号 = 供应商信息.编号 "
             "LEFT OUTER JOIN 员工信息 AS 申请人信息 ON 库单信息.申请人 = 申请人信息.编号 "
@@ -32,7 +44,8 @@ QString groupSelect(int group)
             "LEFT OUTER JOIN 员工信息 AS 经手人信息 ON 库单信息.经手人 = 经手人信息.编号");
     case 3:
         return QStringLiteral(
-            "SELECT 库单信息.单据类型 AS 单据类型, 库单信息.编号 AS 编号, 经手人信息.名称 AS 经手人, 审核人信息.名称 AS 审核人, "
+            "SELECT 库单信息.单据类型 AS 单据类型, 库单信息.编号 AS 编号, 经手人信息.名称 AS 经手人, ")
+               + kApproverNames + QStringLiteral(", "
             "仓库信息.名称 AS 操作仓库, 库单信息.用户时间 AS 装拆日期, 库单信息.备注 AS 备注, 库单信息.状态 AS 状态 "
             "FROM 库单信息 LEFT OUTER JOIN 仓库信息 ON 库单信息.仓库编号 = 仓库信息.编号 "
             "LEFT OUTER JOIN 员工信息 AS 审核人信息 ON 库单信息.审核人 = 审核人信息.编号 "
@@ -40,7 +53,8 @@ QString groupSelect(int group)
     case 5:
     case 13:
         return QStringLiteral(
-            "SELECT 库单信息.单据类型 AS 单据类型, 库单信息.编号 AS 编号, 经手人信息.名称 AS 经手人, 审核人信息.名称 AS 审核人, "
+            "SELECT 库单信息.单据类型 AS 单据类型, 库单信息.编号 AS 编号, 经手人信息.名称 AS 经手人, ")
+               + kApproverNames + QStringLiteral(", "
             "仓库信息.名称 AS 出货仓库, 收货仓库.名称 AS 收货仓库, 库单信息.用户时间 AS 调拨日期, 库单信息.备注 AS 备注, "
             "库单信息.状态 AS 状态 "
             "FROM 库单信息 LEFT OUTER JOIN 仓库信息 AS 收货仓库 ON 库单信息.收货仓编号 = 收货仓库.编号 "

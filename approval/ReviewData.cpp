@@ -223,6 +223,15 @@ std::optional<QString> LoadDocumentFlow(ConnectionObject& connection, const QStr
     return rs.hasRow() ? rs.text(0) : QString();
 }
 
+std::optional<int> LoadDocumentState(ConnectionObject& connection, const QString& number)
+{
+    RecordsetObject rs;
+    rs.setActiveConnection(connection);
+    if (!rs.open(QStringLiteral("SELECT 状态 FROM 库单信息 WHERE 编号 = ?"), {number}))
+        return std::nullopt;
+    return rs.hasRow() ? rs.value(0).toInt() : -1;
+}
+
 bool FlowContainsToken(ConnectionObject& connection, const QString& number, const QString& token, QString* flow)
 {
     const std::optional<QString> text = LoadDocumentFlow(connection, number);

@@ -63,6 +63,10 @@ bool OpenReviewLines(RecordsetObject& lines, DocumentKind kind, const QString& n
 // empty for a missing document, nullopt when the query failed.
 std::optional<QString> LoadDocumentFlow(ConnectionObject& connection, const QString& number);
 
+// 库单信息.状态 of the document as it is now; -1 when no document has the
+// number, nullopt when the query failed.
+std::optional<int> LoadDocumentState(ConnectionObject& connection, const QString& number);
+
 // Whether the document's 流程 holds the token, case-sensitive. A missing
 // document, or a query that failed, gives false: its lines stay read-only.
 bool FlowContainsToken(ConnectionObject& connection, const QString& number, const QString& token,

@@ -121,14 +121,16 @@ void StockReviewWindow::onCreate()
         m_panes << pane;
     }
 
-    // The step the document waits at decides, once, whether it may be corrected.
-    const QString token = EditTokenOf(m_kind);
-    if (!token.isEmpty())
-        m_editable = FlowContainsToken(gConnection, m_number, token, &m_loadedFlow);
-
     // Nothing checks that the document exists: a missing one shows empty.
     if (const std::optional<ReviewHeader> header = LoadReviewHeader(gConnection, m_kind, m_number))
         m_header = *header;
+
+    // The step the document waits at decides, once, whether it may be
+    // corrected; a document no longer waiting never may.
+    const QString token = EditTokenOf(m_kind);
+    if (!token.isEmpty())
+        m_editable = FlowContainsToken(gConnection, m_number, token, &m_loadedFlow)
+                     && m_header.state == int(DocumentState::Unprocessed);
     fillHeader();
     bindLines();
     fillWarehouses();
@@ -142,6 +144,9 @@ void StockReviewWindow::onCreate()
         ui.Button_添加->setEnabled(false);
         ui.Button_删除->setEnabled(false);
     }
+    // Nothing of a processed or rejected purchase or sale can be saved any more.
+    if (isOneOf(m_kind, {K::PurchaseReceipt, K::SalesIssue}) && m_header.state != int(DocumentState::Unprocessed))
+        closeToChanges();
 
     connect(ui.Button_打印, &QPushButton::clicked, this, [this] { print(); });
     if (m_kind == K::LossReport) {
@@ -504,6 +509,26 @@ ReviewCorrection StockReviewWindow::correction() const
     return c;
 }
 
+void StockReviewWindow::closeToChanges()
+{
+    m_editable = false;
+    m_grid.setEditable(flexEDNone);
+    for (QWidget* w : std::initializer_list<QWidget*>{ui.Button_添加, ui.Button_删除, ui.Button_选择供应商,
+                                                      ui.Button_选择收货方})
+        w->setEnabled(false);
+    if (isOneOf(m_kind, {K::PurchaseReceipt, K::SalesIssue}))
+        ui.CB_仓库->setEnabled(false);
+}
+
+void StockReviewWindow::settle()
+{
+    closeToChanges();
+    for (QPushButton* b : {ui.Button_审核, ui.Button_拒批})
+        b->setEnabled(false);
+    if (m_kind == K::OtherReceipt)
+        ui.Button_保存->setEnabled(false);  // its 审核
+}
+
 void StockReviewWindow::approve()
 {
     const bool editingKind = isOneOf(m_kind, {K::PurchaseReceipt, K::SalesIssue});
@@ -523,8 +548,12 @@ void StockReviewWindow::approve()
         };
     }
     const QDate date = ui.Time_日期->date();
-    if (!ApproveReviewedDocument(m_kind, m_number, corrections))
+    bool settled = false;
+    if (!ApproveReviewedDocument(m_kind, m_number, corrections, &settled)) {
+        if (settled)
+            settle();
         return;
+    }
     if (m_editable && m_kind == K::SalesIssue)
         SaveLastDocDate(date.startOfDay());
     close();
@@ -532,7 +561,11 @@ void StockReviewWindow::approve()
 
 void StockReviewWindow::reject()
 {
-    RejectDocument(m_number);
+    // The window stays open on the document; what no longer applies closes.
+    bool settled = false;
+    RejectDocument(m_number, &settled);
+    if (settled)
+        settle();
 }
 
 void StockReviewWindow::onDestroy()

@@ -64,6 +64,11 @@ private:
     void print();
     void approve();
     void reject();
+    // The document can no longer change here: the grid read-only, the
+    // buttons and boxes that would change it disabled.
+    void closeToChanges();
+    // The document waits for no one any more: also 审核 and 拒批 disabled.
+    void settle();
 
     Ui::StockReviewWindow ui;
     DocumentKind m_kind;

@@ -168,6 +168,26 @@ void WorkReminderWindow::ListPendingDocuments()
     RefreshWorkCounters(false);
 }
 
+void WorkReminderWindow::refreshPending()
+{
+    if (m_listTitle == kPendingListTitle) {
+        showList(List::Pending);
+        showPendingCount();
+        return;
+    }
+    // Another list is shown and stays: only the count is read again.
+    ui.超级按钮1->setText(countCaption(QStringLiteral("需要审核的单据："),
+                                       WorkCountText(CountPendingDocuments(gConnection, CurrentFlowUser())),
+                                       QStringLiteral("个")));
+}
+
+void RefreshPendingWork()
+{
+    WindowBase* open = Runtime::instance().findWindow(QStringLiteral("WorkReminderWindow"));
+    if (auto* home = qobject_cast<WorkReminderWindow*>(open))
+        home->refreshPending();
+}
+
 void WorkReminderWindow::RefreshWorkCounters(bool onWorker)
 {
     QStringList handed;

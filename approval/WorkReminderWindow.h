@@ -38,6 +38,9 @@ public:
     void ListPendingDocuments();
     // The double-click handler of the grid.
     void OpenPendingDocument();
+    // After a document was approved or rejected elsewhere: the to-do list
+    // again when it is the list shown, and the to-do count in any case.
+    void refreshPending();
 
 signals:
     // From the counter worker; delivered on the window's thread.
@@ -64,3 +67,6 @@ private:
     QString m_listTitle;
     std::unique_ptr<WorkerThread> m_counter;
 };
+
+// refreshPending() of the home page when it is open.
+void RefreshPendingWork();

@@ -34,6 +34,9 @@ std::vector<Batch> batches(ConnectionObject& db)
     return out;
 }
 
+// The customer: the first partner (the groups come first; a group is no party).
+QString benchPartner() { return GeneratedPartnerCode(GenerateOptions().partnerGroups); }
+
 QByteArray nextNumber(const char* side)
 {
     static int n = 0;
@@ -52,7 +55,7 @@ void engineSave(benchmark::State& state, BenchDatabase& b)
     DocumentDraft draft;
     draft.kind = DocumentKind::SalesIssue;
     draft.warehouse = GeneratedWarehouseCode(0);
-    draft.party = GeneratedPartnerCode(0);
+    draft.party = benchPartner();
     draft.partyKind = ReceiverKind::Partner;
     draft.remark = QStringLiteral("bench");
     draft.date = QDate(2026, 12, 1);
@@ -82,6 +85,7 @@ const char* const kHeaderSql =
 const char* const kLineSql =
     "INSERT INTO 库房明细 (店面编号, 仓库编号, 单据编号, 商品编号, 数量, 单价, 摘要, 状态, 单据类型, 操作日期, 发票号) "
     "VALUES (?, ?, ?, ?, ?, ?, NULL, 0, 9, ?, ?)";
+const char* const kPartnerSql = "SELECT 编号 FROM 供应商信息 WHERE 编号 = ? AND 级别 = 1";
 const char* const kFlowSql = "SELECT 流程类型 FROM 流程绑定 WHERE 部门编号 = ? AND 单据类型 = ?";
 const char* const kStepsSql = "SELECT 审批员编号 FROM 流程控制 WHERE 新流程类型 = ? ORDER BY ID DESC";
 const char* const kReadStockSql =
@@ -102,7 +106,7 @@ QByteArray numbered(const char* sql, const char* tail = "")
 struct BareSqlite {
     sqlite3* h = nullptr;
     std::vector<sqlite3_stmt*> all;
-    sqlite3_stmt *begin, *commit, *now, *flow, *steps, *header, *line, *read, *write;
+    sqlite3_stmt *begin, *commit, *partner, *now, *flow, *steps, *header, *line, *read, *write;
     explicit BareSqlite(BenchDatabase& b) : h(OpenBareSqlite(b))
     {
         const auto prep = [&](const char* sql) {
@@ -113,6 +117,7 @@ struct BareSqlite {
         };
         begin = prep("BEGIN IMMEDIATE");
         commit = prep("COMMIT");
+        partner = prep(kPartnerSql);
         now = prep("SELECT datetime('now', 'localtime')");
         flow = prep(kFlowSql);
         steps = prep(kStepsSql);
@@ -145,6 +150,9 @@ struct BareSqlite {
         const QByteArray company = GeneratedCompanyCode(0).toUtf8(), warehouse = GeneratedWarehouseCode(0).toUtf8();
         if (!run(begin))
             return false;
+        text(partner, 1, benchPartner().toUtf8());
+        const bool partnerFound = sqlite3_step(partner) == SQLITE_ROW;
+        sqlite3_reset(partner);
         if (sqlite3_step(now) != SQLITE_ROW)
             return false;
         const QByteArray when(reinterpret_cast<const char*>(sqlite3_column_text(now, 0)));
@@ -152,11 +160,11 @@ struct BareSqlite {
         text(flow, 1, GeneratedDepartmentCode(0).toUtf8());
         sqlite3_bind_int(flow, 2, 9);
         text(steps, 1, "0");
-        bool ok = run(flow) && run(steps);
+        bool ok = partnerFound && run(flow) && run(steps);
         text(header, 1, number);
         text(header, 2, GeneratedStaffCode(0).toUtf8());
         text(header, 3, warehouse);
-        text(header, 4, GeneratedPartnerCode(0).toUtf8());
+        text(header, 4, benchPartner().toUtf8());
         text(header, 5, "bench");
         text(header, 6, when);
         text(header, 7, "2026-12-01 00:00:00");
@@ -199,6 +207,7 @@ struct BarePostgres {
         const auto prep = [&](const char* name, const QByteArray& sql) {
             PQclear(PQprepare(c, name, sql.constData(), 0, nullptr));
         };
+        prep("partner", numbered(kPartnerSql, " FOR UPDATE"));
         prep("flow", numbered(kFlowSql));
         prep("steps", numbered(kStepsSql));
         prep("header", numbered(kHeaderSql));
@@ -223,10 +232,13 @@ struct BarePostgres {
     {
         const QByteArray company = GeneratedCompanyCode(0).toUtf8(), warehouse = GeneratedWarehouseCode(0).toUtf8();
         const QByteArray department = GeneratedDepartmentCode(0).toUtf8(), staff = GeneratedStaffCode(0).toUtf8();
-        const QByteArray partner = GeneratedPartnerCode(0).toUtf8();
+        const QByteArray partner = benchPartner().toUtf8();
         const QByteArray out = QByteArray::number(-kTaken, 'f', 4);
         QByteArray when;
-        bool ok = exec("!BEGIN", {}, PGRES_COMMAND_OK) && exec("!SELECT GETDATE()", {}, PGRES_TUPLES_OK, &when)
+        QByteArray found;
+        bool ok = exec("!BEGIN", {}, PGRES_COMMAND_OK)
+                  && exec("partner", {partner.constData()}, PGRES_TUPLES_OK, &found) && !found.isEmpty()
+                  && exec("!SELECT GETDATE()", {}, PGRES_TUPLES_OK, &when)
                   && exec("flow", {department.constData(), "9"}, PGRES_TUPLES_OK)
                   && exec("steps", {"0"}, PGRES_TUPLES_OK)
                   && exec("header",

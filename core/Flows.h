@@ -59,8 +59,8 @@ QString ChooseApprover(const QStringList& tokensLastStepFirst, const FlowUser& u
 
 // Whether the step's token text names the user: "{" + employee + "$}",
 // "{" + department + "$}", "{" + position + "$}", or "{" + position + "#}"
-// when the document's department (its handler's) is the user's own
-// (case-sensitive), with an empty department or position standing as
+// when the document's department (its handler's) is the user's own and
+// not empty (case-sensitive), with an empty department or position standing as
 // "{$未分配}" or "{$无职位}". Without a document department, the document
 // is taken to be the user's own, as a new one is.
 bool FlowStepNamesUser(const QString& tokens, const FlowUser& user);

@@ -81,9 +81,14 @@ void LaunchPlugin(const QString& library, const QString& permissionCode, const Q
 
 void LockProgram()
 {
-    void* handle = OpenLibrary(PluginLibraryPath(QStringLiteral("\\Brakin.dll")));
-    if (!handle)
+    // A user must never walk away believing the desk is locked.
+    const QString path = PluginLibraryPath(QStringLiteral("\\Brakin.dll"));
+    void* handle = OpenLibrary(path);
+    const auto lock =
+        handle ? reinterpret_cast<ScreenLockEntry>(FindSymbol(handle, WB_SCREEN_LOCK_ENTRY_NAME)) : nullptr;
+    if (!lock) {
+        Runtime::instance().message(kScreenLockMissingMessage + path, MB_ICONWARNING);
         return;
-    if (const auto lock = reinterpret_cast<ScreenLockEntry>(FindSymbol(handle, WB_SCREEN_LOCK_ENTRY_NAME)))
-        lock();
+    }
+    lock();
 }

@@ -23,6 +23,7 @@
 
 inline const QString kPluginLoadFailedMessage = QStringLiteral("加载程序模块失败：");
 inline const QString kPluginDamagedMessage = QStringLiteral("文件可能被破坏：");
+inline const QString kScreenLockMissingMessage = QStringLiteral("屏幕锁不可用，屏幕没有锁定。缺少屏幕锁模块：");
 
 // The absolute path of the file that stands for a library name (above).
 QString PluginLibraryPath(const QString& library);
@@ -45,5 +46,6 @@ void LaunchPlugin(const QString& library, const QString& permissionCode, const Q
 
 // The screen lock: calls SysLock of the library "Brakin.dll" (looked up as
 // above, in the program directory only) when the library and its export are
-// there; otherwise nothing happens, without a message.
+// there; otherwise the user is told that the screen is not locked
+// (kScreenLockMissingMessage and the library's path, warning icon).
 void LockProgram();

@@ -325,8 +325,10 @@ bool FlowTokensNameUser(const QString& tokens, const FlowTokenUser& user, const 
     const auto names = [&](const QString& code, const char* end) {
         return tokens.contains(token(code, end), Qt::CaseSensitive);
     };
+    // "#" asks for the document's own department: an empty one is none.
     return names(user.employee, "$}") || names(c.departmentToken, "$}")
-           || (names(c.position, "#}") && documentDepartment == c.department) || names(c.position, "$}");
+           || (names(c.position, "#}") && !c.department.isEmpty() && documentDepartment == c.department)
+           || names(c.position, "$}");
 }
 
 FlowTokenCondition FlowTokensConditionSql(const FlowTokenUser& user, const QString& flowColumn,
@@ -337,7 +339,10 @@ FlowTokenCondition FlowTokensConditionSql(const FlowTokenUser& user, const QStri
     // on both engines (SQLite's LIKE ignores the case of ASCII letters).
     const QString contains = QStringLiteral("REPLACE(%1, ?, '') <> %1").arg(flowColumn);
     FlowTokenCondition condition;
-    condition.sql = QStringLiteral("(%1 OR %1 OR (%1 AND COALESCE(%2, '') = ?) OR %1)").arg(contains, departmentColumn);
+    // "#" asks for the document's own department: an empty one is none.
+    condition.sql =
+        QStringLiteral("(%1 OR %1 OR (%1 AND COALESCE(%2, '') = ? AND COALESCE(%2, '') <> '') OR %1)")
+            .arg(contains, departmentColumn);
     condition.values = {token(user.employee, "$}"), token(c.departmentToken, "$}"), token(c.position, "#}"),
                         c.department, token(c.position, "$}")};
     return condition;

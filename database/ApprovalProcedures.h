@@ -7,7 +7,8 @@
 // A step names a user by "{" + his employee number + "$}", "{" + his
 // department number + "$}", "{" + his position + "$}" (anywhere), or
 // "{" + his position + "#}" when the document belongs to his own department
-// (the department of its handler 经手人). An empty department or position
+// (the department of its handler 经手人; when neither has one, "#" names
+// nobody: an empty department is no department). An empty department or position
 // stands as "{$未分配}" / "{$无职位}", so that it matches no real token.
 // Tokens are matched as literal, case-sensitive text on both engines.
 

@@ -27,6 +27,11 @@ AssemblyEntryWindow::AssemblyEntryWindow() : WindowBase(QStringLiteral("Assembly
 
 void AssemblyEntryWindow::onCreate()
 {
+    // The window moves stock: it asks for its right whoever opened it.
+    if (!MayEnterDocument(DocumentKind::Assembly)) {
+        close();
+        return;
+    }
     if (!StartEntryHeader(DocumentKind::Assembly, ui.Time_日期, ui.Edit_单号, ui.Edit_经手人))
         ui.Button_保存->setEnabled(false);
     setUpGrid(m_materials, ui.外形框3, LineStyle::Issue);
@@ -89,6 +94,12 @@ DocumentDraft AssemblyEntryWindow::draft() const
 
 void AssemblyEntryWindow::save()
 {
-    if (RunDocumentSave(draft()))
+    // The right may have been taken away since the window opened.
+    if (MayEnterDocument(DocumentKind::Assembly) && RunDocumentSave(draft()))
         close();
+}
+
+bool AssemblyEntryWindow::onMayClose()
+{
+    return MayDiscardLines(m_materials.rows() > 1 || m_products.rows() > 1);
 }

@@ -23,6 +23,8 @@ public:
 protected:
     void onCreate() override;
     void onFirstActivate() override;
+    // A user's close asks first while either grid holds lines.
+    bool onMayClose() override;
 
 private:
     void setUpGrid(GridObject& grid, QWidget* placeholder, LineStyle style);

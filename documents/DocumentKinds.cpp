@@ -1,6 +1,9 @@
 #include "documents/DocumentKinds.h"
 
+#include "core/DataAccess.h"
+#include "core/Globals.h"
 #include "core/Numbering.h"
+#include "platform/runtime/WindowRuntime.h"
 
 namespace {
 
@@ -61,4 +64,37 @@ std::optional<QString> DrawDocumentNumber(DocumentKind kind, const QDate& date)
     return MakeNewNumber(QString::fromUtf8(info.sequenceKey),
                          QString::fromUtf8(info.prefix) + date.toString(QStringLiteral("yyMMdd")), 3, true, table,
                          true, QStringLiteral("编号"));
+}
+
+QStringList EntryRightsOf(DocumentKind kind)
+{
+    switch (kind) {
+    case K::OtherReceipt: return {QStringLiteral("55"), QStringLiteral("29")};
+    case K::OtherIssue: return {QStringLiteral("59"), QStringLiteral("30")};
+    case K::Assembly: return {QStringLiteral("32")};
+    case K::Requisition: return {};
+    case K::Transfer: return {QStringLiteral("33")};
+    case K::Stocktake: return {QStringLiteral("36")};
+    case K::PurchaseReceipt: return {QStringLiteral("52")};
+    case K::SalesReturn: return {QStringLiteral("53")};
+    case K::SalesIssue: return {QStringLiteral("56")};
+    case K::PurchaseReturn: return {QStringLiteral("57")};
+    case K::ProductionReceipt: return {QStringLiteral("54")};
+    case K::MaterialIssue: return {QStringLiteral("58")};
+    case K::GoodsCollection: return {QStringLiteral("48")};
+    case K::LossReport: return {QStringLiteral("49")};
+    }
+    return {};
+}
+
+bool MayEnterDocument(DocumentKind kind)
+{
+    const QStringList rights = EntryRightsOf(kind);
+    if (rights.isEmpty())
+        return true;
+    for (const QString& right : rights)
+        if (HasPermission(gCurrentUser.Employee.code, right))
+            return true;
+    Runtime::instance().message(kNoPermissionMessage, MB_ICONINFORMATION);
+    return false;
 }

@@ -7,6 +7,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -95,3 +96,13 @@ inline const QString kRequisitionLineHeader = QStringLiteral("行号|编号|名�
 // series or the look-up fails, with the reason in gConnection's
 // firstErrorText().
 std::optional<QString> DrawDocumentNumber(DocumentKind kind, const QDate& date);
+
+// The rights of which any one lets a user enter a document of the kind:
+// the right the warehouse main window asks for, and for kinds 1 and 2 also
+// the one the asset edition asks for (29, 30). None for the requisition,
+// which moves no stock.
+QStringList EntryRightsOf(DocumentKind kind);
+// Whether the logged-in user holds one of the kind's entry rights; a
+// refusal shows the permission message. A window that moves stock asks it
+// when it is made, whoever opened it, and again when it saves.
+bool MayEnterDocument(DocumentKind kind);

@@ -171,6 +171,15 @@ bool DeleteCurrentLine(GridObject& grid)
     return true;
 }
 
+bool MayDiscardLines(bool hasLines)
+{
+    if (!hasLines)
+        return true;
+    return Runtime::instance().message(QStringLiteral("单据尚未保存，关闭后录入的明细将丢失，是否关闭？"),
+                                       MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2)
+           == IDYES;
+}
+
 PickRule PickRuleOf(DocumentKind kind)
 {
     PickRule rule;

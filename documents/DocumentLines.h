@@ -85,6 +85,11 @@ void RenumberGridRows(GridObject& grid);
 // (the caller then refreshes its totals).
 bool DeleteCurrentLine(GridObject& grid);
 
+// A user closing an entry window that holds lines not yet saved is asked
+// first ("单据尚未保存，关闭后录入的明细将丢失，是否关闭？", No the default).
+// True when the window may close.
+bool MayDiscardLines(bool hasLines);
+
 // How a grid takes a picked goods item. The picker hands nine texts:
 // 编号, 名称, 规格, 单位, 单价, 产地, 发票号, 数量, extra. In the issue
 // style the extra text is the batch's stock, "{$分隔符}", then the goods'

@@ -6,6 +6,7 @@
 #include "core/Stock.h"
 #include "database/StockPosting.h"
 #include "documents/DocumentLines.h"
+#include "platform/data/SqlDialect.h"
 #include "platform/data/Transaction.h"
 #include "platform/runtime/WindowRuntime.h"
 
@@ -136,6 +137,30 @@ bool hasParty(DocumentKind kind)
     case DocumentKind::MaterialIssue: return true;
     default: return false;
     }
+}
+
+// The partner the header stores in 供应商编号: the supplier, or a party
+// chosen among the partners; empty when there is none.
+QString partnerOf(const DocumentDraft& draft)
+{
+    if (draft.kind == DocumentKind::OtherReceipt || draft.kind == DocumentKind::PurchaseReceipt)
+        return draft.party;
+    if (hasParty(draft.kind) && draft.partyKind != ReceiverKind::Employee)
+        return draft.party;
+    return QString();
+}
+
+const QString kNotAPartner = QStringLiteral("所选合作伙伴无效，请重新选择！");
+const QString kPartnerLookupFailed = QStringLiteral("读取合作伙伴信息出错！");
+
+// Every line shown is stored: a line whose goods have no name (spaces only
+// count as none) would end the stored lines there, so it is refused.
+QString namelessLineRefusal(const std::vector<DocumentLine>& lines)
+{
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (lines[i].name.trimmed().isEmpty())
+            return QStringLiteral("第%1行的物品没有名称，请先在物品信息中填写名称！").arg(i + 1);
+    return QString();
 }
 
 QString lineRefusal(const std::vector<DocumentLine>& lines)
@@ -383,6 +408,14 @@ DocumentSaveResult storeInTransaction(ConnectionObject& connection, const Docume
 {
     const DocumentKindInfo& info = DocumentKindInfoOf(draft.kind);
     const SaveTexts& t = textsOf(draft.kind);
+
+    // The partner may have gone, or been made a group, since it was chosen.
+    const std::optional<QString> partnerRefusal = CheckDocumentPartner(connection, draft);
+    if (!partnerRefusal)
+        return failed(withServerText(kPartnerLookupFailed, connection));
+    if (!partnerRefusal->isEmpty())
+        return failed(*partnerRefusal);
+
     const QDateTime when =
         QDateTime::fromString(GetServerTime(connection), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     if (!when.isValid())
@@ -444,10 +477,28 @@ QString CheckDocumentDraft(const DocumentDraft& draft, const DocumentAuthor& aut
         complete = complete && chosen(draft.party);
     if (!complete)
         return text(textsOf(kind).incomplete);
-    QString refusal = lineRefusal(draft.lines);
+    // The lines stored are then every line shown.
+    QString refusal = namelessLineRefusal(draft.lines);
+    if (refusal.isEmpty() && kind == DocumentKind::Assembly)
+        refusal = namelessLineRefusal(draft.products);
+    if (refusal.isEmpty())
+        refusal = lineRefusal(draft.lines);
     if (refusal.isEmpty() && kind == DocumentKind::Assembly)
         refusal = lineRefusal(draft.products);
     return refusal;
+}
+
+std::optional<QString> CheckDocumentPartner(ConnectionObject& connection, const DocumentDraft& draft)
+{
+    const QString partner = partnerOf(draft);
+    if (partner.isEmpty())
+        return QString();
+    RecordsetObject rs;
+    rs.setActiveConnection(connection);
+    const QString lock = connection.inTransaction() ? connection.dialect().forUpdate() : QString();
+    if (!rs.open(QStringLiteral("SELECT 编号 FROM 供应商信息 WHERE 编号 = ? AND 级别 = 1") + lock, {partner}))
+        return std::nullopt;
+    return rs.hasRow() ? QString() : kNotAPartner;
 }
 
 DocumentSaveResult StoreDocument(ConnectionObject& connection, const DocumentDraft& draft,
@@ -524,7 +575,11 @@ bool RunDocumentSave(const DocumentDraft& draft)
     const bool asksFirst = draft.kind == DocumentKind::Assembly;
     if (asksFirst && !ask())
         return false;
-    const QString refusal = CheckDocumentDraft(draft, author);
+    QString refusal = CheckDocumentDraft(draft, author);
+    if (refusal.isEmpty()) {
+        const std::optional<QString> partnerRefusal = CheckDocumentPartner(gConnection, draft);
+        refusal = partnerRefusal ? *partnerRefusal : withServerText(kPartnerLookupFailed, gConnection);
+    }
     if (!refusal.isEmpty()) {
         runtime.message(refusal, MB_ICONINFORMATION);
         return false;

@@ -12,6 +12,7 @@
 #include <QDate>
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 // One grid line as the window shows it (texts as typed).
@@ -70,13 +71,23 @@ struct DocumentSaveResult {
 
 // The refusal of a draft before anything is stored, or an empty text: the
 // kind's incomplete message when a required field or every line is
-// missing, or a message naming the line whose quantity is not a positive
-// number or whose price is not a number.
+// missing, or a message naming the line whose goods have no name (spaces
+// only: such a line would end the lines stored), whose quantity is not a
+// positive number or whose price is not a number. So every line shown is
+// stored.
 QString CheckDocumentDraft(const DocumentDraft& draft, const DocumentAuthor& author);
 
+// The refusal of a draft whose partner (the supplier, or a party chosen
+// among the partners) is no partner of 供应商信息 (a partner group, or
+// gone): "所选合作伙伴无效，请重新选择！"; an empty text when it is a partner
+// or the draft names none; nullopt when the look-up failed (the reason in
+// the connection's firstErrorText()). Inside a transaction the partner's
+// row is read under lock.
+std::optional<QString> CheckDocumentPartner(ConnectionObject& connection, const DocumentDraft& draft);
+
 // The transaction of a save, without any message box: the checks of
-// CheckDocumentDraft, the server time, the approval flow, the header and
-// the lines (up to the first line without a name) and, when no approval
+// CheckDocumentDraft and CheckDocumentPartner, the server time, the
+// approval flow, the header and the lines and, when no approval
 // applies, the posting of every line, all in one transaction on the
 // connection (which must have none open). The lines are stored in their
 // order and posted in the order of their batches (StockPosting.h). Any

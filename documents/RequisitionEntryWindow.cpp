@@ -52,6 +52,11 @@ void RequisitionEntryWindow::onCreate()
     connect(ui.Button_保存, &QPushButton::clicked, this, [this] { SubmitRequisition(); });
 }
 
+bool RequisitionEntryWindow::onMayClose()
+{
+    return MayDiscardLines(m_grid.rows() > 1);
+}
+
 void RequisitionEntryWindow::chooseApplicant()
 {
     // Not modal: the routine is called only while this window is open.

@@ -25,6 +25,8 @@ public:
 
 protected:
     void onCreate() override;
+    // A user's close asks first while the grid holds lines.
+    bool onMayClose() override;
 
 private:
     void chooseApplicant();

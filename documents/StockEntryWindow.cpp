@@ -78,6 +78,14 @@ StockEntryWindow::StockEntryWindow(DocumentKind kind)
 
 void StockEntryWindow::onCreate()
 {
+    // The window moves stock: it asks for its right whoever opened it. A
+    // refused opening takes no number and leaves no pre-fill behind.
+    if (!MayEnterDocument(m_kind)) {
+        if (QString HandOver::*member = preloadMember(m_kind))
+            (Runtime::instance().handOver().*member).clear();
+        close();
+        return;
+    }
     form()->setWindowTitle(QString::fromUtf8(m_info.windowTitle));
     ui.标签7->setText(QString::fromUtf8(m_info.titleLabel));
     ui.Label_仓库->setText(QString::fromUtf8(m_info.warehouseLabel));
@@ -215,7 +223,7 @@ void StockEntryWindow::onFirstActivate()
     if (m_kind == K::OtherIssue)
         FillComboFromTable(ui.CB_方式, OperationMethodsSql(), true, {0});
     if (m_kind == K::OtherReceipt) {
-        FillComboFromTable(ui.CB_供应商, QStringLiteral("供应商信息"), false);
+        FillComboFromTable(ui.CB_供应商, PartnerChoicesSql(), true);
         FillComboFromTable(ui.CB_方式, OperationMethodsSql(), true, {1});
     }
     if (hasTargetWarehouse(m_kind))
@@ -414,6 +422,12 @@ DocumentDraft StockEntryWindow::draft() const
 
 void StockEntryWindow::save()
 {
-    if (RunDocumentSave(draft()))
+    // The right may have been taken away since the window opened.
+    if (MayEnterDocument(m_kind) && RunDocumentSave(draft()))
         close();
+}
+
+bool StockEntryWindow::onMayClose()
+{
+    return MayDiscardLines(m_grid.rows() > 1);
 }

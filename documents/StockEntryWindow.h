@@ -39,6 +39,8 @@ protected:
     void onCreate() override;
     void onFirstActivate() override;
     void onDestroy() override;
+    // A user's close asks first while the window holds lines.
+    bool onMayClose() override;
 
 private:
     void arrangeControls();

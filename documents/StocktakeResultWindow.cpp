@@ -57,6 +57,9 @@ void StocktakeResultWindow::showRows()
 void StocktakeResultWindow::save()
 {
     Runtime& rt = Runtime::instance();
+    // The right may have been taken away since the stocktake opened.
+    if (!MayEnterDocument(DocumentKind::Stocktake))
+        return;
     if (gCurrentUser.Employee.code.isEmpty() || m_count.warehouse.isEmpty() || m_count.company.isEmpty() ||
         m_rows.empty()) {
         rt.message(kIncomplete);

@@ -7,6 +7,7 @@
 #include "core/Numbering.h"
 #include "core/Pinyin.h"
 #include "core/PrintGrid.h"
+#include "documents/DocumentKinds.h"
 #include "documents/StocktakePrint.h"
 #include "documents/StocktakeResultWindow.h"
 #include "masterdata/MasterTrees.h"
@@ -46,6 +47,11 @@ StocktakeWindow::StocktakeWindow() : WindowBase(QStringLiteral("StocktakeWindow"
 
 void StocktakeWindow::onCreate()
 {
+    // A stocktake moves stock: the window asks for its right whoever opened it.
+    if (!MayEnterDocument(DocumentKind::Stocktake)) {
+        close();
+        return;
+    }
     m_painter.AttachCanvas(ui.画板);
     for (QPushButton* b : {ui.Button_保存, ui.Button_查询, ui.Button_打印, ui.Button_打印历史, ui.Button_确认,
                            ui.Button_关闭})

@@ -334,7 +334,8 @@ void WarehouseMainWindow::buildMenus()
         {ui.超级按钮14, baseData(6)},
         {ui.超级按钮15, openWindow("PartnerWindow")},
         {ui.超级按钮16, baseData(7)},
-        {ui.超级按钮17, openWindow("CompanySetupWindow")},
+        // Companies are kept under the right the staff window's 设置公司 asks for.
+        {ui.超级按钮17, withRight("43", openWindow("CompanySetupWindow"))},
         {ui.超级按钮18, openWindow("StaffWindow")},
         {ui.超级按钮19, baseData(10)},
         {ui.超级按钮20, baseData(9)},

@@ -654,6 +654,44 @@ private:
         sqlite3_result_text(ctx, t.constData(), int(t.size()), SQLITE_TRANSIENT);
     }
 
+    // STRING_AGG(text, separator), as PostgreSQL has it: the texts that are
+    // not NULL joined by the separator, in the order the rows come; NULL
+    // when there are none.
+    static void stringAggStep(sqlite3_context* ctx, int, sqlite3_value** argv)
+    {
+        auto** joined = static_cast<QByteArray**>(sqlite3_aggregate_context(ctx, sizeof(QByteArray*)));
+        if (!joined) {
+            sqlite3_result_error_nomem(ctx);
+            return;
+        }
+        if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
+            return;
+        if (!*joined)
+            *joined = new QByteArray;
+        else if (sqlite3_value_type(argv[1]) != SQLITE_NULL)
+            appendText(**joined, argv[1]);
+        appendText(**joined, argv[0]);
+    }
+
+    // The value's text (the text first, then its length, as SQLite asks).
+    static void appendText(QByteArray& to, sqlite3_value* value)
+    {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
+        to.append(text, sqlite3_value_bytes(value));
+    }
+
+    static void stringAggFinal(sqlite3_context* ctx)
+    {
+        auto** joined = static_cast<QByteArray**>(sqlite3_aggregate_context(ctx, 0));
+        if (!joined || !*joined) {
+            sqlite3_result_null(ctx);
+            return;
+        }
+        sqlite3_result_text(ctx, (*joined)->constData(), int((*joined)->size()), SQLITE_TRANSIENT);
+        delete *joined;
+        *joined = nullptr;
+    }
+
     // A text function of the program (SqlFunctions.h); NULL gives NULL.
     static void textFunction(sqlite3_context* ctx, int, sqlite3_value** argv)
     {
@@ -692,6 +730,12 @@ private:
             || sqlite3_create_function_v2(h, "GETDATE", 0, SQLITE_UTF8, nullptr, getDate, nullptr, nullptr, nullptr)
                 != SQLITE_OK) {
             *error = QStringLiteral("Cannot register GETDATE() on the database");
+            return false;
+        }
+        if (sqlite3_create_function_v2(h, "STRING_AGG", 2, SQLITE_UTF8, nullptr, nullptr, stringAggStep,
+                                       stringAggFinal, nullptr)
+            != SQLITE_OK) {
+            *error = QStringLiteral("Cannot register STRING_AGG() on the database");
             return false;
         }
         if (!registerTextFunctions(h, error))

@@ -89,6 +89,10 @@ protected:
                                     QString::fromUtf8(p->department), QString::fromUtf8(p->position),
                                     QStringLiteral("1$2")}))
                 << db.firstErrorText().toStdString();
+        // The drafts' party.
+        ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO 供应商信息 (编号, 名称, 上级, 级别) VALUES "
+                                              "('150001', '华东五金', '0', 1)")))
+            << db.firstErrorText().toStdString();
         for (const char* goods : {"G1", "G2", "G3", "G9"})
             ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO 商品信息 (编号, 名称, 级别) VALUES (?, ?, 1)"),
                                    {QString::fromUtf8(goods), goodsName(goods)}))

@@ -252,20 +252,31 @@ TEST_F(ApprovalButtons, RejectionAsksFirstAndVoidsTheDocument)
     EXPECT_EQ(driver.messages.at(0).style, MB_YESNO | MB_ICONQUESTION);
     EXPECT_EQ(header(number, "状态").toInt(), 0);
 
+    // An approver whose step has not come is told so; the document still waits.
     logIn(kDirector);
     driver.answerMessages({IDYES, IDOK});
-    EXPECT_EQ(RejectDocument(number), RejectAlreadyHandled);
-    EXPECT_EQ(driver.messageTexts().last(), QStringLiteral("该单据已被处理，无需再审！"));
+    bool settled = true;
+    EXPECT_EQ(RejectDocument(number, &settled), RejectAlreadyHandled);
+    EXPECT_EQ(driver.messageTexts().last(), QStringLiteral("该单据当前不需要您审批！"));
+    EXPECT_FALSE(settled);
 
     logIn(kManager);
     driver.answerMessages({IDYES, IDOK});
-    EXPECT_EQ(RejectDocument(number), RejectDone);
+    EXPECT_EQ(RejectDocument(number, &settled), RejectDone);
     EXPECT_EQ(driver.messageTexts().last(), QStringLiteral("拒批成功，单据已作废！"));
+    EXPECT_TRUE(settled);
     EXPECT_EQ(header(number, "状态").toInt(), 2);
     EXPECT_FALSE(db.inTransaction());
 
+    // Rejected: neither action applies, and the user is told why.
     driver.answerMessages({IDYES, IDOK});
     EXPECT_EQ(RejectDocument(number), RejectAlreadyHandled);
+    EXPECT_EQ(driver.messageTexts().last(), QStringLiteral("该单据已被拒批作废，无需再审！"));
+    driver.answerMessages({IDOK});
+    settled = false;
+    EXPECT_FALSE(ApproveReviewedDocument(K::SalesIssue, number, {}, &settled));
+    EXPECT_EQ(driver.messageTexts().last(), QStringLiteral("该单据已被拒批作废，无需再审！"));
+    EXPECT_TRUE(settled);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 系统日志")), 0);
 }
 

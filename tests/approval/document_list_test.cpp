@@ -1,8 +1,10 @@
 // The query dialog and the two document lists: the list each mode opens,
 // kind groups and the state tree, the criteria, the literal number search,
-// the right of document query, the issue preload and the list print.
+// the right of document query, the issue preload and the list print, the
+// rights of the stock windows the list opens, every approver named.
 
 #include "approval/DocumentListFixture.h"
+#include "core/DataAccess.h"
 #include "database/DemoData.h"
 #include "documents/StockEntryWindow.h"
 #include "platform/report/ReportTestTools.h"
@@ -262,4 +264,69 @@ TEST_F(DocumentListTest, TheToolbarOpensTheEntryWindowsAndPrintsOnlyTheWholeList
 
     trigger(list, QStringLiteral("退出"));
     EXPECT_EQ(Runtime::instance().findWindow(QStringLiteral("DocumentListWindow")), nullptr);
+}
+
+TEST_F(DocumentListTest, TheStockWindowsItOpensAskForTheRightsTheMainWindowAsksFor)
+{
+    addLine(QStringLiteral("RK011"), QStringLiteral("13000006"), 2, 75);
+    logInAsKeeper();  // rights 1, 27, 52 and 56 only
+    DocumentListWindow* list = query(1, "入库单据");
+    ASSERT_NE(list, nullptr);
+    struct Case {
+        const char* action;
+        const char* window;
+        bool granted;
+    };
+    const Case cases[] = {
+        {"仓库盘点", "StocktakeWindow", false},           {"物品调拨", "TransferEntryWindow", false},
+        {"menu_采购退货", "PurchaseReturnEntryWindow", false}, {"menu_生产资料", "MaterialIssueEntryWindow", false},
+        {"menu_其它出库", "OtherIssueEntryWindow", false},  {"menu_销售出库", "SalesIssueEntryWindow", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action);
+        selectNumbers(list, {QStringLiteral("RK011")});
+        if (!c.granted)
+            driver.answerMessages({IDOK});
+        trigger(list, QString::fromUtf8(c.action));
+        WindowBase* opened = Runtime::instance().findWindow(QString::fromUtf8(c.window));
+        EXPECT_EQ(opened != nullptr, c.granted);
+        EXPECT_EQ(driver.messageTexts(), c.granted ? QStringList() : QStringList{kNoPermissionMessage});
+        if (auto* entry = qobject_cast<StockEntryWindow*>(opened)) {
+            EXPECT_EQ(entry->grid().rows(), 2);  // the chosen document's line
+            entry->close();
+        }
+        driver.messages.clear();
+        ProcessEvents();
+    }
+    // No refused pre-fill waits for the next opening.
+    const HandOver& h = Runtime::instance().handOver();
+    EXPECT_TRUE(h.purchaseReturnPreloadSql.isEmpty());
+    EXPECT_TRUE(h.materialIssuePreloadSql.isEmpty());
+    EXPECT_TRUE(h.otherIssuePreloadSql.isEmpty());
+}
+
+TEST_F(DocumentListTest, TheApproverColumnNamesEveryApproverOfADocument)
+{
+    // 审核人 holds one approver, or the approvers of several steps.
+    run(QStringLiteral("UPDATE 库单信息 SET 审核人 = ? WHERE 编号 = 'RK001'"), {QStringLiteral("1000002,1000001")});
+    run(QStringLiteral("UPDATE 库单信息 SET 审核人 = ? WHERE 编号 = 'RK012'"), {QStringLiteral("1000002")});
+    run(QStringLiteral("UPDATE 库单信息 SET 审核人 = ? WHERE 编号 = 'DB006'"), {QStringLiteral("1000002,9999999")});
+    const struct {
+        const char* group;
+        const char* number;
+        const char* approvers;
+    } cases[] = {
+        {"入库单据", "RK001", "admin,仓管员"},
+        {"入库单据", "RK012", "仓管员"},
+        {"调拨单据", "DB006", "仓管员"},  // a number no employee has is left out
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.number);
+        DocumentListWindow* list = query(1, c.group);
+        ASSERT_NE(list, nullptr);
+        const int row = rowWith(list->grid(), 1, QString::fromUtf8(c.number));
+        ASSERT_GT(row, 0);
+        EXPECT_EQ(list->grid().textMatrix(row, list->grid().colByHeader(QStringLiteral("审核人"))),
+                  QString::fromUtf8(c.approvers));
+    }
 }

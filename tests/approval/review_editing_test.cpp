@@ -283,7 +283,8 @@ TEST_F(ReviewEditingTest, AStepPassedSinceLoadingWritesNothing)
     run(QStringLiteral("UPDATE 库单信息 SET 流程 = '{1000001$}' WHERE 编号 = 'CG301'"));
     driver.answerMessages({IDOK});
     click(w, "Button_审核");
-    EXPECT_EQ(driver.messageTexts(), QStringList{kNotWaitingMessage});
+    EXPECT_EQ(driver.messageTexts(), QStringList{QStringLiteral("该单据的审批步骤已经变化，请重新打开单据后再审！")});
+    EXPECT_TRUE(ctl<QPushButton>(w, "Button_审核")->isEnabled());  // it still waits
     EXPECT_EQ(storedLines(QStringLiteral("CG301")), before);
     EXPECT_EQ(scalar(QStringLiteral("SELECT 状态 FROM 库单信息 WHERE 编号 = 'CG301'")), QStringLiteral("0"));
 }
@@ -343,6 +344,34 @@ TEST_F(ReviewEditingTest, AHandledDocumentDisablesItsButtons)
     EXPECT_FALSE(ctl<QPushButton>(sale, "Button_添加")->isEnabled());
     EXPECT_FALSE(ctl<QPushButton>(sale, "Button_删除")->isEnabled());
     EXPECT_TRUE(ctl<QPushButton>(sale, "Button_拒批")->isEnabled());
+}
+
+TEST_F(ReviewEditingTest, AProcessedOrRejectedPurchaseOrSaleIsReadOnly)
+{
+    int n = 0;
+    for (const int state : {1, 2, 3}) {
+        for (const K kind : {K::PurchaseReceipt, K::SalesIssue}) {
+            const bool purchase = kind == K::PurchaseReceipt;
+            SCOPED_TRACE(std::string(purchase ? "purchase" : "sale") + " in state " + std::to_string(state));
+            const QString number = QStringLiteral("RO%1").arg(++n);
+            // The step it stopped at let its approvers edit.
+            if (purchase)
+                storePurchase(number, QStringLiteral("{1000001$}{1*}"), state);
+            else
+                storeSale(number, QStringLiteral("{1000001$}{9*}"), state);
+            StockReviewWindow* w =
+                openReview(purchase ? "PurchaseReceiptReviewWindow" : "SalesIssueReviewWindow", number);
+            ASSERT_NE(w, nullptr);
+            EXPECT_FALSE(w->linesEditable());
+            EXPECT_EQ(w->grid().editable(), flexEDNone);
+            EXPECT_FALSE(type(w, 1, 4, QStringLiteral("9")));
+            for (const char* control : {"Button_添加", "Button_删除", purchase ? "Button_选择供应商" : "Button_选择收货方"})
+                EXPECT_FALSE(ctl<QPushButton>(w, control)->isEnabled()) << control;
+            EXPECT_FALSE(ctl<QComboBox>(w, "CB_仓库")->isEnabled());
+            w->close();
+            ProcessEvents();
+        }
+    }
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The review windows of every kind, driven by control name: the header and
 // lines each shows, its hidden column, totals and printing, the assembly's
-// two grids, and that each window keeps the document it was opened with.
+// two grids, that each window keeps the document it was opened with, and
+// what it closes and says after 审核 or 拒批 found or left the document
+// waiting for no one.
 
 #include "ReviewWindowFixture.h"
 
@@ -291,6 +293,87 @@ TEST_F(ReviewWindowsTest, PrintingShowsTheVisibleColumnsOrTheTemplate)
         ProcessEvents();
     }
     ReportObject::SetPreviewHandler(old);
+}
+
+TEST_F(ReviewWindowsTest, AfterARejectionTheWindowClosesWhatNoLongerApplies)
+{
+    struct Case {
+        K kind;
+        const char* window;
+        const char* approve;  // the 审核 button
+        const char* flow;
+    };
+    const Case cases[] = {
+        {K::OtherReceipt, "OtherReceiptReviewWindow", "Button_保存", "{1000001$}"},
+        {K::OtherIssue, "OtherIssueReviewWindow", "Button_审核", "{1000001$}"},
+        {K::PurchaseReceipt, "PurchaseReceiptReviewWindow", "Button_审核", "{1000001$}{1*}"},
+        {K::SalesIssue, "SalesIssueReviewWindow", "Button_审核", "{1000001$}{9*}"},
+        {K::Assembly, "AssemblyReviewWindow", "Button_审核", "{1000001$}"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.window);
+        Doc d = doc(QStringLiteral("RJ%1").arg(++n), c.kind);
+        d.flow = QString::fromUtf8(c.flow);
+        d.partner = QStringLiteral("150003");
+        store(d);
+        storeLine(d.number, c.kind, d.warehouse, QStringLiteral("13000006"), 1, 75);
+        WindowBase* w = openReview<WindowBase>(c.window, d.number);
+        ASSERT_NE(w, nullptr);
+        driver.answerMessages({IDYES, IDOK});
+        click(w, "Button_拒批");
+        EXPECT_EQ(driver.messageTexts(), (QStringList{"拒批后单据将被作废，是否继续？", "拒批成功，单据已作废！"}));
+        EXPECT_EQ(scalar(QStringLiteral("SELECT 状态 FROM 库单信息 WHERE 编号 = ?"), {d.number}), QStringLiteral("2"));
+        // The window stays on the document; neither action applies any more.
+        EXPECT_FALSE(w->isClosed());
+        EXPECT_FALSE(ctl<QPushButton>(w, c.approve)->isEnabled());
+        EXPECT_FALSE(ctl<QPushButton>(w, "Button_拒批")->isEnabled());
+        auto* review = qobject_cast<StockReviewWindow*>(w);
+        if (review && (c.kind == K::PurchaseReceipt || c.kind == K::SalesIssue)) {
+            EXPECT_FALSE(review->linesEditable());
+            EXPECT_EQ(review->grid().editable(), flexEDNone);
+            EXPECT_FALSE(ctl<QPushButton>(w, "Button_添加")->isEnabled());
+            EXPECT_FALSE(ctl<QPushButton>(w, "Button_删除")->isEnabled());
+        }
+        driver.messages.clear();
+        w->close();
+        ProcessEvents();
+    }
+}
+
+TEST_F(ReviewWindowsTest, ApprovingTellsWhereTheDocumentStandsNow)
+{
+    struct Case {
+        const char* what;
+        const char* meanwhile;  // done to the document after the window opened
+        const char* message;
+        bool settled;           // waits for no one: 审核 and 拒批 close
+    };
+    const Case cases[] = {
+        {"rejected", "UPDATE 库单信息 SET 状态 = 2 WHERE 编号 = ?", "该单据已被拒批作废，无需再审！", true},
+        {"approved", "UPDATE 库单信息 SET 状态 = 1 WHERE 编号 = ?", "该单据已被审核，无需再审！", true},
+        {"deleted", "DELETE FROM 库单信息 WHERE 编号 = ?", "该单据已不存在！", true},
+        {"at another's step", "UPDATE 库单信息 SET 流程 = '{1000002$}' WHERE 编号 = ?", "该单据当前不需要您审批！",
+         false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Doc d = doc(QStringLiteral("SP%1").arg(++n), K::OtherIssue);
+        store(d);
+        StockReviewWindow* w = openReview("OtherIssueReviewWindow", d.number);
+        ASSERT_NE(w, nullptr);
+        run(QString::fromUtf8(c.meanwhile), {d.number});
+        driver.answerMessages({IDOK});
+        click(w, "Button_审核");
+        EXPECT_EQ(driver.messageTexts(), QStringList{QString::fromUtf8(c.message)});
+        EXPECT_FALSE(w->isClosed());
+        EXPECT_EQ(ctl<QPushButton>(w, "Button_审核")->isEnabled(), !c.settled);
+        EXPECT_EQ(ctl<QPushButton>(w, "Button_拒批")->isEnabled(), !c.settled);
+        driver.messages.clear();
+        w->close();
+        ProcessEvents();
+    }
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The home page: the to-do list and count for every kind of approver token,
 // the birthday and stock-alarm counters, the double-click on the grid, the
-// start-up count that opens the page or not, and counters taken only from a
-// count that has finished.
+// start-up count that opens the page or not, counters taken only from a
+// count that has finished, and the to-do list brought up to date when a
+// review window approves or rejects.
 #include "approval/ReviewOpeners.h"
 #include "approval/WorkData.h"
 #include "approval/WorkReminderWindow.h"
@@ -126,6 +127,7 @@ TEST_F(WorkReminderTest, ListAndCountNameTheUserByEveryKindOfToken)
     addDocument(QStringLiteral("D09"), QStringLiteral("9100003"), QStringLiteral("{$}{#}"));
     addDocument(QStringLiteral("D10"), QStringLiteral("9100003"), QStringLiteral("{7000003$}"));
     addDocument(QStringLiteral("D11"), QStringLiteral("9100002"), QStringLiteral("{30002$}{仓管员#}"));
+    addDocument(QStringLiteral("D12"), QStringLiteral("9100003"), QStringLiteral("{采购员#}"));
     struct Case {
         const char* what;
         FlowUser user;
@@ -142,6 +144,8 @@ TEST_F(WorkReminderTest, ListAndCountNameTheUserByEveryKindOfToken)
          {QStringLiteral("7000008"), QStringLiteral("30002"), QStringLiteral("仓管员")}, {QStringLiteral("D11")}},
         {"no department and no position: only his own token",
          {QStringLiteral("7000003"), QString(), QString()}, {QStringLiteral("D10")}},
+        {"a position without a department: anywhere, never in the handler's missing department",
+         {QStringLiteral("7000005"), QString(), QStringLiteral("采购员")}, {QStringLiteral("D03")}},
         {"nobody named", {QStringLiteral("7000004"), QStringLiteral("30009"), QStringLiteral("会计")}, {}},
     };
     for (const Case& c : cases) {
@@ -289,6 +293,42 @@ TEST_F(WorkReminderTest, DoubleClickOpensOnlyADocumentBelowTheHeaderOfTheToDoLis
     doubleClick(again->grid().widget()->viewport(), cellCenter(again->grid(), 1, 0));
     EXPECT_TRUE(driver.windowsOpened.isEmpty());
     EXPECT_FALSE(staysOnTop(again));
+}
+
+TEST_F(WorkReminderTest, AReviewWindowsApprovalOrRejectionRefreshesTheToDoListAndItsCount)
+{
+    connectAndLogIn(QStringLiteral("admin"), QStringLiteral("admin"), true);
+    // Two purchases wait for the administrator at the one step of flow 1.
+    ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO 流程控制(编号,名称,审批员编号,新流程类型) "
+                                          "VALUES('LCKZ1','一步','{1000001$}','1')")));
+    addDocument(QStringLiteral("CGD001"), QStringLiteral("9100001"), QStringLiteral("{1000001$}"));
+    addDocument(QStringLiteral("CGD002"), QStringLiteral("9100001"), QStringLiteral("{1000001$}"));
+    WorkReminderWindow* home = openHome();
+    ASSERT_NE(home, nullptr);
+    EXPECT_EQ(caption(home, "超级按钮1"), QStringLiteral("需要审核的单据：    2个"));
+
+    // Approved in the window the list opened: the list and the count follow.
+    doubleClick(home->grid().widget()->viewport(), cellCenter(home->grid(), 1, 1));
+    WindowBase* review = Runtime::instance().findWindow(QStringLiteral("PurchaseReceiptReviewWindow"));
+    ASSERT_NE(review, nullptr);
+    driver.answerMessages({IDOK});
+    review->control<QPushButton>(QStringLiteral("Button_审核"))->click();
+    ProcessEvents();
+    EXPECT_EQ(driver.messageTexts().last(), QStringLiteral("更新库存信息成功！"));
+    EXPECT_EQ(caption(home, "超级按钮1"), QStringLiteral("需要审核的单据：    1个"));
+    ASSERT_EQ(home->grid().rows(), 2);
+    EXPECT_EQ(home->grid().textMatrix(1, 0), QStringLiteral("CGD002"));
+
+    // Rejected while the page shows another list: that list stays, the count follows.
+    home->control<QPushButton>(QStringLiteral("Cbutton_本月生日员工"))->click();
+    OpenPendingDocumentOf(QStringLiteral("7"), QStringLiteral("CGD002"));
+    review = Runtime::instance().findWindow(QStringLiteral("PurchaseReceiptReviewWindow"));
+    ASSERT_NE(review, nullptr);
+    driver.answerMessages({IDYES, IDOK});
+    review->control<QPushButton>(QStringLiteral("Button_拒批"))->click();
+    EXPECT_EQ(driver.messageTexts().last(), QStringLiteral("拒批成功，单据已作废！"));
+    EXPECT_EQ(home->listTitle(), QStringLiteral("本月生日员工"));
+    EXPECT_EQ(caption(home, "超级按钮1"), QStringLiteral("需要审核的单据：    0个"));
 }
 
 TEST_F(WorkReminderTest, StartUpCountOpensTheHomePageOnlyWhenSomethingWaits)

@@ -99,6 +99,9 @@ TEST(ApproverChoice, TokenMatching)
         {"{{$未分配}$}", user("1000001", "", "经理"), true},
         {"{{$未分配}#}", user("1000001", "", "经理"), false},
         {"{$无职位}", user("1000001", "30001", ""), false},
+        // "#" asks for a department: a user without one is no holder there.
+        {"{经理#}", user("1000001", "", "经理"), false},
+        {"{经理#}", user("1000001", "{$未分配}", "经理"), false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(FlowStepNamesUser(QString::fromUtf8(c.tokens), c.who), c.named) << c.tokens;
@@ -204,8 +207,10 @@ TEST_F(Flows, BothFormsOfTheMatcherAgreeOverTheToDoView)
         {"{经理#}", user("1000001", "30001", "经理"), "30001", true},
         {"{经理#}", user("1000001", "30001", "经理"), "30002", false},
         {"{经理#}", user("1000001", "30001", "经理"), "", false},
-        {"{经理#}", user("1000001", "", "经理"), "", true},
-        {"{经理#}", user("1000001", "{$未分配}", "经理"), "", true},
+        // Neither the approver nor the handler has a department: an empty
+        // department is none, and matches nothing.
+        {"{经理#}", user("1000001", "", "经理"), "", false},
+        {"{经理#}", user("1000001", "{$未分配}", "经理"), "", false},
         {"{经理#}", user("1000001", "", "经理"), "30001", false},
         {"{经理$}", user("1000001", "30001", "经理"), "30002", true},
         {"{30001$}", user("1000001", "30001", "职员"), "30002", true},

@@ -252,13 +252,15 @@ TEST_F(LibrarySearchTest, ScreenLockOnSystemSearchPathButNotInProgramDirectoryIs
     if (!foundBySystemSearch(QStringLiteral("libBrakin.so")))
         GTEST_SKIP() << "the core library's directory is not searched here (a sanitizer's dlopen)";
 
+    driver.answerMessages({IDOK});
     LockProgram();
 
     // The probe above may have left the copy loaded, but never called.
     if (auto calls = reinterpret_cast<int (*)()>(LoadedSymbol(stray, "ScreenLockCalls"))) {
         EXPECT_EQ(calls(), 0);
     }
-    EXPECT_TRUE(driver.messages.empty());
+    EXPECT_EQ(driver.messageTexts(),
+              QStringList{kScreenLockMissingMessage + PluginLibraryPath(QStringLiteral("\\Brakin.dll"))});
 }
 
 TEST_F(PluginHostTest, ScreenLockCallsSysLockOfBrakinInProgramDirectory)
@@ -273,12 +275,16 @@ TEST_F(PluginHostTest, ScreenLockCallsSysLockOfBrakinInProgramDirectory)
     EXPECT_TRUE(driver.messages.empty());
 }
 
-TEST_F(PluginHostTest, ScreenLockWithoutLibraryOrExportDoesNothing)
+TEST_F(PluginHostTest, ScreenLockWithoutLibraryOrExportSaysTheScreenIsNotLocked)
 {
+    const QString missing = kScreenLockMissingMessage + PluginLibraryPath(QStringLiteral("\\Brakin.dll"));
+    driver.answerMessages({IDOK, IDOK});
     LockProgram();  // no Brakin at all
     InstallTestPlugin(QStringLiteral("PluginWithoutEntry"), QStringLiteral("\\Brakin.dll"));
     LockProgram();  // Brakin without SysLock
-    EXPECT_TRUE(driver.messages.empty());
+    EXPECT_EQ(driver.messageTexts(), (QStringList{missing, missing}));
+    for (const auto& m : driver.messages)
+        EXPECT_EQ(m.style, MB_ICONWARNING);
     EXPECT_TRUE(driver.modalsOpened.isEmpty());
 }
 

@@ -129,6 +129,7 @@ protected:
         gCurrentUser.Employee = {QStringLiteral("1000001"), QStringLiteral("张三")};
         gCurrentUser.Company = {kCompany, QStringLiteral("演示公司")};
         gCurrentUser.Department = {kDepartment, QStringLiteral("仓储部")};
+        addPartners(db);
         seed(kSource, "G1", "B1", kSeed);
         seed(kSource, "G2", "B1", kSeed);
     }
@@ -139,6 +140,13 @@ protected:
         TestDatabase::TearDown();
     }
 
+    // The drafts' party: a partner under a group.
+    static void addPartners(ConnectionObject& connection)
+    {
+        ASSERT_TRUE(connection.execute(QStringLiteral("INSERT INTO 供应商信息 (编号, 名称, 上级, 级别) VALUES "
+                                                      "('150000', '供应商', '0', 0), ('150001', '华东五金', '150000', 1)")))
+            << connection.firstErrorText().toStdString();
+    }
     void seed(const QString& warehouse, const QString& goods, const QString& batch, double quantity)
     {
         ASSERT_EQ(UpdateStock(db, QStringLiteral("IN"), kCompany, warehouse, goods, batch, quantity, 1), StockPosted)
@@ -355,10 +363,6 @@ TEST_F(DocumentSave, QuantitiesThatAreNotPositiveNumbersAreRefusedBeforeAnything
             EXPECT_TRUE(result.message.startsWith(QStringLiteral("第2行“乙”的"))) << result.message.toStdString();
             EXPECT_EQ(documents(), 0);
         }
-    // Lines after the end of the document are not looked at.
-    DocumentDraft draft = draftOf(K::OtherIssue);
-    draft.lines.push_back(line("G1", "", "junk"));
-    EXPECT_TRUE(store(draft).stored);
 }
 
 TEST_F(DocumentSave, AnIncompleteDraftIsRefusedWithTheKindsMessage)
@@ -469,17 +473,72 @@ TEST_F(DocumentSave, EmptyValuesAreStoredAsTheKindStoresThem)
     EXPECT_TRUE(header(production.number, "供应商编号").isNull());
 }
 
-TEST_F(DocumentSave, ALineWithoutANameEndsTheDocument)
+TEST_F(DocumentSave, ALineWithoutANameIsRefusedSoEveryLineShownIsStored)
 {
-    DocumentDraft draft = draftOf(K::OtherIssue, {line("G1", "甲", "1"), line("G2", "  ", "1"), line("G2", "乙", "1")});
-    ASSERT_TRUE(store(draft).stored);
-    EXPECT_EQ(rows(draft.number), (std::vector<Row>{{kSource, "G1", -1, "B1"}}));
-    EXPECT_DOUBLE_EQ(stock(kSource, "G2", "B1"), kSeed);
+    // Goods named by spaces only: first, middle or last line; an assembly's product.
+    struct Case {
+        DocumentKind kind;
+        std::vector<DocumentLine> lines;
+        int row;  // the line named in the refusal
+        bool product = false;
+    } cases[] = {
+        {K::Transfer, {line("G1", "", "1")}, 1},
+        {K::OtherIssue, {line("G1", "   ", "1"), line("G2", "乙", "1")}, 1},
+        {K::OtherIssue, {line("G1", "甲", "1"), line("G2", " \t ", "1"), line("G2", "乙", "1")}, 2},
+        {K::PurchaseReceipt, {line("G1", "甲", "1", ""), line("G2", "  ", "1", "")}, 2},
+        {K::Assembly, {}, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(kindName(c.kind) + " line " + std::to_string(c.row));
+        DocumentDraft draft = draftOf(c.kind, c.lines);
+        if (c.product)
+            draft.products = {line("G9", "  ", "1", "", "4")};
+        const DocumentSaveResult result = store(draft);
+        EXPECT_FALSE(result.stored);
+        EXPECT_EQ(result.message, QStringLiteral("第%1行的物品没有名称，请先在物品信息中填写名称！").arg(c.row));
+    }
+    EXPECT_EQ(documents(), 0);
+    EXPECT_EQ(lineRows(), 0);
+    EXPECT_DOUBLE_EQ(stock(kSource, "G1", "B1"), kSeed);
 
-    DocumentDraft empty = draftOf(K::Transfer, {line("G1", "", "1")});
-    ASSERT_TRUE(store(empty).stored);
-    EXPECT_TRUE(rows(empty.number).empty());
-    EXPECT_EQ(header(empty.number, "状态").toInt(), 1);
+    // A name with spaces around it is a name.
+    DocumentDraft padded = draftOf(K::OtherIssue, {line("G1", " 甲 ", "1"), line("G2", "乙", "1")});
+    ASSERT_TRUE(store(padded).stored);
+    EXPECT_EQ(rows(padded.number), (std::vector<Row>{{kSource, "G1", -1, "B1"}, {kSource, "G2", -1, "B1"}}));
+}
+
+TEST_F(DocumentSave, OnlyAPartnerIsTakenAsSupplierOrPartnerReceiver)
+{
+    struct Case {
+        DocumentKind kind;
+        const char* party;
+        ReceiverKind partyKind;
+        bool stored;
+    } cases[] = {
+        {K::OtherReceipt, "150000", ReceiverKind::Partner, false},     // a partner group
+        {K::PurchaseReceipt, "150000", ReceiverKind::Partner, false},
+        {K::PurchaseReceipt, "159999", ReceiverKind::Partner, false},  // gone
+        {K::SalesIssue, "150000", ReceiverKind::Partner, false},
+        {K::SalesReturn, "150000", ReceiverKind::Partner, false},
+        {K::OtherIssue, "1000002", ReceiverKind::Employee, true},      // an employee is no partner
+        {K::PurchaseReturn, "150001", ReceiverKind::Partner, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(kindName(c.kind) + " " + c.party);
+        DocumentDraft draft = draftOf(c.kind);
+        draft.party = QString::fromUtf8(c.party);
+        draft.partyKind = c.partyKind;
+        const DocumentSaveResult result = store(draft);
+        EXPECT_EQ(result.stored, c.stored) << result.message.toStdString();
+        EXPECT_EQ(header(draft.number, "编号").isNull(), !c.stored);
+        if (!c.stored) {
+            EXPECT_EQ(result.message, QStringLiteral("所选合作伙伴无效，请重新选择！"));
+        }
+        const std::optional<QString> check = CheckDocumentPartner(db, draft);
+        ASSERT_TRUE(check.has_value());
+        EXPECT_EQ(check->isEmpty(), c.stored);
+    }
+    EXPECT_FALSE(db.inTransaction());
 }
 
 TEST_F(DocumentSave, KindsOneAndTwoFollowTheFlowOfTheirOperation)
@@ -512,6 +571,7 @@ TEST_F(DocumentSave, AFailedLookUpOrStatementRollsEverythingBack)
         const char* breakIt;
         const char* message;
     } cases[] = {
+        {"partner look-up", "ALTER TABLE 供应商信息 RENAME TO 旧供应商信息", "读取合作伙伴信息出错！"},
         {"flow look-up", "ALTER TABLE 流程绑定 RENAME TO 旧流程绑定", "读取审批流程出错！"},
         {"line insert", "ALTER TABLE 库房明细 RENAME TO 旧库房明细", "保存出库商品信息'甲'出错！"},
         {"posting", "ALTER TABLE 库存信息 RENAME TO 旧库存信息", "更新物品库存信息出错:'甲"},
@@ -521,6 +581,7 @@ TEST_F(DocumentSave, AFailedLookUpOrStatementRollsEverythingBack)
         ScratchDatabase broken;
         QString error;
         ASSERT_TRUE(broken.setUp(&error)) << error.toStdString();
+        addPartners(broken.db);
         ASSERT_TRUE(broken.db.execute(QString::fromUtf8(c.breakIt))) << broken.db.firstErrorText().toStdString();
         const DocumentSaveResult result = StoreDocument(broken.db, draftOf(K::OtherIssue), CurrentDocumentAuthor());
         EXPECT_FALSE(result.stored);

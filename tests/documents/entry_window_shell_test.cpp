@@ -1,8 +1,12 @@
-// What the assembly and requisition windows share: the number drawn when
-// the window opens, the columns that can be typed, deleting a line.
+// What the entry windows share: the number drawn when the window opens,
+// the columns that can be typed, deleting a line; the right a window that
+// moves stock asks for when it opens and when it saves; the question before
+// lines not yet saved are closed away.
 
+#include "core/DataAccess.h"
 #include "documents/AssemblyEntryWindow.h"
 #include "documents/RequisitionEntryWindow.h"
+#include "documents/StockEntryWindow.h"
 #include "documents/EntryWindowFixture.h"
 
 namespace {
@@ -16,7 +20,13 @@ protected:
             return which == QLatin1String("materials") ? &a->materials() : &a->products();
         if (auto* r = qobject_cast<RequisitionEntryWindow*>(w))
             return &r->grid();
+        if (auto* e = qobject_cast<StockEntryWindow*>(w))
+            return &e->grid();
         return nullptr;
+    }
+    void setRights(const QString& rights)
+    {
+        run(QStringLiteral("UPDATE 员工信息 SET 权限 = ? WHERE 编号 = '1000001'"), {rights});
     }
     WindowBase* openByName(const QString& name)
     {
@@ -142,6 +152,134 @@ TEST_F(EntryShellTest, TwoOpenWindowsOfAKindKeepTheirOwnLines)
         EXPECT_NE(edit(first, "Edit_单号")->text(), edit(second, "Edit_单号")->text());
         first->close();
         second->close();
+    }
+}
+
+TEST_F(EntryShellTest, AWindowThatMovesStockAsksForItsRightWhoeverOpensIt)
+{
+    struct Case {
+        const char* window;
+        QStringList rights;  // each one alone lets it open; none: it moves no stock
+    };
+    const Case cases[] = {
+        {"OtherReceiptEntryWindow", {"55", "29"}},     {"OtherIssueEntryWindow", {"59", "30"}},
+        {"AssemblyEntryWindow", {"32"}},               {"TransferEntryWindow", {"33"}},
+        {"StocktakeWindow", {"36"}},                   {"PurchaseReceiptEntryWindow", {"52"}},
+        {"SalesReturnEntryWindow", {"53"}},            {"SalesIssueEntryWindow", {"56"}},
+        {"PurchaseReturnEntryWindow", {"57"}},         {"ProductionReceiptEntryWindow", {"54"}},
+        {"MaterialIssueEntryWindow", {"58"}},          {"GoodsCollectionEntryWindow", {"48"}},
+        {"LossReportEntryWindow", {"49"}},             {"RequisitionEntryWindow", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.window);
+        setRights(QStringLiteral("$1$27$31$34$37$"));
+        if (!c.rights.isEmpty())
+            driver.answerMessages({IDOK});
+        WindowBase* refused = openByName(QString::fromUtf8(c.window));
+        EXPECT_EQ(refused != nullptr, c.rights.isEmpty());
+        EXPECT_EQ(driver.messageTexts(), c.rights.isEmpty() ? QStringList() : QStringList{kNoPermissionMessage});
+        if (refused)
+            refused->close();
+        for (const QString& right : c.rights) {
+            setRights(QStringLiteral("$1$") + right + QLatin1Char('$'));
+            WindowBase* w = openByName(QString::fromUtf8(c.window));
+            EXPECT_NE(w, nullptr) << right.toStdString();
+            if (w)
+                w->close();
+        }
+        EXPECT_EQ(driver.messageTexts().size(), c.rights.isEmpty() ? 0 : 1);
+        driver.messages.clear();
+        ProcessEvents();
+    }
+    // A refused opening draws no number, and a pre-fill handed to it is gone.
+    setRights(QStringLiteral("$56$"));
+    WindowBase* first = openByName(QStringLiteral("SalesIssueEntryWindow"));
+    ASSERT_NE(first, nullptr);
+    const QString drawn = edit(first, "Edit_单号")->text();
+    first->close();
+    setRights(QString());
+    Runtime::instance().handOver().salesIssuePreloadSql = QStringLiteral("SELECT 1");
+    driver.answerMessages({IDOK});
+    EXPECT_EQ(openByName(QStringLiteral("SalesIssueEntryWindow")), nullptr);
+    EXPECT_TRUE(Runtime::instance().handOver().salesIssuePreloadSql.isEmpty());
+    setRights(QStringLiteral("$56$"));
+    WindowBase* sales = openByName(QStringLiteral("SalesIssueEntryWindow"));
+    ASSERT_NE(sales, nullptr);
+    const QString next = drawn.chopped(3) + QStringLiteral("%1").arg(drawn.right(3).toInt() + 1, 3, 10, QLatin1Char('0'));
+    EXPECT_EQ(edit(sales, "Edit_单号")->text(), next);
+    EXPECT_EQ(gridOf(sales, QString())->rows(), 1);
+}
+
+TEST_F(EntryShellTest, TheSaveAsksForTheRightAgain)
+{
+    struct Case {
+        const char* window;
+        const char* right;
+        const char* said;  // what the save says of an empty document with the right
+        int answer;
+    };
+    const Case cases[] = {{"OtherIssueEntryWindow", "59", "请完整填写出库单据信息！", IDOK},
+                          {"AssemblyEntryWindow", "32", "请确认本次装拆信息是否正确,继续请点击是。", IDNO}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.window);
+        setRights(QStringLiteral("$") + QString::fromUtf8(c.right) + QLatin1Char('$'));
+        WindowBase* w = openByName(QString::fromUtf8(c.window));
+        ASSERT_NE(w, nullptr);
+        driver.answerMessages({c.answer});
+        click(w, "Button_保存");
+        EXPECT_EQ(driver.messageTexts(), QStringList{QString::fromUtf8(c.said)});
+        driver.messages.clear();
+
+        // The right taken away while the window is open.
+        setRights(QStringLiteral("$1$"));
+        driver.answerMessages({IDOK});
+        click(w, "Button_保存");
+        EXPECT_EQ(driver.messageTexts(), QStringList{kNoPermissionMessage});
+        EXPECT_FALSE(w->isClosed());
+        driver.messages.clear();
+        w->close();
+    }
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 库单信息 WHERE 编号 LIKE 'CKD%' OR 编号 LIKE 'ZCD%'")), 0);
+}
+
+TEST_F(EntryShellTest, ClosingAWindowWithLinesNotSavedAsksFirst)
+{
+    const QString question = QStringLiteral("单据尚未保存，关闭后录入的明细将丢失，是否关闭？");
+    const std::pair<const char*, const char*> grids[] = {{"OtherIssueEntryWindow", ""},
+                                                         {"PurchaseReceiptEntryWindow", ""},
+                                                         {"AssemblyEntryWindow", "materials"},
+                                                         {"AssemblyEntryWindow", "products"},
+                                                         {"RequisitionEntryWindow", ""}};
+    for (const auto& [window, which] : grids) {
+        SCOPED_TRACE(std::string(window) + " " + which);
+        // Without lines the window closes without a word.
+        WindowBase* empty = openByName(QString::fromUtf8(window));
+        ASSERT_NE(empty, nullptr);
+        QPointer<WindowBase> emptyGuard(empty);
+        empty->form()->close();
+        EXPECT_TRUE(!emptyGuard || emptyGuard->isClosed());
+        EXPECT_TRUE(driver.messages.empty());
+
+        WindowBase* w = openByName(QString::fromUtf8(window));
+        ASSERT_NE(w, nullptr);
+        QPointer<WindowBase> guard(w);
+        GridObject& g = *gridOf(w, QString::fromUtf8(which));
+        g.setRows(2);
+        g.setTextMatrix(1, 2, QStringLiteral("签字笔"));
+        driver.answerMessages({IDNO});
+        w->form()->close();
+        ASSERT_TRUE(guard && !guard->isClosed());
+        ASSERT_EQ(driver.messages.size(), 1u);
+        EXPECT_EQ(driver.messages[0].text, question);
+        EXPECT_EQ(driver.messages[0].style, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
+        EXPECT_EQ(g.rows(), 2);
+
+        driver.answerMessages({IDYES});
+        w->form()->close();
+        EXPECT_TRUE(!guard || guard->isClosed());
+        EXPECT_EQ(driver.messageTexts(), (QStringList{question, question}));
+        driver.messages.clear();
+        ProcessEvents();
     }
 }
 

@@ -188,6 +188,32 @@ TEST_F(StockEntryTest, EveryKindOpensWithItsNumberTitleAndControls)
     EXPECT_TRUE(ctl<QLineEdit>(again, "Edit_单号")->text().endsWith(QStringLiteral("002")));
 }
 
+TEST_F(StockEntryTest, TheSupplierListOffersPartnersNotTheirGroups)
+{
+    StockEntryWindow* w = open(K::OtherReceipt);
+    ASSERT_NE(w, nullptr);
+    QComboBox* supplier = ctl<QComboBox>(w, "CB_供应商");
+    QStringList items;
+    for (int i = 0; i < supplier->count(); ++i)
+        items << supplier->itemText(i) + QLatin1Char('=') + supplier->itemData(i).toString();
+    // The demo's groups 供应商 150001 and 客户 150002 are not offered.
+    EXPECT_EQ(items, (QStringList{"华东五金有限公司=150003", "北方商贸=150004"}));
+
+    // A partner made a group after it was chosen is refused by the save.
+    ctl<QComboBox>(w, "CB_方式")->setCurrentIndex(0);
+    supplier->setCurrentIndex(supplier->findData(150003));
+    addGoods(w, [&](GoodsCatalogWindow* picker) { doubleClickCode(picker->grid(), QStringLiteral("13000006")); });
+    ASSERT_TRUE(type(w, 1, 5, QStringLiteral("2")));
+    run(QStringLiteral("UPDATE 供应商信息 SET 级别 = 0 WHERE 编号 = '150003'"));
+    driver.answerMessages({IDOK});
+    press(w, "Button_保存");
+    EXPECT_EQ(driver.messageTexts(), QStringList{QStringLiteral("所选合作伙伴无效，请重新选择！")});
+    EXPECT_FALSE(w->isClosed());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 库单信息 WHERE 编号 = ?"),
+                    {ctl<QLineEdit>(w, "Edit_单号")->text()}),
+              0);
+}
+
 TEST_F(StockEntryTest, AWindowWithoutANumberSaysSoAndCannotSave)
 {
     run(QStringLiteral("DROP TABLE 编号尾号"));

@@ -117,7 +117,7 @@ TEST_F(MainWindowTest, TheAssetEditionRunsTheSharedSystemMenuActions)
         {"数据初始化", "87", IDOK, "", "", 0, 0},
         {"计算器", "", 0, "", "calc-program", 0, 0},
         {"记事本", "", 0, "", "notes-program", 0, 0},
-        {"屏幕锁", "", 0, "", "", 0, 0},
+        {"屏幕锁", "", IDOK, "", "", 0, 0},
     };
     WindowBase* w = rt.openWindow(QStringLiteral("AssetMainWindow"));
     ASSERT_NE(w, nullptr);
@@ -137,7 +137,9 @@ TEST_F(MainWindowTest, TheAssetEditionRunsTheSharedSystemMenuActions)
                 message = kNoPermissionMessage;
             } else if (c.answer) {
                 driver.answerMessages({c.answer});
-                if (message.isEmpty())  // the plug-in is not there
+                if (message.isEmpty() && QString::fromUtf8(c.item) == u"屏幕锁")  // the lock is not there
+                    message = kScreenLockMissingMessage + PluginLibraryPath(QStringLiteral("\\Brakin.dll"));
+                else if (message.isEmpty())  // the plug-in is not there
                     message = kPluginLoadFailedMessage + PluginLibraryPath(QStringLiteral("\\Tesmond.dll"));
             }
             QAction* item = menuItem(w, QString::fromUtf8(c.item));

@@ -31,8 +31,8 @@ enum class Does {
     Relogin,
     Calculator,
     Notepad,
-    Nothing,      // no window, message, program or log line (the screen lock
-                  // without its library, and the entries that do nothing)
+    NoScreenLock, // the screen lock without its library: says so
+    Nothing,      // no window, message, program or log line
 };
 
 struct Entry {
@@ -109,7 +109,7 @@ const Entry kEntries[] = {
 
     {"Menu_辅助功能/计算器", "", Does::Calculator, ""},
     {"Menu_辅助功能/记事本", "", Does::Notepad, ""},
-    {"Menu_辅助功能/屏幕锁", "", Does::Nothing, ""},
+    {"Menu_辅助功能/屏幕锁", "", Does::NoScreenLock, ""},
 
     {"Menu_入库报表/物品入库汇总表", "", Does::Plugin, "\\Quesmar.dll", "查看物品入库总汇"},
     {"Menu_入库报表/物品入库明细表", "", Does::Plugin, "\\Velquin.dll", "查看物品入库明细"},
@@ -128,7 +128,7 @@ const Entry kEntries[] = {
     {"超级按钮14", "", Does::Window, "BaseDataWindow", "", 0, 6},
     {"超级按钮15", "", Does::Window, "PartnerWindow"},
     {"超级按钮16", "", Does::Window, "BaseDataWindow", "", 0, 7},
-    {"超级按钮17", "", Does::Window, "CompanySetupWindow"},
+    {"超级按钮17", "43", Does::Window, "CompanySetupWindow"},
     {"超级按钮18", "", Does::Window, "StaffWindow"},
     {"超级按钮19", "", Does::Window, "BaseDataWindow", "", 0, 10},
     {"超级按钮20", "", Does::Window, "BaseDataWindow", "", 0, 9},
@@ -315,7 +315,8 @@ TEST_F(WarehouseMainWindowTest, EveryEntryChecksItsRightLogsSetsItsValueAndOpens
             } else {
                 switch (e.does) {
                 case Does::Modal: driver.onModal(target); break;
-                case Does::Plugin: driver.answerMessages({IDOK}); break;  // the library is not there
+                case Does::Plugin:  // the library is not there
+                case Does::NoScreenLock: driver.answerMessages({IDOK}); break;
                 case Does::Backup: driver.answerMessages({IDYES}); break;
                 default: break;
                 }
@@ -362,6 +363,9 @@ TEST_F(WarehouseMainWindowTest, EveryEntryChecksItsRightLogsSetsItsValueAndOpens
             case Does::Relogin: programs.push_back(Runtime::programFile()); break;
             case Does::Calculator: programs.push_back(QStringLiteral("/opt/the calc/calc")); break;
             case Does::Notepad: programs.push_back(QStringLiteral("/usr/bin/notes")); break;
+            case Does::NoScreenLock:
+                messages << kScreenLockMissingMessage + PluginLibraryPath(QStringLiteral("\\Brakin.dll"));
+                break;
             case Does::Nothing: break;
             }
             EXPECT_EQ(driver.windowsOpened, windows);
