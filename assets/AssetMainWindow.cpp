@@ -3,6 +3,7 @@
 #include "assets/AssetCardPrint.h"
 #include "assets/AssetListData.h"
 #include "assets/AssetListSettings.h"
+#include "assets/AssetLogQueryWindow.h"
 #include "core/DataAccess.h"
 #include "core/Fillers.h"
 #include "core/Globals.h"
@@ -147,9 +148,12 @@ void openOnce(const char* window)
     rt().openOnce(QString::fromUtf8(window));
 }
 
+// The log query with the item's kind chosen, also in a dialog already open.
 void openLogQuery(int kind)
 {
     rt().handOver().logQueryKind = kind;
+    if (auto* open = qobject_cast<AssetLogQueryWindow*>(rt().findWindow(QStringLiteral("AssetLogQueryWindow"))))
+        open->selectLogKind(kind);
     openOnce("AssetLogQueryWindow");
 }
 
