@@ -5,6 +5,7 @@
 #include "core/DataAccess.h"
 #include "core/Numbering.h"
 #include "platform/data/SqlDialect.h"
+#include "platform/data/Transaction.h"
 
 #include <QHash>
 #include <QSet>
@@ -104,6 +105,26 @@ bool ChangeOneAssetRow(ConnectionObject& db, const QString& sql, const QVariantL
     if (missing)
         db.setErrorText(why);
     return false;
+}
+
+std::optional<int> LockAssetState(ConnectionObject& db, const QString& asset)
+{
+    RecordsetObject rs;
+    rs.setActiveConnection(db);
+    if (!rs.open(QStringLiteral("SELECT COALESCE(状态, 0) AS 状态 FROM 固定资产 WHERE 资产编号 = ?") +
+                     db.dialect().forUpdate(),
+                 {asset}))
+        return std::nullopt;
+    return rs.hasRow() ? rs.value(0).toInt() : kNoSuchAsset;
+}
+
+QString AssetNotInUseMessage(const QString& asset, int state, const QString& action)
+{
+    const QString standing = state == 3   ? QStringLiteral("已清理")
+                             : state == 2 ? QStringLiteral("已删除")
+                             : state == kNoSuchAsset ? QStringLiteral("不存在")
+                                                     : QStringLiteral("已不在册");
+    return QStringLiteral("固定资产 %1 %2,不能%3！").arg(asset, standing, action);
 }
 
 QString FindTopCompany(ConnectionObject& db, const QString& number, bool* ok)
@@ -277,4 +298,63 @@ bool BackupAccessoryRows(ConnectionObject& db, const QString& asset, const QStri
                                      "SELECT 编号, 主资产编号, 物品编号, 入帐日期, 数量, 单价, 备注, 过保日期, ? "
                                      "FROM 附属设备 WHERE 主资产编号 = ?"),
                       {reference, asset});
+}
+
+AssetCardSaveResult StoreAssetCard(ConnectionObject& db, const AssetCardSave& save)
+{
+    const QString saveFailed = QStringLiteral("固定资产保存失败！错误信息:\r\n");
+    const QString& asset = save.asset.assetNumber;
+    AssetCardSaveResult result;
+    // The heading of the step that failed; the reason is the connection's.
+    QString heading;
+    bool withReason = true;
+    const bool stored = RunInTransaction(db, [&] {
+        result = AssetCardSaveResult();
+        heading = saveFailed;
+        withReason = true;
+        const auto fail = [&](const QString& text, bool reason, bool warning = true) {
+            heading = text;
+            withReason = reason;
+            result.warning = warning;
+            return false;
+        };
+        if (save.existing) {
+            // What the card showed is no evidence: the asset may have been
+            // cleared or deleted since. A row gone altogether fails below,
+            // when it cannot be copied.
+            const std::optional<int> state = LockAssetState(db, asset);
+            if (!state)
+                return false;
+            if (*state > kLastStateInUse && *state != kNoSuchAsset)
+                return fail(AssetNotInUseMessage(asset, *state, QStringLiteral("修改")), false, false);
+            // The copies hold the asset and its accessories as they were.
+            const std::optional<QString> reference = DrawBackupReference(db);
+            if (!reference || !BackupAssetRow(db, asset, *reference))
+                return fail(QStringLiteral("主资产备份出错!请联系管理员!"), false, false);
+            if (!BackupAccessoryRows(db, asset, *reference))
+                return fail(QStringLiteral("附属备份出错!请联系管理员!"), false, false);
+            result.backupReference = *reference;
+            if (!UpdateAssetRow(db, save.asset))
+                return false;
+        } else if (!InsertAssetRow(db, save.asset)) {
+            return false;
+        }
+        if (!SaveAssetPictures(db, asset, save.pictures, &result.notice))
+            return fail(QStringLiteral("固定资产图片添加失败！错误信息:\r\n"), true);
+        if (save.accessories && !SaveAssetAccessories(db, asset, *save.accessories))
+            return fail(QStringLiteral("资产配件保存失败！错误信息:\r\n"), true);
+        if (!SaveAssetDocuments(db, asset, save.documents, &result.notice))
+            return fail(QStringLiteral("文档信息保存失败！错误信息:\r\n"), true);
+        if (save.customItems && !SaveAssetCustomData(db, asset, *save.customItems))
+            return fail(QStringLiteral("自定义信息保存失败！错误信息:\r\n"), true);
+        // A commit that fails is reported as the asset's failure.
+        heading = saveFailed;
+        return true;
+    });
+    if (stored) {
+        result.saved = true;
+        return result;
+    }
+    result.message = withReason ? heading + db.firstErrorText() : heading;
+    return result;
 }

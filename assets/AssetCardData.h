@@ -1,12 +1,16 @@
 #pragma once
 // The SQL of the asset card: loading an asset, saving it with its backups.
 
+#include "assets/AssetFiles.h"
 #include "platform/data/DataLayer.h"
 
 #include <QDate>
+#include <QList>
 #include <QString>
 
 #include <optional>
+
+class GridObject;
 
 // The company at the top of the chain of a company or department number; a
 // company gives itself, a number found in neither table itself. Empty with
@@ -17,6 +21,29 @@ QString FindTopCompany(ConnectionObject& db, const QString& number, bool* ok = n
 // fails or changes another number of rows, the reason then in the
 // connection (why for a wrong count).
 bool ChangeOneAssetRow(ConnectionObject& db, const QString& sql, const QVariantList& values, const QString& why);
+
+// A message and, on a line of its own, the database's reason (none when it
+// is empty).
+inline QString AssetMessageWithReason(const QString& message, const QString& reason)
+{
+    return reason.isEmpty() ? message : message + QStringLiteral("\r\n") + reason;
+}
+
+// 固定资产.状态 of an asset no write may change any more (cleared, deleted)
+// is above this; 0 awaiting review and 1 in use are still on the books.
+inline constexpr int kLastStateInUse = 1;
+// The state LockAssetState gives for an asset that does not exist.
+inline constexpr int kNoSuchAsset = -1;
+
+// The asset's 状态 read inside the caller's transaction with its row locked
+// until the transaction ends, so that what a write checks cannot change
+// before it commits: kNoSuchAsset when there is no such asset, nullopt when
+// the read failed (firstErrorText()).
+std::optional<int> LockAssetState(ConnectionObject& db, const QString& asset);
+
+// Why a write is refused for an asset no longer in use, for the action
+// named (转移, 维修, 修改, ...): "固定资产 GDZC2026000001 已清理,不能转移！".
+QString AssetNotInUseMessage(const QString& asset, int state, const QString& action);
 
 // One asset as the card shows it: every field as text ("" for NULL),
 // numbers in their shortest form, dates as "yyyy-MM-dd".
@@ -103,3 +130,32 @@ bool BackupAssetRow(ConnectionObject& db, const QString& asset, const QString& r
 // Copies the asset's accessories into 附属修改备份 under the reference (an
 // asset without accessories copies none).
 bool BackupAccessoryRows(ConnectionObject& db, const QString& asset, const QString& reference);
+
+// A whole card save: the asset row, checked and complete (CheckAssetCardInput
+// passed, the company found), with what its tabs hold waiting.
+struct AssetCardSave {
+    AssetCardInput asset;
+    bool existing = false;  // rewrite the asset (with backups) rather than add it
+    QList<PendingPictureRecord> pictures;
+    QList<PendingDocument> documents;       // their files read first
+    const GridObject* accessories = nullptr;  // the marked rows are written; none: nothing
+    const GridObject* customItems = nullptr;
+};
+
+// What a card save did: saved, or the message to show (after a saver's own
+// notice, when there is one), with the warning or the information icon.
+struct AssetCardSaveResult {
+    bool saved = false;
+    QString backupReference;  // the 备案号 of the copies of an existing asset
+    QString notice;
+    QString message;
+    bool warning = true;
+};
+
+// Stores the card in one transaction: for an existing asset, its row is
+// locked and must still be in use, and its row and accessories are copied
+// into 资产修改备份 and 附属修改备份 before it is rewritten; a new asset is
+// added. Then the pictures, accessories, documents and custom items. Any
+// failure leaves nothing of the save; a clash with another desk runs it
+// again. Nothing is shown: the caller shows the result.
+AssetCardSaveResult StoreAssetCard(ConnectionObject& db, const AssetCardSave& save);

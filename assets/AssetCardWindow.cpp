@@ -491,47 +491,19 @@ bool AssetCardWindow::saveAssetCard()
         return false;
     }
 
-    if (!gConnection.beginTrans()) {
-        rt.message(kSaveFailed + gConnection.firstErrorText(), MB_ICONWARNING);
-        return false;
-    }
-    // Rolls back, then says why: nothing is shown while the transaction
-    // holds its locks. A saver's own notice comes before the heading.
-    const auto fail = [&](const QString& heading, bool withError, int style, const QString& notice = QString()) {
-        const QString reason = gConnection.firstErrorText();
-        gConnection.rollbackTrans();
-        if (!notice.isEmpty())
-            rt.message(notice, MB_ICONINFORMATION);
-        rt.message(withError ? heading + reason : heading, style);
-        return false;
-    };
-    const QString asset = in.assetNumber;
-    if (existing) {
-        // The copies hold the asset and its accessories as they were.
-        const std::optional<QString> reference = DrawBackupReference(gConnection);
-        if (!reference || !BackupAssetRow(gConnection, asset, *reference))
-            return fail(QStringLiteral("主资产备份出错!请联系管理员!"), false, MB_ICONINFORMATION);
-        if (!BackupAccessoryRows(gConnection, asset, *reference))
-            return fail(QStringLiteral("附属备份出错!请联系管理员!"), false, MB_ICONINFORMATION);
-        if (!UpdateAssetRow(gConnection, in))
-            return fail(kSaveFailed, true, MB_ICONWARNING);
-    } else if (!InsertAssetRow(gConnection, in)) {
-        return fail(kSaveFailed, true, MB_ICONWARNING);
-    }
-    QString notice;
-    if (!m_pendingPictures.isEmpty() && !SaveAssetPictures(gConnection, asset, m_pendingPictures, &notice))
-        return fail(QStringLiteral("固定资产图片添加失败！错误信息:\r\n"), true, MB_ICONWARNING, notice);
-    if (gridHasChanges(m_accessoryGrid) && !SaveAssetAccessories(gConnection, asset, m_accessoryGrid))
-        return fail(QStringLiteral("资产配件保存失败！错误信息:\r\n"), true, MB_ICONWARNING);
-    if (!m_pendingDocuments.isEmpty() && !SaveAssetDocuments(gConnection, asset, m_pendingDocuments, &notice))
-        return fail(QStringLiteral("文档信息保存失败！错误信息:\r\n"), true, MB_ICONWARNING, notice);
-    if (gridHasChanges(m_customGrid) && !SaveAssetCustomData(gConnection, asset, m_customGrid))
-        return fail(QStringLiteral("自定义信息保存失败！错误信息:\r\n"), true, MB_ICONWARNING);
-    if (!gConnection.commitTrans()) {
-        const QString reason = gConnection.firstErrorText();
-        if (gConnection.inTransaction())
-            gConnection.rollbackTrans();
-        rt.message(kSaveFailed + reason, MB_ICONWARNING);
+    AssetCardSave save;
+    save.asset = in;
+    save.existing = existing;
+    save.pictures = m_pendingPictures;
+    save.documents = m_pendingDocuments;
+    save.accessories = &m_accessoryGrid;
+    save.customItems = &m_customGrid;
+    // The transaction has ended when this returns: now it may be said.
+    const AssetCardSaveResult result = StoreAssetCard(gConnection, save);
+    if (!result.saved) {
+        if (!result.notice.isEmpty())
+            rt.message(result.notice, MB_ICONINFORMATION);
+        rt.message(result.message, result.warning ? MB_ICONWARNING : MB_ICONINFORMATION);
         return false;
     }
 

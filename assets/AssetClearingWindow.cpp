@@ -56,9 +56,14 @@ void AssetClearingWindow::clearAsset()
     in.reason = ui.Edit_备注->toPlainText();
     in.clearedBy = ui.Edit_清理人员->text();
     QString logError;
-    const MovementOutcome outcome = ClearAssetRow(gConnection, in,
-                                                  QStringLiteral("清理固定资产:") + ui.Edit_资产名称->text(), &logError);
+    const MovementResult result =
+        ClearAssetRow(gConnection, in, QStringLiteral("清理固定资产:") + ui.Edit_资产名称->text(), &logError);
+    const MovementOutcome outcome = result.outcome;
     // Spoken only now that the transaction has ended.
+    if (outcome == MovementOutcome::Refused) {
+        rt.message(result.refusal);
+        return;
+    }
     if (outcome == MovementOutcome::LogFailed) {
         rt.message(QStringLiteral("写清理日志出错了!"));
         return;

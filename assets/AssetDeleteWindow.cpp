@@ -14,9 +14,12 @@ std::optional<int> DeleteAsset(const QString& assetNumber, const QString& assetN
     if (rt.message(QStringLiteral("将删除固定资产:") + assetName + QStringLiteral(",是否继续?"),
                    MB_YESNO | MB_ICONQUESTION) != IDYES)
         return std::nullopt;
-    const MovementOutcome outcome = DeleteAssetRow(gConnection, assetNumber, assetName, operatorName, reason);
+    const MovementResult deletion = DeleteAssetRow(gConnection, assetNumber, assetName, operatorName, reason);
+    const MovementOutcome outcome = deletion.outcome;
     // Spoken only now that the transaction has ended.
-    if (outcome == MovementOutcome::LogFailed)
+    if (outcome == MovementOutcome::Refused)
+        rt.message(deletion.refusal);
+    else if (outcome == MovementOutcome::LogFailed)
         rt.message(QStringLiteral("写删除日志出错了!"));
     else if (outcome != MovementOutcome::Done)
         rt.message(QStringLiteral("资产删除出错了!"));

@@ -217,6 +217,23 @@ bool IsExecutableFile(const QString& fileName, const QByteArray& content)
 
 // ---------------------------------------------------------------- documents
 
+FileToStore ReadFileToStore(const QString& path, QByteArray* bytes)
+{
+    bytes->clear();
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return FileToStore::Unreadable;
+    // One byte past the limit tells a file at the limit, also one that grew
+    // since it was chosen.
+    QByteArray read = file.read(kMaxDocumentBytes);
+    if (file.error() != QFileDevice::NoError)
+        return FileToStore::Unreadable;
+    if (read.size() >= kMaxDocumentBytes)
+        return FileToStore::TooLarge;
+    *bytes = std::move(read);
+    return FileToStore::Read;
+}
+
 bool ReadPendingDocumentFiles(QList<PendingDocument>& pending, QString* message)
 {
     for (PendingDocument& entry : pending) {
@@ -225,24 +242,18 @@ bool ReadPendingDocumentFiles(QList<PendingDocument>& pending, QString* message)
         entry.content.clear();
         entry.contentRead = false;
         const QString shown = QDir::toNativeSeparators(entry.path);
-        QFile file(entry.path);
-        if (entry.path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
+        QByteArray bytes;
+        switch (ReadFileToStore(entry.path, &bytes)) {
+        case FileToStore::Unreadable:
             if (message)
                 *message = QStringLiteral("文档文件无法读取,没有保存:\r\n") + shown;
             return false;
-        }
-        // Read one byte past the limit, so a file that grew since it was
-        // chosen is still refused.
-        QByteArray bytes = file.read(kMaxDocumentBytes);
-        if (file.error() != QFileDevice::NoError) {
-            if (message)
-                *message = QStringLiteral("文档文件无法读取,没有保存:\r\n") + shown;
-            return false;
-        }
-        if (bytes.size() >= kMaxDocumentBytes) {
+        case FileToStore::TooLarge:
             if (message)
                 *message = kDocumentTooLargeMessage + QStringLiteral("\r\n") + shown;
             return false;
+        case FileToStore::Read:
+            break;
         }
         entry.content = std::move(bytes);
         entry.contentRead = true;

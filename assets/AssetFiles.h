@@ -15,10 +15,16 @@ class IconImageList;
 class WindowBase;
 class QListWidget;
 
-// Files of this size or more are not stored.
+// Documents and pictures of this size or more are not stored.
 inline constexpr qint64 kMaxDocumentBytes = 5242880;
 
 inline const QString kDocumentTooLargeMessage = QStringLiteral("为了利于数据传输保存,请不要添加大于5M的文件!!");
+inline const QString kPictureTooLargeMessage = QStringLiteral("为了利于数据传输保存,请不要添加大于5M的图片!!");
+
+enum class FileToStore { Read, Unreadable, TooLarge };
+// Reads a file to be stored in the database into *bytes; TooLarge when it
+// holds kMaxDocumentBytes or more (nothing beyond the limit is read).
+FileToStore ReadFileToStore(const QString& path, QByteArray* bytes);
 
 enum PendingDocumentState {
     DocumentReplaced = 0,  // new content and name for a stored row

@@ -4,25 +4,12 @@
 #include "core/Numbering.h"
 #include "platform/data/Procedures.h"
 #include "platform/data/SqlDialect.h"
+#include "platform/data/Transaction.h"
 
 #include <QDateTime>
 
 #include <algorithm>
 #include <cmath>
-
-namespace {
-
-// Rolls the open transaction back and keeps the reason of the failure (the
-// rollback must not overwrite it).
-QString rollBack(ConnectionObject& db)
-{
-    const QString why = db.firstErrorText();
-    if (db.inTransaction())
-        db.rollbackTrans();
-    return why;
-}
-
-}  // namespace
 
 // ---- the loan list ----------------------------------------------------------
 
@@ -75,65 +62,71 @@ LoanSaveResult SaveAssetLoan(ConnectionObject& db, const LoanInput& input, const
 {
     LoanSaveResult result;
     const double quantity = LoanQuantityOrZero(input.quantity);
-    if (!db.beginTrans()) {
-        result.error = db.firstErrorText();
+    const bool saved = RunInTransaction(db, [&] {
+        result = LoanSaveResult();
+        // The asset, locked until the loan is stored, and what its open
+        // loans still hold of it.
+        RecordsetObject rs;
+        rs.setActiveConnection(db);
+        if (!rs.open(QStringLiteral("SELECT 状态, 资产数量 FROM 固定资产 WHERE 资产编号 = ?") + db.dialect().forUpdate(),
+                     {input.assetNumber}))
+            return false;
+        if (!rs.hasRow() || rs.value(0).toInt() > kLastStateInUse) {
+            result.outcome = LoanSaveOutcome::AssetUnavailable;
+            return false;
+        }
+        const double assetQuantity = rs.value(1).toDouble();
+        if (!rs.open(QStringLiteral("SELECT COALESCE(SUM(COALESCE(借用数量, 0) - COALESCE(已还数量, 0)), 0) AS 未还数量 "
+                                    "FROM 资产借还信息 WHERE 资产编号 = ? AND 是否归还 = 0"),
+                     {input.assetNumber}))
+            return false;
+        const double out = rs.value(0).toDouble();
+        rs.close();
+        if (out + quantity > assetQuantity + kLoanQuantitySlack) {
+            result.outcome = LoanSaveOutcome::NotEnoughLeft;
+            result.available = std::max(0.0, assetQuantity - out);
+            return false;
+        }
+        const std::optional<QString> number = MakeNewNumber(
+            db, QStringLiteral("借用编号"), QStringLiteral("ZCJY") + today.toString(QStringLiteral("yyyyMMdd")), 3, true,
+            QStringLiteral("资产借还信息"), true, QStringLiteral("编号"));
+        if (!number)
+            return false;
+        if (!db.execute(QStringLiteral("INSERT INTO 资产借还信息 (编号, 资产编号, 借出日期, 借出部门, 借出人, 拟还日期, 借用部门, "
+                                       "借用数量, 借用人, 借出备注) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                        {*number, input.assetNumber, input.loanDate, TextOrNull(input.lenderDepartment),
+                         TextOrNull(input.lender), input.plannedReturn ? QVariant(*input.plannedReturn) : QVariant(),
+                         TextOrNull(input.borrowerDepartment), quantity, TextOrNull(input.borrower),
+                         TextOrNull(input.remark)}))
+            return false;
+        result.loanNumber = *number;
+        // What fails from here on is the commit.
+        result.outcome = LoanSaveOutcome::CommitFailed;
+        return true;
+    });
+    if (saved) {
+        result.outcome = LoanSaveOutcome::Saved;
         return result;
     }
+    result.loanNumber.clear();
+    if (result.outcome == LoanSaveOutcome::Failed || result.outcome == LoanSaveOutcome::CommitFailed)
+        result.error = db.firstErrorText();
+    return result;
+}
 
-    // The asset, locked until the loan is stored, and what its open loans
-    // still hold of it.
+std::optional<QStringList> OpenLoansOf(ConnectionObject& db, const QString& asset)
+{
     RecordsetObject rs;
     rs.setActiveConnection(db);
-    if (!rs.open(QStringLiteral("SELECT 状态, 资产数量 FROM 固定资产 WHERE 资产编号 = ?") + db.dialect().forUpdate(),
-                 {input.assetNumber})) {
-        result.error = rollBack(db);
-        return result;
+    if (!rs.open(QStringLiteral("SELECT 编号, 借用人 FROM 资产借还信息 WHERE 资产编号 = ? AND 是否归还 = 0 ORDER BY ID"),
+                 {asset}))
+        return std::nullopt;
+    QStringList loans;
+    for (; !rs.eof(); rs.moveNext()) {
+        const QString borrower = rs.text(1);
+        loans << (borrower.isEmpty() ? rs.text(0) : rs.text(0) + QStringLiteral("(借用人 ") + borrower + QLatin1Char(')'));
     }
-    if (!rs.hasRow() || rs.value(0).toInt() > 1) {
-        rollBack(db);
-        result.outcome = LoanSaveOutcome::AssetUnavailable;
-        return result;
-    }
-    const double assetQuantity = rs.value(1).toDouble();
-    if (!rs.open(QStringLiteral("SELECT COALESCE(SUM(COALESCE(借用数量, 0) - COALESCE(已还数量, 0)), 0) AS 未还数量 "
-                                "FROM 资产借还信息 WHERE 资产编号 = ? AND 是否归还 = 0"),
-                 {input.assetNumber})) {
-        result.error = rollBack(db);
-        return result;
-    }
-    const double out = rs.value(0).toDouble();
-    rs.close();
-    if (out + quantity > assetQuantity + kLoanQuantitySlack) {
-        rollBack(db);
-        result.outcome = LoanSaveOutcome::NotEnoughLeft;
-        result.available = std::max(0.0, assetQuantity - out);
-        return result;
-    }
-
-    const std::optional<QString> number =
-        MakeNewNumber(db, QStringLiteral("借用编号"), QStringLiteral("ZCJY") + today.toString(QStringLiteral("yyyyMMdd")),
-                      3, true, QStringLiteral("资产借还信息"), true, QStringLiteral("编号"));
-    if (!number) {
-        result.error = rollBack(db);
-        return result;
-    }
-    if (!db.execute(QStringLiteral("INSERT INTO 资产借还信息 (编号, 资产编号, 借出日期, 借出部门, 借出人, 拟还日期, 借用部门, "
-                                   "借用数量, 借用人, 借出备注) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                    {*number, input.assetNumber, input.loanDate, TextOrNull(input.lenderDepartment),
-                     TextOrNull(input.lender), input.plannedReturn ? QVariant(*input.plannedReturn) : QVariant(),
-                     TextOrNull(input.borrowerDepartment), quantity, TextOrNull(input.borrower),
-                     TextOrNull(input.remark)})) {
-        result.error = rollBack(db);
-        return result;
-    }
-    if (!db.commitTrans()) {
-        result.error = rollBack(db);
-        result.outcome = LoanSaveOutcome::CommitFailed;
-        return result;
-    }
-    result.outcome = LoanSaveOutcome::Saved;
-    result.loanNumber = *number;
-    return result;
+    return loans;
 }
 
 // ---- returning --------------------------------------------------------------
@@ -206,35 +199,33 @@ std::optional<int> CallReturnAssetProcedure(ConnectionObject& db, const QString&
 ReturnSaveResult SaveAssetReturn(ConnectionObject& db, const ReturnInput& input, const QDate& today)
 {
     ReturnSaveResult result;
-    if (!db.beginTrans()) {
-        result.error = db.firstErrorText();
-        return result;
-    }
-    const std::optional<QString> number =
-        MakeNewNumber(db, QStringLiteral("归还编号"), QStringLiteral("ZCGH") + today.toString(QStringLiteral("yyyyMMdd")),
-                      3, true, QStringLiteral("归还日志"), true, QStringLiteral("编号"));
-    if (!number) {
-        result.error = rollBack(db);
-        return result;
-    }
-    const std::optional<int> answer =
-        CallReturnAssetProcedure(db, *number, input.loanNumber, input.acceptor, input.user, input.quantity,
-                                 input.returner, input.returnDate.toString(QStringLiteral("yyyy-MM-dd")));
-    if (!answer) {
-        result.error = rollBack(db);
-        return result;
-    }
-    if (*answer == 1 || *answer == 2) {
-        rollBack(db);
-        result.outcome = *answer == 1 ? ReturnSaveOutcome::Refused : ReturnSaveOutcome::AlreadyReturned;
-        return result;
-    }
-    if (!db.commitTrans()) {
-        result.error = rollBack(db);
+    const bool returned = RunInTransaction(db, [&] {
+        result = ReturnSaveResult();
+        const std::optional<QString> number = MakeNewNumber(
+            db, QStringLiteral("归还编号"), QStringLiteral("ZCGH") + today.toString(QStringLiteral("yyyyMMdd")), 3, true,
+            QStringLiteral("归还日志"), true, QStringLiteral("编号"));
+        if (!number)
+            return false;
+        const std::optional<int> answer =
+            CallReturnAssetProcedure(db, *number, input.loanNumber, input.acceptor, input.user, input.quantity,
+                                     input.returner, input.returnDate.toString(QStringLiteral("yyyy-MM-dd")));
+        if (!answer)
+            return false;
+        if (*answer == 1 || *answer == 2) {
+            result.outcome = *answer == 1 ? ReturnSaveOutcome::Refused : ReturnSaveOutcome::AlreadyReturned;
+            return false;
+        }
+        result.returnNumber = *number;
+        // What fails from here on is the commit.
         result.outcome = ReturnSaveOutcome::CommitFailed;
+        return true;
+    });
+    if (returned) {
+        result.outcome = ReturnSaveOutcome::Returned;
         return result;
     }
-    result.outcome = ReturnSaveOutcome::Returned;
-    result.returnNumber = *number;
+    result.returnNumber.clear();
+    if (result.outcome == ReturnSaveOutcome::Failed || result.outcome == ReturnSaveOutcome::CommitFailed)
+        result.error = db.firstErrorText();
     return result;
 }

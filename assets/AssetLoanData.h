@@ -3,23 +3,18 @@
 // checked and stored in one transaction) and returning a loan through the
 // procedure 归还资产.
 
-#include "assets/AssetLogData.h"  // BoundStatement
+#include "assets/AssetCardData.h"  // AssetMessageWithReason
+#include "assets/AssetLogData.h"   // BoundStatement
 #include "platform/data/DataLayer.h"
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
 // Quantities of loans and returns are compared with this much room.
 inline constexpr double kLoanQuantitySlack = 0.0000001;
-
-// A message of a failed save and, on a line of its own, the database's
-// reason (none when it is empty).
-inline QString LoanMessageWithReason(const QString& message, const QString& reason)
-{
-    return reason.isEmpty() ? message : message + QStringLiteral("\r\n") + reason;
-}
 
 // ---- the loan list ----------------------------------------------------------
 
@@ -80,6 +75,11 @@ struct LoanSaveResult {
 // must be a number above 0 (the window checks that first). The
 // transaction is over when this returns.
 LoanSaveResult SaveAssetLoan(ConnectionObject& db, const LoanInput& input, const QDate& today);
+
+// The loans of the asset not yet returned, each as its number with the
+// borrower ("ZCJY20261213001(借用人 张三)"), in the order they were made;
+// nullopt when the query failed (firstErrorText()).
+std::optional<QStringList> OpenLoansOf(ConnectionObject& db, const QString& asset);
 
 // ---- returning --------------------------------------------------------------
 

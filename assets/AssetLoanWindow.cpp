@@ -88,10 +88,10 @@ void AssetLoanWindow::SaveAssetLoan()
                    MB_ICONWARNING);
         return;
     case LoanSaveOutcome::Failed:
-        rt.message(LoanMessageWithReason(kSaveFailed, result.error), MB_ICONWARNING);
+        rt.message(AssetMessageWithReason(kSaveFailed, result.error), MB_ICONWARNING);
         return;
     case LoanSaveOutcome::CommitFailed:
-        rt.message(LoanMessageWithReason(QStringLiteral("固定资产借用出错,请与管理员联系！"), result.error), MB_ICONWARNING);
+        rt.message(AssetMessageWithReason(QStringLiteral("固定资产借用出错,请与管理员联系！"), result.error), MB_ICONWARNING);
         return;
     }
 }

@@ -26,11 +26,15 @@ void AssetLogQueryWindow::onCreate()
     const QStringList& kinds = AssetLogKindNames();
     for (int i = 0; i < kinds.size(); ++i)
         ui.CB_日志类型->addItem(kinds[i], i + 1);
-    const int kind = handOver().logQueryKind;
-    ui.CB_日志类型->setCurrentIndex(kind >= 1 && kind <= kinds.size() ? kind - 1 : -1);
+    selectLogKind(handOver().logQueryKind);
 
     connect(ui.Button_查询, &QPushButton::clicked, this, &AssetLogQueryWindow::runQuery);
     connect(ui.Button_关闭, &QPushButton::clicked, this, [this] { close(); });
+}
+
+void AssetLogQueryWindow::selectLogKind(int kind)
+{
+    ui.CB_日志类型->setCurrentIndex(kind >= 1 && kind <= ui.CB_日志类型->count() ? kind - 1 : -1);
 }
 
 void AssetLogQueryWindow::runQuery()

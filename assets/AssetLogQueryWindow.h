@@ -14,6 +14,9 @@ public:
 
     // Button_查询.
     void runQuery();
+    // Preselects the kind (1 to 6; none otherwise), as the opener's menu
+    // item asks also of a dialog already open.
+    void selectLogKind(int kind);
 
 protected:
     void onCreate() override;

@@ -2,7 +2,9 @@
 
 #include "assets/AssetCardPrint.h"
 #include "assets/AssetListData.h"
+#include "assets/AssetListGrouping.h"
 #include "assets/AssetListSettings.h"
+#include "assets/AssetLogQueryWindow.h"
 #include "core/DataAccess.h"
 #include "core/Fillers.h"
 #include "core/Globals.h"
@@ -147,9 +149,12 @@ void openOnce(const char* window)
     rt().openOnce(QString::fromUtf8(window));
 }
 
+// The log query with the item's kind chosen, also in a dialog already open.
 void openLogQuery(int kind)
 {
     rt().handOver().logQueryKind = kind;
+    if (auto* open = qobject_cast<AssetLogQueryWindow*>(rt().findWindow(QStringLiteral("AssetLogQueryWindow"))))
+        open->selectLogKind(kind);
     openOnce("AssetLogQueryWindow");
 }
 
@@ -309,6 +314,16 @@ void AssetMainWindow::createAssetGrid()
     };
     e.afterRowColChange = [this](int oldRow, int, int newRow, int) { assetRowChanged(oldRow, newRow); };
     e.filterRow = [this](int row) { paintPendingAssetRow(row); };
+    // A grouped list folds and unfolds by the group rows' buttons, and
+    // sorted by a header it is grouped again, in that order within names.
+    e.click = [this] {
+        if (m_assetGrid.mouseCol() == kAssetGroupButtonCol)
+            ToggleAssetGroup(m_assetGrid, m_assetGrid.mouseRow());
+    };
+    e.afterSort = [this](int) {
+        if (IsAssetListGrouped(m_assetGrid))
+            groupAssetList();
+    };
 
     g.setSelectionMode(flexSelectionListBox);
     g.setForeColorSel(0);
@@ -424,6 +439,7 @@ void AssetMainWindow::buildMenus()
 
         {ui.Action_官方网站, [] { rt().services().shellOpen(kHomePage); }},
 
+        {ui.Action_分组测试, [this] { groupAssetList(); }},
         {ui.Action_存储过程, window("StockProcedureTestWindow")},
         {ui.Action_仓库软件, window("WarehouseMainWindow")},
     };
@@ -525,40 +541,42 @@ void AssetMainWindow::openNewCard()
         openCard(QString(), false, kCardBusy);
 }
 
+// The openers act on an asset's row: a group row of the grouped list has
+// no asset number.
 void AssetMainWindow::openCardForModify()
 {
-    if (granted("24") && selectedRow() >= 1)
+    if (granted("24") && !selectedAssetNumber().isEmpty())
         openCard(selectedAssetNumber(), false, kCardBusy);
 }
 
 void AssetMainWindow::openCardForCopy()
 {
-    if (granted("12") && selectedRow() >= 1)
+    if (granted("12") && !selectedAssetNumber().isEmpty())
         openCard(selectedAssetNumber(), true, kCardBusyForCopy);
 }
 
 void AssetMainWindow::openCardFromList()
 {
-    // Not on the header band, and only on a row.
-    if (m_assetGrid.lastMousePos().y() > 25 && selectedRow() >= 1)
+    // Not on the header band, and only on an asset's row.
+    if (m_assetGrid.lastMousePos().y() > 25 && !selectedAssetNumber().isEmpty())
         openCard(selectedAssetNumber(), false, kCardBusy);
 }
 
 void AssetMainWindow::openRepairForSelected()
 {
-    if (granted("18") && selectedRow() >= 1)
+    if (granted("18") && !selectedAssetNumber().isEmpty())
         openMovement("AssetRepairWindow", selectedAssetNumber(), QString());
 }
 
 void AssetMainWindow::openTransferForSelected()
 {
-    if (granted("20") && selectedRow() >= 1)
+    if (granted("20") && !selectedAssetNumber().isEmpty())
         openMovement("AssetTransferWindow", selectedAssetNumber(), QString());
 }
 
 void AssetMainWindow::openLoanForSelected()
 {
-    if (granted("22") && selectedRow() >= 1)
+    if (granted("22") && !selectedAssetNumber().isEmpty())
         openMovement("AssetLoanWindow", selectedAssetNumber(), kLoanBusy);
 }
 
@@ -610,7 +628,8 @@ QStringList AssetMainWindow::selectedAssetNumbers() const
 {
     QStringList numbers;
     for (int row : m_assetGrid.selectedRowList())
-        numbers << m_assetGrid.textMatrix(row, 1);
+        if (!IsAssetGroupRow(m_assetGrid, row))
+            numbers << m_assetGrid.textMatrix(row, 1);
     return numbers;
 }
 
@@ -789,8 +808,9 @@ void AssetMainWindow::applyVisibleColumns()
 
 QString AssetMainWindow::assetListCountText() const
 {
-    const int rows = m_assetGrid.rows() - 1;
-    const double quantity = rows > 0 ? m_assetGrid.sum(kQuantityColumn, 1, rows) : 0;
+    // Group rows hold no quantity.
+    const int rows = AssetRowCount(m_assetGrid);
+    const double quantity = m_assetGrid.rows() > 1 ? m_assetGrid.sum(kQuantityColumn, 1, m_assetGrid.rows() - 1) : 0;
     return QStringLiteral("当前显示资产数量:") + QString::number(qMax(rows, 0)) + QLatin1Char('/') +
            NumberToText(quantity);
 }
@@ -836,11 +856,21 @@ void AssetMainWindow::fillAssetProperties()
 void AssetMainWindow::removeAssetRow(const QString& assetNumber)
 {
     for (int row = 1; row < m_assetGrid.rows(); ++row)
-        if (m_assetGrid.textMatrix(row, 1) == assetNumber) {
-            m_assetGrid.removeItem(row);
+        if (m_assetGrid.textMatrix(row, 1) == assetNumber && !IsAssetGroupRow(m_assetGrid, row)) {
+            RemoveAssetRowOfGroup(m_assetGrid, row);
             updateCountPane();
             return;
         }
+}
+
+void AssetMainWindow::groupAssetList()
+{
+    // The rows move under the current cell: the properties are filled once after.
+    m_binding = true;
+    GroupAssetList(m_assetGrid);
+    m_binding = false;
+    updateCountPane();
+    fillAssetProperties();
 }
 
 // ---------------------------------------------------------------- layout

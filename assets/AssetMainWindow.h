@@ -41,6 +41,8 @@ public:
     // Removes the list row of that asset after it was cleared or deleted;
     // none when it is no longer listed.
     void removeAssetRow(const QString& assetNumber);
+    // 分组测试: the list grouped by asset name (AssetListGrouping.h).
+    void groupAssetList();
 
     // The asset tree in tree order (parents before children, depth first):
     // position 0 is the root 固定资产; null out of range.

@@ -1,10 +1,12 @@
 #pragma once
 // The SQL of the asset movement windows: the summary loader of the delete
 // and repair windows, the transfer, the clearing, the deletion and the
-// repair. Every value is bound; empty texts are stored as NULL. The
-// changes of several rows run in one transaction of their own and are
-// rolled back before the caller hears of a failure, so the caller speaks
-// only after the transaction has ended.
+// repair. Every value is bound; empty texts are stored as NULL. Each write
+// runs in one transaction of its own, which first locks the asset's row and
+// reads its state again: what the window showed when it opened is no
+// evidence. A failed write is rolled back before the caller hears of it,
+// so the caller speaks only after the transaction has ended; one that met
+// another desk's transaction is run again.
 
 #include "platform/data/DataLayer.h"
 
@@ -49,9 +51,14 @@ struct AssetTransferInput {
 enum class TransferOutcome {
     Done,
     NothingPicked,  // no department, person or place: nothing written
+    NotInUse,       // cleared or deleted meanwhile: refused (refusal)
     LogFailed,      // the 转移日志 row could not be written
     UpdateFailed,   // the asset could not be changed (or is gone)
     CommitFailed,   // the commit did not hold (or the transaction would not start)
+};
+struct TransferResult {
+    TransferOutcome outcome = TransferOutcome::CommitFailed;
+    QString refusal;  // with NotInUse: why, to be shown
 };
 
 // Moves the asset in one transaction: a 转移日志 row, then the asset row.
@@ -61,7 +68,8 @@ enum class TransferOutcome {
 // the company at the top of its chain into 公司编号. The log's 现… columns
 // record what the asset then holds (the kept values' names where nothing
 // new was picked). The reason of a failure is in firstErrorText().
-TransferOutcome TransferAsset(ConnectionObject& db, const AssetTransferInput& input);
+// Only an asset still in use (状态 0 or 1) is moved.
+TransferResult TransferAsset(ConnectionObject& db, const AssetTransferInput& input);
 
 // A clearing as the window holds it.
 struct AssetClearingInput {
@@ -76,23 +84,28 @@ struct AssetClearingInput {
 
 enum class MovementOutcome {
     Done,
-    StateFailed,   // no asset of that number in a state that allows it, or the statement failed
+    Refused,       // no longer in use, or lent and not yet returned: refusal says which
+    StateFailed,   // no such asset, or a statement on it failed
     LogFailed,     // the log row could not be written
     CommitFailed,  // the commit did not hold
 };
+struct MovementResult {
+    MovementOutcome outcome = MovementOutcome::CommitFailed;
+    QString refusal;  // with Refused: why, to be shown
+};
 
 // Sets the asset's 状态 to 3 and writes its 清理日志 row, with the system
-// log line logLine, in one transaction. Exactly one asset row whose 状态 is
-// at most 1 must change. A system log line that cannot be written does not
-// stop the clearing: its text goes to *systemLogError, to be shown after
-// the transaction.
-MovementOutcome ClearAssetRow(ConnectionObject& db, const AssetClearingInput& input, const QString& logLine,
-                              QString* systemLogError);
+// log line logLine, in one transaction. The asset must still be in use
+// (状态 0 or 1) and have no loan not yet returned. A system log line that
+// cannot be written does not stop the clearing: its text goes to
+// *systemLogError, to be shown after the transaction.
+MovementResult ClearAssetRow(ConnectionObject& db, const AssetClearingInput& input, const QString& logLine,
+                             QString* systemLogError);
 
 // Sets the asset's 状态 to 2 and writes its 删除日志 row in one
-// transaction; exactly one asset row whose 状态 is at most 1 must change.
-MovementOutcome DeleteAssetRow(ConnectionObject& db, const QString& assetNumber, const QString& assetName,
-                               const QString& operatorName, const QString& reason);
+// transaction, on the same conditions as the clearing.
+MovementResult DeleteAssetRow(ConnectionObject& db, const QString& assetNumber, const QString& assetName,
+                              const QString& operatorName, const QString& reason);
 
 // A repair as the window holds it.
 struct AssetRepairInput {
@@ -109,6 +122,8 @@ struct AssetRepairInput {
 // Whether the typed repair cost can be stored: empty or a number.
 bool RepairCostIsValid(const QString& typed);
 
-// Writes the 维修信息 row (no transaction). False when the cost is no
-// number (nothing written) or the insert failed (firstErrorText()).
-bool InsertAssetRepair(ConnectionObject& db, const AssetRepairInput& input);
+// Writes the 维修信息 row of an asset still in use (状态 0 or 1). Refused
+// when the cost is no number or the asset is gone or no longer in use
+// (nothing written; refusal says why); StateFailed when the asset's row
+// could not be read, LogFailed when the insert failed (firstErrorText()).
+MovementResult InsertAssetRepair(ConnectionObject& db, const AssetRepairInput& input);

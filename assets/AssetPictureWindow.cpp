@@ -2,7 +2,6 @@
 
 #include "assets/AssetFiles.h"
 
-#include <QFile>
 
 WB_REGISTER_WINDOW(AssetPictureWindow);
 
@@ -49,13 +48,20 @@ void AssetPictureWindow::confirm()
     Runtime& rt = Runtime::instance();
     if (rt.message(QStringLiteral("请确认操作,是否继续执行?"), MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
+    // A file that cannot be read, or is no picture, fails the re-encoding.
     QByteArray bytes;
-    QFile file(ui.Edit_图片路径->text());
-    if (!ui.Edit_图片路径->text().isEmpty() && file.open(QIODevice::ReadOnly))
-        bytes = file.readAll();
+    if (ReadFileToStore(ui.Edit_图片路径->text(), &bytes) == FileToStore::TooLarge) {
+        rt.message(kPictureTooLargeMessage, MB_ICONWARNING);
+        return;
+    }
     QByteArray jpeg;
     if (!ReencodePicture(bytes, 2, &jpeg)) {
         rt.message(QStringLiteral("图片转存失败,请重新选择图片!"), MB_ICONWARNING);
+        return;
+    }
+    // What is stored is the JPEG, which may come out larger than the file.
+    if (jpeg.size() >= kMaxDocumentBytes) {
+        rt.message(kPictureTooLargeMessage, MB_ICONWARNING);
         return;
     }
     if (m_store)

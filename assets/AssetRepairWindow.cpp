@@ -1,5 +1,6 @@
 #include "assets/AssetRepairWindow.h"
 
+#include "assets/AssetCardData.h"
 #include "assets/AssetForm.h"
 #include "assets/AssetMovementData.h"
 #include "core/DataAccess.h"
@@ -47,8 +48,13 @@ void AssetRepairWindow::saveAssetRepair()
     in.applicant = ControlTag(ui.Edit_申请人);
     in.remark = ui.Edit_备注->text();
     in.department = ControlTag(ui.Edit_使用部门);
-    if (!InsertAssetRepair(gConnection, in)) {
-        rt.message(QStringLiteral("保存失败！"), MB_ICONWARNING);
+    const MovementResult result = InsertAssetRepair(gConnection, in);
+    if (result.outcome != MovementOutcome::Done) {
+        // With the reason: a cost that is no number, an asset cleared or
+        // deleted meanwhile, or the database's.
+        const QString reason =
+            result.outcome == MovementOutcome::Refused ? result.refusal : gConnection.firstErrorText();
+        rt.message(AssetMessageWithReason(QStringLiteral("保存失败！"), reason), MB_ICONWARNING);
         return;
     }
     WriteSystemLog(QStringLiteral("维修固定资产:") + ui.Edit_资产名称->text());

@@ -105,10 +105,10 @@ void AssetReturnWindow::SaveAssetReturn()
         close();
         return;
     case ReturnSaveOutcome::Failed:
-        rt.message(LoanMessageWithReason(kReturnFailed, result.error));
+        rt.message(AssetMessageWithReason(kReturnFailed, result.error));
         return;
     case ReturnSaveOutcome::CommitFailed:
-        rt.message(LoanMessageWithReason(kReturnFailed + QStringLiteral("！"), result.error));
+        rt.message(AssetMessageWithReason(kReturnFailed + QStringLiteral("！"), result.error));
         return;
     }
 }

@@ -71,7 +71,11 @@ void AssetTransferWindow::saveAssetTransfer()
     in.operatorName = gCurrentUser.Employee.name;
     in.remark = ui.Edit_备注->toPlainText();
 
-    switch (TransferAsset(gConnection, in)) {
+    const TransferResult result = TransferAsset(gConnection, in);
+    switch (result.outcome) {
+    case TransferOutcome::NotInUse:
+        rt.message(result.refusal);
+        return;
     case TransferOutcome::NothingPicked:
         rt.message(QStringLiteral("请选择转入部门、转交人员或存放地点！"));
         return;

@@ -21,10 +21,16 @@ namespace {
 //     the start of the year, without regard to S; the last two years (the
 //     whole life when it is one or two years) take what is left above S in
 //     equal months
-// 累计折旧 is that sum rounded to cents and never above C − S; 月折旧额 is
-// this month's share (累计折旧 now less 累计折旧 a month earlier, so the
-// month amounts add up to 累计折旧); 净值 = C − 累计折旧.
-QString depreciationViewSql(const SqlDialect& dialect)
+// 累计折旧 is that sum rounded to cents and never above C − S; 净值 =
+// C − 累计折旧. 月折旧额 is this month's share rounded to cents: the sum
+// now less the sum a month earlier, both before rounding (version 8).
+// Version 7 took the difference of the two rounded sums, which lets the
+// month amounts add up to 累计折旧 but makes a month a cent more or less
+// than its share (79 less 4 over 3 years: 2.09 in some months where the
+// share is 2.08).
+enum class MonthShare { OfRoundedSums, Rounded };
+
+QString depreciationViewSql(const SqlDialect& dialect, MonthShare monthShare)
 {
     auto monthNumber = [&](const QString& date) {
         return QStringLiteral("(CAST(%1 AS INTEGER) * 12 + CAST(%2 AS INTEGER))")
@@ -49,7 +55,7 @@ QString depreciationViewSql(const SqlDialect& dialect)
             .arg(k, straight, digits, declining);
     };
     auto capped = [](const QString& sum) {
-        return QStringLiteral("ROUND(CASE WHEN %1 <= 0 THEN 0 WHEN %1 > C - S THEN C - S ELSE %1 END, 2)").arg(sum);
+        return QStringLiteral("(CASE WHEN %1 <= 0 THEN 0 WHEN %1 > C - S THEN C - S ELSE %1 END)").arg(sum);
     };
     // Months elapsed, at most the life; 0 when nothing depreciates.
     auto months = [](const QString& m) {
@@ -71,26 +77,29 @@ QString depreciationViewSql(const SqlDialect& dialect)
                                   dialect.dateText(dialect.now()));
     const QString elapsed = QStringLiteral("SELECT b.*, %1 AS k1, %2 AS k0 FROM (%3) b")
                                 .arg(months(QStringLiteral("m")), months(QStringLiteral("m - 1")), base);
-    const QString sums = QStringLiteral("SELECT e.*, %1 AS A1, %2 AS A0 FROM (%3) e")
+    // U1 and U0: the sums now and a month earlier, before rounding.
+    const QString sums = QStringLiteral("SELECT e.*, %1 AS U1, %2 AS U0 FROM (%3) e")
                              .arg(capped(accumulated(QStringLiteral("k1"))), capped(accumulated(QStringLiteral("k0"))),
                                   elapsed);
+    const QString month = monthShare == MonthShare::Rounded ? QStringLiteral("ROUND(U1 - U0, 2)")
+                                                            : QStringLiteral("ROUND(ROUND(U1, 2) - ROUND(U0, 2), 2)");
     return QStringLiteral(
                "SELECT 资产编号, 资产名称, 规格, 物品编号, 类别编号, 类别名称, 部门编号, 部门名称, 登记日期, 入账日期, "
                "C AS 资产总价, S AS 净残值, 预计使用年限, "
                "(CASE 方式 WHEN 0 THEN '不计提折旧' WHEN 1 THEN '平均年限法' WHEN 2 THEN '年数总和法' "
                "WHEN 3 THEN '双倍余额递减法' END) AS 折旧方式, "
-               "k1 AS 已提月数, ROUND(A1 - A0, 2) AS 月折旧额, A1 AS 累计折旧, C - A1 AS 净值, 计算日期 "
-               "FROM (%1) f")
-        .arg(sums);
+               "k1 AS 已提月数, %1 AS 月折旧额, ROUND(U1, 2) AS 累计折旧, C - ROUND(U1, 2) AS 净值, 计算日期 "
+               "FROM (%2) f")
+        .arg(month, sums);
 }
 
 // The statement is made for the connection's engine, so the view is a
 // routine of its step. Like any released step it stays as it is: other
 // figures take a new step that replaces the view.
-bool createDepreciationView(ConnectionObject& db, QString* error)
+bool createDepreciationView(ConnectionObject& db, MonthShare monthShare, QString* error)
 {
     for (const QString& sql : {QStringLiteral("DROP VIEW IF EXISTS 折旧查询"),
-                               QStringLiteral("CREATE VIEW 折旧查询 AS ") + depreciationViewSql(db.dialect())})
+                               QStringLiteral("CREATE VIEW 折旧查询 AS ") + depreciationViewSql(db.dialect(), monthShare)})
         if (!db.execute(sql)) {
             *error = db.firstErrorText();
             return false;
@@ -215,5 +224,11 @@ void AssetsSchemaSteps(std::vector<SchemaStep>& steps)
           addIndex(QStringLiteral("维修信息"), {QStringLiteral("资产编号")})}});
 
     // The depreciation of every asset in the register.
-    steps.push_back({7, {addRoutine(createDepreciationView)}});
+    steps.push_back({7, {addRoutine([](ConnectionObject& db, QString* error) {
+                         return createDepreciationView(db, MonthShare::OfRoundedSums, error);
+                     })}});
+    // The month's figure is its share to the cent.
+    steps.push_back({8, {addRoutine([](ConnectionObject& db, QString* error) {
+                         return createDepreciationView(db, MonthShare::Rounded, error);
+                     })}});
 }

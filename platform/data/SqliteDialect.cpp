@@ -15,6 +15,7 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <cmath>
 #include <unordered_map>
 
 #include <sqlite3.h>
@@ -723,6 +724,35 @@ private:
         return true;
     }
 
+    // FLOOR(x) and POWER(x, y) as PostgreSQL has them, on any SQLite: its
+    // own come only with a build that has its math functions. NULL gives
+    // NULL; a whole number floors to itself; no real result gives NULL.
+    static void floorFunction(sqlite3_context* ctx, int, sqlite3_value** argv)
+    {
+        switch (sqlite3_value_numeric_type(argv[0])) {
+        case SQLITE_NULL:
+            sqlite3_result_null(ctx);
+            break;
+        case SQLITE_INTEGER:
+            sqlite3_result_int64(ctx, sqlite3_value_int64(argv[0]));
+            break;
+        default:
+            sqlite3_result_double(ctx, std::floor(sqlite3_value_double(argv[0])));
+        }
+    }
+    static void powerFunction(sqlite3_context* ctx, int, sqlite3_value** argv)
+    {
+        if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+            sqlite3_result_null(ctx);
+            return;
+        }
+        const double r = std::pow(sqlite3_value_double(argv[0]), sqlite3_value_double(argv[1]));
+        if (std::isfinite(r))
+            sqlite3_result_double(ctx, r);
+        else
+            sqlite3_result_null(ctx);
+    }
+
     static bool setUp(QSqlDatabase& db, QString* error)
     {
         sqlite3* h = handleOf(db);
@@ -736,6 +766,15 @@ private:
                                        stringAggFinal, nullptr)
             != SQLITE_OK) {
             *error = QStringLiteral("Cannot register STRING_AGG() on the database");
+            return false;
+        }
+        const int deterministic = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
+        if (sqlite3_create_function_v2(h, "FLOOR", 1, deterministic, nullptr, floorFunction, nullptr, nullptr, nullptr)
+                != SQLITE_OK
+            || sqlite3_create_function_v2(h, "POWER", 2, deterministic, nullptr, powerFunction, nullptr, nullptr,
+                                          nullptr)
+                != SQLITE_OK) {
+            *error = QStringLiteral("Cannot register FLOOR() and POWER() on the database");
             return false;
         }
         if (!registerTextFunctions(h, error))

@@ -618,6 +618,97 @@ TEST_F(AssetCardTest, AnAssetGoneSinceTheCardOpenedIsNotBackedUp)
     EXPECT_EQ(assets(), 0);
 }
 
+TEST_F(AssetCardTest, ACardOfAnAssetClearedOrDeletedSinceItOpenedSavesNothing)
+{
+    const struct {
+        int state;
+        const char* message;
+    } cases[] = {
+        {3, "固定资产 GDZC2012000001 已清理,不能修改！"},
+        {2, "固定资产 GDZC2012000001 已删除,不能修改！"},
+    };
+    insertAsset();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.state);
+        run(QStringLiteral("UPDATE 固定资产 SET 状态 = 1"));
+        AssetCardWindow* w = openCard(QStringLiteral("GDZC2012000001"));
+        ASSERT_NE(w, nullptr);
+        run(QStringLiteral("UPDATE 固定资产 SET 状态 = ?"), {c.state});
+        type(w, "Edit_备注", QStringLiteral("新备注"));
+        driver.messages.clear();
+        driver.answerMessages({IDYES, IDOK});
+        click(w, "Button_保存");
+        EXPECT_EQ(driver.messageTexts(), (QStringList{kAskChange, QString::fromUtf8(c.message)}));
+        EXPECT_EQ(driver.messages.back().style, MB_ICONINFORMATION);
+        EXPECT_FALSE(w->isClosed());
+        EXPECT_EQ(backups(), 0);
+        EXPECT_EQ(accessoryBackups(), 0);
+        EXPECT_EQ(assetField(QStringLiteral("备注")), QStringLiteral("旧备注"));
+        w->close();
+        ProcessEvents();
+    }
+}
+
+TEST_F(AssetCardTest, TheSaveIsAWriteOfItsOwnThatTellsWhatItStoredOrWhy)
+{
+    AssetCardSave save;
+    AssetCardInput& a = save.asset;
+    a.assetNumber = QStringLiteral("GDZC2026000009");
+    a.company = QStringLiteral("20001");
+    a.registrar = QStringLiteral("1000001");
+    a.goodsNumber = QStringLiteral("BG13000005");
+    a.quantity = QStringLiteral("2");
+    a.department = QStringLiteral("30001");
+    a.remark = QStringLiteral("新");
+    GridObject accessories;
+    accessories.setCols(AccessoryColumnCount);
+    accessories.setRows(2);
+    accessories.setTextMatrix(1, AccessoryNumberCol, QStringLiteral("FSZC00000009"));
+    accessories.setTextMatrix(1, AccessoryGoodsCol, QStringLiteral("13000006"));
+    accessories.setTextMatrix(1, AccessoryQuantityCol, QStringLiteral("1"));
+    accessories.setRowData(1, RowAdded);
+    save.accessories = &accessories;
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+    QImage picture(QSize(4, 4), QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(&buffer, "JPEG"));
+    save.pictures = {{jpeg, QStringLiteral("正面"), QStringLiteral("1200000009"), PictureAdded}};
+
+    // A new asset with what its tabs hold; no copies.
+    AssetCardSaveResult result = StoreAssetCard(db, save);
+    ASSERT_TRUE(result.saved) << result.message.toStdString();
+    EXPECT_TRUE(result.backupReference.isEmpty());
+    EXPECT_EQ(storedTabs(a.assetNumber), QStringLiteral("1 accessories, 0 custom, 0 documents, 1 pictures"));
+    EXPECT_EQ(backups(), 0);
+
+    // Rewritten, it is copied first under the reference handed back.
+    save.existing = true;
+    save.accessories = nullptr;
+    save.pictures.clear();
+    a.remark = QStringLiteral("改");
+    result = StoreAssetCard(db, save);
+    ASSERT_TRUE(result.saved) << result.message.toStdString();
+    EXPECT_TRUE(result.backupReference.startsWith(QStringLiteral("BAH")));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) AS n FROM 资产修改备份 WHERE 备案号 = ? AND 备注 = '新'"),
+                    {result.backupReference}),
+              1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) AS n FROM 附属修改备份 WHERE 备案号 = ?"), {result.backupReference}), 1);
+    EXPECT_EQ(assetField(QStringLiteral("备注"), a.assetNumber), QStringLiteral("改"));
+
+    // Cleared since, it is refused and nothing is written.
+    run(QStringLiteral("UPDATE 固定资产 SET 状态 = 3"));
+    a.remark = QStringLiteral("再改");
+    result = StoreAssetCard(db, save);
+    EXPECT_FALSE(result.saved);
+    EXPECT_EQ(result.message, QStringLiteral("固定资产 GDZC2026000009 已清理,不能修改！"));
+    EXPECT_FALSE(result.warning);
+    EXPECT_EQ(backups(), 1);
+    EXPECT_EQ(assetField(QStringLiteral("备注"), a.assetNumber), QStringLiteral("改"));
+    EXPECT_FALSE(db.inTransaction());
+}
+
 TEST_F(AssetCardTest, EveryTabIsSavedWithTheAssetInOneTransaction)
 {
     insertAsset();

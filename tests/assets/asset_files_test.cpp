@@ -5,6 +5,7 @@
 #include "assets/AssetFiles.h"
 #include "assets/AssetFileTestSupport.h"
 
+#include <QFileInfo>
 #include <QImageWriter>
 #include <QLineEdit>
 #include <QPushButton>
@@ -442,6 +443,37 @@ TEST_F(AssetPictureWindowTest, ARefusedOrFailedConfirmationKeepsTheWindowOpen)
     });
     OpenAssetPictureWindow(1, QString(), store(), nullptr);
     EXPECT_TRUE(stored.empty());
+}
+
+TEST_F(AssetPictureWindowTest, APictureOfFiveMegabytesOrMoreIsRefused)
+{
+    // A bitmap over the limit; the same picture smaller is taken.
+    const auto bitmap = [this](const QString& name, int side) {
+        QImage image(QSize(side, side), QImage::Format_RGB888);
+        image.fill(Qt::darkGreen);
+        const QString path = QDir(home).filePath(name);
+        EXPECT_TRUE(image.save(path, "BMP"));
+        return path;
+    };
+    const QString big = bitmap(QStringLiteral("big.bmp"), 1400);
+    const QString small = bitmap(QStringLiteral("small.bmp"), 1300);
+    ASSERT_GE(QFileInfo(big).size(), kMaxDocumentBytes);
+    ASSERT_LT(QFileInfo(small).size(), kMaxDocumentBytes);
+    driver.onModal(QStringLiteral("AssetPictureWindow"), [&](WindowBase* w) {
+        edit(w, "Edit_图片路径")->setText(big);
+        driver.answerMessages({IDYES, IDOK});
+        button(w, "按钮1")->click();
+        EXPECT_FALSE(w->isClosed());
+        EXPECT_EQ(driver.messages.back().text, kPictureTooLargeMessage);
+        EXPECT_EQ(driver.messages.back().style, MB_ICONWARNING);
+        edit(w, "Edit_图片路径")->setText(small);
+        driver.answerMessages({IDYES});
+        button(w, "按钮1")->click();
+        EXPECT_TRUE(w->isClosed());
+    });
+    OpenAssetPictureWindow(1, QString(), store(), nullptr);
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(QImage::fromData(stored[0].jpeg).size(), QSize(1300, 1300));
 }
 
 TEST_F(AssetPictureWindowTest, NothingReachesAnOpenerThatHasClosed)

@@ -4,6 +4,7 @@
 // removal after a clearing or deletion.
 
 #include "assets/AssetListData.h"
+#include "assets/AssetListGrouping.h"
 #include "assets/AssetMainWindow.h"
 #include "core/DataAccess.h"
 #include "core/Globals.h"
@@ -11,7 +12,11 @@
 #include "platform/text/Paths.h"
 #include "support/ProgramFixture.h"
 
+#include <QAction>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QTableView>
+#include <QTest>
 #include <QTabWidget>
 #include <QTreeWidget>
 
@@ -379,6 +384,104 @@ TEST_F(AssetListTest, AClearedOrDeletedAssetLeavesTheList)
     w->close();
     ProcessEvents();
     RemoveAssetListRow(QStringLiteral("A1"));  // no window: nothing happens
+}
+
+// A click on a cell as the user gives it (on the view lying over the fixed
+// columns where it lies there).
+void clickCell(GridObject& grid, int row, int col)
+{
+    QTableView* view = grid.widget();
+    QWidget* top = view->window();
+    const QPoint at = view->mapTo(top, grid.cellRect(row, col).center());
+    QWidget* target = top->childAt(at);
+    ASSERT_NE(target, nullptr);
+    QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(top, at));
+}
+
+TEST_F(AssetListTest, TheGroupTestListsEachNamesAssetsUnderAGroupRowThatFolds)
+{
+    grant({QStringLiteral("20001"), QStringLiteral("20002")});
+    AssetMainWindow* w = open();
+    ASSERT_NE(w, nullptr);
+    GridObject& g = w->assetGrid();
+    QHash<QString, QString> names;
+    QStringList order;
+    for (int r = 1; r < g.rows(); ++r) {
+        names.insert(g.textMatrix(r, 1), g.textMatrix(r, 2));
+        order << g.textMatrix(r, 1);
+    }
+    ASSERT_EQ(order.size(), 6);
+    EXPECT_EQ(w->statusPaneText(1), QStringLiteral("当前显示资产数量:6/12"));
+    // The rows as "fold button|资产编号|资产名称"; a group row names its run.
+    const auto rows = [&g] {
+        QStringList out;
+        for (int r = 1; r < g.rows(); ++r)
+            out << g.textMatrix(r, 0) + QLatin1Char('|') + g.textMatrix(r, 1) + QLatin1Char('|') + g.textMatrix(r, 2);
+        return out;
+    };
+    // By name in pinyin order, each run in the order the rows had.
+    const auto grouped = [&](const QStringList& numbers) {
+        QStringList out;
+        for (const QString& name : {QStringLiteral("笔记本"), QStringLiteral("显示器"), QStringLiteral("桌子")}) {
+            QStringList run;
+            for (const QString& number : numbers)
+                if (names.value(number) == name)
+                    run << QLatin1Char('|') + number + QLatin1Char('|') + name;
+            if (!run.isEmpty())
+                out << QStringLiteral("−||") + name << run;
+        }
+        return out;
+    };
+    QAction* group = nullptr;
+    for (QAction* a : w->form()->findChild<QMenu*>(QStringLiteral("Menu_测试菜单"))->actions())
+        if (a->text() == QStringLiteral("分组测试"))
+            group = a;
+    ASSERT_NE(group, nullptr);
+    group->trigger();
+    ASSERT_EQ(rows(), grouped(order));
+    const int monitors = int(rows().indexOf(QStringLiteral("−||显示器"))) + 1;
+    EXPECT_TRUE(IsAssetGroupRow(g, monitors));
+    for (int c = 1; c < g.cols(); ++c)
+        EXPECT_EQ(g.cellBackColor(monitors, c), 0x8000000F) << c;
+    // The group rows are no assets: the count and the sum stay.
+    EXPECT_EQ(w->statusPaneText(1), QStringLiteral("当前显示资产数量:6/12"));
+
+    // Its button folds the run and unfolds it again.
+    clickCell(g, monitors, 0);
+    EXPECT_EQ(g.textMatrix(monitors, 0), QStringLiteral("+"));
+    EXPECT_TRUE(g.rowHidden(monitors + 1) && g.rowHidden(monitors + 2));
+    EXPECT_FALSE(g.rowHidden(monitors) || g.rowHidden(monitors + 3));
+    clickCell(g, monitors, 0);
+    EXPECT_EQ(g.textMatrix(monitors, 0), QStringLiteral("−"));
+    EXPECT_FALSE(g.rowHidden(monitors + 1) || g.rowHidden(monitors + 2));
+
+    // On a group row the openers find no asset.
+    g.setRow(monitors);
+    EXPECT_EQ(w->selectedAssetNumber(), QString());
+    w->openCardForModify();
+    w->openTransferForSelected();
+    EXPECT_FALSE(rt.isOpen(QStringLiteral("AssetCardWindow")) || rt.isOpen(QStringLiteral("AssetTransferWindow")));
+    g.clearSelection();
+    g.select(monitors);
+    g.select(monitors + 1);
+    EXPECT_EQ(w->selectedAssetNumbers(), QStringList{g.textMatrix(monitors + 1, 1)});
+
+    // An asset cleared leaves its run; the last of its name takes the
+    // group row along.
+    w->removeAssetRow(QStringLiteral("A3"));
+    order.removeAll(QStringLiteral("A3"));
+    EXPECT_EQ(rows(), grouped(order));
+    EXPECT_EQ(w->statusPaneText(1), QStringLiteral("当前显示资产数量:5/11"));
+
+    // Sorted by a header the list is grouped again, that order kept within
+    // each name; grouping twice gives the same list.
+    g.sort(1, false);
+    std::sort(order.begin(), order.end(), std::greater<QString>());
+    EXPECT_EQ(rows(), grouped(order));
+    group->trigger();
+    EXPECT_EQ(rows(), grouped(order));
+    EXPECT_TRUE(driver.messages.empty());
+    w->close();
 }
 
 TEST_F(AssetListTest, ANodeWithChildrenRefusesTheNextToggleOnce)

@@ -5,12 +5,14 @@
 #include "assets/AssetLogData.h"
 #include "assets/AssetLogQueryWindow.h"
 #include "assets/AssetLogWindow.h"
+#include "assets/AssetMainWindow.h"
 #include "masterdata/GoodsTestSupport.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QPointer>
 #include <QDateEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -220,6 +222,36 @@ TEST_F(AssetLogsTest, TheDialogPreselectsTheKindAndHandsTheQueryToTheLogWindow)
     EXPECT_EQ(LastAssetLogQuery().kind, 4);
     EXPECT_EQ(listedAssets(log->logGrid()), QStringList({"A1", "A2"}));
     EXPECT_EQ(rt.findWindow(QStringLiteral("AssetLogWindow")), log);
+}
+
+TEST_F(AssetLogsTest, AMenuItemChoosesItsKindAlsoInTheDialogAlreadyOpen)
+{
+    auto* main = qobject_cast<AssetMainWindow*>(rt.openWindow(QStringLiteral("AssetMainWindow")));
+    ASSERT_TRUE(main);
+    const auto item = [main](const QString& text) -> QAction* {
+        for (QAction* a : main->form()->findChild<QMenu*>(QStringLiteral("Menu_资产管理"))->actions())
+            if (a->text() == text)
+                return a;
+        return nullptr;
+    };
+    const auto chosen = [this] {
+        auto* dialog = rt.findWindow(QStringLiteral("AssetLogQueryWindow"));
+        return dialog ? dialog->control<QComboBox>(QStringLiteral("CB_日志类型"))->currentText() : QString();
+    };
+    item(QStringLiteral("维修日志"))->trigger();
+    ProcessEvents();
+    WindowBase* dialog = rt.findWindow(QStringLiteral("AssetLogQueryWindow"));
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(chosen(), QStringLiteral("维修日志"));
+    for (const char* kind : {"调拨日志", "删除日志", "清理日志"}) {
+        item(QString::fromUtf8(kind))->trigger();
+        ProcessEvents();
+        EXPECT_EQ(rt.findWindow(QStringLiteral("AssetLogQueryWindow")), dialog);
+        EXPECT_EQ(chosen(), QString::fromUtf8(kind));
+    }
+    dialog->control<QPushButton>(QStringLiteral("Button_查询"))->click();
+    ProcessEvents();
+    EXPECT_EQ(LastAssetLogQuery().kind, 4);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "assets/AssetClearingWindow.h"
 #include "assets/AssetDeleteWindow.h"
+#include "assets/AssetMovementData.h"
 #include "platform/report/Report.h"
 
 #include <QDir>
@@ -278,13 +279,110 @@ TEST_F(AssetMovementActionTest, AnAssetNoLongerOnTheBooksIsNotClearedOrDeleted)
         driver.messages.clear();
         driver.answerMessages({IDYES, IDOK});
         click(w, clearing ? "Button_清理" : "Button_删除");
-        EXPECT_EQ(driver.messageTexts().value(1),
-                  clearing ? QStringLiteral("资产清理出错了!") : QStringLiteral("资产删除出错了!"));
+        EXPECT_EQ(driver.messageTexts().value(1), clearing ? QStringLiteral("固定资产 M3 已清理,不能清理！")
+                                                           : QStringLiteral("固定资产 M3 已清理,不能删除！"));
         EXPECT_EQ(assetField(QStringLiteral("状态"), QStringLiteral("M3")), QStringLiteral("3"));
         EXPECT_EQ(rowsOf(QStringLiteral("清理日志")) + rowsOf(QStringLiteral("删除日志")), 0);
         EXPECT_TRUE(logLines().isEmpty());
         EXPECT_FALSE(w->isClosed());
         EXPECT_EQ(w->result(), 0);
+        w->close();
+        ProcessEvents();
+    }
+}
+
+TEST_F(AssetMovementActionTest, AnAssetLentAndNotReturnedIsNotClearedOrDeletedAndTheLoanIsNamed)
+{
+    const QString loan = QStringLiteral("INSERT INTO 资产借还信息 (编号, 资产编号, 借出日期, 借用人, 借用数量, 是否归还) "
+                                        "VALUES (?, 'M1', ?, ?, 1, ?)");
+    run(loan, {"ZCJY20261101001", QDate(2026, 11, 1), "仓管员", 1});
+    run(loan, {"ZCJY20261201001", QDate(2026, 12, 1), "二部员工", 0});
+    run(loan, {"ZCJY20261202001", QDate(2026, 12, 2), QVariant(), 0});
+    for (const char* window : {"AssetClearingWindow", "AssetDeleteWindow"}) {
+        SCOPED_TRACE(window);
+        const bool clearing = QLatin1String(window) == QLatin1String("AssetClearingWindow");
+        const QString action = clearing ? QStringLiteral("清理") : QStringLiteral("删除");
+        run(QStringLiteral("UPDATE 资产借还信息 SET 是否归还 = 0 WHERE 编号 <> 'ZCJY20261101001'"));
+        run(QStringLiteral("UPDATE 固定资产 SET 状态 = 1 WHERE 资产编号 = 'M1'"));
+        run(QStringLiteral("DELETE FROM 清理日志"));
+        WindowBase* w = openFor(QString::fromUtf8(window), QStringLiteral("M1"));
+        ASSERT_NE(w, nullptr);
+        if (clearing) {
+            setBox(w, "Edit_清理人员", QStringLiteral("1000002"), QStringLiteral("仓管员"));
+            chooseByText(combo(w, "CB_清理方式"), QStringLiteral("报废"));
+        }
+        const char* button = clearing ? "Button_清理" : "Button_删除";
+        driver.messages.clear();
+        driver.answerMessages({IDYES, IDOK});
+        click(w, button);
+        // The loans still out are named; the one returned is not.
+        EXPECT_EQ(driver.messageTexts().value(1),
+                  QStringLiteral("固定资产 M1 还有借出未归还:ZCJY20261201001(借用人 二部员工)、ZCJY20261202001,不能") +
+                      action + QStringLiteral("！"));
+        EXPECT_EQ(assetField(QStringLiteral("状态")), QStringLiteral("1"));
+        EXPECT_EQ(rowsOf(QStringLiteral("清理日志")) + rowsOf(QStringLiteral("删除日志")), 0);
+        EXPECT_TRUE(logLines().isEmpty());
+        EXPECT_FALSE(w->isClosed());
+
+        // Once everything is back the same window goes on.
+        run(QStringLiteral("UPDATE 资产借还信息 SET 是否归还 = 1"));
+        driver.messages.clear();
+        driver.answerMessages({IDYES});
+        click(w, button);
+        EXPECT_EQ(driver.messages.size(), 1u);
+        EXPECT_EQ(assetField(QStringLiteral("状态")), clearing ? QStringLiteral("3") : QStringLiteral("2"));
+        EXPECT_TRUE(w->isClosed());
+        ProcessEvents();
+        run(QStringLiteral("DELETE FROM 系统日志"));
+    }
+}
+
+TEST_F(AssetMovementActionTest, AWindowOpenedBeforeTheAssetLeftTheBooksChangesNothing)
+{
+    const struct {
+        const char* window;
+        bool cleared;  // else deleted
+        const char* message;
+    } cases[] = {
+        {"AssetTransferWindow", true, "固定资产 M1 已清理,不能转移！"},
+        {"AssetTransferWindow", false, "固定资产 M1 已删除,不能转移！"},
+        {"AssetRepairWindow", true, "保存失败！\r\n固定资产 M1 已清理,不能维修！"},
+        {"AssetRepairWindow", false, "保存失败！\r\n固定资产 M1 已删除,不能维修！"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.window) + (c.cleared ? " cleared" : " deleted"));
+        run(QStringLiteral("UPDATE 固定资产 SET 状态 = 1 WHERE 资产编号 = 'M1'"));
+        const bool transfer = QLatin1String(c.window) == QLatin1String("AssetTransferWindow");
+        WindowBase* w = openFor(QString::fromUtf8(c.window), QStringLiteral("M1"));
+        ASSERT_NE(w, nullptr);
+        if (transfer) {
+            setBox(w, "Edit_转入部门", QStringLiteral("30003"), QStringLiteral("二部"));
+            chooseByText(combo(w, "CB_转入地点"), QStringLiteral("分仓库"));
+        }
+        // Meanwhile the asset goes off the books, as another desk does it.
+        QString logError;
+        const MovementOutcome gone =
+            c.cleared ? ClearAssetRow(gConnection, {QStringLiteral("M1"), QStringLiteral("笔记本"), QStringLiteral("admin"),
+                                                    kToday, QStringLiteral("报废"), QString(), QStringLiteral("仓管员")},
+                                      QStringLiteral("清理固定资产:笔记本"), &logError)
+                            .outcome
+                      : DeleteAssetRow(gConnection, QStringLiteral("M1"), QStringLiteral("笔记本"), QStringLiteral("admin"),
+                                       QString())
+                            .outcome;
+        ASSERT_EQ(gone, MovementOutcome::Done);
+        run(QStringLiteral("DELETE FROM 系统日志"));
+
+        driver.messages.clear();
+        if (transfer)
+            driver.answerMessages({IDOK});
+        else
+            driver.answerMessages({IDYES, IDOK});
+        click(w, "Button_保存");
+        EXPECT_EQ(driver.messageTexts().last(), QString::fromUtf8(c.message));
+        EXPECT_EQ(scalar(holdingSql()), QStringLiteral("30001|20001|1000002|80001"));
+        EXPECT_EQ(rowsOf(QStringLiteral("转移日志")) + rowsOf(QStringLiteral("维修信息")), 0);
+        EXPECT_TRUE(logLines().isEmpty());
+        EXPECT_FALSE(w->isClosed());
         w->close();
         ProcessEvents();
     }
@@ -485,8 +583,10 @@ TEST_F(AssetMovementActionTest, TheRepairCostIsANumberOrNothing)
                       1);
             EXPECT_TRUE(w->isClosed());
         } else {
+            // The reason comes with the failure.
             ASSERT_EQ(driver.messages.size(), 2u);
-            EXPECT_EQ(driver.messages[1].text, QStringLiteral("保存失败！"));
+            EXPECT_EQ(driver.messages[1].text,
+                      QStringLiteral("保存失败！\r\n修理费用不是有效的数字：") + QString::fromUtf8(c.typed));
             EXPECT_EQ(driver.messages[1].style, MB_ICONWARNING);
             EXPECT_EQ(rowsOf(QStringLiteral("维修信息")), 0);
             EXPECT_FALSE(w->isClosed());

@@ -23,6 +23,7 @@
 #include <QTableView>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -186,6 +187,115 @@ TEST_F(DepreciationTest, EachMethodDepreciatesMonthlyFromTheMonthAfterEntryUpToT
         EXPECT_NEAR(row[QStringLiteral("净值")].toDouble(), c.total.toDouble() - c.accumulated, 0.001);
         EXPECT_EQ(row[QStringLiteral("折旧方式")].toString(), QString::fromUtf8(c.methodName));
         EXPECT_EQ(row[QStringLiteral("计算日期")].toString(), m_today.toString(QStringLiteral("yyyy-MM-dd")));
+    }
+}
+
+// What month `month` (from 1) of the life takes by the README's rule, before
+// the cap at total less residual.
+double documentedShare(int method, double C, double S, int n, int month)
+{
+    const int year = (month - 1) / 12 + 1;
+    if (method == 1)
+        return (C - S) / (12.0 * n);
+    if (method == 2)
+        return (C - S) * (n - year + 1) / (n * (n + 1) / 2.0) / 12.0;
+    // 双倍余额递减法: the years but the last two decline; the last two (the
+    // whole life of one or two years) share what is left above S.
+    const int declining = n > 2 ? n - 2 : 0;
+    if (year <= declining)
+        return C * std::pow(1 - 2.0 / n, year - 1) * (2.0 / n) / 12.0;
+    return (C * std::pow(1 - 2.0 / n, declining) - S) / (12.0 * (n - declining));
+}
+
+TEST_F(DepreciationTest, TheFiguresFollowTheDocumentedRuleForEveryMethodLifeAndMonth)
+{
+    // 79 less 4 over 3 years straight-line is the case once seen a cent off.
+    const struct {
+        double total;
+        double residual;
+    } amounts[] = {{79, 4}, {1234.56, 7.89}};
+    struct Expected {
+        int months;
+        double monthly;
+        double accumulated;
+    };
+    QHash<QString, Expected> expected;
+    ASSERT_TRUE(db.beginTrans());
+    for (int a = 0; a < int(std::size(amounts)); ++a) {
+        const double C = amounts[a].total;
+        const double S = amounts[a].residual;
+        for (int method = 1; method <= 3; ++method)
+            for (int n = 1; n <= 10; ++n) {
+                // Month by month: the sum so far, capped at C − S.
+                std::vector<double> sum{0};
+                for (int month = 1; month <= 12 * n; ++month)
+                    sum.push_back(std::clamp(sum.back() + documentedShare(method, C, S, n, month), 0.0, C - S));
+                // From booked this month to a month past the end of the life.
+                for (int k = 0; k <= 12 * n + 1; ++k) {
+                    const QString number = QStringLiteral("SW%1-%2-%3-%4").arg(a).arg(method).arg(n).arg(k);
+                    insert({number, method, C, S, n, monthStart(k)});
+                    const int done = std::min(k, 12 * n);
+                    const int before = std::min(std::max(k - 1, 0), 12 * n);
+                    expected.insert(number, {done, sum[done] - sum[before], sum[done]});
+                }
+            }
+    }
+    ASSERT_TRUE(db.commitTrans()) << db.firstErrorText().toStdString();
+
+    RecordsetObject rs;
+    rs.setActiveConnection(db);
+    ASSERT_TRUE(rs.open(QStringLiteral("SELECT 资产编号, 已提月数, 月折旧额, 累计折旧 FROM 折旧查询")))
+        << db.firstErrorText().toStdString();
+    int seen = 0;
+    int shown = 0;  // failures reported, a few at most
+    for (; !rs.eof(); rs.moveNext(), ++seen) {
+        const QString number = rs.text(0);
+        const Expected e = expected.value(number);
+        // Rounded to the cent, each figure lies within half a cent of the
+        // rule's; a difference of two rounded sums need not.
+        const double monthly = rs.value(2).toDouble();
+        const double accumulated = rs.value(3).toDouble();
+        const bool ok = rs.value(1).toInt() == e.months && std::abs(monthly - e.monthly) <= 0.005 + 1e-9 &&
+                        std::abs(accumulated - e.accumulated) <= 0.005 + 1e-9 &&
+                        std::abs(monthly * 100 - std::round(monthly * 100)) < 1e-6;
+        if (!ok && shown++ < 5)
+            ADD_FAILURE() << number.toStdString() << ": " << rs.value(1).toInt() << " months, " << monthly << " a month, "
+                          << accumulated << " in all; the rule: " << e.months << ", " << e.monthly << ", "
+                          << e.accumulated;
+    }
+    EXPECT_EQ(shown, 0);
+    EXPECT_EQ(seen, expected.size());
+}
+
+TEST_F(DepreciationTest, TheFunctionsTheViewCallsAnswerOnEitherEngine)
+{
+    // FLOOR and POWER as PostgreSQL has them, whatever SQLite was built with
+    // (the values typed, as PostgreSQL cannot choose among its own for an
+    // untyped one).
+    const struct {
+        const char* sql;
+        QVariantList values;
+        const char* result;  // "" NULL
+    } cases[] = {
+        {"SELECT CAST(FLOOR(CAST(? AS NUMERIC)) AS INTEGER) AS r", {5.9}, "5"},
+        {"SELECT CAST(FLOOR(CAST(? AS NUMERIC)) AS INTEGER) AS r", {-2.5}, "-3"},
+        {"SELECT CAST(FLOOR(CAST(? AS NUMERIC)) AS INTEGER) AS r", {7}, "7"},
+        {"SELECT FLOOR(CAST(? AS NUMERIC)) AS r", {QVariant()}, ""},
+        {"SELECT POWER(CAST(? AS NUMERIC), CAST(? AS NUMERIC)) AS r", {0.6, 2}, "0.36"},
+        {"SELECT POWER(CAST(? AS NUMERIC), CAST(? AS NUMERIC)) AS r", {2, 10}, "1024"},
+        {"SELECT POWER(CAST(? AS NUMERIC), CAST(? AS NUMERIC)) AS r", {0.5, 0}, "1"},
+        {"SELECT POWER(CAST(? AS NUMERIC), CAST(? AS NUMERIC)) AS r", {QVariant(), 2}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sql);
+        RecordsetObject rs;
+        rs.setActiveConnection(db);
+        ASSERT_TRUE(rs.open(QString::fromUtf8(c.sql), c.values)) << db.firstErrorText().toStdString();
+        const QVariant r = rs.value(0);
+        if (!*c.result)
+            EXPECT_TRUE(r.isNull());
+        else
+            EXPECT_NEAR(r.toDouble(), QString::fromUtf8(c.result).toDouble(), 1e-9);
     }
 }
 
