@@ -170,31 +170,26 @@ void CustomFlowWindow::SaveCustomFlow()
     }
     if (!flow.flowType.isEmpty() && RefuseFlowChange(CountPendingOfFlows(gConnection, {flow.flowType})))
         return;
-    // Asked before the transaction: no question while it holds its locks.
-    const std::optional<bool> duplicate = BindingsWouldDuplicate(gConnection, flow);
-    if (!duplicate) {
-        ShowQueryError(gConnection);
-        return;
-    }
-    DuplicateChoice choice = DuplicateChoice::KeepAll;
-    if (*duplicate) {
+    // The save finds the bindings to settle inside its transaction; the
+    // question is asked once it has been rolled back, and the flow is saved
+    // again with the answer.
+    QString logError;
+    auto store = [&](DuplicateChoice choice) {
+        return StoreNamedFlow(gConnection, flow, choice, rt.today(),
+                              [&logError](const QString& event) { return WriteSystemLog(event, &logError); });
+    };
+    FlowWriteResult result = store(DuplicateChoice::NotAsked);
+    if (result.duplicate) {
         const int answer = rt.message(QStringLiteral("发现同一部门同种单据绑定多个流程，为防止冲突，请选择！\r\n"
                                                      "选择[是]：使用新绑定的流程。\r\n"
                                                      "选择[否]：使用旧绑定的流程。\r\n"
                                                      "选择[取消]：取消本次流程的保存。"),
                                       MB_YESNOCANCEL | MB_ICONQUESTION);
-        if (answer == IDYES)
-            choice = DuplicateChoice::KeepNewest;
-        else if (answer == IDNO)
-            choice = DuplicateChoice::KeepOldest;
-        else
+        if (answer != IDYES && answer != IDNO)
             return;
+        logError.clear();
+        result = store(answer == IDYES ? DuplicateChoice::KeepNewest : DuplicateChoice::KeepOldest);
     }
-    QString logError;
-    const FlowWriteResult result =
-        StoreNamedFlow(gConnection, flow, choice, rt.today(), [&logError](const QString& event) {
-            return WriteSystemLog(event, &logError);
-        });
     if (!logError.isEmpty())
         ShowSystemLogError(logError);
     if (!result.ok) {

@@ -2,6 +2,8 @@
 
 #include "core/DataAccess.h"
 #include "core/Numbering.h"
+#include "platform/data/SqlDialect.h"
+#include "platform/data/Transaction.h"
 
 #include <QRegularExpression>
 
@@ -17,12 +19,21 @@ QString failure(const QString& caption, const ConnectionObject& connection)
     return reason.isEmpty() ? caption : caption + QStringLiteral("\r\n") + reason;
 }
 
-// Ends a failed save: rolls back and keeps the message for after.
-FlowWriteResult rollBack(ConnectionObject& connection, const QString& caption)
+// Runs a write in a transaction of its own, again after a clash with another
+// desk. work names the step that failed in *caption before it gives up; a
+// failure without a step (the transaction did not begin, or its commit
+// failed) is reported under fallback.
+FlowWriteResult runWrite(ConnectionObject& connection, const QString& fallback,
+                         const std::function<bool(QString* caption)>& work)
 {
+    QString caption;
     FlowWriteResult result;
-    result.message = failure(caption, connection);
-    connection.rollbackTrans();
+    result.ok = RunInTransaction(connection, [&] {
+        caption.clear();
+        return work(&caption);
+    });
+    if (!result.ok)
+        result.message = failure(caption.isEmpty() ? fallback : caption, connection);
     return result;
 }
 
@@ -54,24 +65,36 @@ bool writeSteps(ConnectionObject& connection, const QList<FlowStep>& boxes, cons
     return true;
 }
 
-FlowWriteResult commit(ConnectionObject& connection, FlowWriteResult done)
+// Locks the rows of the bound companies and departments, in the order of
+// their numbers, so that two saves binding one of them take turns.
+bool lockBoundUnits(ConnectionObject& connection, QStringList units)
 {
-    if (!connection.commitTrans()) {
-        done.ok = false;
-        done.message = failure(QStringLiteral("保存事务失败."), connection);
-        return done;
+    units.removeDuplicates();
+    if (units.isEmpty())
+        return true;
+    QVariantList values;
+    for (const QString& unit : units)
+        values << unit;
+    for (const QString& table : {QStringLiteral("公司信息"), QStringLiteral("部门信息")}) {
+        RecordsetObject rs;
+        rs.setActiveConnection(connection);
+        if (!rs.open(QStringLiteral("SELECT 编号 FROM %1 WHERE 编号 IN (%2) ORDER BY 编号")
+                             .arg(table, SqlPlaceholders(values.size())) +
+                         connection.dialect().forUpdate(),
+                     values))
+            return false;
     }
-    done.ok = true;
-    return done;
+    return true;
 }
 
-// The condition leaving out the rows of the flow being saved.
-QString notTheFlow(const NamedFlow& flow, QVariantList& values)
+// Whether some company or department is bound to several flows for one kind.
+std::optional<bool> bindingsDuplicated(ConnectionObject& connection)
 {
-    if (flow.flowType.isEmpty())
-        return QString();
-    values << flow.flowType;
-    return QStringLiteral(" AND (流程类型 IS NULL OR 流程类型 <> ?)");
+    const qint64 n = QueryCount(connection, QStringLiteral("SELECT COUNT(*) FROM (SELECT 部门编号, 单据类型 FROM 流程绑定 "
+                                                           "GROUP BY 部门编号, 单据类型 HAVING COUNT(*) > 1) duplicated"));
+    if (n < 0)
+        return std::nullopt;
+    return n > 0;
 }
 
 }  // namespace
@@ -132,23 +155,22 @@ qint64 CountPendingOfFlows(ConnectionObject& connection, const QStringList& flow
 FlowWriteResult StoreKindFlow(ConnectionObject& connection, int kind, const QList<FlowStep>& boxes,
                               const QDate& today)
 {
-    if (!connection.beginTrans()) {
-        FlowWriteResult result;
-        result.message = failure(QStringLiteral("保存事务失败."), connection);
-        return result;
-    }
-    if (!connection.execute(QStringLiteral("DELETE FROM 流程控制 WHERE 流程类型 = ?"), {kind}))
-        return rollBack(connection, QStringLiteral("更新流程信息失败！"));
-    const bool written = writeSteps(connection, boxes, today,
-                                    [&](const FlowStep& step, const QString& number, const QVariant& previous) {
-                                        return connection.execute(
-                                            QStringLiteral("INSERT INTO 流程控制 (编号, 审批员名称, 审批员编号, "
-                                                           "前审批员编号, 流程类型) VALUES (?, ?, ?, ?, ?)"),
-                                            {number, step.display, step.tokens, previous, kind});
-                                    });
-    if (!written)
-        return rollBack(connection, QStringLiteral("保存流程设置失败！"));
-    return commit(connection, {});
+    return runWrite(connection, QStringLiteral("保存事务失败."), [&](QString* caption) {
+        if (!connection.execute(QStringLiteral("DELETE FROM 流程控制 WHERE 流程类型 = ?"), {kind})) {
+            *caption = QStringLiteral("更新流程信息失败！");
+            return false;
+        }
+        const bool written = writeSteps(connection, boxes, today,
+                                        [&](const FlowStep& step, const QString& number, const QVariant& previous) {
+                                            return connection.execute(
+                                                QStringLiteral("INSERT INTO 流程控制 (编号, 审批员名称, 审批员编号, "
+                                                               "前审批员编号, 流程类型) VALUES (?, ?, ?, ?, ?)"),
+                                                {number, step.display, step.tokens, previous, kind});
+                                        });
+        if (!written)
+            *caption = QStringLiteral("保存流程设置失败！");
+        return written;
+    });
 }
 
 std::optional<NamedFlow> LoadNamedFlow(ConnectionObject& connection, const QString& flowType)
@@ -175,81 +197,64 @@ std::optional<NamedFlow> LoadNamedFlow(ConnectionObject& connection, const QStri
     return flow;
 }
 
-std::optional<bool> BindingsWouldDuplicate(ConnectionObject& connection, const NamedFlow& flow)
-{
-    // Another flow already binds one of this save's pairs.
-    for (int from = 0; from < flow.departments.size(); from += kFlowsPerStatement) {
-        const QStringList group = flow.departments.mid(from, kFlowsPerStatement);
-        QVariantList values{flow.kind};
-        for (const QString& department : group)
-            values << department;
-        const QString sql = QStringLiteral("SELECT COUNT(*) FROM 流程绑定 WHERE 单据类型 = ? AND 部门编号 IN (") +
-                            SqlPlaceholders(group.size()) + QStringLiteral(")") + notTheFlow(flow, values);
-        const qint64 n = QueryCount(connection, sql, values);
-        if (n < 0)
-            return std::nullopt;
-        if (n > 0)
-            return true;
-    }
-    // Some pair is bound twice already.
-    QVariantList values;
-    const QString others = notTheFlow(flow, values);
-    const qint64 n = QueryCount(connection,
-                                QStringLiteral("SELECT COUNT(*) FROM (SELECT 部门编号, 单据类型 FROM 流程绑定 WHERE 1 = 1") +
-                                    others +
-                                    QStringLiteral(" GROUP BY 部门编号, 单据类型 HAVING COUNT(*) > 1) duplicated"),
-                                values);
-    if (n < 0)
-        return std::nullopt;
-    return n > 0;
-}
-
 FlowWriteResult StoreNamedFlow(ConnectionObject& connection, const NamedFlow& flow, DuplicateChoice choice,
                                const QDate& today, const FlowLogWriter& log)
 {
-    FlowWriteResult done;
-    done.flowType = flow.flowType;
-    if (!connection.beginTrans()) {
-        done.message = failure(QStringLiteral("保存事务失败."), connection);
-        return done;
-    }
-    if (log)
-        log((flow.flowType.isEmpty() ? QStringLiteral("添加新流程:") : QStringLiteral("修改流程:")) + flow.name);
+    QString flowType;
+    bool duplicate = false;
+    FlowWriteResult done = runWrite(connection, QStringLiteral("保存事务失败."), [&](QString* caption) {
+        flowType = flow.flowType;
+        duplicate = false;
+        auto fail = [caption](const char* text) {
+            *caption = QString::fromUtf8(text);
+            return false;
+        };
+        // Taken first: what the bindings are checked against below is then
+        // what the other desks have stored.
+        if (!lockBoundUnits(connection, flow.departments))
+            return fail("保存绑定设置失败！");
+        if (log)
+            log((flow.flowType.isEmpty() ? QStringLiteral("添加新流程:") : QStringLiteral("修改流程:")) + flow.name);
 
-    if (!flow.flowType.isEmpty()) {
-        if (!connection.execute(QStringLiteral("DELETE FROM 流程控制 WHERE 新流程类型 = ?"), {flow.flowType}))
-            return rollBack(connection, QStringLiteral("更新流程信息失败！"));
-        if (!connection.execute(QStringLiteral("DELETE FROM 流程绑定 WHERE 流程类型 = ?"), {flow.flowType}))
-            return rollBack(connection, QStringLiteral("更新绑定信息失败！"));
-    }
+        if (!flow.flowType.isEmpty()) {
+            if (!connection.execute(QStringLiteral("DELETE FROM 流程控制 WHERE 新流程类型 = ?"), {flow.flowType}))
+                return fail("更新流程信息失败！");
+            if (!connection.execute(QStringLiteral("DELETE FROM 流程绑定 WHERE 流程类型 = ?"), {flow.flowType}))
+                return fail("更新绑定信息失败！");
+        }
 
-    QString flowType = flow.flowType;
-    const bool written = writeSteps(
-        connection, flow.boxes, today, [&](const FlowStep& step, const QString& number, const QVariant& previous) {
-            if (flowType.isEmpty()) {
-                const std::optional<QString> drawn =
-                    MakeNewNumber(connection, QStringLiteral("新流程类型"), today.toString(QStringLiteral("yyyyMMdd")), 3,
-                                  true, QStringLiteral("流程控制"), true, QStringLiteral("新流程类型"));
-                if (!drawn)
-                    return false;
-                flowType = *drawn;
-            }
-            return connection.execute(QStringLiteral("INSERT INTO 流程控制 (名称, 编号, 审批员名称, 审批员编号, "
-                                                     "前审批员编号, 新流程类型) VALUES (?, ?, ?, ?, ?, ?)"),
-                                      {flow.name, number, step.display, step.tokens, previous, flowType});
-        });
-    if (!written || flowType.isEmpty()) {
-        if (written)
-            connection.setErrorText(QString());
-        return rollBack(connection, QStringLiteral("保存流程设置失败！"));
-    }
+        const bool written = writeSteps(
+            connection, flow.boxes, today, [&](const FlowStep& step, const QString& number, const QVariant& previous) {
+                if (flowType.isEmpty()) {
+                    const std::optional<QString> drawn = MakeNewNumber(
+                        connection, QStringLiteral("新流程类型"), today.toString(QStringLiteral("yyyyMMdd")), 3, true,
+                        QStringLiteral("流程控制"), true, QStringLiteral("新流程类型"));
+                    if (!drawn)
+                        return false;
+                    flowType = *drawn;
+                }
+                return connection.execute(QStringLiteral("INSERT INTO 流程控制 (名称, 编号, 审批员名称, 审批员编号, "
+                                                         "前审批员编号, 新流程类型) VALUES (?, ?, ?, ?, ?, ?)"),
+                                          {flow.name, number, step.display, step.tokens, previous, flowType});
+            });
+        if (!written || flowType.isEmpty()) {
+            if (written)
+                connection.setErrorText(QString());
+            return fail("保存流程设置失败！");
+        }
 
-    for (const QString& department : flow.departments)
-        if (!connection.execute(QStringLiteral("INSERT INTO 流程绑定 (流程类型, 部门编号, 单据类型) VALUES (?, ?, ?)"),
-                                {flowType, department, flow.kind}))
-            return rollBack(connection, QStringLiteral("保存绑定设置失败！"));
+        for (const QString& department : flow.departments)
+            if (!connection.execute(QStringLiteral("INSERT INTO 流程绑定 (流程类型, 部门编号, 单据类型) VALUES (?, ?, ?)"),
+                                    {flowType, department, flow.kind}))
+                return fail("保存绑定设置失败！");
 
-    if (choice != DuplicateChoice::KeepAll) {
+        if (choice == DuplicateChoice::NotAsked) {
+            const std::optional<bool> twice = bindingsDuplicated(connection);
+            if (!twice)
+                return fail("保存绑定设置失败！");
+            duplicate = *twice;
+            return !duplicate;
+        }
         // Of each pair bound more than once, the chosen binding stays.
         const QString keep = choice == DuplicateChoice::KeepNewest ? QStringLiteral("MAX(ID)") : QStringLiteral("MIN(ID)");
         const QString sql =
@@ -258,10 +263,14 @@ FlowWriteResult StoreNamedFlow(ConnectionObject& connection, const NamedFlow& fl
             QStringLiteral(" AS 保留 FROM 流程绑定 GROUP BY 部门编号, 单据类型 HAVING COUNT(*) > 1) d "
                            "ON b.部门编号 = d.部门编号 AND b.单据类型 = d.单据类型 WHERE b.ID <> d.保留)");
         if (!connection.execute(sql))
-            return rollBack(connection, QStringLiteral("处理冲突配置失败！"));
-    }
-    done.flowType = flowType;
-    return commit(connection, done);
+            return fail("处理冲突配置失败！");
+        return true;
+    });
+    done.duplicate = duplicate;
+    if (duplicate)
+        done.message.clear();
+    done.flowType = done.ok ? flowType : flow.flowType;
+    return done;
 }
 
 bool OpenNamedFlowList(ConnectionObject& connection, RecordsetObject& rs)
@@ -275,26 +284,22 @@ bool OpenNamedFlowList(ConnectionObject& connection, RecordsetObject& rs)
 FlowWriteResult DeleteNamedFlows(ConnectionObject& connection, const QList<FlowToDelete>& flows,
                                  const FlowLogWriter& log)
 {
-    if (!connection.beginTrans()) {
-        FlowWriteResult result;
-        result.message = failure(QStringLiteral("删除数据出错！"), connection);
-        return result;
-    }
-    for (int from = 0; from < flows.size(); from += kFlowsPerStatement) {
-        const QList<FlowToDelete> group = flows.mid(from, kFlowsPerStatement);
-        QVariantList values;
-        for (const FlowToDelete& flow : group) {
-            values << flow.flowType;
-            if (log)
-                log(QStringLiteral("删除流程:") + flow.name);
+    return runWrite(connection, QStringLiteral("删除数据出错！"), [&](QString* caption) {
+        for (int from = 0; from < flows.size(); from += kFlowsPerStatement) {
+            const QList<FlowToDelete> group = flows.mid(from, kFlowsPerStatement);
+            QVariantList values;
+            for (const FlowToDelete& flow : group) {
+                values << flow.flowType;
+                if (log)
+                    log(QStringLiteral("删除流程:") + flow.name);
+            }
+            const QString in = QStringLiteral(" IN (") + SqlPlaceholders(group.size()) + QStringLiteral(")");
+            if (!connection.execute(QStringLiteral("DELETE FROM 流程控制 WHERE 新流程类型") + in, values) ||
+                !connection.execute(QStringLiteral("DELETE FROM 流程绑定 WHERE 流程类型") + in, values)) {
+                *caption = QStringLiteral("删除数据出错！");
+                return false;
+            }
         }
-        const QString in = QStringLiteral(" IN (") + SqlPlaceholders(group.size()) + QStringLiteral(")");
-        if (!connection.execute(QStringLiteral("DELETE FROM 流程控制 WHERE 新流程类型") + in, values) ||
-            !connection.execute(QStringLiteral("DELETE FROM 流程绑定 WHERE 流程类型") + in, values))
-            return rollBack(connection, QStringLiteral("删除数据出错！"));
-    }
-    FlowWriteResult done = commit(connection, {});
-    if (!done.ok)
-        done.message = failure(QStringLiteral("删除数据出错！"), connection);
-    return done;
+        return true;
+    });
 }

@@ -51,6 +51,7 @@ struct FlowWriteResult {
     bool ok = false;
     QString message;   // the failure's text (its caption and the server's text)
     QString flowType;  // the named flow's identity once drawn
+    bool duplicate = false;  // refused: bindings to settle, and no choice given
 };
 
 // Replaces the kind's steps by the filled boxes (a box with an empty text is
@@ -72,15 +73,10 @@ struct NamedFlow {
 // the first binding, every bound number). nullopt when a query fails.
 std::optional<NamedFlow> LoadNamedFlow(ConnectionObject& connection, const QString& flowType);
 
-// Whether binding the flow's departments to its kind would leave a company
-// or department with two flows for one kind: another flow binds one of the
-// pairs, or some pair is bound twice already. The flow's own stored rows do
-// not count, since the save replaces them.
-std::optional<bool> BindingsWouldDuplicate(ConnectionObject& connection, const NamedFlow& flow);
-
-// How the save settles a pair bound to several flows.
+// How the save settles a company or department bound to several flows for
+// one kind.
 enum class DuplicateChoice {
-    KeepAll,     // no question was needed
+    NotAsked,    // the user was not asked: such a save stores nothing
     KeepNewest,  // the highest ID stays
     KeepOldest,  // the lowest ID stays
 };
@@ -92,7 +88,12 @@ using FlowLogWriter = std::function<bool(const QString& event)>;
 // Stores the named flow in one transaction: the log line, the old steps and
 // bindings removed, the steps (its identity drawn at the first step of a new
 // flow, as the date + 3 digits), the bindings, and the duplicates settled as
-// chosen. The flow must have at least one filled box.
+// chosen. The rows of the bound companies and departments are locked first,
+// so that two desks binding one of them save one after the other and each
+// sees the other's bindings. When the stored bindings then leave a pair
+// bound to several flows and no choice was given, nothing is stored and
+// duplicate is set: the caller asks, and saves again with the answer. The
+// flow must have at least one filled box.
 FlowWriteResult StoreNamedFlow(ConnectionObject& connection, const NamedFlow& flow, DuplicateChoice choice,
                                const QDate& today, const FlowLogWriter& log);
 

@@ -1,7 +1,9 @@
 #include "approval/GoodsFlowWindow.h"
 
 #include "approval/QueryData.h"
+#include "core/DataAccess.h"
 #include "core/Globals.h"
+#include "platform/text/NumberText.h"
 #include "platform/text/Paths.h"
 #include "platform/text/WinColor.h"
 
@@ -37,6 +39,17 @@ void GoodsFlowWindow::onCreate()
                + given.periodEnd.toString(QStringLiteral("yyyy-MM-dd"));
     if (m_report.hasParameter(QStringLiteral("参数")))
         m_report.setParameter(QStringLiteral("参数"), m_period);
+    // Receipts and issues are listed alike, as quantities without sign: what
+    // they come to is said apart, in the template's footer.
+    const std::optional<GoodsFlowTotals> totals =
+        SumGoodsFlow(gConnection, given.goodsId, given.periodStart, given.periodEnd, gCurrentUser.Employee.code);
+    if (totals) {
+        m_report.setParameter(QStringLiteral("入库合计"), NumberToText(totals->received));
+        m_report.setParameter(QStringLiteral("出库合计"), NumberToText(totals->issued));
+        m_report.setParameter(QStringLiteral("结存"), NumberToText(totals->balance()));
+    } else {
+        ShowQueryError(gConnection);
+    }
 
     m_viewer.setReport(m_report);
     m_viewer.setSelectionColors(FromWinColor(16772829), FromWinColor(255));

@@ -138,27 +138,64 @@ BoundQuery VisibleWarehousesQuery(const QString& employee)
             {employee}};
 }
 
-BoundQuery GoodsFlowQuery(const SqlDialect& dialect, const QString& goodsId, const QDate& from, const QDate& to,
-                          const QString& employee, int limit)
+namespace {
+
+// The lines the goods flow lists and sums: FROM and WHERE, with its values.
+BoundQuery goodsFlowLines(const QString& goodsId, const QDate& from, const QDate& to, const QString& employee)
 {
-    QString sql =
-        QStringLiteral("SELECT 商品信息.名称 AS 名称, 库房明细.商品编号 AS 商品编号, ABS(库房明细.数量) AS 数量, "
-                       "库房明细.单价 AS 单价, 库单信息.方式 AS 方式, %1 AS 操作时间, 库房明细.仓库编号 AS 仓库编号, "
-                       "仓库信息.名称 AS 仓库名称 "
-                       "FROM 库房明细 JOIN 库单信息 ON 库房明细.单据编号 = 库单信息.编号 "
+    const QString sql =
+        QStringLiteral("FROM 库房明细 JOIN 库单信息 ON 库房明细.单据编号 = 库单信息.编号 "
                        "JOIN 商品信息 ON 库房明细.商品编号 = 商品信息.编号 "
                        "JOIN 仓库信息 ON 库房明细.仓库编号 = 仓库信息.编号 "
                        "WHERE 库单信息.状态 = 1 AND 库单信息.用户时间 BETWEEN ? AND ? AND 库房明细.商品编号 = ? "
-                       "AND %2 ORDER BY 库单信息.操作时间")
-            .arg(dialect.dateText(QStringLiteral("库单信息.用户时间")),
-                 QString::fromUtf8(kWarehouseVisible).arg(QStringLiteral("库房明细")));
+                       "AND %1")
+            .arg(QString::fromUtf8(kWarehouseVisible).arg(QStringLiteral("库房明细")));
     QVariantList values = periodValues(from, to);
     values << goodsId << employee;
+    return {sql, values};
+}
+
+}  // namespace
+
+BoundQuery GoodsFlowQuery(const SqlDialect& dialect, const QString& goodsId, const QDate& from, const QDate& to,
+                          const QString& employee, int limit)
+{
+    BoundQuery lines = goodsFlowLines(goodsId, from, to, employee);
+    QString sql =
+        QStringLiteral("SELECT 商品信息.名称 AS 名称, 库房明细.商品编号 AS 商品编号, ABS(库房明细.数量) AS 数量, "
+                       "库房明细.单价 AS 单价, 库单信息.方式 AS 方式, %1 AS 操作时间, 库房明细.仓库编号 AS 仓库编号, "
+                       "仓库信息.名称 AS 仓库名称 ")
+            .arg(dialect.dateText(QStringLiteral("库单信息.用户时间"))) +
+        lines.sql + QStringLiteral(" ORDER BY 库单信息.操作时间");
     if (limit > 0) {
         sql += QStringLiteral(" LIMIT ?");
-        values << limit;
+        lines.values << limit;
     }
-    return {sql, values};
+    return {sql, lines.values};
+}
+
+BoundQuery GoodsFlowTotalsQuery(const QString& goodsId, const QDate& from, const QDate& to, const QString& employee)
+{
+    // Issues are stored negative: received and issued are summed apart.
+    const BoundQuery lines = goodsFlowLines(goodsId, from, to, employee);
+    return {QStringLiteral("SELECT COALESCE(SUM(CASE WHEN 库房明细.数量 > 0 THEN 库房明细.数量 ELSE 0 END), 0) AS 入库, "
+                           "COALESCE(SUM(CASE WHEN 库房明细.数量 < 0 THEN -库房明细.数量 ELSE 0 END), 0) AS 出库 ") +
+                lines.sql,
+            lines.values};
+}
+
+std::optional<GoodsFlowTotals> SumGoodsFlow(ConnectionObject& connection, const QString& goodsId, const QDate& from,
+                                            const QDate& to, const QString& employee)
+{
+    RecordsetObject rs;
+    if (!OpenQuery(connection, rs, GoodsFlowTotalsQuery(goodsId, from, to, employee)))
+        return std::nullopt;
+    GoodsFlowTotals totals;
+    if (rs.hasRow()) {
+        totals.received = rs.value(0).toDouble();
+        totals.issued = rs.value(1).toDouble();
+    }
+    return totals;
 }
 
 GoodsFlowProbe ProbeGoodsFlow(ConnectionObject& connection, const QString& goodsId, const QDate& from,

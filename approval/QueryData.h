@@ -58,6 +58,19 @@ BoundQuery VisibleWarehousesQuery(const QString& employee);
 BoundQuery GoodsFlowQuery(const SqlDialect& dialect, const QString& goodsId, const QDate& from, const QDate& to,
                           const QString& employee, int limit = 0);
 
+// What those movements come to: the quantity received, the quantity issued
+// (a positive number) and what remains of the two. A transfer between two
+// warehouses the employee sees is received and issued alike. The query gives
+// one row (入库, 出库); SumGoodsFlow runs it, nullopt when it failed.
+BoundQuery GoodsFlowTotalsQuery(const QString& goodsId, const QDate& from, const QDate& to, const QString& employee);
+struct GoodsFlowTotals {
+    double received = 0;
+    double issued = 0;
+    double balance() const { return received - issued; }
+};
+std::optional<GoodsFlowTotals> SumGoodsFlow(ConnectionObject& connection, const QString& goodsId, const QDate& from,
+                                            const QDate& to, const QString& employee);
+
 // Whether the goods item moved in the period: its name when it did, an
 // empty optional when not; false when the query failed.
 struct GoodsFlowProbe {

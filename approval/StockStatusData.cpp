@@ -38,6 +38,9 @@ StockStatusQuery StockStatusSearch(const SqlDialect& dialect, const QString& emp
     const bool byName = IsWideText(text);
     const QString column = byName ? QStringLiteral("物品名称") : QStringLiteral("简称");
     const QString key = byName ? text : PinyinInitials(text);
+    // LIKE '%%' would still leave out goods without a short name (NULL).
+    if (key.isEmpty())
+        return StockStatusAll(employee);
     return {kSelect + QStringLiteral(" AND ") + dialect.likeNoCase(column, QStringLiteral("?")) + kLikeEscape +
                 kVisible + kOrder,
             {LikeContainsPattern(key), employee}};

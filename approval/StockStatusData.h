@@ -22,6 +22,8 @@ StockStatusQuery StockStatusOfCategory(const QString& employee, const QString& c
 // searches the goods name, any other its short name by pinyin initials.
 // Both match without regard to case; "%", "_" and "\\" typed are matched as
 // they are.
+// A text that leaves nothing to search for (empty, or only blanks) lists
+// every batch, as StockStatusAll.
 StockStatusQuery StockStatusSearch(const SqlDialect& dialect, const QString& employee, const QString& text);
 
 // Whether the text holds a character beyond ASCII (a Chinese character).

@@ -1,7 +1,7 @@
 // The goods flow of one item over the generated three years: what the
-// goods-flow dialog and window run (the check for a movement, then the
-// report over the template reading its rows on our connection) beside the
-// same two statements run bare on the engine, every value read.
+// goods-flow dialog and window run (the check for a movement, the totals,
+// then the report over the template reading its rows on our connection)
+// beside the same three statements run bare on the engine, every value read.
 
 #include "BenchSupport.h"
 
@@ -48,6 +48,7 @@ void bareFlow(benchmark::State& state, BenchDatabase& b)
     const std::vector<Statement> statements = {
         bare(dialect, GoodsFlowQuery(dialect, goods(), kFrom, kTo, admin(), 1)),
         bare(dialect, GoodsFlowQuery(dialect, goods(), kFrom, kTo, admin())),
+        bare(dialect, GoodsFlowTotalsQuery(goods(), kFrom, kTo, admin())),
     };
     RunBareStatements(state, b, statements);
 }
@@ -70,6 +71,10 @@ void programFlow(benchmark::State& state, BenchDatabase& b)
         const BoundQuery q = GoodsFlowQuery(b.db.dialect(), goods(), kFrom, kTo, admin());
         report.setQuery(q.sql, q.values);
         report.setParameter(QStringLiteral("参数"), QStringLiteral("2024-01-01 ～ 2026-12-31"));
+        if (!SumGoodsFlow(b.db, goods(), kFrom, kTo, admin())) {
+            state.SkipWithError(qPrintable(b.db.firstErrorText()));
+            return false;
+        }
         if (!report.process()) {
             state.SkipWithError(qPrintable(report.lastError()));
             return false;

@@ -3,6 +3,7 @@
 #include "core/Numbering.h"
 #include "masterdata/MasterDataSql.h"
 #include "masterdata/ReferenceChecks.h"
+#include "platform/data/Transaction.h"
 
 namespace {
 const QString kStockModes = QStringLiteral("操作方式");
@@ -173,16 +174,31 @@ bool DeleteBaseEntries(ConnectionObject& connection, const QString& table, const
     return true;
 }
 
+std::optional<QString> AddWarehouseEntry(ConnectionObject& connection, const QString& prefix, const QString& name)
+{
+    std::optional<QString> code;
+    const bool stored = RunInTransaction(connection, [&] {
+        code = MakeNewNumber(connection, kWarehouses, prefix, 4, true, kWarehouses, true, QStringLiteral("编号"));
+        return code && InsertBaseEntry(connection, kWarehouses, *code, name);
+    });
+    if (!stored)
+        return std::nullopt;
+    return code;
+}
+
 bool GrantWarehouse(ConnectionObject& connection, const QString& warehouse, const QString& employee)
 {
-    if (employee.isEmpty())
-        return connection.execute(QStringLiteral("DELETE FROM 仓库查看权限 WHERE 仓库编号 = ?"), {warehouse}) &&
-               connection.execute(
-                   QStringLiteral("INSERT INTO 仓库查看权限 (仓库编号, 员工编号) SELECT CAST(? AS TEXT), 编号 FROM 员工信息"), {warehouse});
-    return connection.execute(QStringLiteral("DELETE FROM 仓库查看权限 WHERE 员工编号 = ? AND 仓库编号 = ?"),
-                              {employee, warehouse}) &&
-           connection.execute(QStringLiteral("INSERT INTO 仓库查看权限 (仓库编号, 员工编号) VALUES (?, ?)"),
-                              {warehouse, employee});
+    return RunInTransaction(connection, [&] {
+        if (employee.isEmpty())
+            return connection.execute(QStringLiteral("DELETE FROM 仓库查看权限 WHERE 仓库编号 = ?"), {warehouse}) &&
+                   connection.execute(QStringLiteral("INSERT INTO 仓库查看权限 (仓库编号, 员工编号) "
+                                                     "SELECT CAST(? AS TEXT), 编号 FROM 员工信息"),
+                                      {warehouse});
+        return connection.execute(QStringLiteral("DELETE FROM 仓库查看权限 WHERE 员工编号 = ? AND 仓库编号 = ?"),
+                                  {employee, warehouse}) &&
+               connection.execute(QStringLiteral("INSERT INTO 仓库查看权限 (仓库编号, 员工编号) VALUES (?, ?)"),
+                                  {warehouse, employee});
+    });
 }
 
 std::optional<bool> IsPresetStockMode(ConnectionObject& connection, const QString& code)

@@ -57,8 +57,12 @@ std::optional<QStringList> BaseEntriesInUse(ConnectionObject& connection, const 
 // fails or fewer rows went than asked.
 bool DeleteBaseEntries(ConnectionObject& connection, const QString& table, const QStringList& codes);
 
+// Stores a new warehouse under a number drawn with the prefix, in one
+// transaction; the number, or nullopt (the reason in firstErrorText()).
+std::optional<QString> AddWarehouseEntry(ConnectionObject& connection, const QString& prefix, const QString& name);
+
 // Lets every employee see the warehouse, or only the one given (any grant
-// of that warehouse to that employee is replaced).
+// of that warehouse to that employee is replaced), in one transaction.
 bool GrantWarehouse(ConnectionObject& connection, const QString& warehouse, const QString& employee = QString());
 
 // True when the stock method is one of the presets the program relies on;

@@ -160,35 +160,26 @@ void DictionaryDialog::AddWarehouse()
         close();
         return;
     }
-    // The grants are asked for first, so that the warehouse and its grants
-    // are stored together and no box opens while they are.
-    const bool everyone =
-        rt.message(QStringLiteral("添加仓库成功,是否分配授权到所有员工？"), MB_YESNO | MB_ICONQUESTION) == IDYES;
-    const QString table = text(m_def.table);
-    QString code;
-    bool stored = gConnection.beginTrans();
-    if (stored) {
-        const std::optional<QString> number =
-            MakeNewNumber(gConnection, table, text(m_def.prefix), 4, true, table, true, QStringLiteral("编号"));
-        stored = number && InsertBaseEntry(gConnection, table, *number, name) &&
-                 GrantWarehouse(gConnection, *number, everyone ? QString() : gCurrentUser.Employee.code);
-        if (number)
-            code = *number;
-        if (stored)
-            stored = gConnection.commitTrans();
-        else
-            gConnection.rollbackTrans();
-    }
-    if (!stored) {
+    const std::optional<QString> code = AddWarehouseEntry(gConnection, text(m_def.prefix), name);
+    if (!code) {
         rt.message(text(m_def.failure), MB_OK);
         return;
     }
     if (m_request.stored)
-        m_request.stored(code, name, 0);
+        m_request.stored(*code, name, 0);
     WriteSystemLog(text(m_def.logPhrase) + name);
+    // Asked once the warehouse is stored; the grants are a transaction of
+    // their own, whose failure leaves the warehouse in place.
+    const bool everyone =
+        rt.message(QStringLiteral("添加仓库成功,是否分配授权到所有员工？"), MB_YESNO | MB_ICONQUESTION) == IDYES;
+    const bool granted = GrantWarehouse(gConnection, *code, everyone ? QString() : gCurrentUser.Employee.code);
     close();
+    if (!granted) {
+        rt.message(gConnection.firstErrorText(), MB_ICONINFORMATION);
+        return;
+    }
     if (!everyone) {
-        CodeNamePair warehouse{code, name};
+        CodeNamePair warehouse{*code, name};
         CallPlugin(kWarehousePlugin, &warehouse);
     }
 }

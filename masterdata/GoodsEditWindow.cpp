@@ -47,7 +47,7 @@ void GoodsEditWindow::onCreate()
         if (page == 1)
             showMovements();
     });
-    ConnectSaveButtons(this, ui, [this] { save(); }, [this] { saveAndAddNext(); });
+    ConnectSaveButtons(this, ui, [this] { return save(); }, [this] { startNext(); });
 }
 
 void GoodsEditWindow::onDestroy()
@@ -69,12 +69,9 @@ void GoodsEditWindow::load()
     FillCategoryCombo(controls, m_record.Category);
 }
 
-void GoodsEditWindow::save()
+bool GoodsEditWindow::save()
 {
-    if (m_record.编号.trimmed().isEmpty())
-        InsertGoods();
-    else
-        UpdateGoods();
+    return m_record.编号.trimmed().isEmpty() ? InsertGoods() : UpdateGoods();
 }
 
 std::optional<GoodsEditWindow::Numbers> GoodsEditWindow::readNumbers()
@@ -104,23 +101,23 @@ GoodsRecord GoodsEditWindow::savedRow(const GoodsValues& v) const
     return r;
 }
 
-void GoodsEditWindow::InsertGoods()
+bool GoodsEditWindow::InsertGoods()
 {
     Runtime& rt = Runtime::instance();
-    if (!MayStoreGoods(this, GoodsFormOf(ui)))
-        return;
+    if (!MayStoreGoods(this, GoodsFormOf(ui), m_record.Category.code))
+        return false;
     const QString name = ui.Edit_商品名称->text();
     const std::optional<Numbers> numbers = readNumbers();
     if (!numbers)
-        return;
+        return false;
     const std::optional<int> same = CountVisibleGoods(gConnection, name, ui.Edit_商品规格->text());
     if (!same) {
         ShowQueryError(gConnection);
-        return;
+        return false;
     }
     if (*same >= 1) {
         rt.message(QStringLiteral("商品已经存在，请不要重复添加，如商品名称一样，请设置商品规格。"));
-        return;
+        return false;
     }
     const std::optional<QString> prefix = CategoryPrefix(gConnection, m_record.Category.code);
     const std::optional<QString> code =
@@ -129,7 +126,7 @@ void GoodsEditWindow::InsertGoods()
                : std::nullopt;
     if (!code) {
         ShowQueryError(gConnection);
-        return;
+        return false;
     }
     GoodsValues v = ReadGoodsForm(GoodsFormOf(ui), *code, m_record.Category.code);
     v.origin = ui.Edit_商品产地->text();
@@ -140,27 +137,28 @@ void GoodsEditWindow::InsertGoods()
         // No number is kept: the next press adds again instead of changing
         // a row that is not there.
         rt.message(QStringLiteral("添加商品失败:\r\n") + gConnection.firstErrorText());
-        return;
+        return false;
     }
     m_record.编号 = *code;
     emit goodsSaved(savedRow(v), true);
     rt.message(QStringLiteral("商品添加成功。"));
     WriteSystemLog(QStringLiteral("添加新的商品:") + name);
+    return true;
 }
 
-void GoodsEditWindow::UpdateGoods()
+bool GoodsEditWindow::UpdateGoods()
 {
     Runtime& rt = Runtime::instance();
-    if (!MayStoreGoods(this, GoodsFormOf(ui)))
-        return;
+    if (!MayStoreGoods(this, GoodsFormOf(ui), m_record.Category.code))
+        return false;
     const QString name = ui.Edit_商品名称->text();
     if (m_record.编号.isEmpty()) {
         rt.message(QStringLiteral("数据出错了，编号为空！"));
-        return;
+        return false;
     }
     const std::optional<Numbers> numbers = readNumbers();
     if (!numbers)
-        return;
+        return false;
     GoodsValues v = ReadGoodsForm(GoodsFormOf(ui), m_record.编号, m_record.Category.code);
     v.origin = ui.Edit_商品产地->text();
     v.price = numbers->price;
@@ -171,17 +169,15 @@ void GoodsEditWindow::UpdateGoods()
         rt.message(QStringLiteral("修改商品失败:\r\n")
                    + (missing ? QStringLiteral("没有找到编号为") + m_record.编号 + QStringLiteral("的商品。")
                               : gConnection.firstErrorText()));
-        return;
+        return false;
     }
     emit goodsSaved(savedRow(v), false);
     WriteSystemLog(QStringLiteral("修改商品信息:") + name);
+    return true;
 }
 
-void GoodsEditWindow::saveAndAddNext()
+void GoodsEditWindow::startNext()
 {
-    save();
-    if (isClosed())
-        return;
     form()->setWindowTitle(QStringLiteral("添加新商品"));
     ClearForNextGoods(GoodsFormOf(ui), m_record);
     ui.Edit_单价->clear();

@@ -27,9 +27,10 @@ protected:
 
 private:
     void load();
-    void save();
-    void InsertGoods();
-    void UpdateGoods();
+    // True when the row was stored.
+    bool save();
+    bool InsertGoods();
+    bool UpdateGoods();
     // The numbers of the form, or nullopt when one is not a number (said).
     struct Numbers {
         QVariant price;
@@ -38,7 +39,8 @@ private:
     };
     std::optional<Numbers> readNumbers();
     GoodsRecord savedRow(const GoodsValues& v) const;
-    void saveAndAddNext();
+    // 保存并添加 after a save that held: a new row of the same category.
+    void startNext();
     void showMovements();
 
     Ui::GoodsEditWindow ui;

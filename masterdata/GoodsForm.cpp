@@ -40,12 +40,16 @@ bool LoadGoodsForm(const GoodsFormControls& c, GoodsRecord& r)
     return true;
 }
 
-bool MayStoreGoods(WindowBase* editor, const GoodsFormControls& c)
+bool MayStoreGoods(WindowBase* editor, const GoodsFormControls& c, const QString& category)
 {
     if (!CheckPermission(QStringLiteral("28")))
         return false;
     if (c.name->text().isEmpty()) {
         editor->close();
+        return false;
+    }
+    if (category == QString::number(kUnknownGroupData)) {
+        Runtime::instance().message(kPlaceholderCategoryMessage, MB_ICONINFORMATION);
         return false;
     }
     return true;

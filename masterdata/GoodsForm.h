@@ -47,21 +47,30 @@ GoodsValues ReadGoodsForm(const GoodsFormControls& c, const QString& code, const
 void ClearForNextGoods(const GoodsFormControls& c, GoodsRecord& r);
 
 // The checks before a save: the right to change goods (refused: the
-// message), and a name (none: the editor closes without saving).
-bool MayStoreGoods(WindowBase* editor, const GoodsFormControls& c);
+// message), a name (none: the editor closes without saving), and a category
+// that is one: the group "未知分类" of the catalogue's tree holds the
+// categories whose parent is missing and is no category itself.
+bool MayStoreGoods(WindowBase* editor, const GoodsFormControls& c, const QString& category);
+
+inline const QString kPlaceholderCategoryMessage =
+    QStringLiteral("“未知分类”不是真实的分类，请在“所属类别”中选择商品的分类！");
 
 // 确认 saves and closes, 应用 saves, 保存并添加 saves and starts the next
-// row, 取消 closes.
+// row, 取消 closes. save says whether the row was stored: after a refusal
+// or a failure the editor stays open with what was typed.
 template <class Ui>
-void ConnectSaveButtons(WindowBase* editor, Ui& ui, const std::function<void()>& save,
-                        const std::function<void()>& saveAndAddNext)
+void ConnectSaveButtons(WindowBase* editor, Ui& ui, const std::function<bool()>& save,
+                        const std::function<void()>& startNext)
 {
     QObject::connect(ui.Button_确认, &QPushButton::clicked, editor, [editor, save] {
-        save();
-        editor->close();
+        if (save())
+            editor->close();
     });
     QObject::connect(ui.Button_应用, &QPushButton::clicked, editor, save);
-    QObject::connect(ui.Button_保存并添加, &QPushButton::clicked, editor, saveAndAddNext);
+    QObject::connect(ui.Button_保存并添加, &QPushButton::clicked, editor, [editor, save, startNext] {
+        if (save() && !editor->isClosed())
+            startNext();
+    });
     QObject::connect(ui.Button_取消, &QPushButton::clicked, editor, [editor] { editor->close(); });
 }
 

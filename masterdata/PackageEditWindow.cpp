@@ -51,7 +51,7 @@ void PackageEditWindow::onCreate()
     connect(ui.超级按钮12, &QPushButton::clicked, this, [this] { addContent(); });
     connect(ui.超级按钮10, &QPushButton::clicked, this, [this] { removeLine(); });
     connect(ui.超级按钮9, &QPushButton::clicked, this, [this] { clearLines(); });
-    ConnectSaveButtons(this, ui, [this] { save(); }, [this] { saveAndAddNext(); });
+    ConnectSaveButtons(this, ui, [this] { return save(); }, [this] { startNext(); });
 }
 
 void PackageEditWindow::onDestroy()
@@ -126,38 +126,35 @@ std::optional<std::vector<PackageLine>> PackageEditWindow::readLines()
 
 // ---- saving
 
-void PackageEditWindow::save()
+bool PackageEditWindow::save()
 {
-    if (m_record.编号.trimmed().isEmpty())
-        InsertPackage();
-    else
-        UpdatePackage();
+    return m_record.编号.trimmed().isEmpty() ? InsertPackage() : UpdatePackage();
 }
 
-void PackageEditWindow::InsertPackage()
+bool PackageEditWindow::InsertPackage()
 {
     Runtime& rt = Runtime::instance();
-    if (!MayStoreGoods(this, GoodsFormOf(ui)))
-        return;
+    if (!MayStoreGoods(this, GoodsFormOf(ui), m_record.Category.code))
+        return false;
     const QString name = ui.Edit_商品名称->text();
     const auto lines = readLines();
     if (!lines)
-        return;
+        return false;
     const std::optional<int> same = CountVisibleGoods(gConnection, name, ui.Edit_商品规格->text());
     if (!same) {
         ShowQueryError(gConnection);
-        return;
+        return false;
     }
     if (*same > 0) {
         rt.message(QStringLiteral("商品已经存在，请不要重复添加，如商品名称一样，请设置商品规格。"));
-        return;
+        return false;
     }
     // Packages are numbered without a category prefix.
     const std::optional<QString> code = MakeNewNumber(gConnection, QStringLiteral("商品信息"), QStringLiteral("13"), 6,
                                                       true, QStringLiteral("商品信息"), true, QStringLiteral("编号"));
     if (!code) {
         ShowQueryError(gConnection);
-        return;
+        return false;
     }
     const PackageSaveResult result =
         InsertPackageRows(gConnection, ReadGoodsForm(GoodsFormOf(ui), *code, m_record.Category.code), *lines);
@@ -165,26 +162,27 @@ void PackageEditWindow::InsertPackage()
         const QString step = result.failed == PackageSaveStep::Line ? QStringLiteral("添加材料失败:\r\n")
                                                                      : QStringLiteral("添加包裹失败:\r\n");
         rt.message(step + result.error);
-        return;
+        return false;
     }
     m_record.编号 = *code;
     rt.message(QStringLiteral("包裹添加成功。"));
     WriteSystemLog(QStringLiteral("添加新包裹:") + name);
+    return true;
 }
 
-void PackageEditWindow::UpdatePackage()
+bool PackageEditWindow::UpdatePackage()
 {
     Runtime& rt = Runtime::instance();
-    if (!MayStoreGoods(this, GoodsFormOf(ui)))
-        return;
+    if (!MayStoreGoods(this, GoodsFormOf(ui), m_record.Category.code))
+        return false;
     if (m_record.编号.isEmpty()) {
         rt.message(QStringLiteral("数据出错了，编号为空！"));
-        return;
+        return false;
     }
     const QString name = ui.Edit_商品名称->text();
     const auto lines = readLines();
     if (!lines)
-        return;
+        return false;
     const PackageSaveResult result =
         UpdatePackageRows(gConnection, ReadGoodsForm(GoodsFormOf(ui), m_record.编号, m_record.Category.code), *lines);
     if (!result.ok()) {
@@ -194,17 +192,15 @@ void PackageEditWindow::UpdatePackage()
         else if (result.failed == PackageSaveStep::Line)
             step = QStringLiteral("添加材料失败:\r\n");
         rt.message(step + result.error);
-        return;
+        return false;
     }
     rt.message(QStringLiteral("包裹修改成功。"));
     WriteSystemLog(QStringLiteral("修改包裹") + name);
+    return true;
 }
 
-void PackageEditWindow::saveAndAddNext()
+void PackageEditWindow::startNext()
 {
-    save();
-    if (isClosed())
-        return;
     form()->setWindowTitle(QStringLiteral("添加新商品"));
     ClearForNextGoods(GoodsFormOf(ui), m_record);
 }

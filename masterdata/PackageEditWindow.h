@@ -22,9 +22,10 @@ protected:
 
 private:
     void load();
-    void save();
-    void InsertPackage();
-    void UpdatePackage();
+    // True when the row was stored.
+    bool save();
+    bool InsertPackage();
+    bool UpdatePackage();
     // The content lines, or nullopt when a quantity is not a number (said).
     std::optional<std::vector<PackageLine>> readLines();
     void addContent();
@@ -32,7 +33,8 @@ private:
     void contentPicked(const QStringList& texts);
     void removeLine();
     void clearLines();
-    void saveAndAddNext();
+    // 保存并添加 after a save that held: a new row of the same category.
+    void startNext();
 
     Ui::PackageEditWindow ui;
     GoodsRecord m_record;

@@ -22,6 +22,8 @@ WB_REGISTER_WINDOW(StaffWindow);
 namespace {
 
 const QString kTip = QStringLiteral("提示");
+const QString kNoCompanyMessage =
+    QStringLiteral("该部门不属于任何公司（未知分类），请选择一个真实的公司或部门！");
 
 // Grid columns of the staff lists.
 enum StaffColumn {
@@ -313,6 +315,12 @@ bool StaffWindow::checkPanel(const QString& right, bool needsUnit, EmployeeRecor
         return false;
     if (needsUnit && m_unitCode.isEmpty()) {
         rt.message(QStringLiteral("请先选择员工所在的门店或部门！"), MB_ICONINFORMATION);
+        return false;
+    }
+    // A department whose company is missing hangs under "未知分类", whose
+    // number is no company's: his documents would carry it as their company.
+    if (needsUnit && (m_company.isEmpty() || m_company == QString::number(kUnknownGroupData))) {
+        rt.message(kNoCompanyMessage, MB_ICONINFORMATION);
         return false;
     }
     if (ui.Edit_姓名->text().trimmed().isEmpty() || ui.Edit_工号->text().trimmed().isEmpty()) {

@@ -1,5 +1,8 @@
 #include "system/RightsData.h"
 
+#include "platform/data/SqlDialect.h"
+#include "platform/data/Transaction.h"
+
 namespace {
 std::optional<QStringList> firstColumn(ConnectionObject& connection, const QString& sql, const QString& employeeCode)
 {
@@ -76,35 +79,54 @@ std::optional<GoodsViewRights> LoadGoodsViewRights(ConnectionObject& connection,
 SaveRightsStep WriteUserRights(ConnectionObject& connection, const QString& employeeCode,
                                const UserRightsChange& change)
 {
-    if (!connection.beginTrans())
-        return SaveRightsStep::Begin;
-    auto fail = [&](SaveRightsStep step) {
-        const QString reason = connection.firstErrorText();
-        connection.rollbackTrans();
-        connection.setErrorText(reason);
-        return step;
-    };
-    if (change.permissionText &&
-        !connection.execute(QStringLiteral("UPDATE 员工信息 SET 权限 = ? WHERE 编号=?"),
-                            {*change.permissionText, employeeCode}))
-        return fail(SaveRightsStep::Permissions);
-    if (change.assetDepartments &&
-        (!connection.execute(QStringLiteral("DELETE FROM 资产查看权限 where 员工编号=?"), {employeeCode}) ||
-         !insertViews(connection, QStringLiteral("INSERT INTO 资产查看权限 (部门编号,员工编号) VALUES(?,?)"),
-                      *change.assetDepartments, employeeCode)))
-        return fail(SaveRightsStep::AssetViews);
-    if (change.warehouses) {
-        if (!connection.execute(QStringLiteral("DELETE FROM 仓库查看权限 where 员工编号=?"), {employeeCode}))
-            return fail(SaveRightsStep::WarehouseViewsRemove);
-        if (!insertViews(connection, QStringLiteral("INSERT INTO 仓库查看权限 (仓库编号,员工编号) VALUES(?,?)"),
-                         *change.warehouses, employeeCode))
-            return fail(SaveRightsStep::WarehouseViewsAdd);
-    }
-    if (change.goods &&
-        !connection.execute(QStringLiteral("UPDATE 员工信息 SET 商品权限 = ?,可搜隐藏商品=? WHERE 编号=?"),
-                            {change.goods->categories, change.goods->searchHidden ? 1 : 0, employeeCode}))
-        return fail(SaveRightsStep::GoodsViews);
-    if (!connection.commitTrans())
-        return SaveRightsStep::Commit;
-    return SaveRightsStep::None;
+    SaveRightsStep failed = SaveRightsStep::None;
+    const bool saved = RunInTransaction(connection, [&] {
+        auto fail = [&](SaveRightsStep step) {
+            failed = step;
+            return false;
+        };
+        // An update of the employee's row that changes no row means he is gone.
+        auto updateEmployee = [&](const QString& sql, const QVariantList& values, SaveRightsStep step) {
+            qint64 changed = 0;
+            if (!connection.execute(sql, values, &changed))
+                return fail(step);
+            return changed == 1 || fail(SaveRightsStep::EmployeeGone);
+        };
+        failed = SaveRightsStep::None;
+        RecordsetObject employee;
+        employee.setActiveConnection(connection);
+        if (!employee.open(QStringLiteral("SELECT 编号 FROM 员工信息 WHERE 编号=?") + connection.dialect().forUpdate(),
+                           {employeeCode}))
+            return fail(SaveRightsStep::Permissions);
+        if (!employee.hasRow())
+            return fail(SaveRightsStep::EmployeeGone);
+        if (change.permissionText &&
+            !updateEmployee(QStringLiteral("UPDATE 员工信息 SET 权限 = ? WHERE 编号=?"),
+                            {*change.permissionText, employeeCode}, SaveRightsStep::Permissions))
+            return false;
+        if (change.assetDepartments &&
+            (!connection.execute(QStringLiteral("DELETE FROM 资产查看权限 where 员工编号=?"), {employeeCode}) ||
+             !insertViews(connection, QStringLiteral("INSERT INTO 资产查看权限 (部门编号,员工编号) VALUES(?,?)"),
+                          *change.assetDepartments, employeeCode)))
+            return fail(SaveRightsStep::AssetViews);
+        if (change.warehouses) {
+            if (!connection.execute(QStringLiteral("DELETE FROM 仓库查看权限 where 员工编号=?"), {employeeCode}))
+                return fail(SaveRightsStep::WarehouseViewsRemove);
+            if (!insertViews(connection, QStringLiteral("INSERT INTO 仓库查看权限 (仓库编号,员工编号) VALUES(?,?)"),
+                             *change.warehouses, employeeCode))
+                return fail(SaveRightsStep::WarehouseViewsAdd);
+        }
+        if (change.goods &&
+            !updateEmployee(QStringLiteral("UPDATE 员工信息 SET 商品权限 = ?,可搜隐藏商品=? WHERE 编号=?"),
+                            {change.goods->categories, change.goods->searchHidden ? 1 : 0, employeeCode},
+                            SaveRightsStep::GoodsViews))
+            return false;
+        // Reaching the end: a failure from here on is the commit's.
+        failed = SaveRightsStep::Commit;
+        return true;
+    });
+    if (saved)
+        return SaveRightsStep::None;
+    // Not even begun: the work never ran.
+    return failed == SaveRightsStep::None ? SaveRightsStep::Begin : failed;
 }

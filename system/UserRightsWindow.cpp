@@ -270,6 +270,9 @@ void UserRightsWindow::SaveUserRights()
     case SaveRightsStep::Begin:
         ShowExecuteError(gConnection);
         return;
+    case SaveRightsStep::EmployeeGone:
+        rt.message(kRightsEmployeeGoneMessage);
+        return;
     case SaveRightsStep::Permissions:
     case SaveRightsStep::WarehouseViewsAdd:
         rt.message(QStringLiteral("权限设置失败！"));

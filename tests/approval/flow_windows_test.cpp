@@ -8,6 +8,9 @@
 #include "approval/FlowFixture.h"
 #include "core/DataAccess.h"
 
+#include <future>
+#include <thread>
+
 namespace {
 
 const QString kSaved = QStringLiteral("保存流程设置成功.");
@@ -365,6 +368,102 @@ TEST_F(FlowWindowTest, PairsAlreadyBoundTwiceAreSettledToo)
     driver.answerMessages({IDOK});
     saveNewFlow(QStringLiteral("销售出库"));
     EXPECT_EQ(driver.messageTexts(), QStringList{kSaved});
+}
+
+TEST_F(FlowWindowTest, ABindingAnotherDeskStoresAfterTheWindowReadIsFoundByTheSave)
+{
+    bool askedInTransaction = false;
+    driver.whileShown = [&](const RecordedMessage&) { askedInTransaction |= gConnection.inTransaction(); };
+    withCustomFlow(QString(), [&](CustomFlowWindow* w) {
+        chooseKind(w, QStringLiteral("采购入库"));
+        tick(bindingTree(w), QStringLiteral("仓储部"));
+        w->SetCustomFlowStep(QStringLiteral("[张三]"), QStringLiteral("{1000003$}"), 1);
+        // Another desk binds 仓储部 to the same kind while this window is open.
+        addNamedFlow(QStringLiteral("A"), QStringLiteral("甲"), {QStringLiteral("{1000005$}")},
+                     {{QStringLiteral("30001"), 7}});
+        driver.answerMessages({IDYES, IDOK});
+        click(w, "Button_保存");
+    });
+    ASSERT_EQ(driver.messages.size(), 2u);
+    EXPECT_TRUE(driver.messages[0].text.startsWith(QStringLiteral("发现同一部门同种单据绑定多个流程")));
+    EXPECT_EQ(driver.messages[1].text, kSaved);
+    EXPECT_FALSE(askedInTransaction);
+    EXPECT_EQ(bindings(), (QList<QStringList>{{"20261212001", "30001", "7"}}));
+    // The save rolled back before the question and the one after it log once.
+    EXPECT_EQ(flowLogLines(), QStringList{QStringLiteral("添加新流程:采购入库")});
+}
+
+TEST_F(FlowWindowTest, ASaveWithoutAnAnswerStoresNothingWhenAPairWouldBeBoundTwice)
+{
+    addNamedFlow(QStringLiteral("A"), QStringLiteral("甲"), {QStringLiteral("{1000005$}")}, {{QStringLiteral("30001"), 7}});
+    NamedFlow flow;
+    flow.name = QStringLiteral("乙");
+    flow.kind = 7;
+    flow.boxes = {FlowStep{QStringLiteral("[张三]"), QStringLiteral("{1000003$}")}};
+    flow.departments = {QStringLiteral("30001"), QStringLiteral("30002")};
+    int logged = 0;
+    const auto log = [&logged](const QString&) { return ++logged > 0; };
+    const QDate today(2026, 12, 12);
+
+    FlowWriteResult result = StoreNamedFlow(gConnection, flow, DuplicateChoice::NotAsked, today, log);
+    EXPECT_FALSE(result.ok);
+    EXPECT_TRUE(result.duplicate);
+    EXPECT_TRUE(result.message.isEmpty());
+    EXPECT_FALSE(gConnection.inTransaction());
+    EXPECT_EQ(bindings(), (QList<QStringList>{{"A", "30001", "7"}}));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 流程控制")), 1);
+
+    result = StoreNamedFlow(gConnection, flow, DuplicateChoice::KeepOldest, today, log);
+    EXPECT_TRUE(result.ok) << result.message.toStdString();
+    EXPECT_FALSE(result.duplicate);
+    EXPECT_EQ(bindings(), (QList<QStringList>{{"A", "30001", "7"}, {"20261212001", "30002", "7"}}));
+    EXPECT_EQ(logged, 2);
+}
+
+TEST_F(FlowWindowTest, TwoDesksBindingOneDepartmentAtOnceTakeTurns)
+{
+    if (!isPostgres())
+        GTEST_SKIP() << "SQLite serialises writers at BEGIN IMMEDIATE; the server's row lock is tested here";
+    auto flowOf = [](const char* name) {
+        NamedFlow flow;
+        flow.name = QString::fromUtf8(name);
+        flow.kind = 7;
+        flow.boxes = {FlowStep{QStringLiteral("[张三]"), QStringLiteral("{1000003$}")}};
+        flow.departments = {QStringLiteral("30001")};
+        return flow;
+    };
+    const QDate today(2026, 12, 12);
+    // The first desk holds its transaction open once it has begun its work.
+    std::promise<void> begun;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    FlowWriteResult first;
+    std::thread firstDesk([&] {
+        ConnectionObject mine = openSecondConnection();
+        first = StoreNamedFlow(mine, flowOf("甲"), DuplicateChoice::NotAsked, today, [&](const QString&) {
+            begun.set_value();
+            released.wait();
+            return true;
+        });
+    });
+    begun.get_future().wait();
+    FlowWriteResult second;
+    std::thread secondDesk([&] {
+        ConnectionObject mine = openSecondConnection();
+        second = StoreNamedFlow(mine, flowOf("乙"), DuplicateChoice::NotAsked, today, {});
+    });
+    // The second desk waits for the department's row instead of checking
+    // bindings that the first has not stored yet.
+    ConnectionObject watcher = openSecondConnection();
+    EXPECT_TRUE(WaitForALockWaiter(watcher));
+    release.set_value();
+    firstDesk.join();
+    secondDesk.join();
+
+    EXPECT_TRUE(first.ok) << first.message.toStdString();
+    EXPECT_FALSE(second.ok);
+    EXPECT_TRUE(second.duplicate);
+    EXPECT_EQ(bindings(), (QList<QStringList>{{first.flowType, "30001", "7"}}));
 }
 
 // ---------------------------------------------------------------- flow centre

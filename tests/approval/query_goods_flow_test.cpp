@@ -6,6 +6,9 @@
 #include "approval/GoodsFlowQueryWindow.h"
 #include "approval/GoodsFlowWindow.h"
 #include "approval/PartnerHistoryWindow.h"
+#include "platform/report/ReportTestTools.h"
+
+#include <QRegularExpression>
 
 namespace {
 
@@ -18,6 +21,8 @@ struct FlowCase {
     // 数量, 单价, 方式, 操作时间, 仓库编号 of each row in order of entry;
     // empty: the no-movement message.
     QList<QStringList> rows;
+    // What the report says they come to: received, issued, balance.
+    QStringList totals;
 };
 
 }  // namespace
@@ -58,15 +63,18 @@ TEST_F(GoodsFlowTest, TheReportListsTheMovementsOfTheSeenWarehousesInTheirOrder)
         {"seen warehouse", "QG1", first, last, false,
          {{"10", "2", "方式7", "2020-06-01", "80001"},
           {"6", "2", "方式5", "2020-06-10", "80001"},
-          {"4", "3", "方式9", "2020-06-30", "80001"}}},
-        {"moved only where not seen", "QG2", QDate(2020, 6, 20), QDate(2020, 6, 20), false, {}},
-        {"not moved in the period", "QG1", QDate(2020, 5, 1), QDate(2020, 5, 31), false, {}},
-        // Seeing both warehouses, the transfer shows its two lines.
+          {"4", "3", "方式9", "2020-06-30", "80001"}},
+         {"16", "4", "12"}},
+        {"moved only where not seen", "QG2", QDate(2020, 6, 20), QDate(2020, 6, 20), false, {}, {}},
+        {"not moved in the period", "QG1", QDate(2020, 5, 1), QDate(2020, 5, 31), false, {}, {}},
+        // Seeing both warehouses, the transfer shows its two lines: its
+        // issue and its receipt leave the balance as it was.
         {"both warehouses", "QG1", first, last, true,
          {{"10", "2", "方式7", "2020-06-01", "80001"},
           {"6", "2", "方式5", "2020-06-10", "80002"},
           {"6", "2", "方式5", "2020-06-10", "80001"},
-          {"4", "3", "方式9", "2020-06-30", "80001"}}},
+          {"4", "3", "方式9", "2020-06-30", "80001"}},
+         {"16", "10", "6"}},
     };
     for (const FlowCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -102,6 +110,16 @@ TEST_F(GoodsFlowTest, TheReportListsTheMovementsOfTheSeenWarehousesInTheirOrder)
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(rows, expected);
         EXPECT_EQ(r.parameter(QStringLiteral("参数")), QStringLiteral("2020-06-01 ～ 2020-06-30"));
+        EXPECT_EQ((QStringList{r.parameter(QStringLiteral("入库合计")), r.parameter(QStringLiteral("出库合计")),
+                               r.parameter(QStringLiteral("结存"))}),
+                  c.totals);
+        // Printed below the rows, in place of a sum of received and issued alike.
+        const QString pdf = home + QStringLiteral("/流动明细.pdf");
+        ASSERT_TRUE(r.exportPdf(pdf));
+        const QString printed = PdfText(pdf).simplified();
+        EXPECT_TRUE(printed.contains(QRegularExpression(
+            QStringLiteral("入库合计：%1\\s+出库合计：%2\\s+结存：%3").arg(c.totals[0], c.totals[1], c.totals[2]))))
+            << printed.toStdString();
         EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 系统日志 WHERE 操作事件 = ?"),
                         {QStringLiteral("查看物品流动明细:测试甲")}),
                   c.seeSecondWarehouse ? 2 : 1);

@@ -44,7 +44,8 @@ protected:
                  // A category whose parent is gone puts up 未知分类, which
                  // lists the goods filed under its number.
                  {QStringLiteral("INSERT INTO 商品信息(编号,名称,级别,上级) VALUES('13000020','孤儿类',0,'99999')"), {}},
-                 {goods, {"13000012", "未归类货品", "wglhp", "10000"}},
+                 // Without a short name: found only by an empty search.
+                 {goods, {"13000012", "未归类货品", QVariant(), "10000"}},
                  {stock, {"80001", "13000012", "U-01", 1, 1}},
                  {QStringLiteral("INSERT INTO 仓库信息(编号,名称) VALUES('80002','分仓库')"), {}},
                  {stock, {"80001", "13000007", "Z-00", 0, 99}},
@@ -141,6 +142,7 @@ TEST_F(StockStatusTest, TheSearchAndTheCategoriesNarrowTheListWithBoundValues)
         {"_", {}},
         {"zz", {}},
         {"", kAll},
+        {"  ", kAll},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);

@@ -163,6 +163,35 @@ TEST_F(BaseDataWindowTest, ANewWarehouseAndItsGrantsFollowTheAnswer)
     EXPECT_TRUE(texts[2].startsWith(kPluginLoadFailedMessage) && texts[2].contains(QStringLiteral("Frandol")));
 }
 
+TEST_F(BaseDataWindowTest, TheGrantQuestionComesOnlyOnceTheWarehouseIsStored)
+{
+    const QString question = QStringLiteral("添加仓库成功,是否分配授权到所有员工？");
+    BaseDataWindow* w = openKind(kWarehouseKind);
+    QStringList storedWhenAsked;
+    driver.whileShown = [&](const RecordedMessage& shown) {
+        EXPECT_FALSE(gConnection.inTransaction()) << shown.text.toStdString();
+        if (shown.text == question)
+            storedWhenAsked << scalar(QStringLiteral("SELECT COUNT(*) AS n FROM 仓库信息 WHERE 名称 = '二号库'"));
+    };
+    driver.answerMessages({IDYES});
+    dialog("AddWarehouseWindow", QStringLiteral("二号库"));
+    click(w, "Button_增加");
+    EXPECT_EQ(storedWhenAsked, QStringList{QStringLiteral("1")});
+
+    // A warehouse that cannot be stored is never announced as added.
+    exec(QStringLiteral("CREATE UNIQUE INDEX 仓库名称唯一 ON 仓库信息 (名称)"));
+    driver.messages.clear();
+    driver.answerMessages({IDOK});
+    driver.onModal(QStringLiteral("AddWarehouseWindow"), [](WindowBase* d) {
+        d->control<QLineEdit>(QStringLiteral("编辑框1"))->setText(QStringLiteral("二号库"));
+        click(d, "按钮1");
+        EXPECT_FALSE(d->isClosed());
+    });
+    click(w, "Button_增加");
+    EXPECT_EQ(driver.messageTexts(), QStringList{QStringLiteral("新存放地点增加失败！请重试")});
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 仓库信息 WHERE 名称 = '二号库'")), 1);
+}
+
 TEST_F(BaseDataWindowTest, RenamingStoresTheNameAsTypedAndLogsTheChange)
 {
     BaseDataWindow* w = openKind(7);

@@ -3,6 +3,7 @@
 // and the movements page.
 
 #include "masterdata/GoodsEditWindow.h"
+#include "masterdata/GoodsForm.h"
 #include "masterdata/GoodsTestSupport.h"
 #include "platform/data/SqlDialect.h"
 
@@ -199,6 +200,60 @@ TEST_F(GoodsEditorTest, AnEmptyNameClosesWithoutSaving)
     press(w, "Button_应用");
     EXPECT_TRUE(!guard || guard->isClosed());
     EXPECT_TRUE(driver.messages.empty());
+}
+
+TEST_F(GoodsEditorTest, ARefusedSaveKeepsTheEditorOpenWithWhatWasTyped)
+{
+    const struct {
+        const char* button;
+        const char* category;  // handed over by the catalogue
+        const char* price;
+        QString message;
+    } cases[] = {
+        {"Button_确认", "13000002", "12元", QStringLiteral("参考单价必须是数字，请重新输入！")},
+        {"Button_保存并添加", "13000002", "12元", QStringLiteral("参考单价必须是数字，请重新输入！")},
+        // The catalogue's group of categories without a parent is no category.
+        {"Button_确认", "10000", "12", kPlaceholderCategoryMessage},
+        {"Button_保存并添加", "10000", "12", kPlaceholderCategoryMessage},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.button) + " " + c.category);
+        GoodsEditWindow* w = openEditor(QString(), QString::fromUtf8(c.category), QStringLiteral("某分类"));
+        ASSERT_NE(w, nullptr);
+        const QPointer<WindowBase> guard(w);
+        type(w, "Edit_商品名称", QStringLiteral("耳机"));
+        type(w, "Edit_单价", QString::fromUtf8(c.price));
+        driver.answerMessages({IDOK});
+        press(w, c.button);
+        EXPECT_EQ(driver.messageTexts(), QStringList{c.message});
+        ASSERT_TRUE(guard && !guard->isClosed());
+        EXPECT_EQ(w->form()->windowTitle(), QStringLiteral("添加商品"));
+        EXPECT_EQ(w->control<QLineEdit>(QStringLiteral("Edit_商品名称"))->text(), QStringLiteral("耳机"));
+        EXPECT_EQ(w->control<QLineEdit>(QStringLiteral("Edit_单价"))->text(), QString::fromUtf8(c.price));
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) AS n FROM 商品信息 WHERE 名称 = '耳机'")), 0);
+        driver.messages.clear();
+        w->close();
+        ProcessEvents();
+    }
+}
+
+TEST_F(GoodsEditorTest, UnderTheUnknownGroupARealCategoryIsChosenFirst)
+{
+    GoodsEditWindow* w = openEditor(QString(), QStringLiteral("10000"), QStringLiteral("未知分类"));
+    ASSERT_NE(w, nullptr);
+    type(w, "Edit_商品名称", QStringLiteral("耳机"));
+    driver.answerMessages({IDOK});
+    press(w, "Button_应用");
+    EXPECT_EQ(driver.messageTexts(), QStringList{kPlaceholderCategoryMessage});
+    auto* category = w->control<QComboBox>(QStringLiteral("CB_所属分类"));
+    const int index = category->findText(QStringLiteral("电脑配件"));
+    ASSERT_GE(index, 0);
+    category->setCurrentIndex(index);
+    emit category->activated(index);
+    driver.answerMessages({IDOK});
+    press(w, "Button_应用");
+    EXPECT_EQ(driver.messageTexts().last(), QStringLiteral("商品添加成功。"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT 上级 FROM 商品信息 WHERE 名称 = '耳机'")), QStringLiteral("13000002"));
 }
 
 TEST_F(GoodsEditorTest, TheMovementsPageOfANewItemShowsTheHeaderOnly)

@@ -1,6 +1,7 @@
 // The package editor: content lines from the goods picker, one transaction
 // for the package and its lines, refused quantities, replaced lines.
 
+#include "masterdata/GoodsForm.h"
 #include "masterdata/GoodsTestSupport.h"
 #include "masterdata/PackageEditWindow.h"
 
@@ -149,6 +150,43 @@ TEST_F(PackageEditorTest, AQuantityThatIsNoNumberIsRefused)
     press(w, "Button_应用");
     EXPECT_EQ(driver.messageTexts(), QStringList{QStringLiteral("第2行的数量必须是数字，请重新输入！")});
     EXPECT_EQ(storedLines(QStringLiteral("13000009")).size(), 3);
+}
+
+TEST_F(PackageEditorTest, ARefusedSaveKeepsTheEditorOpenWithWhatWasTyped)
+{
+    const struct {
+        const char* button;
+        const char* category;  // handed over by the catalogue
+        const char* quantity;
+        QString message;
+    } cases[] = {
+        {"Button_确认", "13000001", "两个", QStringLiteral("第1行的数量必须是数字，请重新输入！")},
+        {"Button_保存并添加", "13000001", "两个", QStringLiteral("第1行的数量必须是数字，请重新输入！")},
+        // The catalogue's group of categories without a parent is no category.
+        {"Button_确认", "10000", "2", kPlaceholderCategoryMessage},
+        {"Button_保存并添加", "10000", "2", kPlaceholderCategoryMessage},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.button) + " " + c.category);
+        PackageEditWindow* w = openEditor(QString(), QString::fromUtf8(c.category));
+        ASSERT_NE(w, nullptr);
+        const QPointer<WindowBase> guard(w);
+        addContent(w, [&](GoodsCatalogWindow* picker) { doubleClickCode(picker->grid(), QStringLiteral("13000007")); });
+        w->contentGrid().setTextMatrix(1, 4, QString::fromUtf8(c.quantity));
+        w->control<QLineEdit>(QStringLiteral("Edit_商品名称"))->setText(QStringLiteral("键盘包"));
+        driver.answerMessages({IDOK});
+        press(w, c.button);
+        EXPECT_EQ(driver.messageTexts(), QStringList{c.message});
+        ASSERT_TRUE(guard && !guard->isClosed());
+        EXPECT_EQ(w->form()->windowTitle(), QStringLiteral("添加包裹"));
+        EXPECT_EQ(w->control<QLineEdit>(QStringLiteral("Edit_商品名称"))->text(), QStringLiteral("键盘包"));
+        EXPECT_EQ(lines(w), QStringList{QStringLiteral("13000007|键盘|K120|个|") + QString::fromUtf8(c.quantity) +
+                                        QStringLiteral("|")});
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) AS n FROM 商品信息 WHERE 名称 = '键盘包'")), 0);
+        driver.messages.clear();
+        w->close();
+        ProcessEvents();
+    }
 }
 
 TEST_F(PackageEditorTest, ChangingAPackageReplacesItsLines)

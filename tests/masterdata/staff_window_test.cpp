@@ -185,6 +185,8 @@ TEST_F(StaffWindowTest, NewEmployeeRefusals)
         {"门店", "200001", "李四", "", "员工或工号已经存在，请不要重复添加。"},  // departed staff count
         {"门店", "900006", "钱七", "", "员工或工号已经存在，请不要重复添加。"},
         {"门店", "200001", "钱七", "12元", "基本工资必须填写数字！"},
+        // A department whose company is missing gives no company to store.
+        {"外包", "200001", "钱七", "", "该部门不属于任何公司（未知分类），请选择一个真实的公司或部门！"},
     };
     StaffWindow* w = openStaff();
     const int before = staffCount();

@@ -43,6 +43,8 @@ QStringList TestDriver::messageTexts() const
 int TestDriver::messageBox(const QString& text, const QString& title, int style)
 {
     messages.push_back({text, title, style});
+    if (whileShown)
+        whileShown(RecordedMessage{text, title, style});
     if (!m_answers.empty()) {
         const int a = m_answers.front();
         m_answers.pop_front();

@@ -36,6 +36,9 @@ public:
     void answerAll() { m_answerAll = true; }
     std::vector<RecordedMessage> messages;
     QStringList messageTexts() const;
+    // When set, runs as each message box comes up, before it is answered: a
+    // test looks at what the user would see while reading it.
+    std::function<void(const RecordedMessage&)> whileShown;
 
     // Modal windows: each modal open takes the next handler, which drives
     // the window (by control name) and normally closes it. The name, when

@@ -4,6 +4,7 @@
 #include "core/Globals.h"
 #include "support/ProgramFixture.h"
 #include "system/AccessList.h"
+#include "system/RightsData.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -395,6 +396,29 @@ TEST_F(UserRightsTest, AFailedStatementRollsTheWholeSaveBack)
                 ASSERT_TRUE(db.execute(QStringLiteral("DROP TRIGGER 拒绝%1").arg(QString::fromLatin1(when))));
         driver.messages.clear();
     }
+}
+
+TEST_F(UserRightsTest, RightsOfAnEmployeeDeletedMeanwhileAreRefused)
+{
+    open([&](WindowBase* w) {
+        tick(w, 1, 50);
+        tick(w, 2, 30001);
+        tick(w, 3, 80002);
+        tick(w, 4, 102);
+        // Another desk deletes him, as the staff window does, before the save.
+        for (const char* table : {"员工信息 WHERE 编号", "资产查看权限 WHERE 员工编号", "仓库查看权限 WHERE 员工编号"})
+            ASSERT_TRUE(db.execute(QStringLiteral("DELETE FROM %1 = ?").arg(QString::fromUtf8(table)), {kKeeper}));
+        driver.answerMessages({IDOK});
+        save(w);
+    });
+    EXPECT_EQ(driver.messageTexts(), QStringList{kRightsEmployeeGoneMessage});
+    for (const char* table : {"资产查看权限", "仓库查看权限"})
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) AS n FROM %1 WHERE 员工编号 = ?").arg(QString::fromUtf8(table)),
+                        {kKeeper}),
+                  0)
+            << table;
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) AS n FROM 系统日志 WHERE 操作事件 LIKE '设置了用户权限%'")), 0);
+    EXPECT_EQ(gAssetListKeepPlace, 0);
 }
 
 TEST_F(UserRightsTest, WithoutAnEmployeeNothingIsSaved)
