@@ -129,8 +129,9 @@ TEST_F(PluginHostTest, ALibraryOfAnotherBuildIsRefusedAsDamaged)
         EXPECT_FALSE(CallPlugin(library));
         EXPECT_EQ(driver.messageTexts(), QStringList{QStringLiteral("文件可能被破坏：") + path});
         EXPECT_EQ(driver.messages.empty() ? 0 : driver.messages[0].style, MB_ICONINFORMATION);
-        if (auto calls = reinterpret_cast<int (*)()>(LoadedSymbol(path, "OtherMarkCalls")))
+        if (auto calls = reinterpret_cast<int (*)()>(LoadedSymbol(path, "OtherMarkCalls"))) {
             EXPECT_EQ(calls(), 0);
+        }
     }
     EXPECT_TRUE(driver.modalsOpened.isEmpty());
     // The program's own mark: its version and a digest of its headers.

@@ -126,7 +126,7 @@ protected:
 
     // Restores the record through the window, answering Yes and then the
     // message of the outcome; true when the window closed (success).
-    bool restoreRecord(const QString& record, bool expectFailure)
+    bool restoreRecord(const QString& record)
     {
         bool closed = false;
         driver.answerMessages({IDYES, IDOK});  // the question, then the outcome
@@ -187,7 +187,7 @@ TEST_F(BackupRestoreTest, ASecondBackupOfTheDayAsksAndReplacesTheFile)
 
     // The file now holds the second state.
     renameWarehouse(QStringLiteral("之后"));
-    EXPECT_TRUE(restoreRecord(kToday, false));
+    EXPECT_TRUE(restoreRecord(kToday));
     EXPECT_EQ(warehouseName(), QStringLiteral("第二次"));
 }
 
@@ -226,7 +226,7 @@ TEST_F(BackupRestoreTest, OnAFullDiskTheBackupFailsAndKeepsTheEarlierFile)
     disk.unfill();
     // The earlier file is a backup that restores.
     renameWarehouse(QStringLiteral("改过"));
-    EXPECT_TRUE(restoreRecord(kToday, false));
+    EXPECT_TRUE(restoreRecord(kToday));
     EXPECT_EQ(warehouseName(), QStringLiteral("主仓库"));
 }
 
@@ -302,7 +302,7 @@ TEST_F(BackupRestoreTest, WithoutABackupFolderTheProgramDirectoryHoldsTheBackupA
     }
     renameWarehouse(QStringLiteral("改过"));
     driver.messages.clear();
-    EXPECT_TRUE(restoreRecord(kToday, false));
+    EXPECT_TRUE(restoreRecord(kToday));
     EXPECT_EQ(warehouseName(), QStringLiteral("主仓库"));
 }
 
@@ -311,7 +311,7 @@ TEST_F(BackupRestoreTest, RestoreBringsTheBackupBackSaysSoAndClosesTheWindow)
     backup();
     renameWarehouse(QStringLiteral("改过"));
     driver.messages.clear();
-    EXPECT_TRUE(restoreRecord(kToday, false));
+    EXPECT_TRUE(restoreRecord(kToday));
     EXPECT_EQ(driver.messageTexts(), (QStringList{QStringLiteral("将要进行数据还原操作，还原后数据不可恢复，请确定要这么做吗？"),
                                                   kRestoredMessage}));
     EXPECT_EQ(driver.messages[0].title, QStringLiteral("警告"));
@@ -331,7 +331,7 @@ TEST_F(BackupRestoreTest, ABackupOfAnOlderSchemaIsUpgradedAsItIsRestored)
             ASSERT_TRUE(old.execute(QStringLiteral("INSERT INTO 仓库信息 (编号, 名称) VALUES ('80001', '旧仓库')")));
         },
         QStringLiteral("20250101"));
-    EXPECT_TRUE(restoreRecord(QStringLiteral("20250101"), false));
+    EXPECT_TRUE(restoreRecord(QStringLiteral("20250101")));
     EXPECT_EQ(warehouseName(), QStringLiteral("旧仓库"));
     EXPECT_EQ(DatabaseSchemaVersion(db), CurrentSchemaVersion());
     EXPECT_EQ(records(QStringLiteral("20250101")), 0);  // the table came with the upgrade
@@ -406,7 +406,7 @@ TEST_F(BackupRestoreTest, ABadBackupLeavesTheLiveDatabaseAsItWas)
             return;
         renameWarehouse(QStringLiteral("未动"));
         driver.messages.clear();
-        EXPECT_FALSE(restoreRecord(record, true));
+        EXPECT_FALSE(restoreRecord(record));
         ASSERT_EQ(driver.messages.size(), 2u);
         EXPECT_EQ(driver.messages[1].title, QStringLiteral("还原失败！"));
         EXPECT_EQ(driver.messages[1].style, MB_ICONINFORMATION);
@@ -430,7 +430,7 @@ TEST_F(BackupRestoreTest, ARecordThatIsNotADayNeverBecomesAPath)
         ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO 备份信息 (备份记录) VALUES (?)"), {record}));
         renameWarehouse(QStringLiteral("未动"));
         driver.messages.clear();
-        EXPECT_FALSE(restoreRecord(record, true));
+        EXPECT_FALSE(restoreRecord(record));
         ASSERT_EQ(driver.messages.size(), 2u);
         EXPECT_EQ(driver.messages[1].text, QStringLiteral("失败描述:\r\n备份名称不是有效的日期：") + record);
         EXPECT_EQ(warehouseName(), QStringLiteral("未动"));

@@ -55,7 +55,7 @@ struct Answer {
     QByteArray body;
     bool contentLength = true;
     bool hold = false;  // send half the body, the rest on release()
-    QByteArray location;  // a redirect's target (with a 3xx status)
+    QByteArray location{};  // a redirect's target (with a 3xx status)
 };
 
 // An HTTP/1.1 server on 127.0.0.1 that answers each path with its Answer
@@ -142,7 +142,7 @@ struct Listed {
     QString md5;
     QString flag = QStringLiteral("0");
     QString ver = QStringLiteral("2");
-    QString size;  // the attribute Size, left out when empty
+    QString size{};  // the attribute Size, left out when empty
 };
 
 // An update list as the server keeps it: XML in GBK.
