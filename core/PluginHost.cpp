@@ -78,10 +78,9 @@ bool CallPlugin(const QString& library, CodeNamePair* item, PluginCompletion don
         Runtime::instance().message(kPluginLoadFailedMessage + path, MB_ICONINFORMATION);
         return false;
     }
-    // The library stays loaded, also when it lacks the entry: its load-time
-    // code has already run and may have registered code of its own.
-    // A library built from other sources would read our objects by another
-    // layout: it is not called.
+    // The library stays loaded, also when it is not called: its load-time
+    // code has already run and may have registered code of its own. One
+    // built from other sources would read our objects by another layout.
     const auto entry = reinterpret_cast<PluginEntry>(FindSymbol(handle, WB_PLUGIN_ENTRY_NAME));
     if (!entry || !buildMarkAccepted(handle, path)) {
         Runtime::instance().message(kPluginDamagedMessage + path, MB_ICONINFORMATION);

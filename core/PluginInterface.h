@@ -53,8 +53,10 @@ static_assert(std::is_same_v<decltype(&通用接口), PluginEntry>,
 
 // The build mark: our plug-ins export, beside the entry, the text the
 // build makes from the program's headers and versions (WB_BUILD_MARK of the
-// generated core/BuildMark.h), and the host calls no library of ours whose
-// mark is not its own. Only a plug-in's entry file includes the mark:
+// generated core/BuildMark.h). The host calls no library whose mark is not
+// its own, nor one of its own plug-ins without a mark; an installation's
+// library that exports none is called. Only a plug-in's entry file includes
+// the mark:
 //
 //     #include "core/BuildMark.h"
 //     WB_PLUGIN_BUILD_MARK_EXPORT;
