@@ -4,6 +4,7 @@
 #include "core/Globals.h"
 #include "core/widgets/IconImageList.h"
 #include "platform/runtime/WindowRuntime.h"
+#include "platform/text/FileWriter.h"
 #include "platform/text/Paths.h"
 
 #include <QBuffer>
@@ -83,24 +84,13 @@ void writeTempFileAndOpen(const QString& fileName, const QByteArray& bytes)
         cannotWrite(QString());
         return;
     }
-    // A link of that name would lead the write elsewhere.
-    const QFileInfo existing(path);
-    if (existing.isSymLink() && !QFile::remove(path)) {
-        cannotWrite(QString());
-        return;
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        cannotWrite(file.errorString());
-        return;
-    }
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        const QString reason = file.errorString();
-        file.close();
+    // Written whole or not at all; a link of that name is replaced, never
+    // followed.
+    QString reason;
+    if (!WriteFileWhole(path, bytes, &reason)) {
         cannotWrite(reason);
         return;
     }
-    file.close();
 
     if (IsExecutableFile(fileName, bytes)) {
         rt.message(QStringLiteral("文件已写入") + QDir::toNativeSeparators(path) +

@@ -5,6 +5,7 @@
 #include "platform/text/Gbk.h"
 #include "platform/text/Paths.h"
 #include "platform/text/XmlFile.h"
+#include "platform/data/Transaction.h"
 #include "platform/runtime/WindowRuntime.h"
 
 #include <QDomDocument>
@@ -14,7 +15,6 @@ namespace {
 const QString kSeparator = QStringLiteral("$A^$");
 const char kBuiltInClientKey[] = "Wb#Key88";
 const int kBuiltInScriptKey = 0x5A;
-XmlFileSaver gLoadFileSaver;
 const int kBuiltInLoginPictureKey = 0x36;
 
 // A one-byte key setting: the variable's number (decimal, or 0x hex), else
@@ -108,10 +108,34 @@ QString EncodeUpdateScript(const QString& sql)
     return EncodeBase64(XorBytes(ScriptKey(), StringToGbk(sql)));
 }
 
-void SetLoadFileSaver(XmlFileSaver saver)
+std::optional<QString> DecodeUpdateScript(const QString& entry)
 {
-    gLoadFileSaver = std::move(saver);
+    QByteArray text = entry.toLatin1();
+    if (QString::fromLatin1(text) != entry)
+        return std::nullopt;  // a character Base64 never holds
+    text.removeIf([](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; });
+    const auto decoded = QByteArray::fromBase64Encoding(text, QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded)
+        return std::nullopt;
+    return GbkToString(XorBytes(ScriptKey(), *decoded));
 }
+
+namespace {
+
+// How a failed script is named to the user: its place in the queue and
+// the start of its first line.
+QString describeScript(int position, const QString& sql)
+{
+    QString first = sql.trimmed().section(QLatin1Char('\n'), 0, 0).trimmed();
+    if (first.size() > 40)
+        first = first.left(40) + QStringLiteral("…");
+    QString text = QStringLiteral("第%1个脚本").arg(position);
+    if (!first.isEmpty())
+        text += QStringLiteral("（") + first + QStringLiteral("）");
+    return text + QStringLiteral("：");
+}
+
+}  // namespace
 
 void RunUpdateScripts()
 {
@@ -121,29 +145,62 @@ void RunUpdateScripts()
     if (!LoadXmlFile(path, doc))
         return;
     QDomElement root = doc.documentElement();
-    const int count = root.childNodes().count();
-    for (int i = 0; i < count; ++i) {
-        QDomNode first = root.firstChild();
-        if (first.isNull())
-            break;
-        const QString encoded = first.toElement().text();
-        root.removeChild(first);
-        // Taken out before it runs: a failing script is dropped like the
-        // others, so none can run twice.
-        const QString sql = GbkToString(XorBytes(ScriptKey(), DecodeBase64(encoded)));
-        // A script runs whole or not at all.
-        bool ok = gConnection.beginTrans();
-        if (ok) {
-            if (RunSqlScript(gConnection, sql, true))
-                ok = gConnection.commitTrans();
-            else
-                gConnection.rollbackTrans();
-        }
-        // Spoken only now: the transaction has ended either way.
-        if (!ok)
-            rt.message(kUpdateScriptFailedMessage + gConnection.firstErrorText(), MB_ICONWARNING);
+    if (root.firstChildElement().isNull())
+        return;
+
+    QStringList failures;
+    QString notSaved;
+    const auto fail = [&](const QString& what, const QString& why) {
+        failures << what + why;
+        qWarning("Queued start-up script failed: %s%s", qPrintable(what), qPrintable(why));
+    };
+    // Before any script runs, the queue must take a rewrite: one whose
+    // removals cannot be recorded would run its scripts again.
+    if (!SaveXmlFile(path, doc, &notSaved)) {
+        rt.message(kLoadFileNotSavedMessage + notSaved, MB_ICONWARNING);
+        return;
     }
-    const bool saved = gLoadFileSaver ? gLoadFileSaver(path, doc) : SaveXmlFile(path, doc);
-    if (!saved)
-        rt.message(kLoadFileNotSavedMessage, MB_ICONWARNING);
+    int position = 0;
+    for (QDomElement entry = root.firstChildElement(); !entry.isNull(); entry = root.firstChildElement()) {
+        ++position;
+        const std::optional<QString> sql = DecodeUpdateScript(entry.text());
+        root.removeChild(entry);
+        if (!sql) {
+            fail(describeScript(position, QString()), kInvalidScriptEntryMessage);
+            if (!SaveXmlFile(path, doc, &notSaved))
+                break;
+            continue;
+        }
+        // The script's work commits only once the queue records it as done.
+        bool removalRecorded = false;
+        bool begun = true;
+        QString error;
+        {
+            Transaction transaction(gConnection);
+            if (!transaction.isOpen()) {
+                begun = false;
+                error = gConnection.firstErrorText();
+            } else if (!RunSqlScript(gConnection, *sql, true)) {
+                error = gConnection.firstErrorText();
+            } else if (!SaveXmlFile(path, doc, &notSaved)) {
+                break;  // rolled back as the transaction goes: it stays queued
+            } else {
+                removalRecorded = true;
+                if (!transaction.commit())
+                    error = gConnection.firstErrorText();
+            }
+        }
+        if (error.isEmpty())
+            continue;
+        fail(describeScript(position, *sql), error);
+        if (!begun)
+            break;  // not run: it and the rest stay queued
+        if (!removalRecorded && !SaveXmlFile(path, doc, &notSaved))
+            break;
+    }
+    // Spoken only now: every transaction has ended.
+    if (!failures.isEmpty())
+        rt.message(kUpdateScriptFailedMessage + failures.join(QStringLiteral("\r\n")), MB_ICONWARNING);
+    if (!notSaved.isEmpty())
+        rt.message(kLoadFileNotSavedMessage + notSaved, MB_ICONWARNING);
 }

@@ -5,10 +5,9 @@
 #include "core/Globals.h"
 
 #include <QByteArray>
-#include <QDomDocument>
 #include <QString>
 
-#include <functional>
+#include <optional>
 
 // The 8-character key of Client.dat: WAREBOOK_CLIENT_KEY, else the built-in
 // value.
@@ -31,18 +30,22 @@ bool DecodeClientConfig(const QByteArray& bytes, ClientConfigRecord* config);
 QString BuildConnectionString();
 QString BuildConnectionString(const ClientConfigRecord& config);
 
-// Runs and removes every script queued in Load.dat, each in a transaction of
-// its own. A script whose statements fail is dropped without a message; a
-// transaction that cannot begin or commit is reported
-// (kUpdateScriptFailedMessage and the reason), and so is a Load.dat that
-// cannot be saved (kLoadFileNotSavedMessage).
+// Runs and removes every script queued in Load.dat, in order, each in a
+// transaction of its own that commits only after Load.dat was rewritten
+// without it: a queue that cannot be rewritten runs nothing (it is tried
+// first, before any script) and keeps its scripts for the next start, so no
+// script ever runs twice. A script that fails is rolled back and dropped, an
+// entry that is not valid Base64 is dropped without running any of it; the
+// user is told which of them failed and why (kUpdateScriptFailedMessage),
+// and that Load.dat could not be rewritten (kLoadFileNotSavedMessage).
 void RunUpdateScripts();
 inline const QString kUpdateScriptFailedMessage = QStringLiteral("启动脚本未能完成：\r\n");
 inline const QString kLoadFileNotSavedMessage =
-    QStringLiteral("无法保存Load.dat，已执行的启动脚本会在下次启动时再次执行。");
-// How RunUpdateScripts saves Load.dat (SaveXmlFile unless set; null
-// restores it). Tests make the save fail with it.
-using XmlFileSaver = std::function<bool(const QString& path, const QDomDocument& doc)>;
-void SetLoadFileSaver(XmlFileSaver saver);
+    QStringLiteral("无法改写Load.dat，其中尚未执行的启动脚本留待下次启动时执行。\r\n");
+inline const QString kInvalidScriptEntryMessage = QStringLiteral("不是有效的Base64编码，未执行");
 // A Load.dat entry's text for a script (tools and tests queue scripts).
 QString EncodeUpdateScript(const QString& sql);
+// The script of a Load.dat entry: its Base64 text (white space anywhere
+// is ignored) decoded whole and unmasked; nullopt when the text is not
+// valid Base64, so that no part of a damaged entry is ever run.
+std::optional<QString> DecodeUpdateScript(const QString& entry);

@@ -4,19 +4,15 @@
 #include "database/DemoData.h"
 #include "database/Schema.h"
 #include "platform/runtime/WindowRuntime.h"
+#include "platform/text/FileWriter.h"
 #include "platform/text/Paths.h"
 
 #include <QDir>
-#include <QSaveFile>
 
 bool WriteClientFile(const ClientConfigRecord& config)
 {
     QDir().mkpath(ProgramDir());
-    QSaveFile file(ProgramPath(QStringLiteral("\\Client.dat")));
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(EncodeClientConfig(config));
-    return file.commit();
+    return WriteFileWhole(ProgramPath(QStringLiteral("\\Client.dat")), EncodeClientConfig(config));
 }
 
 bool PrepareDatabase(const ClientConfigRecord& config, bool demo, QString* error, bool writeClientFile)

@@ -1,5 +1,6 @@
 #include "core/PluginHost.h"
 
+#include "core/BuildMark.h"
 #include "core/DataAccess.h"
 #include "platform/text/Paths.h"
 #include "platform/runtime/WindowRuntime.h"
@@ -7,6 +8,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <cstring>
 
 #include <dlfcn.h>
 
@@ -31,7 +34,31 @@ void* FindSymbol(void* handle, const char* name)
     return dlsym(handle, name);
 }
 
+// The libraries this program delivers: they carry the mark, and one
+// without it is an old build.
+bool isDeliveredPlugin(const QString& path)
+{
+    const QString file = QFileInfo(path).fileName();
+    return file == QLatin1String("libVelquin.so") || file == QLatin1String("libDastrow.so");
+}
+
+// True when the library may be handed the host's objects: its build mark is
+// the program's, or it is an installation's library without a mark.
+bool buildMarkAccepted(void* handle, const QString& path)
+{
+    const auto* mark = static_cast<const char*>(FindSymbol(handle, WB_PLUGIN_BUILD_MARK_NAME));
+    if (!mark)
+        return !isDeliveredPlugin(path);
+    // Read no further than our own mark and its end.
+    return std::strncmp(mark, WB_BUILD_MARK, sizeof WB_BUILD_MARK) == 0;
+}
+
 }  // namespace
+
+QString PluginBuildMark()
+{
+    return QString::fromUtf8(WB_BUILD_MARK);
+}
 
 QString PluginLibraryPath(const QString& library)
 {
@@ -51,10 +78,11 @@ bool CallPlugin(const QString& library, CodeNamePair* item, PluginCompletion don
         Runtime::instance().message(kPluginLoadFailedMessage + path, MB_ICONINFORMATION);
         return false;
     }
-    // The library stays loaded, also when it lacks the entry: its load-time
-    // code has already run and may have registered code of its own.
+    // The library stays loaded, also when it is not called: its load-time
+    // code has already run and may have registered code of its own. One
+    // built from other sources would read our objects by another layout.
     const auto entry = reinterpret_cast<PluginEntry>(FindSymbol(handle, WB_PLUGIN_ENTRY_NAME));
-    if (!entry) {
+    if (!entry || !buildMarkAccepted(handle, path)) {
         Runtime::instance().message(kPluginDamagedMessage + path, MB_ICONINFORMATION);
         return false;
     }

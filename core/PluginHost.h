@@ -28,13 +28,19 @@ inline const QString kScreenLockMissingMessage = QStringLiteral("屏幕锁不可
 // The absolute path of the file that stands for a library name (above).
 QString PluginLibraryPath(const QString& library);
 
+// The build mark of this program, which its plug-ins export.
+QString PluginBuildMark();
+
 // Loads the library and calls its 通用接口 with the addresses of gConnection
 // and gCurrentUser, done and item; returns when the plug-in has returned
 // (after its modal window has closed). A library that is missing or does not
-// load shows "加载程序模块失败：" + the file's path, one without the entry
+// load shows "加载程序模块失败：" + the file's path; one without the entry,
+// one whose build mark (core/PluginInterface.h) is not the program's, and
+// one of the program's own plug-ins (Velquin, Dastrow) without a mark show
 // "文件可能被破坏：" + the file's path (information icon); nothing else
-// happens then. gConnection and gCurrentUser are as before the call when it
-// returns. True when the entry was called.
+// happens then. An installation's library without a mark is called.
+// gConnection and gCurrentUser are as before the call when it returns.
+// True when the entry was called.
 bool CallPlugin(const QString& library, CodeNamePair* item = nullptr, PluginCompletion done = nullptr);
 
 // A menu item's or button's way to a plug-in: with a permission code, checks

@@ -51,6 +51,19 @@ WB_PLUGIN_EXPORT void 通用接口(ConnectionObject* connection, PluginCompletio
 static_assert(std::is_same_v<decltype(&通用接口), PluginEntry>,
               "the entry's declaration and its pointer type must agree");
 
+// The build mark: our plug-ins export, beside the entry, the text the
+// build makes from the program's headers and versions (WB_BUILD_MARK of the
+// generated core/BuildMark.h). The host calls no library whose mark is not
+// its own, nor one of its own plug-ins without a mark; an installation's
+// library that exports none is called. Only a plug-in's entry file includes
+// the mark:
+//
+//     #include "core/BuildMark.h"
+//     WB_PLUGIN_BUILD_MARK_EXPORT;
+#define WB_PLUGIN_BUILD_MARK_NAME "WarebookBuildMark"
+WB_PLUGIN_EXPORT const char WarebookBuildMark[];
+#define WB_PLUGIN_BUILD_MARK_EXPORT WB_PLUGIN_EXPORT const char WarebookBuildMark[] = WB_BUILD_MARK
+
 // The screen-lock library's export: no arguments, no result.
 extern "C" {
 typedef void (*ScreenLockEntry)();

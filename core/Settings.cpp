@@ -2,11 +2,19 @@
 
 #include "core/TextHelpers.h"
 #include "platform/runtime/Clock.h"
+#include "platform/runtime/WindowRuntime.h"
+#include "platform/text/FileWriter.h"
 #include "platform/text/IniFile.h"
 #include "platform/text/Paths.h"
 #include "platform/text/XmlFile.h"
 
 #include <QDateTimeEdit>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstdio>
 
 namespace {
 
@@ -55,7 +63,7 @@ void ReadConfigValue(const QString& filePath, const QString& nodePath, const QSt
 }
 
 bool WriteConfigValue(const QString& filePath, const QString& nodePath, const QString& key,
-                      const QString& value)
+                      const QString& value, QString* error)
 {
     QDomDocument doc = LoadConfigDocument(filePath);
     QDomElement target;
@@ -69,13 +77,19 @@ bool WriteConfigValue(const QString& filePath, const QString& nodePath, const QS
         if (target.isNull()) {
             const QStringList parts = fullPath(nodePath, key).split(QLatin1Char('/'));
             QDomElement at = XmlElementAt(doc, parts.first());
-            if (at.isNull())
-                return false; // the path names another root
+            if (at.isNull()) {
+                if (error)
+                    *error = QStringLiteral("设置路径不在根元素下：") + nodePath;
+                return false;
+            }
             for (qsizetype i = 1; i < parts.size(); ++i) {
                 QDomElement next = XmlChildAt(at, parts[i]);
                 if (next.isNull()) {
-                    if (parts[i].startsWith(QLatin1Char('@')))
-                        return false; // a position cannot be created
+                    if (parts[i].startsWith(QLatin1Char('@'))) {
+                        if (error)
+                            *error = QStringLiteral("设置路径中的位置不存在：") + nodePath;
+                        return false;
+                    }
                     next = at.appendChild(doc.createElement(parts[i])).toElement();
                 }
                 at = next;
@@ -84,7 +98,7 @@ bool WriteConfigValue(const QString& filePath, const QString& nodePath, const QS
         }
     }
     SetXmlElementText(target, value);
-    return SaveXmlFile(filePath, doc);
+    return SaveConfigDocument(doc, filePath, error);
 }
 
 GridColorRecord LoadGridColorsFrom(const QString& configPath)
@@ -125,13 +139,17 @@ void LoadLastDocDate(QDateTimeEdit* dateBox)
         dateBox->setDate(date);
 }
 
-void SaveLastDocDate(const QDateTime& date)
+bool SaveLastDocDate(const QDateTime& date)
 {
     const QString path = showtimePath();
-    WriteIniString(path, kDateSection, QStringLiteral("Default"),
-                   FormatDateTime(date, true, kDateFormat));
-    WriteIniString(path, kDateSection, QStringLiteral("Today"),
-                   FormatDateTime(QDateTime(), false, kDateFormat));
+    QString why;
+    if (WriteIniStrings(path, kDateSection,
+                        {{QStringLiteral("Default"), FormatDateTime(date, true, kDateFormat)},
+                         {QStringLiteral("Today"), FormatDateTime(QDateTime(), false, kDateFormat)}},
+                        &why))
+        return true;
+    Runtime::instance().message(FileNotSavedMessage(path, why), MB_ICONWARNING);
+    return false;
 }
 
 QDomDocument LoadConfigDocument(const QString& path)
@@ -142,9 +160,29 @@ QDomDocument LoadConfigDocument(const QString& path)
     return doc;
 }
 
-bool SaveConfigDocument(const QDomDocument& doc, const QString& path)
+QString DamagedConfigPath(const QString& path)
 {
-    return SaveXmlFile(path, doc);
+    return path + QStringLiteral(".bad");
+}
+
+bool SaveConfigDocument(const QDomDocument& doc, const QString& path, QString* error)
+{
+    QDomDocument present;
+    // Only a file can be damaged; a folder in its place fails the write.
+    if (QFileInfo(path).isFile() && !LoadXmlFile(path, present)) {
+        const QString kept = DamagedConfigPath(path);
+        if (std::rename(QFile::encodeName(path).constData(), QFile::encodeName(kept).constData()) != 0) {
+            if (error)
+                *error = QStringLiteral("原文件已损坏，且无法另存为") + QDir::toNativeSeparators(kept) +
+                         QStringLiteral("：") + FileErrorReason(errno);
+            return false;
+        }
+        Runtime::instance().message(QStringLiteral("设置文件") + QDir::toNativeSeparators(path) +
+                                        QStringLiteral("已损坏，原文件已另存为") + QDir::toNativeSeparators(kept) +
+                                        QStringLiteral("，程序将新建设置文件。"),
+                                    MB_ICONWARNING);
+    }
+    return SaveXmlFile(path, doc, error);
 }
 
 QStringList ConfigChildTexts(const QDomDocument& doc, const QString& nodePath)

@@ -18,14 +18,14 @@ class QDateTimeEdit;
 void ReadConfigValue(const QString& filePath, const QString& nodePath, const QString& key,
                      QString& value);
 
-// Sets the text of the element nodePath + "/" + key and saves the file.
-// A file that is missing or not XML starts anew with the root Config;
-// missing elements along the path are added as last children. With an empty
-// nodePath the key is placed under the root. False when nothing was saved
-// (the file cannot be written, or the path does not start at the document's
-// root).
+// Sets the text of the element nodePath + "/" + key and saves the file
+// (SaveConfigDocument). A file that is missing or not XML starts anew with
+// the root Config; missing elements along the path are added as last
+// children. With an empty nodePath the key is placed under the root. False,
+// with the reason in *error, when nothing was saved (the file cannot be
+// written, or the path does not start at the document's root).
 bool WriteConfigValue(const QString& filePath, const QString& nodePath, const QString& key,
-                      const QString& value);
+                      const QString& value, QString* error = nullptr);
 
 // The grid colours of a config.dat: FontColor, BackColor, BackColorAlternate
 // and BackColorSel under Config/Color, with the defaults 255, 16709118,
@@ -37,8 +37,10 @@ void LoadGridColors();
 // Puts the remembered document date into a date box when it was remembered
 // today (by the program's clock); otherwise the box keeps its value.
 void LoadLastDocDate(QDateTimeEdit* dateBox);
-// Remembers the date as the last document date, written today.
-void SaveLastDocDate(const QDateTime& date);
+// Remembers the date as the last document date, written today. A
+// showtime.ini that cannot be written is reported to the user (the old file
+// stays); false then.
+bool SaveLastDocDate(const QDateTime& date);
 
 // config.dat as a document held in memory (the login window keeps one while
 // it is open): loaded once, read, changed, saved.
@@ -46,9 +48,16 @@ void SaveLastDocDate(const QDateTime& date);
 // The document of the file; when it cannot be loaded (missing, not XML) a
 // new document whose root element is Config.
 QDomDocument LoadConfigDocument(const QString& path);
-// Writes the document to the file as GBK XML; false when it cannot be
-// written.
-bool SaveConfigDocument(const QDomDocument& doc, const QString& path);
+// Writes the document to the file as GBK XML, whole or not at all. A file
+// there that cannot be read as settings (not XML, or nested deeper than
+// kXmlDepthLimit) is damaged: it is first kept beside as <file>.bad (an
+// older one of that name gives way) and the user is told so, once, since
+// the next save finds a good file. False, with the reason in *error, when
+// the new file was not written; a damaged file that could not be kept is
+// then left in place untouched.
+bool SaveConfigDocument(const QDomDocument& doc, const QString& path, QString* error = nullptr);
+// The name a damaged settings file is kept under.
+QString DamagedConfigPath(const QString& path);
 
 // The texts of the child elements of the element at a node path
 // ("@1/User"), in document order; empty when there is no such element.

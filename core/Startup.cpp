@@ -5,12 +5,18 @@
 #include "core/DataAccess.h"
 #include "core/DatabaseSetup.h"
 #include "core/Globals.h"
+#include "platform/data/ConnectionString.h"
 #include "platform/runtime/WindowRuntime.h"
 #include "platform/runtime/WorkerThread.h"
 #include "platform/text/Paths.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QFontDatabase>
+
+#include <unistd.h>
 
 #include <atomic>
 #include <memory>
@@ -20,7 +26,39 @@ PendingWorkCounter gCounter;
 int gStartupWaitMs = 3000;
 // The running (or ended, not yet joined) background count.
 std::shared_ptr<WorkerThread> gCountWorker;
+
+const QString kEditionFlag = QStringLiteral("--edition=");
+
+bool writable(const QString& path)
+{
+    return ::access(QFile::encodeName(path).constData(), W_OK) == 0;
+}
+
+// The embedded database's file when it is there but it, or the folder where
+// SQLite keeps its journal beside it, cannot be written; empty otherwise.
+QString unwritableLocalDatabase(const ConnectionSettings& settings)
+{
+    if (!settings.isLocal())
+        return QString();
+    const QString path = LocalDatabasePath(settings.catalog);
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        return QString();
+    return writable(path) && writable(QFileInfo(path).absolutePath()) ? QString() : path;
+}
 }  // namespace
+
+QString EditionArgument(int editionMode)
+{
+    return kEditionFlag + QString::number(editionMode == 1 ? 1 : 2);
+}
+
+int EditionFromArguments(const QStringList& arguments)
+{
+    for (const QString& a : arguments)
+        if (a == EditionArgument(1))
+            return 1;
+    return 2;
+}
 
 void SetPendingWorkCounter(PendingWorkCounter counter)
 {
@@ -42,13 +80,25 @@ void InstallFontFile(const QString& path)
     QFontDatabase::addApplicationFont(path);
 }
 
+void RestartProgram()
+{
+    Runtime& rt = Runtime::instance();
+    rt.services().startProgram(Runtime::programFile(), {EditionArgument(gEditionMode)});
+    rt.endProgram(0);
+}
+
 void RunStartup()
+{
+    RunStartup(QCoreApplication::arguments());
+}
+
+void RunStartup(const QStringList& arguments)
 {
     Runtime& rt = Runtime::instance();
     // A copy started by the crash handler only shows the crash message.
-    if (ShowCrashMessageFromArguments(QCoreApplication::arguments()))
+    if (ShowCrashMessageFromArguments(arguments))
         return;
-    gEditionMode = 2;
+    gEditionMode = EditionFromArguments(arguments);
     // The grid and report components are built into the program: there is
     // nothing to write out or register.
     if (!IsFontInstalled(QStringLiteral("华文隶书")))
@@ -56,6 +106,13 @@ void RunStartup()
     InstallCrashHandler();
     LoadClientConfig();
     const QString connectionString = BuildConnectionString();
+    // An embedded database that cannot be written is no server to look for.
+    const QString unwritable = unwritableLocalDatabase(ConnectionSettings::parse(connectionString));
+    if (!unwritable.isEmpty()) {
+        rt.message(kDatabaseNotWritableMessage + QDir::toNativeSeparators(unwritable), MB_ICONWARNING);
+        rt.endProgram(0);
+        return;
+    }
     if (!gConnection.open(connectionString)) {
         // A server's own words help the administrator; the embedded
         // database's message is the plain one.

@@ -6,11 +6,30 @@
 #include "platform/data/DataLayer.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
 // The start-up routine: connection, login, queued scripts, main window.
+// The program's arguments may carry the edition to tick on the login
+// window (a re-login's new copy gets the one chosen before).
 void RunStartup();
+void RunStartup(const QStringList& arguments);
+
+// The argument that makes a new copy of the program start with the edition
+// (1 warehouse, 2 fixed assets) ticked as it is now.
+QString EditionArgument(int editionMode);
+// The edition the arguments ask for: 1 or 2; 2 without such an argument.
+int EditionFromArguments(const QStringList& arguments);
+// Starts a new copy of the program, whose login window comes up with the
+// edition of gEditionMode ticked, and ends this one with code 0.
+void RestartProgram();
+
+// Said, before the program ends, when the embedded database's file or its
+// folder (where SQLite keeps its journal) cannot be written: the connection
+// is not tried, and no server message sends the user looking for a server.
+inline const QString kDatabaseNotWritableMessage =
+    QStringLiteral("程序目录中的数据库无法以写入方式打开，请确认当前用户可以写入该文件及其所在的文件夹：\r\n");
 
 // The message shown, before the program ends, when the main window cannot
 // open.

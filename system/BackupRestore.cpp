@@ -4,46 +4,45 @@
 #include "core/DataAccess.h"
 #include "core/Globals.h"
 #include "core/Settings.h"
+#include "core/Startup.h"
 #include "database/Schema.h"
 #include "platform/data/SqlDialect.h"
 #include "platform/runtime/WindowRuntime.h"
+#include "platform/text/FileWriter.h"
 #include "platform/text/Paths.h"
 #include "system/BackupData.h"
 
 #include <QDate>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-
-#include <filesystem>
-#include <system_error>
 
 namespace {
 
 ConnectionSettings liveSettings() { return ConnectionSettings::parse(BuildConnectionString()); }
 
-// The backup of the live database into file: written beside it first and
-// moved over it only when complete, so that a failed backup leaves an
-// earlier file of the day as it was.
+// The backup of the live database into file, whole or not at all.
 bool writeBackupFile(const QString& file, QString* error)
 {
-    const QString part = file + QStringLiteral(".part");
     const ConnectionSettings settings = liveSettings();
-    QFile::remove(part);  // left by a backup that was cut short
-    if (!SqlDialect::forSettings(settings).backupDatabase(settings, part, error)) {
-        QFile::remove(part);
-        return false;
-    }
-    std::error_code ec;
-    std::filesystem::rename(QFile::encodeName(part).toStdString(), QFile::encodeName(file).toStdString(), ec);
-    if (ec) {
-        *error = QStringLiteral("Cannot move the backup into %1: %2")
-                     .arg(QDir::toNativeSeparators(file), QString::fromLocal8Bit(ec.message().c_str()));
-        QFile::remove(part);
-        return false;
-    }
-    return true;
+    return ProduceFileWhole(
+        file,
+        [&settings](const QString& temporary, QString* why) {
+            return SqlDialect::forSettings(settings).backupDatabase(settings, temporary, why);
+        },
+        error);
+}
+
+QString configPath()
+{
+    return ProgramPath(QStringLiteral("\\config.dat"));
+}
+
+QString configuredBackupFolder()
+{
+    QString folder;
+    ReadConfigValue(configPath(), QStringLiteral("Config"), QStringLiteral("Bakpath"), folder);
+    return NormalizePath(folder.trimmed());
 }
 
 // The restored copy must be a database of ours that this program can bring
@@ -71,13 +70,15 @@ QString checkAndUpgrade(const QString& connectionString)
 
 QString BackupFolder()
 {
-    QString folder;
-    ReadConfigValue(ProgramPath(QStringLiteral("\\config.dat")), QStringLiteral("Config"), QStringLiteral("Bakpath"),
-                    folder);
-    folder = NormalizePath(folder.trimmed());
+    QString folder = configuredBackupFolder();
     if (folder.isEmpty())
-        return folder;
+        folder = kDefaultBackupFolder;
     return QDir::cleanPath(QDir(ProgramDir()).absoluteFilePath(folder));
+}
+
+bool BackupFolderIsSet()
+{
+    return !configuredBackupFolder().isEmpty();
 }
 
 bool IsBackupRecord(const QString& record)
@@ -96,10 +97,6 @@ void BackupDatabase()
     Runtime& rt = Runtime::instance();
     const QString folder = BackupFolder();
     const QString record = rt.today().toString(QStringLiteral("yyyyMMdd"));
-    if (folder.isEmpty()) {
-        rt.message(QStringLiteral("备份目录未设置，请先设定。"), MB_ICONINFORMATION);
-        return;
-    }
     const std::optional<int> existing = CountBackupRecords(gConnection, record);
     if (!existing) {
         ShowQueryError(gConnection);
@@ -120,6 +117,13 @@ void BackupDatabase()
         QDir().mkpath(folder);
         ok = writeBackupFile(BackupFilePath(folder, record), &why);
     }
+    // The folder taken by default becomes the installation's setting, so
+    // that it is shown in config.dat and a restore finds it.
+    QString notSaved;
+    if (ok && !BackupFolderIsSet()
+        && !WriteConfigValue(configPath(), QStringLiteral("Config"), QStringLiteral("Bakpath"), kDefaultBackupFolder,
+                             &notSaved))
+        rt.message(FileNotSavedMessage(configPath(), notSaved), MB_ICONWARNING);
     if (ok) {
         WriteSystemLog(QStringLiteral("备份数据库：成功"));
         rt.message(QStringLiteral("备份成功"), MB_ICONINFORMATION);
@@ -181,8 +185,6 @@ bool ReconnectProgram()
 {
     if (gConnection.open(BuildConnectionString()))
         return true;
-    Runtime& rt = Runtime::instance();
-    rt.services().startProgram(Runtime::programFile(), {});
-    rt.endProgram(0);
+    RestartProgram();
     return false;
 }

@@ -4,17 +4,27 @@
 
 #include <QString>
 
-// Makes today's backup into the backup folder (config.dat, Config/Bakpath),
-// asking first when today already has one; shows its own messages. The
-// caller has checked the right and asked for confirmation.
+// Makes today's backup into the backup folder (BackupFolder), asking first
+// when today already has one; shows its own messages. A folder taken by
+// default is remembered in config.dat. The file is written whole or not at
+// all (platform/text/FileWriter.h): a failed backup keeps the day's earlier
+// file. The caller has checked the right and asked for confirmation.
 void BackupDatabase();
 
 // Logs the attempt, shrinks the database and tells the user how it went.
 void ShrinkDatabase();
 
 // The backup folder of config.dat's Config/Bakpath, trimmed, with "\" as
-// "/"; a relative one lies in the program directory. Empty when not set.
+// "/"; a relative one lies in the program directory. Where Bakpath is not
+// set, the folder kDefaultBackupFolder of the program directory.
 QString BackupFolder();
+// True when config.dat names a backup folder.
+bool BackupFolderIsSet();
+// Where backups go on an installation that named no folder; the first
+// backup writes it into config.dat as Bakpath.
+inline const QString kDefaultBackupFolder = QStringLiteral("Backup");
+
+inline const QString kRestoredMessage = QStringLiteral("还原成功");
 
 // True when a 备份信息 record is a day "yyyyMMdd" (eight digits, a real
 // date), the only text that may become a backup file name.

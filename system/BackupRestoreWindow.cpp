@@ -58,10 +58,6 @@ void BackupRestoreWindow::restore()
         != IDYES)
         return;
     const QString folder = BackupFolder();
-    if (folder.isEmpty()) {
-        rt.message(QStringLiteral("备份目录未设置，请先设定。"), MB_ICONINFORMATION);
-        return;
-    }
     // The record comes from the database: only a day may become a file name.
     const QString record = chosen->text(kColumnName);
     QString error;
@@ -79,6 +75,7 @@ void BackupRestoreWindow::restore()
     if (!ReconnectProgram())
         return;
     WriteSystemLog(QStringLiteral("还原数据库：成功"));
+    rt.message(kRestoredMessage, MB_ICONINFORMATION);
     close();
 }
 

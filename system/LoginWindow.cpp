@@ -5,6 +5,7 @@
 #include "core/Globals.h"
 #include "core/Settings.h"
 #include "core/TextHelpers.h"
+#include "platform/text/FileWriter.h"
 #include "platform/text/Md5Digest.h"
 #include "platform/text/Paths.h"
 #include "system/SystemData.h"
@@ -17,10 +18,13 @@
 
 WB_REGISTER_WINDOW(LoginWindow);
 
-bool CheckLogin(const QString& userName, QString& password, QString& numberOut, bool wantNumber)
+bool CheckLogin(const QString& userName, QString& password, QString& numberOut, bool wantNumber,
+                bool* queryFailed)
 {
     password = PasswordDigest(password);
     const std::optional<CodeNamePair> found = FindLoginEmployee(gConnection, userName, password);
+    if (queryFailed)
+        *queryFailed = !found;
     if (!found) {
         ShowQueryError(gConnection);
         return false;
@@ -137,10 +141,17 @@ void LoginWindow::DoLogin()
     QString password = ui.Edit_密码->text();
     const QString name = ui.Edit_用户名->text();
     QString employeeCode;
-    gLoginOk = CheckLogin(name, password, employeeCode, true);
+    bool queryFailed = false;
+    gLoginOk = CheckLogin(name, password, employeeCode, true, &queryFailed);
     gEditionMode = ui.选择框1->isChecked() ? 1 : 2;
-    if (!gLoginOk)
+    if (!gLoginOk) {
+        if (queryFailed)
+            return;  // CheckLogin has said why
+        Runtime::instance().message(kWrongLoginMessage, MB_ICONINFORMATION);
+        ui.Edit_密码->clear();
+        ui.Edit_密码->setFocus();
         return;
+    }
 
     // Without the user's company and rights nobody is logged in.
     const std::optional<CurrentUserRecord> user = LoadUserDetails(gConnection, employeeCode);
@@ -153,7 +164,11 @@ void LoginWindow::DoLogin()
     gCurrentUser = *user;
 
     RememberLoginName(gConfigDocument, name);
-    SaveConfigDocument(gConfigDocument, ProgramPath(QStringLiteral("\\config.dat")));
+    // The login stands without the name remembered; the old file stays.
+    const QString configPath = ProgramPath(QStringLiteral("\\config.dat"));
+    QString why;
+    if (!SaveConfigDocument(gConfigDocument, configPath, &why))
+        Runtime::instance().message(FileNotSavedMessage(configPath, why), MB_ICONWARNING);
     WriteSystemLog(QStringLiteral("登录") +
                    (gEditionMode == 1 ? QStringLiteral("仓库管理") : QStringLiteral("固定资产管理")) +
                    QStringLiteral("系统"));

@@ -2,6 +2,7 @@
 
 #include "core/DataAccess.h"
 #include "core/PluginHost.h"
+#include "core/Startup.h"
 #include "platform/runtime/WindowRuntime.h"
 #include "system/BackupRestore.h"
 #include "system/OnlineUpdate.h"
@@ -41,9 +42,7 @@ void RestartForLogin(const MainWindowEdition& edition)
 {
     if (!edition.reloginLogLine.isEmpty())
         WriteSystemLog(edition.reloginLogLine);
-    Runtime& rt = Runtime::instance();
-    rt.services().startProgram(Runtime::programFile(), {});
-    rt.endProgram(0);
+    RestartProgram();
 }
 
 void OpenPasswordChange()

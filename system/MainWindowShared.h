@@ -21,7 +21,8 @@ const MainWindowEdition& AssetEdition();
 bool AskToEndProgram(const MainWindowEdition& edition);
 
 // Writes the edition's log line, starts a new copy of the program (whose
-// login window comes up) and ends this one with code 0.
+// login window comes up with the edition of this login ticked) and ends
+// this one with code 0.
 void RestartForLogin(const MainWindowEdition& edition);
 
 // Opens the password change window modally.

@@ -2,6 +2,7 @@
 
 #include "core/TextHelpers.h"
 #include "platform/runtime/WindowRuntime.h"
+#include "platform/text/FileWriter.h"
 #include "platform/text/Md5Digest.h"
 #include "platform/text/Paths.h"
 #include "platform/text/XmlFile.h"
@@ -14,14 +15,10 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QSaveFile>
-#include <QTemporaryFile>
 #include <QTimer>
 #include <QUrl>
 
 #include <cmath>
-#include <filesystem>
-#include <system_error>
 
 namespace {
 
@@ -52,11 +49,6 @@ QString addressSetting(const char* variable, const QString& fallback)
 bool isInside(const QString& path, const QString& root)
 {
     return path == root || path.startsWith(root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/'));
-}
-
-std::filesystem::path fsPath(const QString& path)
-{
-    return std::filesystem::path(QFile::encodeName(path).toStdString());
 }
 
 } // namespace
@@ -100,8 +92,19 @@ bool UpdateAddressAllowed(const QString& address)
     return scheme == QLatin1String("http") && qEnvironmentVariable("WAREBOOK_UPDATE_ALLOW_HTTP") == QLatin1String("1");
 }
 
+bool UpdateRedirectAllowed(const QString& from, const QString& to)
+{
+    if (!UpdateAddressAllowed(to))
+        return false;
+    const QUrl a(from, QUrl::StrictMode);
+    const QUrl b(to, QUrl::StrictMode);
+    const auto defaultPort = [](const QUrl& u) { return u.scheme().toLower() == QLatin1String("https") ? 443 : 80; };
+    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0
+        && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && a.port(defaultPort(a)) == b.port(defaultPort(b));
+}
+
 int HttpDownload(const QString& address, QIODevice& target, const DownloadProgress& progress,
-                 const std::atomic<bool>* stop)
+                 const std::atomic<bool>* stop, qint64 maxBytes)
 {
     if (!UpdateAddressAllowed(address))
         return -1;
@@ -109,8 +112,10 @@ int HttpDownload(const QString& address, QIODevice& target, const DownloadProgre
     QNetworkRequest request{QUrl(address, QUrl::StrictMode)};
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    // Never from https down to http; certificate checks stay as Qt has them.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    // Each redirect is looked at below; certificate checks stay as Qt has
+    // them.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+    request.setMaximumRedirectsAllowed(kUpdateMaxRedirects);
     request.setTransferTimeout(kTransferTimeoutMs);
     request.setRawHeader("Accept", "*/*");
     request.setRawHeader("Accept-Language", "zh-cn");
@@ -134,6 +139,23 @@ int HttpDownload(const QString& address, QIODevice& target, const DownloadProgre
     const auto statusOk = [reply] {
         return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200;
     };
+    // Every address of a redirect chain stays on the server first asked.
+    QUrl current = request.url();
+    QObject::connect(reply, &QNetworkReply::redirected, &loop, [&](const QUrl& to) {
+        const QUrl next = current.resolved(to);
+        if (!UpdateRedirectAllowed(current.toString(), next.toString())) {
+            abortOnce();
+            return;
+        }
+        current = next;
+        emit reply->redirectAllowed();
+    });
+    // A server that announces more than the cap is not read at all.
+    const auto tooLong = [&](qint64 more) {
+        bool known = false;
+        const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+        return (known && statusOk() && length > maxBytes) || total + more > maxBytes;
+    };
     QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&] {
         if (failed) {
             reply->readAll();
@@ -148,7 +170,7 @@ int HttpDownload(const QString& address, QIODevice& target, const DownloadProgre
         if (!clock.isValid())
             clock.start();
         const QByteArray chunk = reply->readAll();
-        if (target.write(chunk) != chunk.size()) {
+        if (tooLong(chunk.size()) || target.write(chunk) != chunk.size()) {
             abortOnce();
             return;
         }
@@ -174,7 +196,7 @@ int HttpDownload(const QString& address, QIODevice& target, const DownloadProgre
     if (!failed && reply->error() == QNetworkReply::NoError && statusOk()) {
         // What is left after the last readyRead.
         const QByteArray rest = reply->readAll();
-        if (target.write(rest) != rest.size())
+        if (tooLong(rest.size()) || target.write(rest) != rest.size())
             failed = true;
     } else {
         failed = true;
@@ -212,8 +234,8 @@ bool ParseUpdateList(const QString& path, UpdateList& list)
         if (v.isEmpty())
             continue;
         bool ok = false;
-        v.toDouble(&ok);
-        if (!ok)
+        const double value = v.toDouble(&ok);
+        if (!ok || !std::isfinite(value))
             return false;
         list.versions << v;
     }
@@ -226,7 +248,15 @@ bool ParseUpdateList(const QString& path, UpdateList& list)
         entry.url = e.attribute(QStringLiteral("url"));
         entry.md5 = e.attribute(QStringLiteral("MD5")).trimmed();
         entry.flag = e.attribute(QStringLiteral("Flag")).trimmed();
-        entry.version = e.attribute(QStringLiteral("ver")).trimmed().toDouble();
+        bool isNumber = false;
+        const double version = e.attribute(QStringLiteral("ver")).trimmed().toDouble(&isNumber);
+        entry.version = isNumber && std::isfinite(version) ? version : 0;
+        const QString size = e.attribute(QStringLiteral("Size")).trimmed();
+        if (!size.isEmpty()) {
+            const qint64 bytes = size.toLongLong(&isNumber);
+            // A size that is no number holds the file to nothing.
+            entry.size = isNumber && bytes >= 0 ? bytes : 0;
+        }
         list.files << entry;
     }
     return true;
@@ -242,13 +272,18 @@ double ReadLocalVersion(const QString& directory)
     return ok && std::isfinite(v) ? v : 0;
 }
 
-bool WriteLocalVersion(const QString& directory, const QString& version)
+bool WriteLocalVersion(const QString& directory, const QString& version, QString* error)
 {
-    QSaveFile file(directory + QStringLiteral("/ver.up"));
-    if (!file.open(QIODevice::WriteOnly))
+    bool ok = false;
+    const double value = version.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(value)) {
+        if (error)
+            *error = QStringLiteral("版本号不是有限的数：") + version;
         return false;
-    file.write(version.toLatin1());
-    return file.commit();
+    }
+    if (QFileInfo::exists(directory + QStringLiteral("/ver.up")) && value < ReadLocalVersion(directory))
+        return true;  // never down
+    return WriteFileWhole(directory + QStringLiteral("/ver.up"), version.trimmed().toLatin1(), error);
 }
 
 bool IsPlainFileName(const QString& name)
@@ -298,35 +333,33 @@ QString UpdateFileAddress(const QString& base, const QString& url, const QString
     return address + QString::fromLatin1(QUrl::toPercentEncoding(name));
 }
 
-bool CreateDirectoryPath(const QString& path)
-{
-    return QDir().mkpath(path);
-}
-
 bool InstallUpdateFile(const QString& address, const QString& target, const QString& md5,
-                       const DownloadProgress& progress, const std::atomic<bool>* stop)
+                       const DownloadProgress& progress, const std::atomic<bool>* stop, qint64 maxBytes)
 {
-    const QFileInfo info(target);
-    // Beside the target, so that the rename below stays on one file system
-    // and swaps the file at once.
-    QTemporaryFile temp(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX"));
-    if (!temp.open())
-        return false;
-    if (HttpDownload(address, temp, progress, stop) != 0 || !temp.flush())
-        return false;
-    Md5Digest digest;
-    if (digest.digestOfFile(temp.fileName()).compare(md5, Qt::CaseInsensitive) != 0)
-        return false;
-    const QFileDevice::Permissions permissions = info.exists()
-        ? QFile::permissions(target)
-        : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
-    if (!temp.setPermissions(permissions))
-        return false;
-    temp.close();
-    std::error_code error;
-    std::filesystem::rename(fsPath(temp.fileName()), fsPath(target), error);
-    if (error)
-        return false;
-    temp.setAutoRemove(false);
-    return true;
+    // The folders the file needs are made now, deepest last, and go again
+    // when it is not placed.
+    QStringList made;
+    for (QString folder = QFileInfo(target).absolutePath(); !QFileInfo::exists(folder);
+         folder = QFileInfo(folder).absolutePath())
+        made.prepend(folder);
+    for (qsizetype i = 0; i < made.size(); ++i)
+        if (!QDir().mkdir(made[i])) {
+            made.resize(i);
+            break;
+        }
+    const bool placed = ProduceFileWhole(target, [&](const QString& temporary, QString*) {
+        QFile file(temporary);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+            return false;
+        if (HttpDownload(address, file, progress, stop, maxBytes) != 0)
+            return false;
+        file.close();
+        if (file.error() != QFileDevice::NoError)
+            return false;
+        return Md5Digest().digestOfFile(temporary).compare(md5, Qt::CaseInsensitive) == 0;
+    });
+    if (!placed)
+        for (auto f = made.crbegin(); f != made.crend(); ++f)
+            QDir().rmdir(*f);
+    return placed;
 }

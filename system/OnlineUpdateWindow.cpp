@@ -1,5 +1,7 @@
 #include "system/OnlineUpdateWindow.h"
 
+#include "core/Startup.h"
+#include "platform/text/FileWriter.h"
 #include "platform/text/Md5Digest.h"
 #include "platform/text/Paths.h"
 
@@ -34,6 +36,7 @@ enum Column { NameColumn = 0, FolderColumn = 1, StateColumn = 2 };
 constexpr int kFlagRole = Qt::UserRole;
 constexpr int kRefusedRole = Qt::UserRole + 1;
 constexpr int kMd5Role = Qt::UserRole + 2;
+constexpr int kSizeRole = Qt::UserRole + 3;
 
 } // namespace
 
@@ -152,6 +155,8 @@ void OnlineUpdateWindow::drawBusyFrame()
 
 void OnlineUpdateWindow::showFinishPage(const QString& caption, const QString& text)
 {
+    // Starting the program anew shows an update only when one was placed.
+    ui.选择框1->setVisible(m_installed > 0);
     ui.标签5->setText(text);
     ui.选择夹1->setCurrentIndex(FinishPage);
     ui.标签1->setText(caption);
@@ -214,7 +219,9 @@ bool OnlineUpdateWindow::check()
     }
     showFinishPage(QStringLiteral("更新完毕"), withProductName(kUpToDateText));
     // The next check starts from the newest version listed.
-    WriteLocalVersion(m_directory, list.highestVersion());
+    QString why;
+    if (!WriteLocalVersion(m_directory, list.highestVersion(), &why))
+        Runtime::instance().message(FileNotSavedMessage(m_directory + QStringLiteral("/ver.up"), why), MB_ICONWARNING);
     return true;
 }
 
@@ -241,7 +248,7 @@ bool OnlineUpdateWindow::fetchUpdateList(const QString& base, UpdateList& list)
                         ShowTransferProgress(self->ui.进度条2, length, total);
                 }, Qt::QueuedConnection);
             },
-            stop.get());
+            stop.get(), kUpdateListMaxBytes);
     });
     if (!self)
         return false;
@@ -280,8 +287,9 @@ bool OnlineUpdateWindow::scanFiles(const UpdateList& list, double localVersion, 
                 WorkerThread::runAndWait([&digest, path] { digest = Md5Digest().digestOfFile(path); });
                 if (!self)
                     return false;
+                // Its folder is made only when the file is placed.
                 if (digest.compare(entry.md5, Qt::CaseInsensitive) != 0) {
-                    addRow(entry, !CreateDirectoryPath(folder));
+                    addRow(entry, false);
                     somethingToUpdate = true;
                 }
             }
@@ -297,6 +305,7 @@ void OnlineUpdateWindow::addRow(const UpdateFileEntry& entry, bool refused)
     item->setData(NameColumn, kFlagRole, entry.flag.toInt());
     item->setData(NameColumn, kRefusedRole, refused);
     item->setData(NameColumn, kMd5Role, entry.md5);
+    item->setData(NameColumn, kSizeRole, entry.size >= 0 ? entry.size : kUpdateFileMaxBytes);
     if (refused)
         item->setText(StateColumn, kFailedText);
 }
@@ -313,6 +322,7 @@ void OnlineUpdateWindow::startDownloads()
 
     std::vector<Download> downloads;
     m_failed = 0;
+    m_installed = 0;
     for (int row = 0; row < ui.超级列表框1->topLevelItemCount(); ++row) {
         const QTreeWidgetItem* item = ui.超级列表框1->topLevelItem(row);
         if (item->data(NameColumn, kRefusedRole).toBool()) {
@@ -329,7 +339,8 @@ void OnlineUpdateWindow::startDownloads()
             continue;
         }
         downloads.push_back({row, UpdateFileAddress(m_settings.primaryBase, url, name),
-                             folder + QLatin1Char('/') + name, item->data(NameColumn, kMd5Role).toString()});
+                             folder + QLatin1Char('/') + name, item->data(NameColumn, kMd5Role).toString(),
+                             item->data(NameColumn, kSizeRole).toLongLong()});
     }
 
     m_busy = true;
@@ -352,7 +363,7 @@ void OnlineUpdateWindow::DownloadUpdateFiles(std::vector<Download> downloads)
                 QMetaObject::invokeMethod(this, [this, length, total, ms] { downloadProgress(length, total, ms); },
                                           Qt::QueuedConnection);
             },
-            m_stop.get());
+            m_stop.get(), d.maxBytes);
         QMetaObject::invokeMethod(this, [this, row = d.row, ok] { downloadEnded(row, ok); }, Qt::QueuedConnection);
     }
     QMetaObject::invokeMethod(this, [this] { downloadsFinished(); }, Qt::QueuedConnection);
@@ -375,7 +386,9 @@ void OnlineUpdateWindow::downloadProgress(qint64 contentLength, qint64 total, qi
 void OnlineUpdateWindow::downloadEnded(int row, bool ok)
 {
     ui.超级列表框1->topLevelItem(row)->setText(StateColumn, ok ? QStringLiteral("成功") : kFailedText);
-    if (!ok)
+    if (ok)
+        ++m_installed;
+    else
         ++m_failed;
     ui.下载进度->setRange(0, 100);
     ui.下载进度->setValue(ok ? 100 : 0);
@@ -401,6 +414,9 @@ void OnlineUpdateWindow::downloadsFinished()
 void OnlineUpdateWindow::finish()
 {
     // Every file was swapped in place, so nothing waits for the program's
-    // end and the program goes on.
+    // end: the program goes on, or starts anew on the new files when asked.
+    const bool restart = !ui.选择框1->isHidden() && ui.选择框1->isChecked();
     close();
+    if (restart)
+        RestartProgram();
 }

@@ -35,6 +35,7 @@ private:
         QString address;
         QString target;
         QString md5;
+        qint64 maxBytes = 0;
     };
 
     void CheckForUpdates();
@@ -74,6 +75,7 @@ private:
     bool m_busy = false;
     bool m_closePending = false;
     int m_failed = 0;
+    int m_installed = 0;
     QTimer* m_busyAnimation = nullptr;
     int m_busyFrame = 0;
 };

@@ -1,9 +1,9 @@
 #include "platform/text/IniFile.h"
 
+#include "platform/text/FileWriter.h"
 #include "platform/text/Gbk.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QStringList>
 
 #include <optional>
@@ -81,51 +81,52 @@ QString ReadIniString(const QString& path, const QString& section, const QString
     return defaultValue;
 }
 
-bool WriteIniString(const QString& path, const QString& section, const QString& key,
-                    const QString& value)
+bool WriteIniStrings(const QString& path, const QString& section,
+                     const QList<std::pair<QString, QString>>& values, QString* error)
 {
     QStringList lines = readLines(path);
     const QString sec = section.trimmed();
-    const QString name = key.trimmed();
-    const QString entry = name + QLatin1Char('=') + value;
+    for (const auto& [key, value] : values) {
+        const QString name = key.trimmed();
+        const QString entry = name + QLatin1Char('=') + value;
 
-    qsizetype sectionLine = -1;
-    qsizetype lastInSection = -1; // last non-empty line of the section
-    qsizetype keyLine = -1;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (const auto s = sectionOf(lines[i])) {
-            if (sectionLine >= 0)
-                break; // past the end of our section
-            if (sameName(*s, sec)) {
-                sectionLine = i;
-                lastInSection = i;
+        qsizetype sectionLine = -1;
+        qsizetype lastInSection = -1; // last non-empty line of the section
+        qsizetype keyLine = -1;
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (const auto s = sectionOf(lines[i])) {
+                if (sectionLine >= 0)
+                    break; // past the end of our section
+                if (sameName(*s, sec)) {
+                    sectionLine = i;
+                    lastInSection = i;
+                }
+                continue;
             }
-            continue;
+            if (sectionLine < 0)
+                continue;
+            if (!lines[i].trimmed().isEmpty())
+                lastInSection = i;
+            QString k, v;
+            if (keyValueOf(lines[i], k, v) && sameName(k, name)) {
+                keyLine = i;
+                break;
+            }
         }
-        if (sectionLine < 0)
-            continue;
-        if (!lines[i].trimmed().isEmpty())
-            lastInSection = i;
-        QString k, v;
-        if (keyValueOf(lines[i], k, v) && sameName(k, name)) {
-            keyLine = i;
-            break;
+
+        if (keyLine >= 0) {
+            lines[keyLine] = entry;
+        } else if (sectionLine >= 0) {
+            lines.insert(lastInSection + 1, entry);
+        } else {
+            lines << QLatin1Char('[') + sec + QLatin1Char(']') << entry;
         }
     }
+    return WriteFileWhole(path, StringToGbk(lines.join(QLatin1String("\r\n")) + QLatin1String("\r\n")), error);
+}
 
-    if (keyLine >= 0) {
-        lines[keyLine] = entry;
-    } else if (sectionLine >= 0) {
-        lines.insert(lastInSection + 1, entry);
-    } else {
-        lines << QLatin1Char('[') + sec + QLatin1Char(']') << entry;
-    }
-
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray bytes = StringToGbk(lines.join(QLatin1String("\r\n")) + QLatin1String("\r\n"));
-    if (file.write(bytes) != bytes.size())
-        return false;
-    return file.commit();
+bool WriteIniString(const QString& path, const QString& section, const QString& key,
+                    const QString& value, QString* error)
+{
+    return WriteIniStrings(path, section, {{key, value}}, error);
 }

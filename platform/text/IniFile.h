@@ -6,7 +6,10 @@
 // quotes, lines starting with ";" are comments. Writing changes only the
 // one line (or adds the section or key) and keeps the rest of the file.
 
+#include <QList>
 #include <QString>
+
+#include <utility>
 
 // The value of key in section, or defaultValue when the file, the section
 // or the key is missing.
@@ -14,6 +17,11 @@ QString ReadIniString(const QString& path, const QString& section, const QString
                       const QString& defaultValue = QString());
 
 // Sets key in section to value, creating the file, the section or the key
-// as needed. False when the file cannot be written.
+// as needed. The file is replaced whole (platform/text/FileWriter.h): false,
+// with the reason in *error, when it cannot be written, and the old file
+// stays as it was.
 bool WriteIniString(const QString& path, const QString& section, const QString& key,
-                    const QString& value);
+                    const QString& value, QString* error = nullptr);
+// The same for several keys of one section, in one write of the file.
+bool WriteIniStrings(const QString& path, const QString& section,
+                     const QList<std::pair<QString, QString>>& values, QString* error = nullptr);

@@ -1,12 +1,13 @@
 #include "platform/text/XmlFile.h"
 
+#include "platform/text/FileWriter.h"
 #include "platform/text/Gbk.h"
 
 #include <QFile>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QTextCodec>
+#include <QXmlStreamReader>
 
 namespace {
 
@@ -50,6 +51,28 @@ QString decodeXmlBytes(const QByteArray& bytes)
     return GbkToString(bytes);
 }
 
+// True when no element of the text lies deeper than the limit. The stream
+// reader walks the text without recursion, so any depth is safe here.
+bool withinDepthLimit(const QString& text)
+{
+    QXmlStreamReader reader(text);
+    int depth = 0;
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::StartElement:
+            if (++depth > kXmlDepthLimit)
+                return false;
+            break;
+        case QXmlStreamReader::EndElement:
+            --depth;
+            break;
+        default:
+            break;
+        }
+    }
+    return true;  // a text that is not XML is refused by the parser
+}
+
 } // namespace
 
 bool LoadXmlFile(const QString& path, QDomDocument& doc)
@@ -62,14 +85,17 @@ bool LoadXmlFile(const QString& path, QDomDocument& doc)
     file.close();
     // Handed over as text, the declaration's encoding is not looked at
     // again by the parser.
+    const QString text = decodeXmlBytes(bytes);
+    if (!withinDepthLimit(text))
+        return false;
     QDomDocument parsed;
-    if (!parsed.setContent(decodeXmlBytes(bytes)))
+    if (!parsed.setContent(text))
         return false;
     doc = parsed;
     return true;
 }
 
-bool SaveXmlFile(const QString& path, const QDomDocument& doc)
+bool SaveXmlFile(const QString& path, const QDomDocument& doc, QString* error)
 {
     // The document's own declaration (if it was read with one) gives way to
     // ours; the DOM writer cannot write GBK itself.
@@ -81,13 +107,7 @@ bool SaveXmlFile(const QString& path, const QDomDocument& doc)
         n = next;
     }
     const QString text = QStringLiteral("<?xml version=\"1.0\" encoding=\"GBK\"?>\n") + copy.toString(2);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray bytes = StringToGbk(text);
-    if (file.write(bytes) != bytes.size())
-        return false;
-    return file.commit();
+    return WriteFileWhole(path, StringToGbk(text), error);
 }
 
 QDomElement XmlChildAt(const QDomElement& parent, const QString& step)

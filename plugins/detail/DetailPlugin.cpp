@@ -1,6 +1,7 @@
 // The entry of the detail report library: borrows the host's connection and
 // user, shows this library's report window modally and gives everything back.
 
+#include "core/BuildMark.h"
 #include "core/PluginInterface.h"
 #include "plugins/detail/DetailPlugin.h"
 #include "plugins/detail/DetailWindow.h"
@@ -73,6 +74,8 @@ const CurrentUserRecord& DetailUser()
 {
     return *heldUser;
 }
+
+WB_PLUGIN_BUILD_MARK_EXPORT;
 
 WB_PLUGIN_EXPORT void 通用接口(ConnectionObject* connection, PluginCompletion done, CurrentUserRecord* user,
                            CodeNamePair* item)

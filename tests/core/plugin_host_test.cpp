@@ -108,6 +108,36 @@ TEST_F(PluginHostTest, LibraryWithoutEntryShowsDamagedFile)
     EXPECT_TRUE(driver.modalsOpened.isEmpty());
 }
 
+// A library of another build would read the host's objects by another
+// layout: refused as damaged, its entry never called.
+TEST_F(PluginHostTest, ALibraryOfAnotherBuildIsRefusedAsDamaged)
+{
+    const struct {
+        const char* plugin;
+        const char* library;
+    } cases[] = {
+        {"PluginOtherMark", "\\Velquin.dll"},     // ours, of another build
+        {"PluginOtherMark", "\\Pembrik.dll"},     // an installation's, with a mark not ours
+        {"PluginMeddling", "\\Dastrow.dll"},      // ours, from before the mark
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.library);
+        const QString library = QString::fromUtf8(c.library);
+        const QString path = InstallTestPlugin(QString::fromUtf8(c.plugin), library);
+        driver.messages.clear();
+        driver.answerMessages({IDOK});
+        EXPECT_FALSE(CallPlugin(library));
+        EXPECT_EQ(driver.messageTexts(), QStringList{QStringLiteral("文件可能被破坏：") + path});
+        EXPECT_EQ(driver.messages.empty() ? 0 : driver.messages[0].style, MB_ICONINFORMATION);
+        if (auto calls = reinterpret_cast<int (*)()>(LoadedSymbol(path, "OtherMarkCalls"))) {
+            EXPECT_EQ(calls(), 0);
+        }
+    }
+    EXPECT_TRUE(driver.modalsOpened.isEmpty());
+    // The program's own mark: its version and a digest of its headers.
+    EXPECT_TRUE(PluginBuildMark().startsWith(QStringLiteral("Warebook "))) << PluginBuildMark().toStdString();
+}
+
 TEST_F(PluginHostTest, EntryGetsHostConnectionAndUserAndShowsItsWindowDuringTheCall)
 {
     const QString path = InstallTestPlugin(QStringLiteral("PluginRecording"), QStringLiteral("\\Velquin.dll"));

@@ -8,11 +8,14 @@
 #include "core/Startup.h"
 #include "platform/text/Paths.h"
 #include "support/ProgramFixture.h"
+#include "support/SmallDisk.h"
 #include "support/windows/RuntimeTestWindow.h"
+#include "system/MainWindowShared.h"
 #include "system/WarehouseMainWindow.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QProcess>
@@ -258,15 +261,61 @@ TEST_F(StartupTest, ExitQuestionDecidesWhetherTheWarehouseWindowCloses)
     EXPECT_EQ(driver.exitCodes, std::vector<int>{0});
 }
 
-TEST_F(StartupTest, ReloginStartsANewCopyAndEnds)
+TEST_F(StartupTest, ReloginStartsANewCopyThatKeepsTheEditionAndEnds)
 {
-    connectProgram();
-    ASSERT_TRUE(logIn(QStringLiteral("admin"), QStringLiteral("admin"), true));
-    Relogin();
-    ASSERT_EQ(driver.started.size(), 1u);
-    EXPECT_EQ(driver.started[0].program, Runtime::programFile());
-    EXPECT_EQ(logLines(QStringLiteral("退出重登")), 1);
+    for (const bool warehouse : {true, false}) {
+        SCOPED_TRACE(warehouse ? "warehouse edition" : "fixed-asset edition");
+        driver.started.clear();
+        driver.exitCodes.clear();
+        rt.resetEnded();
+        gConnection.close();
+        connectProgram();
+        ASSERT_TRUE(logIn(QStringLiteral("admin"), QStringLiteral("admin"), warehouse));
+        if (warehouse)
+            Relogin();
+        else
+            RestartForLogin(AssetEdition());
+        ASSERT_EQ(driver.started.size(), 1u);
+        EXPECT_EQ(driver.started[0].program, Runtime::programFile());
+        EXPECT_EQ(driver.exitCodes, std::vector<int>{0});
+
+        // The new copy's login window has the edition ticked as before.
+        rt.resetEnded();
+        gConnection.close();
+        bool ticked = !warehouse;
+        driver.onModal(QStringLiteral("LoginWindow"), [&](WindowBase* w) {
+            ticked = w->control<QCheckBox>(QStringLiteral("选择框1"))->isChecked();
+            w->control<QPushButton>(QStringLiteral("图形按钮2"))->click();
+        });
+        RunStartup(QStringList{Runtime::programFile()} + driver.started[0].arguments);
+        EXPECT_EQ(ticked, warehouse);
+    }
+    EXPECT_EQ(logLines(QStringLiteral("退出重登")), 1);  // written by the warehouse edition only
+    EXPECT_EQ(EditionFromArguments({QStringLiteral("Warebook")}), 2);
+}
+
+// The program directory cannot be written (a read-only disk here): the user
+// reads that the database there cannot be opened for writing, not the
+// server message, and the program ends before the login.
+TEST_F(StartupTest, AnEmbeddedDatabaseThatCannotBeWrittenIsSaidSo)
+{
+    if (isPostgres())
+        GTEST_SKIP() << "the embedded database only";
+    const QString folder = home + QStringLiteral("/DataBase");
+    {
+        const ReadOnlyFolder readOnly(folder);
+        if (!readOnly.mounted())
+            GTEST_SKIP() << "no read-only mount here: " << readOnly.why().toStdString();
+        driver.answerMessages({IDOK});
+        RunStartup();
+    }
+    ASSERT_EQ(driver.messages.size(), 1u);
+    EXPECT_EQ(driver.messages[0].text, kDatabaseNotWritableMessage +
+                                           QDir::toNativeSeparators(folder + QLatin1Char('/') + scratch().catalog +
+                                                                    QStringLiteral(".db")));
+    EXPECT_EQ(driver.messages[0].style, MB_ICONWARNING);
     EXPECT_EQ(driver.exitCodes, std::vector<int>{0});
+    EXPECT_TRUE(driver.modalsOpened.isEmpty());
 }
 
 TEST_F(StartupTest, CrashShowsTheMessageAndEndsWithMinusOne)

@@ -1,9 +1,13 @@
 #include "core/ClientConfig.h"
 #include "core/Globals.h"
+#include "platform/text/FileWriter.h"
 #include "platform/text/Paths.h"
 #include "support/ProgramFixture.h"
 
 #include <QFile>
+
+#include <cerrno>
+#include <memory>
 
 namespace {
 
@@ -17,8 +21,17 @@ protected:
     }
     void TearDown() override
     {
-        SetLoadFileSaver(nullptr);
+        SetFileWriteFault(nullptr);
         ProgramTest::TearDown();
+    }
+    // Load.dat cannot be written from its write number `from` on (1: the
+    // first), as on a disk that has just become full.
+    void diskFullFromWrite(int from)
+    {
+        auto writes = std::make_shared<int>(0);
+        SetFileWriteFault([this, writes, from](const QString& p) {
+            return p == loadFile() && ++*writes >= from ? ENOSPC : 0;
+        });
     }
     void queue(const QStringList& scripts)
     {
@@ -38,17 +51,23 @@ protected:
     }
 };
 
-TEST_F(UpdateScriptsTest, EveryScriptRunsOnceEvenAfterAFailure)
+TEST_F(UpdateScriptsTest, EveryScriptRunsOnceEvenAfterAFailureWhichIsNamed)
 {
     queue({QStringLiteral("CREATE TABLE 升级一(x INTEGER); INSERT INTO 升级一 VALUES(1);"),
            QStringLiteral("INSERT INTO 升级一 VALUES(2);\nINSERT INTO no_such_table VALUES(1)"),
            QStringLiteral("CREATE TABLE 升级三(名称 TEXT)")});
+    driver.answerMessages({IDOK});
     RunUpdateScripts();
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) AS n FROM 升级一")), 1);  // the failed script left nothing
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) AS n FROM 升级三")), 0);
     EXPECT_TRUE(db.execute(QStringLiteral("INSERT INTO 升级三 VALUES('x')")));
     EXPECT_FALSE(loadFileText().contains("<Sql"));
-    EXPECT_TRUE(driver.messages.empty());
+    // The user learns which script failed, and why.
+    ASSERT_EQ(driver.messages.size(), 1u);
+    const QString text = driver.messages[0].text;
+    EXPECT_TRUE(text.startsWith(kUpdateScriptFailedMessage + QStringLiteral("第2个脚本（INSERT INTO 升级一 VALUES(2);）："))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("no_such_table"))) << text.toStdString();
+    EXPECT_EQ(driver.messages[0].style, MB_ICONWARNING);
 
     RunUpdateScripts();  // nothing left to run
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) AS n FROM 升级一")), 1);
@@ -96,16 +115,76 @@ TEST_F(UpdateScriptsTest, FailedCommitIsReportedAfterTheTransactionEnded)
     EXPECT_FALSE(loadFileText().contains("<Sql"));
 }
 
-TEST_F(UpdateScriptsTest, LoadFileThatCannotBeSavedIsReported)
+TEST_F(UpdateScriptsTest, AQueueThatCannotBeRewrittenRunsNothingAndSaysSo)
 {
     queue({QStringLiteral("CREATE TABLE 保存不了(x INTEGER)")});
     const QByteArray before = loadFileText();
-    SetLoadFileSaver([](const QString&, const QDomDocument&) { return false; });
+    diskFullFromWrite(1);
     driver.answerMessages({IDOK});
     RunUpdateScripts();
-    EXPECT_EQ(driver.messageTexts(), QStringList{kLoadFileNotSavedMessage});
+    EXPECT_EQ(driver.messageTexts(), QStringList{kLoadFileNotSavedMessage + QStringLiteral("磁盘空间不足")});
     EXPECT_EQ(driver.messages.empty() ? 0 : driver.messages[0].style, MB_ICONWARNING);
-    EXPECT_EQ(loadFileText(), before);  // the script runs again at the next start
+    EXPECT_FALSE(db.execute(QStringLiteral("SELECT * FROM 保存不了")));
+    EXPECT_EQ(loadFileText(), before);  // it runs at the next start
+}
+
+// A disk that fills up between the scripts: a script whose removal cannot
+// be recorded is rolled back and stays queued, so that two starts run each
+// script once (a row was inserted twice after two logins).
+TEST_F(UpdateScriptsTest, AScriptWhoseRemovalCannotBeRecordedIsNotKeptAndRunsOnceLater)
+{
+    ASSERT_TRUE(db.execute(QStringLiteral("CREATE TABLE 计次(x INTEGER)")));
+    queue({QStringLiteral("INSERT INTO 计次 VALUES(1)"), QStringLiteral("INSERT INTO 计次 VALUES(2)")});
+    diskFullFromWrite(3);  // the check and the first removal go through
+    driver.answerMessages({IDOK});
+    RunUpdateScripts();
+    EXPECT_EQ(driver.messageTexts(), QStringList{kLoadFileNotSavedMessage + QStringLiteral("磁盘空间不足")});
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) || '/' || COALESCE(SUM(x), 0) AS n FROM 计次")), QStringLiteral("1/1"));
+    EXPECT_EQ(loadFileText().count("<Sql"), 1);
+
+    SetFileWriteFault(nullptr);
+    RunUpdateScripts();  // the next start
+    RunUpdateScripts();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) || '/' || COALESCE(SUM(x), 0) AS n FROM 计次")), QStringLiteral("2/3"));
+    EXPECT_FALSE(loadFileText().contains("<Sql"));
+    EXPECT_EQ(driver.messages.size(), 1u);
+}
+
+// Decoded up to the bad character, the first entry would still be a whole
+// statement: nothing of it runs.
+TEST_F(UpdateScriptsTest, AnEntryThatIsNotValidBase64IsDroppedWhole)
+{
+    const QString good = EncodeUpdateScript(QStringLiteral("CREATE TABLE 半截(x INTEGER)"));
+    const QString damaged = good.left(good.size() - good.size() % 4) + QStringLiteral("*") +
+                            EncodeUpdateScript(QStringLiteral("; INSERT INTO 半截 VALUES(1)"));
+    {
+        QFile f(loadFile());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("<Load><Sql>" + damaged.toLatin1() + "</Sql><Sql>" +
+                EncodeUpdateScript(QStringLiteral("CREATE TABLE 完整(x INTEGER)")).toLatin1() + "</Sql></Load>");
+    }
+    driver.answerMessages({IDOK});
+    RunUpdateScripts();
+    EXPECT_EQ(driver.messageTexts(),
+              QStringList{kUpdateScriptFailedMessage + QStringLiteral("第1个脚本：") + kInvalidScriptEntryMessage});
+    EXPECT_FALSE(db.execute(QStringLiteral("SELECT * FROM 半截")));
+    EXPECT_TRUE(db.execute(QStringLiteral("SELECT * FROM 完整")));
+    EXPECT_FALSE(loadFileText().contains("<Sql"));
+}
+
+TEST(UpdateScriptEntry, OnlyWholeBase64Decodes)
+{
+    const QString sql = QStringLiteral("SELECT '脚本'");
+    const QString encoded = EncodeUpdateScript(sql);
+    EXPECT_EQ(DecodeUpdateScript(encoded), sql);
+    // White space anywhere, as editors and the XML writer leave it.
+    QString spread = encoded;
+    spread.insert(4, QStringLiteral("\r\n  "));
+    spread.insert(0, QStringLiteral("\n\t"));
+    EXPECT_EQ(DecodeUpdateScript(spread + QStringLiteral(" \n")), sql);
+    for (const QString& bad : {encoded + QStringLiteral("*"), encoded.left(encoded.size() - 1),
+                               QStringLiteral("Zm9v=Zm9v"), encoded + QStringLiteral("全")})
+        EXPECT_FALSE(DecodeUpdateScript(bad).has_value()) << bad.toStdString();
 }
 
 TEST_F(UpdateScriptsTest, MissingOrBrokenFileRunsNothing)

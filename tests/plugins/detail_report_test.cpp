@@ -430,7 +430,7 @@ TEST_F(DetailReportTest, MainWindowMenusOpenTheReports)
 
 // Each library registers only its own window: checked in a process of its
 // own, where neither library was loaded before.
-TEST(DetailLibraries, EachRegistersOnlyItsOwnWindow)
+TEST(DetailLibraries, EachRegistersOnlyItsOwnWindowAndCarriesTheBuildMark)
 {
     if (qEnvironmentVariableIsSet("WB_DETAIL_CHILD")) {
         Runtime& rt = Runtime::instance();
@@ -441,18 +441,22 @@ TEST(DetailLibraries, EachRegistersOnlyItsOwnWindow)
         EXPECT_FALSE(rt.hasWindowClass(s(kIssue.window)));
         ASSERT_NE(dlopen(QFile::encodeName(builtLibrary(kIssue.file)).constData(), RTLD_NOW | RTLD_LOCAL), nullptr);
         EXPECT_TRUE(rt.hasWindowClass(s(kIssue.window)));
-        // Only the entry is exported.
+        // Only the entry and, beside it, the program's build mark are
+        // exported.
         for (const Library* l : {&kReceipt, &kIssue}) {
             void* h = dlopen(QFile::encodeName(builtLibrary(l->file)).constData(), RTLD_NOW | RTLD_NOLOAD);
             ASSERT_NE(h, nullptr);
             EXPECT_NE(dlsym(h, WB_PLUGIN_ENTRY_NAME), nullptr);
+            const auto* mark = static_cast<const char*>(dlsym(h, WB_PLUGIN_BUILD_MARK_NAME));
+            ASSERT_NE(mark, nullptr);
+            EXPECT_EQ(QString::fromUtf8(mark), PluginBuildMark());
             EXPECT_EQ(dlsym(h, "_Z16DetailConnectionv"), nullptr);
             dlclose(h);
         }
         return;
     }
     QProcess child;
-    RunThisProgramAsChild(child, QStringLiteral("DetailLibraries.EachRegistersOnlyItsOwnWindow"),
+    RunThisProgramAsChild(child, QStringLiteral("DetailLibraries.EachRegistersOnlyItsOwnWindowAndCarriesTheBuildMark"),
                           {{QStringLiteral("WB_DETAIL_CHILD"), QStringLiteral("1")}});
     EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardOutput().toStdString();
 }

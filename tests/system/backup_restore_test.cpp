@@ -7,8 +7,10 @@
 #include "core/Settings.h"
 #include "database/Schema.h"
 #include "platform/data/SqlDialect.h"
+#include "platform/text/FileWriter.h"
 #include "platform/text/Paths.h"
 #include "support/ProgramFixture.h"
+#include "support/SmallDisk.h"
 #include "system/BackupRestore.h"
 
 #include <QCryptographicHash>
@@ -18,6 +20,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
+#include <cerrno>
 #include <functional>
 
 namespace {
@@ -45,6 +48,12 @@ protected:
                                      QStringLiteral("Bakpath"), path));
     }
     QString fileOf(const QString& record) const { return folder + QLatin1Char('/') + record + QStringLiteral(".trn"); }
+    // Every file in a folder, hidden ones (half-written temporary files)
+    // included.
+    static QStringList filesIn(const QString& dir)
+    {
+        return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    }
     static QByteArray digestOf(const QString& path)
     {
         QFile f(path);
@@ -116,14 +125,11 @@ protected:
     static void click(WindowBase* w, const char* button) { w->control<QPushButton>(QString::fromUtf8(button))->click(); }
 
     // Restores the record through the window, answering Yes and then the
-    // failure message if one comes; true when the window closed (success).
-    bool restoreRecord(const QString& record, bool expectFailure)
+    // message of the outcome; true when the window closed (success).
+    bool restoreRecord(const QString& record)
     {
         bool closed = false;
-        if (expectFailure)
-            driver.answerMessages({IDYES, IDOK});
-        else
-            driver.answerMessages({IDYES});
+        driver.answerMessages({IDYES, IDOK});  // the question, then the outcome
         inWindow([&](WindowBase* w, QTreeWidget* list) {
             select(list, record);
             click(w, "Button_增加");
@@ -159,7 +165,7 @@ TEST_F(BackupRestoreTest, BackupWritesTheDaysFileRecordAndLogLine)
     EXPECT_EQ(driver.messageTexts(), QStringList{kBackedUp});
     EXPECT_EQ(driver.messages[0].style, MB_ICONINFORMATION);
     EXPECT_TRUE(QFileInfo(fileOf(kToday)).size() > 0);
-    EXPECT_FALSE(QFileInfo::exists(fileOf(kToday) + QStringLiteral(".part")));
+    EXPECT_EQ(filesIn(folder), QStringList{kToday + QStringLiteral(".trn")});
     EXPECT_EQ(records(kToday), 1);
     EXPECT_EQ(lastLog(), QStringLiteral("备份数据库：成功"));
 }
@@ -181,7 +187,7 @@ TEST_F(BackupRestoreTest, ASecondBackupOfTheDayAsksAndReplacesTheFile)
 
     // The file now holds the second state.
     renameWarehouse(QStringLiteral("之后"));
-    EXPECT_TRUE(restoreRecord(kToday, false));
+    EXPECT_TRUE(restoreRecord(kToday));
     EXPECT_EQ(warehouseName(), QStringLiteral("第二次"));
 }
 
@@ -189,13 +195,39 @@ TEST_F(BackupRestoreTest, AFailedRebackupKeepsTheEarlierFileAndRecord)
 {
     backup();
     const QByteArray first = digestOf(fileOf(kToday));
-    // The new backup cannot be written where it goes first.
-    ASSERT_TRUE(QDir().mkpath(fileOf(kToday) + QStringLiteral(".part/x")));
+    // The new backup cannot be written in full.
+    const QString file = fileOf(kToday);
+    SetFileWriteFault([file](const QString& path) { return path == file ? ENOSPC : 0; });
     backup({IDYES, IDOK});
+    SetFileWriteFault(nullptr);
     EXPECT_EQ(driver.messageTexts(), (QStringList{kBackedUp, kRebackupQuestion, QStringLiteral("备份失败")}));
     EXPECT_EQ(digestOf(fileOf(kToday)), first);
     EXPECT_EQ(records(kToday), 1);
     EXPECT_EQ(lastLog(), QStringLiteral("备份数据库：失败"));
+    EXPECT_EQ(filesIn(folder), QStringList{kToday + QStringLiteral(".trn")});
+}
+
+// A real full disk under the backup folder: the backup fails, the day's
+// earlier file stays whole, and nothing half-written is left.
+TEST_F(BackupRestoreTest, OnAFullDiskTheBackupFailsAndKeepsTheEarlierFile)
+{
+    ASSERT_TRUE(QDir().mkpath(folder));
+    SmallDisk disk(folder, 32 * 1024 * 1024);
+    SKIP_WITHOUT_SMALL_DISK(disk);
+    backup();
+    ASSERT_EQ(driver.messageTexts(), QStringList{kBackedUp});
+    const QByteArray first = digestOf(fileOf(kToday));
+    ASSERT_TRUE(disk.fill());
+    backup({IDYES, IDOK});
+    EXPECT_EQ(driver.messageTexts().last(), QStringLiteral("备份失败"));
+    EXPECT_EQ(digestOf(fileOf(kToday)), first);
+    EXPECT_EQ(records(kToday), 1);
+    EXPECT_EQ(filesIn(folder), (QStringList{kToday + QStringLiteral(".trn"), QStringLiteral("filler")}));
+    disk.unfill();
+    // The earlier file is a backup that restores.
+    renameWarehouse(QStringLiteral("改过"));
+    EXPECT_TRUE(restoreRecord(kToday));
+    EXPECT_EQ(warehouseName(), QStringLiteral("主仓库"));
 }
 
 // pg_dump stands in for a program that writes part of its file and then
@@ -224,7 +256,7 @@ TEST_F(BackupRestoreTest, OnPostgresTheDumpsExitStatusDecidesAndThePasswordStays
     qunsetenv("WAREBOOK_PG_BIN");
     EXPECT_EQ(driver.messageTexts().last(), QStringLiteral("备份失败"));
     EXPECT_EQ(digestOf(fileOf(kToday)), first);
-    EXPECT_FALSE(QFileInfo::exists(fileOf(kToday) + QStringLiteral(".part")));
+    EXPECT_EQ(filesIn(folder), QStringList{kToday + QStringLiteral(".trn")});
     QFile arguments(bin + QStringLiteral("/arguments"));
     QFile password(bin + QStringLiteral("/password"));
     ASSERT_TRUE(arguments.open(QIODevice::ReadOnly));
@@ -246,26 +278,44 @@ TEST_F(BackupRestoreTest, AFailedFirstBackupLeavesNoRecord)
     EXPECT_EQ(lastLog(), QStringLiteral("备份数据库：失败"));
 }
 
-TEST_F(BackupRestoreTest, WithoutABackupFolderNothingIsWritten)
+// A new installation names no folder: the backup goes into Backup of the
+// program directory, which becomes the setting, and restores from there.
+TEST_F(BackupRestoreTest, WithoutABackupFolderTheProgramDirectoryHoldsTheBackupAndItIsRemembered)
 {
+    const QString config = ProgramPath(QStringLiteral("\\config.dat"));
+    const QString defaultFolder = home + QStringLiteral("/Backup");
     for (const QString& path : {QString(), QStringLiteral("   ")}) {
+        SCOPED_TRACE(path.toStdString());
         setBakpath(path);
+        QFile::remove(defaultFolder + QLatin1Char('/') + kToday + QStringLiteral(".trn"));
+        ASSERT_TRUE(db.execute(QStringLiteral("DELETE FROM 备份信息")));
+        driver.messages.clear();
         backup();
+        EXPECT_EQ(driver.messageTexts(), QStringList{kBackedUp});
+        EXPECT_GT(QFileInfo(defaultFolder + QLatin1Char('/') + kToday + QStringLiteral(".trn")).size(), 0);
+        QString remembered;
+        ReadConfigValue(config, QStringLiteral("Config"), QStringLiteral("Bakpath"), remembered);
+        EXPECT_EQ(remembered, QStringLiteral("Backup"));
+        EXPECT_EQ(BackupFolder(), defaultFolder);
+        EXPECT_EQ(records(kToday), 1);
+        EXPECT_FALSE(QFileInfo::exists(folder));
     }
-    EXPECT_EQ(driver.messageTexts(),
-              (QStringList{QStringLiteral("备份目录未设置，请先设定。"), QStringLiteral("备份目录未设置，请先设定。")}));
-    EXPECT_EQ(records(kToday), 0);
-    EXPECT_FALSE(QFileInfo::exists(folder));
+    renameWarehouse(QStringLiteral("改过"));
+    driver.messages.clear();
+    EXPECT_TRUE(restoreRecord(kToday));
+    EXPECT_EQ(warehouseName(), QStringLiteral("主仓库"));
 }
 
-TEST_F(BackupRestoreTest, RestoreBringsTheBackupBackAndClosesTheWindow)
+TEST_F(BackupRestoreTest, RestoreBringsTheBackupBackSaysSoAndClosesTheWindow)
 {
     backup();
     renameWarehouse(QStringLiteral("改过"));
     driver.messages.clear();
-    EXPECT_TRUE(restoreRecord(kToday, false));
-    EXPECT_EQ(driver.messageTexts(), QStringList{QStringLiteral("将要进行数据还原操作，还原后数据不可恢复，请确定要这么做吗？")});
+    EXPECT_TRUE(restoreRecord(kToday));
+    EXPECT_EQ(driver.messageTexts(), (QStringList{QStringLiteral("将要进行数据还原操作，还原后数据不可恢复，请确定要这么做吗？"),
+                                                  kRestoredMessage}));
     EXPECT_EQ(driver.messages[0].title, QStringLiteral("警告"));
+    EXPECT_EQ(driver.messages[1].style, MB_ICONINFORMATION);
     EXPECT_EQ(warehouseName(), QStringLiteral("主仓库"));
     EXPECT_TRUE(gConnection.isOpen());
     EXPECT_EQ(lastLog(), QStringLiteral("还原数据库：成功"));
@@ -281,7 +331,7 @@ TEST_F(BackupRestoreTest, ABackupOfAnOlderSchemaIsUpgradedAsItIsRestored)
             ASSERT_TRUE(old.execute(QStringLiteral("INSERT INTO 仓库信息 (编号, 名称) VALUES ('80001', '旧仓库')")));
         },
         QStringLiteral("20250101"));
-    EXPECT_TRUE(restoreRecord(QStringLiteral("20250101"), false));
+    EXPECT_TRUE(restoreRecord(QStringLiteral("20250101")));
     EXPECT_EQ(warehouseName(), QStringLiteral("旧仓库"));
     EXPECT_EQ(DatabaseSchemaVersion(db), CurrentSchemaVersion());
     EXPECT_EQ(records(QStringLiteral("20250101")), 0);  // the table came with the upgrade
@@ -356,7 +406,7 @@ TEST_F(BackupRestoreTest, ABadBackupLeavesTheLiveDatabaseAsItWas)
             return;
         renameWarehouse(QStringLiteral("未动"));
         driver.messages.clear();
-        EXPECT_FALSE(restoreRecord(record, true));
+        EXPECT_FALSE(restoreRecord(record));
         ASSERT_EQ(driver.messages.size(), 2u);
         EXPECT_EQ(driver.messages[1].title, QStringLiteral("还原失败！"));
         EXPECT_EQ(driver.messages[1].style, MB_ICONINFORMATION);
@@ -380,14 +430,14 @@ TEST_F(BackupRestoreTest, ARecordThatIsNotADayNeverBecomesAPath)
         ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO 备份信息 (备份记录) VALUES (?)"), {record}));
         renameWarehouse(QStringLiteral("未动"));
         driver.messages.clear();
-        EXPECT_FALSE(restoreRecord(record, true));
+        EXPECT_FALSE(restoreRecord(record));
         ASSERT_EQ(driver.messages.size(), 2u);
         EXPECT_EQ(driver.messages[1].text, QStringLiteral("失败描述:\r\n备份名称不是有效的日期：") + record);
         EXPECT_EQ(warehouseName(), QStringLiteral("未动"));
     }
 }
 
-TEST_F(BackupRestoreTest, RestoreAsksForARowAndAFolderAfterLoggingTheAttempt)
+TEST_F(BackupRestoreTest, RestoreAsksForARowAfterLoggingTheAttemptAndReadsTheDefaultFolder)
 {
     backup();
     driver.messages.clear();
@@ -406,6 +456,8 @@ TEST_F(BackupRestoreTest, RestoreAsksForARowAndAFolderAfterLoggingTheAttempt)
     });
     EXPECT_EQ(driver.messages.size(), 1u);
 
+    // Without a folder named the default one is read: today's file is not
+    // there, and the live database stays.
     setBakpath(QStringLiteral(" "));
     renameWarehouse(QStringLiteral("未动"));
     driver.messages.clear();
@@ -416,7 +468,9 @@ TEST_F(BackupRestoreTest, RestoreAsksForARowAndAFolderAfterLoggingTheAttempt)
         EXPECT_FALSE(w->isClosed());
     });
     ASSERT_EQ(driver.messages.size(), 2u);
-    EXPECT_EQ(driver.messages[1].text, QStringLiteral("备份目录未设置，请先设定。"));
+    EXPECT_EQ(driver.messages[1].title, QStringLiteral("还原失败！"));
+    EXPECT_TRUE(driver.messages[1].text.contains(QStringLiteral("备份文件不存在")));
+    EXPECT_TRUE(driver.messages[1].text.contains(QDir::toNativeSeparators(home + QStringLiteral("/Backup/"))));
     EXPECT_TRUE(gConnection.isOpen());
     EXPECT_EQ(warehouseName(), QStringLiteral("未动"));
 }

@@ -3,12 +3,16 @@
 #include "core/TextHelpers.h"
 #include "system/LoginWindow.h"
 #include "core/Settings.h"
+#include "platform/text/FileWriter.h"
 #include "platform/text/Paths.h"
 #include "support/ProgramFixture.h"
 
 #include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
+
+#include <cerrno>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -58,7 +62,7 @@ TEST_F(LoginTest, EditionBoxChoosesTheWarehouseEdition)
     EXPECT_EQ(lastLogEvent(), QStringLiteral("登录仓库管理系统"));
 }
 
-TEST_F(LoginTest, RefusedLoginsLeaveTheWindowOpenWithoutAMessage)
+TEST_F(LoginTest, RefusedLoginsSayTheNameOrPasswordIsWrongAndClearThePassword)
 {
     db.execute(QStringLiteral("INSERT INTO 员工信息(编号,名称,密码,允许登录) VALUES('1000009','停用者',?,0)"),
                {QStringLiteral("e10adc3949ba59abbe56e057f20f883e")});  // "123456"
@@ -70,25 +74,101 @@ TEST_F(LoginTest, RefusedLoginsLeaveTheWindowOpenWithoutAMessage)
         {"ADMIN", "admin"},         // another letter case
         {"admin ", "admin"},        // a trailing space
         {"停用者", "123456"},       // 允许登录 is not 1
+        {"nobody", "admin"},        // no such name: the same words
         {"' OR '1'='1", "' OR '1'='1"},
         {"admin' --", "x"},
         {"", ""},
     };
     for (const auto& c : cases) {
         bool stayedOpen = false;
+        QString passwordLeft = QStringLiteral("<unread>");
+        bool passwordFocused = false;
+        driver.messages.clear();
+        driver.answerMessages({IDOK});
         driver.onModal(QStringLiteral("LoginWindow"), [&](WindowBase* w) {
             w->control<QLineEdit>(QStringLiteral("Edit_用户名"))->setText(QString::fromUtf8(c.name));
-            w->control<QLineEdit>(QStringLiteral("Edit_密码"))->setText(QString::fromUtf8(c.password));
+            auto* password = w->control<QLineEdit>(QStringLiteral("Edit_密码"));
+            password->setText(QString::fromUtf8(c.password));
             w->control<QPushButton>(QStringLiteral("图形按钮1"))->click();
             stayedOpen = !w->isClosed();
+            passwordLeft = password->text();
+            passwordFocused = w->form()->focusWidget() == password;
+            EXPECT_EQ(w->control<QLineEdit>(QStringLiteral("Edit_用户名"))->text(), QString::fromUtf8(c.name));
         });
         Runtime::instance().openModal(QStringLiteral("LoginWindow"));
         EXPECT_FALSE(gLoginOk) << c.name;
         EXPECT_TRUE(stayedOpen) << c.name;
+        EXPECT_TRUE(passwordLeft.isEmpty()) << c.name;
+        EXPECT_TRUE(passwordFocused) << c.name;
         EXPECT_TRUE(gCurrentUser.Employee.code.isEmpty()) << c.name;
+        EXPECT_EQ(driver.messageTexts(), QStringList{kWrongLoginMessage}) << c.name;
+        EXPECT_EQ(driver.messages.empty() ? 0 : driver.messages[0].style, MB_ICONINFORMATION);
     }
-    EXPECT_TRUE(driver.messages.empty());
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) AS n FROM 系统日志")), 0);
+}
+
+// A full disk: the user is logged in and told that the remembered names
+// were not saved; config.dat keeps what it had (Qt 6.4 left it empty and
+// said nothing).
+TEST_F(LoginTest, AConfigFileThatCannotBeSavedIsReportedAndKept)
+{
+    ASSERT_TRUE(logIn(QStringLiteral("仓管员"), QStringLiteral("123456")));
+    const QString config = ProgramPath(QStringLiteral("\\config.dat"));
+    QFile file(config);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    SetFileWriteFault([config](const QString& path) { return path == config ? ENOSPC : 0; });
+    driver.answerMessages({IDOK});
+    const bool loggedIn = logIn(QStringLiteral("admin"), QStringLiteral("admin"));
+    SetFileWriteFault(nullptr);
+    EXPECT_TRUE(loggedIn);
+    EXPECT_EQ(driver.messageTexts(), QStringList{FileNotSavedMessage(config, QStringLiteral("磁盘空间不足"))});
+    EXPECT_EQ(driver.messages.empty() ? 0 : driver.messages[0].style, MB_ICONWARNING);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
+    EXPECT_EQ(lastLogEvent(), QStringLiteral("登录固定资产管理系统"));
+}
+
+// A config.dat nested 5,000 deep crashed every login; one 2,500 deep came
+// back a thousand times larger. Both are damaged files: kept aside once,
+// and the login goes on with a new file.
+TEST_F(LoginTest, ADamagedConfigFileIsKeptAsBadAndSaidOnce)
+{
+    const QString config = ProgramPath(QStringLiteral("\\config.dat"));
+    const struct {
+        const char* what;
+        QByteArray bytes;
+    } cases[] = {
+        {"5,000 levels", "<Config><User><Name>旧名</Name></User>" + QByteArray("<a>").repeated(5000) +
+                             QByteArray("</a>").repeated(5000) + "<Bakpath>D:\\手设</Bakpath></Config>"},
+        {"2,500 levels", "<Config>" + QByteArray("<a>").repeated(2500) + QByteArray("</a>").repeated(2500) + "</Config>"},
+        {"not XML", "<Config><Bakpath>D:\\手设</Bakpath>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(config + QStringLiteral(".bad"));
+        {
+            QFile f(config);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(c.bytes);
+        }
+        driver.messages.clear();
+        driver.answerMessages({IDOK});
+        ASSERT_TRUE(logIn(QStringLiteral("admin"), QStringLiteral("admin")));
+        ASSERT_EQ(driver.messages.size(), 1u);
+        EXPECT_TRUE(driver.messages[0].text.contains(QStringLiteral("已损坏"))) << driver.messages[0].text.toStdString();
+        EXPECT_TRUE(driver.messages[0].text.contains(QStringLiteral("config.dat.bad")));
+        QFile kept(config + QStringLiteral(".bad"));
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), c.bytes);
+        EXPECT_EQ(RememberedLoginNames(LoadConfigDocument(config)), QStringList{QStringLiteral("admin")});
+        EXPECT_LT(QFileInfo(config).size(), 1000);
+
+        // Said once: the next login finds a good file.
+        ASSERT_TRUE(logIn(QStringLiteral("admin"), QStringLiteral("admin")));
+        EXPECT_EQ(driver.messages.size(), 1u);
+    }
 }
 
 TEST_F(LoginTest, EnterInThePasswordBoxLogsIn)

@@ -4,6 +4,8 @@
 // root, error answers, answers without a length, and closing the wizard
 // while a file is on its way.
 
+#include "core/Globals.h"
+#include "core/Startup.h"
 #include "platform/text/Gbk.h"
 #include "platform/text/Md5Digest.h"
 #include "system/OnlineUpdate.h"
@@ -53,6 +55,7 @@ struct Answer {
     QByteArray body;
     bool contentLength = true;
     bool hold = false;  // send half the body, the rest on release()
+    QByteArray location{};  // a redirect's target (with a 3xx status)
 };
 
 // An HTTP/1.1 server on 127.0.0.1 that answers each path with its Answer
@@ -112,6 +115,8 @@ private:
                           "Content-Type: application/octet-stream\r\n";
         if (a.contentLength)
             head += "Content-Length: " + QByteArray::number(a.body.size()) + "\r\n";
+        if (!a.location.isEmpty())
+            head += "Location: " + a.location + "\r\n";
         socket->write(head + "\r\n");
         if (a.hold) {
             const qsizetype half = a.body.size() / 2;
@@ -137,6 +142,7 @@ struct Listed {
     QString md5;
     QString flag = QStringLiteral("0");
     QString ver = QStringLiteral("2");
+    QString size{};  // the attribute Size, left out when empty
 };
 
 // An update list as the server keeps it: XML in GBK.
@@ -145,8 +151,9 @@ QByteArray updateList(const QString& versions, const std::vector<Listed>& files)
     QString xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"GBK\"?>\n<Update><version><ver>%1</ver></version><Files>\n")
                       .arg(versions.toHtmlEscaped());
     for (const Listed& f : files)
-        xml += QStringLiteral("<File Name=\"%1\" url=\"%2\" MD5=\"%3\" Flag=\"%4\" ver=\"%5\"/>\n")
-                   .arg(f.name.toHtmlEscaped(), f.url.toHtmlEscaped(), f.md5, f.flag, f.ver);
+        xml += QStringLiteral("<File Name=\"%1\" url=\"%2\" MD5=\"%3\" Flag=\"%4\" ver=\"%5\"%6/>\n")
+                   .arg(f.name.toHtmlEscaped(), f.url.toHtmlEscaped(), f.md5, f.flag, f.ver,
+                        f.size.isEmpty() ? QString() : QStringLiteral(" Size=\"%1\"").arg(f.size));
     return StringToGbk(xml + QStringLiteral("</Files></Update>\n"));
 }
 
@@ -162,6 +169,7 @@ struct WizardRun {
     QString result;   // 标签5 at the end
     QStringList rows; // "name|folder|state" of every list row at the end
     bool closed = false;
+    bool restartOffered = false;  // the finish page's tick was shown
 };
 
 class OnlineUpdateTest : public ::testing::Test {
@@ -198,9 +206,11 @@ protected:
     }
 
     // Opens the wizard, presses 下一步, then 更新 when files are offered,
-    // waits for the finish page and presses 完成. whileDownloading, when
-    // given, runs once the downloads have started (it may close the window).
-    WizardRun runUpdate(const QString& fallback = QString(), std::function<void(WindowBase*)> whileDownloading = {})
+    // waits for the finish page and presses 完成 (with its tick when tick is
+    // set). whileDownloading, when given, runs once the downloads have
+    // started (it may close the window).
+    WizardRun runUpdate(const QString& fallback = QString(), std::function<void(WindowBase*)> whileDownloading = {},
+                        bool tick = false)
     {
         WizardRun run;
         driver.onModal(QStringLiteral("OnlineUpdateWindow"), [&](WindowBase* window) {
@@ -229,7 +239,10 @@ protected:
                 const QTreeWidgetItem* item = list->topLevelItem(i);
                 run.rows << item->text(0) + QLatin1Char('|') + item->text(1) + QLatin1Char('|') + item->text(2);
             }
-            EXPECT_FALSE(w->control<QCheckBox>(QStringLiteral("选择框1"))->isChecked());
+            auto* restart = w->control<QCheckBox>(QStringLiteral("选择框1"));
+            EXPECT_FALSE(restart->isChecked());
+            run.restartOffered = !restart->isHidden();
+            restart->setChecked(tick);
             w->control<QPushButton>(QStringLiteral("按钮4"))->click();
             run.closed = w.isNull() || w->isClosed();
         });
@@ -483,6 +496,166 @@ TEST_F(OnlineUpdateTest, LeavingWhileTheListIsFetchedStopsTheCheck)
     EXPECT_TRUE(closed);
     EXPECT_EQ(read(QStringLiteral("ver.up")), "1");
     EXPECT_EQ(filesInRoot(), QStringList{QStringLiteral("ver.up")});
+}
+
+TEST_F(OnlineUpdateTest, TheListAndEachFileAreCapped)
+{
+    // A list beyond the cap, announced or not: the transfer stops there.
+    const QByteArray huge = updateList(QStringLiteral("2"), {}) + QByteArray(kUpdateListMaxBytes, ' ');
+    for (const bool announced : {true, false}) {
+        SCOPED_TRACE(announced ? "with its length" : "without a length");
+        server.answer(QStringLiteral("/update/dcwh/UpdateList.xml"), Answer{200, huge, announced});
+        const WizardRun run = runUpdate();
+        EXPECT_EQ(run.caption, QStringLiteral("获取更新信息失败.."));
+        EXPECT_EQ(read(QStringLiteral("ver.up")), "1");
+    }
+    // A file is held to the size its entry gives.
+    const QByteArray file(1000, 'z');
+    write(QStringLiteral("long.dll"), "old long");
+    serveList(updateList(QStringLiteral("2"),
+                         {{QStringLiteral("long.dll"), QStringLiteral("\\"), md5(file), QStringLiteral("0"),
+                           QStringLiteral("2"), QStringLiteral("999")},
+                          {QStringLiteral("fits.dll"), QStringLiteral("\\"), md5(file), QStringLiteral("0"),
+                           QStringLiteral("2"), QStringLiteral("1000")}}));
+    server.answer(QStringLiteral("/update/dcwh/long.dll"), Answer{200, file, false});
+    server.answer(QStringLiteral("/update/dcwh/fits.dll"), Answer{200, file});
+    const WizardRun run = runUpdate();
+    EXPECT_EQ(run.rows, (QStringList{QStringLiteral("long.dll|\\|失败"), QStringLiteral("fits.dll|\\|成功")}));
+    EXPECT_EQ(read(QStringLiteral("long.dll")), "old long");
+    EXPECT_EQ(read(QStringLiteral("fits.dll")), file);
+}
+
+// "nan" passed as a number, and a lower list wrote its version back.
+TEST_F(OnlineUpdateTest, OnlyFiniteNumbersAreVersionsAndVerUpNeverGoesDown)
+{
+    for (const char* versions : {"nan", "inf", "2,nan", "-inf,2", "1e999"}) {
+        SCOPED_TRACE(versions);
+        serveList(updateList(QString::fromLatin1(versions),
+                             {{QStringLiteral("a.dll"), QStringLiteral("\\"), md5("a")}}));
+        const WizardRun run = runUpdate();
+        EXPECT_EQ(run.caption, QStringLiteral("获取更新信息失败.."));
+        EXPECT_EQ(read(QStringLiteral("ver.up")), "1");
+    }
+    write(QStringLiteral("ver.up"), "3");
+    server.requested.clear();
+    serveList(updateList(QStringLiteral("2"), {{QStringLiteral("a.dll"), QStringLiteral("\\"), md5("a")}}));
+    const WizardRun run = runUpdate();
+    EXPECT_EQ(run.caption, QStringLiteral("更新完毕"));
+    EXPECT_EQ(read(QStringLiteral("ver.up")), "3");
+    EXPECT_FALSE(run.restartOffered);
+    // An entry whose version is no number is never newer.
+    serveList(updateList(QStringLiteral("4"), {{QStringLiteral("a.dll"), QStringLiteral("\\"), md5("a"),
+                                                QStringLiteral("0"), QStringLiteral("inf")}}));
+    EXPECT_EQ(runUpdate().caption, QStringLiteral("更新完毕"));
+    EXPECT_EQ(read(QStringLiteral("ver.up")), "4");
+    EXPECT_EQ(server.requested.filter(QStringLiteral("a.dll")), QStringList());
+}
+
+// 10,000 rows left 10,001 empty folders behind a wizard closed without
+// updating. Folders come with the files placed in them, and only then.
+TEST_F(OnlineUpdateTest, FoldersAreMadeOnlyForTheFilesPlacedInThem)
+{
+    std::vector<Listed> listed;
+    for (int i = 0; i < 20; ++i)
+        listed.push_back({QStringLiteral("f.dll"), QStringLiteral("\\新目录%1\\下一层\\").arg(i), md5("f")});
+    serveList(updateList(QStringLiteral("2"), listed));
+    int offered = 0;
+    driver.onModal(QStringLiteral("OnlineUpdateWindow"), [&](WindowBase* w) {
+        w->control<QPushButton>(QStringLiteral("按钮1"))->click();
+        offered = w->control<QTreeWidget>(QStringLiteral("超级列表框1"))->topLevelItemCount();
+        w->close();
+    });
+    StartOnlineUpdate(QString(), kProduct, root.path(), server.base(), QString());
+    EXPECT_EQ(offered, 20);
+    EXPECT_EQ(QDir(root.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList());
+
+    serveList(updateList(QStringLiteral("2"),
+                         {{QStringLiteral("f.dll"), QStringLiteral("\\有\\文件\\"), md5("f")},
+                          {QStringLiteral("g.dll"), QStringLiteral("\\无\\文件\\"), md5("g")}}));
+    server.answer(QStringLiteral("/update/dcwh/有/文件/f.dll"), Answer{200, "f"});
+    const WizardRun run = runUpdate();
+    EXPECT_EQ(run.rows, (QStringList{QStringLiteral("f.dll|\\有\\文件\\|成功"),
+                                     QStringLiteral("g.dll|\\无\\文件\\|失败")}));
+    EXPECT_EQ(read(QStringLiteral("有/文件/f.dll")), "f");
+    EXPECT_EQ(QDir(root.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList{QStringLiteral("有")});
+}
+
+// Every address of a redirect chain stays on the server first asked: a
+// hostile server could otherwise send the program to another port of the
+// machine, or to another host.
+TEST_F(OnlineUpdateTest, RedirectsAreFollowedOnlyOnTheSameServer)
+{
+    LoopbackServer other;
+    ASSERT_TRUE(other.start());
+    const QByteArray list = updateList(QStringLiteral("2"), {{QStringLiteral("a.dll"), QStringLiteral("\\"), md5("a")}});
+    other.answer(QStringLiteral("/update/dcwh/UpdateList.xml"), Answer{200, list});
+    other.answer(QStringLiteral("/a.dll"), Answer{200, "a"});
+    const QByteArray elsewhere = other.base().toLatin1();
+    const struct {
+        const char* what;
+        QByteArray location;
+        bool followed;
+    } cases[] = {
+        {"a path of the same server", "/moved/UpdateList.xml", true},
+        {"through the same server to another port", "/hop", false},
+        {"another port of the same host", elsewhere + "UpdateList.xml", false},
+        {"another host", "http://localhost:" + QByteArray::number(QUrl(other.base()).port()) + "/update/dcwh/UpdateList.xml",
+         false},
+    };
+    server.answer(QStringLiteral("/moved/UpdateList.xml"), Answer{200, list});
+    server.answer(QStringLiteral("/hop"), Answer{302, "", true, false, elsewhere + "UpdateList.xml"});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        server.answer(QStringLiteral("/update/dcwh/UpdateList.xml"), Answer{302, "", true, false, c.location});
+        driver.onModal(QStringLiteral("OnlineUpdateWindow"), [&](WindowBase* w) {
+            w->control<QPushButton>(QStringLiteral("按钮1"))->click();
+            EXPECT_EQ(w->control<QStackedWidget>(QStringLiteral("选择夹1"))->currentIndex(),
+                      c.followed ? OnlineUpdateWindow::FilesPage : OnlineUpdateWindow::FinishPage);
+            w->close();
+        });
+        StartOnlineUpdate(QString(), kProduct, root.path(), server.base(), QString());
+    }
+    EXPECT_TRUE(other.requested.isEmpty()) << other.requested.join(QLatin1Char(' ')).toStdString();
+
+    // A file's transfer is held to the same rule.
+    serveList(list);
+    server.answer(QStringLiteral("/update/dcwh/a.dll"), Answer{302, "", true, false, elsewhere + "a.dll"});
+    EXPECT_EQ(runUpdate().rows, QStringList{QStringLiteral("a.dll|\\|失败")});
+    EXPECT_TRUE(other.requested.isEmpty());
+}
+
+TEST_F(OnlineUpdateTest, TheFinishTickStartsTheNewProgram)
+{
+    serveList(updateList(QStringLiteral("2"), {{QStringLiteral("a.dll"), QStringLiteral("\\"), md5("a")}}));
+    server.answer(QStringLiteral("/update/dcwh/a.dll"), Answer{200, "a"});
+    gEditionMode = 1;
+    const WizardRun run = runUpdate(QString(), {}, true);
+    gEditionMode = 2;
+    EXPECT_TRUE(run.restartOffered);
+    EXPECT_TRUE(run.closed);
+    ASSERT_EQ(driver.started.size(), 1u);
+    EXPECT_EQ(driver.started[0].program, Runtime::programFile());
+    EXPECT_EQ(driver.started[0].arguments, QStringList{EditionArgument(1)});
+    EXPECT_EQ(driver.exitCodes, std::vector<int>{0});
+}
+
+TEST(OnlineUpdateSettings, ARedirectStaysOnTheSchemeHostAndPort)
+{
+    qunsetenv("WAREBOOK_UPDATE_ALLOW_HTTP");
+    const QString from = QStringLiteral("https://update.example/update/dcwh/UpdateList.xml");
+    const struct {
+        const char* to;
+        bool allowed;
+    } cases[] = {
+        {"https://update.example/other/UpdateList.xml", true},
+        {"https://UPDATE.example:443/x", true},
+        {"https://update.example:8443/x", false},
+        {"https://mirror.example/update/dcwh/UpdateList.xml", false},
+        {"http://update.example/update/dcwh/UpdateList.xml", false},
+        {"ftp://update.example/x", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(UpdateRedirectAllowed(from, QString::fromLatin1(c.to)), c.allowed) << c.to;
 }
 
 TEST(OnlineUpdateSettings, PlainHttpOnlyWhenAllowed)

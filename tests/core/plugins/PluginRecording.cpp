@@ -1,6 +1,8 @@
 // A plug-in that records what it is given, reads through it, shows a small
-// modal window and returns, leaving the host's variables as they were.
+// modal window and returns, leaving the host's variables as they were. It
+// carries the build mark, as the program's own plug-ins do.
 
+#include "core/BuildMark.h"
 #include "core/PluginInterface.h"
 #include "platform/runtime/WindowRuntime.h"
 #include "tests/core/plugins/PluginCallRecord.h"
@@ -14,6 +16,8 @@ ConnectionObject heldConnection;
 CurrentUserRecord heldUser;
 
 }  // namespace
+
+WB_PLUGIN_BUILD_MARK_EXPORT;
 
 WB_PLUGIN_EXPORT const PluginCallRecord* RecordedPluginCall()
 {

@@ -2,7 +2,10 @@
 #include "platform/text/Gbk.h"
 #include "platform/text/XmlFile.h"
 
+#include "support/TestDriver.h"
 #include "support/TextTestSupport.h"
+
+#include <QDir>
 
 #include <gtest/gtest.h>
 
@@ -126,18 +129,35 @@ TEST(ConfigFile, ReadKeepsTheDefaultWhenNothingIsThere)
     }
 }
 
-TEST(ConfigFile, UnreadableFileStartsAnewOnWrite)
+// A damaged file starts anew on the next write, kept beside as .bad (an
+// older .bad gives way), and the user is told once.
+TEST(ConfigFile, UnreadableFileIsKeptAsBadAndStartsAnewOnWrite)
 {
     ScopedProgramHome home;
+    TestDriver driver;
+    const QString path = home.path("config.dat");
+    home.write("config.dat.bad", "an older damaged file");
     home.write("config.dat", "garbage");
-    EXPECT_TRUE(WriteConfigValue(home.path("config.dat"), "Config", "Bakpath", "/tmp/b"));
-    EXPECT_EQ(tree(loadDoc(home.path("config.dat")).documentElement()), "Config(Bakpath)");
+    driver.answerMessages({IDOK});
+    EXPECT_TRUE(WriteConfigValue(path, "Config", "Bakpath", "/tmp/b"));
+    EXPECT_EQ(tree(loadDoc(path).documentElement()), "Config(Bakpath)");
+    EXPECT_EQ(home.read("config.dat.bad"), QByteArray("garbage"));
+    ASSERT_EQ(driver.messages.size(), 1u);
+    EXPECT_EQ(driver.messages[0].text, QStringLiteral("设置文件") + QDir::toNativeSeparators(path) +
+                                           QStringLiteral("已损坏，原文件已另存为") +
+                                           QDir::toNativeSeparators(DamagedConfigPath(path)) +
+                                           QStringLiteral("，程序将新建设置文件。"));
+    EXPECT_EQ(driver.messages[0].style, MB_ICONWARNING);
+    EXPECT_TRUE(WriteConfigValue(path, "Config", "FixedCols", "2"));
+    EXPECT_EQ(driver.messages.size(), 1u);
 }
 
-TEST(ConfigFile, UnwritableFileLosesTheChangeQuietly)
+TEST(ConfigFile, UnwritableFileLosesTheChangeAndSaysWhy)
 {
     ScopedProgramHome home;
-    EXPECT_FALSE(WriteConfigValue(home.path("no/such/dir/config.dat"), "Config", "Bakpath", "x"));
+    QString why;
+    EXPECT_FALSE(WriteConfigValue(home.path("no/such/dir/config.dat"), "Config", "Bakpath", "x", &why));
+    EXPECT_EQ(why, QStringLiteral("文件夹不存在"));
 }
 
 TEST(ConfigDocument, NewDocumentWhenTheFileCannotBeLoaded)

@@ -89,6 +89,23 @@ TEST(XmlFile, NotXmlIsRefused)
     EXPECT_TRUE(doc.documentElement().isNull());
 }
 
+// A file nested deeper than any of the program's is damaged: reading it
+// whole would cost a deep recursion when it is written back.
+TEST(XmlFile, AFileNestedTooDeepIsRefused)
+{
+    ScopedProgramHome home;
+    const struct {
+        int depth;
+        bool read;
+    } cases[] = {{kXmlDepthLimit, true}, {kXmlDepthLimit + 1, false}, {5000, false}, {100000, false}};
+    for (const auto& c : cases) {
+        home.write("deep.xml", QByteArray("<a>").repeated(c.depth) + QByteArray("</a>").repeated(c.depth));
+        QDomDocument doc;
+        EXPECT_EQ(LoadXmlFile(home.path("deep.xml"), doc), c.read) << c.depth;
+        EXPECT_EQ(doc.documentElement().isNull(), !c.read) << c.depth;
+    }
+}
+
 TEST(IniFile, ReadsAndWritesOneKeyKeepingTheRest)
 {
     ScopedProgramHome home;

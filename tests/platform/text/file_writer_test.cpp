@@ -1,0 +1,170 @@
+// Files written whole or not at all: the shared writer against a writer
+// that fails on purpose and against a real full disk (a small tmpfs), and
+// the program's settings files on that disk.
+
+#include "core/Settings.h"
+#include "platform/text/FileWriter.h"
+#include "platform/text/IniFile.h"
+#include "platform/text/XmlFile.h"
+
+#include "support/SmallDisk.h"
+#include "support/TestDriver.h"
+#include "support/TextTestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+namespace {
+
+// Every name in the folder, hidden ones (the writer's temporary files)
+// included.
+QStringList namesIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+class FaultScope {
+public:
+    explicit FaultScope(FileWriteFault fault) { SetFileWriteFault(std::move(fault)); }
+    ~FaultScope() { SetFileWriteFault(nullptr); }
+};
+
+}  // namespace
+
+TEST(FileWriter, ReplacesTheFileKeepingItsPermissionsAndReplacesALinkInsteadOfFollowingIt)
+{
+    ScopedProgramHome home;
+    const QString path = home.path("a.dat");
+    ASSERT_TRUE(WriteFileWhole(path, "first"));
+    EXPECT_EQ(home.read("a.dat"), QByteArray("first"));
+    ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    ASSERT_TRUE(WriteFileWhole(path, "second"));
+    EXPECT_EQ(home.read("a.dat"), QByteArray("second"));
+    EXPECT_EQ(QFile::permissions(path), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser
+                                            | QFileDevice::WriteUser);
+
+    home.write("target.dat", "elsewhere");
+    ASSERT_TRUE(QFile::link(home.path("target.dat"), home.path("link.dat")));
+    ASSERT_TRUE(WriteFileWhole(home.path("link.dat"), "mine"));
+    EXPECT_FALSE(QFileInfo(home.path("link.dat")).isSymLink());
+    EXPECT_EQ(home.read("link.dat"), QByteArray("mine"));
+    EXPECT_EQ(home.read("target.dat"), QByteArray("elsewhere"));
+    EXPECT_EQ(namesIn(QFileInfo(path).path()), (QStringList{"a.dat", "link.dat", "target.dat"}));
+}
+
+// What each failure leaves: the old file, no temporary file, a reason.
+TEST(FileWriter, AFailedWriteKeepsTheOldFileAndSaysWhy)
+{
+    ScopedProgramHome home;
+    const QString path = home.path("a.dat");
+    home.write("a.dat", "old content");
+    const struct {
+        const char* what;
+        int error;
+        const char* reason;
+    } cases[] = {
+        {"a full disk", ENOSPC, "磁盘空间不足"},
+        {"a read-only disk", EROFS, "磁盘是只读的"},
+        {"an I/O error", EIO, "磁盘读写出错"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const FaultScope fault([&](const QString& p) { return p == path ? c.error : 0; });
+        QString why;
+        EXPECT_FALSE(WriteFileWhole(path, QByteArray(10000, 'n'), &why));
+        EXPECT_EQ(why, QString::fromUtf8(c.reason));
+        EXPECT_FALSE(ProduceFileWhole(
+            path, [](const QString& temporary, QString*) { return WriteFileWhole(temporary, "produced"); }, &why));
+        EXPECT_EQ(why, QString::fromUtf8(c.reason));
+        EXPECT_EQ(home.read("a.dat"), QByteArray("old content"));
+        EXPECT_EQ(namesIn(QFileInfo(path).path()), QStringList{"a.dat"});
+    }
+    // A producer that fails gives its own reason.
+    QString why;
+    EXPECT_FALSE(ProduceFileWhole(
+        path,
+        [](const QString& temporary, QString* error) {
+            WriteFileWhole(temporary, "half");
+            *error = QStringLiteral("pg_dump ended with 3");
+            return false;
+        },
+        &why));
+    EXPECT_EQ(why, QStringLiteral("pg_dump ended with 3"));
+    EXPECT_EQ(home.read("a.dat"), QByteArray("old content"));
+    EXPECT_EQ(namesIn(QFileInfo(path).path()), QStringList{"a.dat"});
+    // A folder that is not there.
+    EXPECT_FALSE(WriteFileWhole(home.path("no/such/a.dat"), "x", &why));
+    EXPECT_EQ(why, QStringLiteral("文件夹不存在"));
+    EXPECT_EQ(FileNotSavedMessage(QStringLiteral("/p/config.dat"), QStringLiteral("磁盘空间不足")),
+              QStringLiteral("文件未能保存：/p/config.dat\r\n磁盘空间不足\r\n原有的文件保持不变。"));
+}
+
+class FullDiskTest : public ::testing::Test {
+protected:
+    ScopedProgramHome home;
+    SmallDisk disk{QFileInfo(home.path("x")).path()};
+    TestDriver driver;
+};
+
+// On a real full disk each of the program's files keeps what it held.
+TEST_F(FullDiskTest, SettingsFilesKeepTheirContentWhenTheDiskIsFull)
+{
+    SKIP_WITHOUT_SMALL_DISK(disk);
+    const QString config = home.path("config.dat");
+    const QString showtime = home.path("showtime.ini");
+    const QString load = home.path("Load.dat");
+    ASSERT_TRUE(WriteConfigValue(config, "Config", "Bakpath", "Backup"));
+    ASSERT_TRUE(WriteIniString(showtime, "time", "Default", "2026-12-01"));
+    QDomDocument queue;
+    ASSERT_TRUE(queue.setContent(QStringLiteral("<Load><Sql>AAAA</Sql></Load>")));
+    ASSERT_TRUE(SaveXmlFile(load, queue));
+    const QByteArray configBefore = home.read("config.dat");
+    const QByteArray showtimeBefore = home.read("showtime.ini");
+    const QByteArray loadBefore = home.read("Load.dat");
+
+    ASSERT_TRUE(disk.fill());
+    QString why;
+    EXPECT_FALSE(WriteConfigValue(config, "Config/Color", "BackColor", "42", &why));
+    EXPECT_EQ(why, QStringLiteral("磁盘空间不足"));
+    EXPECT_FALSE(WriteIniString(showtime, "time", "Default", "2026-12-13", &why));
+    EXPECT_EQ(why, QStringLiteral("磁盘空间不足"));
+    EXPECT_FALSE(SaveXmlFile(load, QDomDocument(), &why));
+    EXPECT_EQ(why, QStringLiteral("磁盘空间不足"));
+    // The last document date is said not to be remembered.
+    driver.answerMessages({IDOK});
+    EXPECT_FALSE(SaveLastDocDate(QDateTime(QDate(2026, 12, 13), QTime())));
+    ASSERT_EQ(driver.messages.size(), 1u);
+    EXPECT_EQ(driver.messages[0].text, FileNotSavedMessage(showtime, QStringLiteral("磁盘空间不足")));
+    EXPECT_EQ(driver.messages[0].style, MB_ICONWARNING);
+
+    EXPECT_EQ(home.read("config.dat"), configBefore);
+    EXPECT_EQ(home.read("showtime.ini"), showtimeBefore);
+    EXPECT_EQ(home.read("Load.dat"), loadBefore);
+    EXPECT_EQ(namesIn(QFileInfo(config).path()), (QStringList{"Load.dat", "config.dat", "filler", "showtime.ini"}));
+
+    disk.unfill();
+    EXPECT_TRUE(WriteConfigValue(config, "Config/Color", "BackColor", "42"));
+    EXPECT_EQ(LoadGridColorsFrom(config).BackColor, 42);
+}
+
+// A file that fits only in part: the write of its last bytes fails, and
+// the old file stays whole (Qt 6.4's QSaveFile reported this as saved and
+// left nothing).
+TEST_F(FullDiskTest, AFileThatFitsOnlyInPartIsNotSaved)
+{
+    SKIP_WITHOUT_SMALL_DISK(disk);
+    const QString path = home.path("export.dat");
+    ASSERT_TRUE(WriteFileWhole(path, QByteArray(1000, 'o')));
+    // 64 KB in all: room for part of the new file only.
+    ASSERT_TRUE(WriteFileWhole(home.path("big"), QByteArray(40 * 1024, 'b')));
+    QString why;
+    EXPECT_FALSE(WriteFileWhole(path, QByteArray(32 * 1024, 'n'), &why));
+    EXPECT_EQ(why, QStringLiteral("磁盘空间不足"));
+    EXPECT_EQ(home.read("export.dat"), QByteArray(1000, 'o'));
+    EXPECT_EQ(namesIn(QFileInfo(path).path()), (QStringList{"big", "export.dat"}));
+}
