@@ -2,6 +2,7 @@
 // columns), its delegate, and the view side of the shared instance (look,
 // frozen columns, selection, editing, mouse, header clicks, column sizes).
 
+#include "platform/grid/AutoSize.h"
 #include "platform/grid/GridPrivate.h"
 
 #include <QPaintEngine>
@@ -926,6 +927,11 @@ private:
 
 }  // namespace
 
+int AutoSizeWidthCap(const QFontMetrics& fm, int viewWidth)
+{
+    return std::max(kAutoSizeNarrowCapChars * fm.horizontalAdvance(QStringLiteral("中")) + 10, viewWidth / 2);
+}
+
 void GridObject::Impl::autoSizeColumns(int c1, int c2)
 {
     if (colCount() == 0)
@@ -955,12 +961,7 @@ void GridObject::Impl::autoSizeColumns(int c1, int c2)
             sample.push_back(first + kAutoSizeSample + int(i * step));
     }
     const int checkWidth = 20;
-    // No text widens a column past half the grid's width, or in a narrow
-    // grid (or one without a window) past kAutoSizeNarrowCapChars Chinese
-    // characters: one very long text would push every other column out of
-    // sight. The header is still shown whole.
-    const int cap = std::max(kAutoSizeNarrowCapChars * fm.horizontalAdvance(QStringLiteral("中")) + 10,
-                             view ? view->width() / 2 : 0);
+    const int cap = AutoSizeWidthCap(fm, view ? view->width() : 0);
     const int nc = c2 - c1 + 1;
     // A cell has a check box of its own only in a row with cell styles.
     auto checkAt = [&](int r, int c) {

@@ -180,8 +180,9 @@ TEST_F(GridSizing, WholeAndSampledListsSizeAsTheirOwnCells)
 // the row store or are the grid's own.
 TEST_F(GridSizing, ALongTextWidensItsColumnToHalfTheGridAtMost)
 {
-    insert(100, QString(300, QChar(u'长')), QStringLiteral("C1"), 1, 1.0, QVariant());
-    insert(101, QString(300, QLatin1Char('W')), QStringLiteral("C2"), 2, 2.0, QVariant());
+    // As long as the table's column takes.
+    insert(100, QString(200, QChar(u'长')), QStringLiteral("C1"), 1, 1.0, QVariant());
+    insert(101, QString(200, QLatin1Char('W')), QStringLiteral("C2"), 2, 2.0, QVariant());
     insert(102, QStringLiteral("螺丝"), QStringLiteral("C3"), 3, 3.0, QVariant());
     ASSERT_TRUE(rs.open(QStringLiteral("SELECT 名称, 编号, 数量 FROM 宽度测试 WHERE 序 >= 100 ORDER BY 序")));
     const std::shared_ptr<const RowStore> store = rs.rowStore();
