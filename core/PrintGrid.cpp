@@ -4,6 +4,11 @@
 #include "platform/text/Paths.h"
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/WindowRuntime.h"
+#include "platform/text/NumberText.h"
+
+#include <QDateTime>
+
+#include <cmath>
 
 namespace {
 
@@ -24,12 +29,11 @@ QString exportPath(const QString& baseName)
     return ProgramDir() + QStringLiteral("/") + baseName + QStringLiteral(".xls");
 }
 
-}  // namespace
-
-void FeedReportFromGrid(ReportObject& report, const GridObject& grid, bool selectedOnly)
+// The rows a print shows: every data row or the selected ones (in selection
+// order), less the hidden ones (an accessory marked for deletion, a filtered
+// row: not on show, so not printed either).
+QList<int> printRows(const GridObject& grid, bool selectedOnly)
 {
-    report.clearRecords();
-    const QList<int> cols = grid.printColumns();
     QList<int> rows;
     if (selectedOnly) {
         rows = grid.selectedRowList();
@@ -37,16 +41,91 @@ void FeedReportFromGrid(ReportObject& report, const GridObject& grid, bool selec
         for (int r = 1; r < grid.rows(); ++r)
             rows.append(r);
     }
+    rows.removeIf([&](int r) { return grid.rowHidden(r); });
+    return rows;
+}
+
+bool isNumberType(GridDataType t)
+{
+    return t == flexDTShort || t == flexDTLong || t == flexDTSingle || t == flexDTDouble || t == flexDTCurrency;
+}
+
+// A date as the database keeps it ("yyyy-MM-dd HH:mm:ss") or a day
+// ("yyyy-MM-dd"), read digit by digit: a long list has many.
+bool isDateText(const QString& text)
+{
+    const qsizetype n = text.size();
+    if (n != 10 && n != 19)
+        return false;
+    int parts[6] = {};
+    int part = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = text[i].unicode();
+        if (i == 4 || i == 7 || i == 10 || i == 13 || i == 16) {
+            if (u != (i < 10 ? u'-' : i == 10 ? u' ' : u':'))
+                return false;
+            ++part;
+        } else if (u >= u'0' && u <= u'9') {
+            parts[part] = parts[part] * 10 + (u - u'0');
+        } else {
+            return false;
+        }
+    }
+    return QDate::isValid(parts[0], parts[1], parts[2]) && QTime::isValid(parts[3], parts[4], parts[5]);
+}
+
+// The field type of a printed column, so that an export hands numbers and
+// dates to a spreadsheet as such (it can then add them up). A column is of
+// numbers when each of its printed cells holds a number: a number read from
+// the database, or, in a column the window declares numeric (a number format
+// or data type), a text that reads as one; and at least one is there. A
+// column is of dates when each holds a date, or a date text as the database
+// keeps it. Codes stay text: the database hands them over as text.
+ReportFieldType printFieldType(const GridObject& grid, int col, const QList<int>& rows)
+{
+    if (grid.colDataType(col) == flexDTBoolean)  // check boxes: -1 and 0
+        return ReportFieldType::Text;
+    const bool declaredNumeric = isNumberType(grid.colDataType(col)) || !grid.colFormat(col).isEmpty();
+    bool numbers = true, dates = true, any = false;
     for (int r : rows) {
-        // A hidden row is not on show (an accessory marked for deletion, a
-        // filtered row), so it is not printed either.
-        if (grid.rowHidden(r))
+        const QVariant v = grid.value(r, col);
+        const int id = v.typeId();
+        const bool isDate = id == QMetaType::QDate || id == QMetaType::QDateTime;
+        if (!isDate && !IsNumericVariant(v) && (v.isNull() || v.toString().isEmpty()))
             continue;
+        any = true;
+        if (numbers && !IsNumericVariant(v)) {
+            bool ok = false;
+            const double d = declaredNumeric && !isDate ? v.toString().toDouble(&ok) : 0;
+            numbers = ok && std::isfinite(d);
+        }
+        if (dates && !isDate)
+            dates = id == QMetaType::QString && isDateText(v.toString());
+        if (!numbers && !dates)
+            return ReportFieldType::Text;
+    }
+    if (!any)
+        return ReportFieldType::Text;
+    return numbers ? ReportFieldType::Float : dates ? ReportFieldType::DateTime : ReportFieldType::Text;
+}
+
+void feedRows(ReportObject& report, const GridObject& grid, const QList<int>& rows)
+{
+    report.clearRecords();
+    const QList<int> cols = grid.printColumns();
+    for (int r : rows) {
         QVariantMap values;
         for (int c : cols)
             values.insert(grid.textMatrix(0, c), grid.textMatrix(r, c));
         report.appendRecord(values);
     }
+}
+
+}  // namespace
+
+void FeedReportFromGrid(ReportObject& report, const GridObject& grid, bool selectedOnly)
+{
+    feedRows(report, grid, printRows(grid, selectedOnly));
 }
 
 void BuildGridReport(ReportObject& report, const GridObject& grid, const QString& title, const QString& subtitle,
@@ -78,16 +157,19 @@ void BuildGridReport(ReportObject& report, const GridObject& grid, const QString
     date.left = 12.41;
     report.addHeaderBox(date);
 
+    const QList<int> rows = printRows(grid, selectedOnly);
     for (int c : grid.printColumns()) {
         const QString h = grid.textMatrix(0, c);
-        report.addField(h, ReportFieldType::Text);
+        // The cells' texts are fed as the grid shows them; the type only
+        // tells the export what they are.
+        report.addField(h, printFieldType(grid, c, rows));
         ReportColumn& column = report.addColumn(h, h, h, ReportObject::pixelsToUnit(grid.colWidth(c) / 15));
         column.titleAlignment = Qt::AlignCenter;
         column.titleBackColor = QColor(192, 192, 192);
         column.alignment = Qt::AlignCenter;
         column.canGrow = true;
     }
-    FeedReportFromGrid(report, grid, selectedOnly);
+    feedRows(report, grid, rows);
 }
 
 void PrintGrid(GridObject& grid, const QString& title, const QString& subtitle, bool selectedOnly, bool preview)

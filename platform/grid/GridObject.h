@@ -297,7 +297,9 @@ public:
     GridDataType colDataType(int col) const;
     // flexDTBoolean shows check boxes; the column's values become -1 or 0.
     void setColDataType(int col, GridDataType type);
-    // Sizes columns col1..col2 to their widest text (header included).
+    // Sizes columns col1..col2 to their widest text (header included), but
+    // no wider than half the grid (20 Chinese characters in a narrower one)
+    // unless the header is.
     void autoSize(int col1, int col2 = -1);
     // The column's left edge in twips from the grid's left edge (scrolled
     // position, as on screen) and the row's top edge in twips.

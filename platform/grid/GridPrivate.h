@@ -40,6 +40,7 @@ namespace grid {
 
 constexpr int kDefaultColPx = 64;
 constexpr int kAutoSizeSample = 1000;  // rows measured at each end of a long list
+constexpr int kAutoSizeNarrowCapChars = 20;  // see AutoSizeWidthCap
 
 struct CellStyle {
     qint64 back = -1;

@@ -2,6 +2,7 @@
 // columns), its delegate, and the view side of the shared instance (look,
 // frozen columns, selection, editing, mouse, header clicks, column sizes).
 
+#include "platform/grid/AutoSize.h"
 #include "platform/grid/GridPrivate.h"
 
 #include <QPaintEngine>
@@ -232,6 +233,21 @@ void GridTableView::scrollTo(const QModelIndex& index, ScrollHint hint)
     QTableView::scrollTo(index, hint);
 }
 
+namespace {
+
+// The first character of a typed text: a character beyond U+FFFF (an emoji)
+// is a pair of UTF-16 units, whose first alone is no character. 0 for none.
+char32_t firstCharacter(const QString& text)
+{
+    if (text.isEmpty())
+        return 0;
+    if (text.size() > 1 && text.at(0).isHighSurrogate() && text.at(1).isLowSurrogate())
+        return QChar::surrogateToUcs4(text.at(0), text.at(1));
+    return text.at(0).unicode();
+}
+
+}  // namespace
+
 bool GridTableView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
 {
     if (!g || !index.isValid())
@@ -241,7 +257,7 @@ bool GridTableView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* 
     if (wanted && editableItem && state() != QAbstractItemView::EditingState) {
         if (trigger == QAbstractItemView::AnyKeyPressed) {
             auto* ke = event && event->type() == QEvent::KeyPress ? static_cast<QKeyEvent*>(event) : nullptr;
-            if (!ke || ke->text().isEmpty() || !ke->text().at(0).isPrint()
+            if (!ke || !QChar::isPrint(firstCharacter(ke->text()))
                 || (ke->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
                 return false;
         }
@@ -254,7 +270,7 @@ bool GridTableView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* 
 void GridTableView::keyPressEvent(QKeyEvent* e)
 {
     if (g && g->events.keyPress && !e->text().isEmpty() && state() != QAbstractItemView::EditingState) {
-        int key = e->text().at(0).unicode();
+        int key = int(firstCharacter(e->text()));
         QPointer<GridTableView> self(this);
         g->events.keyPress(key);
         if (!self || !g)
@@ -911,6 +927,11 @@ private:
 
 }  // namespace
 
+int AutoSizeWidthCap(const QFontMetrics& fm, int viewWidth)
+{
+    return std::max(kAutoSizeNarrowCapChars * fm.horizontalAdvance(QStringLiteral("中")) + 10, viewWidth / 2);
+}
+
 void GridObject::Impl::autoSizeColumns(int c1, int c2)
 {
     if (colCount() == 0)
@@ -940,6 +961,7 @@ void GridObject::Impl::autoSizeColumns(int c1, int c2)
             sample.push_back(first + kAutoSizeSample + int(i * step));
     }
     const int checkWidth = 20;
+    const int cap = AutoSizeWidthCap(fm, view ? view->width() : 0);
     const int nc = c2 - c1 + 1;
     // A cell has a check box of its own only in a row with cell styles.
     auto checkAt = [&](int r, int c) {
@@ -1000,6 +1022,7 @@ void GridObject::Impl::autoSizeColumns(int c1, int c2)
             if (explorerBar == flexExSortShow || explorerBar == flexExSortShowAndMove)
                 w += 14;
         }
+        const int headerWidth = w;
         if (isBoolCol(c)) {
             if (!sample.empty())
                 w = std::max(w, checkWidth + 10);
@@ -1027,12 +1050,16 @@ void GridObject::Impl::autoSizeColumns(int c1, int c2)
                 if (bound != INT_MAX && cw > bound)
                     bounded = false;
                 w = std::max(w, cw + 10);
-                if (!bounded)
+                if (!bounded || w >= cap)
                     break;
             }
             if (!bounded)
-                for (const int r : sample)
+                for (const int r : sample) {
                     w = std::max(w, widths.exact(displayText(r, c)) + checkAt(r, c) + 10);
+                    if (w >= cap)
+                        break;
+                }
+            w = std::max(headerWidth, std::min(w, cap));
         }
         w = std::max(w, 8);
         cols[c].widthTwips = pxToTwipsX(w);

@@ -52,20 +52,23 @@ bool looksLikeNumberPattern(const QString& f)
     return digits > 0;
 }
 
-QDateTime parseDateTime(const QString& text)
+}  // namespace
+
+QDateTime ReportParseDateTime(const QString& text, QString* pattern)
 {
     static const char* const patterns[] = {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-ddTHH:mm:ss", "yyyy-MM-dd HH:mm",
                                            "yyyy-MM-dd", "yyyy/MM/dd HH:mm:ss", "yyyy/MM/dd"};
     const QString t = text.trimmed();
     for (const char* p : patterns) {
         const QDateTime dt = QDateTime::fromString(t, QString::fromLatin1(p));
-        if (dt.isValid())
+        if (dt.isValid()) {
+            if (pattern)
+                *pattern = QString::fromLatin1(p);
             return dt;
+        }
     }
     return QDateTime();
 }
-
-}  // namespace
 
 QString ReportFormatValue(const QVariant& value, ReportFieldType type, const QString& format)
 {
@@ -82,7 +85,7 @@ QString ReportFormatValue(const QVariant& value, ReportFieldType type, const QSt
         else if (id == QMetaType::QTime)
             return value.toTime().toString(format.isEmpty() ? QStringLiteral("HH:mm:ss") : format);
         else
-            dt = parseDateTime(value.toString());
+            dt = ReportParseDateTime(value.toString());
         if (!dt.isValid())
             return value.toString();
         if (!format.isEmpty())
@@ -681,7 +684,7 @@ bool ReportObject::exportDirect(ReportExportType type, const QString& fileName, 
     }
     d->lastExportFile = out;
     if (openWhenDone)
-        Runtime::instance().services().shellOpen(out);
+        Runtime::instance().openWrittenFile(out);
     return true;
 }
 

@@ -129,8 +129,8 @@ public:
     // The export of a program call: Excel goes to the .xlsx of the same stem.
     // There is no options dialog (showOptionsDialog is accepted and has no
     // effect). A failure is shown in a message box; when openWhenDone the
-    // written file is opened with its program (both through the window
-    // runtime's services).
+    // written file is opened with its program, or, when none opens it, the
+    // user is told where it is (all through the window runtime's services).
     bool exportDirect(ReportExportType type, const QString& fileName, bool showOptionsDialog, bool openWhenDone);
     // The file exportDirect last wrote.
     QString lastExportFile() const;

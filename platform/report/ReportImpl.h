@@ -59,3 +59,7 @@ QPageLayout ReportPageLayout(const ReportDefinition& def);
 int ReportPaint(const ReportObject& report, QPainter* painter, QPagedPaintDevice* device);
 
 bool ReportWriteXlsx(const ReportObject& report, const QString& fileName, QString* error);
+
+// A date and time written as text ("yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd" and
+// a few like them); invalid when the text is none. pattern: the form read.
+QDateTime ReportParseDateTime(const QString& text, QString* pattern = nullptr);

@@ -1,5 +1,7 @@
 #include "platform/report/ReportViewer.h"
 
+#include "platform/grid/AutoSize.h"
+
 #include <QAbstractTableModel>
 #include <QCheckBox>
 #include <QDialog>
@@ -10,6 +12,8 @@
 #include <QSortFilterProxyModel>
 #include <QTableView>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -209,8 +213,15 @@ void ReportViewerObject::quickRefresh()
 
 void ReportViewerObject::resizeColumnToFitText()
 {
-    if (d->view)
-        d->view->resizeColumnsToContents();
+    if (!d->view)
+        return;
+    QTableView* v = d->view;
+    v->resizeColumnsToContents();
+    const int cap = AutoSizeWidthCap(v->fontMetrics(), v->width());
+    QHeaderView* header = v->horizontalHeader();
+    for (int c = 0; c < header->count(); ++c)
+        if (v->columnWidth(c) > cap)
+            v->setColumnWidth(c, std::max(cap, header->sectionSizeHint(c)));
 }
 
 ReportViewerObject::ColumnDialogHandler ReportViewerObject::SetColumnDialogHandler(ColumnDialogHandler handler)

@@ -42,7 +42,8 @@ public:
     void refresh();
     // Shows the rows again without running the query.
     void quickRefresh();
-    // Column widths to fit their titles and texts.
+    // Column widths to fit their titles and texts, no wider than
+    // AutoSizeWidthCap (platform/grid/AutoSize.h) unless the title is.
     void resizeColumnToFitText();
     // Lets the user tick the visible columns; true when confirmed. Shown
     // through the handler set with SetColumnDialogHandler when there is one.

@@ -2,7 +2,9 @@
 // and the summary row on one worksheet, written with libxlsxwriter.
 
 #include "platform/report/ReportImpl.h"
+#include "platform/text/NumberText.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QMap>
 #include <QRectF>
@@ -60,6 +62,44 @@ QByteArray excelNumberFormat(const QString& pattern)
     if (!frac.isEmpty())
         f += "." + QByteArray(frac.size(), '0');
     return f;
+}
+
+// An Excel format that shows a date as the report's pattern does
+// ("yyyy-MM-dd" gives "yyyy-mm-dd", "yyyy年M月d日" gives yyyy"年"m"月"d"日");
+// empty where Excel cannot show it alike (names of days and months, AM/PM,
+// fractions of seconds, quoted text, a minute with no hour or second beside
+// it, which Excel reads as a month).
+QByteArray excelDateFormat(const QString& pattern)
+{
+    QString out;
+    const int n = int(pattern.size());
+    const bool hasClock = pattern.contains(QLatin1Char('H')) || pattern.contains(QLatin1Char('h'))
+                          || pattern.contains(QLatin1Char('s'));
+    for (int i = 0; i < n;) {
+        const QChar c = pattern[i];
+        int run = 1;
+        while (i + run < n && pattern[i + run] == c)
+            ++run;
+        const char16_t u = c.unicode();
+        if (u == u'y') {
+            if (run != 2 && run != 4)
+                return QByteArray();
+            out += QString(run, QLatin1Char('y'));
+        } else if (u == u'M' || u == u'd' || u == u'H' || u == u'h' || u == u'm' || u == u's') {
+            if (run > 2 || (u == u'm' && !hasClock))
+                return QByteArray();
+            const QChar to = u == u'M' ? QLatin1Char('m') : u == u'H' ? QLatin1Char('h') : c;
+            out += QString(run, to);
+        } else if ((u < 0x80 && c.isLetter()) || u == u'\'' || u == u'"' || u == u'\\') {
+            return QByteArray();  // another field of Qt's (z, a, t ...) or quoted text
+        } else if (QStringLiteral("-/: .").contains(c)) {
+            out += QString(run, c);
+        } else {
+            out += QLatin1Char('"') + QString(run, c) + QLatin1Char('"');
+        }
+        i += run;
+    }
+    return out.toUtf8();
 }
 
 class Writer {
@@ -231,18 +271,55 @@ private:
         }
     }
 
+    // A date shown as the report shows it; false when the value is no date
+    // Excel can hold (before 1900) or show alike.
+    bool writeDate(const QVariant& value, const QString& pattern, const ReportColumn& c, lxw_col_t col)
+    {
+        const int id = value.typeId();
+        QDateTime dt;
+        QString shown = pattern;
+        if (id == QMetaType::QDate || id == QMetaType::QDateTime) {
+            dt = id == QMetaType::QDate ? QDateTime(value.toDate(), QTime(0, 0)) : value.toDateTime();
+            if (shown.isEmpty())  // as the report shows it
+                shown = dt.time() == QTime(0, 0) ? QStringLiteral("yyyy-MM-dd") : QStringLiteral("yyyy-MM-dd HH:mm:ss");
+        } else {
+            // A text without a pattern shows as it stands: in the form it was read in.
+            dt = ReportParseDateTime(value.toString(), shown.isEmpty() ? &shown : nullptr);
+        }
+        if (!dt.isValid() || dt.date().year() < 1900)
+            return false;
+        const QByteArray excel = excelDateFormat(shown);
+        if (excel.isEmpty())
+            return false;
+        const QTime t = dt.time();
+        lxw_datetime when = {dt.date().year(), dt.date().month(), dt.date().day(), t.hour(), t.minute(),
+                             t.second() + t.msec() / 1000.0};
+        worksheet_write_datetime(ws, row, col, &when, cellFormat(c.alignment, false, excel));
+        return true;
+    }
+
     void writeCell(int record, const ReportColumn& c, lxw_col_t col)
     {
         const int fi = def.fieldIndex(c.field);
         const ReportFieldType type = fi < 0 ? ReportFieldType::Text : def.detail.fields[fi].type;
         const QString text = r.cellText(record, c);
-        if (isNumeric(type) && !text.isEmpty()) {
-            bool ok = false;
-            const double v = r.recordValue(record, c.field).toString().toDouble(&ok);
-            if (ok && std::isfinite(v)) {
-                const QString pattern = c.format.isEmpty() && fi >= 0 ? def.detail.fields[fi].format : c.format;
-                worksheet_write_number(ws, row, col, v, cellFormat(c.alignment, false, excelNumberFormat(pattern)));
+        if (!text.isEmpty()) {
+            const QString pattern = c.format.isEmpty() && fi >= 0 ? def.detail.fields[fi].format : c.format;
+            const QVariant value = r.recordValue(record, c.field);
+            // Numbers and dates go as such, so that a spreadsheet can add
+            // and compare them; a value the report shows as a date or a
+            // number, whatever the field's type, is one.
+            const int id = value.typeId();
+            if ((type == ReportFieldType::DateTime || id == QMetaType::QDate || id == QMetaType::QDateTime)
+                && writeDate(value, pattern, c, col))
                 return;
+            if (isNumeric(type) || IsNumericVariant(value)) {
+                bool ok = false;
+                const double v = IsNumericVariant(value) ? value.toDouble(&ok) : value.toString().toDouble(&ok);
+                if (ok && std::isfinite(v)) {
+                    worksheet_write_number(ws, row, col, v, cellFormat(c.alignment, false, excelNumberFormat(pattern)));
+                    return;
+                }
             }
         }
         worksheet_write_string(ws, row, col, text.toUtf8().constData(), cellFormat(c.alignment, false));
@@ -274,6 +351,17 @@ private:
                 captionPlaced = true;
             } else {
                 text = r.summaryText(c);
+                // A sum, a count or an average is a number.
+                bool ok = false;
+                const double v = QString(text).remove(QLatin1Char(',')).toDouble(&ok);
+                if (c.summary != ReportSummary::None && ok && std::isfinite(v)) {
+                    const int fi = def.fieldIndex(c.field);
+                    const QString pattern = c.format.isEmpty() && fi >= 0 ? def.detail.fields[fi].format : c.format;
+                    const QByteArray numFormat =
+                        c.summary == ReportSummary::Count ? QByteArray() : excelNumberFormat(pattern);
+                    worksheet_write_number(ws, row, lxw_col_t(k), v, cellFormat(c.alignment, false, numFormat));
+                    continue;
+                }
             }
             worksheet_write_string(ws, row, lxw_col_t(k), text.toUtf8().constData(), cellFormat(c.alignment, false));
         }

@@ -7,16 +7,19 @@
 #include <QCloseEvent>
 #include <QColorDialog>
 #include <QDesktopServices>
+#include <QDir>
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QKeyEvent>
+#include <QLibraryInfo>
 #include <QMap>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTimer>
+#include <QTranslator>
 #include <QUrl>
 
 #include <atomic>
@@ -434,6 +437,15 @@ bool Runtime::fireTimer(int id)
     return true;
 }
 
+bool Runtime::openWrittenFile(const QString& path)
+{
+    if (services().shellOpen(path))
+        return true;
+    message(QStringLiteral("文件已写入") + QDir::toNativeSeparators(path) + QStringLiteral(",但没有能打开它的程序。"),
+            MB_ICONINFORMATION);
+    return false;
+}
+
 bool Runtime::runCommand(const QString& commandLine)
 {
     QStringList words = QProcess::splitCommand(commandLine);
@@ -499,3 +511,32 @@ bool Runtime::waitWithEvents(const std::function<bool()>& done, int idleMs)
     return done();
 }
 
+// ---------------------------------------------------------------- Qt's texts
+
+bool LoadQtTranslations()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return false;
+    static QPointer<QTranslator> installed;  // goes with its application object
+    if (installed)
+        return true;
+    // The program speaks Chinese whatever the system's language is.
+    auto* translator = new QTranslator(app);
+    if (!translator->load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))
+        || !QCoreApplication::installTranslator(translator)) {
+        delete translator;
+        return false;
+    }
+    installed = translator;
+    return true;
+}
+
+namespace {
+void loadQtTranslationsAtStart()
+{
+    LoadQtTranslations();
+}
+}  // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(loadQtTranslationsAtStart)

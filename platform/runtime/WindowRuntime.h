@@ -227,6 +227,10 @@ public:
     bool fireTimer(int id);
     bool hasTimer(int id) const;
 
+    // Opens a file the program has just written with its program; when no
+    // program opens it, tells the user where the file is. True when opened.
+    bool openWrittenFile(const QString& path);
+
     // Starts an outside program from a command line without waiting: the
     // first word names the program, the others are its arguments, split on
     // blanks with double quotes holding a word together. No shell sees the
@@ -257,6 +261,13 @@ private:
     int m_exitCode = 0;
     friend class WindowBase;
 };
+
+// Qt's own texts (file, colour and input dialogs, standard buttons, the
+// menu of a text box) in Chinese, from the Qt translations the system keeps
+// (Debian: qt6-translations-l10n). Every Warebook program loads them when
+// it makes its application object; loading again does nothing. False when
+// they cannot be found: Qt then speaks English.
+bool LoadQtTranslations();
 
 // Registers a window class under its class name at library load.
 #define WB_REGISTER_WINDOW(Class)                                                   \

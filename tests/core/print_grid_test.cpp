@@ -135,6 +135,68 @@ TEST_F(PrintGridTest, ExportWritesTheTitleWorkbookAndOpensIt)
         EXPECT_TRUE(text.contains(QString::fromUtf8(s))) << s;
 }
 
+// The export hands a list's numbers and dates to the spreadsheet as such:
+// read from the database, or typed into a column the window gave a number
+// format. Codes, names and columns of mixed cells stay text; the report
+// shows every cell as the grid does.
+TEST_F(PrintGridTest, ExportKeepsTheListsNumbersAndDates)
+{
+    GridObject list;
+    const QDateTime morning(QDate(2024, 1, 5), QTime(9, 30));
+    list.setData(GridData{{"单号", "名称", "数量", "金额", "日期", "时间", "备注", "录入", "结存"},
+                          {{"0012", "扳手", 2, 1105.0, "2024-01-05 00:00:00", morning, "12", "2.5", 5},
+                           {"0013", "钳子", 3, 30.5, "2024-01-06 00:00:00", morning, "abc", "7", "无"},
+                           {"0014", QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), "", "", ""}}});
+    list.setColFormat(7, QStringLiteral("0.00"));
+
+    ReportObject report;
+    BuildGridReport(report, list, QStringLiteral("来往明细表"), QString(), false, QStringLiteral("张三"));
+    const ReportDefinition& def = report.definition();
+    for (int r = 1; r < list.rows(); ++r)
+        for (int c = 0; c < list.cols(); ++c)
+            EXPECT_EQ(report.cellText(r - 1, def.detail.columns[c]), list.textMatrix(r, c)) << r << "," << c;
+
+    PrintGrid(list, QStringLiteral("来往明细表"));
+    const QString xlsx = QDir(dir.path()).filePath(QStringLiteral("来往明细表.xlsx"));
+    const QMap<QString, XlsxCell> cells = XlsxCells(xlsx);
+    // Two header rows and the column titles come first.
+    const double day = QDate(1899, 12, 30).daysTo(QDate(2024, 1, 5));
+    const struct {
+        const char* cell;
+        bool number;
+        const char* value;
+        double serial;
+    } expected[] = {
+        {"A4", false, "0012", 0},  {"B4", false, "扳手", 0},    {"C4", true, nullptr, 2},
+        {"D4", true, nullptr, 1105}, {"D5", true, nullptr, 30.5}, {"E4", true, nullptr, day},
+        {"F4", true, nullptr, day + 9.5 / 24}, {"G4", false, "12", 0}, {"H4", true, nullptr, 2.5},
+        {"I4", false, "5", 0},
+    };
+    for (const auto& e : expected) {
+        SCOPED_TRACE(e.cell);
+        const XlsxCell cell = cells.value(QString::fromLatin1(e.cell));
+        ASSERT_EQ(cell.number, e.number) << cell.value.toStdString();
+        if (e.number)
+            EXPECT_NEAR(cell.value.toDouble(), e.serial, 1e-6);
+        else
+            EXPECT_EQ(cell.value, QString::fromUtf8(e.value));
+    }
+    EXPECT_EQ(cells.value(QStringLiteral("E4")).numFormat, QStringLiteral("yyyy-mm-dd hh:mm:ss"));
+    EXPECT_EQ(cells.value(QStringLiteral("C4")).numFormat, QString());
+}
+
+// A list written to a file no program opens: the user is told the path.
+TEST_F(PrintGridTest, ExportNoProgramOpensNamesTheFile)
+{
+    driver.noProgramOpens = true;
+    driver.answerMessages({IDOK});
+    PrintGrid(grid, QStringLiteral("固定资产表"));
+    const QString xlsx = QDir(dir.path()).filePath(QStringLiteral("固定资产表.xlsx"));
+    EXPECT_TRUE(QFile::exists(xlsx));
+    ASSERT_EQ(driver.messages.size(), 1u);
+    EXPECT_TRUE(driver.messages[0].text.contains(QDir::toNativeSeparators(xlsx))) << driver.messages[0].text.toStdString();
+}
+
 TEST_F(PrintGridTest, TitleThatIsNoFileNameFailsWithTheExportMessage)
 {
     driver.answerMessages({IDOK});

@@ -122,7 +122,7 @@ bool TestDriver::startProgram(const QString& program, const QStringList& argumen
 bool TestDriver::shellOpen(const QString& target)
 {
     shellOpened << target;
-    return true;
+    return !noProgramOpens;
 }
 
 static QString take(std::deque<QString>& q)

@@ -56,6 +56,8 @@ public:
     };
     std::vector<Started> started;
     QStringList shellOpened;
+    // Set: shellOpen still records its target, but no program opens it.
+    bool noProgramOpens = false;
 
     // Answers of file and text dialogs, in order ("" = cancelled).
     std::deque<QString> fileAnswers;

@@ -127,6 +127,24 @@ TEST(GridColumns, AutoSizeFindsTheWidestTextOfMixedScripts)
     }
 }
 
+// A narrow grid still gives a long name the room of 20 Chinese characters,
+// and a header wider than that shows whole.
+TEST(GridColumns, AutoSizeInANarrowGridKeepsTwentyCharactersAndTheHeader)
+{
+    const QString twenty(20, QChar(u'中'));
+    Host wide(QSize(1400, 200));
+    GridObject reference = makeGrid(wide, {"名称"}, {{twenty}});
+    reference.autoSize(0);
+
+    Host narrow(QSize(200, 200));
+    const QString header = QStringLiteral("一个比二十个汉字还要长得多的标题文字一个比二十个汉字还要长");
+    GridObject g = makeGrid(narrow, {"名称", header}, {{QString(300, QChar(u'长')), "1"}});
+    g.autoSize(0, 1);
+    EXPECT_EQ(g.colWidth(0), reference.colWidth(0));
+    EXPECT_EQ(g.widget()->columnWidth(1),
+              g.widget()->horizontalHeader()->fontMetrics().horizontalAdvance(header) + 12);
+}
+
 TEST(GridColors, CellAlternateAndSelectionColours)
 {
     Host host;

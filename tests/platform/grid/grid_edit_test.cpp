@@ -91,6 +91,44 @@ TEST_F(EditFixture, TypingStartsAnEditAfterTheVeto)
     EXPECT_EQ(g.textMatrix(1, 4), "10");
 }
 
+// The first character typed into a cell starts the edit and is kept: one
+// beyond U+FFFF (an emoji, a rare ideograph) is two UTF-16 units, and is a
+// character all the same. The key hook hears the whole character.
+TEST_F(EditFixture, TypedCharacterBeyondTheBasicPlaneStartsTheEdit)
+{
+    const struct {
+        const char* typed;
+        char32_t heard;
+        bool edits;
+    } cases[] = {
+        {"\U0001F600", 0x1F600, true},  // 😀
+        {"\U00020BB7", 0x20BB7, true},  // 𠮷
+        {"螺", 0x87BA, true},
+        {"\x01", 1, false},  // a control character types nothing
+    };
+    QList<int> heard;
+    g.events().keyPress = [&](int& keyAscii) { heard << keyAscii; };
+    for (const auto& c : cases) {
+        const QString typed = QString::fromUtf8(c.typed);
+        SCOPED_TRACE(typed.toStdString());
+        heard.clear();
+        g.setTextMatrix(1, 3, QString());
+        g.setRow(1);
+        g.setCol(3);
+        key(g.widget(), 0, typed);
+        EXPECT_EQ(heard, QList<int>{int(c.heard)});
+        if (!c.edits) {
+            EXPECT_EQ(editor(g), nullptr);
+            continue;
+        }
+        ASSERT_NE(editor(g), nullptr);
+        EXPECT_EQ(editor(g)->text(), typed);
+        key(editor(g), Qt::Key_Return);
+        QApplication::processEvents();
+        EXPECT_EQ(g.textMatrix(1, 3), typed);
+    }
+}
+
 TEST_F(EditFixture, EditCellAsksToo)
 {
     EXPECT_FALSE(g.editCell(1, 4));

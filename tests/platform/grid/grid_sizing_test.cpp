@@ -93,7 +93,9 @@ protected:
             rows.push_back(store->row(i));
         const GridData sources[] = {GridData{rs.fieldNames(), {}, store}, GridData{rs.fieldNames(), rows}};
         for (int which = 0; which < 2; ++which) {
-            Host host;
+            // Wide enough that no text here reaches the widest a column is
+            // sized (half the grid).
+            Host host(QSize(1400, 300));
             GridObject g = GridObject::createOver(host.placeholder);
             g.setData(sources[which]);
             if (!formats.isEmpty()) {
@@ -170,6 +172,37 @@ TEST_F(GridSizing, WholeAndSampledListsSizeAsTheirOwnCells)
     for (const QStringList& formats : {QStringList(), QStringList({"", "", "0#.##", "0#.##", ""})}) {
         widthsOf(formats, &fromStore, &own);
         EXPECT_EQ(fromStore, own) << formats.join('|').toStdString();
+    }
+}
+
+// One very long name does not push the other columns out of sight: no
+// column is sized wider than half the grid, whether its cells are read from
+// the row store or are the grid's own.
+TEST_F(GridSizing, ALongTextWidensItsColumnToHalfTheGridAtMost)
+{
+    // As long as the table's column takes.
+    insert(100, QString(200, QChar(u'长')), QStringLiteral("C1"), 1, 1.0, QVariant());
+    insert(101, QString(200, QLatin1Char('W')), QStringLiteral("C2"), 2, 2.0, QVariant());
+    insert(102, QStringLiteral("螺丝"), QStringLiteral("C3"), 3, 3.0, QVariant());
+    ASSERT_TRUE(rs.open(QStringLiteral("SELECT 名称, 编号, 数量 FROM 宽度测试 WHERE 序 >= 100 ORDER BY 序")));
+    const std::shared_ptr<const RowStore> store = rs.rowStore();
+    std::vector<QVariantList> rows;
+    for (int i = 0; i < store->rowCount(); ++i)
+        rows.push_back(store->row(i));
+    for (const int width : {600, 1000}) {
+        SCOPED_TRACE(width);
+        for (const GridData& data : {GridData{rs.fieldNames(), {}, store}, GridData{rs.fieldNames(), rows}}) {
+            Host host(QSize(width, 300));
+            GridObject g = GridObject::createOver(host.placeholder);
+            g.setData(data);
+            QApplication::processEvents();
+            QTableView* v = g.widget();
+            EXPECT_EQ(v->columnWidth(0), v->width() / 2);
+            // The other columns are in sight beside it.
+            const QRect last = g.cellRect(1, 2);
+            EXPECT_FALSE(last.isEmpty());
+            EXPECT_LE(last.right(), v->viewport()->width());
+        }
     }
 }
 

@@ -111,6 +111,114 @@ TEST_F(ReportEngineTest, ExcelExportWritesXlsxOfTheSameStem)
     EXPECT_TRUE(driver.messages.empty());
 }
 
+// A workbook holds numbers as numbers and dates as dates, shown as the
+// report shows them, so that a spreadsheet can add and compare them; what
+// is text to the report (a code, a word in a number field, a date Excel
+// cannot show alike) stays text.
+TEST_F(ReportEngineTest, ExcelCellsAreNumbersAndDatesWhereTheReportShowsThem)
+{
+    const QDate excelEpoch(1899, 12, 30);
+    const double day = excelEpoch.daysTo(QDate(2024, 3, 9));
+    const double morning = day + (8 * 3600 + 5 * 60) / 86400.0;
+    const struct Case {
+        QVariant value;
+        ReportFieldType type;
+        const char* format;
+        bool number;
+        double serial;           // a number's value
+        const char* textOrFormat;  // a text's text, a number's format
+    } cases[] = {
+        {QStringLiteral("0012"), ReportFieldType::Text, "", false, 0, "0012"},
+        {QStringLiteral("1105"), ReportFieldType::Text, "", false, 0, "1105"},
+        {QStringLiteral("1105"), ReportFieldType::Float, "", true, 1105, ""},
+        {QStringLiteral("1025"), ReportFieldType::Currency, "#,##0.00", true, 1025, "#,##0.00"},
+        {12.345, ReportFieldType::Float, "0#.##", true, 12.345, ""},
+        {7, ReportFieldType::Text, "", true, 7, ""},
+        {QStringLiteral("abc"), ReportFieldType::Float, "", false, 0, "abc"},
+        {QDate(2024, 3, 9), ReportFieldType::DateTime, "", true, day, "yyyy-mm-dd"},
+        {QDateTime(QDate(2024, 3, 9), QTime(8, 5)), ReportFieldType::Text, "", true, morning, "yyyy-mm-dd hh:mm:ss"},
+        {QStringLiteral("2024-03-09 08:05:00"), ReportFieldType::DateTime, "", true, morning, "yyyy-mm-dd hh:mm:ss"},
+        {QStringLiteral("2024-03-09 08:05:00"), ReportFieldType::DateTime, "yyyy-MM-dd", true, morning, "yyyy-mm-dd"},
+        {QStringLiteral("2024-03-09"), ReportFieldType::DateTime, "yyyy年M月d日", true, day, "yyyy\"年\"m\"月\"d\"日\""},
+        {QStringLiteral("2024-03-09"), ReportFieldType::DateTime, "dddd", false, 0, nullptr},
+        {QStringLiteral("2024-03-09 08:05:00"), ReportFieldType::Text, "", false, 0, "2024-03-09 08:05:00"},
+        {QStringLiteral("1899-12-31"), ReportFieldType::DateTime, "", false, 0, "1899-12-31"},
+    };
+    ReportObject r;
+    r.setTitle(QStringLiteral("格式"));
+    QVariantMap values;
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        const QString name = QStringLiteral("列%1").arg(i);
+        r.addField(name, cases[i].type, QString::fromUtf8(cases[i].format));
+        r.addColumn(name, name, name, 2);
+        values.insert(name, cases[i].value);
+    }
+    r.appendRecord(values);
+    ASSERT_TRUE(r.exportXlsx(path(QStringLiteral("格式.xlsx")))) << r.lastError().toStdString();
+    const QMap<QString, XlsxCell> cells = XlsxCells(path(QStringLiteral("格式.xlsx")));
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(i);
+        const XlsxCell cell = cells.value(QString(QChar(u'A' + i)) + QStringLiteral("2"));
+        ASSERT_EQ(cell.number, c.number) << cell.value.toStdString();
+        if (c.number) {
+            EXPECT_NEAR(cell.value.toDouble(), c.serial, 1e-6);
+            EXPECT_EQ(cell.numFormat, QString::fromUtf8(c.textOrFormat));
+        } else {
+            // A text as the report shows it.
+            EXPECT_EQ(cell.value, r.cellText(0, r.definition().detail.columns[i]));
+        }
+    }
+}
+
+// The summary row's sums are numbers too.
+TEST_F(ReportEngineTest, ExcelSummaryRowHoldsNumbers)
+{
+    ReportObject r = listReport(3);
+    r.definition().detail.fields[2].type = ReportFieldType::Currency;
+    r.definition().detail.columns[2].format = QStringLiteral("0.00");
+    r.definition().detail.columns[2].summary = ReportSummary::Sum;
+    r.definition().detail.columns[1].summary = ReportSummary::Count;
+    r.definition().detail.summaryCaption = QStringLiteral("合计");
+    ASSERT_TRUE(r.exportXlsx(path(QStringLiteral("合计.xlsx"))));
+    const QMap<QString, XlsxCell> cells = XlsxCells(path(QStringLiteral("合计.xlsx")));
+    // Header rows, the column titles, three rows, then the summary.
+    int summaryRow = 0;
+    for (auto it = cells.cbegin(); it != cells.cend(); ++it)
+        if (it.value().value == QStringLiteral("合计"))
+            summaryRow = it.key().mid(1).toInt();
+    ASSERT_GT(summaryRow, 4);
+    const XlsxCell amount = cells.value(QStringLiteral("C%1").arg(summaryRow - 1));
+    EXPECT_TRUE(amount.number);
+    EXPECT_EQ(amount.value.toDouble(), 20.5);
+    EXPECT_EQ(amount.numFormat, QStringLiteral("0.00"));
+    const XlsxCell sum = cells.value(QStringLiteral("C%1").arg(summaryRow));
+    EXPECT_TRUE(sum.number);
+    EXPECT_EQ(sum.value.toDouble(), 0.5 + 10.5 + 20.5);
+    const XlsxCell count = cells.value(QStringLiteral("B%1").arg(summaryRow));
+    EXPECT_TRUE(count.number);
+    EXPECT_EQ(count.value, QStringLiteral("3"));
+}
+
+// A written file that no program opens: the user is told where it is.
+TEST_F(ReportEngineTest, ExportNoProgramOpensNamesTheFile)
+{
+    ReportObject r = listReport(1);
+    driver.noProgramOpens = true;
+    driver.answerMessages({IDOK});
+    ASSERT_TRUE(r.exportDirect(ReportExportType::Excel, path(QStringLiteral("清单.xls")), true, true));
+    const QString xlsx = path(QStringLiteral("清单.xlsx"));
+    EXPECT_TRUE(QFile::exists(xlsx));
+    EXPECT_EQ(driver.shellOpened, QStringList{xlsx});
+    EXPECT_EQ(driver.messageTexts(),
+              QStringList{QStringLiteral("文件已写入") + QDir::toNativeSeparators(xlsx) + QStringLiteral(",但没有能打开它的程序。")});
+
+    // Not asked to open it: nothing to say.
+    driver.messages.clear();
+    ASSERT_TRUE(r.exportDirect(ReportExportType::Excel, path(QStringLiteral("清单2.xls")), true, false));
+    EXPECT_TRUE(driver.messages.empty());
+}
+
 TEST_F(ReportEngineTest, ExportIntoAMissingFolderFailsWithAMessage)
 {
     ReportObject r = listReport(1);

@@ -71,6 +71,25 @@ TEST(ReportViewerTest, ShowsTheRowsAndGivesTheCurrentRecord)
     EXPECT_EQ(w->geometry(), QRect(0, 40, 300, 200));
 }
 
+// Fitting the columns to their texts stops a very long name at half the
+// viewer, so the other columns stay in sight; short texts fit whole.
+TEST(ReportViewerTest, FittingColumnsStopsALongNameAtHalfTheViewer)
+{
+    QWidget host;
+    ReportViewerObject viewer;
+    auto* view = qobject_cast<QTableView*>(viewer.create(&host, 0, 0, 700, 300));
+    ASSERT_NE(view, nullptr);
+    ReportObject report = stockReport();
+    report.setRecordValue(1, QStringLiteral("物品名称"), QString(300, QChar(u'长')));
+    viewer.setReport(report);
+    viewer.start();
+    viewer.resizeColumnToFitText();
+    EXPECT_EQ(view->columnWidth(1), 350);
+    EXPECT_GE(view->columnWidth(0), view->fontMetrics().horizontalAdvance(QStringLiteral("13000001")));
+    EXPECT_LT(view->columnWidth(0), 350);
+    EXPECT_LT(view->columnViewportPosition(2) + view->columnWidth(2), view->viewport()->width());
+}
+
 TEST(ReportViewerTest, RowsKeepTheReportOrderUntilATitleIsClicked)
 {
     QWidget host;

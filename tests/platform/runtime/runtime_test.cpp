@@ -4,9 +4,15 @@
 #include "support/TestDriver.h"
 #include "support/windows/RuntimeTestWindow.h"
 
+#include <QApplication>
+#include <QColorDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <QTranslator>
 
 #include <atomic>
 #include <thread>
@@ -222,6 +228,36 @@ TEST_F(RuntimeTest, ACommandLineStartsItsProgramWithoutAShell)
     driver.started.clear();
     EXPECT_FALSE(rt.runCommand(QStringLiteral("   ")));
     EXPECT_TRUE(driver.started.empty());
+}
+
+// Qt's own dialogs speak Chinese from the start of the program: the
+// standard buttons, the file dialog, the colour dialog.
+TEST(QtTranslations, QtsOwnDialogsSpeakChinese)
+{
+    QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Yes
+                             | QDialogButtonBox::No);
+    const std::pair<QDialogButtonBox::StandardButton, const char*> texts[] = {
+        {QDialogButtonBox::Ok, "确定"}, {QDialogButtonBox::Cancel, "取消"},
+        {QDialogButtonBox::Yes, "是(&Y)"}, {QDialogButtonBox::No, "否(&N)"}};
+    for (const auto& [button, text] : texts)
+        EXPECT_EQ(buttons.button(button)->text(), QString::fromUtf8(text));
+
+    QFileDialog files(nullptr, QStringLiteral("导出"));
+    files.setOption(QFileDialog::DontUseNativeDialog);
+    QStringList labels;
+    for (const QLabel* label : files.findChildren<QLabel*>())
+        labels << label->text();
+    EXPECT_TRUE(labels.contains(QStringLiteral("查找范围："))) << labels.join(QLatin1Char('|')).toStdString();
+    QColorDialog colours;
+    colours.setOption(QColorDialog::DontUseNativeDialog);
+    labels.clear();
+    for (const QLabel* label : colours.findChildren<QLabel*>())
+        labels << label->text();
+    EXPECT_TRUE(labels.contains(QStringLiteral("基本颜色(&B)"))) << labels.join(QLatin1Char('|')).toStdString();
+
+    // Loaded once: asking again adds nothing.
+    EXPECT_TRUE(LoadQtTranslations());
+    EXPECT_EQ(QApplication::instance()->findChildren<QTranslator*>().size(), 1);
 }
 
 TEST_F(RuntimeTest, FirstActivationRunsOnce)
