@@ -92,9 +92,21 @@ bool MayEnterDocument(DocumentKind kind)
     const QStringList rights = EntryRightsOf(kind);
     if (rights.isEmpty())
         return true;
-    for (const QString& right : rights)
-        if (HasPermission(gCurrentUser.Employee.code, right))
+    // A look-up that failed refuses with the database's error, never as a
+    // right the user lacks.
+    bool failed = false;
+    for (const QString& right : rights) {
+        const PermissionAnswer answer = LookUpPermission(gCurrentUser.Employee.code, right);
+        if (answer == PermissionAnswer::Granted)
             return true;
-    Runtime::instance().message(kNoPermissionMessage, MB_ICONINFORMATION);
+        if (answer == PermissionAnswer::Failed) {
+            failed = true;
+            break;
+        }
+    }
+    if (failed)
+        ShowQueryError(gConnection);
+    else
+        Runtime::instance().message(kNoPermissionMessage, MB_ICONINFORMATION);
     return false;
 }

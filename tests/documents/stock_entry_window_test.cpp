@@ -617,9 +617,14 @@ TEST_F(StockEntryServerTest, ASaveAfterTheServerWentAwayIsStoredOrSaidNotToBeAnd
     guard = w;
     const QStringList typedWhileDown = lines(w);
     ASSERT_TRUE(cluster().stopServer()) << cluster().error().toStdString();
-    message = save(w);
-    EXPECT_TRUE(message.startsWith(QStringLiteral("保存库单信息出错！\r\n") + kServerUnreachableMessage + QStringLiteral("\r\n\r\n")))
-        << message.toStdString();
+    // The save's first look-up (the user's right, checked again) is what
+    // finds the server gone; nothing is asked before it.
+    driver.messages.clear();
+    driver.answerMessages({IDOK});
+    press(w, "Button_保存");
+    ASSERT_EQ(driver.messageTexts().size(), 1) << driver.messageTexts().join(QStringLiteral(" | ")).toStdString();
+    message = driver.messageTexts().constFirst();
+    EXPECT_TRUE(message.contains(kServerUnreachableMessage + QStringLiteral("\r\n\r\n"))) << message.toStdString();
     ASSERT_TRUE(guard && !guard->isClosed());
     EXPECT_EQ(lines(w), typedWhileDown);
     ASSERT_TRUE(cluster().startServer()) << cluster().error().toStdString();
