@@ -1,13 +1,85 @@
 #include "support/TestDatabase.h"
 
 #include "database/Schema.h"
+#include "support/SchemaMark.h"
 
 #include <QAtomicInteger>
 #include <QCoreApplication>
 #include <QDir>
 #include <QRandomGenerator>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QThread>
+
+namespace {
+
+// A session on the server's "postgres" database, for what cannot run in the
+// database it is about (creating, renaming, copying databases).
+class MaintenanceSession {
+public:
+    MaintenanceSession(const QString& host, int port, const QString& user, const QString& password)
+        : m_name(QStringLiteral("wbtest_maintenance_%1").arg(counter().fetchAndAddRelaxed(1)))
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_name);
+        db.setHostName(host);
+        db.setPort(port);
+        db.setUserName(user);
+        db.setPassword(password);
+        db.setDatabaseName(QStringLiteral("postgres"));
+        m_ok = db.open();
+        if (!m_ok)
+            m_error = db.lastError().text();
+        run(QStringLiteral("SET client_min_messages TO warning"));
+    }
+    ~MaintenanceSession()
+    {
+        QSqlDatabase::database(m_name, false).close();
+        QSqlDatabase::removeDatabase(m_name);
+    }
+    MaintenanceSession(const MaintenanceSession&) = delete;
+    MaintenanceSession& operator=(const MaintenanceSession&) = delete;
+
+    // Runs sql unless an earlier statement failed; false once one has.
+    bool run(const QString& sql)
+    {
+        if (!m_ok)
+            return false;
+        QSqlQuery q(QSqlDatabase::database(m_name, false));
+        m_ok = q.exec(sql);
+        if (!m_ok)
+            m_error = sql + QStringLiteral(": ") + q.lastError().text();
+        return m_ok;
+    }
+    bool databaseExists(const QString& name)
+    {
+        if (!m_ok)
+            return false;
+        QSqlQuery q(QSqlDatabase::database(m_name, false));
+        q.prepare(QStringLiteral("SELECT 1 FROM pg_database WHERE datname = ?"));
+        q.addBindValue(name);
+        m_ok = q.exec();
+        if (!m_ok)
+            m_error = q.lastError().text();
+        return m_ok && q.next();
+    }
+    bool ok() const { return m_ok; }
+    QString error() const { return m_error; }
+
+private:
+    static QAtomicInteger<int>& counter()
+    {
+        static QAtomicInteger<int> c;
+        return c;
+    }
+    QString m_name;
+    bool m_ok = false;
+    QString m_error;
+};
+
+}  // namespace
+
 
 bool TestUsesPostgres()
 {
@@ -33,6 +105,65 @@ ScratchDatabase::~ScratchDatabase()
         else
             qunsetenv("WAREBOOK_HOME");
     }
+}
+
+// Making the schema takes most of a second on PostgreSQL, copying a database
+// a fraction of one. So the schema is made once for each version of its
+// sources, in a template database on the test server, and a test's database
+// is a copy of it. Test programs run side by side: the template is made
+// under an advisory lock, and under another name first, so that one left
+// half made by a killed test is never copied.
+bool ScratchDatabase::createFromSchemaTemplate(QString* error)
+{
+    const QString templateName = QStringLiteral("wbtest_schema_" WB_SCHEMA_MARK);
+    {
+        MaintenanceSession session(m_host, m_port, m_user, m_password);
+        // The lock is the session's; it goes with the session.
+        session.run(QStringLiteral("SELECT pg_advisory_lock(hashtext('warebook test schema template'))"));
+        if (session.ok() && !session.databaseExists(templateName) && session.ok()) {
+            const QString building = templateName + QStringLiteral("_new");
+            session.run(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(building));
+            session.run(QStringLiteral("CREATE DATABASE %1 ENCODING 'UTF8' TEMPLATE template0").arg(building));
+            if (session.ok()) {
+                const QString testCatalog = catalog;
+                catalog = building;
+                QString why;
+                bool made = false;
+                {
+                    ConnectionObject schema;
+                    made = schema.open(connectionString()) && CreateSchema(schema, &why);
+                    if (!made && why.isEmpty())
+                        why = schema.firstErrorText();
+                    schema.close();
+                }
+                catalog = testCatalog;
+                if (!made) {
+                    if (error)
+                        *error = QStringLiteral("Cannot create the schema: ") + why;
+                    return false;
+                }
+            }
+            session.run(QStringLiteral("ALTER DATABASE %1 RENAME TO %2").arg(building, templateName));
+        }
+        if (!session.ok()) {
+            if (error)
+                *error = session.error();
+            return false;
+        }
+    }
+    // Copying the files is quicker than writing them through the log
+    // (PostgreSQL 15 on); an older server copies its own way.
+    MaintenanceSession session(m_host, m_port, m_user, m_password);
+    const QString copy = QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(catalog, templateName);
+    if (!session.run(copy + QStringLiteral(" STRATEGY FILE_COPY"))) {
+        MaintenanceSession older(m_host, m_port, m_user, m_password);
+        if (!older.run(copy)) {
+            if (error)
+                *error = older.error();
+            return false;
+        }
+    }
+    return true;
 }
 
 bool ScratchDatabase::setUp(QString* error, bool withSchema)
@@ -69,12 +200,13 @@ bool ScratchDatabase::setUp(QString* error, bool withSchema)
     }
 
     QString why;
-    if (!CreateDatabase(connectionString(), &why))
+    const bool copied = m_postgres && withSchema;
+    if (copied ? !createFromSchemaTemplate(&why) : !CreateDatabase(connectionString(), &why))
         return fail(QStringLiteral("Cannot create the test database: ") + why);
     m_created = true;
     if (!db.open(connectionString()))
         return fail(QStringLiteral("Cannot open the test database: ") + db.firstErrorText());
-    if (withSchema && !CreateSchema(db, &why))
+    if (withSchema && !copied && !CreateSchema(db, &why))
         return fail(QStringLiteral("Cannot create the schema: ") + why);
     return true;
 }

@@ -3,8 +3,9 @@
 // WAREBOOK_TEST_ENGINE: "sqlite" (the default) or "postgres". PostgreSQL is
 // reached through WAREBOOK_TEST_PG_HOST / _PORT / _USER / _PASSWORD
 // (scripts/pg-cluster.sh start prints them); every test gets a database of
-// its own, created from the "postgres" maintenance database and dropped at
-// the end.
+// its own, copied from a template database that holds the schema (made once
+// for each version of the schema's sources, by the first test that needs
+// it) and dropped at the end.
 //
 // With inheritance:
 //     class StaffTest : public TestDatabase {};
@@ -57,6 +58,8 @@ public:
     ConnectionObject openSecondConnection() const;
 
 private:
+    bool createFromSchemaTemplate(QString* error);
+
     bool m_postgres = false;
     bool m_created = false;
     bool m_hadHome = false;
