@@ -98,10 +98,7 @@ void writeTempFileAndOpen(const QString& fileName, const QByteArray& bytes)
                    MB_ICONINFORMATION);
         return;
     }
-    if (!rt.services().shellOpen(path))
-        rt.message(QStringLiteral("文件已写入") + QDir::toNativeSeparators(path) +
-                       QStringLiteral(",但没有能打开它的程序。"),
-                   MB_ICONINFORMATION);
+    rt.openWrittenFile(path);
 }
 
 // The stored bytes of one row: nullopt after the query's error was shown.

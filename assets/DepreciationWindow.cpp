@@ -4,6 +4,7 @@
 #include "core/DataAccess.h"
 #include "core/Globals.h"
 #include "masterdata/TreePickerWindow.h"
+#include "platform/text/FileWriter.h"
 #include "platform/text/Paths.h"
 
 #include <QEvent>
@@ -118,10 +119,11 @@ void DepreciationWindow::SaveDepreciationLayout()
     ReportDetail& detail = m_report.definition().detail;
     const QString query = detail.query;
     detail.query.clear();
-    const bool saved = m_report.saveToFile(ProgramPath(kSavedLayout));
+    const QString path = ProgramPath(kSavedLayout);
+    const bool saved = m_report.saveToFile(path);
     detail.query = query;
     if (!saved)
-        Runtime::instance().message(QStringLiteral("程序出错了，出错信息：\r\n") + m_report.lastError());
+        Runtime::instance().message(FileNotSavedMessage(path, m_report.lastError()), MB_ICONWARNING);
 }
 
 void DepreciationWindow::exportList()

@@ -1,13 +1,14 @@
 #include "platform/report/Report.h"
 
+#include "platform/report/ReportImpl.h"
+#include "platform/text/FileWriter.h"
 #include "platform/text/NumberText.h"
 #include "platform/text/Paths.h"
-#include "platform/report/ReportImpl.h"
 #include "platform/runtime/WindowRuntime.h"
 
+#include <QBuffer>
 #include <QDate>
 #include <QDateTime>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -16,7 +17,6 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include <cmath>
 
@@ -326,17 +326,7 @@ bool ReportObject::loadFromFile(const QString& path)
 
 bool ReportObject::saveToFile(const QString& path) const
 {
-    QSaveFile f(NormalizePath(path));
-    if (!f.open(QIODevice::WriteOnly)) {
-        d->lastError = f.errorString();
-        return false;
-    }
-    f.write(d->def.toFileText());
-    if (!f.commit()) {
-        d->lastError = f.errorString();
-        return false;
-    }
-    return true;
+    return WriteFileWhole(NormalizePath(path), d->def.toFileText(), &d->lastError);
 }
 
 QString ReportObject::lastError() const
@@ -623,20 +613,19 @@ bool ReportObject::exportPdf(const QString& fileName)
 {
     if (!d->processed)
         process();
-    const QString path = NormalizePath(fileName);
+    // QPdfWriter says nothing when a write fails: the document is made in
+    // memory and written whole by the file writer, which checks every write.
+    QBuffer pdf;
+    pdf.open(QIODevice::WriteOnly);
     {
-        // QPdfWriter says nothing when it cannot write: find out first.
-        QFile probe(path);
-        if (!probe.open(QIODevice::WriteOnly)) {
-            d->lastError = probe.errorString();
+        QPdfWriter writer(&pdf);
+        writer.setResolution(300);
+        writer.setTitle(d->def.title);
+        writer.setCreator(QStringLiteral("Warebook"));
+        if (!render(&writer))
             return false;
-        }
     }
-    QPdfWriter writer(path);
-    writer.setResolution(300);
-    writer.setTitle(d->def.title);
-    writer.setCreator(QStringLiteral("Warebook"));
-    return render(&writer);
+    return WriteFileWhole(NormalizePath(fileName), pdf.data(), &d->lastError);
 }
 
 bool ReportObject::exportXlsx(const QString& fileName)
@@ -677,9 +666,7 @@ bool ReportObject::exportDirect(ReportExportType type, const QString& fileName, 
     }
     const bool ok = type == ReportExportType::Excel ? exportXlsx(out) : exportPdf(out);
     if (!ok) {
-        Runtime::instance().message(QStringLiteral("导出文件失败：") + QDir::toNativeSeparators(out) + QStringLiteral("\r\n")
-                                        + d->lastError,
-                                    MB_ICONWARNING);
+        Runtime::instance().message(FileNotSavedMessage(out, d->lastError), MB_ICONWARNING);
         return false;
     }
     d->lastExportFile = out;

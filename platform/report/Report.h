@@ -64,7 +64,9 @@ public:
     // False when the file cannot be read or is no template; the report is
     // then empty (as after clear(), parameters included).
     bool loadFromFile(const QString& path);
-    // Writes the layout (never rows or a connection). False on failure.
+    // Writes the layout (never rows or a connection). Every file the report
+    // writes is written whole or not at all: on failure the earlier file of
+    // that name is as it was, and lastError() says why.
     bool saveToFile(const QString& path) const;
     QString lastError() const;
 
@@ -128,9 +130,10 @@ public:
     bool exportXlsx(const QString& fileName);
     // The export of a program call: Excel goes to the .xlsx of the same stem.
     // There is no options dialog (showOptionsDialog is accepted and has no
-    // effect). A failure is shown in a message box; when openWhenDone the
-    // written file is opened with its program, or, when none opens it, the
-    // user is told where it is (all through the window runtime's services).
+    // effect). A failure is shown in a message box (the file not saved, why,
+    // and that the earlier file is as it was); when openWhenDone the written
+    // file is opened with its program, or, when none opens it, the user is
+    // told where it is (all through the window runtime's services).
     bool exportDirect(ReportExportType type, const QString& fileName, bool showOptionsDialog, bool openWhenDone);
     // The file exportDirect last wrote.
     QString lastExportFile() const;

@@ -1,5 +1,6 @@
 #include "platform/report/ReportDesigner.h"
 
+#include "platform/text/FileWriter.h"
 #include "platform/text/Paths.h"
 #include "platform/runtime/WindowRuntime.h"
 
@@ -929,7 +930,7 @@ bool ReportDesignerObject::save()
         name = withGrfEnding(name);
     }
     if (!saveToFile(name)) {
-        Runtime::instance().message(QStringLiteral("保存报表模板失败：") + name, MB_ICONWARNING);
+        Runtime::instance().message(FileNotSavedMessage(name, d->report.lastError()), MB_ICONWARNING);
         return false;
     }
     return true;
@@ -959,7 +960,7 @@ bool ReportDesignerObject::saveCopyWithDialog(const QString& caption)
         return false;
     name = withGrfEnding(name);
     if (!saveCopyToFile(name)) {
-        rt.message(QStringLiteral("保存报表模板失败：") + name, MB_ICONWARNING);
+        rt.message(FileNotSavedMessage(name, d->report.lastError()), MB_ICONWARNING);
         return false;
     }
     return true;

@@ -58,6 +58,8 @@ QPageLayout ReportPageLayout(const ReportDefinition& def);
 // Lays out and paints every page; painter == nullptr only counts the pages.
 int ReportPaint(const ReportObject& report, QPainter* painter, QPagedPaintDevice* device);
 
+// Writes the workbook whole or not at all (the earlier file kept); false
+// with the reason in *error.
 bool ReportWriteXlsx(const ReportObject& report, const QString& fileName, QString* error);
 
 // A date and time written as text ("yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd" and

@@ -2,6 +2,7 @@
 // and the summary row on one worksheet, written with libxlsxwriter.
 
 #include "platform/report/ReportImpl.h"
+#include "platform/text/FileWriter.h"
 #include "platform/text/NumberText.h"
 
 #include <QDateTime>
@@ -12,6 +13,7 @@
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <functional>
 
@@ -387,36 +389,53 @@ private:
     }
 };
 
+// libxlsxwriter tells a failed system call only by its own code; errno
+// then holds the system's reason (a full disk, no right).
+QString workbookError(lxw_error err, int errorNumber)
+{
+    switch (err) {
+    case LXW_ERROR_CREATING_XLSX_FILE:
+    case LXW_ERROR_CREATING_TMPFILE:
+    case LXW_ERROR_READING_TMPFILE:
+    case LXW_ERROR_ZIP_FILE_OPERATION:
+    case LXW_ERROR_ZIP_CLOSE:
+        if (errorNumber != 0)
+            return FileErrorReason(errorNumber);
+        break;
+    default:
+        break;
+    }
+    return QString::fromUtf8(lxw_strerror(err));
+}
+
 }  // namespace
 
 bool ReportWriteXlsx(const ReportObject& report, const QString& fileName, QString* error)
 {
-    {
-        // libxlsxwriter reports an unwritable file only when it closes.
-        QFile probe(fileName);
-        if (!probe.open(QIODevice::WriteOnly)) {
-            if (error)
-                *error = probe.errorString();
-            return false;
-        }
-    }
-    const QByteArray path = QFile::encodeName(fileName);
-    lxw_workbook* wb = workbook_new(path.constData());
-    if (!wb) {
-        if (error)
-            *error = QStringLiteral("cannot create the workbook");
-        return false;
-    }
-    const QByteArray name = sheetName(report.title()).toUtf8();
-    lxw_worksheet* ws = workbook_add_worksheet(wb, name.constData());
-    if (!ws)
-        ws = workbook_add_worksheet(wb, nullptr);
-    Writer(report, wb, ws).write();
-    const lxw_error err = workbook_close(wb);
-    if (err != LXW_NO_ERROR) {
-        if (error)
-            *error = QString::fromUtf8(lxw_strerror(err));
-        return false;
-    }
-    return true;
+    // The library writes the file by its name and reports a failed write
+    // only when the workbook is closed: it writes a temporary file, which
+    // takes the target's place only when the whole workbook was written.
+    return ProduceFileWhole(
+        fileName,
+        [&report](const QString& temporaryPath, QString* why) {
+            const QByteArray path = QFile::encodeName(temporaryPath);
+            lxw_workbook* wb = workbook_new(path.constData());
+            if (!wb) {
+                *why = QString::fromUtf8(lxw_strerror(LXW_ERROR_MEMORY_MALLOC_FAILED));
+                return false;
+            }
+            const QByteArray name = sheetName(report.title()).toUtf8();
+            lxw_worksheet* ws = workbook_add_worksheet(wb, name.constData());
+            if (!ws)
+                ws = workbook_add_worksheet(wb, nullptr);
+            Writer(report, wb, ws).write();
+            errno = 0;
+            const lxw_error err = workbook_close(wb);
+            if (err != LXW_NO_ERROR) {
+                *why = workbookError(err, errno);
+                return false;
+            }
+            return true;
+        },
+        error);
 }

@@ -227,6 +227,13 @@ TEST_F(AssetFilesTest, OpeningADocumentWritesItUnderTempFileAndOpensIt)
     OpenAssetDocument(QStringLiteral("1499999999"));
     EXPECT_EQ(driver.shellOpened.size(), 2);
     EXPECT_TRUE(driver.messages.empty());
+
+    // No program opens it: the user is told where it is.
+    driver.noProgramOpens = true;
+    driver.answerMessages({IDOK});
+    OpenAssetDocument(QStringLiteral("1400000001"));
+    EXPECT_EQ(driver.messageTexts(), QStringList{QStringLiteral("文件已写入") + QDir::toNativeSeparators(written) +
+                                                 QStringLiteral(",但没有能打开它的程序。")});
 }
 
 TEST_F(AssetFilesTest, TempFileNamesStayInsideTheFolder)

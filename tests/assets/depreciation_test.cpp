@@ -10,6 +10,7 @@
 #include "masterdata/MasterDataTest.h"
 #include "database/Schema.h"
 #include "platform/data/SqlDialect.h"
+#include "support/TextTestSupport.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -24,6 +25,7 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <optional>
 
@@ -612,6 +614,46 @@ TEST_F(DepreciationTest, PrintPreviewsAndExportWritesTheWorkbookInTheProgramDire
     EXPECT_TRUE(QFile::exists(file));
     EXPECT_EQ(driver.shellOpened, QStringList{QDir::toNativeSeparators(file)});
     EXPECT_TRUE(driver.messages.empty());
+}
+
+// A disk that refuses the workbook and the layout: the earlier files stay
+// as they were, nothing is left behind, and the user reads which file was
+// not saved and why.
+TEST_F(DepreciationTest, AnExportOrLayoutThatCannotBeWrittenLeavesTheEarlierFile)
+{
+    insert({QStringLiteral("R1"), 1, 1260, 60, 5, monthStart(10)});
+    const QString workbook = home + QStringLiteral("/固定资产折旧表细表.xlsx");
+    const auto read = [](const QString& file) {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    {
+        QFile f(workbook);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("an earlier workbook");
+    }
+    ASSERT_TRUE(QFile::copy(standardLayout(), savedLayout()));
+    const QByteArray earlierWorkbook = read(workbook);
+    const QByteArray earlierLayout = read(savedLayout());
+    DepreciationWindow* w = open();
+    ASSERT_NE(w, nullptr);
+    auto old = ReportViewerObject::SetColumnDialogHandler([](QList<QPair<QString, bool>>&) { return true; });
+    const QStringList homeBefore = FilesIn(home);
+    const QStringList reportsBefore = FilesIn(home + QStringLiteral("/Reports"));
+    {
+        const ScopedFileWriteFault fault([&](const QString& p) { return p == workbook || p == savedLayout() ? ENOSPC : 0; });
+        driver.answerMessages({IDOK, IDOK});
+        click(w, "Cbutton_导出");
+        click(w, "Cbutton_设置可视列");
+    }
+    ReportViewerObject::SetColumnDialogHandler(old);
+    EXPECT_EQ(driver.messageTexts(), (QStringList{FileNotSavedMessage(workbook, QStringLiteral("磁盘空间不足")),
+                                                  FileNotSavedMessage(savedLayout(), QStringLiteral("磁盘空间不足"))}));
+    EXPECT_TRUE(driver.shellOpened.isEmpty());
+    EXPECT_EQ(read(workbook), earlierWorkbook);
+    EXPECT_EQ(read(savedLayout()), earlierLayout);
+    EXPECT_EQ(FilesIn(home), homeBefore);
+    EXPECT_EQ(FilesIn(home + QStringLiteral("/Reports")), reportsBefore);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "core/Globals.h"
 #include "core/PrintGrid.h"
 #include "platform/report/ReportTestTools.h"
+#include "platform/text/FileWriter.h"
 #include "support/TestDriver.h"
 
 #include <QDir>
@@ -201,8 +202,8 @@ TEST_F(PrintGridTest, TitleThatIsNoFileNameFailsWithTheExportMessage)
 {
     driver.answerMessages({IDOK});
     PrintGrid(grid, QStringLiteral("入库/出库"));
-    ASSERT_EQ(driver.messages.size(), 1u);
-    EXPECT_TRUE(driver.messages[0].text.startsWith(QStringLiteral("导出文件失败：")));
+    EXPECT_EQ(driver.messageTexts(), QStringList{FileNotSavedMessage(QDir(dir.path()).filePath(QStringLiteral("入库/出库.xlsx")),
+                                                                     QStringLiteral("文件夹不存在"))});
     EXPECT_TRUE(driver.shellOpened.isEmpty());
 }
 

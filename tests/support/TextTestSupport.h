@@ -1,13 +1,17 @@
 #pragma once
 // Fixtures of the text and settings tests: a temporary program directory
-// (WAREBOOK_HOME) and a fixed clock, both restored afterwards.
+// (WAREBOOK_HOME) and a fixed clock, both restored afterwards; a file write
+// that fails on purpose, and the files a folder holds.
 
 #include "platform/runtime/Clock.h"
+#include "platform/text/FileWriter.h"
 #include "platform/text/Paths.h"
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QStringList>
 #include <QTemporaryDir>
 
 class ScopedProgramHome {
@@ -60,3 +64,19 @@ public:
         SetNowOverride([now] { return now; });
     }
 };
+
+// The file writer's fault (SetFileWriteFault) for the life of the object.
+class ScopedFileWriteFault {
+public:
+    explicit ScopedFileWriteFault(FileWriteFault fault) { SetFileWriteFault(std::move(fault)); }
+    ~ScopedFileWriteFault() { SetFileWriteFault(nullptr); }
+    ScopedFileWriteFault(const ScopedFileWriteFault&) = delete;
+    ScopedFileWriteFault& operator=(const ScopedFileWriteFault&) = delete;
+};
+
+// Every file name in the folder, hidden ones (the file writer's temporary
+// files) included, sorted.
+inline QStringList FilesIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}

@@ -3,6 +3,7 @@
 
 #include "system/ReportDesignerWindow.h"
 #include "platform/report/ReportDesigner.h"
+#include "platform/text/FileWriter.h"
 #include "support/TestDriver.h"
 
 #include <QCheckBox>
@@ -581,7 +582,7 @@ TEST_F(ReportDesignerTest, CopyThatCannotBeWrittenSaysSo)
     driver.fileAnswers = {nowhere};
     EXPECT_FALSE(designer.save());
     EXPECT_EQ(driver.messageTexts(), (QStringList{QStringLiteral("报表已经更新,是否覆盖保存?"),
-                                                  QStringLiteral("保存报表模板失败：") + nowhere}));
+                                                  FileNotSavedMessage(nowhere, QStringLiteral("文件夹不存在"))}));
     EXPECT_TRUE(designer.isDirty());
     EXPECT_EQ(designer.fileName(), copy);
     EXPECT_EQ(loadDef(copy).title, QStringLiteral("收货单"));

@@ -3,14 +3,19 @@
 
 #include "platform/report/Report.h"
 #include "platform/report/ReportTestTools.h"
+#include "support/SmallDisk.h"
 #include "support/TestDriver.h"
+#include "support/TextTestSupport.h"
 
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 namespace {
 
@@ -225,9 +230,73 @@ TEST_F(ReportEngineTest, ExportIntoAMissingFolderFailsWithAMessage)
     // A title holding "/" names a folder that does not exist.
     driver.answerMessages({IDOK});
     EXPECT_FALSE(r.exportDirect(ReportExportType::Excel, path(QStringLiteral("入库/出库.xls")), true, true));
-    ASSERT_EQ(driver.messages.size(), 1u);
-    EXPECT_TRUE(driver.messages[0].text.startsWith(QStringLiteral("导出文件失败：")));
+    EXPECT_EQ(driver.messageTexts(),
+              QStringList{FileNotSavedMessage(path(QStringLiteral("入库/出库.xlsx")), QStringLiteral("文件夹不存在"))});
+    EXPECT_EQ(driver.messages[0].style, MB_ICONWARNING);
     EXPECT_TRUE(driver.shellOpened.isEmpty());
+}
+
+// An export or a template that cannot be written, once through a write that
+// fails on purpose and once on a really full disk (where the spreadsheet
+// library and the PDF meet the failure themselves): the earlier file of that
+// name stays byte for byte, no temporary file is left, and an export says so.
+TEST_F(ReportEngineTest, AFileThatCannotBeWrittenLeavesTheEarlierOneAndSaysSo)
+{
+    ReportObject r = listReport(40);
+    const QString folder = path(QStringLiteral("导出"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    enum class Kind { Excel, Pdf, Template };
+    const struct {
+        Kind kind;
+        const char* name;
+    } cases[] = {{Kind::Excel, "清单.xlsx"}, {Kind::Pdf, "清单.pdf"}, {Kind::Template, "清单.grf"}};
+    const auto write = [&](Kind kind, const QString& file) {
+        if (kind == Kind::Template)
+            return r.saveToFile(file);
+        return r.exportDirect(kind == Kind::Excel ? ReportExportType::Excel : ReportExportType::Pdf, file, true, false);
+    };
+    const auto file = [&](const char* name) { return QDir(folder).filePath(QString::fromUtf8(name)); };
+    const auto read = [](const QString& name) {
+        QFile f(name);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const auto failEach = [&](QStringList filesLeft) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            const QByteArray earlier = read(file(c.name));
+            ASSERT_FALSE(earlier.isEmpty());
+            driver.messages.clear();
+            if (c.kind != Kind::Template)
+                driver.answerMessages({IDOK});
+            EXPECT_FALSE(write(c.kind, file(c.name)));
+            EXPECT_EQ(r.lastError(), QStringLiteral("磁盘空间不足"));
+            if (c.kind != Kind::Template) {
+                EXPECT_EQ(driver.messageTexts(), QStringList{FileNotSavedMessage(file(c.name), QStringLiteral("磁盘空间不足"))});
+            }
+            EXPECT_EQ(read(file(c.name)), earlier);
+        }
+        QStringList files = FilesIn(folder);
+        files.sort();
+        filesLeft.sort();
+        EXPECT_EQ(files, filesLeft);
+        EXPECT_TRUE(driver.shellOpened.isEmpty());
+    };
+
+    for (const auto& c : cases)
+        ASSERT_TRUE(write(c.kind, file(c.name))) << c.name;
+    const QStringList written = FilesIn(folder);
+    ASSERT_EQ(written.size(), 3);
+    {
+        const ScopedFileWriteFault fault([&](const QString& p) { return QFileInfo(p).path() == folder ? ENOSPC : 0; });
+        failEach(written);
+    }
+
+    SmallDisk disk(folder, 1024 * 1024);
+    SKIP_WITHOUT_SMALL_DISK(disk);
+    for (const auto& c : cases)
+        ASSERT_TRUE(write(c.kind, file(c.name))) << c.name;
+    ASSERT_TRUE(disk.fill());
+    failEach(written + QStringList{QStringLiteral("filler")});
 }
 
 TEST_F(ReportEngineTest, ExportFileNames)

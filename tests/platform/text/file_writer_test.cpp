@@ -19,23 +19,6 @@
 
 #include <cerrno>
 
-namespace {
-
-// Every name in the folder, hidden ones (the writer's temporary files)
-// included.
-QStringList namesIn(const QString& folder)
-{
-    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-}
-
-class FaultScope {
-public:
-    explicit FaultScope(FileWriteFault fault) { SetFileWriteFault(std::move(fault)); }
-    ~FaultScope() { SetFileWriteFault(nullptr); }
-};
-
-}  // namespace
-
 TEST(FileWriter, ReplacesTheFileKeepingItsPermissionsAndReplacesALinkInsteadOfFollowingIt)
 {
     ScopedProgramHome home;
@@ -54,7 +37,7 @@ TEST(FileWriter, ReplacesTheFileKeepingItsPermissionsAndReplacesALinkInsteadOfFo
     EXPECT_FALSE(QFileInfo(home.path("link.dat")).isSymLink());
     EXPECT_EQ(home.read("link.dat"), QByteArray("mine"));
     EXPECT_EQ(home.read("target.dat"), QByteArray("elsewhere"));
-    EXPECT_EQ(namesIn(QFileInfo(path).path()), (QStringList{"a.dat", "link.dat", "target.dat"}));
+    EXPECT_EQ(FilesIn(QFileInfo(path).path()), (QStringList{"a.dat", "link.dat", "target.dat"}));
 }
 
 // What each failure leaves: the old file, no temporary file, a reason.
@@ -74,7 +57,7 @@ TEST(FileWriter, AFailedWriteKeepsTheOldFileAndSaysWhy)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const FaultScope fault([&](const QString& p) { return p == path ? c.error : 0; });
+        const ScopedFileWriteFault fault([&](const QString& p) { return p == path ? c.error : 0; });
         QString why;
         EXPECT_FALSE(WriteFileWhole(path, QByteArray(10000, 'n'), &why));
         EXPECT_EQ(why, QString::fromUtf8(c.reason));
@@ -82,7 +65,7 @@ TEST(FileWriter, AFailedWriteKeepsTheOldFileAndSaysWhy)
             path, [](const QString& temporary, QString*) { return WriteFileWhole(temporary, "produced"); }, &why));
         EXPECT_EQ(why, QString::fromUtf8(c.reason));
         EXPECT_EQ(home.read("a.dat"), QByteArray("old content"));
-        EXPECT_EQ(namesIn(QFileInfo(path).path()), QStringList{"a.dat"});
+        EXPECT_EQ(FilesIn(QFileInfo(path).path()), QStringList{"a.dat"});
     }
     // A producer that fails gives its own reason.
     QString why;
@@ -96,7 +79,7 @@ TEST(FileWriter, AFailedWriteKeepsTheOldFileAndSaysWhy)
         &why));
     EXPECT_EQ(why, QStringLiteral("pg_dump ended with 3"));
     EXPECT_EQ(home.read("a.dat"), QByteArray("old content"));
-    EXPECT_EQ(namesIn(QFileInfo(path).path()), QStringList{"a.dat"});
+    EXPECT_EQ(FilesIn(QFileInfo(path).path()), QStringList{"a.dat"});
     // A folder that is not there.
     EXPECT_FALSE(WriteFileWhole(home.path("no/such/a.dat"), "x", &why));
     EXPECT_EQ(why, QStringLiteral("文件夹不存在"));
@@ -145,7 +128,7 @@ TEST_F(FullDiskTest, SettingsFilesKeepTheirContentWhenTheDiskIsFull)
     EXPECT_EQ(home.read("config.dat"), configBefore);
     EXPECT_EQ(home.read("showtime.ini"), showtimeBefore);
     EXPECT_EQ(home.read("Load.dat"), loadBefore);
-    EXPECT_EQ(namesIn(QFileInfo(config).path()), (QStringList{"Load.dat", "config.dat", "filler", "showtime.ini"}));
+    EXPECT_EQ(FilesIn(QFileInfo(config).path()), (QStringList{"Load.dat", "config.dat", "filler", "showtime.ini"}));
 
     disk.unfill();
     EXPECT_TRUE(WriteConfigValue(config, "Config/Color", "BackColor", "42"));
@@ -166,5 +149,5 @@ TEST_F(FullDiskTest, AFileThatFitsOnlyInPartIsNotSaved)
     EXPECT_FALSE(WriteFileWhole(path, QByteArray(32 * 1024, 'n'), &why));
     EXPECT_EQ(why, QStringLiteral("磁盘空间不足"));
     EXPECT_EQ(home.read("export.dat"), QByteArray(1000, 'o'));
-    EXPECT_EQ(namesIn(QFileInfo(path).path()), (QStringList{"big", "export.dat"}));
+    EXPECT_EQ(FilesIn(QFileInfo(path).path()), (QStringList{"big", "export.dat"}));
 }
