@@ -1,5 +1,6 @@
 #include "system/AccessList.h"
 
+#include "platform/text/FileWriter.h"
 #include "platform/text/Gbk.h"
 #include "platform/text/Paths.h"
 
@@ -29,7 +30,11 @@ bool InstallAccessList(const QString& folder)
     const QString target = AccessListPath();
     if (QFileInfo::exists(target))
         return true;
-    return QFile::copy(QDir(folder).filePath(QStringLiteral("Access.list")), target);
+    QFile source(QDir(folder).filePath(QStringLiteral("Access.list")));
+    if (!source.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = source.readAll();
+    return source.error() == QFileDevice::NoError && WriteFileWhole(target, bytes);
 }
 
 std::optional<QStringList> ReadAccessList(const QString& path)
