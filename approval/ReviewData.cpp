@@ -1,6 +1,7 @@
 #include "approval/ReviewData.h"
 
 #include "core/DataAccess.h"
+#include "documents/DocumentSave.h"
 #include "platform/data/SqlDialect.h"
 
 #include <QDateTime>
@@ -259,6 +260,11 @@ QString CheckReviewCorrection(const ReviewCorrection& c)
         return incomplete;
     if (!c.cash.trimmed().isEmpty() && !numberIn(c.cash))
         return incomplete;
+    QStringList names;
+    for (const ReviewLine& line : c.lines)
+        names << line.name;
+    if (const QString nameless = NamelessLineRefusal(names); !nameless.isEmpty())
+        return nameless;
     for (const ReviewLine& line : c.lines) {
         const std::optional<double> quantity = numberIn(line.quantity);
         const std::optional<double> price = numberIn(line.price);
@@ -275,6 +281,10 @@ bool WriteReviewCorrection(ConnectionObject& connection, const ReviewCorrection&
             *message = text;
         return false;
     };
+    // The window checks before its transaction; a caller that did not is
+    // refused here, before anything is written.
+    if (const QString refusal = CheckReviewCorrection(c); !refusal.isEmpty())
+        return fail(refusal);
     // Locked before anything is read, so that a second approver's
     // corrections or approval wait for ours.
     RecordsetObject doc;

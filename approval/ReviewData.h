@@ -86,8 +86,8 @@ struct ReviewLine {
     QString batch;     // 发票号 (sales issue)
 };
 
-// The corrections of an editable review: the header values chosen and the
-// lines of the grid (up to the first line without a name).
+// The corrections of an editable review: the header values chosen and
+// every line of the grid.
 struct ReviewCorrection {
     DocumentKind kind = DocumentKind::PurchaseReceipt;  // 7 or 9
     QString number;
@@ -103,11 +103,14 @@ struct ReviewCorrection {
 
 // The refusal of the corrections before any transaction, or an empty text:
 // the kind's completeness message when the number, the warehouse, every
-// line or (sales) the receiver is missing; the line's save message when its
-// 数量 is not a number above 0 or its 单价 not a number at or above 0.
+// line or (sales) the receiver is missing; the entry save's message naming
+// the first line whose goods have no name (NamelessLineRefusal); the line's
+// save message when its 数量 is not a number above 0 or its 单价 not a
+// number at or above 0.
 QString CheckReviewCorrection(const ReviewCorrection& correction);
 
-// Writes the corrections inside the caller's transaction: locks the
+// Writes the corrections inside the caller's transaction: refuses, before
+// any statement, what CheckReviewCorrection refuses; then locks the
 // document; unless it still waits in state 0 at the step loaded, and that
 // step lets its approvers edit the kind, refuses as an approval that is no
 // longer waiting. Then the header (仓库编号, 供应商编号, 申请人 for sales, 备注,

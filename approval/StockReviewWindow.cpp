@@ -492,12 +492,11 @@ ReviewCorrection StockReviewWindow::correction() const
     c.remark = ui.Edit_备注->text();
     c.cash = ui.Edit_现金付款->text();
     const int note = m_kind == K::SalesIssue ? Col::IssueNote : Col::ReceiptNote;
-    // A line without a name ends the document.
+    // Every line shown goes to the check: one without a name is refused
+    // there, not dropped with the lines after it.
     for (int row = 1; row < m_grid.rows(); ++row) {
         ReviewLine line;
         line.name = m_grid.textMatrix(row, Col::Name);
-        if (line.name.trimmed().isEmpty())
-            break;
         line.goods = m_grid.textMatrix(row, Col::Code);
         line.quantity = m_grid.textMatrix(row, Col::Quantity);
         line.price = m_grid.textMatrix(row, Col::Price);

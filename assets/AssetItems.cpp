@@ -1,10 +1,12 @@
 #include "assets/AssetItems.h"
 
+#include "assets/AssetCardData.h"
 #include "core/DataAccess.h"
 #include "core/Globals.h"
 #include "core/Numbering.h"
 #include "masterdata/PickerRequest.h"
 #include "platform/data/SqlDialect.h"
+#include "platform/data/Transaction.h"
 #include "platform/grid/GridObject.h"
 
 #include <QDateEdit>
@@ -417,6 +419,30 @@ bool SaveAssetCustomData(ConnectionObject& db, const QString& asset, const GridO
             return false;
     }
     return true;
+}
+
+AssetTabSave SaveAssetItemTab(ConnectionObject& db, const QString& asset, const GridObject& grid,
+                              AssetItemsSave save, QString* refusal)
+{
+    QString refused;
+    const bool saved = RunInTransaction(db, [&] {
+        refused.clear();
+        const std::optional<int> state = LockAssetState(db, asset);
+        if (!state)
+            return false;
+        if (*state == kNoSuchAsset || *state > kLastStateInUse) {
+            refused = AssetNotInUseMessage(asset, *state, QStringLiteral("修改"));
+            return false;
+        }
+        return save(db, asset, grid);
+    });
+    if (saved)
+        return AssetTabSave::Saved;
+    if (refused.isEmpty())
+        return AssetTabSave::Failed;
+    if (refusal)
+        *refusal = refused;
+    return AssetTabSave::Refused;
 }
 
 void MarkRowsUnchanged(GridObject& grid)

@@ -102,6 +102,17 @@ void DeleteCustomItemRow(GridObject& grid, int row);
 bool SaveAssetAccessories(ConnectionObject& db, const QString& asset, const GridObject& grid);
 bool SaveAssetCustomData(ConnectionObject& db, const QString& asset, const GridObject& grid);
 
+// A tab's save outside the card: save (one of the two above) in a
+// transaction of its own, run again after a clash with another desk, with
+// the asset's row locked and the asset still in use (a tab shown a while
+// ago is no evidence). Refused, with the message in *refusal
+// (AssetNotInUseMessage, "修改"), when the asset is gone, cleared or
+// deleted; Failed with the reason in the connection's firstErrorText().
+enum class AssetTabSave { Saved, Refused, Failed };
+using AssetItemsSave = bool (*)(ConnectionObject&, const QString&, const GridObject&);
+AssetTabSave SaveAssetItemTab(ConnectionObject& db, const QString& asset, const GridObject& grid,
+                              AssetItemsSave save, QString* refusal);
+
 // A typed date as the value to bind: NULL when empty, nullopt when the
 // text is no date (yyyy-M-d, yyyy/M/d, with or without a time).
 std::optional<QVariant> TypedDateValue(const QString& typed);

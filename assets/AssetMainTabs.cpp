@@ -219,9 +219,16 @@ void AssetMainWindow::saveItemTab(GridObject& grid, bool (*save)(ConnectionObjec
     const QString asset = selectedAssetNumber();
     if (asset.isEmpty() || !CheckPermission(QStringLiteral("24")))
         return;
-    if (!RunTransaction(gConnection, [&] { return save(gConnection, asset, grid); })) {
+    QString refusal;
+    switch (SaveAssetItemTab(gConnection, asset, grid, save, &refusal)) {
+    case AssetTabSave::Refused:
+        Runtime::instance().message(refusal, MB_ICONINFORMATION);
+        return;
+    case AssetTabSave::Failed:
         Runtime::instance().message(failure + gConnection.firstErrorText(), MB_ICONWARNING);
         return;
+    case AssetTabSave::Saved:
+        break;
     }
     MarkRowsUnchanged(grid);
     Runtime::instance().message(QStringLiteral("保存成功!"));

@@ -136,7 +136,8 @@ private:
     void deleteAccessory();
     void addCustomItem();
     // The 保存 of the accessory and custom-item tabs: right 24, one
-    // transaction, the failure said after the rollback.
+    // transaction with the asset still in use (SaveAssetItemTab), the
+    // refusal or failure said after the rollback.
     void saveItemTab(GridObject& grid, bool (*save)(ConnectionObject&, const QString&, const GridObject&),
                      const QString& failure);
 

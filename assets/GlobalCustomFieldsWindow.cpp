@@ -4,6 +4,7 @@
 #include "core/DataAccess.h"
 #include "core/Globals.h"
 #include "core/GridSetup.h"
+#include "platform/data/Transaction.h"
 
 #include <cmath>
 
@@ -93,21 +94,20 @@ void GlobalCustomFieldsWindow::deleteTickedFields()
     if (rows.isEmpty())
         return;
 
+    // Nothing is asked inside: a delete that met another desk runs again.
     QString logError;
-    bool ok = gConnection.beginTrans();
-    for (qsizetype from = 0; ok && from < numbers.size(); from += kDeleteBatch)
-        ok = DeleteGlobalFields(gConnection, numbers.mid(from, kDeleteBatch), withValues);
-    if (ok) {
+    const bool ok = RunInTransaction(gConnection, [&] {
+        logError.clear();
+        for (qsizetype from = 0; from < numbers.size(); from += kDeleteBatch)
+            if (!DeleteGlobalFields(gConnection, numbers.mid(from, kDeleteBatch), withValues))
+                return false;
         for (const QString& name : names)
             if (!WriteSystemLog(QStringLiteral("删除全局定义") + name, &logError))
                 break;
-        ok = gConnection.commitTrans();
-    }
+        return true;
+    });
     if (!ok) {
-        const QString error = gConnection.firstErrorText();
-        if (gConnection.inTransaction())
-            gConnection.rollbackTrans();
-        rt.message(QStringLiteral("删除数据出错！\r\n") + error, MB_ICONINFORMATION);
+        rt.message(QStringLiteral("删除数据出错！\r\n") + gConnection.firstErrorText(), MB_ICONINFORMATION);
         return;
     }
     for (int row : rows)  // from the last row up

@@ -2,6 +2,7 @@
 
 #include "database/Schema.h"
 
+#include "platform/data/Transaction.h"
 #include "platform/text/Md5Digest.h"
 
 #include <QDate>
@@ -230,39 +231,21 @@ bool LoadDemoData(ConnectionObject& db, QString* error, bool withAssets)
         {QStringLiteral("INSERT INTO 流程绑定(流程类型,部门编号,单据类型) VALUES(?,?,?)"),
          {QStringLiteral("20260101001"), QStringLiteral("30001"), 7}},
     };
-    if (!db.beginTrans()) {
+    Transaction transaction(db);
+    const auto failed = [&] {
         if (error)
             *error = db.firstErrorText();
         return false;
-    }
-    for (const Statement& s : statements) {
-        if (!db.execute(s.sql, s.values)) {
-            if (error)
-                *error = db.firstErrorText();
-            db.rollbackTrans();
-            return false;
-        }
-    }
-    if (!LoadDemoGoods(db, error)) {
-        db.rollbackTrans();
+    };
+    if (!transaction.isOpen())
+        return failed();
+    for (const Statement& s : statements)
+        if (!db.execute(s.sql, s.values))
+            return failed();
+    // LoadDemoGoods gives its own reason.
+    if (!LoadDemoGoods(db, error))
         return false;
-    }
-    if (!LoadCatalogDemoRows(db)) {
-        if (error)
-            *error = db.firstErrorText();
-        db.rollbackTrans();
-        return false;
-    }
-    if (withAssets && !insertDemoAssets(db)) {
-        if (error)
-            *error = db.firstErrorText();
-        db.rollbackTrans();
-        return false;
-    }
-    if (!db.commitTrans()) {
-        if (error)
-            *error = db.firstErrorText();
-        return false;
-    }
+    if (!LoadCatalogDemoRows(db) || (withAssets && !insertDemoAssets(db)) || !transaction.commit())
+        return failed();
     return true;
 }

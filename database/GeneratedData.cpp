@@ -2,6 +2,7 @@
 
 #include "database/Schema.h"
 #include "platform/data/SqlDialect.h"
+#include "platform/data/Transaction.h"
 #include "platform/text/Md5Digest.h"
 
 #include <QBuffer>
@@ -1041,12 +1042,10 @@ bool GenerateData(ConnectionObject& db, const GenerateOptions& options, QString*
     o.companies = std::max(1, o.companies);
     o.warehouses = std::max(1, o.warehouses);
     o.departments = std::max(1, o.departments);
+    // Leaving with the transaction open rolls it back.
     auto failed = [&]() {
-        const QString why = db.firstErrorText();
-        if (db.inTransaction())
-            db.rollbackTrans();
         if (error)
-            *error = why;
+            *error = db.firstErrorText();
         return false;
     };
     if (o.goods < 0 || o.batches < 0 || o.staff < 0 || o.packages < 0 || o.partners < 0 || o.partnerGroups < 0
@@ -1071,13 +1070,14 @@ bool GenerateData(ConnectionObject& db, const GenerateOptions& options, QString*
     Dice packageDice(o.seed + 1), partnerDice(o.seed + 2), documentDice(o.seed + 3), grantDice(o.seed + 4),
         assetDice(o.seed + 5);
     std::vector<StaffRow> staff;
-    if (!db.beginTrans() || !generateOrganisation(db, o) || !generateGoods(db, o, dice)
+    Transaction transaction(db);
+    if (!transaction.isOpen() || !generateOrganisation(db, o) || !generateGoods(db, o, dice)
         || !generateBatches(db, o, dice) || !generateStaff(db, o, dice) || !generatePackages(db, o, packageDice)
         || !generatePartners(db, o, partnerDice) || !generateBaseLists(db)
         || !generateDocuments(db, o, documentDice) || !generateApprovals(db, o) || !readStaff(db, &staff)
         || !generateAssetGrants(db, o, staff, grantDice) || !generateAssets(db, o, staff, assetDice))
         return failed();
-    if (!db.commitTrans())
+    if (!transaction.commit())
         return failed();
     return true;
 }

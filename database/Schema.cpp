@@ -1,5 +1,7 @@
 #include "database/Schema.h"
 
+#include "platform/data/Transaction.h"
+
 #include <QCryptographicHash>
 
 #include <algorithm>
@@ -283,12 +285,13 @@ SchemaUpgrade UpgradeSchema(ConnectionObject& db, int to, const std::vector<Sche
     if (result.from >= to)
         return settled();
 
-    if (!db.beginTrans()) {
+    Transaction transaction(db);
+    if (!transaction.isOpen()) {
         result.error = db.firstErrorText();
         return result;
     }
     auto fail = [&](const QString& reason) {
-        db.rollbackTrans();
+        transaction.rollback();
         db.setErrorText(reason);
         result.error = reason;
         return result;
@@ -305,7 +308,7 @@ SchemaUpgrade UpgradeSchema(ConnectionObject& db, int to, const std::vector<Sche
     if (result.from < 0)
         return fail(QStringLiteral("Cannot read the schema version: ") + why);
     if (result.from >= to) {
-        db.rollbackTrans();
+        transaction.rollback();
         return settled();
     }
 
@@ -327,7 +330,7 @@ SchemaUpgrade UpgradeSchema(ConnectionObject& db, int to, const std::vector<Sche
                            {step.version}))
             return fail(QStringLiteral("Cannot record schema version %1: %2").arg(step.version).arg(db.firstErrorText()));
     }
-    if (!db.commitTrans()) {
+    if (!transaction.commit()) {
         result.error = db.firstErrorText();
         return result;
     }

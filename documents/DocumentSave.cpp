@@ -153,14 +153,13 @@ QString partnerOf(const DocumentDraft& draft)
 const QString kNotAPartner = QStringLiteral("所选合作伙伴无效，请重新选择！");
 const QString kPartnerLookupFailed = QStringLiteral("读取合作伙伴信息出错！");
 
-// Every line shown is stored: a line whose goods have no name (spaces only
-// count as none) would end the stored lines there, so it is refused.
 QString namelessLineRefusal(const std::vector<DocumentLine>& lines)
 {
-    for (size_t i = 0; i < lines.size(); ++i)
-        if (lines[i].name.trimmed().isEmpty())
-            return QStringLiteral("第%1行的物品没有名称，请先在物品信息中填写名称！").arg(i + 1);
-    return QString();
+    QStringList names;
+    names.reserve(qsizetype(lines.size()));
+    for (const DocumentLine& line : lines)
+        names << line.name;
+    return NamelessLineRefusal(names);
 }
 
 QString lineRefusal(const std::vector<DocumentLine>& lines)
@@ -486,6 +485,14 @@ QString CheckDocumentDraft(const DocumentDraft& draft, const DocumentAuthor& aut
     if (refusal.isEmpty() && kind == DocumentKind::Assembly)
         refusal = lineRefusal(draft.products);
     return refusal;
+}
+
+QString NamelessLineRefusal(const QStringList& names)
+{
+    for (qsizetype i = 0; i < names.size(); ++i)
+        if (names[i].trimmed().isEmpty())
+            return QStringLiteral("第%1行的物品没有名称，请先在物品信息中填写名称！").arg(i + 1);
+    return QString();
 }
 
 std::optional<QString> CheckDocumentPartner(ConnectionObject& connection, const DocumentDraft& draft)

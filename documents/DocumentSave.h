@@ -11,6 +11,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <vector>
@@ -76,6 +77,14 @@ struct DocumentSaveResult {
 // positive number or whose price is not a number. So every line shown is
 // stored.
 QString CheckDocumentDraft(const DocumentDraft& draft, const DocumentAuthor& author);
+
+// The refusal of a document's lines, given by their goods names in grid
+// order, when one has no name (spaces only count as none): the lines
+// stored end at such a line, so that every line after it would be lost.
+// "第N行的物品没有名称，请先在物品信息中填写名称！" for the first one (N from
+// 1); an empty text when every line has a name. Every save of lines
+// (entry and review) refuses with it before anything is written.
+QString NamelessLineRefusal(const QStringList& names);
 
 // The refusal of a draft whose partner (the supplier, or a party chosen
 // among the partners) is no partner of 供应商信息 (a partner group, or

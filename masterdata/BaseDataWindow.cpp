@@ -8,6 +8,7 @@
 #include "masterdata/DictionaryDialog.h"
 #include "masterdata/MasterTrees.h"
 #include "masterdata/PickerRequest.h"
+#include "platform/data/Transaction.h"
 
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -270,20 +271,19 @@ void BaseDataWindow::DeleteBaseData(const QString& table)
                    MB_ICONINFORMATION);
         return;
     }
-    QString error;
+    // Nothing is asked inside: a delete that met another desk runs again.
     QString logError;
-    bool ok = gConnection.beginTrans() && DeleteBaseEntries(gConnection, table, codes);
-    if (ok) {
+    const bool ok = RunInTransaction(gConnection, [&] {
+        logError.clear();
+        if (!DeleteBaseEntries(gConnection, table, codes))
+            return false;
         for (const auto& entry : entries)
             if (!WriteSystemLog(QStringLiteral("删除基础资料信息中的") + table + entry.second, &logError))
                 break;
-        ok = gConnection.commitTrans();
-    }
+        return true;
+    });
     if (!ok) {
-        error = gConnection.firstErrorText();
-        if (gConnection.inTransaction())
-            gConnection.rollbackTrans();
-        rt.message(QStringLiteral("删除数据出错！\r\n") + error, MB_ICONINFORMATION);
+        rt.message(QStringLiteral("删除数据出错！\r\n") + gConnection.firstErrorText(), MB_ICONINFORMATION);
         return;
     }
     for (int row : rows)  // from the last row up

@@ -4,6 +4,7 @@
 #include "core/PluginHost.h"
 #include "masterdata/CategoryData.h"
 #include "masterdata/TreePickerWindow.h"
+#include "platform/data/Transaction.h"
 
 #include <QLineEdit>
 #include <QTreeWidget>
@@ -42,19 +43,9 @@ GoodsCategoryDialog::Visibility GoodsCategoryDialog::askVisibility()
 bool GoodsCategoryDialog::storeWithGrant(const std::function<bool()>& store, const QString& code, bool topLevel,
                                          Visibility visibility)
 {
-    if (!gConnection.beginTrans())
-        return false;
-    const bool ok = store() && (!topLevel || GrantCategory(gConnection, code,
-                                                           visibility == Visibility::Everyone
-                                                               ? QString()
-                                                               : gCurrentUser.Employee.code));
-    if (!ok) {
-        const QString error = gConnection.firstErrorText();
-        gConnection.rollbackTrans();
-        gConnection.setErrorText(error);
-        return false;
-    }
-    return gConnection.commitTrans();
+    const QString grantee = visibility == Visibility::Everyone ? QString() : gCurrentUser.Employee.code;
+    return RunInTransaction(gConnection,
+                            [&] { return store() && (!topLevel || GrantCategory(gConnection, code, grantee)); });
 }
 
 void GoodsCategoryDialog::startGrantPlugin(const QString& code, const QString& name)

@@ -31,8 +31,9 @@ protected:
     // Asks whether everyone may see a new top-level category.
     static Visibility askVisibility();
     // Runs store and, for a top-level category, the grant, in one
-    // transaction; false (rolled back, reason in firstErrorText()) when any
-    // part fails. code is read after store, which may draw it.
+    // transaction, run again after a clash with another desk (store starts
+    // afresh each time); false (rolled back, reason in firstErrorText())
+    // when any part fails. code is read after store, which may draw it.
     static bool storeWithGrant(const std::function<bool()>& store, const QString& code, bool topLevel,
                                Visibility visibility);
     // Lets the creator grant a category to chosen staff.

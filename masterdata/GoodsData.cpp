@@ -5,6 +5,7 @@
 #include "core/TextHelpers.h"
 #include "masterdata/MasterDataSql.h"
 #include "platform/data/SqlDialect.h"
+#include "platform/data/Transaction.h"
 
 #include <QSqlDatabase>
 
@@ -159,42 +160,37 @@ bool GoodsInUse(ConnectionObject& connection, const QString& goods, bool* ok)
 std::optional<std::vector<GoodsRemoval>> RemoveGoods(ConnectionObject& connection,
                                                      const std::vector<GoodsToRemove>& rows)
 {
-    if (!connection.beginTrans())
-        return std::nullopt;
     std::vector<GoodsRemoval> done;
-    auto fail = [&]() -> std::optional<std::vector<GoodsRemoval>> {
-        const QString error = connection.firstErrorText();
-        connection.rollbackTrans();
-        connection.setErrorText(error);
-        return std::nullopt;
-    };
-    for (const GoodsToRemove& row : rows) {
-        if (row.level == QLatin1String("1")) {
-            bool ok = true;
-            if (GoodsInUse(connection, row.code, &ok)) {
-                if (!ok)
-                    return fail();
-                if (!changeOneRow(connection, QStringLiteral("UPDATE 商品信息 SET 隐藏 = 1 WHERE 编号 = ? AND 级别 = 1"),
-                                  {row.code}))
-                    return fail();
-                done.push_back(GoodsRemoval::Hidden);
-            } else {
-                if (!changeOneRow(connection, QStringLiteral("DELETE FROM 商品信息 WHERE 编号 = ? AND 级别 = 1"),
-                                  {row.code}))
-                    return fail();
+    const bool removed = RunInTransaction(connection, [&] {
+        done.clear();
+        for (const GoodsToRemove& row : rows) {
+            if (row.level == QLatin1String("1")) {
+                bool ok = true;
+                if (GoodsInUse(connection, row.code, &ok)) {
+                    if (!ok || !changeOneRow(connection,
+                                             QStringLiteral("UPDATE 商品信息 SET 隐藏 = 1 WHERE 编号 = ? AND 级别 = 1"),
+                                             {row.code}))
+                        return false;
+                    done.push_back(GoodsRemoval::Hidden);
+                } else {
+                    if (!changeOneRow(connection, QStringLiteral("DELETE FROM 商品信息 WHERE 编号 = ? AND 级别 = 1"),
+                                      {row.code}))
+                        return false;
+                    done.push_back(GoodsRemoval::Deleted);
+                }
+            } else if (row.level == QLatin1String("2")) {
+                if (!changeOneRow(connection, QStringLiteral("DELETE FROM 商品信息 WHERE 编号 = ? AND 级别 = 2"),
+                                  {row.code}) ||
+                    !connection.execute(QStringLiteral("DELETE FROM 包裹信息 WHERE 包裹编号 = ?"), {row.code}))
+                    return false;
                 done.push_back(GoodsRemoval::Deleted);
+            } else {
+                done.push_back(GoodsRemoval::Skipped);
             }
-        } else if (row.level == QLatin1String("2")) {
-            if (!changeOneRow(connection, QStringLiteral("DELETE FROM 商品信息 WHERE 编号 = ? AND 级别 = 2"),
-                              {row.code}) ||
-                !connection.execute(QStringLiteral("DELETE FROM 包裹信息 WHERE 包裹编号 = ?"), {row.code}))
-                return fail();
-            done.push_back(GoodsRemoval::Deleted);
-        } else {
-            done.push_back(GoodsRemoval::Skipped);
         }
-    }
-    if (!connection.commitTrans())
+        return true;
+    });
+    if (!removed)
         return std::nullopt;
     return done;
 }
@@ -298,19 +294,21 @@ bool insertLines(ConnectionObject& connection, const QString& package, const std
     return true;
 }
 
-PackageSaveResult failAt(ConnectionObject& connection, PackageSaveStep step)
+// Runs a package save's statements in one transaction, run again after a
+// clash with another desk; work names the step it failed at. A failure
+// after work is the commit's.
+PackageSaveResult savePackage(ConnectionObject& connection, const std::function<bool(PackageSaveStep*)>& work)
 {
-    PackageSaveResult result{step, connection.firstErrorText()};
-    if (connection.inTransaction())
-        connection.rollbackTrans();
-    return result;
-}
-
-PackageSaveResult commit(ConnectionObject& connection)
-{
-    if (!connection.commitTrans())
-        return {PackageSaveStep::Commit, connection.firstErrorText()};
-    return {};
+    PackageSaveStep failed = PackageSaveStep::Header;  // BEGIN failing before work
+    const bool saved = RunInTransaction(connection, [&] {
+        if (!work(&failed))
+            return false;
+        failed = PackageSaveStep::Commit;
+        return true;
+    });
+    if (saved)
+        return {};
+    return {failed, connection.firstErrorText()};
 }
 
 }  // namespace
@@ -318,35 +316,36 @@ PackageSaveResult commit(ConnectionObject& connection)
 PackageSaveResult InsertPackageRows(ConnectionObject& connection, const GoodsValues& h,
                                     const std::vector<PackageLine>& lines)
 {
-    if (!connection.beginTrans())
-        return {PackageSaveStep::Header, connection.firstErrorText()};
-    if (!connection.execute(
-            QStringLiteral("INSERT INTO 商品信息 (编号, 名称, 简称, 级别, 上级, 规格, 单位, 单价, 产地, 隐藏, 备注) "
-                           "VALUES (?, ?, ?, 2, ?, ?, ?, 0, NULL, ?, ?)"),
-            {h.code, TextOrNull(h.name), TextOrNull(h.shortName), TextOrNull(h.category), TextOrNull(h.spec),
-             TextOrNull(h.unit), h.hidden ? 1 : 0, TextOrNull(h.remark)}))
-        return failAt(connection, PackageSaveStep::Header);
-    if (!insertLines(connection, h.code, lines))
-        return failAt(connection, PackageSaveStep::Line);
-    return commit(connection);
+    return savePackage(connection, [&](PackageSaveStep* failed) {
+        *failed = PackageSaveStep::Header;
+        if (!connection.execute(
+                QStringLiteral("INSERT INTO 商品信息 (编号, 名称, 简称, 级别, 上级, 规格, 单位, 单价, 产地, 隐藏, 备注) "
+                               "VALUES (?, ?, ?, 2, ?, ?, ?, 0, NULL, ?, ?)"),
+                {h.code, TextOrNull(h.name), TextOrNull(h.shortName), TextOrNull(h.category), TextOrNull(h.spec),
+                 TextOrNull(h.unit), h.hidden ? 1 : 0, TextOrNull(h.remark)}))
+            return false;
+        *failed = PackageSaveStep::Line;
+        return insertLines(connection, h.code, lines);
+    });
 }
 
 PackageSaveResult UpdatePackageRows(ConnectionObject& connection, const GoodsValues& h,
                                     const std::vector<PackageLine>& lines)
 {
-    if (!connection.beginTrans())
-        return {PackageSaveStep::Header, connection.firstErrorText()};
-    if (!changeOneRow(connection,
-                      QStringLiteral("UPDATE 商品信息 SET 名称 = ?, 简称 = ?, 上级 = ?, 规格 = ?, 单位 = ?, 隐藏 = ?, "
-                                     "备注 = ? WHERE 编号 = ? AND 级别 = 2"),
-                      {TextOrNull(h.name), TextOrNull(h.shortName), TextOrNull(h.category), TextOrNull(h.spec),
-                       TextOrNull(h.unit), h.hidden ? 1 : 0, TextOrNull(h.remark), h.code}))
-        return failAt(connection, PackageSaveStep::Header);
-    if (!connection.execute(QStringLiteral("DELETE FROM 包裹信息 WHERE 包裹编号 = ?"), {h.code}))
-        return failAt(connection, PackageSaveStep::RemoveLines);
-    if (!insertLines(connection, h.code, lines))
-        return failAt(connection, PackageSaveStep::Line);
-    return commit(connection);
+    return savePackage(connection, [&](PackageSaveStep* failed) {
+        *failed = PackageSaveStep::Header;
+        if (!changeOneRow(connection,
+                          QStringLiteral("UPDATE 商品信息 SET 名称 = ?, 简称 = ?, 上级 = ?, 规格 = ?, 单位 = ?, 隐藏 = ?, "
+                                         "备注 = ? WHERE 编号 = ? AND 级别 = 2"),
+                          {TextOrNull(h.name), TextOrNull(h.shortName), TextOrNull(h.category), TextOrNull(h.spec),
+                           TextOrNull(h.unit), h.hidden ? 1 : 0, TextOrNull(h.remark), h.code}))
+            return false;
+        *failed = PackageSaveStep::RemoveLines;
+        if (!connection.execute(QStringLiteral("DELETE FROM 包裹信息 WHERE 包裹编号 = ?"), {h.code}))
+            return false;
+        *failed = PackageSaveStep::Line;
+        return insertLines(connection, h.code, lines);
+    });
 }
 
 QString UnitListQuery()

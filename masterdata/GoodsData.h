@@ -88,8 +88,9 @@ bool GoodsInUse(ConnectionObject& connection, const QString& goods, bool* ok);
 // Removes the rows in one transaction: a goods item that something names is
 // hidden, any other deleted; a package is deleted with its content lines;
 // rows of another level are skipped. Every statement must change its row.
-// nullopt when anything failed: all is rolled back, the reason is the
-// connection's firstErrorText().
+// A transaction that met another desk runs again. nullopt when anything
+// failed: all is rolled back, the reason is the connection's
+// firstErrorText().
 std::optional<std::vector<GoodsRemoval>> RemoveGoods(ConnectionObject& connection,
                                                      const std::vector<GoodsToRemove>& rows);
 
@@ -144,8 +145,9 @@ struct PackageSaveResult {
     bool ok() const { return failed == PackageSaveStep::None; }
 };
 // Stores a new package (price 0, no origin) with its lines, or changes one
-// and replaces its lines, in one transaction; a failure rolls all back.
-// Nothing is shown: the caller speaks after the transaction has ended.
+// and replaces its lines, in one transaction (run again after a clash
+// with another desk); a failure rolls all back. Nothing is shown: the
+// caller speaks after the transaction has ended.
 PackageSaveResult InsertPackageRows(ConnectionObject& connection, const GoodsValues& header,
                                     const std::vector<PackageLine>& lines);
 PackageSaveResult UpdatePackageRows(ConnectionObject& connection, const GoodsValues& header,

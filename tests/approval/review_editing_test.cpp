@@ -5,6 +5,8 @@
 
 #include "ReviewWindowFixture.h"
 
+#include "approval/Approval.h"
+#include "approval/ReviewData.h"
 #include "masterdata/PartnerWindow.h"
 #include "masterdata/StaffWindow.h"
 
@@ -247,6 +249,80 @@ TEST_F(ReviewEditingTest, CorrectionsAreRefusedBeforeTheTransaction)
         driver.messages.clear();
         EXPECT_EQ(storedLines(number), before);
         EXPECT_EQ(scalar(QStringLiteral("SELECT 状态 FROM 库单信息 WHERE 编号 = ?"), {number}), QStringLiteral("0"));
+        w->close();
+        ProcessEvents();
+    }
+}
+
+// A goods item whose name was emptied (or spaces) since the document was
+// saved: its line would end the lines written, and every line after it
+// would be lost, so the approval is refused as the entry save refuses.
+TEST_F(ReviewEditingTest, ALineWhoseGoodsHaveNoNameIsRefusedNotDropped)
+{
+    struct Case {
+        const char* name;
+        K kind;
+        const char* goods;    // renamed before the window opens
+        const char* newName;
+        int row;              // the line named in the refusal
+    };
+    const Case cases[] = {
+        {"the first line of a purchase, spaces", K::PurchaseReceipt, "13000006", "   ", 1},
+        {"a middle line of a purchase, empty", K::PurchaseReceipt, "BG13000005", "", 2},
+        {"the first line of a sale, spaces", K::SalesIssue, "13000006", " ", 1},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool purchase = c.kind == K::PurchaseReceipt;
+        const QString number = QStringLiteral("NN%1").arg(++n);
+        if (purchase)
+            storePurchase(number, QStringLiteral("{1000001$}{1*}"));
+        else
+            storeSale(number, QStringLiteral("{1000001$}{9*}"));
+        const QString goods = QString::fromUtf8(c.goods);
+        const QString oldName = scalar(QStringLiteral("SELECT 名称 FROM 商品信息 WHERE 编号 = ?"), {goods});
+        run(QStringLiteral("UPDATE 商品信息 SET 名称 = ? WHERE 编号 = ?"), {QString::fromUtf8(c.newName), goods});
+        const QList<QStringList> before = storedLines(number);
+
+        StockReviewWindow* w = openReview(purchase ? "PurchaseReceiptReviewWindow" : "SalesIssueReviewWindow", number);
+        ASSERT_NE(w, nullptr);
+        ASSERT_TRUE(w->linesEditable());
+        // A line after the nameless one.
+        if (purchase)
+            addGoods(w, QStringLiteral("13000007"));
+        else
+            addGoods(w, QStringLiteral("BG13000004"), QStringLiteral("A-01"));
+        const int last = w->grid().rows() - 1;
+        ASSERT_GT(last, c.row);
+        ASSERT_TRUE(type(w, last, 4, QStringLiteral("1")));
+        const QString refusal = QStringLiteral("第%1行的物品没有名称，请先在物品信息中填写名称！").arg(c.row);
+        driver.messages.clear();
+        driver.answerMessages({IDOK});
+        click(w, "Button_审核");
+        EXPECT_EQ(driver.messageTexts(), QStringList{refusal});
+        EXPECT_FALSE(w->isClosed());
+        EXPECT_EQ(storedLines(number), before);
+        EXPECT_EQ(scalar(QStringLiteral("SELECT 状态 FROM 库单信息 WHERE 编号 = ?"), {number}), QStringLiteral("0"));
+
+        // The write refuses the same lines itself, before any statement.
+        ReviewCorrection correction;
+        correction.kind = c.kind;
+        correction.number = number;
+        correction.loadedFlow = scalar(QStringLiteral("SELECT 流程 FROM 库单信息 WHERE 编号 = ?"), {number});
+        correction.warehouse = QStringLiteral("80001");
+        correction.applicant = QStringLiteral("1000002");
+        correction.lines = {{goods, QString::fromUtf8(c.newName), QStringLiteral("1"), QStringLiteral("2"), {}, {}}};
+        const ApprovalResult result =
+            ApproveDocument(db, c.kind, number, CurrentDocumentAuthor(),
+                            [correction](ConnectionObject& connection, QString* message) {
+                                return WriteReviewCorrection(connection, correction, message);
+                            });
+        EXPECT_FALSE(result.committed);
+        EXPECT_EQ(result.message, QStringLiteral("第1行的物品没有名称，请先在物品信息中填写名称！"));
+        EXPECT_EQ(storedLines(number), before);
+
+        run(QStringLiteral("UPDATE 商品信息 SET 名称 = ? WHERE 编号 = ?"), {oldName, goods});
         w->close();
         ProcessEvents();
     }

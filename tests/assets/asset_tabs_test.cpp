@@ -32,6 +32,9 @@ protected:
         GoodsTest::SetUp();
         if (HasFatalFailure())
             return;
+        // The two assets listed, in use.
+        for (const QString& asset : {kAsset, kBareAsset})
+            run(QStringLiteral("INSERT INTO 固定资产 (资产编号, 状态) VALUES (?, 1)"), {asset});
         run(QStringLiteral("INSERT INTO 维修信息 (资产编号, 修理日期, 修理原因, 修理费用, 修理描述, 申请人, 备注) "
                            "VALUES (?, ?, '屏幕坏', 120, '换屏', '1000001', NULL)"),
             {kAsset, QDate(2024, 4, 2)});
@@ -352,6 +355,51 @@ TEST_F(AssetTabsTest, AFailedAccessorySaveIsRolledBackAndSaidAfterwards)
     EXPECT_TRUE(driver.messages[0].text.startsWith(QStringLiteral("资产配件保存失败！错误信息:\r\n")));
     EXPECT_TRUE(driver.messages[0].text.contains(QStringLiteral("明天")));
     EXPECT_EQ(accessories(), 2);
+}
+
+// The tab was shown while the asset was in use; another desk cleared or
+// deleted it (or it is gone) before 保存.
+TEST_F(AssetTabsTest, ATabSaveOfAnAssetNoLongerInUseWritesNothing)
+{
+    const struct {
+        const char* caption;
+        const char* save;
+        const char* change;  // what the other desk did
+        const char* message;
+    } cases[] = {
+        {"配件管理", "超级按钮7", "UPDATE 固定资产 SET 状态 = 3 WHERE 资产编号 = ?",
+         "固定资产 GDZC2024000001 已清理,不能修改！"},
+        {"自定义信息", "超级按钮31", "UPDATE 固定资产 SET 状态 = 2 WHERE 资产编号 = ?",
+         "固定资产 GDZC2024000001 已删除,不能修改！"},
+        {"配件管理", "超级按钮7", "DELETE FROM 固定资产 WHERE 资产编号 = ?", "固定资产 GDZC2024000001 不存在,不能修改！"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        const QString caption = QString::fromUtf8(c.caption);
+        const bool accessoryTab = caption == QStringLiteral("配件管理");
+        show(1, caption);
+        GridObject& g = grid(caption);
+        edit(g, 1, accessoryTab ? int(AccessoryRemarkCol) : int(CustomContentCol), QStringLiteral("改过"));
+        if (accessoryTab) {
+            ASSERT_TRUE(AppendPickedAccessory(g, {"13000007", "键盘", "K120", "个", "99", "苏州", "", "", ""}));
+        }
+        run(QString::fromUtf8(c.change), {kAsset});
+
+        driver.messages.clear();
+        driver.answerMessages({IDOK});
+        button(QString::fromUtf8(c.save))->click();
+        EXPECT_EQ(driver.messageTexts(), QStringList{QString::fromUtf8(c.message)});
+        EXPECT_EQ(driver.messages.back().style, MB_ICONINFORMATION);
+        EXPECT_FALSE(gConnection.inTransaction());
+        EXPECT_EQ(accessories(), 2);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) AS n FROM 附属设备 WHERE 备注 = '改过'")), 0);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) AS n FROM 自定数据 WHERE 自定数据 = '改过'")), 0);
+        // The marks wait, should the asset be put back.
+        EXPECT_EQ(g.rowData(1).toInt(), RowModified);
+
+        run(QStringLiteral("DELETE FROM 固定资产 WHERE 资产编号 = ?"), {kAsset});
+        run(QStringLiteral("INSERT INTO 固定资产 (资产编号, 状态) VALUES (?, 1)"), {kAsset});
+    }
 }
 
 TEST_F(AssetTabsTest, CustomItemsAreAddedEditedAndSavedInPlace)
