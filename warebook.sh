@@ -39,9 +39,14 @@ install_packages() {
   fi
 }
 
+# Sources compiled in batches, and line tables for debug information (file
+# and line in backtraces and sanitizer reports): a whole build in a fraction
+# of the time.
 build() { # build dir, extra cmake arguments; TARGET names one target to build
   local dir=$1; shift
-  cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+  cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWAREBOOK_UNITY=ON \
+    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" \
+    "$@" >/dev/null
   cmake --build "$dir" -j"$JOBS" ${TARGET:+--target "$TARGET"}
 }
 

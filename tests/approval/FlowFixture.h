@@ -12,6 +12,7 @@
 #include "approval/ApproverPickerWindow.h"
 #include "core/Globals.h"
 #include "support/ProgramFixture.h"
+#include "support/QtPrinters.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -21,11 +22,6 @@
 #include <QTreeWidgetItemIterator>
 
 #include <ostream>
-
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 class FlowTest : public ProgramTest {
 protected:

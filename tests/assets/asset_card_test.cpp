@@ -29,11 +29,11 @@
 
 namespace {
 
-const QDate kToday(2026, 12, 13);
+const QDate kCardToday(2026, 12, 13);
 const QString kSaveFailed = QStringLiteral("固定资产保存失败！错误信息:\r\n");
 const QString kAskNew = QStringLiteral("即将保存固定资产,是否继续?");
 const QString kAskChange = QStringLiteral("本次操作将会被记录留档,是否继续保存?");
-const QString kSaved = QStringLiteral("固定资产保存成功。");
+const QString kCardSaved = QStringLiteral("固定资产保存成功。");
 
 class AssetCardTest : public GoodsTest {
 protected:
@@ -45,7 +45,7 @@ protected:
         // The cases start from an empty register.
         run(QStringLiteral("DELETE FROM 固定资产"));
         run(QStringLiteral("DELETE FROM 附属设备"));
-        driver.setNow(QDateTime(kToday, QTime(9, 30)));
+        driver.setNow(QDateTime(kCardToday, QTime(9, 30)));
     }
 
     AssetCardWindow* openCard(const QString& number = QString(), bool copy = false)
@@ -225,7 +225,7 @@ TEST_F(AssetCardTest, ANewAssetIsStoredWithItsValuesAsTypedAndEmptiesAsNull)
     driver.answerMessages({IDYES, IDOK});
     QPointer<WindowBase> guard(w);
     click(w, "Button_保存");
-    EXPECT_EQ(driver.messageTexts(), (QStringList{kAskNew, kSaved}));
+    EXPECT_EQ(driver.messageTexts(), (QStringList{kAskNew, kCardSaved}));
     EXPECT_TRUE(!guard || guard->isClosed());
 
     EXPECT_EQ(assetField(QStringLiteral("物品编号"), number), QStringLiteral("BG13000005"));
@@ -318,7 +318,7 @@ TEST_F(AssetCardTest, AChangeCopiesTheAssetAndItsAccessoriesBeforeTheUpdate)
     combo(w, "CB_折旧方法")->setCurrentIndex(3);
     driver.answerMessages({IDYES, IDOK});
     click(w, "Button_保存");
-    EXPECT_EQ(driver.messageTexts(), (QStringList{kAskChange, kSaved}));
+    EXPECT_EQ(driver.messageTexts(), (QStringList{kAskChange, kCardSaved}));
 
     const QString reference = scalar(QStringLiteral("SELECT 备案号 FROM 资产修改备份"));
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^BAH\\d{8}$")).match(reference).hasMatch()) << reference.toStdString();
@@ -379,7 +379,7 @@ TEST_F(AssetCardTest, ACopyShowsTheSourceUnderANewNumberAndSavesOnlyWhenChanged)
     type(w, "Edit_备注", QStringLiteral("复制的"));
     driver.answerMessages({IDYES, IDOK});
     click(w, "Button_保存");
-    EXPECT_EQ(driver.messageTexts(), (QStringList{kAskNew, kSaved}));
+    EXPECT_EQ(driver.messageTexts(), (QStringList{kAskNew, kCardSaved}));
     EXPECT_EQ(assets(), 2);
     EXPECT_EQ(assetField(QStringLiteral("资产总价"), second), QStringLiteral("9.5"));
     EXPECT_EQ(assetField(QStringLiteral("使用人编号"), second), QStringLiteral("1000002"));
@@ -462,7 +462,7 @@ TEST_F(AssetCardTest, TheSmallestQuantityAboveTheLimitIsTaken)
     type(w, "Edit_数量", QStringLiteral("0.0000002"));
     driver.answerMessages({IDYES, IDOK});
     click(w, "Button_保存");
-    EXPECT_EQ(driver.messageTexts(), (QStringList{kAskNew, kSaved}));
+    EXPECT_EQ(driver.messageTexts(), (QStringList{kAskNew, kCardSaved}));
     EXPECT_EQ(assets(), 1);
     EXPECT_EQ(assetField(QStringLiteral("资产编号"), number), number);
 }
@@ -496,7 +496,7 @@ TEST_F(AssetCardTest, BothSaveButtonsNeedRight24ForAnExistingAsset)
     ASSERT_NE(w, nullptr);
     driver.answerMessages({IDYES, IDOK});
     click(w, "Button_保存并添加");
-    EXPECT_EQ(driver.messageTexts(), (QStringList{kAskNew, kSaved}));
+    EXPECT_EQ(driver.messageTexts(), (QStringList{kAskNew, kCardSaved}));
     EXPECT_EQ(assets(), 2);
 }
 
@@ -519,7 +519,7 @@ TEST_F(AssetCardTest, SaveAndAddLeavesAFreshNewCard)
     type(w, "Edit_备注", QStringLiteral("新备注"));
     driver.answerMessages({IDYES, IDOK});
     click(w, "Button_保存并添加");
-    EXPECT_EQ(driver.messageTexts(), (QStringList{kAskChange, kSaved}));
+    EXPECT_EQ(driver.messageTexts(), (QStringList{kAskChange, kCardSaved}));
     EXPECT_EQ(assetField(QStringLiteral("备注")), QStringLiteral("新备注"));
     EXPECT_EQ(backups(), 1);
 
@@ -551,7 +551,7 @@ TEST_F(AssetCardTest, SaveAndAddLeavesAFreshNewCard)
     SetControlTag(edit(w, "Edit_使用部门"), QStringLiteral("20001"));
     driver.answerMessages({IDYES, IDOK});
     click(w, "Button_保存并添加");
-    EXPECT_EQ(driver.messageTexts(), (QStringList{kAskNew, kSaved}));
+    EXPECT_EQ(driver.messageTexts(), (QStringList{kAskNew, kCardSaved}));
     EXPECT_EQ(assetField(QStringLiteral("物品编号"), QStringLiteral("GDZC2026000001")), QStringLiteral("13000007"));
     // A company chosen as the department is its own company.
     EXPECT_EQ(assetField(QStringLiteral("公司编号"), QStringLiteral("GDZC2026000001")), QStringLiteral("20001"));
@@ -721,7 +721,7 @@ TEST_F(AssetCardTest, EveryTabIsSavedWithTheAssetInOneTransaction)
     EXPECT_EQ(storedTabs(), QStringLiteral("3 accessories, 0 custom, 0 documents, 0 pictures"));
     driver.answerMessages({IDYES, IDOK});
     click(w, "Button_保存");
-    EXPECT_EQ(driver.messageTexts(), (QStringList{kAskChange, kSaved}));
+    EXPECT_EQ(driver.messageTexts(), (QStringList{kAskChange, kCardSaved}));
     EXPECT_EQ(storedTabs(), QStringLiteral("2 accessories, 1 custom, 1 documents, 1 pictures"));
     // The backups hold the accessories as they were.
     EXPECT_EQ(backups(), 1);
@@ -761,7 +761,7 @@ TEST_F(AssetCardTest, AFailureInTheLastStepLeavesNothingOfTheSave)
     driver.messages.clear();
     driver.answerMessages({IDYES, IDOK});
     click(w, "Button_保存");
-    EXPECT_EQ(driver.messageTexts(), (QStringList{kAskChange, kSaved}));
+    EXPECT_EQ(driver.messageTexts(), (QStringList{kAskChange, kCardSaved}));
     EXPECT_EQ(storedTabs(), QStringLiteral("2 accessories, 1 custom, 1 documents, 1 pictures"));
     EXPECT_EQ(assetField(QStringLiteral("备注")), QStringLiteral("新备注"));
 }
@@ -989,7 +989,7 @@ TEST_F(AssetCardTest, ADateIsPickedInTheBoxOverItsField)
     QTest::mouseClick(field, Qt::LeftButton);
     EXPECT_FALSE(box->isHidden());
     EXPECT_TRUE(field->isHidden());
-    EXPECT_EQ(box->date(), kToday);
+    EXPECT_EQ(box->date(), kCardToday);
     // Leaving the box on today keeps the field as it was.
     edit(w, "Edit_备注")->setFocus();
     box->clearFocus();
@@ -1008,7 +1008,7 @@ TEST_F(AssetCardTest, ADateIsPickedInTheBoxOverItsField)
     // The box opens on the field's date; Enter takes today too.
     QTest::mouseClick(field, Qt::LeftButton);
     EXPECT_EQ(box->date(), QDate(2020, 2, 29));
-    box->setDate(kToday);
+    box->setDate(kCardToday);
     QTest::keyClick(box, Qt::Key_Return);
     EXPECT_TRUE(box->isHidden());
     EXPECT_TRUE(field->isEnabled());

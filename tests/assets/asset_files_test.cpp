@@ -12,7 +12,7 @@
 
 namespace {
 
-const QString kAsset = kTestAsset;
+const QString kFilesAsset = kTestAsset;
 const QString kOtherAsset = kOtherTestAsset;
 
 PendingDocument document(const QString& number, const QString& name, const QString& path, PendingDocumentState state)
@@ -36,11 +36,11 @@ protected:
             ADD_FAILURE() << read.toStdString();
             return false;
         }
-        return inTransaction([&] { return SaveAssetDocuments(db, kAsset, pending, message); });
+        return inTransaction([&] { return SaveAssetDocuments(db, kFilesAsset, pending, message); });
     }
     bool savePictures(const QList<PendingPictureRecord>& pending, QString* message = nullptr)
     {
-        return inTransaction([&] { return SaveAssetPictures(db, kAsset, pending, message); });
+        return inTransaction([&] { return SaveAssetPictures(db, kFilesAsset, pending, message); });
     }
     bool inTransaction(const std::function<bool()>& work)
     {
@@ -166,7 +166,7 @@ TEST_F(AssetFilesTest, AFileNotReadBeforeTheSaveIsNotWritten)
     const QString a = file(QStringLiteral("a.txt"), "alpha");
     const QList<PendingDocument> pending = {
         document(QStringLiteral("1400000001"), QStringLiteral("a.txt"), a, DocumentAdded)};
-    EXPECT_FALSE(inTransaction([&] { return SaveAssetDocuments(db, kAsset, pending, nullptr); }));
+    EXPECT_FALSE(inTransaction([&] { return SaveAssetDocuments(db, kFilesAsset, pending, nullptr); }));
     EXPECT_TRUE(failure.contains(a)) << failure.toStdString();
     EXPECT_TRUE(documents().isEmpty());
 }

@@ -18,7 +18,7 @@
 
 namespace {
 
-const QString kAsset = QStringLiteral("GDZC2024000001");
+const QString kItemsAsset = QStringLiteral("GDZC2024000001");
 
 class AssetItemsTest : public GoodsTest {
 protected:
@@ -32,18 +32,18 @@ protected:
         // asset, one without, and an item of the asset alone.
         const QString accessory = QStringLiteral(
             "INSERT INTO 附属设备 (编号, 主资产编号, 物品编号, 入帐日期, 数量, 单价, 备注, 过保日期) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
-        run(accessory, {"FSZC9000000001", kAsset, "BG13000004", QDate(2024, 3, 1), 2, 2.5, "蓝色", QDate(2026, 3, 1)});
-        run(accessory, {"FSZC9000000002", kAsset, "GONE", QVariant(), 1, 1, QVariant(), QVariant()});
+        run(accessory, {"FSZC9000000001", kItemsAsset, "BG13000004", QDate(2024, 3, 1), 2, 2.5, "蓝色", QDate(2026, 3, 1)});
+        run(accessory, {"FSZC9000000002", kItemsAsset, "GONE", QVariant(), 1, 1, QVariant(), QVariant()});
         run(accessory, {"FSZC9000000003", "GDZC2024000002", "13000006", QVariant(), 1, 79, QVariant(), QVariant()});
         run(QStringLiteral("INSERT INTO 全局定义 (编号, 名称) VALUES ('QJ91', '保管人'), ('QJ92', '资产标签')"));
         const QString custom =
             QStringLiteral("INSERT INTO 自定数据 (资产编号, 自定编号, 自定名称, 自定数据) VALUES (?, ?, ?, ?)");
-        run(custom, {kAsset, "QJ91", "旧名", "张三"});
-        run(custom, {kAsset, "ZDY9000001", "颜色", "黑"});
+        run(custom, {kItemsAsset, "QJ91", "旧名", "张三"});
+        run(custom, {kItemsAsset, "ZDY9000001", "颜色", "黑"});
         run(custom, {"GDZC2024000002", "ZDY9000002", "尺寸", "大"});
     }
 
-    void load(GridObject& grid, const QString& sql, const QString& asset = kAsset)
+    void load(GridObject& grid, const QString& sql, const QString& asset = kItemsAsset)
     {
         RecordsetObject rs;
         rs.setActiveConnection(gConnection);
@@ -71,7 +71,7 @@ protected:
     }
 
     // The stored value of the asset's item, "NULL" for NULL, "-" without a row.
-    QString storedCustom(const QString& number, const QString& asset = kAsset)
+    QString storedCustom(const QString& number, const QString& asset = kItemsAsset)
     {
         RecordsetObject rs;
         rs.setActiveConnection(db);
@@ -100,11 +100,11 @@ protected:
 
     bool saveAccessories(const GridObject& grid)
     {
-        return RunTransaction(gConnection, [&] { return SaveAssetAccessories(gConnection, kAsset, grid); });
+        return RunTransaction(gConnection, [&] { return SaveAssetAccessories(gConnection, kItemsAsset, grid); });
     }
     bool saveCustom(const GridObject& grid)
     {
-        return RunTransaction(gConnection, [&] { return SaveAssetCustomData(gConnection, kAsset, grid); });
+        return RunTransaction(gConnection, [&] { return SaveAssetCustomData(gConnection, kItemsAsset, grid); });
     }
 
     GridObject accessories;
@@ -237,7 +237,7 @@ TEST_F(AssetItemsTest, SavingAccessoriesInsertsUpdatesAndDeletesWithBoundValues)
     EXPECT_EQ(storedAccessory(keyboard), QStringLiteral("13000007|NULL|0|0|O'Brien,,''|NULL"));
     EXPECT_EQ(storedAccessory(stapler), QString());
     EXPECT_EQ(storedAccessory(QStringLiteral("FSZC9000000001")), QStringLiteral("BG13000004|2024-03-01|0|0|蓝色|NULL"));
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) AS n FROM 附属设备 WHERE 主资产编号 = ?"), {kAsset}), 4);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) AS n FROM 附属设备 WHERE 主资产编号 = ?"), {kItemsAsset}), 4);
     // The marks stay as they were.
     EXPECT_EQ(accessories.rowData(2).toInt(), RowAdded);
 
@@ -262,10 +262,10 @@ TEST_F(AssetItemsTest, ADateThatIsNoDateFailsBeforeAnythingIsWritten)
     ASSERT_TRUE(AppendPickedAccessory(accessories, {"13000007", "键盘", "K120", "个", "99", "苏州", "", "", ""}));
     edit(accessories, 3, AccessoryWarrantyCol, QStringLiteral("2024-13-40"));
 
-    EXPECT_FALSE(SaveAssetAccessories(gConnection, kAsset, accessories));
+    EXPECT_FALSE(SaveAssetAccessories(gConnection, kItemsAsset, accessories));
     EXPECT_TRUE(gConnection.firstErrorText().contains(QStringLiteral("2024-13-40")));
     EXPECT_TRUE(gConnection.firstErrorText().contains(QStringLiteral("过保日期")));
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) AS n FROM 附属设备 WHERE 主资产编号 = ?"), {kAsset}), 2);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) AS n FROM 附属设备 WHERE 主资产编号 = ?"), {kItemsAsset}), 2);
 }
 
 TEST_F(AssetItemsTest, AFailingStatementStopsTheSaveAndTheCallerRollsBack)

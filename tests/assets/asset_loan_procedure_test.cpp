@@ -13,8 +13,8 @@
 
 namespace {
 
-const QString kLoan = QStringLiteral("ZCJY20261201001");
-const QString kAsset = QStringLiteral("GDZC2026000001");
+const QString kProcedureLoan = QStringLiteral("ZCJY20261201001");
+const QString kLoanedAsset = QStringLiteral("GDZC2026000001");
 
 class AssetLoanProcedure : public TestDatabase {
 protected:
@@ -23,7 +23,7 @@ protected:
         TestDatabase::SetUp();
         if (HasFatalFailure())
             return;
-        run(QStringLiteral("INSERT INTO 固定资产 (资产编号, 状态, 资产数量) VALUES (?, 1, 5)"), {kAsset});
+        run(QStringLiteral("INSERT INTO 固定资产 (资产编号, 状态, 资产数量) VALUES (?, 1, 5)"), {kLoanedAsset});
     }
 
     void run(const QString& sql, const QVariantList& values = {})
@@ -32,15 +32,15 @@ protected:
     }
 
     // A loan of that quantity with so much returned already.
-    void lend(double quantity, double returned = 0, int settled = 0, const QString& number = kLoan)
+    void lend(double quantity, double returned = 0, int settled = 0, const QString& number = kProcedureLoan)
     {
         run(QStringLiteral("INSERT INTO 资产借还信息 (编号, 资产编号, 借出日期, 借用数量, 借用人, 已还数量, 是否归还) "
                            "VALUES (?, ?, ?, ?, '借用人', ?, ?)"),
-            {number, kAsset, QDate(2026, 12, 1), quantity, returned, settled});
+            {number, kLoanedAsset, QDate(2026, 12, 1), quantity, returned, settled});
     }
 
     std::optional<int> giveBack(const QString& quantity, const QString& returnNumber = QStringLiteral("ZCGH20261213001"),
-                                const QString& date = QStringLiteral("2026-12-13"), const QString& loan = kLoan,
+                                const QString& date = QStringLiteral("2026-12-13"), const QString& loan = kProcedureLoan,
                                 ConnectionObject* on = nullptr)
     {
         return CallReturnAssetProcedure(on ? *on : db, returnNumber, loan, QStringLiteral("验收员"),
@@ -53,7 +53,7 @@ protected:
         rs.setActiveConnection(db);
         EXPECT_TRUE(rs.open(QStringLiteral("SELECT ") + QString::fromUtf8(column) +
                                 QStringLiteral(" FROM 资产借还信息 WHERE 编号 = ?"),
-                            {kLoan}))
+                            {kProcedureLoan}))
             << db.firstErrorText().toStdString();
         return rs.value(0);
     }
@@ -110,8 +110,8 @@ TEST_F(AssetLoanProcedure, AReturnStoresItsDatePersonAndLogRow)
                                        "操作时间 FROM 归还日志")));
     ASSERT_EQ(rs.recordCount(), 1);
     EXPECT_EQ(rs.text(0), QStringLiteral("ZCGH20261213001"));
-    EXPECT_EQ(rs.text(1), kLoan);
-    EXPECT_EQ(rs.text(2), kAsset);
+    EXPECT_EQ(rs.text(1), kProcedureLoan);
+    EXPECT_EQ(rs.text(2), kLoanedAsset);
     EXPECT_DOUBLE_EQ(rs.value(3).toDouble(), 1);
     EXPECT_EQ(rs.text(4), QStringLiteral("归还员"));
     EXPECT_EQ(rs.text(5), QStringLiteral("验收员"));
@@ -120,7 +120,7 @@ TEST_F(AssetLoanProcedure, AReturnStoresItsDatePersonAndLogRow)
     EXPECT_FALSE(rs.text(8).isEmpty());
 
     // Empty names are stored as NULL.
-    ASSERT_EQ(CallReturnAssetProcedure(db, QStringLiteral("ZCGH20261213002"), kLoan, QString(), QString(),
+    ASSERT_EQ(CallReturnAssetProcedure(db, QStringLiteral("ZCGH20261213002"), kProcedureLoan, QString(), QString(),
                                        QStringLiteral("1"), QString(), QStringLiteral("2026-12-14")),
               std::optional<int>(3));
     EXPECT_TRUE(loanField("归还人").isNull());
@@ -181,7 +181,7 @@ TEST_F(AssetLoanProcedure, AFailingCallIsAnErrorAndLeavesNothing)
 {
     lend(1);
     // A call without its parameters fails: no result to read.
-    QVariantList params{QVariant(), QStringLiteral("ZCGH20261213001"), kLoan};
+    QVariantList params{QVariant(), QStringLiteral("ZCGH20261213001"), kProcedureLoan};
     EXPECT_FALSE(RunProcedure(db, QStringLiteral("归还资产"), params));
     EXPECT_FALSE(db.firstErrorText().isEmpty());
 
@@ -201,7 +201,7 @@ TEST_F(AssetLoanProcedure, TheReturnSaveNumbersCommitsOrRollsBack)
 {
     lend(2);
     const QDate today(2026, 12, 13);
-    ReturnInput input{kLoan, QStringLiteral("验收员"), QStringLiteral("操作员"), QStringLiteral("1"),
+    ReturnInput input{kProcedureLoan, QStringLiteral("验收员"), QStringLiteral("操作员"), QStringLiteral("1"),
                       QStringLiteral("归还员"), today};
     ReturnSaveResult r = SaveAssetReturn(db, input, today);
     EXPECT_EQ(r.outcome, ReturnSaveOutcome::Returned) << r.error.toStdString();
@@ -236,7 +236,7 @@ TEST_F(AssetLoanProcedure, TwoReturnsOfOneLoanAtOnceNeverGiveBackMoreThanWasLent
     ConnectionObject first = openSecondConnection();
     ASSERT_TRUE(first.isOpen());
     ASSERT_TRUE(first.beginTrans());
-    ASSERT_EQ(giveBack(QStringLiteral("2"), QStringLiteral("ZCGH20261213001"), QStringLiteral("2026-12-13"), kLoan, &first),
+    ASSERT_EQ(giveBack(QStringLiteral("2"), QStringLiteral("ZCGH20261213001"), QStringLiteral("2026-12-13"), kProcedureLoan, &first),
               std::optional<int>(3))
         << first.firstErrorText().toStdString();
 
@@ -245,7 +245,7 @@ TEST_F(AssetLoanProcedure, TwoReturnsOfOneLoanAtOnceNeverGiveBackMoreThanWasLent
         ConnectionObject mine = openSecondConnection();
         if (!mine.beginTrans())
             return;
-        second = giveBack(QStringLiteral("1"), QStringLiteral("ZCGH20261213002"), QStringLiteral("2026-12-13"), kLoan,
+        second = giveBack(QStringLiteral("1"), QStringLiteral("ZCGH20261213002"), QStringLiteral("2026-12-13"), kProcedureLoan,
                           &mine);
         mine.rollbackTrans();
     });

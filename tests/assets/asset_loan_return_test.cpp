@@ -19,7 +19,7 @@ using namespace loantest;
 
 namespace {
 
-const QString kLoan = QStringLiteral("ZCJY20261201001");
+const QString kReturnLoan = QStringLiteral("ZCJY20261201001");
 const QString kReturned = QStringLiteral("归还资产成功！");
 const QString kRefused = QStringLiteral("保存归还信息出错,请重试!如再次出现,请记录本次操作与管理人员联系.谢谢");
 const QString kZero = QStringLiteral("归还数量为0,请重新设定!");
@@ -27,7 +27,7 @@ const QString kAlready = QStringLiteral("该资产已经归还,本操作自动�
 
 class AssetReturnTest : public AssetLoanTest {
 protected:
-    AssetReturnWindow* openReturn(const QString& loan = kLoan)
+    AssetReturnWindow* openReturn(const QString& loan = kReturnLoan)
     {
         rt.handOver().loanNumber = loan;
         return openActivated<AssetReturnWindow>(QStringLiteral("AssetReturnWindow"));
@@ -45,7 +45,7 @@ protected:
 
 TEST_F(AssetReturnTest, TheWindowShowsTheLoanAndItsAsset)
 {
-    insertLoan(kLoan, kMouse, QDate(2026, 12, 1), 2, 0, QDate(2026, 12, 20), QStringLiteral("张三"));
+    insertLoan(kReturnLoan, kMouse, QDate(2026, 12, 1), 2, 0, QDate(2026, 12, 20), QStringLiteral("张三"));
     AssetReturnWindow* w = openReturn();
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->form()->windowTitle(), QStringLiteral("归还资产"));
@@ -76,7 +76,7 @@ TEST_F(AssetReturnTest, TheWindowShowsTheLoanAndItsAsset)
 
 TEST_F(AssetReturnTest, ALoanWithoutPlannedDateOrAnUnknownLoanLeavesBoxesEmpty)
 {
-    insertLoan(kLoan, kKeyboard, QDate(2026, 12, 1), 1);
+    insertLoan(kReturnLoan, kKeyboard, QDate(2026, 12, 1), 1);
     AssetReturnWindow* w = openReturn();
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(edit(w, "Edit_资产名称")->text(), QStringLiteral("键盘"));
@@ -97,30 +97,30 @@ TEST_F(AssetReturnTest, ALoanWithoutPlannedDateOrAnUnknownLoanLeavesBoxesEmpty)
 
 TEST_F(AssetReturnTest, AWholeReturnSettlesTheLoanAndLogsIt)
 {
-    insertLoan(kLoan, kMouse, QDate(2026, 12, 1), 1, 0, QVariant(), QStringLiteral("张三"));
+    insertLoan(kReturnLoan, kMouse, QDate(2026, 12, 1), 1, 0, QVariant(), QStringLiteral("张三"));
     AssetReturnWindow* w = openReturn();
     ASSERT_NE(w, nullptr);
     w->control<QDateEdit>(QStringLiteral("Trm_归还日期"))->setDate(QDate(2026, 12, 12));
     EXPECT_EQ(returnWith(w, QStringLiteral("1")), kReturned);
     EXPECT_TRUE(w->isClosed());
-    EXPECT_EQ(loanField(kLoan, "是否归还"), QStringLiteral("1"));
-    EXPECT_EQ(loanField(kLoan, "已还数量"), QStringLiteral("1"));
-    EXPECT_EQ(loanField(kLoan, "归还日期"), QStringLiteral("2026-12-12 00:00:00"));
-    EXPECT_EQ(loanField(kLoan, "归还人"), QStringLiteral("张三"));
+    EXPECT_EQ(loanField(kReturnLoan, "是否归还"), QStringLiteral("1"));
+    EXPECT_EQ(loanField(kReturnLoan, "已还数量"), QStringLiteral("1"));
+    EXPECT_EQ(loanField(kReturnLoan, "归还日期"), QStringLiteral("2026-12-12 00:00:00"));
+    EXPECT_EQ(loanField(kReturnLoan, "归还人"), QStringLiteral("张三"));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) AS n FROM 归还日志 WHERE 编号 = 'ZCGH20261213001' AND 借据编号 = ? "
                                    "AND 资产编号 = ? AND 归还数量 = 1 AND 归还人 = '张三' AND 验收人 = ? AND 操作人员 = ?"),
-                    {kLoan, kMouse, gCurrentUser.Employee.name, gCurrentUser.Employee.name}),
+                    {kReturnLoan, kMouse, gCurrentUser.Employee.name, gCurrentUser.Employee.name}),
               1);
     EXPECT_EQ(logLines(), QStringList({QStringLiteral("归还固定资产:无线鼠标")}));
 }
 
 TEST_F(AssetReturnTest, PartialReturnsAddUpUntilAllIsBack)
 {
-    insertLoan(kLoan, kMouse, QDate(2026, 12, 1), 2);
+    insertLoan(kReturnLoan, kMouse, QDate(2026, 12, 1), 2);
     AssetReturnWindow* w = openReturn();
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(returnWith(w, QStringLiteral("0.5")), kReturned);
-    EXPECT_EQ(loanField(kLoan, "是否归还"), QStringLiteral("0"));
+    EXPECT_EQ(loanField(kReturnLoan, "是否归还"), QStringLiteral("0"));
 
     w = openReturn();
     ASSERT_NE(w, nullptr);
@@ -129,14 +129,14 @@ TEST_F(AssetReturnTest, PartialReturnsAddUpUntilAllIsBack)
     EXPECT_EQ(driver.messages[0].style & 0xF0, MB_ICONWARNING);
     EXPECT_FALSE(w->isClosed());
     EXPECT_EQ(returnWith(w, QStringLiteral("1.5")), kReturned);
-    EXPECT_EQ(loanField(kLoan, "是否归还"), QStringLiteral("1"));
-    EXPECT_EQ(loanField(kLoan, "已还数量"), QStringLiteral("2"));
+    EXPECT_EQ(loanField(kReturnLoan, "是否归还"), QStringLiteral("1"));
+    EXPECT_EQ(loanField(kReturnLoan, "已还数量"), QStringLiteral("2"));
     EXPECT_EQ(returnRows(), 2);
 }
 
 TEST_F(AssetReturnTest, AQuantityThatIsNoneOrNotAboveZeroIsRefusedBeforeTheCall)
 {
-    insertLoan(kLoan, kMouse, QDate(2026, 12, 1), 2);
+    insertLoan(kReturnLoan, kMouse, QDate(2026, 12, 1), 2);
     AssetReturnWindow* w = openReturn();
     ASSERT_NE(w, nullptr);
     for (const char* typed : {"", "0", "-1", "abc", "0.00000001"}) {
@@ -146,23 +146,23 @@ TEST_F(AssetReturnTest, AQuantityThatIsNoneOrNotAboveZeroIsRefusedBeforeTheCall)
     }
     EXPECT_FALSE(w->isClosed());
     EXPECT_EQ(returnRows(), 0);
-    EXPECT_EQ(loanField(kLoan, "已还数量"), QStringLiteral("0"));
+    EXPECT_EQ(loanField(kReturnLoan, "已还数量"), QStringLiteral("0"));
 }
 
 TEST_F(AssetReturnTest, WhatChangedMeanwhileIsRefusedByTheProcedure)
 {
-    insertLoan(kLoan, kMouse, QDate(2026, 12, 1), 2);
+    insertLoan(kReturnLoan, kMouse, QDate(2026, 12, 1), 2);
     AssetReturnWindow* w = openReturn();
     ASSERT_NE(w, nullptr);
     // Another return took back most of it after the window opened.
-    run(QStringLiteral("UPDATE 资产借还信息 SET 已还数量 = 1.5 WHERE 编号 = ?"), {kLoan});
+    run(QStringLiteral("UPDATE 资产借还信息 SET 已还数量 = 1.5 WHERE 编号 = ?"), {kReturnLoan});
     EXPECT_EQ(returnWith(w, QStringLiteral("1")), kRefused);
     EXPECT_FALSE(w->isClosed());
     EXPECT_EQ(returnRows(), 0);
-    EXPECT_EQ(loanField(kLoan, "已还数量"), QStringLiteral("1.5"));
+    EXPECT_EQ(loanField(kReturnLoan, "已还数量"), QStringLiteral("1.5"));
 
     // And then the rest: the loan is returned already; the window closes.
-    run(QStringLiteral("UPDATE 资产借还信息 SET 已还数量 = 2, 是否归还 = 1 WHERE 编号 = ?"), {kLoan});
+    run(QStringLiteral("UPDATE 资产借还信息 SET 已还数量 = 2, 是否归还 = 1 WHERE 编号 = ?"), {kReturnLoan});
     EXPECT_EQ(returnWith(w, QStringLiteral("0.5")), kAlready);
     EXPECT_TRUE(w->isClosed());
     EXPECT_EQ(returnRows(), 0);
@@ -171,7 +171,7 @@ TEST_F(AssetReturnTest, WhatChangedMeanwhileIsRefusedByTheProcedure)
 
 TEST_F(AssetReturnTest, ACallThatFailsIsAnErrorNeverASuccess)
 {
-    insertLoan(kLoan, kMouse, QDate(2026, 12, 1), 1);
+    insertLoan(kReturnLoan, kMouse, QDate(2026, 12, 1), 1);
     AssetReturnWindow* w = openReturn();
     ASSERT_NE(w, nullptr);
     // A return log that cannot take the row.
@@ -182,14 +182,14 @@ TEST_F(AssetReturnTest, ACallThatFailsIsAnErrorNeverASuccess)
     EXPECT_GT(message.size(), kRefused.size() + 2);
     EXPECT_FALSE(w->isClosed());
     EXPECT_FALSE(gConnection.inTransaction());
-    EXPECT_EQ(loanField(kLoan, "已还数量"), QStringLiteral("0"));
-    EXPECT_EQ(loanField(kLoan, "是否归还"), QStringLiteral("0"));
+    EXPECT_EQ(loanField(kReturnLoan, "已还数量"), QStringLiteral("0"));
+    EXPECT_EQ(loanField(kReturnLoan, "是否归还"), QStringLiteral("0"));
     EXPECT_TRUE(logLines().isEmpty());
 }
 
 TEST_F(AssetReturnTest, ThePickersSetTheReturningAndTheAcceptingPerson)
 {
-    insertLoan(kLoan, kMouse, QDate(2026, 12, 1), 1);
+    insertLoan(kReturnLoan, kMouse, QDate(2026, 12, 1), 1);
     AssetReturnWindow* w = openReturn();
     ASSERT_NE(w, nullptr);
     click(w, "Button_选择人员");
@@ -205,7 +205,7 @@ TEST_F(AssetReturnTest, ThePickersSetTheReturningAndTheAcceptingPerson)
 
 TEST_F(AssetReturnTest, TheLoanListOpensTheReturnOfTheSelectedLoan)
 {
-    insertLoan(kLoan, kMouse, QDate(2026, 12, 1), 1);
+    insertLoan(kReturnLoan, kMouse, QDate(2026, 12, 1), 1);
     insertLoan(QStringLiteral("ZCJY20261201002"), kKeyboard, QDate(2026, 12, 1), 1);
     auto* list = qobject_cast<LoanRecordsWindow*>(rt.openWindow(QStringLiteral("LoanRecordsWindow")));
     ASSERT_NE(list, nullptr);
@@ -227,5 +227,5 @@ TEST_F(AssetReturnTest, TheLoanListOpensTheReturnOfTheSelectedLoan)
 
     EXPECT_EQ(returnWith(w, QStringLiteral("1")), kReturned);
     EXPECT_EQ(loanField(QStringLiteral("ZCJY20261201002"), "是否归还"), QStringLiteral("1"));
-    EXPECT_EQ(loanField(kLoan, "是否归还"), QStringLiteral("0"));
+    EXPECT_EQ(loanField(kReturnLoan, "是否归还"), QStringLiteral("0"));
 }

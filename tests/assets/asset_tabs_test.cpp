@@ -21,9 +21,9 @@
 
 namespace {
 
-const QString kAsset = QStringLiteral("GDZC2024000001");
+const QString kTabsAsset = QStringLiteral("GDZC2024000001");
 const QString kBareAsset = QStringLiteral("GDZC2024000002");
-const QString kSaved = QStringLiteral("保存成功!");
+const QString kTabSaved = QStringLiteral("保存成功!");
 
 class AssetTabsTest : public GoodsTest {
 protected:
@@ -33,25 +33,25 @@ protected:
         if (HasFatalFailure())
             return;
         // The two assets listed, in use.
-        for (const QString& asset : {kAsset, kBareAsset})
+        for (const QString& asset : {kTabsAsset, kBareAsset})
             run(QStringLiteral("INSERT INTO 固定资产 (资产编号, 状态) VALUES (?, 1)"), {asset});
         run(QStringLiteral("INSERT INTO 维修信息 (资产编号, 修理日期, 修理原因, 修理费用, 修理描述, 申请人, 备注) "
                            "VALUES (?, ?, '屏幕坏', 120, '换屏', '1000001', NULL)"),
-            {kAsset, QDate(2024, 4, 2)});
+            {kTabsAsset, QDate(2024, 4, 2)});
         run(QStringLiteral("INSERT INTO 维修信息 (资产编号, 修理日期, 修理原因) VALUES ('GDZC2024000009', ?, '其他')"),
             {QDate(2024, 4, 3)});
         const QString accessory = QStringLiteral(
             "INSERT INTO 附属设备 (编号, 主资产编号, 物品编号, 入帐日期, 数量, 单价, 备注, 过保日期) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
-        run(accessory, {"FSZC9000000001", kAsset, "BG13000004", QDate(2024, 3, 1), 2, 2.5, "蓝色", QVariant()});
-        run(accessory, {"FSZC9000000002", kAsset, "13000006", QVariant(), 1, 79, QVariant(), QVariant()});
+        run(accessory, {"FSZC9000000001", kTabsAsset, "BG13000004", QDate(2024, 3, 1), 2, 2.5, "蓝色", QVariant()});
+        run(accessory, {"FSZC9000000002", kTabsAsset, "13000006", QVariant(), 1, 79, QVariant(), QVariant()});
         run(QStringLiteral("INSERT INTO 资产借还信息 (编号, 资产编号, 借出日期, 借用人, 借出备注, 归还备注) VALUES "
                            "('ZCJY20240101001', ?, ?, '李四', '借用', '已还'), ('ZCJY20240102001', ?, ?, '王五', '借用', NULL)"),
-            {kAsset, QDate(2024, 1, 1), kAsset, QDate(2024, 1, 2)});
+            {kTabsAsset, QDate(2024, 1, 1), kTabsAsset, QDate(2024, 1, 2)});
         run(QStringLiteral("INSERT INTO 转移日志 (资产编号, 原使用人, 接收人员, 操作时间) VALUES (?, '李四', '王五', ?)"),
-            {kAsset, QDateTime(QDate(2024, 2, 1), QTime(9, 30))});
+            {kTabsAsset, QDateTime(QDate(2024, 2, 1), QTime(9, 30))});
         run(QStringLiteral("INSERT INTO 全局定义 (编号, 名称) VALUES ('QJ91', '保管人')"));
         run(QStringLiteral("INSERT INTO 自定数据 (资产编号, 自定编号, 自定名称, 自定数据) VALUES (?, 'ZDY9000001', '颜色', '黑')"),
-            {kAsset});
+            {kTabsAsset});
 
         window = qobject_cast<AssetMainWindow*>(rt.openWindow(QStringLiteral("AssetMainWindow")));
         ASSERT_NE(window, nullptr);
@@ -64,7 +64,7 @@ protected:
         list.setRows(3);
         if (list.cols() < 3)
             list.setCols(3);
-        list.setTextMatrix(1, 1, kAsset);
+        list.setTextMatrix(1, 1, kTabsAsset);
         list.setTextMatrix(2, 1, kBareAsset);
         driver.messages.clear();
     }
@@ -96,7 +96,7 @@ protected:
         g.setTextMatrix(row, col, text);
         g.events().afterEdit(row, col);
     }
-    int accessories(const QString& asset = kAsset)
+    int accessories(const QString& asset = kTabsAsset)
     {
         return count(QStringLiteral("SELECT COUNT(*) AS n FROM 附属设备 WHERE 主资产编号 = ?"), {asset});
     }
@@ -177,9 +177,9 @@ TEST_F(AssetTabsTest, ThePictureAndDocumentTabsListTheAssetsFilesAndOpenThem)
     buffer.open(QIODevice::WriteOnly);
     ASSERT_TRUE(image.save(&buffer, "JPEG"));
     run(QStringLiteral("INSERT INTO 图片信息 (图片编号, 资产编号, 图片说明, 图片数据) VALUES ('TP9000001', ?, '正面', ?)"),
-        {kAsset, jpeg});
+        {kTabsAsset, jpeg});
     run(QStringLiteral("INSERT INTO 文档信息 (编号, 名称, 资产编号, 文档) VALUES ('WD9000001', '说明书.txt', ?, ?)"),
-        {kAsset, QByteArray("manual")});
+        {kTabsAsset, QByteArray("manual")});
 
     const struct {
         const char* caption;
@@ -279,14 +279,14 @@ TEST_F(AssetTabsTest, SavingTheAccessoryTabWritesEveryChangeAndClearsTheMarks)
 
     driver.answerMessages({IDOK});
     button(QStringLiteral("超级按钮7"))->click();
-    EXPECT_EQ(driver.messageTexts(), QStringList{kSaved});
+    EXPECT_EQ(driver.messageTexts(), QStringList{kTabSaved});
     EXPECT_EQ(driver.messages.back().style, MB_ICONINFORMATION);
     EXPECT_EQ(scalar(QStringLiteral("SELECT 数量 FROM 附属设备 WHERE 编号 = 'FSZC9000000001'")), QStringLiteral("0"));
     EXPECT_EQ(scalar(QStringLiteral("SELECT ") + db.dialect().dateText(QStringLiteral("过保日期"))
                      + QStringLiteral(" AS d FROM 附属设备 WHERE 编号 = 'FSZC9000000001'")),
               QStringLiteral("2027-02-03"));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) AS n FROM 附属设备 WHERE 编号 = 'FSZC9000000002'")), 0);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT 主资产编号 FROM 附属设备 WHERE 编号 = ?"), {added}), kAsset);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT 主资产编号 FROM 附属设备 WHERE 编号 = ?"), {added}), kTabsAsset);
     EXPECT_FALSE(gConnection.inTransaction());
     // The deleted row left the grid; the rest are as stored now.
     ASSERT_EQ(acc.rows(), 3);
@@ -383,7 +383,7 @@ TEST_F(AssetTabsTest, ATabSaveOfAnAssetNoLongerInUseWritesNothing)
         if (accessoryTab) {
             ASSERT_TRUE(AppendPickedAccessory(g, {"13000007", "键盘", "K120", "个", "99", "苏州", "", "", ""}));
         }
-        run(QString::fromUtf8(c.change), {kAsset});
+        run(QString::fromUtf8(c.change), {kTabsAsset});
 
         driver.messages.clear();
         driver.answerMessages({IDOK});
@@ -397,8 +397,8 @@ TEST_F(AssetTabsTest, ATabSaveOfAnAssetNoLongerInUseWritesNothing)
         // The marks wait, should the asset be put back.
         EXPECT_EQ(g.rowData(1).toInt(), RowModified);
 
-        run(QStringLiteral("DELETE FROM 固定资产 WHERE 资产编号 = ?"), {kAsset});
-        run(QStringLiteral("INSERT INTO 固定资产 (资产编号, 状态) VALUES (?, 1)"), {kAsset});
+        run(QStringLiteral("DELETE FROM 固定资产 WHERE 资产编号 = ?"), {kTabsAsset});
+        run(QStringLiteral("INSERT INTO 固定资产 (资产编号, 状态) VALUES (?, 1)"), {kTabsAsset});
     }
 }
 
@@ -422,7 +422,7 @@ TEST_F(AssetTabsTest, CustomItemsAreAddedEditedAndSavedInPlace)
 
     driver.answerMessages({IDOK});
     button(QStringLiteral("超级按钮31"))->click();
-    EXPECT_EQ(driver.messageTexts(), QStringList{kSaved});
+    EXPECT_EQ(driver.messageTexts(), QStringList{kTabSaved});
     EXPECT_EQ(scalar(QStringLiteral("SELECT 自定数据 FROM 自定数据 WHERE 资产编号 = ? AND 自定编号 = 'QJ91'"), {kBareAsset}),
               QStringLiteral("赵六"));
     EXPECT_EQ(scalar(QStringLiteral("SELECT 自定数据 FROM 自定数据 WHERE 资产编号 = ? AND 自定编号 = ?"), {kBareAsset, number}),
@@ -490,7 +490,7 @@ TEST_F(AssetTabsTest, TheRepairTabsAddOpensTheRepairForTheSelectedAsset)
     run(QStringLiteral("UPDATE 员工信息 SET 权限 = 权限 || '$18' WHERE 编号 = '1000001'"));
     driver.answerAll();  // the repair window may not be there yet
     button(QStringLiteral("超级按钮1"))->click();
-    EXPECT_EQ(rt.handOver().assetNumber, kAsset);
+    EXPECT_EQ(rt.handOver().assetNumber, kTabsAsset);
 }
 
 TEST_F(AssetTabsTest, TheDateBoxEditsAnAccessoryDateInPlace)

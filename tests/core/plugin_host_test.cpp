@@ -17,7 +17,7 @@
 
 namespace {
 
-const QString kTestWindow = QStringLiteral("RuntimeTestWindow");
+const QString kPluginTestWindow = QStringLiteral("RuntimeTestWindow");
 
 int completionCalls = 0;
 void CountCompletion()
@@ -145,7 +145,7 @@ TEST_F(PluginHostTest, EntryGetsHostConnectionAndUserAndShowsItsWindowDuringTheC
     const CurrentUserRecord userBefore = gCurrentUser;
 
     int callsSeenInWindow = -1;
-    driver.onModal(kTestWindow, [&](WindowBase*) {
+    driver.onModal(kPluginTestWindow, [&](WindowBase*) {
         const PluginCallRecord* r = RecordOf(path);
         ASSERT_NE(r, nullptr);
         callsSeenInWindow = r->calls;
@@ -153,7 +153,7 @@ TEST_F(PluginHostTest, EntryGetsHostConnectionAndUserAndShowsItsWindowDuringTheC
     EXPECT_TRUE(CallPlugin(QStringLiteral("\\Velquin.dll")));
 
     EXPECT_TRUE(driver.messages.empty());
-    EXPECT_EQ(driver.modalsOpened, QStringList{kTestWindow});
+    EXPECT_EQ(driver.modalsOpened, QStringList{kPluginTestWindow});
     EXPECT_EQ(callsSeenInWindow, 1);
     const PluginCallRecord* r = RecordOf(path);
     ASSERT_NE(r, nullptr);
@@ -175,7 +175,7 @@ TEST_F(PluginHostTest, ItemAndCompletionRoutineArePassedOn)
 {
     const QString path = InstallTestPlugin(QStringLiteral("PluginRecording"), QStringLiteral("\\Lutmeg.dll"));
     CodeNamePair category{QStringLiteral("13000001"), QStringLiteral("办公用品")};
-    driver.onModal(kTestWindow, [&](WindowBase*) { EXPECT_EQ(completionCalls, 0); });
+    driver.onModal(kPluginTestWindow, [&](WindowBase*) { EXPECT_EQ(completionCalls, 0); });
 
     EXPECT_TRUE(CallPlugin(QStringLiteral("\\Lutmeg.dll"), &category, &CountCompletion));
 
@@ -192,8 +192,8 @@ TEST_F(PluginHostTest, ItemAndCompletionRoutineArePassedOn)
 TEST_F(PluginHostTest, SecondUseCallsTheLoadedLibraryAgain)
 {
     const QString path = InstallTestPlugin(QStringLiteral("PluginRecording"), QStringLiteral("\\Dastrow.dll"));
-    driver.onModal(kTestWindow);
-    driver.onModal(kTestWindow);
+    driver.onModal(kPluginTestWindow);
+    driver.onModal(kPluginTestWindow);
     EXPECT_TRUE(CallPlugin(QStringLiteral("\\Dastrow.dll")));
     EXPECT_TRUE(CallPlugin(ProgramDir() + QStringLiteral("\\Dastrow.dll")));
     const PluginCallRecord* r = RecordOf(path);

@@ -12,6 +12,7 @@
 #include "masterdata/StaffWindow.h"
 #include "platform/grid/GridTestUtil.h"
 #include "support/ProgramFixture.h"
+#include "support/QtPrinters.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -21,11 +22,6 @@
 #include <QTableView>
 
 #include <ostream>
-
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 class EntryWindowTest : public ProgramTest {
 protected:

@@ -24,12 +24,12 @@ namespace {
 
 using K = DocumentKind;
 
-const QString kCompany = QStringLiteral("20001");
-const QString kSource = QStringLiteral("80001");
-const QString kTarget = QStringLiteral("80002");
+const QString kSaveCompany = QStringLiteral("20001");
+const QString kSaveSource = QStringLiteral("80001");
+const QString kSaveTarget = QStringLiteral("80002");
 const QString kDepartment = QStringLiteral("30001");
 // Stock of G1 and G2 in batch B1 of the source warehouse before each test.
-constexpr double kSeed = 100;
+constexpr double kSaveSeed = 100;
 
 // The kinds the save stores.
 const DocumentKind kSavedKinds[] = {K::OtherReceipt,    K::OtherIssue,    K::Assembly,        K::Transfer,
@@ -38,7 +38,7 @@ const DocumentKind kSavedKinds[] = {K::OtherReceipt,    K::OtherIssue,    K::Ass
 
 std::string kindName(DocumentKind kind) { return DocumentKindInfoOf(kind).name; }
 
-DocumentLine line(const char* goods, const char* name, const char* quantity, const char* batch = "B1",
+DocumentLine saveLine(const char* goods, const char* name, const char* quantity, const char* batch = "B1",
                   const char* price = "1.5", const char* note = "")
 {
     return {QString::fromUtf8(goods), QString::fromUtf8(name),  QString::fromUtf8(quantity),
@@ -54,8 +54,8 @@ DocumentDraft draftOf(DocumentKind kind, std::vector<DocumentLine> lines = {})
     DocumentDraft d;
     d.kind = kind;
     d.number = QStringLiteral("DOC%1").arg(KindCode(kind));
-    d.warehouse = kSource;
-    d.targetWarehouse = kTarget;
+    d.warehouse = kSaveSource;
+    d.targetWarehouse = kSaveTarget;
     d.party = QStringLiteral("150001");
     d.partyKind = ReceiverKind::Partner;
     d.operationKey = QStringLiteral("101");
@@ -67,10 +67,10 @@ DocumentDraft draftOf(DocumentKind kind, std::vector<DocumentLine> lines = {})
     d.invoice = QStringLiteral("INV1");
     d.original = QStringLiteral("XSD001");
     const char* batch = isReceipt(kind) ? "" : "B1";
-    d.lines = lines.empty() ? std::vector<DocumentLine>{line("G1", "甲", "2", batch), line("G2", "乙", "3", batch)}
+    d.lines = lines.empty() ? std::vector<DocumentLine>{saveLine("G1", "甲", "2", batch), saveLine("G2", "乙", "3", batch)}
                             : std::move(lines);
     if (kind == K::Assembly)
-        d.products = {line("G9", "成品", "1", "", "4")};
+        d.products = {saveLine("G9", "成品", "1", "", "4")};
     return d;
 }
 
@@ -100,12 +100,12 @@ std::vector<Row> expectedRows(DocumentKind kind)
         const QString batch = kind == K::SalesReturn         ? QStringLiteral("XSD001")
                               : kind == K::ProductionReceipt ? QStringLiteral("2026-11-30")
                                                              : QStringLiteral("INV1");
-        return {{kSource, "G1", 2, batch}, {kSource, "G2", 3, batch}};
+        return {{kSaveSource, "G1", 2, batch}, {kSaveSource, "G2", 3, batch}};
     }
     case StockEffect::OutAndIn:
-        return {{kSource, "G1", -2, "B1"}, {kTarget, "G1", 2, "B1"}, {kSource, "G2", -3, "B1"}, {kTarget, "G2", 3, "B1"}};
-    case StockEffect::Assembly: return {{kSource, "G1", -2, "B1"}, {kSource, "G2", -3, "B1"}, {kSource, "G9", 1, ""}};
-    default: return {{kSource, "G1", -2, "B1"}, {kSource, "G2", -3, "B1"}};
+        return {{kSaveSource, "G1", -2, "B1"}, {kSaveTarget, "G1", 2, "B1"}, {kSaveSource, "G2", -3, "B1"}, {kSaveTarget, "G2", 3, "B1"}};
+    case StockEffect::Assembly: return {{kSaveSource, "G1", -2, "B1"}, {kSaveSource, "G2", -3, "B1"}, {kSaveSource, "G9", 1, ""}};
+    default: return {{kSaveSource, "G1", -2, "B1"}, {kSaveSource, "G2", -3, "B1"}};
     }
 }
 
@@ -127,11 +127,11 @@ protected:
         ResetGlobals();
         gConnection = db;
         gCurrentUser.Employee = {QStringLiteral("1000001"), QStringLiteral("张三")};
-        gCurrentUser.Company = {kCompany, QStringLiteral("演示公司")};
+        gCurrentUser.Company = {kSaveCompany, QStringLiteral("演示公司")};
         gCurrentUser.Department = {kDepartment, QStringLiteral("仓储部")};
         addPartners(db);
-        seed(kSource, "G1", "B1", kSeed);
-        seed(kSource, "G2", "B1", kSeed);
+        seed(kSaveSource, "G1", "B1", kSaveSeed);
+        seed(kSaveSource, "G2", "B1", kSaveSeed);
     }
     void TearDown() override
     {
@@ -149,14 +149,14 @@ protected:
     }
     void seed(const QString& warehouse, const QString& goods, const QString& batch, double quantity)
     {
-        ASSERT_EQ(UpdateStock(db, QStringLiteral("IN"), kCompany, warehouse, goods, batch, quantity, 1), StockPosted)
+        ASSERT_EQ(UpdateStock(db, QStringLiteral("IN"), kSaveCompany, warehouse, goods, batch, quantity, 1), StockPosted)
             << db.firstErrorText().toStdString();
     }
     double stock(const QString& warehouse, const QString& goods, const QString& batch)
     {
         return value(QStringLiteral("SELECT 数量 FROM 库存信息 WHERE 公司编号 = ? AND 仓库编号 = ? AND 商品编号 = ? "
                                     "AND 发票号 = ?"),
-                     {kCompany, warehouse, goods, batch.isNull() ? QStringLiteral("") : batch})
+                     {kSaveCompany, warehouse, goods, batch.isNull() ? QStringLiteral("") : batch})
             .toDouble();
     }
     // A flow whose only step names someone else, bound to the key.
@@ -249,7 +249,7 @@ TEST_F(DocumentSave, EveryKindIsStoredAndPostedAtOnceWithoutApproval)
         EXPECT_EQ(rows(draft.number), expectedRows(kind));
         EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM 库房明细 WHERE 单据编号 = ? AND (状态 <> 0 OR 单据类型 <> ? "
                                        "OR 店面编号 <> ?)"),
-                        {draft.number, KindCode(kind), kCompany})
+                        {draft.number, KindCode(kind), kSaveCompany})
                       .toInt(),
                   0);
         expectMoved(moves, before);
@@ -277,7 +277,7 @@ TEST_F(DocumentSave, AKindWithAFlowIsStoredPendingAndTheLossReportIsPostedAnyway
             EXPECT_FALSE(result.pending);
             EXPECT_EQ(header(draft.number, "状态").toInt(), 1);
             EXPECT_TRUE(header(draft.number, "流程").isNull());
-            EXPECT_DOUBLE_EQ(stock(kSource, "G1", "B1"), before[0] - 2);
+            EXPECT_DOUBLE_EQ(stock(kSaveSource, "G1", "B1"), before[0] - 2);
             continue;
         }
         EXPECT_TRUE(result.pending);
@@ -327,22 +327,22 @@ TEST_F(DocumentSave, AShortStockRollsTheWholeDocumentBack)
         {K::LossReport, "丙:B1库存不足!"},     {K::Transfer, "丙:B1库存不足!"},
         {K::GoodsCollection, "丙:B1库存不足!"}, {K::Assembly, "丙:库存不足!"},
     };
-    seed(kSource, "G3", "B1", 1);
+    seed(kSaveSource, "G3", "B1", 1);
     for (const Case& c : cases) {
         SCOPED_TRACE(kindName(c.kind));
         const DocumentDraft draft =
-            draftOf(c.kind, {line("G1", "甲", "2"), line("G2", "乙", "3"), line("G3", " 丙 ", "1.5")});
+            draftOf(c.kind, {saveLine("G1", "甲", "2"), saveLine("G2", "乙", "3"), saveLine("G3", " 丙 ", "1.5")});
         const DocumentSaveResult result = store(draft);
         EXPECT_FALSE(result.stored);
         EXPECT_EQ(result.message, QString::fromUtf8(c.message));
         EXPECT_FALSE(db.inTransaction());
         EXPECT_EQ(documents(), 0);
         EXPECT_EQ(lineRows(), 0);
-        EXPECT_DOUBLE_EQ(stock(kSource, "G1", "B1"), kSeed);
-        EXPECT_DOUBLE_EQ(stock(kSource, "G2", "B1"), kSeed);
-        EXPECT_DOUBLE_EQ(stock(kSource, "G3", "B1"), 1);
-        EXPECT_DOUBLE_EQ(stock(kTarget, "G1", "B1"), 0);
-        EXPECT_DOUBLE_EQ(stock(kSource, "G9", ""), 0);
+        EXPECT_DOUBLE_EQ(stock(kSaveSource, "G1", "B1"), kSaveSeed);
+        EXPECT_DOUBLE_EQ(stock(kSaveSource, "G2", "B1"), kSaveSeed);
+        EXPECT_DOUBLE_EQ(stock(kSaveSource, "G3", "B1"), 1);
+        EXPECT_DOUBLE_EQ(stock(kSaveTarget, "G1", "B1"), 0);
+        EXPECT_DOUBLE_EQ(stock(kSaveSource, "G9", ""), 0);
     }
 }
 
@@ -405,14 +405,14 @@ TEST_F(DocumentSave, AnIncompleteDraftIsRefusedWithTheKindsMessage)
     loss.party.clear();
     EXPECT_TRUE(store(loss).stored);
     DocumentDraft same = draftOf(K::Transfer);
-    same.targetWarehouse = kSource;
+    same.targetWarehouse = kSaveSource;
     EXPECT_TRUE(store(same).stored);
-    EXPECT_DOUBLE_EQ(stock(kSource, "G1", "B1"), kSeed - 2);  // the loss report's 2
+    EXPECT_DOUBLE_EQ(stock(kSaveSource, "G1", "B1"), kSaveSeed - 2);  // the loss report's 2
 }
 
 TEST_F(DocumentSave, EmptyValuesAreStoredAsTheKindStoresThem)
 {
-    DocumentDraft issue = draftOf(K::OtherIssue, {line("G1", "甲", "2.5", "B1", "", ""), line("G2", "乙", "1", "B1")});
+    DocumentDraft issue = draftOf(K::OtherIssue, {saveLine("G1", "甲", "2.5", "B1", "", ""), saveLine("G2", "乙", "1", "B1")});
     issue.remark.clear();
     issue.partyKind = ReceiverKind::Employee;
     issue.party = QStringLiteral("1000002");
@@ -431,7 +431,7 @@ TEST_F(DocumentSave, EmptyValuesAreStoredAsTheKindStoresThem)
                     .isNull());
     // OUT 2.5 is stored as -2.5 and posted as 2.5.
     EXPECT_DOUBLE_EQ(rows(issue.number).at(0).quantity, -2.5);
-    EXPECT_DOUBLE_EQ(stock(kSource, "G1", "B1"), kSeed - 2.5);
+    EXPECT_DOUBLE_EQ(stock(kSaveSource, "G1", "B1"), kSaveSeed - 2.5);
 
     // A remark holding quotes and commas is stored as typed.
     DocumentDraft receipt = draftOf(K::PurchaseReceipt);
@@ -460,7 +460,7 @@ TEST_F(DocumentSave, EmptyValuesAreStoredAsTheKindStoresThem)
     ASSERT_TRUE(store(transfer).stored);
     for (const char* column : {"申请人", "供应商编号", "现付金额", "记账", "发票号"})
         EXPECT_TRUE(header(transfer.number, column).isNull()) << column;
-    EXPECT_EQ(header(transfer.number, "收货仓编号").toString(), kTarget);
+    EXPECT_EQ(header(transfer.number, "收货仓编号").toString(), kSaveTarget);
 
     // Returns keep their source document; the production receipt its date.
     DocumentDraft sales = draftOf(K::SalesReturn);
@@ -482,29 +482,29 @@ TEST_F(DocumentSave, ALineWithoutANameIsRefusedSoEveryLineShownIsStored)
         int row;  // the line named in the refusal
         bool product = false;
     } cases[] = {
-        {K::Transfer, {line("G1", "", "1")}, 1},
-        {K::OtherIssue, {line("G1", "   ", "1"), line("G2", "乙", "1")}, 1},
-        {K::OtherIssue, {line("G1", "甲", "1"), line("G2", " \t ", "1"), line("G2", "乙", "1")}, 2},
-        {K::PurchaseReceipt, {line("G1", "甲", "1", ""), line("G2", "  ", "1", "")}, 2},
+        {K::Transfer, {saveLine("G1", "", "1")}, 1},
+        {K::OtherIssue, {saveLine("G1", "   ", "1"), saveLine("G2", "乙", "1")}, 1},
+        {K::OtherIssue, {saveLine("G1", "甲", "1"), saveLine("G2", " \t ", "1"), saveLine("G2", "乙", "1")}, 2},
+        {K::PurchaseReceipt, {saveLine("G1", "甲", "1", ""), saveLine("G2", "  ", "1", "")}, 2},
         {K::Assembly, {}, 1, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(kindName(c.kind) + " line " + std::to_string(c.row));
         DocumentDraft draft = draftOf(c.kind, c.lines);
         if (c.product)
-            draft.products = {line("G9", "  ", "1", "", "4")};
+            draft.products = {saveLine("G9", "  ", "1", "", "4")};
         const DocumentSaveResult result = store(draft);
         EXPECT_FALSE(result.stored);
         EXPECT_EQ(result.message, QStringLiteral("第%1行的物品没有名称，请先在物品信息中填写名称！").arg(c.row));
     }
     EXPECT_EQ(documents(), 0);
     EXPECT_EQ(lineRows(), 0);
-    EXPECT_DOUBLE_EQ(stock(kSource, "G1", "B1"), kSeed);
+    EXPECT_DOUBLE_EQ(stock(kSaveSource, "G1", "B1"), kSaveSeed);
 
     // A name with spaces around it is a name.
-    DocumentDraft padded = draftOf(K::OtherIssue, {line("G1", " 甲 ", "1"), line("G2", "乙", "1")});
+    DocumentDraft padded = draftOf(K::OtherIssue, {saveLine("G1", " 甲 ", "1"), saveLine("G2", "乙", "1")});
     ASSERT_TRUE(store(padded).stored);
-    EXPECT_EQ(rows(padded.number), (std::vector<Row>{{kSource, "G1", -1, "B1"}, {kSource, "G2", -1, "B1"}}));
+    EXPECT_EQ(rows(padded.number), (std::vector<Row>{{kSaveSource, "G1", -1, "B1"}, {kSaveSource, "G2", -1, "B1"}}));
 }
 
 TEST_F(DocumentSave, OnlyAPartnerIsTakenAsSupplierOrPartnerReceiver)
@@ -600,7 +600,7 @@ TEST_F(DocumentSave, AFailedLookUpOrStatementRollsEverythingBack)
     const DocumentSaveResult again = store(draftOf(K::OtherIssue));
     EXPECT_FALSE(again.stored);
     EXPECT_TRUE(again.message.startsWith(QStringLiteral("保存库单信息出错！\r\n"))) << again.message.toStdString();
-    EXPECT_DOUBLE_EQ(stock(kSource, "G1", "B1"), kSeed - 2);
+    EXPECT_DOUBLE_EQ(stock(kSaveSource, "G1", "B1"), kSaveSeed - 2);
 }
 
 TEST_F(DocumentSave, TheSaveAsksSpeaksAfterTheTransactionAndRemembersTheDate)
@@ -620,7 +620,7 @@ TEST_F(DocumentSave, TheSaveAsksSpeaksAfterTheTransactionAndRemembersTheDate)
 
     // A short stock is reported once the transaction is over.
     driver.answerMessages({IDYES, IDOK});
-    EXPECT_FALSE(RunDocumentSave(draftOf(K::SalesIssue, {line("G1", "甲", "200")})));
+    EXPECT_FALSE(RunDocumentSave(draftOf(K::SalesIssue, {saveLine("G1", "甲", "200")})));
     EXPECT_FALSE(gConnection.inTransaction());
 
     driver.answerMessages({IDYES, IDOK});
@@ -652,7 +652,7 @@ TEST_F(DocumentSave, TwoDesksSavingAtOnceKeepNumbersUniqueAndStockAboveZero)
 {
     // 15 on hand; two desks each save ten issues of 1 from it, drawing
     // their numbers as the entry windows do.
-    seed(kSource, "G5", "B1", 15);
+    seed(kSaveSource, "G5", "B1", 15);
     constexpr int kEach = 10;
     std::mutex lock;
     int stored = 0;
@@ -667,7 +667,7 @@ TEST_F(DocumentSave, TwoDesksSavingAtOnceKeepNumbersUniqueAndStockAboveZero)
                 const std::optional<QString> number =
                     MakeNewNumber(mine, QStringLiteral("销售单"), QStringLiteral("XSD261201"), 3, true,
                                   QStringLiteral("库单信息"), true, QStringLiteral("编号"));
-                DocumentDraft draft = draftOf(K::SalesIssue, {line("G5", "戊", "1"), line("G1", "甲", "0.5")});
+                DocumentDraft draft = draftOf(K::SalesIssue, {saveLine("G5", "戊", "1"), saveLine("G1", "甲", "0.5")});
                 draft.number = number.value_or(QString());
                 const DocumentSaveResult result = StoreDocument(mine, draft, CurrentDocumentAuthor());
                 std::lock_guard<std::mutex> g(lock);
@@ -696,8 +696,8 @@ TEST_F(DocumentSave, TwoDesksSavingAtOnceKeepNumbersUniqueAndStockAboveZero)
     EXPECT_EQ(numbers.size(), 15);
     EXPECT_EQ(documents(), 15);
     EXPECT_EQ(lineRows(), 30);
-    EXPECT_DOUBLE_EQ(stock(kSource, "G5", "B1"), 0);
-    EXPECT_DOUBLE_EQ(stock(kSource, "G1", "B1"), kSeed - 7.5);
+    EXPECT_DOUBLE_EQ(stock(kSaveSource, "G5", "B1"), 0);
+    EXPECT_DOUBLE_EQ(stock(kSaveSource, "G1", "B1"), kSaveSeed - 7.5);
 }
 
 // Another desk that takes the batches crosswise (not through the program)
@@ -708,7 +708,7 @@ TEST_F(DocumentSave, ASaveThatMeetsAnotherDeskRunsAgainAndLands)
     ConnectionObject other = openSecondConnection();
     ASSERT_TRUE(other.isOpen());
     const auto takeOne = [&](const char* goods) {
-        return UpdateStock(other, QStringLiteral("OUT"), kCompany, kSource, QString::fromUtf8(goods),
+        return UpdateStock(other, QStringLiteral("OUT"), kSaveCompany, kSaveSource, QString::fromUtf8(goods),
                            QStringLiteral("B1"), 1, 1);
     };
     // The server fails the first waiter whose deadlock check runs; the other
@@ -757,6 +757,6 @@ TEST_F(DocumentSave, ASaveThatMeetsAnotherDeskRunsAgainAndLands)
     EXPECT_TRUE(result.stored) << result.message.toStdString();
     EXPECT_EQ(documents(), 1);
     EXPECT_EQ(lineRows(), 2);
-    EXPECT_DOUBLE_EQ(stock(kSource, "G1", "B1"), kSeed - 2 - (isPostgres() ? 1 : 0));
-    EXPECT_DOUBLE_EQ(stock(kSource, "G2", "B1"), kSeed - 3 - 1);
+    EXPECT_DOUBLE_EQ(stock(kSaveSource, "G1", "B1"), kSaveSeed - 2 - (isPostgres() ? 1 : 0));
+    EXPECT_DOUBLE_EQ(stock(kSaveSource, "G2", "B1"), kSaveSeed - 3 - 1);
 }

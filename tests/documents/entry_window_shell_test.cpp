@@ -79,7 +79,7 @@ TEST_F(EntryShellTest, ANumberThatCannotBeDrawnIsReportedAndTheWindowCannotSave)
     }
 }
 
-struct EditCase {
+struct ShellEditCase {
     const char* window;
     const char* grid;
     QList<int> typed;  // the columns that take typing
@@ -87,11 +87,11 @@ struct EditCase {
 
 TEST_F(EntryShellTest, OnlyQuantityPriceAndNoteAreTyped)
 {
-    const EditCase cases[] = {{"AssemblyEntryWindow", "materials", {5, 6, 9}},
+    const ShellEditCase cases[] = {{"AssemblyEntryWindow", "materials", {5, 6, 9}},
                               {"AssemblyEntryWindow", "products", {5, 6, 8}},
                               // A requisition keeps the picked price.
                               {"RequisitionEntryWindow", "", {5, 7}}};
-    for (const EditCase& c : cases) {
+    for (const ShellEditCase& c : cases) {
         WindowBase* w = openByName(QString::fromUtf8(c.window));
         ASSERT_NE(w, nullptr);
         GridObject& g = *gridOf(w, QString::fromUtf8(c.grid));

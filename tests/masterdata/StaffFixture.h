@@ -13,6 +13,7 @@
 #include "masterdata/StaffWindow.h"
 #include "platform/grid/GridTestUtil.h"
 #include "support/ProgramFixture.h"
+#include "support/QtPrinters.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -23,12 +24,6 @@
 #include <QTreeWidget>
 
 #include <ostream>
-
-// Readable texts in failure messages.
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 class StaffFixture : public ProgramTest {
 protected:

@@ -7,13 +7,9 @@
 #include "core/TextHelpers.h"
 #include "masterdata/OrganisationData.h"
 #include "masterdata/StaffData.h"
+#include "support/QtPrinters.h"
 
 #include <ostream>
-
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace {
 

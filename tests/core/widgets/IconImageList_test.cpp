@@ -19,7 +19,7 @@ QByteArray encode(const QImage& image, const char* format)
     return bytes;
 }
 
-QImage solid(QSize size, QColor colour, QImage::Format format = QImage::Format_RGB32)
+QImage solidImage(QSize size, QColor colour, QImage::Format format = QImage::Format_RGB32)
 {
     QImage image(size, format);
     image.fill(colour);
@@ -52,7 +52,7 @@ TEST(IconImageList, AddsNothingBeforeItIsAttached)
 {
     IconImageList list;
     EXPECT_FALSE(list.hasList());
-    EXPECT_EQ(list.AddPicture(encode(solid(QSize(8, 8), Qt::red), "PNG")), -1);
+    EXPECT_EQ(list.AddPicture(encode(solidImage(QSize(8, 8), Qt::red), "PNG")), -1);
     EXPECT_EQ(list.AddFileTypeIcon(QStringLiteral("a.txt")), -1);
     EXPECT_EQ(list.ImageCount(), 0);
 }
@@ -64,8 +64,8 @@ TEST(IconImageList, ThumbnailsHaveExactlyTheListsSize)
     list.AttachToListView(&view, 64, 48);
     EXPECT_EQ(view.iconSize(), QSize(64, 48));
 
-    const int red = list.AddPicture(encode(solid(QSize(200, 100), QColor(255, 0, 0)), "PNG"));
-    const int blue = list.AddPicture(encode(solid(QSize(30, 90), QColor(0, 0, 255)), "JPG"));
+    const int red = list.AddPicture(encode(solidImage(QSize(200, 100), QColor(255, 0, 0)), "PNG"));
+    const int blue = list.AddPicture(encode(solidImage(QSize(30, 90), QColor(0, 0, 255)), "JPG"));
     EXPECT_EQ(red, 0);
     EXPECT_EQ(blue, 1);
     EXPECT_EQ(list.ImageCount(), 2);
@@ -82,7 +82,7 @@ TEST(IconImageList, TransparentPartsOfAPictureComeOutBlack)
     QListWidget view;
     IconImageList list;
     list.AttachToListView(&view, 16, 16);
-    QImage picture = solid(QSize(16, 16), Qt::transparent, QImage::Format_ARGB32);
+    QImage picture = solidImage(QSize(16, 16), Qt::transparent, QImage::Format_ARGB32);
     for (int x = 0; x < 8; ++x)
         for (int y = 0; y < 16; ++y)
             picture.setPixelColor(x, y, QColor(0, 255, 0));
@@ -108,7 +108,7 @@ TEST(IconImageList, ThumbnailFromFileAddsNothing)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("资产照片.png"));
-    ASSERT_TRUE(solid(QSize(40, 40), QColor(10, 20, 200)).save(path, "PNG"));
+    ASSERT_TRUE(solidImage(QSize(40, 40), QColor(10, 20, 200)).save(path, "PNG"));
 
     QListWidget view;
     IconImageList list;
@@ -128,7 +128,7 @@ TEST(IconImageList, SecondAttachKeepsTheFirstSize)
     list.AttachToListView(&second, 100, 80);
     EXPECT_EQ(list.imageSize(), QSize(48, 48));
     EXPECT_EQ(second.iconSize(), QListWidget().iconSize());
-    list.AddPicture(encode(solid(QSize(5, 5), Qt::red), "PNG"));
+    list.AddPicture(encode(solidImage(QSize(5, 5), Qt::red), "PNG"));
     EXPECT_EQ(list.image(0).size(), QSize(48, 48));
 }
 
@@ -137,7 +137,7 @@ TEST(IconImageList, RemoveAllKeepsTheListAndDestroyListDropsIt)
     QListWidget view;
     IconImageList list;
     list.AttachToListView(&view, 32, 32);
-    const QByteArray png = encode(solid(QSize(5, 5), Qt::red), "PNG");
+    const QByteArray png = encode(solidImage(QSize(5, 5), Qt::red), "PNG");
     list.AddPicture(png);
     list.AddPicture(png);
 
@@ -163,7 +163,7 @@ TEST(IconImageList, CopiesShareTheList)
     IconImageList list;
     list.AttachToListView(&view, 16, 16);
     IconImageList copy = list;
-    copy.AddPicture(encode(solid(QSize(5, 5), Qt::red), "PNG"));
+    copy.AddPicture(encode(solidImage(QSize(5, 5), Qt::red), "PNG"));
     EXPECT_EQ(list.ImageCount(), 1);
 }
 
@@ -173,7 +173,7 @@ TEST(IconImageList, AddsTheFirstImageOfAnIconFile)
     IconImageList list;
     list.AttachToListView(&view, 32, 32);
 
-    QImage picture = solid(QSize(16, 16), Qt::transparent, QImage::Format_ARGB32);
+    QImage picture = solidImage(QSize(16, 16), Qt::transparent, QImage::Format_ARGB32);
     for (int x = 4; x < 12; ++x)
         for (int y = 4; y < 12; ++y)
             picture.setPixelColor(x, y, QColor(200, 0, 0));
@@ -188,7 +188,7 @@ TEST(IconImageList, AddsTheFirstImageOfAnIconFile)
     EXPECT_EQ(image.pixelColor(1, 1).alpha(), 0);
 
     // An entry holding a PNG image.
-    const QByteArray png = encode(solid(QSize(16, 16), QColor(0, 0, 200)), "PNG");
+    const QByteArray png = encode(solidImage(QSize(16, 16), QColor(0, 0, 200)), "PNG");
     EXPECT_EQ(list.AddIconBytes(iconWithEntry(quint32(png.size()), 22, png)), 1);
     EXPECT_TRUE(near(list.image(1).pixelColor(16, 16), QColor(0, 0, 200)));
 }
