@@ -15,6 +15,8 @@
 #                        (--benchmark_filter=...) and leave the README alone
 #   ./warebook.sh packages
 #                        print the Debian packages the other commands install
+# Run as root, the commands install the packages they miss; run by anyone
+# else, they name them and stop.
 set -euo pipefail
 cd "$(dirname "$0")"
 ROOT=$PWD
@@ -33,6 +35,13 @@ install_packages() {
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
   if [ ${#missing[@]} -gt 0 ]; then
+    # Only root installs; anyone else learns what to ask for, before a build
+    # that would fail further on.
+    if [ "$(id -u)" -ne 0 ]; then
+      echo "Missing packages: ${missing[*]}" >&2
+      echo "Install them as root, e.g.: sudo apt-get install ${missing[*]}" >&2
+      exit 1
+    fi
     export DEBIAN_FRONTEND=noninteractive
     apt-get update -qq
     apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -3,6 +3,7 @@
 // clerk who saves them and approvers named by number, department and
 // position, with the goods and the stock the documents move.
 
+#include "support/DocumentDrafts.h"
 #include "support/TestDatabase.h"
 
 #include "core/Globals.h"
@@ -14,8 +15,8 @@
 namespace approvaltest {
 
 inline const QString kCompany = QStringLiteral("20001");
-inline const QString kSource = QStringLiteral("80001");
-inline const QString kTarget = QStringLiteral("80002");
+inline const QString kSource = drafttest::kDraftSource;
+inline const QString kTarget = drafttest::kDraftTarget;
 inline const QString kSales = QStringLiteral("30001");  // the clerk's department
 inline const QString kBoard = QStringLiteral("30002");
 // Stock of G1 and G2 in batch B1 of the source warehouse before each test.
@@ -40,39 +41,8 @@ inline FlowUser flowUser(const Person& p)
 }
 inline DocumentAuthor authorOf(const Person& p) { return {flowUser(p), kCompany}; }
 
-inline DocumentLine line(const char* goods, const char* name, const char* quantity, const char* batch = "B1",
-                         const char* price = "1.5")
-{
-    return {QString::fromUtf8(goods), QString::fromUtf8(name), QString::fromUtf8(quantity), QString::fromUtf8(price),
-            QString::fromUtf8(batch), QString()};
-}
-
-inline bool isReceipt(DocumentKind kind) { return DocumentKindInfoOf(kind).effect == StockEffect::In; }
-
-// A complete draft: G1 (2) and G2 (3), from batch B1 unless it is a
-// receipt; an assembly makes one G9.
-inline DocumentDraft draftOf(DocumentKind kind, const QString& number, std::vector<DocumentLine> lines = {})
-{
-    DocumentDraft d;
-    d.kind = kind;
-    d.number = number;
-    d.warehouse = kSource;
-    d.targetWarehouse = kTarget;
-    d.party = QStringLiteral("150001");
-    d.partyKind = ReceiverKind::Partner;
-    d.operationKey = QStringLiteral("101");
-    d.operationName = QStringLiteral("其它出入");
-    d.date = QDate(2026, 12, 1);
-    d.productionDate = QDate(2026, 11, 30);
-    d.invoice = QStringLiteral("INV1");
-    d.original = QStringLiteral("XSD001");
-    const char* batch = isReceipt(kind) ? "" : "B1";
-    d.lines = lines.empty() ? std::vector<DocumentLine>{line("G1", "甲", "2", batch), line("G2", "乙", "3", batch)}
-                            : std::move(lines);
-    if (kind == DocumentKind::Assembly)
-        d.products = {line("G9", "成品", "1", "", "4")};
-    return d;
-}
+using drafttest::draftOf;
+using drafttest::line;
 
 class ApprovalTest : public TestDatabase {
 protected:

@@ -448,17 +448,18 @@ TEST_F(FlowWindowTest, TwoDesksBindingOneDepartmentAtOnceTakeTurns)
     });
     begun.get_future().wait();
     FlowWriteResult second;
-    std::thread secondDesk([&] {
-        ConnectionObject mine = openSecondConnection();
-        second = StoreNamedFlow(mine, flowOf("乙"), DuplicateChoice::NotAsked, today, {});
-    });
     // The second desk waits for the department's row instead of checking
     // bindings that the first has not stored yet.
-    ConnectionObject watcher = openSecondConnection();
-    EXPECT_TRUE(WaitForALockWaiter(watcher));
-    release.set_value();
-    firstDesk.join();
-    secondDesk.join();
+    whileAnotherDeskWaits(
+        [&] {
+            ConnectionObject mine = openSecondConnection();
+            second = StoreNamedFlow(mine, flowOf("乙"), DuplicateChoice::NotAsked, today, {});
+        },
+        [&] {
+            release.set_value();
+            firstDesk.join();
+            return true;
+        });
 
     EXPECT_TRUE(first.ok) << first.message.toStdString();
     EXPECT_FALSE(second.ok);

@@ -7,10 +7,6 @@
 
 #include "platform/data/Procedures.h"
 
-#include <QThread>
-
-#include <thread>
-
 namespace {
 
 const QString kProcedureLoan = QStringLiteral("ZCJY20261201001");
@@ -241,19 +237,16 @@ TEST_F(AssetLoanProcedure, TwoReturnsOfOneLoanAtOnceNeverGiveBackMoreThanWasLent
         << first.firstErrorText().toStdString();
 
     std::optional<int> second;
-    std::thread other([&] {
-        ConnectionObject mine = openSecondConnection();
-        if (!mine.beginTrans())
-            return;
-        second = giveBack(QStringLiteral("1"), QStringLiteral("ZCGH20261213002"), QStringLiteral("2026-12-13"), kProcedureLoan,
-                          &mine);
-        mine.rollbackTrans();
-    });
-    // Wait until the second return waits for the row.
-    ConnectionObject watcher = openSecondConnection();
-    EXPECT_TRUE(WaitForALockWaiter(watcher));
-    ASSERT_TRUE(first.commitTrans());
-    other.join();
+    ASSERT_TRUE(whileAnotherDeskWaits(
+        [&] {
+            ConnectionObject mine = openSecondConnection();
+            if (!mine.beginTrans())
+                return;
+            second = giveBack(QStringLiteral("1"), QStringLiteral("ZCGH20261213002"), QStringLiteral("2026-12-13"),
+                              kProcedureLoan, &mine);
+            mine.rollbackTrans();
+        },
+        [&] { return first.commitTrans(); }));
 
     EXPECT_EQ(second, std::optional<int>(2));
     EXPECT_DOUBLE_EQ(loanField("已还数量").toDouble(), 2);

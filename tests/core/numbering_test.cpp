@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -195,27 +194,17 @@ TEST_F(Numbering, ConnectionsDrawingAtOnceNeverShareATail)
     std::mutex lock;
     std::vector<QString> drawn;
     QStringList errors;
-    std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t)
-        threads.emplace_back([&] {
-            ConnectionObject mine = openSecondConnection();
-            if (!mine.isOpen()) {
-                std::lock_guard<std::mutex> g(lock);
+    errors << desksAtOnce(kThreads, [&](int, ConnectionObject& mine) {
+        for (int i = 0; i < kEach; ++i) {
+            const auto number = MakeNewNumber(mine, QStringLiteral("公司信息"), QStringLiteral("5"), 4, true,
+                                              QStringLiteral("公司信息"), true, QStringLiteral("编号"));
+            std::lock_guard<std::mutex> g(lock);
+            if (number)
+                drawn.push_back(*number);
+            else
                 errors << mine.firstErrorText();
-                return;
-            }
-            for (int i = 0; i < kEach; ++i) {
-                const auto number = MakeNewNumber(mine, QStringLiteral("公司信息"), QStringLiteral("5"), 4, true,
-                                                  QStringLiteral("公司信息"), true, QStringLiteral("编号"));
-                std::lock_guard<std::mutex> g(lock);
-                if (number)
-                    drawn.push_back(*number);
-                else
-                    errors << mine.firstErrorText();
-            }
-        });
-    for (std::thread& t : threads)
-        t.join();
+        }
+    });
 
     ASSERT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
     ASSERT_EQ(drawn.size(), size_t(kThreads * kEach));
@@ -245,20 +234,14 @@ TEST_F(Numbering, ANewSeriesCreatedByManyConnectionsAtOnceIsOne)
     std::mutex lock;
     std::vector<qint64> tails;
     QStringList errors;
-    std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t)
-        threads.emplace_back([&] {
-            ConnectionObject mine = openSecondConnection();
-            const auto tail = mine.isOpen() ? DrawNumberTail(mine, QStringLiteral("新序列"), QStringLiteral("X"))
-                                            : std::nullopt;
-            std::lock_guard<std::mutex> g(lock);
-            if (tail)
-                tails.push_back(*tail);
-            else
-                errors << mine.firstErrorText();
-        });
-    for (std::thread& t : threads)
-        t.join();
+    errors << desksAtOnce(kThreads, [&](int, ConnectionObject& mine) {
+        const auto tail = DrawNumberTail(mine, QStringLiteral("新序列"), QStringLiteral("X"));
+        std::lock_guard<std::mutex> g(lock);
+        if (tail)
+            tails.push_back(*tail);
+        else
+            errors << mine.firstErrorText();
+    });
     ASSERT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
     std::sort(tails.begin(), tails.end());
     for (int i = 0; i < kThreads; ++i)

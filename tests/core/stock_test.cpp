@@ -7,7 +7,6 @@
 #include "core/Globals.h"
 
 #include <mutex>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -191,40 +190,30 @@ TEST_F(Stock, ConcurrentIssuesFromOneBatchNeverGoBelowZero)
     int accepted = 0;
     int refused = 0;
     QStringList errors;
-    std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t)
-        threads.emplace_back([&] {
-            ConnectionObject mine = openSecondConnection();
-            if (!mine.isOpen()) {
+    errors << desksAtOnce(kThreads, [&](int, ConnectionObject& mine) {
+        for (int i = 0; i < kEach; ++i) {
+            if (!mine.beginTrans()) {
                 std::lock_guard<std::mutex> g(lock);
                 errors << mine.firstErrorText();
-                return;
+                continue;
             }
-            for (int i = 0; i < kEach; ++i) {
-                if (!mine.beginTrans()) {
-                    std::lock_guard<std::mutex> g(lock);
-                    errors << mine.firstErrorText();
-                    continue;
-                }
-                const int r = UpdateStock(mine, QStringLiteral("OUT"), QStringLiteral("20001"),
-                                          QStringLiteral("80001"), QStringLiteral("13000001"), QStringLiteral("B1"),
-                                          QStringLiteral("3"), QStringLiteral("2"));
-                bool committed = false;
-                if (r == StockPosted)
-                    committed = mine.commitTrans();
-                else
-                    mine.rollbackTrans();
-                std::lock_guard<std::mutex> g(lock);
-                if (r == StockPosted && committed)
-                    ++accepted;
-                else if (r == StockShort)
-                    ++refused;
-                else
-                    errors << QStringLiteral("%1: %2").arg(r).arg(mine.firstErrorText());
-            }
-        });
-    for (std::thread& t : threads)
-        t.join();
+            const int r = UpdateStock(mine, QStringLiteral("OUT"), QStringLiteral("20001"), QStringLiteral("80001"),
+                                      QStringLiteral("13000001"), QStringLiteral("B1"), QStringLiteral("3"),
+                                      QStringLiteral("2"));
+            bool committed = false;
+            if (r == StockPosted)
+                committed = mine.commitTrans();
+            else
+                mine.rollbackTrans();
+            std::lock_guard<std::mutex> g(lock);
+            if (r == StockPosted && committed)
+                ++accepted;
+            else if (r == StockShort)
+                ++refused;
+            else
+                errors << QStringLiteral("%1: %2").arg(r).arg(mine.firstErrorText());
+        }
+    });
 
     ASSERT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(accepted, 33);
@@ -239,22 +228,14 @@ TEST_F(Stock, ConcurrentReceiptsIntoANewBatchMakeOneRow)
     constexpr int kThreads = 8;
     std::mutex lock;
     QStringList errors;
-    std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t)
-        threads.emplace_back([&, t] {
-            ConnectionObject mine = openSecondConnection();
-            const int r = mine.isOpen()
-                              ? UpdateStock(mine, QStringLiteral("IN"), QStringLiteral("20001"),
-                                            QStringLiteral("80001"), QStringLiteral("13000001"),
-                                            QStringLiteral("NEW"), 2, t + 1)
-                              : StockPostFailed;
-            if (r != StockPosted) {
-                std::lock_guard<std::mutex> g(lock);
-                errors << mine.firstErrorText();
-            }
-        });
-    for (std::thread& t : threads)
-        t.join();
+    errors << desksAtOnce(kThreads, [&](int t, ConnectionObject& mine) {
+        const int r = UpdateStock(mine, QStringLiteral("IN"), QStringLiteral("20001"), QStringLiteral("80001"),
+                                  QStringLiteral("13000001"), QStringLiteral("NEW"), 2, t + 1);
+        if (r != StockPosted) {
+            std::lock_guard<std::mutex> g(lock);
+            errors << mine.firstErrorText();
+        }
+    });
     ASSERT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(batchRows(), 1);
     const Batch b = batch(QStringLiteral("NEW"));

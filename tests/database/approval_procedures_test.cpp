@@ -7,10 +7,6 @@
 #include "approval/Approval.h"
 #include "platform/data/Procedures.h"
 
-#include <QThread>
-
-#include <thread>
-
 using namespace approvaltest;
 using K = DocumentKind;
 
@@ -233,15 +229,12 @@ TEST_F(ApprovalProcedures, TwoApproversOfOneStepAtOnceOneWinsAndTheStockIsPosted
     ASSERT_TRUE(PostStoredDocument(first, number).stored);
 
     ApprovalResult second;
-    std::thread other([&] {
-        ConnectionObject mine = openSecondConnection();
-        second = ApproveDocument(mine, K::OtherIssue, number, authorOf(kOtherManager));
-    });
-    // Wait until the second approver waits for the row.
-    ConnectionObject watcher = openSecondConnection();
-    EXPECT_TRUE(WaitForALockWaiter(watcher));
-    ASSERT_TRUE(first.commitTrans());
-    other.join();
+    ASSERT_TRUE(whileAnotherDeskWaits(
+        [&] {
+            ConnectionObject mine = openSecondConnection();
+            second = ApproveDocument(mine, K::OtherIssue, number, authorOf(kOtherManager));
+        },
+        [&] { return first.commitTrans(); }));
 
     EXPECT_EQ(second.code, ApprovalNotWaiting) << second.message.toStdString();
     EXPECT_FALSE(second.committed);

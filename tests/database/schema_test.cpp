@@ -16,6 +16,18 @@ protected:
         EXPECT_TRUE(rs.open(sql, params)) << sql.toStdString() << ": " << db.firstErrorText().toStdString();
         return rs;
     }
+
+    // The server's stamp of a statement run since `before` carries the day
+    // read then or the day now: a run across midnight holds either way.
+    static ::testing::AssertionResult datedToday(const QString& stamp, const QDate& before)
+    {
+        const QString day = stamp.left(10);
+        const QString first = before.toString(QStringLiteral("yyyy-MM-dd"));
+        const QString last = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+        if (day == first || day == last)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << stamp.toStdString() << " is not dated " << first.toStdString();
+    }
 };
 
 TEST_F(Schema, EveryTableHasItsColumns)
@@ -57,13 +69,14 @@ TEST_F(Schema, NumbersAreUniqueAndIdsCount)
 
 TEST_F(Schema, SystemLogTakesTheServerTime)
 {
+    const QDate today = QDate::currentDate();
     ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO 系统日志(公司,部门,操作员,操作事件,时间) VALUES(?,?,?,?,GETDATE())"),
                            {QStringLiteral("公司"), QStringLiteral("部门"), QStringLiteral("admin"),
                             QStringLiteral("登录系统'")}))
         << db.firstErrorText().toStdString();
     RecordsetObject rs = query(QStringLiteral("SELECT 操作事件, 时间 FROM 系统日志"));
     EXPECT_EQ(rs.text(QStringLiteral("操作事件")), "登录系统'");
-    EXPECT_EQ(rs.text(QStringLiteral("时间")).left(10), QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
+    EXPECT_TRUE(datedToday(rs.text(QStringLiteral("时间")), today));
 }
 
 TEST_F(Schema, DialectDateFormatting)
@@ -127,8 +140,9 @@ TEST_F(Schema, DialectLikeNoCaseNowAndForUpdate)
                                {QStringLiteral("%abc%")});
     EXPECT_EQ(rs.value(0).toInt(), 1);
 
+    const QDate today = QDate::currentDate();
     rs = query(QStringLiteral("SELECT %1 AS t").arg(d.now()));
-    EXPECT_EQ(rs.text(0).left(10), QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
+    EXPECT_TRUE(datedToday(rs.text(0), today));
 
     ASSERT_TRUE(db.beginTrans());
     rs = query(QStringLiteral("SELECT ID FROM 系统日志 WHERE 操作事件 = ?") + d.forUpdate(), {QStringLiteral("查看ABC明细")});

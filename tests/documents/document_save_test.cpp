@@ -2,6 +2,7 @@
 // transaction, posted at once when no approval applies and left pending
 // when a flow is bound, refused or rolled back whole on every failure, and
 // two desks saving at once.
+#include "support/DocumentDrafts.h"
 #include "support/TestDatabase.h"
 #include "support/TestDriver.h"
 
@@ -25,8 +26,8 @@ namespace {
 using K = DocumentKind;
 
 const QString kSaveCompany = QStringLiteral("20001");
-const QString kSaveSource = QStringLiteral("80001");
-const QString kSaveTarget = QStringLiteral("80002");
+const QString kSaveSource = drafttest::kDraftSource;
+const QString kSaveTarget = drafttest::kDraftTarget;
 const QString kDepartment = QStringLiteral("30001");
 // Stock of G1 and G2 in batch B1 of the source warehouse before each test.
 constexpr double kSaveSeed = 100;
@@ -38,39 +39,14 @@ const DocumentKind kSavedKinds[] = {K::OtherReceipt,    K::OtherIssue,    K::Ass
 
 std::string kindName(DocumentKind kind) { return DocumentKindInfoOf(kind).name; }
 
-DocumentLine saveLine(const char* goods, const char* name, const char* quantity, const char* batch = "B1",
-                  const char* price = "1.5", const char* note = "")
-{
-    return {QString::fromUtf8(goods), QString::fromUtf8(name),  QString::fromUtf8(quantity),
-            QString::fromUtf8(price), QString::fromUtf8(batch), QString::fromUtf8(note)};
-}
+using drafttest::line;
 
-bool isReceipt(DocumentKind kind) { return DocumentKindInfoOf(kind).effect == StockEffect::In; }
-
-// A complete draft of the kind: goods G1 (2) and G2 (3) from batch B1 of
-// the source warehouse (receipts carry no batch), an assembly making one G9.
+// The shared draft under the number DOC<kind code>, with a remark and cash.
 DocumentDraft draftOf(DocumentKind kind, std::vector<DocumentLine> lines = {})
 {
-    DocumentDraft d;
-    d.kind = kind;
-    d.number = QStringLiteral("DOC%1").arg(KindCode(kind));
-    d.warehouse = kSaveSource;
-    d.targetWarehouse = kSaveTarget;
-    d.party = QStringLiteral("150001");
-    d.partyKind = ReceiverKind::Partner;
-    d.operationKey = QStringLiteral("101");
-    d.operationName = QStringLiteral("其它出入");
+    DocumentDraft d = drafttest::draftOf(kind, QStringLiteral("DOC%1").arg(KindCode(kind)), std::move(lines));
     d.remark = QStringLiteral("备注");
-    d.date = QDate(2026, 12, 1);
-    d.productionDate = QDate(2026, 11, 30);
     d.cash = QStringLiteral("12.5");
-    d.invoice = QStringLiteral("INV1");
-    d.original = QStringLiteral("XSD001");
-    const char* batch = isReceipt(kind) ? "" : "B1";
-    d.lines = lines.empty() ? std::vector<DocumentLine>{saveLine("G1", "甲", "2", batch), saveLine("G2", "乙", "3", batch)}
-                            : std::move(lines);
-    if (kind == K::Assembly)
-        d.products = {saveLine("G9", "成品", "1", "", "4")};
     return d;
 }
 
@@ -331,7 +307,7 @@ TEST_F(DocumentSave, AShortStockRollsTheWholeDocumentBack)
     for (const Case& c : cases) {
         SCOPED_TRACE(kindName(c.kind));
         const DocumentDraft draft =
-            draftOf(c.kind, {saveLine("G1", "甲", "2"), saveLine("G2", "乙", "3"), saveLine("G3", " 丙 ", "1.5")});
+            draftOf(c.kind, {line("G1", "甲", "2"), line("G2", "乙", "3"), line("G3", " 丙 ", "1.5")});
         const DocumentSaveResult result = store(draft);
         EXPECT_FALSE(result.stored);
         EXPECT_EQ(result.message, QString::fromUtf8(c.message));
@@ -412,7 +388,7 @@ TEST_F(DocumentSave, AnIncompleteDraftIsRefusedWithTheKindsMessage)
 
 TEST_F(DocumentSave, EmptyValuesAreStoredAsTheKindStoresThem)
 {
-    DocumentDraft issue = draftOf(K::OtherIssue, {saveLine("G1", "甲", "2.5", "B1", "", ""), saveLine("G2", "乙", "1", "B1")});
+    DocumentDraft issue = draftOf(K::OtherIssue, {line("G1", "甲", "2.5", "B1", "", ""), line("G2", "乙", "1", "B1")});
     issue.remark.clear();
     issue.partyKind = ReceiverKind::Employee;
     issue.party = QStringLiteral("1000002");
@@ -482,17 +458,17 @@ TEST_F(DocumentSave, ALineWithoutANameIsRefusedSoEveryLineShownIsStored)
         int row;  // the line named in the refusal
         bool product = false;
     } cases[] = {
-        {K::Transfer, {saveLine("G1", "", "1")}, 1},
-        {K::OtherIssue, {saveLine("G1", "   ", "1"), saveLine("G2", "乙", "1")}, 1},
-        {K::OtherIssue, {saveLine("G1", "甲", "1"), saveLine("G2", " \t ", "1"), saveLine("G2", "乙", "1")}, 2},
-        {K::PurchaseReceipt, {saveLine("G1", "甲", "1", ""), saveLine("G2", "  ", "1", "")}, 2},
+        {K::Transfer, {line("G1", "", "1")}, 1},
+        {K::OtherIssue, {line("G1", "   ", "1"), line("G2", "乙", "1")}, 1},
+        {K::OtherIssue, {line("G1", "甲", "1"), line("G2", " \t ", "1"), line("G2", "乙", "1")}, 2},
+        {K::PurchaseReceipt, {line("G1", "甲", "1", ""), line("G2", "  ", "1", "")}, 2},
         {K::Assembly, {}, 1, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(kindName(c.kind) + " line " + std::to_string(c.row));
         DocumentDraft draft = draftOf(c.kind, c.lines);
         if (c.product)
-            draft.products = {saveLine("G9", "  ", "1", "", "4")};
+            draft.products = {line("G9", "  ", "1", "", "4")};
         const DocumentSaveResult result = store(draft);
         EXPECT_FALSE(result.stored);
         EXPECT_EQ(result.message, QStringLiteral("第%1行的物品没有名称，请先在物品信息中填写名称！").arg(c.row));
@@ -502,7 +478,7 @@ TEST_F(DocumentSave, ALineWithoutANameIsRefusedSoEveryLineShownIsStored)
     EXPECT_DOUBLE_EQ(stock(kSaveSource, "G1", "B1"), kSaveSeed);
 
     // A name with spaces around it is a name.
-    DocumentDraft padded = draftOf(K::OtherIssue, {saveLine("G1", " 甲 ", "1"), saveLine("G2", "乙", "1")});
+    DocumentDraft padded = draftOf(K::OtherIssue, {line("G1", " 甲 ", "1"), line("G2", "乙", "1")});
     ASSERT_TRUE(store(padded).stored);
     EXPECT_EQ(rows(padded.number), (std::vector<Row>{{kSaveSource, "G1", -1, "B1"}, {kSaveSource, "G2", -1, "B1"}}));
 }
@@ -620,7 +596,7 @@ TEST_F(DocumentSave, TheSaveAsksSpeaksAfterTheTransactionAndRemembersTheDate)
 
     // A short stock is reported once the transaction is over.
     driver.answerMessages({IDYES, IDOK});
-    EXPECT_FALSE(RunDocumentSave(draftOf(K::SalesIssue, {saveLine("G1", "甲", "200")})));
+    EXPECT_FALSE(RunDocumentSave(draftOf(K::SalesIssue, {line("G1", "甲", "200")})));
     EXPECT_FALSE(gConnection.inTransaction());
 
     driver.answerMessages({IDYES, IDOK});
@@ -659,36 +635,27 @@ TEST_F(DocumentSave, TwoDesksSavingAtOnceKeepNumbersUniqueAndStockAboveZero)
     int shortStock = 0;
     QStringList errors;
     QStringList numbers;
-    std::vector<std::thread> desks;
-    for (int desk = 0; desk < 2; ++desk)
-        desks.emplace_back([&] {
-            ConnectionObject mine = openSecondConnection();
-            for (int i = 0; i < kEach && mine.isOpen(); ++i) {
-                const std::optional<QString> number =
-                    MakeNewNumber(mine, QStringLiteral("销售单"), QStringLiteral("XSD261201"), 3, true,
-                                  QStringLiteral("库单信息"), true, QStringLiteral("编号"));
-                DocumentDraft draft = draftOf(K::SalesIssue, {saveLine("G5", "戊", "1"), saveLine("G1", "甲", "0.5")});
-                draft.number = number.value_or(QString());
-                const DocumentSaveResult result = StoreDocument(mine, draft, CurrentDocumentAuthor());
-                std::lock_guard<std::mutex> g(lock);
-                if (!number)
-                    errors << mine.firstErrorText();
-                else if (result.stored) {
-                    ++stored;
-                    numbers << draft.number;
-                }
-                else if (result.message == QStringLiteral("戊:B1库存不足!"))
-                    ++shortStock;
-                else
-                    errors << result.message;
-            }
-            if (!mine.isOpen()) {
-                std::lock_guard<std::mutex> g(lock);
+    errors << desksAtOnce(2, [&](int, ConnectionObject& mine) {
+        for (int i = 0; i < kEach; ++i) {
+            const std::optional<QString> number =
+                MakeNewNumber(mine, QStringLiteral("销售单"), QStringLiteral("XSD261201"), 3, true,
+                              QStringLiteral("库单信息"), true, QStringLiteral("编号"));
+            DocumentDraft draft = draftOf(K::SalesIssue, {line("G5", "戊", "1"), line("G1", "甲", "0.5")});
+            draft.number = number.value_or(QString());
+            const DocumentSaveResult result = StoreDocument(mine, draft, CurrentDocumentAuthor());
+            std::lock_guard<std::mutex> g(lock);
+            if (!number)
                 errors << mine.firstErrorText();
+            else if (result.stored) {
+                ++stored;
+                numbers << draft.number;
             }
-        });
-    for (std::thread& t : desks)
-        t.join();
+            else if (result.message == QStringLiteral("戊:B1库存不足!"))
+                ++shortStock;
+            else
+                errors << result.message;
+        }
+    });
     ASSERT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(stored, 15);
     EXPECT_EQ(shortStock, 2 * kEach - 15);

@@ -9,10 +9,8 @@
 #include "platform/data/Procedures.h"
 #include "platform/data/Transaction.h"
 
-#include <condition_variable>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 using namespace approvaltest;
 using K = DocumentKind;
@@ -227,31 +225,18 @@ TEST_F(PostingOrder, TwoDesksSavingAndApprovingCrossingDocumentsNeverFail)
         return lines;
     };
     std::mutex m;
-    std::condition_variable cv;
     QStringList failures;
     // Both desks start together, each with a connection of its own.
     const auto atOnce = [&](const std::function<QString(ConnectionObject&, int desk, int i)>& work) {
-        int ready = 0;
-        std::vector<std::thread> desks;
-        for (int desk = 0; desk < 2; ++desk)
-            desks.emplace_back([&, desk] {
-                ConnectionObject mine = openSecondConnection();
-                {
-                    std::unique_lock lock(m);
-                    ++ready;
-                    cv.notify_all();
-                    cv.wait(lock, [&] { return ready == 2; });
+        failures << desksAtOnce(2, [&](int desk, ConnectionObject& mine) {
+            for (int i = 0; i < kEach; ++i) {
+                const QString failure = work(mine, desk, i);
+                if (!failure.isEmpty()) {
+                    std::lock_guard g(m);
+                    failures << failure;
                 }
-                for (int i = 0; i < kEach; ++i) {
-                    const QString failure = mine.isOpen() ? work(mine, desk, i) : mine.firstErrorText();
-                    if (!failure.isEmpty()) {
-                        std::lock_guard g(m);
-                        failures << failure;
-                    }
-                }
-            });
-        for (std::thread& t : desks)
-            t.join();
+            }
+        });
     };
 
     // Saved and posted at once.

@@ -13,6 +13,11 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
 namespace {
 
 // A session on the server's "postgres" database, for what cannot run in the
@@ -253,6 +258,43 @@ bool WaitForALockWaiter(ConnectionObject& watcher)
         QThread::msleep(10);
     }
     return false;
+}
+
+bool TestDatabase::whileAnotherDeskWaits(const std::function<void()>& waiter, const std::function<bool()>& release)
+{
+    std::thread other(waiter);
+    ConnectionObject watcher = openSecondConnection();
+    EXPECT_TRUE(WaitForALockWaiter(watcher)) << "the other desk never waited for the row";
+    const bool released = release();
+    other.join();
+    return released;
+}
+
+QStringList TestDatabase::desksAtOnce(int desks, const std::function<void(int, ConnectionObject&)>& work)
+{
+    std::mutex m;
+    std::condition_variable cv;
+    int ready = 0;
+    QStringList errors;
+    std::vector<std::thread> threads;
+    for (int desk = 0; desk < desks; ++desk)
+        threads.emplace_back([&, desk] {
+            ConnectionObject mine = openSecondConnection();
+            {
+                std::unique_lock lock(m);
+                ++ready;
+                cv.notify_all();
+                cv.wait(lock, [&] { return ready == desks; });
+                if (!mine.isOpen()) {
+                    errors << mine.firstErrorText();
+                    return;
+                }
+            }
+            work(desk, mine);
+        });
+    for (std::thread& t : threads)
+        t.join();
+    return errors;
 }
 
 void TestDatabase::SetUp()

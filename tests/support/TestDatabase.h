@@ -18,8 +18,10 @@
 #include "platform/data/DataLayer.h"
 
 #include <QString>
+#include <QStringList>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 class QTemporaryDir;
@@ -90,6 +92,18 @@ protected:
     QString connectionString() const { return m_scratch->connectionString(); }
     ConnectionObject openSecondConnection() const { return m_scratch->openSecondConnection(); }
     ScratchDatabase& scratch() { return *m_scratch; }
+
+    // Two desks on one row (PostgreSQL): a transaction of the test holds the
+    // row; `waiter` runs on a thread of its own, opens its own connection and
+    // meets the lock. Once the server shows it waiting (the test fails when
+    // it never does), `release` ends the holding transaction, and the thread
+    // is joined before this returns what `release` returned.
+    bool whileAnotherDeskWaits(const std::function<void()>& waiter, const std::function<bool()>& release);
+    // Desks at work at the same moment: `desks` threads, each with a
+    // connection of its own, start together and run `work` with their index
+    // and connection. Returns, once all are done, the errors of the
+    // connections that did not open (their work is not run).
+    QStringList desksAtOnce(int desks, const std::function<void(int desk, ConnectionObject&)>& work);
 
     // Override to set up an empty database without the schema.
     virtual bool withSchema() const { return true; }
