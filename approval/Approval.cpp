@@ -5,6 +5,7 @@
 
 #include "core/DataAccess.h"
 #include "core/Globals.h"
+#include "core/Rights.h"
 #include "platform/data/Procedures.h"
 #include "platform/data/Transaction.h"
 #include "platform/runtime/WindowRuntime.h"
@@ -81,13 +82,13 @@ struct ListAction {
     std::optional<int> (*call)(ConnectionObject&, const QString&);
 };
 
-const ListAction kDelete{"95",
+const ListAction kDelete{Right::DeleteDocument,
                          "将对单号为：",
                          "的单据删除，删除后不可恢复。\r\n且恢复库存，你确定要删掉吗？",
                          "所选单据成功删除，相应物料库存也被恢复。",
                          "删除失败了，麻烦通知管理员作个记录，谢谢。",
                          &CallDeleteDocumentProcedure};
-const ListAction kReverse{"94",
+const ListAction kReverse{Right::ReverseDocument,
                           "将对单号为：",
                           "的单据反冲，反冲后将恢复库存，你确定要反冲吗？",
                           "所选单据反冲成功，相应物料库存被恢复。",

@@ -4,6 +4,7 @@
 #include "core/DataAccess.h"
 #include "core/Fillers.h"
 #include "core/Globals.h"
+#include "core/Rights.h"
 #include "masterdata/MasterTrees.h"
 
 #include <QEvent>
@@ -140,7 +141,7 @@ QString CustomFlowWindow::flowName() const
 void CustomFlowWindow::SaveCustomFlow()
 {
     Runtime& rt = Runtime::instance();
-    if (!CheckPermission(QStringLiteral("45")))
+    if (!CheckPermission(Right::SetUpFlows))
         return;
     NamedFlow flow;
     flow.flowType = m_flowType;

@@ -6,6 +6,7 @@
 #include "core/Globals.h"
 #include "core/GridSetup.h"
 #include "core/PrintGrid.h"
+#include "core/Rights.h"
 #include "platform/text/NumberText.h"
 
 #include <QAction>
@@ -169,7 +170,7 @@ void DocumentListWindow::buildTree()
 bool DocumentListWindow::ownDocumentsOnly() const
 {
     // Without the right of document query a user sees only what he or she handled.
-    return m_mode == DocListMode::Mine || !HasPermission(gCurrentUser.Employee.code, QStringLiteral("37"));
+    return m_mode == DocListMode::Mine || !HasPermission(gCurrentUser.Employee.code, Right::QueryDocuments);
 }
 
 void DocumentListWindow::refresh()
@@ -321,7 +322,7 @@ void DocumentListWindow::deleteOrReverse(bool reverse)
     const int row = m_grid.row();
     if (row < 1) {
         // Without the right the refusal is said even with no document chosen.
-        CheckPermission(reverse ? QStringLiteral("94") : QStringLiteral("95"));
+        CheckPermission(reverse ? Right::ReverseDocument : Right::DeleteDocument);
         return;
     }
     const QString number = m_grid.textMatrix(row, 1);

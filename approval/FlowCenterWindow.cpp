@@ -5,6 +5,7 @@
 #include "core/DataAccess.h"
 #include "core/Globals.h"
 #include "core/GridSetup.h"
+#include "core/Rights.h"
 
 #include <QPushButton>
 
@@ -72,7 +73,7 @@ void FlowCenterWindow::ModifyFlow()
 void FlowCenterWindow::DeleteFlows()
 {
     Runtime& rt = Runtime::instance();
-    if (!CheckPermission(QStringLiteral("45")))
+    if (!CheckPermission(Right::SetUpFlows))
         return;
     if (rt.message(QStringLiteral("确定要删除已经选中的流程吗？"), MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;

@@ -3,6 +3,7 @@
 #include "approval/FlowData.h"
 #include "core/DataAccess.h"
 #include "core/Globals.h"
+#include "core/Rights.h"
 #include "documents/DocumentKinds.h"
 
 #include <QPushButton>
@@ -61,7 +62,7 @@ void KindFlowWindow::LoadKindFlow()
 
 void KindFlowWindow::SaveKindFlow()
 {
-    if (!CheckPermission(QStringLiteral("45")))
+    if (!CheckPermission(Right::SetUpFlows))
         return;
     if (RefuseFlowChange(CountPendingOfKind(gConnection, m_kind)))
         return;

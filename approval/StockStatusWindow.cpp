@@ -3,6 +3,7 @@
 #include "core/DataAccess.h"
 #include "core/Fillers.h"
 #include "core/Globals.h"
+#include "core/Rights.h"
 #include "masterdata/MasterTrees.h"
 #include "platform/text/Paths.h"
 
@@ -180,7 +181,7 @@ void StockStatusWindow::chooseColumns()
 
 void StockStatusWindow::printList()
 {
-    if (!CheckPermission(QStringLiteral("35")))
+    if (!CheckPermission(Right::PrintStockList))
         return;
     m_viewer.postColumnLayout();
     m_report.setParameter(QStringLiteral("制表人"), gCurrentUser.Employee.name);

@@ -8,6 +8,7 @@
 #include "core/Fillers.h"
 #include "core/Globals.h"
 #include "core/Numbering.h"
+#include "core/Rights.h"
 #include "core/TextHelpers.h"
 #include "masterdata/BaseDataWindow.h"
 #include "masterdata/PickerRequest.h"
@@ -397,7 +398,7 @@ void AssetCardWindow::setCardUser(const QStringList& texts)
 bool AssetCardWindow::confirmSave()
 {
     const bool existing = !m_assetNumber.isEmpty();
-    if (existing && !CheckPermission(QStringLiteral("24")))
+    if (existing && !CheckPermission(Right::EditAsset))
         return false;
     const QString question = existing ? QStringLiteral("本次操作将会被记录留档,是否继续保存?")
                                       : QStringLiteral("即将保存固定资产,是否继续?");

@@ -9,6 +9,7 @@
 #include "core/Globals.h"
 #include "core/GridSetup.h"
 #include "core/PrintGrid.h"
+#include "core/Rights.h"
 #include "masterdata/PickerRequest.h"
 
 #include <QListWidget>
@@ -217,7 +218,7 @@ void AssetMainWindow::saveItemTab(GridObject& grid, bool (*save)(ConnectionObjec
                                   const QString& failure)
 {
     const QString asset = selectedAssetNumber();
-    if (asset.isEmpty() || !CheckPermission(QStringLiteral("24")))
+    if (asset.isEmpty() || !CheckPermission(Right::EditAsset))
         return;
     QString refusal;
     switch (SaveAssetItemTab(gConnection, asset, grid, save, &refusal)) {

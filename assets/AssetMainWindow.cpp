@@ -10,6 +10,7 @@
 #include "core/Globals.h"
 #include "core/Pinyin.h"
 #include "core/PrintGrid.h"
+#include "core/Rights.h"
 #include "core/Startup.h"
 #include "platform/text/NumberText.h"
 #include "system/MainWindowShared.h"
@@ -72,10 +73,29 @@ const struct {
     const char* right;
     const char* caption;
 } kButtonRights[] = {
-    {"11", "增加"},     {"12", "复制"},     {"13", "清理"},     {"14", "修改"},     {"15", "删除"},     {"17", "拆分"},
-    {"18", "维修"},     {"20", "调拨"},     {"22", "借出"},     {"23", "归还"},     {"25", "折旧"},     {"29", "物品入库"},
-    {"30", "物品出库"}, {"31", "物品申领"}, {"32", "物品装拆"}, {"33", "物品调拨"}, {"34", "查看库存"}, {"36", "仓库盘点"},
-    {"37", "单据查询"}, {"38", "单据汇总"}, {"27", "物品信息"}, {"47", "查找"},     {"46", "物品导购"},
+    {Right::AddAsset, "增加"},
+    {Right::ClearAsset, "复制"},
+    {Right::ShowClearButton, "清理"},
+    {Right::ShowModifyButton, "修改"},
+    {Right::DeleteAsset, "删除"},
+    {Right::ShowSplitButton, "拆分"},
+    {Right::RepairAsset, "维修"},
+    {Right::TransferAsset, "调拨"},
+    {Right::LendAsset, "借出"},
+    {Right::ReturnAsset, "归还"},
+    {Right::ViewDepreciation, "折旧"},
+    {Right::ReceiveItems, "物品入库"},
+    {Right::IssueItems, "物品出库"},
+    {Right::RequisitionItems, "物品申领"},
+    {Right::EnterAssembly, "物品装拆"},
+    {Right::EnterTransfer, "物品调拨"},
+    {Right::ViewStock, "查看库存"},
+    {Right::TakeStock, "仓库盘点"},
+    {Right::QueryDocuments, "单据查询"},
+    {Right::SummarizeDocuments, "单据汇总"},
+    {Right::OpenGoods, "物品信息"},
+    {Right::ShowFindButton, "查找"},
+    {Right::ShowGoodsGuideButton, "物品导购"},
 };
 
 QStyle::StandardPixmap buttonPicture(const QString& caption)
@@ -135,6 +155,27 @@ void fillToolbar(QToolBar* bar, const char* const (&buttons)[N], const std::func
 bool granted(const char* code)
 {
     return CheckPermission(QString::fromUtf8(code));
+}
+
+// A tool-bar button: its caption, the right it asks first ("" none) and
+// what it does.
+struct ToolbarButton {
+    const char* caption;
+    const char* right;
+    std::function<void()> run;
+};
+
+template <size_t N>
+void clickButton(const ToolbarButton (&buttons)[N], const QString& caption)
+{
+    for (const ToolbarButton& button : buttons) {
+        if (caption != QString::fromUtf8(button.caption))
+            continue;
+        if (*button.right && !granted(button.right))
+            return;
+        button.run();
+        return;
+    }
 }
 
 Runtime& rt()
@@ -396,7 +437,7 @@ void AssetMainWindow::buildMenus()
         {ui.Action_设置可视列, modal("VisibleColumnsWindow")},
         {ui.Action_设置列表色彩, modal("ColorSettingsWindow")},
 
-        {ui.Action_部门员工, withRight("39", window("StaffWindow"))},
+        {ui.Action_部门员工, withRight(Right::OpenStaff, window("StaffWindow"))},
         {ui.Action_基础资料, openStockMovementModes},
         {ui.Action_合作伙伴, window("PartnerWindow")},
         {ui.Action_全局自定义, window("GlobalCustomFieldsWindow")},
@@ -404,28 +445,28 @@ void AssetMainWindow::buildMenus()
         {ui.Action_增加资产, [this] { openNewCard(); }},
         {ui.Action_修改资产, [this] { openCardForModify(); }},
         {ui.Action_复制资产, [this] { openCardForCopy(); }},
-        {ui.Action_折旧明细, withRight("25", window("DepreciationWindow"))},
+        {ui.Action_折旧明细, withRight(Right::ViewDepreciation, window("DepreciationWindow"))},
         {ui.Action_清理资产, [this] { openClearingForSelected(); }},
         {ui.Action_清理日志, [] { openLogQuery(4); }},
         {ui.Action_删除日志, [] { openLogQuery(5); }},
         {ui.Action_资产维修, [this] { openRepairForSelected(); }},
         {ui.Action_维修日志, [] { openLogQuery(3); }},
         {ui.Action_资产借出, [this] { openLoanForSelected(); }},
-        {ui.Action_资产归还, withRight("23", window("LoanRecordsWindow"))},
+        {ui.Action_资产归还, withRight(Right::ReturnAsset, window("LoanRecordsWindow"))},
         {ui.Action_资产调拨, [this] { openTransferForSelected(); }},
         {ui.Action_调拨日志, [] { openLogQuery(2); }},
 
-        {ui.Action_物品信息, withRight("27", window("GoodsCatalogWindow"))},
-        {ui.Action_物品入库, withRight("29", window("OtherReceiptEntryWindow"))},
-        {ui.Action_物品出库, withRight("30", window("OtherIssueEntryWindow"))},
-        {ui.Action_物品申领, withRight("31", window("RequisitionEntryWindow"))},
-        {ui.Action_物品装拆, withRight("32", window("AssemblyEntryWindow"))},
-        {ui.Action_物品调拨, withRight("33", window("TransferEntryWindow"))},
+        {ui.Action_物品信息, withRight(Right::OpenGoods, window("GoodsCatalogWindow"))},
+        {ui.Action_物品入库, withRight(Right::ReceiveItems, window("OtherReceiptEntryWindow"))},
+        {ui.Action_物品出库, withRight(Right::IssueItems, window("OtherIssueEntryWindow"))},
+        {ui.Action_物品申领, withRight(Right::RequisitionItems, window("RequisitionEntryWindow"))},
+        {ui.Action_物品装拆, withRight(Right::EnterAssembly, window("AssemblyEntryWindow"))},
+        {ui.Action_物品调拨, withRight(Right::EnterTransfer, window("TransferEntryWindow"))},
         // Unlike the tool bar's button, without the wait notice.
-        {ui.Action_查看库存, withRight("34", window("StockStatusWindow"))},
-        {ui.Action_仓库盘点, withRight("36", window("StocktakeWindow"))},
-        {ui.Action_单据查询, withRight("37", queryDocuments)},
-        {ui.Action_单据汇总, withRight("38", window("DocumentSummaryWindow"))},
+        {ui.Action_查看库存, withRight(Right::ViewStock, window("StockStatusWindow"))},
+        {ui.Action_仓库盘点, withRight(Right::TakeStock, window("StocktakeWindow"))},
+        {ui.Action_单据查询, withRight(Right::QueryDocuments, queryDocuments)},
+        {ui.Action_单据汇总, withRight(Right::SummarizeDocuments, window("DocumentSummaryWindow"))},
 
         {ui.Action_数据恢复, modal("BackupRestoreWindow")},
 
@@ -480,64 +521,47 @@ void AssetMainWindow::hideUnpermittedButtons()
 
 void AssetMainWindow::dispatchAssetToolbar(const QString& caption)
 {
-    const struct {
-        const char* caption;
-        std::function<void()> run;
-    } buttons[] = {
-        {"增加", [this] { openNewCard(); }},
-        {"复制", [this] { openCardForCopy(); }},
-        {"清理", [this] { openClearingForSelected(); }},
-        {"删除", [this] { openDeleteForSelected(); }},
-        {"修改", [this] { openCardForModify(); }},
-        {"维修", [this] { openRepairForSelected(); }},
-        {"调拨", [this] { openTransferForSelected(); }},
-        {"借出", [this] { openLoanForSelected(); }},
-        {"归还", [] { if (granted("23")) openOnce("LoanRecordsWindow"); }},
-        {"折旧", [] { if (granted("25")) openOnce("DepreciationWindow"); }},
-        {"打印", [this] { PrintSelectedAssetCards(2, selectedAssetNumbers()); }},
-        {"退出", [] { ConfirmExitAssetEdition(); }},
+    // The asset openers check their rights themselves: the menu shares them.
+    const ToolbarButton buttons[] = {
+        {"增加", "", [this] { openNewCard(); }},
+        {"复制", "", [this] { openCardForCopy(); }},
+        {"清理", "", [this] { openClearingForSelected(); }},
+        {"删除", "", [this] { openDeleteForSelected(); }},
+        {"修改", "", [this] { openCardForModify(); }},
+        {"维修", "", [this] { openRepairForSelected(); }},
+        {"调拨", "", [this] { openTransferForSelected(); }},
+        {"借出", "", [this] { openLoanForSelected(); }},
+        {"归还", Right::ReturnAsset, [] { openOnce("LoanRecordsWindow"); }},
+        {"折旧", Right::ViewDepreciation, [] { openOnce("DepreciationWindow"); }},
+        {"打印", "", [this] { PrintSelectedAssetCards(2, selectedAssetNumbers()); }},
+        {"退出", "", [] { ConfirmExitAssetEdition(); }},
     };
-    for (const auto& button : buttons)
-        if (caption == QString::fromUtf8(button.caption)) {
-            button.run();
-            return;
-        }
+    clickButton(buttons, caption);
 }
 
 void AssetMainWindow::mainToolbarClick(const QString& caption)
 {
-    const struct {
-        const char* caption;
-        const char* right;
-        std::function<void()> run;
-    } buttons[] = {
-        {"物品信息", "27", [] { openOnce("GoodsCatalogWindow"); }},
-        {"物品装拆", "32", [] { openOnce("AssemblyEntryWindow"); }},
-        {"物品入库", "29", [] { openOnce("OtherReceiptEntryWindow"); }},
-        {"物品出库", "30", [] { openOnce("OtherIssueEntryWindow"); }},
-        {"物品申领", "31", [] { openOnce("RequisitionEntryWindow"); }},
-        {"物品调拨", "33", [] { openOnce("TransferEntryWindow"); }},
-        {"查看库存", "34", OpenStockStatusWithWaitNotice},
-        {"仓库盘点", "36", [] { openOnce("StocktakeWindow"); }},
-        {"单据查询", "37", queryDocuments},
-        {"单据汇总", "38", [] { openOnce("DocumentSummaryWindow"); }},
+    const ToolbarButton buttons[] = {
+        {"物品信息", Right::OpenGoods, [] { openOnce("GoodsCatalogWindow"); }},
+        {"物品装拆", Right::EnterAssembly, [] { openOnce("AssemblyEntryWindow"); }},
+        {"物品入库", Right::ReceiveItems, [] { openOnce("OtherReceiptEntryWindow"); }},
+        {"物品出库", Right::IssueItems, [] { openOnce("OtherIssueEntryWindow"); }},
+        {"物品申领", Right::RequisitionItems, [] { openOnce("RequisitionEntryWindow"); }},
+        {"物品调拨", Right::EnterTransfer, [] { openOnce("TransferEntryWindow"); }},
+        {"查看库存", Right::ViewStock, OpenStockStatusWithWaitNotice},
+        {"仓库盘点", Right::TakeStock, [] { openOnce("StocktakeWindow"); }},
+        {"单据查询", Right::QueryDocuments, queryDocuments},
+        {"单据汇总", Right::SummarizeDocuments, [] { openOnce("DocumentSummaryWindow"); }},
         {"操作方式", "", openStockMovementModes},
     };
-    for (const auto& button : buttons) {
-        if (caption != QString::fromUtf8(button.caption))
-            continue;
-        if (*button.right && !granted(button.right))
-            return;
-        button.run();
-        return;
-    }
+    clickButton(buttons, caption);
 }
 
 // ---------------------------------------------------------------- openers
 
 void AssetMainWindow::openNewCard()
 {
-    if (granted("11"))
+    if (granted(Right::AddAsset))
         openCard(QString(), false, kCardBusy);
 }
 
@@ -545,13 +569,13 @@ void AssetMainWindow::openNewCard()
 // no asset number.
 void AssetMainWindow::openCardForModify()
 {
-    if (granted("24") && !selectedAssetNumber().isEmpty())
+    if (granted(Right::EditAsset) && !selectedAssetNumber().isEmpty())
         openCard(selectedAssetNumber(), false, kCardBusy);
 }
 
 void AssetMainWindow::openCardForCopy()
 {
-    if (granted("12") && !selectedAssetNumber().isEmpty())
+    if (granted(Right::ClearAsset) && !selectedAssetNumber().isEmpty())
         openCard(selectedAssetNumber(), true, kCardBusyForCopy);
 }
 
@@ -564,25 +588,25 @@ void AssetMainWindow::openCardFromList()
 
 void AssetMainWindow::openRepairForSelected()
 {
-    if (granted("18") && !selectedAssetNumber().isEmpty())
+    if (granted(Right::RepairAsset) && !selectedAssetNumber().isEmpty())
         openMovement("AssetRepairWindow", selectedAssetNumber(), QString());
 }
 
 void AssetMainWindow::openTransferForSelected()
 {
-    if (granted("20") && !selectedAssetNumber().isEmpty())
+    if (granted(Right::TransferAsset) && !selectedAssetNumber().isEmpty())
         openMovement("AssetTransferWindow", selectedAssetNumber(), QString());
 }
 
 void AssetMainWindow::openLoanForSelected()
 {
-    if (granted("22") && !selectedAssetNumber().isEmpty())
+    if (granted(Right::LendAsset) && !selectedAssetNumber().isEmpty())
         openMovement("AssetLoanWindow", selectedAssetNumber(), kLoanBusy);
 }
 
 void AssetMainWindow::openClearingForSelected()
 {
-    if (!granted("12") || selectedAssetNumber().isEmpty())
+    if (!granted(Right::ClearAsset) || selectedAssetNumber().isEmpty())
         return;
     const QString number = selectedAssetNumber();
     const QString name = selectedAssetName();
@@ -596,7 +620,7 @@ void AssetMainWindow::openClearingForSelected()
 
 void AssetMainWindow::openDeleteForSelected()
 {
-    if (!granted("15"))
+    if (!granted(Right::DeleteAsset))
         return;
     HandOver& h = rt().handOver();
     h.assetNumber = selectedAssetNumber();

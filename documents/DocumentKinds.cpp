@@ -3,6 +3,7 @@
 #include "core/DataAccess.h"
 #include "core/Globals.h"
 #include "core/Numbering.h"
+#include "core/Rights.h"
 #include "platform/runtime/WindowRuntime.h"
 
 namespace {
@@ -69,20 +70,20 @@ std::optional<QString> DrawDocumentNumber(DocumentKind kind, const QDate& date)
 QStringList EntryRightsOf(DocumentKind kind)
 {
     switch (kind) {
-    case K::OtherReceipt: return {QStringLiteral("55"), QStringLiteral("29")};
-    case K::OtherIssue: return {QStringLiteral("59"), QStringLiteral("30")};
-    case K::Assembly: return {QStringLiteral("32")};
+    case K::OtherReceipt: return {Right::EnterOtherReceipt, Right::ReceiveItems};
+    case K::OtherIssue: return {Right::EnterOtherIssue, Right::IssueItems};
+    case K::Assembly: return {Right::EnterAssembly};
     case K::Requisition: return {};
-    case K::Transfer: return {QStringLiteral("33")};
-    case K::Stocktake: return {QStringLiteral("36")};
-    case K::PurchaseReceipt: return {QStringLiteral("52")};
-    case K::SalesReturn: return {QStringLiteral("53")};
-    case K::SalesIssue: return {QStringLiteral("56")};
-    case K::PurchaseReturn: return {QStringLiteral("57")};
-    case K::ProductionReceipt: return {QStringLiteral("54")};
-    case K::MaterialIssue: return {QStringLiteral("58")};
-    case K::GoodsCollection: return {QStringLiteral("48")};
-    case K::LossReport: return {QStringLiteral("49")};
+    case K::Transfer: return {Right::EnterTransfer};
+    case K::Stocktake: return {Right::TakeStock};
+    case K::PurchaseReceipt: return {Right::EnterPurchaseReceipt};
+    case K::SalesReturn: return {Right::EnterSalesReturn};
+    case K::SalesIssue: return {Right::EnterSalesIssue};
+    case K::PurchaseReturn: return {Right::EnterPurchaseReturn};
+    case K::ProductionReceipt: return {Right::EnterProductionReceipt};
+    case K::MaterialIssue: return {Right::EnterMaterialIssue};
+    case K::GoodsCollection: return {Right::EnterGoodsCollection};
+    case K::LossReport: return {Right::EnterLossReport};
     }
     return {};
 }

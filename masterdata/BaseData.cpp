@@ -1,6 +1,7 @@
 #include "masterdata/BaseData.h"
 
 #include "core/Numbering.h"
+#include "core/Rights.h"
 #include "masterdata/MasterDataSql.h"
 #include "masterdata/ReferenceChecks.h"
 #include "platform/data/Transaction.h"
@@ -29,27 +30,27 @@ bool refuseTable(ConnectionObject& connection)
 const QList<BaseDataKind>& BaseDataKinds()
 {
     static const QList<BaseDataKind> kinds = {
-        {1, QStringLiteral("操作方式"), QStringLiteral("操作方式"), QStringLiteral("16"), QStringLiteral("1"),
+        {1, QStringLiteral("操作方式"), QStringLiteral("操作方式"), QStringLiteral("16"), Right::EditStockModes,
          QStringLiteral("　进出库操作方式"), QStringLiteral("AddStockModeWindow"), QStringLiteral("EditStockModeWindow")},
-        {2, QStringLiteral("资产类别"), QStringLiteral("资产类别"), QStringLiteral("6"), QStringLiteral("2"),
+        {2, QStringLiteral("资产类别"), QStringLiteral("资产类别"), QStringLiteral("6"), Right::EditAssetCategories,
          QStringLiteral("　固定资产类别设置"), QStringLiteral("AddAssetCategoryWindow"),
          QStringLiteral("EditAssetCategoryWindow")},
-        {3, QStringLiteral("资产来源"), QStringLiteral("资产来源"), QStringLiteral("7"), QStringLiteral("3"),
+        {3, QStringLiteral("资产来源"), QStringLiteral("资产来源"), QStringLiteral("7"), Right::EditAssetSources,
          QStringLiteral("　资定资产来源设置"), QStringLiteral("AddAssetSourceWindow"), QStringLiteral("EditAssetSourceWindow")},
         {4, QStringLiteral("使用部门"), QString(), QString(), QString(), QStringLiteral("　公司部门信息设置"), QString(),
          QString()},
-        {5, QStringLiteral("使用情况"), QStringLiteral("使用情况"), QStringLiteral("5"), QStringLiteral("5"),
+        {5, QStringLiteral("使用情况"), QStringLiteral("使用情况"), QStringLiteral("5"), Right::EditUsageStates,
          QStringLiteral("　固定资产使用情况设置"), QStringLiteral("AddUsageStateWindow"), QStringLiteral("EditUsageStateWindow")},
-        {6, QStringLiteral("存放地点"), QStringLiteral("仓库信息"), QStringLiteral("8"), QStringLiteral("6"),
+        {6, QStringLiteral("存放地点"), QStringLiteral("仓库信息"), QStringLiteral("8"), Right::EditWarehouses,
          QStringLiteral("　固定资产存放地点(仓库)设置"), QStringLiteral("AddWarehouseWindow"),
          QStringLiteral("EditWarehouseWindow")},
-        {7, QStringLiteral("物品单位"), QStringLiteral("单位信息"), QStringLiteral("4"), QStringLiteral("7"),
+        {7, QStringLiteral("物品单位"), QStringLiteral("单位信息"), QStringLiteral("4"), Right::EditUnits,
          QStringLiteral("　物品单位设置"), QStringLiteral("AddUnitWindow"), QStringLiteral("EditUnitWindow")},
-        {8, QStringLiteral("职务设置"), QStringLiteral("职务信息"), QStringLiteral("9"), QStringLiteral("8"),
+        {8, QStringLiteral("职务设置"), QStringLiteral("职务信息"), QStringLiteral("9"), Right::EditJobTitles,
          QStringLiteral("　员工职务设置"), QStringLiteral("AddJobTitleWindow"), QStringLiteral("EditJobTitleWindow")},
-        {9, QStringLiteral("籍贯设置"), QStringLiteral("籍贯信息"), QStringLiteral("11"), QStringLiteral("9"),
+        {9, QStringLiteral("籍贯设置"), QStringLiteral("籍贯信息"), QStringLiteral("11"), Right::EditNativePlaces,
          QStringLiteral("　员工籍贯设置"), QStringLiteral("AddNativePlaceWindow"), QStringLiteral("EditNativePlaceWindow")},
-        {10, QStringLiteral("学历设置"), QStringLiteral("学历信息"), QStringLiteral("10"), QStringLiteral("10"),
+        {10, QStringLiteral("学历设置"), QStringLiteral("学历信息"), QStringLiteral("10"), Right::EditEducations,
          QStringLiteral("　员工学历设置"), QStringLiteral("AddEducationWindow"), QStringLiteral("EditEducationWindow")},
     };
     return kinds;

@@ -4,6 +4,7 @@
 #include "core/Globals.h"
 #include "core/Numbering.h"
 #include "core/PluginHost.h"
+#include "core/Rights.h"
 #include "masterdata/BaseData.h"
 
 #include <optional>
@@ -201,7 +202,7 @@ void DictionaryDialog::RenameDictionaryEntry()
 
 void DictionaryDialog::ChangeWarehouseGrants()
 {
-    if (!CheckPermission(QStringLiteral("91")))
+    if (!CheckPermission(Right::GrantWarehouses))
         return;
     CodeNamePair warehouse{m_request.code, ui.编辑框1->text()};
     CallPlugin(kWarehousePlugin, &warehouse);

@@ -4,6 +4,7 @@
 #include "core/Fillers.h"
 #include "core/GridSetup.h"
 #include "core/PluginHost.h"
+#include "core/Rights.h"
 #include "masterdata/GoodsEditWindow.h"
 #include "masterdata/MasterTrees.h"
 #include "masterdata/PickerRequest.h"
@@ -168,7 +169,7 @@ void GoodsCatalogWindow::formatColumns()
     for (int c = 0; c < m_grid.cols(); ++c) {
         const QString header = m_grid.textMatrix(0, c);
         if (header == QStringLiteral("数量"))
-            m_grid.setColHidden(c, !HasPermission(gCurrentUser.Employee.code, QStringLiteral("34")));
+            m_grid.setColHidden(c, !HasPermission(gCurrentUser.Employee.code, Right::ViewStock));
         if (header == QStringLiteral("级别"))
             m_grid.setColHidden(c, true);
         QString format = m_grid.colFormat(c).remove(QLatin1Char('$')).replace(QLatin1String("Currency"), money);
@@ -361,7 +362,7 @@ void GoodsCatalogWindow::addCategory()
 void GoodsCatalogWindow::editCategory()
 {
     Runtime& rt = Runtime::instance();
-    if (!CheckPermission(QStringLiteral("28")))
+    if (!CheckPermission(Right::EditGoods))
         return;
     QTreeWidgetItem* node = currentNode();
     if (inUnknownGroup(node)) {
@@ -419,7 +420,7 @@ void GoodsCatalogWindow::grantCategory()
         Runtime::instance().message(QStringLiteral("只能对大分类设置授权,如有其它需求请联系我们。"));
         return;
     }
-    if (!CheckPermission(QStringLiteral("90")))
+    if (!CheckPermission(Right::GrantGoodsCategories))
         return;
     CodeNamePair category{node->data(0, Qt::UserRole).toString(), node->text(0)};
     CallPlugin(QStringLiteral("\\Lutmeg.dll"), &category);
@@ -460,7 +461,7 @@ void GoodsCatalogWindow::editGoods()
 void GoodsCatalogWindow::deleteGoods()
 {
     Runtime& rt = Runtime::instance();
-    if (!CheckPermission(QStringLiteral("92")))
+    if (!CheckPermission(Right::DeleteGoods))
         return;
     const QList<int> rows = m_grid.selectedRowList();
     if (rows.isEmpty()) {

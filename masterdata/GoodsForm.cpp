@@ -3,6 +3,7 @@
 #include "core/DataAccess.h"
 #include "core/Fillers.h"
 #include "core/Pinyin.h"
+#include "core/Rights.h"
 
 void ConnectGoodsForm(QObject* owner, const GoodsFormControls& c, CodeNamePair* category)
 {
@@ -42,7 +43,7 @@ bool LoadGoodsForm(const GoodsFormControls& c, GoodsRecord& r)
 
 bool MayStoreGoods(WindowBase* editor, const GoodsFormControls& c, const QString& category)
 {
-    if (!CheckPermission(QStringLiteral("28")))
+    if (!CheckPermission(Right::EditGoods))
         return false;
     if (c.name->text().isEmpty()) {
         editor->close();

@@ -4,6 +4,7 @@
 #include "core/Fillers.h"
 #include "core/GridSetup.h"
 #include "core/Numbering.h"
+#include "core/Rights.h"
 #include "masterdata/MasterTrees.h"
 #include "masterdata/OrganisationData.h"
 #include "masterdata/PickerRequest.h"
@@ -389,7 +390,7 @@ void StaffWindow::insertEmployee()
 {
     Runtime& rt = Runtime::instance();
     EmployeeRecord e;
-    if (!checkPanel(QStringLiteral("40"), true, &e))
+    if (!checkPanel(Right::AddEmployee, true, &e))
         return;
     switch (InsertEmployee(gConnection, &e, m_company, PasswordDigest(NewAccountPassword()))) {
     case StaffSave::Saved:
@@ -408,7 +409,7 @@ void StaffWindow::insertEmployee()
     m_selected = {e.code, e.name};
     setInsertMode(false);
     WriteSystemLog(QStringLiteral("添加了新账号:") + e.name);
-    switch (LookUpPermission(gCurrentUser.Employee.code, QStringLiteral("42"))) {
+    switch (LookUpPermission(gCurrentUser.Employee.code, Right::SetRights)) {
     case PermissionAnswer::Granted:
         break;
     case PermissionAnswer::Refused:
@@ -428,7 +429,7 @@ void StaffWindow::updateEmployee()
 {
     Runtime& rt = Runtime::instance();
     EmployeeRecord e;
-    if (!checkPanel(QStringLiteral("41"), false, &e))
+    if (!checkPanel(Right::EditEmployee, false, &e))
         return;
     e.code = m_selected.code;
     switch (UpdateEmployee(gConnection, e)) {
@@ -459,7 +460,7 @@ void StaffWindow::updateEmployee()
 
 void StaffWindow::openEmployeeRights()
 {
-    if (CheckPermission(QStringLiteral("42")) && !m_selected.code.isEmpty())
+    if (CheckPermission(Right::SetRights) && !m_selected.code.isEmpty())
         openRightsWindow();
 }
 
@@ -486,7 +487,7 @@ void StaffWindow::newJobNumber()
 void StaffWindow::deleteEmployees()
 {
     Runtime& rt = Runtime::instance();
-    if (!CheckPermission(QStringLiteral("41")))
+    if (!CheckPermission(Right::EditEmployee))
         return;
     if (m_grid.row() < 1) {
         rt.message(QStringLiteral("请先选择员工！"), MB_ICONINFORMATION);
@@ -599,7 +600,7 @@ void StaffWindow::toolbarClick(const QString& caption)
     } else if (caption == QStringLiteral("删除部门")) {
         deleteDepartment();
     } else if (caption == QStringLiteral("设置公司")) {
-        if (CheckPermission(QStringLiteral("43")))
+        if (CheckPermission(Right::SetUpCompanies))
             rt.openModal(QStringLiteral("CompanySetupWindow"));
     } else if (caption == QStringLiteral("添加员工")) {
         if (currentNode())
@@ -620,7 +621,7 @@ void StaffWindow::toolbarClick(const QString& caption)
 void StaffWindow::addOrgUnit()
 {
     Runtime& rt = Runtime::instance();
-    if (!CheckPermission(QStringLiteral("44")))
+    if (!CheckPermission(Right::SetUpDepartments))
         return;
     QTreeWidgetItem* node = currentNode();
     if (inUnknownGroup(node)) {
@@ -654,7 +655,7 @@ void StaffWindow::addOrgUnit()
 void StaffWindow::renameOrgUnit()
 {
     Runtime& rt = Runtime::instance();
-    if (!CheckPermission(QStringLiteral("44")))
+    if (!CheckPermission(Right::SetUpDepartments))
         return;
     QTreeWidgetItem* node = currentNode();
     if (inUnknownGroup(node)) {
@@ -684,7 +685,7 @@ void StaffWindow::renameOrgUnit()
 void StaffWindow::deleteDepartment()
 {
     Runtime& rt = Runtime::instance();
-    if (!CheckPermission(QStringLiteral("44")))
+    if (!CheckPermission(Right::SetUpDepartments))
         return;
     QTreeWidgetItem* node = currentNode();
     const QString code = node ? codeOf(node) : QString();

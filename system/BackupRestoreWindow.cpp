@@ -2,6 +2,7 @@
 
 #include "core/DataAccess.h"
 #include "core/Globals.h"
+#include "core/Rights.h"
 #include "system/BackupData.h"
 #include "system/BackupRestore.h"
 
@@ -45,7 +46,7 @@ void BackupRestoreWindow::listBackups()
 void BackupRestoreWindow::restore()
 {
     Runtime& rt = Runtime::instance();
-    if (!CheckPermission(QStringLiteral("51")))
+    if (!CheckPermission(Right::RestoreData))
         return;
     WriteSystemLog(QStringLiteral("尝试还原数据库"));
     QTreeWidgetItem* chosen = ui.超级列表框1->currentItem();
@@ -81,7 +82,7 @@ void BackupRestoreWindow::restore()
 
 void BackupRestoreWindow::deleteTicked()
 {
-    if (!CheckPermission(QStringLiteral("51")))
+    if (!CheckPermission(Right::RestoreData))
         return;
     if (Runtime::instance().message(QStringLiteral("确定要删除被勾选的记录吗？"), MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;

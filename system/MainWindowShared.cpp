@@ -2,6 +2,7 @@
 
 #include "core/DataAccess.h"
 #include "core/PluginHost.h"
+#include "core/Rights.h"
 #include "core/Startup.h"
 #include "platform/runtime/WindowRuntime.h"
 #include "system/BackupRestore.h"
@@ -108,19 +109,19 @@ void RunSystemMenuAction(SystemMenuAction action, const MainWindowEdition& editi
         RestartForLogin(edition);
         return;
     case SystemMenuAction::BackupDatabase:
-        if (!CheckPermission(QStringLiteral("50")))
+        if (!CheckPermission(Right::BackUpData))
             return;
         if (rt.message(kBackupQuestion, MB_YESNO | MB_ICONQUESTION) != IDYES)
             return;
         MainWindowRoutines().backup();
         return;
     case SystemMenuAction::ShrinkDatabase:
-        if (!CheckPermission(QStringLiteral("88")))
+        if (!CheckPermission(Right::ShrinkDatabase))
             return;
         MainWindowRoutines().shrink();
         return;
     case SystemMenuAction::InitializeData:
-        LaunchPlugin(QStringLiteral("\\Tesmond.dll"), QStringLiteral("87"), QString());
+        LaunchPlugin(QStringLiteral("\\Tesmond.dll"), Right::InitializeData, QString());
         return;
     case SystemMenuAction::Calculator:
         // A program that is not installed is simply not started.

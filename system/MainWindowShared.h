@@ -36,9 +36,9 @@ inline const QString kBackupQuestion = QStringLiteral("将备份数据库，请�
 // The system-menu actions both editions bind to their own menu items.
 enum class SystemMenuAction {
     Relogin,         // RestartForLogin
-    BackupDatabase,  // right "50", the backup question, then the backup
-    ShrinkDatabase,  // right "88", then the shrink
-    InitializeData,  // right "87", then the plug-in Tesmond
+    BackupDatabase,  // Right::BackUpData, the backup question, then the backup
+    ShrinkDatabase,  // Right::ShrinkDatabase, then the shrink
+    InitializeData,  // Right::InitializeData, then the plug-in Tesmond
     Calculator,      // the outside program of WAREBOOK_CALCULATOR
     Notepad,         // the outside program of WAREBOOK_NOTEPAD
     ScreenLock,      // LockProgram

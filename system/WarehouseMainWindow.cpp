@@ -3,6 +3,7 @@
 #include "core/DataAccess.h"
 #include "core/Globals.h"
 #include "core/PluginHost.h"
+#include "core/Rights.h"
 #include "core/Startup.h"
 #include "system/MainWindowShared.h"
 
@@ -78,11 +79,31 @@ Handler queryDocuments(int mode)
     };
 }
 
-// A plug-in library; the right checked and the use logged first where given.
-Handler plugin(const char* library, const char* logLine, const char* code = "")
+// What a menu item or page button does: the right it asks first ("" none),
+// then the window it opens by name, or, with a log line, the plug-in library
+// it calls (which checks the right and writes the line itself), or a routine
+// of its own. Nothing at all: a hidden item.
+struct Entry {
+    const char* right = "";
+    const char* window = nullptr;
+    const char* logLine = nullptr;
+    Handler run;
+};
+
+struct MenuItem {
+    const char* caption;  // nullptr: a separator
+    Entry does;
+};
+
+Handler handlerOf(const Entry& entry)
 {
-    return [library = QString::fromUtf8(library), logLine = QString::fromUtf8(logLine),
-            code = QString::fromUtf8(code)] { LaunchPlugin(library, code, logLine); };
+    if (entry.logLine)
+        return [library = QString::fromUtf8(entry.window), logLine = QString::fromUtf8(entry.logLine),
+                code = QString::fromUtf8(entry.right)] { LaunchPlugin(library, code, logLine); };
+    const Handler run = entry.window ? openWindow(entry.window) : entry.run;
+    if (!run || !*entry.right)
+        return run;
+    return withRight(entry.right, run);
 }
 
 Handler systemAction(SystemMenuAction action)
@@ -219,96 +240,112 @@ void WarehouseMainWindow::buildMenus()
         menu->setObjectName(QString::fromUtf8(name));
         return menu;
     };
-    const Handler staff = withRight("39", openWindow("StaffWindow"));
-    const Handler goods = withRight("27", openWindow("GoodsCatalogWindow"));
-    const Handler summary = withRight("38", openWindow("DocumentSummaryWindow"));
-    const Handler workReminder = openWindow("WorkReminderWindow");
-    const Handler flowCenter = openModal("FlowCenterWindow");
+    const auto fill = [this](QMenu* menu, std::initializer_list<MenuItem> items) {
+        for (const MenuItem& item : items) {
+            if (!item.caption) {
+                menu->addSeparator();
+                continue;
+            }
+            const Handler run = handlerOf(item.does);
+            if (run)
+                menu->addAction(QString::fromUtf8(item.caption), this, run);
+            else
+                menu->addAction(QString::fromUtf8(item.caption))->setVisible(false);
+        }
+    };
+    const Handler relogin = [] { Relogin(); };
+    const Handler passwordChange = [] { OpenPasswordChange(); };
+    const Entry queryAll{.run = queryDocuments(1)};
+    const Entry summary{.right = Right::SummarizeDocuments, .window = "DocumentSummaryWindow"};
 
     QMenu* system = topMenu("Menu_系统管理", "系统管理");
-    system->addAction(QStringLiteral("重新登录"), this, [] { Relogin(); });
-    system->addAction(QStringLiteral("用户管理"), this, staff);
-    system->addAction(QStringLiteral("我的工作"), this, workReminder);
-    system->addAction(QStringLiteral("流程管理"), this, flowCenter);
-    system->addAction(QStringLiteral("修改密码"), this, [] { OpenPasswordChange(); });
+    fill(system, {
+                     {"重新登录", {.run = relogin}},
+                     {"用户管理", {.right = Right::OpenStaff, .window = "StaffWindow"}},
+                     {"我的工作", {.window = "WorkReminderWindow"}},
+                     {"流程管理", {.run = openModal("FlowCenterWindow")}},
+                     {"修改密码", {.run = passwordChange}},
+                 });
     // The flow kinds under 流程管理, and the same again as a menu of its own;
     // both hidden, no button shows them.
     addFlowItems(topMenu("Menu_流程管理", "流程管理"));
     addFlowItems(topMenu("Menu_R流程管理", "R流程管理"));
 
     QMenu* base = topMenu("Menu_基础数据", "基础数据");
-    base->addAction(QStringLiteral("部门员工"), this, staff);
-    base->addAction(QStringLiteral("基础资料"), this, baseData(1));
-    base->addAction(QStringLiteral("物品信息"), this, goods);
-    base->addAction(QStringLiteral("合作伙伴"), this, openWindow("PartnerWindow"));
-
-    const Handler purchaseReceipt = withRight("52", openWindow("PurchaseReceiptEntryWindow"));
-    const Handler salesReturn = withRight("53", openWindow("SalesReturnEntryWindow"));
-    const Handler productionReceipt = withRight("54", openWindow("ProductionReceiptEntryWindow"));
-    const Handler otherReceipt = withRight("55", openWindow("OtherReceiptEntryWindow"));
-    const Handler salesIssue = withRight("56", openWindow("SalesIssueEntryWindow"));
-    const Handler purchaseReturn = withRight("57", openWindow("PurchaseReturnEntryWindow"));
-    const Handler materialIssue = withRight("58", openWindow("MaterialIssueEntryWindow"));
-    const Handler otherIssue = withRight("59", openWindow("OtherIssueEntryWindow"));
-    const Handler assembly = withRight("32", openWindow("AssemblyEntryWindow"));
-    const Handler transfer = withRight("33", openWindow("TransferEntryWindow"));
-    const Handler stocktake = withRight("36", openWindow("StocktakeWindow"));
+    fill(base, {
+                   {"部门员工", {.right = Right::OpenStaff, .window = "StaffWindow"}},
+                   {"基础资料", {.run = baseData(1)}},
+                   {"物品信息", {.right = Right::OpenGoods, .window = "GoodsCatalogWindow"}},
+                   {"合作伙伴", {.window = "PartnerWindow"}},
+               });
 
     QMenu* warehouse = topMenu("Menu_仓库管理", "仓库管理");
-    warehouse->addAction(QStringLiteral("物品信息"), this, goods);
-    QMenu* receipts = warehouse->addMenu(QStringLiteral("物品入库"));
-    receipts->addAction(QStringLiteral("采购入库"), this, purchaseReceipt);
-    receipts->addAction(QStringLiteral("销售退货"), this, salesReturn);
-    receipts->addAction(QStringLiteral("生产入库"), this, productionReceipt);
-    receipts->addAction(QStringLiteral("其它入库"), this, otherReceipt);
-    QMenu* issues = warehouse->addMenu(QStringLiteral("物品出库"));
-    issues->addAction(QStringLiteral("销售出库"), this, salesIssue);
-    issues->addAction(QStringLiteral("采购退货"), this, purchaseReturn);
-    issues->addAction(QStringLiteral("生产领料"), this, materialIssue);
-    issues->addAction(QStringLiteral("其它出库"), this, otherIssue);
-    warehouse->addAction(QStringLiteral("物品装拆"), this, assembly);
-    warehouse->addAction(QStringLiteral("物品调拨"), this, transfer);
-    warehouse->addAction(QStringLiteral("查看库存"), this, withRight("34", openWindow("StockStatusWindow")));
-    warehouse->addAction(QStringLiteral("仓库盘点"), this, stocktake);
-    warehouse->addAction(QStringLiteral("物品导购"))->setVisible(false);
-    warehouse->addAction(QStringLiteral("单据查询"), this, withRight("37", queryDocuments(1)));
-    warehouse->addAction(QStringLiteral("单据总汇"), this, summary);
+    fill(warehouse, {{"物品信息", {.right = Right::OpenGoods, .window = "GoodsCatalogWindow"}}});
+    fill(warehouse->addMenu(QStringLiteral("物品入库")),
+         {
+             {"采购入库", {.right = Right::EnterPurchaseReceipt, .window = "PurchaseReceiptEntryWindow"}},
+             {"销售退货", {.right = Right::EnterSalesReturn, .window = "SalesReturnEntryWindow"}},
+             {"生产入库", {.right = Right::EnterProductionReceipt, .window = "ProductionReceiptEntryWindow"}},
+             {"其它入库", {.right = Right::EnterOtherReceipt, .window = "OtherReceiptEntryWindow"}},
+         });
+    fill(warehouse->addMenu(QStringLiteral("物品出库")),
+         {
+             {"销售出库", {.right = Right::EnterSalesIssue, .window = "SalesIssueEntryWindow"}},
+             {"采购退货", {.right = Right::EnterPurchaseReturn, .window = "PurchaseReturnEntryWindow"}},
+             {"生产领料", {.right = Right::EnterMaterialIssue, .window = "MaterialIssueEntryWindow"}},
+             {"其它出库", {.right = Right::EnterOtherIssue, .window = "OtherIssueEntryWindow"}},
+         });
+    fill(warehouse, {
+                        {"物品装拆", {.right = Right::EnterAssembly, .window = "AssemblyEntryWindow"}},
+                        {"物品调拨", {.right = Right::EnterTransfer, .window = "TransferEntryWindow"}},
+                        {"查看库存", {.right = Right::ViewStock, .window = "StockStatusWindow"}},
+                        {"仓库盘点", {.right = Right::TakeStock, .window = "StocktakeWindow"}},
+                        {"物品导购", {}},
+                        {"单据查询", {.right = Right::QueryDocuments, .run = queryDocuments(1)}},
+                        {"单据总汇", summary},
+                    });
 
-    const Handler designer = openWindow("ReportDesignerWindow");
     QMenu* reports = topMenu("Menu_报表中心", "报表中心");
-    reports->addAction(QStringLiteral("报表模板设计器"), this, designer);
-    reports->addAction(QStringLiteral("单据查询"), this, queryDocuments(1));
-    reports->addAction(QStringLiteral("单据总汇"), this, summary);
+    fill(reports, {
+                      {"报表模板设计器", {.window = "ReportDesignerWindow"}},
+                      {"单据查询", queryAll},
+                      {"单据总汇", summary},
+                  });
 
-    const Handler backup = systemAction(SystemMenuAction::BackupDatabase);
-    const Handler restore = openModal("BackupRestoreWindow");
-    const Handler initialize = systemAction(SystemMenuAction::InitializeData);
     QMenu* maintenance = topMenu("Menu_系统维护", "系统维护");
-    maintenance->addAction(QStringLiteral("数据备份"), this, backup);
-    maintenance->addAction(QStringLiteral("数据恢复"), this, restore);
-    maintenance->addAction(QStringLiteral("压缩数据库"), this, systemAction(SystemMenuAction::ShrinkDatabase));
-    maintenance->addAction(QStringLiteral("数据初始化"), this, initialize);
+    fill(maintenance, {
+                          {"数据备份", {.run = systemAction(SystemMenuAction::BackupDatabase)}},
+                          {"数据恢复", {.run = openModal("BackupRestoreWindow")}},
+                          {"压缩数据库", {.run = systemAction(SystemMenuAction::ShrinkDatabase)}},
+                          {"数据初始化", {.run = systemAction(SystemMenuAction::InitializeData)}},
+                      });
 
     QMenu* tools = topMenu("Menu_辅助功能", "辅助功能");
-    tools->addAction(QStringLiteral("计算器"), this, systemAction(SystemMenuAction::Calculator));
-    tools->addAction(QStringLiteral("记事本"), this, systemAction(SystemMenuAction::Notepad));
-    tools->addAction(QStringLiteral("屏幕锁"), this, systemAction(SystemMenuAction::ScreenLock));
+    fill(tools, {
+                    {"计算器", {.run = systemAction(SystemMenuAction::Calculator)}},
+                    {"记事本", {.run = systemAction(SystemMenuAction::Notepad)}},
+                    {"屏幕锁", {.run = systemAction(SystemMenuAction::ScreenLock)}},
+                });
 
     QMenu* receiptReports = topMenu("Menu_入库报表", "入库报表");
-    receiptReports->addAction(QStringLiteral("物品入库汇总表"), this, plugin("\\Quesmar.dll", "查看物品入库总汇"));
-    receiptReports->addAction(QStringLiteral("物品入库明细表"), this, plugin("\\Velquin.dll", "查看物品入库明细"));
-    receiptReports->addAction(QStringLiteral("供货商供货汇总"), this, plugin("\\Sorvane.dll", "查看供货商供货汇总"));
-    receiptReports->addAction(QStringLiteral("供货商供货明细"), this, plugin("\\Corvell.dll", "查看供货商供货明细"));
-    receiptReports->addSeparator();
-    receiptReports->addAction(QStringLiteral("单据查询"), this, queryDocuments(1));
+    fill(receiptReports, {
+                             {"物品入库汇总表", {.window = "\\Quesmar.dll", .logLine = "查看物品入库总汇"}},
+                             {"物品入库明细表", {.window = "\\Velquin.dll", .logLine = "查看物品入库明细"}},
+                             {"供货商供货汇总", {.window = "\\Sorvane.dll", .logLine = "查看供货商供货汇总"}},
+                             {"供货商供货明细", {.window = "\\Corvell.dll", .logLine = "查看供货商供货明细"}},
+                             {nullptr, {}},
+                             {"单据查询", queryAll},
+                         });
 
     QMenu* issueReports = topMenu("Menu_出库报表", "出库报表");
-    issueReports->addAction(QStringLiteral("物品出库汇总表"), this, plugin("\\Orvath.dll", "查看物品出库汇总"));
-    issueReports->addAction(QStringLiteral("物品出库明细表"), this, plugin("\\Dastrow.dll", "查看物品出库明细"));
-    issueReports->addAction(QStringLiteral("销售汇总表"), this, plugin("\\Pembrik.dll", "查看销售汇总"));
-    issueReports->addAction(QStringLiteral("销售明细表"), this, plugin("\\Tervalt.dll", "查看销售明细"));
-    issueReports->addSeparator();
-    issueReports->addAction(QStringLiteral("单据查询"), this, queryDocuments(1));
+    fill(issueReports, {
+                           {"物品出库汇总表", {.window = "\\Orvath.dll", .logLine = "查看物品出库汇总"}},
+                           {"物品出库明细表", {.window = "\\Dastrow.dll", .logLine = "查看物品出库明细"}},
+                           {"销售汇总表", {.window = "\\Pembrik.dll", .logLine = "查看销售汇总"}},
+                           {"销售明细表", {.window = "\\Tervalt.dll", .logLine = "查看销售明细"}},
+                           {nullptr, {}},
+                           {"单据查询", queryAll},
+                       });
 
     const struct {
         QPushButton* button;
@@ -323,61 +360,62 @@ void WarehouseMainWindow::buildMenus()
         QMenu* menu = p.menu;
         connect(button, &QPushButton::clicked, this, [this, button, menu] { popUp(button, menu); });
     }
-    connect(ui.图形按钮4, &QToolButton::clicked, this, workReminder);
+    connect(ui.图形按钮4, &QToolButton::clicked, this, openWindow("WorkReminderWindow"));
 
-    // The page buttons share the menus' ways where the menus have them.
+    // The page buttons, in the menus' terms.
+    const Entry stockStatus{.right = Right::ViewStock, .run = OpenStockStatusWithWaitNotice};
     const struct {
         QPushButton* button;
-        Handler handler;
+        Entry does;
     } buttons[] = {
-        {ui.超级按钮13, openWindow("GoodsCatalogWindow")},
-        {ui.超级按钮14, baseData(6)},
-        {ui.超级按钮15, openWindow("PartnerWindow")},
-        {ui.超级按钮16, baseData(7)},
+        {ui.超级按钮13, {.window = "GoodsCatalogWindow"}},
+        {ui.超级按钮14, {.run = baseData(6)}},
+        {ui.超级按钮15, {.window = "PartnerWindow"}},
+        {ui.超级按钮16, {.run = baseData(7)}},
         // Companies are kept under the right the staff window's 设置公司 asks for.
-        {ui.超级按钮17, withRight("43", openWindow("CompanySetupWindow"))},
-        {ui.超级按钮18, openWindow("StaffWindow")},
-        {ui.超级按钮19, baseData(10)},
-        {ui.超级按钮20, baseData(9)},
-        {ui.超级按钮21, baseData(8)},
+        {ui.超级按钮17, {.right = Right::SetUpCompanies, .window = "CompanySetupWindow"}},
+        {ui.超级按钮18, {.window = "StaffWindow"}},
+        {ui.超级按钮19, {.run = baseData(10)}},
+        {ui.超级按钮20, {.run = baseData(9)}},
+        {ui.超级按钮21, {.run = baseData(8)}},
 
-        {ui.超级按钮2, purchaseReceipt},
-        {ui.超级按钮3, salesReturn},
-        {ui.超级按钮4, productionReceipt},
-        {ui.超级按钮5, otherReceipt},
-        {ui.超级按钮1, withRight("34", OpenStockStatusWithWaitNotice)},
-        {ui.超级按钮12, baseData(1)},
+        {ui.超级按钮2, {.right = Right::EnterPurchaseReceipt, .window = "PurchaseReceiptEntryWindow"}},
+        {ui.超级按钮3, {.right = Right::EnterSalesReturn, .window = "SalesReturnEntryWindow"}},
+        {ui.超级按钮4, {.right = Right::EnterProductionReceipt, .window = "ProductionReceiptEntryWindow"}},
+        {ui.超级按钮5, {.right = Right::EnterOtherReceipt, .window = "OtherReceiptEntryWindow"}},
+        {ui.超级按钮1, stockStatus},
+        {ui.超级按钮12, {.run = baseData(1)}},
 
-        {ui.超级按钮22, salesIssue},
-        {ui.超级按钮23, purchaseReturn},
-        {ui.超级按钮26, materialIssue},
-        {ui.超级按钮27, otherIssue},
-        {ui.超级按钮25, withRight("34", OpenStockStatusWithWaitNotice)},
-        {ui.超级按钮36, baseData(1)},
+        {ui.超级按钮22, {.right = Right::EnterSalesIssue, .window = "SalesIssueEntryWindow"}},
+        {ui.超级按钮23, {.right = Right::EnterPurchaseReturn, .window = "PurchaseReturnEntryWindow"}},
+        {ui.超级按钮26, {.right = Right::EnterMaterialIssue, .window = "MaterialIssueEntryWindow"}},
+        {ui.超级按钮27, {.right = Right::EnterOtherIssue, .window = "OtherIssueEntryWindow"}},
+        {ui.超级按钮25, stockStatus},
+        {ui.超级按钮36, {.run = baseData(1)}},
 
-        {ui.超级按钮24, transfer},
-        {ui.超级按钮28, assembly},
-        {ui.超级按钮29, stocktake},
-        {ui.超级按钮31, withRight("34", OpenStockStatusWithWaitNotice)},
-        {ui.超级按钮32, withRight("49", openWindow("LossReportEntryWindow"))},
-        {ui.超级按钮33, withRight("48", openWindow("GoodsCollectionEntryWindow"))},
+        {ui.超级按钮24, {.right = Right::EnterTransfer, .window = "TransferEntryWindow"}},
+        {ui.超级按钮28, {.right = Right::EnterAssembly, .window = "AssemblyEntryWindow"}},
+        {ui.超级按钮29, {.right = Right::TakeStock, .window = "StocktakeWindow"}},
+        {ui.超级按钮31, stockStatus},
+        {ui.超级按钮32, {.right = Right::EnterLossReport, .window = "LossReportEntryWindow"}},
+        {ui.超级按钮33, {.right = Right::EnterGoodsCollection, .window = "GoodsCollectionEntryWindow"}},
 
-        {ui.超级按钮46, queryDocuments(1)},
+        {ui.超级按钮46, queryAll},
         {ui.超级按钮47, summary},
-        {ui.超级按钮48, queryDocuments(2)},
+        {ui.超级按钮48, {.run = queryDocuments(2)}},
 
-        {ui.超级按钮37, [] { OpenPasswordChange(); }},
-        {ui.超级按钮38, flowCenter},
-        {ui.超级按钮39, backup},
-        {ui.超级按钮42, restore},
-        {ui.超级按钮40, initialize},
-        {ui.超级按钮43, designer},
-        {ui.超级按钮44, plugin("\\Qarnith.dll", "查看系统日志", "96")},
-        {ui.超级按钮45, [] { MainWindowRoutines().onlineUpdate(); }},
+        {ui.超级按钮37, {.run = passwordChange}},
+        {ui.超级按钮38, {.run = openModal("FlowCenterWindow")}},
+        {ui.超级按钮39, {.run = systemAction(SystemMenuAction::BackupDatabase)}},
+        {ui.超级按钮42, {.run = openModal("BackupRestoreWindow")}},
+        {ui.超级按钮40, {.run = systemAction(SystemMenuAction::InitializeData)}},
+        {ui.超级按钮43, {.window = "ReportDesignerWindow"}},
+        {ui.超级按钮44, {.right = Right::ViewSystemLog, .window = "\\Qarnith.dll", .logLine = "查看系统日志"}},
+        {ui.超级按钮45, {.run = [] { MainWindowRoutines().onlineUpdate(); }}},
         // 库存报溢 (超级按钮30) has no action.
     };
     for (const auto& b : buttons)
-        connect(b.button, &QPushButton::clicked, this, b.handler);
+        connect(b.button, &QPushButton::clicked, this, handlerOf(b.does));
 }
 
 void WarehouseMainWindow::paintPageButtons()
