@@ -252,7 +252,8 @@ TEST_F(SchemaUpgradeTest, PrepareDatabaseUpgradesAndRefusesNewer)
 }
 
 // The lists the indexes of version 9 serve give the same rows in the same
-// order on a database with rows that gains them by its upgrade.
+// order on a database with rows that gains them by its upgrade, the
+// category's assets also as they were listed before.
 TEST_F(SchemaUpgradeTest, ListIndexesKeepTheListsRowsAndOrder)
 {
     GenerateOptions o;
@@ -288,18 +289,27 @@ TEST_F(SchemaUpgradeTest, ListIndexesKeepTheListsRowsAndOrder)
     const DocQuery documents = DocumentListQuery(
         1, DocStateFilter::Processed, DocListCriteria{QDate(2025, 1, 1), QDate(2025, 12, 31), QStringLiteral("-1"), 1},
         admin, false);
+    // The category listing as it was written before it read the category
+    // from the goods item: through the category's own row.
+    QString formerAssets = assets.sql;
+    formerAssets.replace(QStringLiteral(" JOIN 商品信息 ON"), QStringLiteral(" LEFT JOIN 商品信息 ON"))
+        .replace(QStringLiteral("商品信息.上级 IN"), QStringLiteral("类别信息.编号 IN"))
+        .replace(QStringLiteral("CASE 商品信息.上级"), QStringLiteral("CASE 类别信息.编号"));
+    ASSERT_NE(formerAssets, assets.sql);
     struct List {
         const char* name;
         QString sql;
         QVariantList values;
+        QString formerSql = {};  // read before the upgrade, when not the same
     };
     const List lists[] = {{"stock status", stock.sql, stock.values},
-                          {"assets of a category and its sub-categories", assets.sql, assets.values},
+                          {"assets of a category and its sub-categories", assets.sql, assets.values, formerAssets},
                           {"a year's stock-in documents", documents.sql, documents.values}};
-    auto rows = [&](const List& list) {
+    auto rows = [&](const List& list, bool former) {
         RecordsetObject rs;
         rs.setActiveConnection(db);
-        EXPECT_TRUE(rs.open(list.sql, list.values)) << db.firstErrorText().toStdString();
+        const QString sql = former && !list.formerSql.isEmpty() ? list.formerSql : list.sql;
+        EXPECT_TRUE(rs.open(sql, list.values)) << db.firstErrorText().toStdString();
         QStringList read;
         for (rs.moveFirst(); rs.hasRow(); rs.moveNext()) {
             QStringList values;
@@ -311,14 +321,14 @@ TEST_F(SchemaUpgradeTest, ListIndexesKeepTheListsRowsAndOrder)
     };
     std::vector<QStringList> before;
     for (const List& list : lists)
-        before.push_back(rows(list));
+        before.push_back(rows(list, true));
 
     const SchemaUpgrade upgrade = UpgradeSchema(db);
     ASSERT_EQ(upgrade.outcome, SchemaUpgrade::Outcome::Upgraded) << upgrade.error.toStdString();
     for (size_t i = 0; i < std::size(lists); ++i) {
         SCOPED_TRACE(lists[i].name);
         EXPECT_GT(before[i].size(), 10);
-        EXPECT_EQ(rows(lists[i]), before[i]);
+        EXPECT_EQ(rows(lists[i], false), before[i]);
     }
 }
 
