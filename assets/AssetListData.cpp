@@ -4,7 +4,9 @@
 
 namespace {
 
-QString assetSelect(bool withState)
+// goodsRequired: only assets whose goods item is there, an inner join the
+// engine can start from (a listing by category asks for it anyway).
+QString assetSelect(bool withState, bool goodsRequired = false)
 {
     return QStringLiteral(
                "SELECT 固定资产.资产编号, 商品信息.名称 AS 资产名称, 固定资产.资产规格 AS 规格型号, "
@@ -15,7 +17,7 @@ QString assetSelect(bool withState)
                "固定资产.备注%1 "
                "FROM 固定资产 "
                "LEFT JOIN 部门信息 ON 部门信息.编号 = 固定资产.使用部门编号 "
-               "LEFT JOIN 商品信息 ON 商品信息.编号 = 固定资产.物品编号 "
+               "%2JOIN 商品信息 ON 商品信息.编号 = 固定资产.物品编号 "
                "LEFT JOIN 商品信息 AS 类别信息 ON 类别信息.编号 = 商品信息.上级 "
                "LEFT JOIN 员工信息 AS 使用人 ON 使用人.编号 = 固定资产.使用人编号 "
                "LEFT JOIN 使用情况 ON 使用情况.编号 = 固定资产.使用情况编号 "
@@ -23,7 +25,8 @@ QString assetSelect(bool withState)
                "LEFT JOIN 资产来源 ON 资产来源.编号 = 固定资产.资产来源 "
                "LEFT JOIN 仓库信息 ON 仓库信息.编号 = 固定资产.存放地点编号 "
                "LEFT JOIN 公司信息 ON 公司信息.编号 = 固定资产.使用部门编号 ")
-        .arg(withState ? QStringLiteral(", 固定资产.状态") : QString());
+        .arg(withState ? QStringLiteral(", 固定资产.状态") : QString(),
+             goodsRequired ? QString() : QStringLiteral("LEFT "));
 }
 
 // The grant of a column's department or company to the employee (one
@@ -67,15 +70,15 @@ AssetListing AssetNodeListing(const QString& heading, const QString& code, const
 
     // One column equal to the code, or (with a subtree) in the code and the
     // subtree's codes with the node's own rows first.
-    auto matching = [&](const QString& column, const QString& thenOrder) {
+    auto matching = [&](const QString& select, const QString& column, const QString& thenOrder) {
         AssetListing listing;
         if (subtree.isEmpty()) {
-            listing.sql = AssetSelectSql() + kInUse +
+            listing.sql = select + kInUse +
                           QStringLiteral("AND %1 = ? AND %2 ORDER BY %3").arg(column, visible, kRegisterOrder);
             listing.values = QVariantList{code} + grantValues;
             return listing;
         }
-        listing.sql = AssetSelectSql() + kInUse +
+        listing.sql = select + kInUse +
                       QStringLiteral("AND %1 IN (%2) AND %3 ORDER BY CASE %1 WHEN ? THEN 1 ELSE 2 END, %4%5")
                           .arg(column, SqlPlaceholders(subtree.size() + 1), visible, thenOrder, kRegisterOrder);
         listing.values << code;
@@ -90,10 +93,14 @@ AssetListing AssetNodeListing(const QString& heading, const QString& code, const
                             QVariantList{code} + values};
     };
 
+    // The category codes come from the tree of categories, so the goods
+    // item's 上级 names the category row: the engine finds the goods of the
+    // categories by their index and the assets by their goods item.
     if (heading == QStringLiteral("资产类别"))
-        return matching(QStringLiteral("类别信息.编号"), QString());
+        return matching(assetSelect(true, true), QStringLiteral("商品信息.上级"), QString());
     if (heading == QStringLiteral("公司部门"))
-        return matching(QStringLiteral("固定资产.使用部门编号"), QStringLiteral("固定资产.使用部门编号 DESC, "));
+        return matching(AssetSelectSql(), QStringLiteral("固定资产.使用部门编号"),
+                        QStringLiteral("固定资产.使用部门编号 DESC, "));
     if (heading == QStringLiteral("资产来源")) {
         // A company's grant counts here only for assets without a using
         // department.

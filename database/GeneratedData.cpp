@@ -1079,5 +1079,6 @@ bool GenerateData(ConnectionObject& db, const GenerateOptions& options, QString*
         return failed();
     if (!transaction.commit())
         return failed();
-    return true;
+    // Rows made in bulk: the plans must know them.
+    return RefreshStatistics(db, error);
 }

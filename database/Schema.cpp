@@ -335,7 +335,21 @@ SchemaUpgrade UpgradeSchema(ConnectionObject& db, int to, const std::vector<Sche
         return result;
     }
     result.outcome = SchemaUpgrade::Outcome::Upgraded;
+    // New indexes on an existing database are chosen only once the engine
+    // knows the rows; a new database has none yet. The upgrade stands
+    // without them: the plans are slower, the results the same.
+    if (result.from > 0)
+        RefreshStatistics(db);
     return result;
+}
+
+bool RefreshStatistics(ConnectionObject& db, QString* error)
+{
+    if (db.execute(QStringLiteral("ANALYZE")))
+        return true;
+    if (error)
+        *error = db.firstErrorText();
+    return false;
 }
 
 bool CreateSchema(ConnectionObject& db, QString* error)

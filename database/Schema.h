@@ -125,10 +125,15 @@ struct SchemaUpgrade {
 
 // Brings the database up to version `to` (the program's by default) with
 // the given steps, in one transaction of its own (the connection must not
-// be in one): all the steps or none. A database at `to` or newer is only
-// read. The steps are a parameter so that tests can add a faulty one.
+// be in one): all the steps or none; an existing database then has its
+// statistics refreshed. A database at `to` or newer is only read. The steps are a parameter so that tests can add a faulty one.
 SchemaUpgrade UpgradeSchema(ConnectionObject& connection, int to = CurrentSchemaVersion(),
                             const std::vector<SchemaStep>& steps = SchemaSteps());
+
+// Has the engine gather its statistics of every table anew (ANALYZE), so
+// that its plans follow the rows a database holds: after its rows were made
+// in bulk, restored or given new indexes. False with the reason in *error.
+bool RefreshStatistics(ConnectionObject& connection, QString* error = nullptr);
 
 // UpgradeSchema to the program's version; a newer database is a failure.
 // False with the reason in *error.

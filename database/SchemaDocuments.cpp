@@ -123,4 +123,17 @@ void DocumentsSchemaSteps(std::vector<SchemaStep>& steps)
                                  "FROM 库存信息 s JOIN 商品信息 g ON g.编号 = s.商品编号 "
                                  "LEFT JOIN 仓库信息 w ON w.编号 = s.仓库编号 "
                                  "LEFT JOIN 公司信息 c ON c.编号 = s.公司编号"))}});
+
+    // Indexes in the order the busiest lists read: the stock status walks
+    // the stock in its list order and reads every column it shows from the
+    // index, without a sort (which spilled to disk on PostgreSQL); a
+    // document list keeps a period of one kind and state without reading
+    // the other kinds' rows of that period.
+    steps.push_back(
+        {9,
+         {addIndex(QStringLiteral("库存信息"),
+                   {QStringLiteral("商品编号"), QStringLiteral("仓库编号"), QStringLiteral("发票号"),
+                    QStringLiteral("公司编号"), QStringLiteral("数量"), QStringLiteral("单价")}),
+          addIndex(QStringLiteral("库单信息"),
+                   {QStringLiteral("单据类型"), QStringLiteral("状态"), QStringLiteral("用户时间")})}});
 }

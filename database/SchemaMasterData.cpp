@@ -76,4 +76,8 @@ void MasterDataSchemaSteps(std::vector<SchemaStep>& steps)
                      col("摘要", T::Text)}}),
           addIndex(QStringLiteral("包裹信息"), {QStringLiteral("包裹编号")}),
           addIndex(QStringLiteral("包裹信息"), {QStringLiteral("物品编号")})}});
+
+    // The goods of a category: the asset list of a category and its
+    // sub-categories finds its assets through them.
+    steps.push_back({9, {addIndex(QStringLiteral("商品信息"), {QStringLiteral("上级")})}});
 }

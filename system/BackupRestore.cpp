@@ -63,6 +63,10 @@ QString checkAndUpgrade(const QString& connectionString)
     const SchemaUpgrade upgrade = UpgradeSchema(copy);
     if (!upgrade.ok())
         return QStringLiteral("备份的数据库无法升级：") + upgrade.error;
+    // A restore brings the rows but not always the engine's statistics of
+    // them; the copy works without, only its plans are slower.
+    if (upgrade.outcome == SchemaUpgrade::Outcome::Current)
+        RefreshStatistics(copy);
     return QString();
 }
 

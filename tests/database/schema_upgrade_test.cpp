@@ -3,8 +3,12 @@
 // upgrades an existing database.
 #include "support/TestDatabase.h"
 
+#include "approval/DocumentQueryData.h"
+#include "approval/StockStatusData.h"
+#include "assets/AssetListData.h"
 #include "core/DatabaseSetup.h"
 #include "database/DemoData.h"
+#include "database/GeneratedData.h"
 #include "database/Schema.h"
 #include "platform/text/Paths.h"
 
@@ -245,6 +249,87 @@ TEST_F(SchemaUpgradeTest, PrepareDatabaseUpgradesAndRefusesNewer)
     EXPECT_FALSE(PrepareDatabase(config, true, &error));
     EXPECT_TRUE(error.contains(QString::number(CurrentSchemaVersion() + 1))) << error.toStdString();
     EXPECT_EQ(describe(db), before);
+}
+
+// The lists the indexes of version 9 serve give the same rows in the same
+// order on a database with rows that gains them by its upgrade, the
+// category's assets also as they were listed before.
+TEST_F(SchemaUpgradeTest, ListIndexesKeepTheListsRowsAndOrder)
+{
+    GenerateOptions o;
+    o.goods = 3000;
+    o.batches = 600;
+    o.staff = 4;
+    o.companies = 2;
+    o.warehouses = 3;
+    o.packages = 2;
+    o.partners = 6;
+    o.topCategories = 2;
+    o.categoryFanout = 2;
+    o.documentLines = 3000;
+    o.assets = 600;
+    const SchemaUpgrade made = UpgradeSchema(db, 8);
+    ASSERT_EQ(made.outcome, SchemaUpgrade::Outcome::Upgraded) << made.error.toStdString();
+    QString error;
+    ASSERT_TRUE(GenerateData(db, o, &error)) << error.toStdString();
+
+    // A top-level category with every category below it.
+    QStringList subtree;
+    for (int c = 0; c < GeneratedCategoryCount(o); ++c)
+        for (const QString& parent : QStringList{GeneratedCategoryCode(0)} + subtree)
+            if (GeneratedCategoryParent(o, c) == parent) {
+                subtree << GeneratedCategoryCode(c);
+                break;
+            }
+    ASSERT_FALSE(subtree.isEmpty());
+    const QString admin = GeneratedStaffCode(0);
+    const StockStatusQuery stock = StockStatusAll(admin);
+    const AssetListing assets = AssetNodeListing(QStringLiteral("资产类别"), GeneratedCategoryCode(0), subtree,
+                                                 GeneratedAssetViewer(o));
+    const DocQuery documents = DocumentListQuery(
+        1, DocStateFilter::Processed, DocListCriteria{QDate(2025, 1, 1), QDate(2025, 12, 31), QStringLiteral("-1"), 1},
+        admin, false);
+    // The category listing as it was written before it read the category
+    // from the goods item: through the category's own row.
+    QString formerAssets = assets.sql;
+    formerAssets.replace(QStringLiteral(" JOIN 商品信息 ON"), QStringLiteral(" LEFT JOIN 商品信息 ON"))
+        .replace(QStringLiteral("商品信息.上级 IN"), QStringLiteral("类别信息.编号 IN"))
+        .replace(QStringLiteral("CASE 商品信息.上级"), QStringLiteral("CASE 类别信息.编号"));
+    ASSERT_NE(formerAssets, assets.sql);
+    struct List {
+        const char* name;
+        QString sql;
+        QVariantList values;
+        QString formerSql = {};  // read before the upgrade, when not the same
+    };
+    const List lists[] = {{"stock status", stock.sql, stock.values},
+                          {"assets of a category and its sub-categories", assets.sql, assets.values, formerAssets},
+                          {"a year's stock-in documents", documents.sql, documents.values}};
+    auto rows = [&](const List& list, bool former) {
+        RecordsetObject rs;
+        rs.setActiveConnection(db);
+        const QString sql = former && !list.formerSql.isEmpty() ? list.formerSql : list.sql;
+        EXPECT_TRUE(rs.open(sql, list.values)) << db.firstErrorText().toStdString();
+        QStringList read;
+        for (rs.moveFirst(); rs.hasRow(); rs.moveNext()) {
+            QStringList values;
+            for (int i = 0; i < rs.fieldCount(); ++i)
+                values << rs.text(i);
+            read << values.join(QLatin1Char('|'));
+        }
+        return read;
+    };
+    std::vector<QStringList> before;
+    for (const List& list : lists)
+        before.push_back(rows(list, true));
+
+    const SchemaUpgrade upgrade = UpgradeSchema(db);
+    ASSERT_EQ(upgrade.outcome, SchemaUpgrade::Outcome::Upgraded) << upgrade.error.toStdString();
+    for (size_t i = 0; i < std::size(lists); ++i) {
+        SCOPED_TRACE(lists[i].name);
+        EXPECT_GT(before[i].size(), 10);
+        EXPECT_EQ(rows(lists[i], false), before[i]);
+    }
 }
 
 }  // namespace
