@@ -87,7 +87,7 @@ struct Entry {
     const char* right = "";
     const char* window = nullptr;
     const char* logLine = nullptr;
-    Handler run;
+    Handler run = {};
 };
 
 struct MenuItem {
