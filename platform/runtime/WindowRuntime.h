@@ -7,7 +7,7 @@
 // Tests replace the services so that every window runs headless.
 
 #include "platform/runtime/Clock.h"
-#include "platform/runtime/HandOver.h"
+#include "platform/runtime/HandOverCarrier.h"
 
 #include <QDateTime>
 #include <QObject>
