@@ -8,12 +8,13 @@
 #include "core/DataAccess.h"
 #include "core/Fillers.h"
 #include "core/Globals.h"
+#include "core/MainWindowShared.h"
+#include "core/Notices.h"
 #include "core/Pinyin.h"
 #include "core/PrintGrid.h"
 #include "core/Rights.h"
 #include "core/Startup.h"
 #include "platform/text/NumberText.h"
-#include "system/MainWindowShared.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -251,6 +252,10 @@ QString employee()
 AssetMainWindow::AssetMainWindow() : WindowBase(QStringLiteral("AssetMainWindow"))
 {
     setupForm(ui);
+    connect(&Runtime::instance(), &Runtime::noticed, this, [this](const QString& notice) {
+        if (notice == kRightsChangedNotice && !isClosed())
+            refreshAssetList();
+    });
 }
 
 // ---------------------------------------------------------------- creation

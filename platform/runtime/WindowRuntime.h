@@ -221,6 +221,11 @@ public:
     int message(const QString& text, int style = MB_ICONINFORMATION,
                 const QString& title = kDefaultMessageTitle);
 
+    // Tells every listener (noticed()) that something the program names has
+    // changed, so that the window which changed it need not know the windows
+    // that depend on it. The listeners run before it returns.
+    void announce(const QString& notice) { emit noticed(notice); }
+
     // Ends the program with the code. After it returns the caller must
     // return at once: under tests the program goes on running.
     void endProgram(int code);
@@ -264,6 +269,7 @@ public:
 
 signals:
     void windowOpened(WindowBase* window);
+    void noticed(const QString& notice);
 
 private:
     Runtime();
