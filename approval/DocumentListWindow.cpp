@@ -196,7 +196,7 @@ void DocumentListWindow::searchChanged(const QString& text)
     load(DocumentSearchQuery(text, m_mode, gCurrentUser.Employee.code, ownDocumentsOnly()));
 }
 
-void DocumentListWindow::load(const DocQuery& query)
+void DocumentListWindow::load(const BoundQuery& query)
 {
     m_shown = query;
     m_grid.clear();
@@ -310,7 +310,7 @@ void DocumentListWindow::preloadIssue(DocumentKind kind)
     QString HandOver::*target = preloadTarget(kind);
     if (!target)
         return;
-    const DocQuery preload = IssuePreloadQuery(documentNumbers(false));
+    const BoundQuery preload = IssuePreloadQuery(documentNumbers(false));
     Runtime& rt = Runtime::instance();
     rt.handOver().*target = preload.sql;
     rt.handOver().preloadValues = preload.values;

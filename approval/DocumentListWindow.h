@@ -46,7 +46,7 @@ private:
     void buildTree();
     void treeItemChanged();
     void searchChanged(const QString& text);
-    void load(const DocQuery& query);
+    void load(const BoundQuery& query);
     void afterDataRefresh();
     void gridDoubleClick();
     void openCurrent();
@@ -58,7 +58,7 @@ private:
     DocListMode m_mode;
     GridObject m_grid;
     RecordsetObject m_list;
-    DocQuery m_shown;  // the query the grid shows, run again after a change
+    BoundQuery m_shown;  // the query the grid shows, run again after a change
     QMenu* m_menu = nullptr;
     QLabel* m_totalPane = nullptr;
 };

@@ -128,13 +128,13 @@ void ResetDocListCriteria()
     g_myCriteria = DocListCriteria();
 }
 
-DocQuery DocumentListQuery(int kindGroup, DocStateFilter state, const DocListCriteria& criteria,
-                           const QString& user, bool ownOnly)
+BoundQuery DocumentListQuery(int kindGroup, DocStateFilter state, const DocListCriteria& criteria,
+                             const QString& user, bool ownOnly)
 {
     const QString select = groupSelect(kindGroup);
     if (select.isEmpty())
         return {};
-    DocQuery q;
+    BoundQuery q;
     QStringList where{stateCondition(state), groupKinds(kindGroup)};
     if (criteria.start.isValid()) {
         where << QStringLiteral("(库单信息.用户时间 BETWEEN ? AND ?)");
@@ -165,7 +165,7 @@ bool SearchTextLongEnough(const QString& text)
     return bytes >= 3;
 }
 
-DocQuery DocumentSearchQuery(const QString& text, DocListMode mode, const QString& user, bool ownOnly)
+BoundQuery DocumentSearchQuery(const QString& text, DocListMode mode, const QString& user, bool ownOnly)
 {
     // replace() takes its text literally on both engines, and case counts:
     // "%", "_" and quotes are only characters of a number here.
@@ -176,7 +176,7 @@ DocQuery DocumentSearchQuery(const QString& text, DocListMode mode, const QStrin
     const QString from = QStringLiteral(
         " FROM 库单信息 INNER JOIN 员工信息 AS 经手人 ON 库单信息.经手人 = 经手人.编号 "
         "INNER JOIN 仓库信息 ON 库单信息.仓库编号 = 仓库信息.编号 WHERE ");
-    DocQuery q;
+    BoundQuery q;
     if (mode == DocListMode::Mine) {
         q.sql = select + from + QStringLiteral("(库单信息.经手人 = ?) AND ") + holds;
         q.values << user << text;
@@ -193,7 +193,7 @@ DocQuery DocumentSearchQuery(const QString& text, DocListMode mode, const QStrin
     return q;
 }
 
-DocQuery GrantedWarehousesQuery(const QString& user)
+BoundQuery GrantedWarehousesQuery(const QString& user)
 {
     return {QStringLiteral("SELECT 仓库信息.编号, 仓库信息.名称 FROM 仓库查看权限 "
                            "INNER JOIN 仓库信息 ON 仓库查看权限.仓库编号 = 仓库信息.编号 "
@@ -201,11 +201,11 @@ DocQuery GrantedWarehousesQuery(const QString& user)
             {user}};
 }
 
-DocQuery IssuePreloadQuery(const QStringList& numbers)
+BoundQuery IssuePreloadQuery(const QStringList& numbers)
 {
     if (numbers.isEmpty())
         return {};
-    DocQuery q;
+    BoundQuery q;
     const QString list = numberList(numbers, q.values);
     // The average price is divided as floating point on both engines (not
     // as the server's decimal division).
@@ -230,11 +230,11 @@ DocQuery IssuePreloadQuery(const QStringList& numbers)
     return q;
 }
 
-DocQuery GoodsSummaryQuery(const QStringList& numbers)
+BoundQuery GoodsSummaryQuery(const QStringList& numbers)
 {
     if (numbers.isEmpty())
         return {};
-    DocQuery q;
+    BoundQuery q;
     const QString list = numberList(numbers, q.values);
     // A goods item whose category row is missing falls out of the inner
     // join inside the outer one: its name and category show empty, its

@@ -3,19 +3,13 @@
 // they pre-fill from chosen documents and the goods summary of chosen
 // documents. Every value is bound: the texts come back with their values.
 
+#include "platform/data/BoundQuery.h"
 #include "platform/data/DataLayer.h"
 
 #include <QDate>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
-
-// A query and the values bound to its "?" in order.
-struct DocQuery {
-    QString sql;
-    QVariantList values;
-    bool isEmpty() const { return sql.isEmpty(); }
-};
 
 // The two lists: every document the user may see, or the user's own.
 enum class DocListMode { All = 1, Mine = 2 };
@@ -46,30 +40,30 @@ inline constexpr int kKindGroups[] = {1, 2, 3, 5, 6, 13, 14};
 // date range, the warehouse (or the warehouses the user may see), and,
 // when ownOnly, the documents the user handled. Empty for an unknown group.
 // Columns: 单据类型 first, 编号 second, 状态 last.
-DocQuery DocumentListQuery(int kindGroup, DocStateFilter state, const DocListCriteria& criteria,
-                           const QString& user, bool ownOnly);
+BoundQuery DocumentListQuery(int kindGroup, DocStateFilter state, const DocListCriteria& criteria,
+                             const QString& user, bool ownOnly);
 
 // The search box: up to 999 documents whose number holds the text as it
 // is typed (no pattern characters). The whole list: every kind, states
 // above 0, the warehouses the user may see, and with ownOnly only the
 // user's documents; the user's own list: every state, no state column.
-DocQuery DocumentSearchQuery(const QString& text, DocListMode mode, const QString& user, bool ownOnly);
+BoundQuery DocumentSearchQuery(const QString& text, DocListMode mode, const QString& user, bool ownOnly);
 
 // A search starts at 3 bytes of the text as the old code page counts them
 // (a Chinese character is 2).
 bool SearchTextLongEnough(const QString& text);
 
 // The warehouses the user may see (编号, 名称): the query dialog's list.
-DocQuery GrantedWarehousesQuery(const QString& user);
+BoundQuery GrantedWarehousesQuery(const QString& user);
 
 // The lines of the chosen documents as an issue entry window takes them
 // (行号, 编号, 名称, 规格, 单位, 数量, 单价, 金额, 发票号, 摘要, 库存数量): merged
 // per goods item, 发票号 and 摘要, quantities as absolute values with their
 // weighted average price, and the stock the document's company holds of
 // the item and batch in its warehouse. Empty without numbers.
-DocQuery IssuePreloadQuery(const QStringList& numbers);
+BoundQuery IssuePreloadQuery(const QStringList& numbers);
 
 // The goods moved by the chosen documents, one row per goods item and
 // document kind: 商品编号, 商品名称, 数量, 金额, 商品类别, 单据类型.
 // Empty without numbers.
-DocQuery GoodsSummaryQuery(const QStringList& numbers);
+BoundQuery GoodsSummaryQuery(const QStringList& numbers);

@@ -6,9 +6,7 @@
 #include "core/Globals.h"
 #include "core/GridSetup.h"
 #include "core/PrintGrid.h"
-#include "masterdata/PartnerWindow.h"
-#include "masterdata/StaffWindow.h"
-#include "masterdata/TreePickerWindow.h"
+#include "masterdata/Pickers.h"
 
 #include <QEvent>
 #include <QLabel>

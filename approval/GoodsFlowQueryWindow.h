@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/HandOver.h"
 #include "platform/runtime/WindowRuntime.h"
 
 #include "ui_GoodsFlowQueryWindow.h"

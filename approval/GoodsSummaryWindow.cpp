@@ -34,7 +34,7 @@ void GoodsSummaryWindow::onCreate()
     m_grid.events().afterDataRefresh = [this] { afterDataRefresh(); };
 
     // A failing summary leaves the grid empty; nothing is said.
-    const DocQuery query = GoodsSummaryQuery(handOver().summaryDocuments);
+    const BoundQuery query = GoodsSummaryQuery(handOver().summaryDocuments);
     m_summary.setActiveConnection(gConnection);
     if (!query.isEmpty() && m_summary.open(query.sql, query.values))
         m_grid.setDataSource(m_summary);

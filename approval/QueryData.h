@@ -4,6 +4,7 @@
 // the openers run it on a recordset and return false with the database's
 // text in the connection's firstErrorText().
 
+#include "platform/data/BoundQuery.h"
 #include "platform/data/DataLayer.h"
 
 #include <QDate>
@@ -14,11 +15,6 @@
 #include <optional>
 
 class SqlDialect;
-
-struct BoundQuery {
-    QString sql;
-    QVariantList values;
-};
 
 // The filters and column groups of the document summary. An empty list or
 // text is no filter; the warehouse permission applies unless a warehouse is

@@ -1,5 +1,6 @@
 #include "approval/ReviewOpeners.h"
 
+#include "core/HandOver.h"
 #include "documents/StocktakePrint.h"
 #include "platform/runtime/WindowRuntime.h"
 

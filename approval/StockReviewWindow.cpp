@@ -9,8 +9,7 @@
 #include "core/Settings.h"
 #include "documents/DocumentLines.h"
 #include "documents/EntryHeader.h"
-#include "masterdata/PartnerWindow.h"
-#include "masterdata/StaffWindow.h"
+#include "masterdata/Pickers.h"
 #include "platform/text/Paths.h"
 
 #include <QAction>

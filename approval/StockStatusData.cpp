@@ -15,12 +15,12 @@ const QString kOrder = QStringLiteral(" ORDER BY 物品编号, 仓库编号, 发
 
 }  // namespace
 
-StockStatusQuery StockStatusAll(const QString& employee)
+BoundQuery StockStatusAll(const QString& employee)
 {
     return {kSelect + kVisible + kOrder, {employee}};
 }
 
-StockStatusQuery StockStatusOfCategory(const QString& employee, const QString& category)
+BoundQuery StockStatusOfCategory(const QString& employee, const QString& category)
 {
     return {kSelect + QStringLiteral(" AND 上级 = ?") + kVisible + kOrder, {category, employee}};
 }
@@ -33,7 +33,7 @@ bool IsWideText(const QString& text)
     return false;
 }
 
-StockStatusQuery StockStatusSearch(const SqlDialect& dialect, const QString& employee, const QString& text)
+BoundQuery StockStatusSearch(const SqlDialect& dialect, const QString& employee, const QString& text)
 {
     const bool byName = IsWideText(text);
     const QString column = byName ? QStringLiteral("物品名称") : QStringLiteral("简称");

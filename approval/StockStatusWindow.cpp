@@ -106,7 +106,7 @@ void StockStatusWindow::createViewer()
     });
 }
 
-void StockStatusWindow::list(const StockStatusQuery& query, bool showWait)
+void StockStatusWindow::list(const BoundQuery& query, bool showWait)
 {
     if (showWait)
         Runtime::instance().openOnce(kWaitWindow);

@@ -34,7 +34,7 @@ private:
     // Lists the rows of the query; with showWait the please-wait window is
     // put up while they are read (it closes when the rows are read, or the
     // query failed). A failed query is shown with its reason.
-    void list(const StockStatusQuery& query, bool showWait);
+    void list(const BoundQuery& query, bool showWait);
     void categoryChosen(QTreeWidgetItem* current, QTreeWidgetItem* previous);
     void searchChanged(const QString& text);
     void showGoodsFlow();

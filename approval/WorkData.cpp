@@ -63,29 +63,29 @@ const QString kAssetTable = QStringLiteral("固定资产");
 
 }  // namespace
 
-FlowCondition PendingListStatement(const FlowUser& user)
+BoundQuery PendingListStatement(const FlowUser& user)
 {
-    FlowCondition statement = PendingFlowCondition(user);
+    BoundQuery statement = PendingFlowCondition(user);
     statement.sql.prepend(kPendingListSelect);
     return statement;
 }
 
-FlowCondition PendingCountStatement(const FlowUser& user)
+BoundQuery PendingCountStatement(const FlowUser& user)
 {
-    FlowCondition statement = PendingFlowCondition(user);
+    BoundQuery statement = PendingFlowCondition(user);
     statement.sql.prepend(kPendingCountSelect);
     return statement;
 }
 
 bool OpenPendingList(RecordsetObject& rs, const ConnectionObject& connection, const FlowUser& user)
 {
-    const FlowCondition statement = PendingListStatement(user);
+    const BoundQuery statement = PendingListStatement(user);
     return openOn(rs, connection, statement.sql, statement.values);
 }
 
 std::optional<qint64> CountPendingDocuments(ConnectionObject& connection, const FlowUser& user)
 {
-    const FlowCondition statement = PendingCountStatement(user);
+    const BoundQuery statement = PendingCountStatement(user);
     return countOf(connection, statement.sql, statement.values);
 }
 

@@ -31,8 +31,8 @@ bool OpenPendingList(RecordsetObject& rs, const ConnectionObject& connection, co
 std::optional<qint64> CountPendingDocuments(ConnectionObject& connection, const FlowUser& user);
 // The two statements with their bound values (the benchmarks run them bare
 // beside ours).
-FlowCondition PendingListStatement(const FlowUser& user);
-FlowCondition PendingCountStatement(const FlowUser& user);
+BoundQuery PendingListStatement(const FlowUser& user);
+BoundQuery PendingCountStatement(const FlowUser& user);
 
 // 名称 and 生日 (yyyy-MM-dd) of the employees born on today's month and day,
 // or in the current month.

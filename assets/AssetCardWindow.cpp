@@ -10,9 +10,8 @@
 #include "core/Numbering.h"
 #include "core/Rights.h"
 #include "core/TextHelpers.h"
-#include "masterdata/BaseDataWindow.h"
 #include "masterdata/PickerRequest.h"
-#include "masterdata/StaffWindow.h"
+#include "masterdata/Pickers.h"
 
 #include <QCalendarWidget>
 #include <QFocusEvent>

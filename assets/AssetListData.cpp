@@ -56,14 +56,14 @@ QString AssetCardSelectSql()
     return assetSelect(false);
 }
 
-AssetListing AssetRootListing(const QString& employee)
+BoundQuery AssetRootListing(const QString& employee)
 {
     return {AssetSelectSql() + kInUse + QStringLiteral("AND (%1 OR %2) ORDER BY %3").arg(kByDepartment, kByCompany, kRegisterOrder),
             {employee, employee}};
 }
 
-AssetListing AssetNodeListing(const QString& heading, const QString& code, const QStringList& subtree,
-                              const QString& employee)
+BoundQuery AssetNodeListing(const QString& heading, const QString& code, const QStringList& subtree,
+                            const QString& employee)
 {
     const QString visible = QStringLiteral("(%1 OR %2)").arg(kByDepartment, kByCompany);
     const QVariantList grantValues{employee, employee};
@@ -71,7 +71,7 @@ AssetListing AssetNodeListing(const QString& heading, const QString& code, const
     // One column equal to the code, or (with a subtree) in the code and the
     // subtree's codes with the node's own rows first.
     auto matching = [&](const QString& select, const QString& column, const QString& thenOrder) {
-        AssetListing listing;
+        BoundQuery listing;
         if (subtree.isEmpty()) {
             listing.sql = select + kInUse +
                           QStringLiteral("AND %1 = ? AND %2 ORDER BY %3").arg(column, visible, kRegisterOrder);
@@ -88,7 +88,7 @@ AssetListing AssetNodeListing(const QString& heading, const QString& code, const
         return listing;
     };
     auto equal = [&](const QString& column, const QString& condition, const QVariantList& values) {
-        return AssetListing{AssetSelectSql() + kInUse +
+        return BoundQuery{AssetSelectSql() + kInUse +
                                 QStringLiteral("AND %1 = ? %2 ORDER BY %3").arg(column, condition, kRegisterOrder),
                             QVariantList{code} + values};
     };
@@ -120,7 +120,7 @@ AssetListing AssetNodeListing(const QString& heading, const QString& code, const
     return {};
 }
 
-AssetListing AssetTreeQuery(const QString& heading, const QString& employee)
+BoundQuery AssetTreeQuery(const QString& heading, const QString& employee)
 {
     if (heading == QStringLiteral("资产类别"))
         return {QStringLiteral("SELECT 编号, 上级, 名称 FROM 商品信息 WHERE 级别 = 0 ORDER BY ID"), {}};
@@ -141,7 +141,7 @@ AssetListing AssetTreeQuery(const QString& heading, const QString& employee)
     return {};
 }
 
-bool OpenAssetListing(RecordsetObject& recordset, const AssetListing& listing)
+bool OpenAssetListing(RecordsetObject& recordset, const BoundQuery& listing)
 {
     return recordset.open(listing.sql, listing.values);
 }

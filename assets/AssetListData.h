@@ -3,6 +3,7 @@
 // to the user (资产查看权限 by using department or company), the listing of
 // a tree node and the queries of the asset tree.
 
+#include "platform/data/BoundQuery.h"
 #include "platform/data/DataLayer.h"
 
 #include <QString>
@@ -21,13 +22,6 @@ QString AssetSelectSql();
 // The same columns without 状态: the card printing's query.
 QString AssetCardSelectSql();
 
-// A listing: the statement and its bound values.
-struct AssetListing {
-    QString sql;
-    QVariantList values;
-    bool isEmpty() const { return sql.isEmpty(); }
-};
-
 // The headings of the asset tree, in the order the tree shows them.
 inline const QStringList kAssetTreeHeadings = {
     QStringLiteral("资产类别"), QStringLiteral("资产来源"), QStringLiteral("公司部门"),
@@ -36,19 +30,19 @@ inline const QStringList kAssetTreeHeadings = {
 
 // Every asset in use (状态 0 or 1) the employee may see: its using
 // department or its company is granted to the employee in 资产查看权限.
-AssetListing AssetRootListing(const QString& employee);
+BoundQuery AssetRootListing(const QString& employee);
 
 // The assets of one tree node under its heading (a text of
 // kAssetTreeHeadings): code is the node's 编号, subtree the 编号 of every
 // node below it in tree order (categories and companies take their whole
 // subtree, their own assets first). Empty for a heading it does not know.
-AssetListing AssetNodeListing(const QString& heading, const QString& code, const QStringList& subtree,
-                              const QString& employee);
+BoundQuery AssetNodeListing(const QString& heading, const QString& code, const QStringList& subtree,
+                            const QString& employee);
 
 // The rows (编号, 上级, 名称) of one heading of the asset tree; staff are
 // listed only when their department or company is granted to the employee.
-AssetListing AssetTreeQuery(const QString& heading, const QString& employee);
+BoundQuery AssetTreeQuery(const QString& heading, const QString& employee);
 
 // Opens the recordset on the listing; false with the reason in the
 // connection's firstErrorText().
-bool OpenAssetListing(RecordsetObject& recordset, const AssetListing& listing);
+bool OpenAssetListing(RecordsetObject& recordset, const BoundQuery& listing);

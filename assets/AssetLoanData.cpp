@@ -13,9 +13,9 @@
 
 // ---- the loan list ----------------------------------------------------------
 
-BoundStatement LoanListStatement(const ConnectionObject& db, LoanListKind kind, const QDate& from, const QDate& to)
+BoundQuery LoanListStatement(const ConnectionObject& db, LoanListKind kind, const QDate& from, const QDate& to)
 {
-    BoundStatement s;
+    BoundQuery s;
     s.sql = QStringLiteral("SELECT 资产借还信息.是否归还, 资产借还信息.编号 AS 借据编号, 商品信息.名称 AS 资产名称, "
                            "资产借还信息.借用人, 资产借还信息.借用部门, %1 AS 拟还日期 FROM 资产借还信息 "
                            "LEFT JOIN 固定资产 ON 固定资产.资产编号 = 资产借还信息.资产编号 "

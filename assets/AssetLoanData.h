@@ -4,7 +4,7 @@
 // procedure 归还资产.
 
 #include "assets/AssetCardData.h"  // AssetMessageWithReason
-#include "assets/AssetLogData.h"   // BoundStatement
+#include "platform/data/BoundQuery.h"
 #include "platform/data/DataLayer.h"
 
 #include <QDate>
@@ -28,8 +28,8 @@ inline constexpr int kFirstLoanListSize = 20;
 
 // The columns: 是否归还 (0 or 1), 借据编号, 资产名称, 借用人, 借用部门,
 // 拟还日期 ("yyyy-MM-dd"), in the order the loans were made.
-BoundStatement LoanListStatement(const ConnectionObject& db, LoanListKind kind, const QDate& from = QDate(),
-                                 const QDate& to = QDate());
+BoundQuery LoanListStatement(const ConnectionObject& db, LoanListKind kind, const QDate& from = QDate(),
+                             const QDate& to = QDate());
 
 // ---- lending ----------------------------------------------------------------
 

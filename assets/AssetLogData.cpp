@@ -66,12 +66,12 @@ const LogKindSql kLogSql[] = {
 
 }  // namespace
 
-BoundStatement AssetLogStatement(int kind, const AssetLogPeriod& period)
+BoundQuery AssetLogStatement(int kind, const AssetLogPeriod& period)
 {
     if (kind < AssetLogChanges || kind > AssetLogLoans)
         return {};
     const LogKindSql& log = kLogSql[kind - 1];
-    BoundStatement statement;
+    BoundQuery statement;
     statement.sql = QString::fromUtf8(log.select) + QString::fromUtf8(log.dateColumn) + QStringLiteral(" BETWEEN ? AND ?)");
     statement.values = {QDateTime(period.start, QTime(0, 0)), QDateTime(period.end, QTime(23, 59, 59))};
     if (log.companyColumn && period.company != QLatin1String("-1")) {

@@ -3,6 +3,7 @@
 // repairs, clearings, deletions, loans) and of the global custom fields
 // every asset shows.
 
+#include "platform/data/BoundQuery.h"
 #include "platform/data/DataLayer.h"
 
 #include <QDate>
@@ -44,18 +45,12 @@ struct AssetLogQuery {
 };
 AssetLogQuery& LastAssetLogQuery();
 
-// A statement with its bound values.
-struct BoundStatement {
-    QString sql;
-    QVariantList values;
-};
-
 // The statement listing a log kind for the period; an empty statement for
 // a kind outside 1 to 6. A chosen company filters the changes (by the
 // company above the using department of the copy), the transfers, the
 // repairs and the loans (by the asset's company); clearings and deletions
 // are listed for every company.
-BoundStatement AssetLogStatement(int kind, const AssetLogPeriod& period);
+BoundQuery AssetLogStatement(int kind, const AssetLogPeriod& period);
 
 // ---- global custom fields --------------------------------------------------
 

@@ -4,6 +4,7 @@
 #include "assets/AssetLogWindow.h"
 #include "core/DataAccess.h"
 #include "core/Fillers.h"
+#include "core/HandOver.h"
 
 WB_REGISTER_WINDOW(AssetLogQueryWindow);
 

@@ -63,7 +63,7 @@ void AssetLogWindow::RequeryAssetLog()
 
 bool AssetLogWindow::listKind(int kind)
 {
-    const BoundStatement statement = AssetLogStatement(kind, LastAssetLogQuery().period);
+    const BoundQuery statement = AssetLogStatement(kind, LastAssetLogQuery().period);
     m_grid.clear();
     if (statement.sql.isEmpty()) {
         m_log.close();

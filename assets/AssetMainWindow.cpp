@@ -8,12 +8,13 @@
 #include "core/DataAccess.h"
 #include "core/Fillers.h"
 #include "core/Globals.h"
+#include "core/MainWindowShared.h"
+#include "core/Notices.h"
 #include "core/Pinyin.h"
 #include "core/PrintGrid.h"
 #include "core/Rights.h"
 #include "core/Startup.h"
 #include "platform/text/NumberText.h"
-#include "system/MainWindowShared.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -251,6 +252,10 @@ QString employee()
 AssetMainWindow::AssetMainWindow() : WindowBase(QStringLiteral("AssetMainWindow"))
 {
     setupForm(ui);
+    connect(&Runtime::instance(), &Runtime::noticed, this, [this](const QString& notice) {
+        if (notice == kRightsChangedNotice && !isClosed())
+            refreshAssetList();
+    });
 }
 
 // ---------------------------------------------------------------- creation
@@ -669,7 +674,7 @@ void AssetMainWindow::buildTree()
         root->setData(0, Qt::UserRole, 0);
         tree->addTopLevelItem(root);
         for (const QString& heading : kAssetTreeHeadings) {
-            const AssetListing query = AssetTreeQuery(heading, employee());
+            const BoundQuery query = AssetTreeQuery(heading, employee());
             // The heading (and a group of rows whose parent is missing) come
             // as top-level items; they belong under the root.
             const int first = FillTreeFromRecordset(heading, tree, query.sql, 0, 3, 7, 7, query.values);
@@ -769,7 +774,7 @@ void AssetMainWindow::refreshAssetList()
             break;
         subtree << QString::number(below->data(0, Qt::UserRole).toLongLong());
     }
-    const AssetListing listing = AssetNodeListing(heading->text(0), code, subtree, employee());
+    const BoundQuery listing = AssetNodeListing(heading->text(0), code, subtree, employee());
     if (listing.isEmpty())
         return;
     if (!showListing(listing))
@@ -796,7 +801,7 @@ void RemoveAssetListRow(const QString& assetNumber)
         window->removeAssetRow(assetNumber);
 }
 
-bool AssetMainWindow::showListing(const AssetListing& listing)
+bool AssetMainWindow::showListing(const BoundQuery& listing)
 {
     if (!OpenAssetListing(m_assetRecordset, listing)) {
         // Said, rather than shown as an empty list; the list keeps its rows.

@@ -11,7 +11,7 @@
 
 class QLabel;
 class QTreeWidgetItem;
-struct AssetListing;
+struct BoundQuery;
 
 // The main window of the fixed-asset edition: the asset tree, the asset
 // list with its property grid, the detail tabs below the list, two tool
@@ -99,7 +99,7 @@ private:
     void createAssetGrid();
     void createPropertyGrid();
     // Opens the listing into the grid; false (said) when the query failed.
-    bool showListing(const AssetListing& listing);
+    bool showListing(const BoundQuery& listing);
     void applyVisibleColumns();
     void paintPendingAssetRow(int row);
     void assetRowChanged(int oldRow, int newRow);

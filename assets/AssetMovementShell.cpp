@@ -8,7 +8,7 @@
 #include "core/Fillers.h"
 #include "core/Globals.h"
 #include "core/GridSetup.h"
-#include "masterdata/StaffWindow.h"
+#include "masterdata/Pickers.h"
 #include "platform/text/Paths.h"
 
 #include <QPalette>

@@ -1,6 +1,7 @@
 #include "assets/AssetPictureWindow.h"
 
 #include "assets/AssetFiles.h"
+#include "core/HandOver.h"
 
 
 WB_REGISTER_WINDOW(AssetPictureWindow);

@@ -5,7 +5,7 @@
 #include "assets/AssetMovementData.h"
 #include "core/DataAccess.h"
 #include "core/Globals.h"
-#include "masterdata/StaffWindow.h"
+#include "masterdata/Pickers.h"
 
 WB_REGISTER_WINDOW(AssetRepairWindow);
 

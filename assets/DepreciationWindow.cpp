@@ -3,7 +3,7 @@
 #include "assets/AssetForm.h"
 #include "core/DataAccess.h"
 #include "core/Globals.h"
-#include "masterdata/TreePickerWindow.h"
+#include "masterdata/Pickers.h"
 #include "platform/text/FileWriter.h"
 #include "platform/text/Paths.h"
 

@@ -67,7 +67,7 @@ void LoanRecordsWindow::onDestroy()
 
 bool LoanRecordsWindow::showLoans(LoanListKind kind)
 {
-    const BoundStatement statement =
+    const BoundQuery statement =
         LoanListStatement(gConnection, kind, ui.Time_开始时间->date(), ui.Time_结束时间->date());
     m_grid.clear();
     if (!m_loans.open(statement.sql, statement.values)) {

@@ -16,7 +16,7 @@
 
 namespace {
 
-Statement statementOf(const AssetListing& listing)
+Statement statementOf(const BoundQuery& listing)
 {
     return {listing.sql, listing.values};
 }

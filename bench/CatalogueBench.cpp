@@ -26,7 +26,7 @@ namespace {
 std::vector<Statement> catalogueStatements(const SqlDialect& dialect, const QString& warehouse)
 {
     const QString admin = GeneratedStaffCode(0);
-    const GoodsListQuery list = BuildGoodsListQuery(dialect, GoodsListKind::Opened, QString(), warehouse, std::nullopt);
+    const BoundQuery list = BuildGoodsListQuery(dialect, GoodsListKind::Opened, QString(), warehouse, std::nullopt);
     return {
         {QStringLiteral("SELECT 编号, 上级, 名称 FROM 商品信息 WHERE 级别 = 0 ORDER BY ID"), {}},
         {QStringLiteral("SELECT 商品权限 FROM 员工信息 WHERE 编号 = ?"), {admin}},

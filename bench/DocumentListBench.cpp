@@ -28,7 +28,7 @@ DocListCriteria yearCriteria()
 std::vector<Statement> listStatements(const SqlDialect& dialect)
 {
     const QString admin = GeneratedStaffCode(0);
-    const DocQuery list = DocumentListQuery(1, DocStateFilter::Processed, yearCriteria(), admin, false);
+    const BoundQuery list = DocumentListQuery(1, DocStateFilter::Processed, yearCriteria(), admin, false);
     QVariantList values;
     for (const QVariant& v : list.values)
         values << dialect.bindValue(v);

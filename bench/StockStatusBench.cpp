@@ -23,7 +23,7 @@ const QString kLogLine = QStringLiteral("查看了库存状况");
 // The window's statements after its log line: the category tree and the list.
 std::vector<Statement> statusStatements()
 {
-    const StockStatusQuery list = StockStatusAll(GeneratedStaffCode(0));
+    const BoundQuery list = StockStatusAll(GeneratedStaffCode(0));
     return {{QStringLiteral("SELECT 编号, 上级, 名称 FROM 商品信息 WHERE 级别 = 0 ORDER BY ID"), {}},
             {list.sql, list.values}};
 }

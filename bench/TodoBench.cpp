@@ -65,14 +65,14 @@ void ourList(benchmark::State& state, BenchDatabase& b)
     });
 }
 
-using StatementOf = FlowCondition (*)(const FlowUser&);
+using StatementOf = BoundQuery (*)(const FlowUser&);
 
 void bare(benchmark::State& state, BenchDatabase& b, StatementOf statementOf)
 {
     const std::optional<FlowUser> user = BusyApprover(b, state);
     if (!user)
         return;
-    const FlowCondition s = statementOf(*user);
+    const BoundQuery s = statementOf(*user);
     RunBareStatements(state, b, {{s.sql, s.values}}, kRounds);
 }
 

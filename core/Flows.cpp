@@ -61,8 +61,8 @@ std::optional<QString> FindFlowType(int kind) { return FindFlowType(gConnection,
 
 std::optional<QString> FindApprover(const QString& flow) { return FindApprover(gConnection, CurrentFlowUser(), flow); }
 
-FlowCondition PendingFlowCondition(const FlowUser& user, const QString& flowColumn, const QString& departmentColumn)
+BoundQuery PendingFlowCondition(const FlowUser& user, const QString& flowColumn, const QString& departmentColumn)
 {
-    const FlowTokenCondition condition = FlowTokensConditionSql(tokenUser(user), flowColumn, departmentColumn);
-    return FlowCondition{condition.sql, condition.values};
+    const BoundQuery condition = FlowTokensConditionSql(tokenUser(user), flowColumn, departmentColumn);
+    return BoundQuery{condition.sql, condition.values};
 }

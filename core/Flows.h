@@ -12,6 +12,7 @@
 // without its approval.
 
 #include "database/ApprovalProcedures.h"
+#include "platform/data/BoundQuery.h"
 #include "platform/data/DataLayer.h"
 
 #include <QString>
@@ -73,9 +74,5 @@ bool FlowStepNamesUser(const QString& tokens, const FlowUser& user, const QStrin
 // codes are bound (as literal, case-sensitive substrings) in the order of
 // the "?" in sql. It matches what FlowStepNamesUser matches for that
 // document.
-struct FlowCondition {
-    QString sql;
-    QVariantList values;
-};
-FlowCondition PendingFlowCondition(const FlowUser& user, const QString& flowColumn = QStringLiteral("流程"),
-                                   const QString& departmentColumn = QStringLiteral("部门编号"));
+BoundQuery PendingFlowCondition(const FlowUser& user, const QString& flowColumn = QStringLiteral("流程"),
+                                const QString& departmentColumn = QStringLiteral("部门编号"));

@@ -331,14 +331,14 @@ bool FlowTokensNameUser(const QString& tokens, const FlowTokenUser& user, const 
            || names(c.position, "$}");
 }
 
-FlowTokenCondition FlowTokensConditionSql(const FlowTokenUser& user, const QString& flowColumn,
-                                          const QString& departmentColumn)
+BoundQuery FlowTokensConditionSql(const FlowTokenUser& user, const QString& flowColumn,
+                                  const QString& departmentColumn)
 {
     const Codes c = codesOf(user);
     // "Contains" as REPLACE removing the token: literal and case-sensitive
     // on both engines (SQLite's LIKE ignores the case of ASCII letters).
     const QString contains = QStringLiteral("REPLACE(%1, ?, '') <> %1").arg(flowColumn);
-    FlowTokenCondition condition;
+    BoundQuery condition;
     // "#" asks for the document's own department: an empty one is none.
     condition.sql =
         QStringLiteral("(%1 OR %1 OR (%1 AND COALESCE(%2, '') = ? AND COALESCE(%2, '') <> '') OR %1)")

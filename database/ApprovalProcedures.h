@@ -12,6 +12,8 @@
 // stands as "{$未分配}" / "{$无职位}", so that it matches no real token.
 // Tokens are matched as literal, case-sensitive text on both engines.
 
+#include "platform/data/BoundQuery.h"
+
 #include <QString>
 #include <QVariantList>
 
@@ -32,9 +34,5 @@ bool FlowTokensNameUser(const QString& tokens, const FlowTokenUser& user, const 
 
 // The same test as a SQL condition over the columns holding the tokens and
 // the document's department; the values bind the "?" in order.
-struct FlowTokenCondition {
-    QString sql;
-    QVariantList values;
-};
-FlowTokenCondition FlowTokensConditionSql(const FlowTokenUser& user, const QString& flowColumn,
-                                          const QString& departmentColumn);
+BoundQuery FlowTokensConditionSql(const FlowTokenUser& user, const QString& flowColumn,
+                                  const QString& departmentColumn);

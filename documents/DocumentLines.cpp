@@ -1,7 +1,7 @@
 #include "documents/DocumentLines.h"
 
 #include "core/GridSetup.h"
-#include "masterdata/GoodsCatalogWindow.h"
+#include "masterdata/Pickers.h"
 #include "platform/text/NumberText.h"
 
 #include <QRegularExpression>

@@ -7,7 +7,7 @@
 #include "documents/EntryHeader.h"
 #include "documents/RequisitionData.h"
 #include "masterdata/GoodsForm.h"
-#include "masterdata/StaffWindow.h"
+#include "masterdata/Pickers.h"
 
 #include <QLabel>
 

@@ -6,8 +6,7 @@
 #include "core/PrintGrid.h"
 #include "documents/EntryHeader.h"
 #include "documents/StockEntryData.h"
-#include "masterdata/PartnerWindow.h"
-#include "masterdata/StaffWindow.h"
+#include "masterdata/Pickers.h"
 #include "platform/text/Paths.h"
 
 #include <QAction>

@@ -2,24 +2,13 @@
 
 #include "core/widgets/BaseDataGroupBar.h"
 #include "core/widgets/ButtonPainter.h"
+#include "masterdata/Pickers.h"
 #include "platform/data/DataLayer.h"
 #include "platform/grid/GridObject.h"
 #include "platform/runtime/Picker.h"
 #include "platform/runtime/WindowRuntime.h"
 
 #include "ui_BaseDataWindow.h"
-
-// How the department picker hands a node that has nodes below it.
-enum DepartmentPickMode {
-    DepartmentPickWithSubtree = 1,  // its number, then "|" and each number below it
-    DepartmentPickNodeOnly = 2,
-};
-
-// Opens the base-data window, without waiting, as the department picker:
-// it shows the companies and departments, and a double-click on one hands
-// (numbers, name) to the routine and closes the window. With an opener, the
-// routine is called only while it is open. The window, or null.
-WindowBase* OpenDepartmentPicker(int mode, PickerContext::Callback callback, WindowBase* opener = nullptr);
 
 // The small lists that other records name, and the company and department
 // tree.

@@ -139,7 +139,7 @@ std::optional<QStringList> GoodsCatalogWindow::VisibleCategoryList() const
 
 void GoodsCatalogWindow::loadList(GoodsListKind kind, const QString& key)
 {
-    const GoodsListQuery q =
+    const BoundQuery q =
         BuildGoodsListQuery(gConnection.dialect(), kind, key, m_pickerWarehouse, VisibleCategoryList());
     m_batchMode = false;
     if (!m_list.open(q.sql, q.values)) {

@@ -2,6 +2,7 @@
 
 #include "core/Globals.h"
 #include "masterdata/GoodsData.h"
+#include "masterdata/Pickers.h"
 #include "platform/grid/GridObject.h"
 #include "platform/runtime/Picker.h"
 #include "platform/runtime/WindowRuntime.h"
@@ -12,12 +13,6 @@
 
 class QLabel;
 class QTreeWidgetItem;
-
-// Opens the catalogue modally as the goods picker. The routine gets nine
-// texts a chosen row (编号, 名称, 规格, 单位, 单价, 产地, 发票号, 数量,
-// extra); with a warehouse only goods stocked there are offered, batch by
-// batch.
-int OpenGoodsPicker(PickerContext::Callback callback, WindowBase* opener, const QString& warehouseId = QString());
 
 // The goods catalogue: categories on the left, their goods and packages on
 // the right. Opened plainly it maintains the catalogue; opened through

@@ -3,7 +3,7 @@
 #include "core/Globals.h"
 #include "core/PluginHost.h"
 #include "masterdata/CategoryData.h"
-#include "masterdata/TreePickerWindow.h"
+#include "masterdata/Pickers.h"
 #include "platform/data/Transaction.h"
 
 #include <QLineEdit>

@@ -49,10 +49,10 @@ std::optional<QStringList> GrantedCategories(ConnectionObject& connection, const
     return codes;
 }
 
-GoodsListQuery BuildGoodsListQuery(const SqlDialect& dialect, GoodsListKind kind, const QString& key,
-                                   const QString& warehouse, const std::optional<QStringList>& visible)
+BoundQuery BuildGoodsListQuery(const SqlDialect& dialect, GoodsListKind kind, const QString& key,
+                               const QString& warehouse, const std::optional<QStringList>& visible)
 {
-    GoodsListQuery q;
+    BoundQuery q;
     const bool stocked = !warehouse.isEmpty() && kind != GoodsListKind::Hidden;
     q.sql = QStringLiteral("SELECT ") + kGoodsColumns + QStringLiteral(" FROM 商品信息");
     if (stocked)

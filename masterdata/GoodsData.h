@@ -5,6 +5,7 @@
 // reason is the connection's firstErrorText()).
 
 #include "core/Globals.h"
+#include "platform/data/BoundQuery.h"
 
 #include <optional>
 #include <vector>
@@ -49,15 +50,11 @@ enum class GoodsListKind {
     Search,    // short names containing the key's pinyin initials
     Hidden,    // the hidden goods
 };
-struct GoodsListQuery {
-    QString sql;
-    QVariantList values;
-};
 // The list query. With a warehouse only goods that have stock rows in it;
 // visible nullopt means every category, otherwise the numbers the user may
 // see (an empty list matches none).
-GoodsListQuery BuildGoodsListQuery(const SqlDialect& dialect, GoodsListKind kind, const QString& key,
-                                   const QString& warehouse, const std::optional<QStringList>& visible);
+BoundQuery BuildGoodsListQuery(const SqlDialect& dialect, GoodsListKind kind, const QString& key,
+                               const QString& warehouse, const std::optional<QStringList>& visible);
 
 // The stock batches of a goods item in a warehouse: 编号, 名称, 规格, 单位,
 // 单价 (the batch's), 产地, 备注, 级别, 发票号, 数量.

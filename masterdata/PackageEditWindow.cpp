@@ -3,8 +3,8 @@
 #include "core/DataAccess.h"
 #include "core/GridSetup.h"
 #include "core/Numbering.h"
-#include "masterdata/GoodsCatalogWindow.h"
 #include "masterdata/GoodsForm.h"
+#include "masterdata/Pickers.h"
 #include "platform/text/WinColor.h"
 
 #include <QApplication>

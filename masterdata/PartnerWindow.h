@@ -1,17 +1,12 @@
 #pragma once
 
+#include "masterdata/Pickers.h"
 #include "platform/data/DataLayer.h"
 #include "platform/grid/GridObject.h"
 #include "platform/runtime/Picker.h"
 #include "platform/runtime/WindowRuntime.h"
 
 #include "ui_PartnerWindow.h"
-
-// Opens the partner window as a picker, without waiting. A double-click on
-// a partner hands four texts (编号, 名称 and two empty texts) to the routine
-// and closes the window. With an opener, the routine is called only while
-// it is open. The window, or null.
-WindowBase* OpenPartnerPicker(PickerContext::Callback callback, WindowBase* opener = nullptr);
 
 // The partners and their groups; the partner picker of the documents.
 class PartnerWindow : public WindowBase {

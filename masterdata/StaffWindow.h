@@ -2,6 +2,7 @@
 
 #include "core/Globals.h"
 #include "core/widgets/ButtonPainter.h"
+#include "masterdata/Pickers.h"
 #include "masterdata/StaffData.h"
 #include "platform/data/DataLayer.h"
 #include "platform/grid/GridObject.h"
@@ -11,13 +12,6 @@
 #include "ui_StaffWindow.h"
 
 class QTreeWidgetItem;
-
-// What a staff-window picker hands over: an employee (four texts: 编号,
-// 名称, 部门编号, 部门名称) or a company or department (编号 and name).
-enum StaffPickerMode { StaffPickEmployee = 1, StaffPickOrganisation = 2 };
-
-// Opens the staff window as a picker of that kind, without waiting.
-WindowBase* OpenStaffPicker(StaffPickerMode mode, PickerContext::Callback callback, WindowBase* opener = nullptr);
 
 // The staff of every company and department: the organisation tree, the
 // staff list of the chosen unit, the edit panel of one employee, and the

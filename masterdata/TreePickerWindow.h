@@ -1,24 +1,11 @@
 #pragma once
 
 #include "core/widgets/ButtonPainter.h"
+#include "masterdata/Pickers.h"
 #include "platform/runtime/Picker.h"
 #include "platform/runtime/WindowRuntime.h"
 
 #include "ui_TreePickerWindow.h"
-
-// What the tree picker shows.
-enum TreePickerMode {
-    TreePickAssetCategories = 1,
-    TreePickOrganisation = 2,
-    TreePickGoodsCategories = 3,
-};
-
-// Opens the tree picker modally. The routine gets two texts: with single
-// choice the chosen node's number and name; otherwise the numbers of the
-// ticked nodes, each in single quotes, joined by ",", and their names
-// joined by ",". With an opener, the routine is called only while it is
-// open. The window's result.
-int OpenTreePicker(int mode, bool single, PickerContext::Callback callback, WindowBase* opener = nullptr);
 
 // A small window that shows goods categories or the organisation as a tree
 // and hands the choice back.

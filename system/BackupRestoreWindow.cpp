@@ -1,10 +1,10 @@
 #include "system/BackupRestoreWindow.h"
 
+#include "core/BackupData.h"
+#include "core/BackupRestore.h"
 #include "core/DataAccess.h"
 #include "core/Globals.h"
 #include "core/Rights.h"
-#include "system/BackupData.h"
-#include "system/BackupRestore.h"
 
 WB_REGISTER_WINDOW(BackupRestoreWindow);
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/OnlineUpdate.h"
 #include "platform/runtime/WindowRuntime.h"
 #include "platform/runtime/WorkerThread.h"
-#include "system/OnlineUpdate.h"
 
 #include "ui_OnlineUpdateWindow.h"
 

@@ -1,9 +1,9 @@
 #include "system/UserRightsWindow.h"
 
-#include "assets/AssetMainWindow.h"
 #include "core/DataAccess.h"
 #include "core/Fillers.h"
 #include "core/Globals.h"
+#include "core/Notices.h"
 #include "system/AccessList.h"
 #include "system/RightsData.h"
 
@@ -291,8 +291,7 @@ void UserRightsWindow::SaveUserRights()
 
     // The asset list follows the new department rights, keeping its place.
     gAssetListKeepPlace = 1;
-    if (rt.isOpen(QStringLiteral("AssetMainWindow")))
-        RefreshAssetList();
+    rt.announce(kRightsChangedNotice);
     rt.message(QStringLiteral("用户权限设置成功."));
     WriteSystemLog(QStringLiteral("设置了用户权限:") + m_employeeName);
 }

@@ -2,10 +2,10 @@
 
 #include "core/DataAccess.h"
 #include "core/Globals.h"
+#include "core/MainWindowShared.h"
 #include "core/PluginHost.h"
 #include "core/Rights.h"
 #include "core/Startup.h"
-#include "system/MainWindowShared.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -135,7 +135,7 @@ int RuntimeServices::chooseColor(int initial)
 // ---------------------------------------------------------------- window
 
 WindowBase::WindowBase(const QString& windowName)
-    : m_name(windowName), m_handOver(Runtime::instance().handOver())
+    : m_name(windowName), m_handOver(Runtime::instance().m_handOver)
 {
     setObjectName(windowName);
 }

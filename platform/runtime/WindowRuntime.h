@@ -7,7 +7,7 @@
 // Tests replace the services so that every window runs headless.
 
 #include "platform/runtime/Clock.h"
-#include "platform/runtime/HandOver.h"
+#include "platform/runtime/HandOverCarrier.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -22,6 +22,10 @@
 #include <type_traits>
 
 class QEventLoop;
+
+// The program's hand-over values, a struct of its own (core/HandOver.h): the
+// runtime carries them as they are and names none of their fields.
+struct HandOver;
 
 // Message box styles: the icon and the buttons, as the program gives them.
 enum MessageStyle {
@@ -54,7 +58,11 @@ public:
     QWidget* form() const { return m_form; }
 
     // The runtime's hand-over values as they were when the window was made.
-    const HandOver& handOver() const { return m_handOver; }
+    template <class T = HandOver>
+    const T& handOver() const
+    {
+        return m_handOver.get<T>();
+    }
 
     // A control by its objectName, for tests and tools that drive a window
     // by name; null (with a warning) when the form has none of that name and
@@ -130,7 +138,7 @@ private:
 
     QString m_name;
     QWidget* m_form = nullptr;
-    HandOver m_handOver;
+    HandOverCarrier m_handOver;
     bool m_modal = false;
     bool m_closed = false;
     bool m_activated = false;
@@ -203,11 +211,20 @@ public:
     // The values the next window opened takes with it (the opener sets
     // them before opening; each window copies them when it is made). They
     // stay until set again or reset with the program's globals.
-    HandOver& handOver() { return m_handOver; }
-    void resetHandOver() { m_handOver = HandOver(); }
+    template <class T = HandOver>
+    T& handOver()
+    {
+        return m_handOver.get<T>();
+    }
+    void resetHandOver() { m_handOver.reset(); }
 
     int message(const QString& text, int style = MB_ICONINFORMATION,
                 const QString& title = kDefaultMessageTitle);
+
+    // Tells every listener (noticed()) that something the program names has
+    // changed, so that the window which changed it need not know the windows
+    // that depend on it. The listeners run before it returns.
+    void announce(const QString& notice) { emit noticed(notice); }
 
     // Ends the program with the code. After it returns the caller must
     // return at once: under tests the program goes on running.
@@ -252,11 +269,12 @@ public:
 
 signals:
     void windowOpened(WindowBase* window);
+    void noticed(const QString& notice);
 
 private:
     Runtime();
     std::unique_ptr<Impl> d;
-    HandOver m_handOver;
+    HandOverCarrier m_handOver;
     bool m_ended = false;
     int m_exitCode = 0;
     friend class WindowBase;

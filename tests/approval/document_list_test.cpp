@@ -90,7 +90,7 @@ TEST_F(DocumentListTest, KindGroupsListTheirProcessedDocumentsOfTheGrantedWareho
     }
     // A chosen warehouse filters on itself alone.
     const DocListCriteria other{QDate(2026, 3, 1), QDate(2026, 3, 31), QStringLiteral("80002"), 1};
-    const DocQuery q = DocumentListQuery(1, DocStateFilter::Processed, other, QStringLiteral("1000001"), false);
+    const BoundQuery q = DocumentListQuery(1, DocStateFilter::Processed, other, QStringLiteral("1000001"), false);
     EXPECT_EQ(rows(q.sql, q.values).size(), 1);
     EXPECT_EQ(rows(q.sql, q.values).value(0).value(1), QStringLiteral("RK010"));
 }

@@ -537,14 +537,14 @@ TEST_F(AssetListTest, ALetterOnTheTreeJumpsForwardByPinyinInitial)
 TEST(AssetListSql, EveryValueIsBound)
 {
     const QString odd = QStringLiteral("x' OR '1'='1");
-    const AssetListing root = AssetRootListing(odd);
+    const BoundQuery root = AssetRootListing(odd);
     EXPECT_FALSE(root.sql.contains(odd));
     EXPECT_EQ(root.values, (QVariantList{odd, odd}));
     for (const QString& heading : kAssetTreeHeadings) {
-        const AssetListing node = AssetNodeListing(heading, odd, {odd}, odd);
+        const BoundQuery node = AssetNodeListing(heading, odd, {odd}, odd);
         EXPECT_FALSE(node.sql.contains(odd)) << heading.toStdString();
         EXPECT_EQ(node.sql.count(QLatin1Char('?')), node.values.size()) << heading.toStdString();
-        const AssetListing treeRows = AssetTreeQuery(heading, odd);
+        const BoundQuery treeRows = AssetTreeQuery(heading, odd);
         EXPECT_FALSE(treeRows.sql.isEmpty());
         EXPECT_EQ(treeRows.sql.count(QLatin1Char('?')), treeRows.values.size()) << heading.toStdString();
     }

@@ -240,7 +240,7 @@ TEST_F(Flows, BothFormsOfTheMatcherAgreeOverTheToDoView)
                                {number, handler, tokens}));
 
         EXPECT_EQ(FlowStepNamesUser(tokens, c.who, department), c.named) << c.tokens << " / " << c.documentDepartment;
-        const FlowCondition condition = PendingFlowCondition(c.who);
+        const BoundQuery condition = PendingFlowCondition(c.who);
         RecordsetObject rs;
         rs.setActiveConnection(db);
         ASSERT_TRUE(rs.open(QStringLiteral("SELECT COUNT(*) FROM 待办工作 WHERE 单据编号 = ? AND ") + condition.sql,

@@ -2,15 +2,15 @@
 #include "core/ChildProcess.h"
 #include "core/ClientConfig.h"
 #include "core/CrashHandler.h"
-#include "core/DatabaseSetup.h"
 #include "core/DataAccess.h"
+#include "core/DatabaseSetup.h"
 #include "core/Globals.h"
+#include "core/MainWindowShared.h"
 #include "core/Startup.h"
 #include "platform/text/Paths.h"
 #include "support/ProgramFixture.h"
 #include "support/SmallDisk.h"
 #include "support/windows/RuntimeTestWindow.h"
-#include "system/MainWindowShared.h"
 #include "system/WarehouseMainWindow.h"
 
 #include <QCheckBox>

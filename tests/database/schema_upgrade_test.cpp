@@ -283,10 +283,10 @@ TEST_F(SchemaUpgradeTest, ListIndexesKeepTheListsRowsAndOrder)
             }
     ASSERT_FALSE(subtree.isEmpty());
     const QString admin = GeneratedStaffCode(0);
-    const StockStatusQuery stock = StockStatusAll(admin);
-    const AssetListing assets = AssetNodeListing(QStringLiteral("资产类别"), GeneratedCategoryCode(0), subtree,
-                                                 GeneratedAssetViewer(o));
-    const DocQuery documents = DocumentListQuery(
+    const BoundQuery stock = StockStatusAll(admin);
+    const BoundQuery assets = AssetNodeListing(QStringLiteral("资产类别"), GeneratedCategoryCode(0), subtree,
+                                               GeneratedAssetViewer(o));
+    const BoundQuery documents = DocumentListQuery(
         1, DocStateFilter::Processed, DocListCriteria{QDate(2025, 1, 1), QDate(2025, 12, 31), QStringLiteral("-1"), 1},
         admin, false);
     // The category listing as it was written before it read the category

@@ -1,6 +1,7 @@
 // Backup, restore and shrink on the engine under test, through the routines
 // the main windows call and through the backup window's buttons.
 
+#include "core/BackupRestore.h"
 #include "core/ClientConfig.h"
 #include "core/DataAccess.h"
 #include "core/Globals.h"
@@ -11,7 +12,6 @@
 #include "platform/text/Paths.h"
 #include "support/ProgramFixture.h"
 #include "support/SmallDisk.h"
-#include "system/BackupRestore.h"
 
 #include <QCryptographicHash>
 #include <QDir>

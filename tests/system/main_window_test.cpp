@@ -5,9 +5,9 @@
 #include "assets/AssetMainWindow.h"
 #include "core/DataAccess.h"
 #include "core/Globals.h"
+#include "core/MainWindowShared.h"
 #include "core/PluginHost.h"
 #include "support/ProgramFixture.h"
-#include "system/MainWindowShared.h"
 #include "system/WarehouseMainWindow.h"
 
 #include <QAction>

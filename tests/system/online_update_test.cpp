@@ -5,14 +5,14 @@
 // while a file is on its way.
 
 #include "core/Globals.h"
+#include "core/OnlineUpdate.h"
 #include "core/Startup.h"
 #include "platform/text/Gbk.h"
 #include "platform/text/Md5Digest.h"
-#include "system/OnlineUpdate.h"
-#include "system/OnlineUpdateWindow.h"
 #include "support/TestDriver.h"
 #include "support/TextTestSupport.h"
 #include "support/WarningTrap.h"
+#include "system/OnlineUpdateWindow.h"
 
 #include <QCheckBox>
 #include <QDir>

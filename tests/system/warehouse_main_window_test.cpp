@@ -4,10 +4,10 @@
 
 #include "core/DataAccess.h"
 #include "core/Globals.h"
+#include "core/MainWindowShared.h"
 #include "core/PluginHost.h"
 #include "support/ProgramFixture.h"
 #include "support/windows/RuntimeTestWindow.h"
-#include "system/MainWindowShared.h"
 #include "system/WarehouseMainWindow.h"
 
 #include <QApplication>

@@ -67,27 +67,47 @@ TEST_F(RuntimeTest, WindowsAreBuiltFromTheirCompiledForm)
     EXPECT_EQ(w->control<QWidget>(QStringLiteral("RuntimeTestWindow")), w->form());
 }
 
+// The runtime carries hand-over values of any type the program gives it.
+struct ProbeHandOver {
+    int documentKind = 0;
+    QString documentNumber;
+    QString preloadSql;
+};
+
 TEST_F(RuntimeTest, AWindowKeepsTheHandOverValuesItWasOpenedWith)
 {
-    rt.handOver().documentKind = 7;
-    rt.handOver().documentNumber = QStringLiteral("CG2024010001");
-    rt.handOver().preloadSql = QStringLiteral("SELECT 1");
+    rt.resetHandOver();
+    rt.handOver<ProbeHandOver>().documentKind = 7;
+    rt.handOver<ProbeHandOver>().documentNumber = QStringLiteral("CG2024010001");
+    rt.handOver<ProbeHandOver>().preloadSql = QStringLiteral("SELECT 1");
     WindowBase* first = rt.openWindow(QStringLiteral("RuntimeTestWindow"));
     ASSERT_NE(first, nullptr);
-    rt.handOver().documentKind = 8;
-    rt.handOver().documentNumber = QStringLiteral("XS2024010002");
+    rt.handOver<ProbeHandOver>().documentKind = 8;
+    rt.handOver<ProbeHandOver>().documentNumber = QStringLiteral("XS2024010002");
     WindowBase* second = rt.openWindow(QStringLiteral("RuntimeTestWindow"));
     ASSERT_NE(second, nullptr);
-    EXPECT_EQ(first->handOver().documentKind, 7);
-    EXPECT_EQ(first->handOver().documentNumber, QStringLiteral("CG2024010001"));
-    EXPECT_EQ(first->handOver().preloadSql, QStringLiteral("SELECT 1"));
-    EXPECT_EQ(second->handOver().documentKind, 8);
-    EXPECT_EQ(second->handOver().documentNumber, QStringLiteral("XS2024010002"));
+    EXPECT_EQ(first->handOver<ProbeHandOver>().documentKind, 7);
+    EXPECT_EQ(first->handOver<ProbeHandOver>().documentNumber, QStringLiteral("CG2024010001"));
+    EXPECT_EQ(first->handOver<ProbeHandOver>().preloadSql, QStringLiteral("SELECT 1"));
+    EXPECT_EQ(second->handOver<ProbeHandOver>().documentKind, 8);
+    EXPECT_EQ(second->handOver<ProbeHandOver>().documentNumber, QStringLiteral("XS2024010002"));
     rt.resetHandOver();
-    EXPECT_EQ(rt.handOver().documentKind, 0);
-    EXPECT_TRUE(rt.handOver().documentNumber.isEmpty());
-    EXPECT_TRUE(rt.handOver().preloadSql.isEmpty());
-    EXPECT_EQ(first->handOver().documentKind, 7);
+    EXPECT_EQ(rt.handOver<ProbeHandOver>().documentKind, 0);
+    EXPECT_TRUE(rt.handOver<ProbeHandOver>().documentNumber.isEmpty());
+    EXPECT_TRUE(rt.handOver<ProbeHandOver>().preloadSql.isEmpty());
+    EXPECT_EQ(first->handOver<ProbeHandOver>().documentKind, 7);
+    rt.resetHandOver();
+}
+
+// A window opened before anything was handed over reads the values as made
+// by default.
+TEST_F(RuntimeTest, AWindowOpenedWithNothingHandedOverReadsDefaults)
+{
+    rt.resetHandOver();
+    WindowBase* w = rt.openWindow(QStringLiteral("RuntimeTestWindow"));
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->handOver<ProbeHandOver>().documentKind, 0);
+    EXPECT_TRUE(w->handOver<ProbeHandOver>().documentNumber.isEmpty());
 }
 
 TEST_F(RuntimeTest, OpenOnceBringsTheOpenWindowToTheFront)

@@ -1,4 +1,4 @@
-#include "system/BackupData.h"
+#include "core/BackupData.h"
 
 std::optional<int> CountBackupRecords(ConnectionObject& connection, const QString& record)
 {

@@ -1,5 +1,6 @@
-#include "system/BackupRestore.h"
+#include "core/BackupRestore.h"
 
+#include "core/BackupData.h"
 #include "core/ClientConfig.h"
 #include "core/DataAccess.h"
 #include "core/Globals.h"
@@ -10,7 +11,6 @@
 #include "platform/runtime/WindowRuntime.h"
 #include "platform/text/FileWriter.h"
 #include "platform/text/Paths.h"
-#include "system/BackupData.h"
 
 #include <QDate>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "system/OnlineUpdate.h"
+#include "core/OnlineUpdate.h"
 
 #include "core/TextHelpers.h"
 #include "platform/runtime/WindowRuntime.h"

@@ -1,12 +1,12 @@
-#include "system/MainWindowShared.h"
+#include "core/MainWindowShared.h"
 
+#include "core/BackupRestore.h"
 #include "core/DataAccess.h"
+#include "core/OnlineUpdate.h"
 #include "core/PluginHost.h"
 #include "core/Rights.h"
 #include "core/Startup.h"
 #include "platform/runtime/WindowRuntime.h"
-#include "system/BackupRestore.h"
-#include "system/OnlineUpdate.h"
 
 const MainWindowEdition& WarehouseEdition()
 {

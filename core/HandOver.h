@@ -1,8 +1,9 @@
 #pragma once
 // The values an opener hands to the window it opens. The opener sets them on
-// the runtime just before it opens the window; the window gets a copy when
-// it is made (WindowBase::handOver()), so a later opening does not change
-// what an open window works on.
+// the runtime (Runtime::handOver()) just before it opens the window; the
+// window gets a copy when it is made (WindowBase::handOver()), so a later
+// opening does not change what an open window works on. The runtime carries
+// the struct without knowing it; ResetGlobals() empties it.
 
 #include <QDate>
 #include <QString>
