@@ -439,17 +439,18 @@ std::optional<double> firstOpenSeconds(const BenchDatabase& b, const QString& be
         env.insert(QStringLiteral("WAREBOOK_BENCH_PG_DATABASE"), b.databaseName);
     child.setProcessEnvironment(env);
     child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--benchmark_filter=^%1/").arg(benchmarkName)});
+                {QStringLiteral("--benchmark_filter=^%1/").arg(benchmarkName), QStringLiteral("--benchmark_color=false")});
     if (!child.waitForFinished(600000)) {
         child.kill();
         child.waitForFinished();
         return std::nullopt;
     }
-    for (const QByteArray& line : child.readAllStandardOutput().split('\n'))
-        if (line.startsWith("first-open "))
-            return line.mid(11).toDouble();
-    fprintf(stderr, "bench: the fresh process of %s: %s\n", qPrintable(benchmarkName),
-            child.readAllStandardError().right(2000).constData());
+    const QByteArray out = child.readAllStandardOutput();
+    for (const QByteArray& line : out.split('\n'))
+        if (const qsizetype at = line.indexOf("first-open "); at >= 0)
+            return line.mid(at + 11).trimmed().toDouble();
+    fprintf(stderr, "bench: the fresh process of %s (exit %d): %s\n%s\n", qPrintable(benchmarkName), child.exitCode(),
+            out.right(2000).constData(), child.readAllStandardError().right(2000).constData());
     return std::nullopt;
 }
 

@@ -76,36 +76,56 @@ const SpeedRow kRows[] = {
     {Engines::Both, "GoodsCatalogueList/%1/warebook", "GoodsCatalogueOpen/%1/bare",
      "… the same statements, the list bound to a plain grid and shown", 0, 0},
     {Engines::Both, "GoodsPickerWarehouse/%1/warebook", "GoodsPickerWarehouse/%1/bare",
-     "goods picker of a warehouse opened and shown", 1.3, 1.3, "GoodsPickerWarehouse", true},
+     "goods picker of a warehouse opened and shown", 1.3, 1.3, "GoodsPickerWarehouse", true, nullptr,
+     "the statement joins the goods with the stock to keep those of one warehouse; its flat result is small"},
     {Engines::Both, "StocktakeListing/%1/warebook", "StocktakeListing/%1/bare",
      "stocktake listing of a warehouse of 100k batches (one company), bound to the count grid", 1.3, 1.3,
-     "StocktakeListing"},
+     "StocktakeListing", false, nullptr,
+     "the server's time for the warehouse's 100,000 batches with their goods (not looked into)"},
     {Engines::Both, "TodoCount/%1/warebook", "TodoCount/%1/bare",
      "to-do count of the busy approver ({documents} documents wait for him), ten counts", 1.3, 1.3},
     {Engines::Both, "TodoList/%1/warebook", "TodoList/%1/bare",
-     "to-do list of the busy approver, every value read, ten lists", 1.3, 1.3, "TodoList"},
+     "to-do list of the busy approver, every value read, ten lists", 1.3, 1.3, "TodoList", false, nullptr,
+     "the statement tests the waiting documents' flow steps against the approver's tokens to keep 2,310 of about "
+     "85k documents"},
     {Engines::Both, "DocumentList/%1/warebook", "DocumentList/%1/bare",
-     "a year's stock-in documents ({rows} of about 85k) listed in 单据查询 and shown", 1.3, 1.3, "DocumentList", true},
+     "a year's stock-in documents ({rows} of about 85k) listed in 单据查询 and shown", 1.3, 1.3, "DocumentList", true,
+     nullptr,
+     "a document approved in several steps finds its approvers' names by testing each of the 50 staff against its "
+     "list of approver numbers; the window's own work on 8,372 rows (reading, sizing the columns, painting) is "
+     "more than its fixed work"},
     {Engines::Both, "StockStatus/%1/warebook", "StockStatus/%1/bare", "stock status opened and shown (200k batches)",
-     1.3, 1.3, "StockStatus", true},
+     1.3, 1.3, "StockStatus", true, nullptr,
+     "PostgreSQL sorts the 200,000 rows by three text columns (see below); the window formats and sizes 16 "
+     "columns of them"},
     {Engines::Both, "GoodsFlow/%1/warebook", "GoodsFlow/%1/bare", "goods flow of one item over three years", 1.3,
-     1.3, "GoodsFlow"},
+     1.3, "GoodsFlow", false, nullptr,
+     "three statements of under a millisecond: preparing and starting each costs more than handing its rows over"},
     {Engines::Both, "PartnerHistory/%1/warebook", "PartnerHistory/%1/bare",
      "history of the partner with the most purchases over three years ({rows} documents) opened and shown", 1.3, 1.3,
-     "PartnerHistory", true, "PartnerHistoryEmpty/%1/warebook"},
+     "PartnerHistory", true, "PartnerHistoryEmpty/%1/warebook",
+     "the statement finds the partner's 1,821 documents among about 85k and sums their lines; its flat result is "
+     "1,821 short rows"},
     {Engines::Both, "AssetList/%1/warebook", "AssetList/%1/bare",
      "asset list of a user granted one company and some departments ({rows} of the 50k assets), asset query with "
      "the visibility clause, bound to a grid and shown",
-     1.3, 1.3, "AssetList", true},
+     1.3, 1.3, "AssetList", true, nullptr,
+     "each kept asset is looked up in its goods item and eight small tables (department, user, state, place, "
+     "source ...) and the user's grants; the flat table is one scan"},
     {Engines::Both, "AssetListCategory/%1/warebook", "AssetListCategory/%1/bare",
      "asset list of a top-level category with its sub-categories ({rows} assets), the same user", 1.3, 1.3,
-     "AssetListCategory", true},
+     "AssetListCategory", true, nullptr,
+     "the statement finds the category's 21,022 goods, their 9,729 assets (7,584 kept) and each kept asset's "
+     "rows of nine small tables, then sorts them; the flat table is one scan"},
     {Engines::Both, "ReceiptDetail/%1/warebook", "ReceiptDetail/%1/bare",
      "stock-in detail report (Velquin) over a month ({rows} lines): called through the plug-in host, its window "
      "opened on a day, the month queried and shown",
-     1.3, 1.3, "ReceiptDetail", true},
+     1.3, 1.3, "ReceiptDetail", true, nullptr,
+     "the month's lines are found among a million by their documents' dates, joined with their goods, warehouse "
+     "and partner and sorted"},
     {Engines::Both, "IssueDetail/%1/warebook", "IssueDetail/%1/bare",
-     "stock-out detail report (Dastrow) over a month ({rows} lines), the same", 1.3, 1.3, "IssueDetail", true},
+     "stock-out detail report (Dastrow) over a month ({rows} lines), the same", 1.3, 1.3, "IssueDetail", true, nullptr,
+     "as the stock-in detail"},
 };
 
 // Figures of one benchmark: {counter} in the texts is its value.
