@@ -270,19 +270,31 @@ namespace {
 std::optional<qint64> gFirstRunPeakKb;
 }  // namespace
 
+namespace {
+
+// The engine's generated database; null, with the benchmark skipped, when
+// it is not there.
+BenchDatabase* engineDatabase(benchmark::State& state, bool postgres)
+{
+    BenchDatabase* b = postgres ? PostgresBench() : SqliteBench();
+    if (!b) {
+        state.SkipWithError(postgres ? "no PostgreSQL server named" : "no SQLite database");
+        for (auto _ : state) {
+        }
+    }
+    return b;
+}
+
+}  // namespace
+
 void RegisterEngineBenchmark(const QString& name, bool postgres,
                              std::function<void(benchmark::State&, BenchDatabase&)> body, int repetitions)
 {
     benchmark::RegisterBenchmark(name.toUtf8().constData(),
                                  [postgres, body](benchmark::State& state) {
-                                     BenchDatabase* b = postgres ? PostgresBench() : SqliteBench();
-                                     if (!b) {
-                                         state.SkipWithError(postgres ? "no PostgreSQL server named"
-                                                                      : "no SQLite database");
-                                         for (auto _ : state) {
-                                         }
+                                     BenchDatabase* b = engineDatabase(state, postgres);
+                                     if (!b)
                                          return;
-                                     }
                                      // The growth of the resident size over the body's
                                      // set-up and its first run (the untimed one where
                                      // there is one: the timed run after it only
@@ -335,6 +347,19 @@ sqlite3_stmt* prepareBareSqlite(sqlite3* h, const Statement& s, std::vector<QByt
     return st;
 }
 
+// The statement run through libpq with its values bound as text.
+PGresult* execBarePostgres(pg_conn* c, const Statement& s)
+{
+    std::vector<QByteArray> texts;
+    std::vector<const char*> values;
+    for (const QVariant& v : s.values)
+        texts.push_back(v.toString().toUtf8());
+    for (const QByteArray& t : texts)
+        values.push_back(t.constData());
+    return PQexecParams(c, PostgresParameters(s.sql).constData(), int(values.size()), nullptr, values.data(), nullptr,
+                        nullptr, 0);
+}
+
 bool makeFlatTable(sqlite3* h, pg_conn* c, const QString& table, const Statement& s)
 {
     const Statement create{QStringLiteral("CREATE TEMP TABLE %1 AS %2").arg(table, s.sql), s.values};
@@ -349,14 +374,7 @@ bool makeFlatTable(sqlite3* h, pg_conn* c, const QString& table, const Statement
         sqlite3_finalize(st);
         return ok;
     }
-    std::vector<QByteArray> texts;
-    std::vector<const char*> values;
-    for (const QVariant& v : create.values)
-        texts.push_back(v.toString().toUtf8());
-    for (const QByteArray& t : texts)
-        values.push_back(t.constData());
-    PGresult* r = PQexecParams(c, PostgresParameters(create.sql).constData(), int(values.size()), nullptr,
-                               values.data(), nullptr, nullptr, 0);
+    PGresult* r = execBarePostgres(c, create);
     const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
     if (!ok)
         fprintf(stderr, "bench: libpq: %s\n", PQresultErrorMessage(r));
@@ -462,14 +480,9 @@ void RegisterFirstOpenBenchmark(const QString& path, bool postgres)
     const QString warm = QStringLiteral("%1/%2/warebook").arg(path, engine);
     benchmark::RegisterBenchmark(QStringLiteral("%1/%2/first").arg(path, engine).toUtf8().constData(),
                                  [postgres, warm](benchmark::State& state) {
-                                     BenchDatabase* b = postgres ? PostgresBench() : SqliteBench();
-                                     if (!b) {
-                                         state.SkipWithError(postgres ? "no PostgreSQL server named"
-                                                                      : "no SQLite database");
-                                         for (auto _ : state) {
-                                         }
+                                     BenchDatabase* b = engineDatabase(state, postgres);
+                                     if (!b)
                                          return;
-                                     }
                                      for (auto _ : state) {
                                          const std::optional<double> seconds = firstOpenSeconds(*b, warm);
                                          if (!seconds) {
@@ -658,14 +671,7 @@ qint64 runBarePostgres(PGconn* c, const std::vector<Statement>& given)
     const std::vector<Statement>& statements = flat ? *flat : given;
     qint64 rows = 0;
     for (const Statement& s : statements) {
-        std::vector<QByteArray> texts;
-        std::vector<const char*> values;
-        for (const QVariant& v : s.values)
-            texts.push_back(v.toString().toUtf8());
-        for (const QByteArray& t : texts)
-            values.push_back(t.constData());
-        PGresult* r = PQexecParams(c, PostgresParameters(s.sql).constData(), int(values.size()), nullptr,
-                                   values.data(), nullptr, nullptr, 0);
+        PGresult* r = execBarePostgres(c, s);
         if (PQresultStatus(r) != PGRES_TUPLES_OK) {
             fprintf(stderr, "bench: libpq: %s\n", PQresultErrorMessage(r));
             PQclear(r);
