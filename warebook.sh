@@ -10,9 +10,9 @@
 #                        100,000 goods on SQLite and on PostgreSQL (a
 #                        throw-away cluster unless WAREBOOK_TEST_PG_HOST names
 #                        a server) and run the benchmarks; without arguments
-#                        the README's "Speed" table is written anew from the
-#                        run; arguments after "bench" go to Google Benchmark
-#                        (--benchmark_filter=...) and leave the README alone
+#                        the speed table of bench/README.md is written anew
+#                        from the run; arguments after "bench" go to Google
+#                        Benchmark (--benchmark_filter=...) and leave it alone
 #   ./warebook.sh packages
 #                        print the Debian packages the other commands install
 # Run as root, the commands install the packages they miss; run by anyone
@@ -102,8 +102,8 @@ case "${1:-}" in
       trap 'scripts/pg-cluster.sh stop' EXIT
     fi
     if [ $# -eq 0 ]; then
-      # A whole run: its table replaces the README's.
-      set -- --readme="$ROOT/README.md"
+      # A whole run: its table replaces the one in bench/README.md.
+      set -- --readme="$ROOT/bench/README.md"
     fi
     QT_QPA_PLATFORM=offscreen build/bin/warebook_bench "$@"
     ;;

@@ -9,8 +9,9 @@ namespace {
 // Batches emptied by stock-outs stay in the stock table; the list shows
 // only those that hold something.
 const QString kSelect = QStringLiteral("SELECT * FROM 库存状况 WHERE 数量 <> 0");
-const QString kVisible = QStringLiteral(
-    " AND EXISTS (SELECT 仓库编号 FROM 仓库查看权限 WHERE 仓库编号 = 库存状况.仓库编号 AND 员工编号 = ?)");
+// The user's warehouses looked up once, not once a batch.
+const QString kVisible =
+    QStringLiteral(" AND 仓库编号 IN (SELECT 仓库编号 FROM 仓库查看权限 WHERE 员工编号 = ?)");
 const QString kOrder = QStringLiteral(" ORDER BY 物品编号, 仓库编号, 发票号");
 
 }  // namespace

@@ -30,10 +30,11 @@ QString assetSelect(bool withState, bool goodsRequired = false)
 }
 
 // The grant of a column's department or company to the employee (one
-// bound value: the employee).
+// bound value: the employee): the employee's grants are looked up once, not
+// once an asset.
 QString granted(const QString& column)
 {
-    return QStringLiteral("EXISTS (SELECT 部门编号 FROM 资产查看权限 WHERE 部门编号 = %1 AND 员工编号 = ?)").arg(column);
+    return QStringLiteral("%1 IN (SELECT 部门编号 FROM 资产查看权限 WHERE 员工编号 = ?)").arg(column);
 }
 
 // An asset is visible through its using department or through its company.

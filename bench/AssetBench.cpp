@@ -66,15 +66,18 @@ void RegisterAssetBenchmarks()
         for (const Listing& l : listings) {
             const QString bench = QString::fromLatin1(l.bench);
             const Statement statement = l.make();
-            RegisterEngineBenchmark(QStringLiteral("%1/%2/bare").arg(bench, engine), pg,
-                                    [statement](benchmark::State& s, BenchDatabase& b) {
-                                        RunBareStatements(s, b, {statement});
-                                    });
-            RegisterEngineBenchmark(QStringLiteral("%1/%2/warebook").arg(bench, engine), pg,
-                                    [statement](benchmark::State& s, BenchDatabase& b) {
-                                        // The list as the window shows it: bound to a grid and painted.
-                                        ListIntoShownGrid(s, b, [&statement] { return std::vector<Statement>{statement}; });
-                                    });
+            const auto bare = [statement](benchmark::State& s, BenchDatabase& b) {
+                RunBareStatements(s, b, {statement});
+            };
+            // The list as the window shows it: bound to a grid and painted.
+            const auto shown = [statement](benchmark::State& s, BenchDatabase& b) {
+                ListIntoShownGrid(s, b, [&statement] { return std::vector<Statement>{statement}; });
+            };
+            RegisterEngineBenchmark(QStringLiteral("%1/%2/bare").arg(bench, engine), pg, bare);
+            RegisterEngineBenchmark(QStringLiteral("%1/%2/warebook").arg(bench, engine), pg, shown);
+            RegisterLimitBenchmark(bench, pg, bare);
+            RegisterFixedWorkBenchmark(bench, pg, {QStringLiteral("固定资产")}, shown);
+            RegisterFirstOpenBenchmark(bench, pg);
         }
     }
 }

@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -24,6 +25,7 @@
 #include <map>
 #include <memory>
 #include <sqlite3.h>
+#include <string>
 #include <vector>
 
 const char* const kGoodsListSql =
@@ -31,10 +33,19 @@ const char* const kGoodsListSql =
 
 namespace {
 
+// This process was started by a first-open benchmark to run one path once on
+// the database of the run that started it (its program directory and
+// database are inherited, never made or dropped here).
+bool firstOpenChild()
+{
+    static const bool child = qEnvironmentVariableIsSet("WAREBOOK_BENCH_FIRST_OPEN");
+    return child;
+}
+
 std::unique_ptr<QTemporaryDir>& home()
 {
     static std::unique_ptr<QTemporaryDir> dir;
-    if (!dir) {
+    if (!dir && !firstOpenChild()) {
         dir = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/warebook-bench-XXXXXX"));
         qputenv("WAREBOOK_HOME", dir->path().toUtf8());
     }
@@ -44,6 +55,12 @@ std::unique_ptr<QTemporaryDir>& home()
 bool prepare(BenchDatabase& b, const ClientConfigRecord& config)
 {
     b.connectionString = BuildConnectionString(config);
+    if (firstOpenChild()) {
+        if (b.db.open(b.connectionString))
+            return true;
+        fprintf(stderr, "bench: cannot open the run's database: %s\n", qPrintable(b.db.firstErrorText()));
+        return false;
+    }
     QString error;
     QElapsedTimer t;
     t.start();
@@ -83,6 +100,11 @@ public:
             for (const auto& [key, c] : r.counters)
                 results.counters[name][key] = c.value;
         }
+        // The one timed run of a first-open child, for the run that started it.
+        if (firstOpenChild())
+            for (const Run& r : runs)
+                if (r.run_type == Run::RT_Iteration && !r.error_occurred)
+                    printf("first-open %.9f\n", r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit));
     }
 };
 
@@ -121,7 +143,9 @@ BenchDatabase* PostgresBench()
         config.Server = QStringLiteral("%1,%2").arg(host).arg(port);
         config.LoginName = qEnvironmentVariable("WAREBOOK_TEST_PG_USER", QStringLiteral("postgres"));
         config.Password = qEnvironmentVariable("WAREBOOK_TEST_PG_PASSWORD");
-        config.DatabaseName = QStringLiteral("wbbench_%1").arg(QCoreApplication::applicationPid());
+        config.DatabaseName = firstOpenChild() ? qEnvironmentVariable("WAREBOOK_BENCH_PG_DATABASE")
+                                               : QStringLiteral("wbbench_%1").arg(QCoreApplication::applicationPid());
+        b->databaseName = config.DatabaseName;
         // libpq reads the password from PGPASSWORD, never from this string.
         b->pgConnInfo = QStringLiteral("host=%1 port=%2 user=%3 dbname=%4")
                             .arg(host).arg(port).arg(config.LoginName, config.DatabaseName).toUtf8();
@@ -129,7 +153,7 @@ BenchDatabase* PostgresBench()
             qputenv("PGPASSWORD", config.Password.toUtf8());
         if (prepare(*b, config))
             g_postgres = std::move(b);
-        else if (!b->connectionString.isEmpty()) {
+        else if (!b->connectionString.isEmpty() && !firstOpenChild()) {
             b->db.close();
             DropDatabase(b->connectionString);
         }
@@ -153,7 +177,7 @@ void DropBenchDatabases()
     if (g_postgres) {
         g_postgres->db.close();
         QString error;
-        if (!DropDatabase(g_postgres->connectionString, &error))
+        if (!firstOpenChild() && !DropDatabase(g_postgres->connectionString, &error))
             fprintf(stderr, "bench: cannot drop the PostgreSQL database: %s\n", qPrintable(error));
         g_postgres.reset();
     }
@@ -163,6 +187,37 @@ void DropBenchDatabases()
     }
     home().reset();
 }
+
+namespace {
+
+// STRING_AGG(text, separator) as the program's connections have it (the
+// document list's approvers): the texts that are not NULL joined in the
+// order the rows come, NULL when there are none.
+void bareStringAggStep(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    auto** joined = static_cast<std::string**>(sqlite3_aggregate_context(ctx, sizeof(std::string*)));
+    if (!joined || sqlite3_value_type(argv[0]) == SQLITE_NULL)
+        return;
+    if (!*joined)
+        *joined = new std::string;
+    else if (sqlite3_value_type(argv[1]) != SQLITE_NULL)
+        (*joined)->append(reinterpret_cast<const char*>(sqlite3_value_text(argv[1])), size_t(sqlite3_value_bytes(argv[1])));
+    (*joined)->append(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])), size_t(sqlite3_value_bytes(argv[0])));
+}
+
+void bareStringAggFinal(sqlite3_context* ctx)
+{
+    auto** joined = static_cast<std::string**>(sqlite3_aggregate_context(ctx, 0));
+    if (!joined || !*joined) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    sqlite3_result_text(ctx, (*joined)->data(), int((*joined)->size()), SQLITE_TRANSIENT);
+    delete *joined;
+    *joined = nullptr;
+}
+
+}  // namespace
 
 sqlite3* OpenBareSqlite(const BenchDatabase& bench)
 {
@@ -176,6 +231,8 @@ sqlite3* OpenBareSqlite(const BenchDatabase& bench)
         return nullptr;
     }
     sqlite3_busy_timeout(h, 10000);
+    sqlite3_create_function_v2(h, "STRING_AGG", 2, SQLITE_UTF8, nullptr, nullptr, bareStringAggStep,
+                               bareStringAggFinal, nullptr);
     return h;
 }
 
@@ -213,19 +270,31 @@ namespace {
 std::optional<qint64> gFirstRunPeakKb;
 }  // namespace
 
+namespace {
+
+// The engine's generated database; null, with the benchmark skipped, when
+// it is not there.
+BenchDatabase* engineDatabase(benchmark::State& state, bool postgres)
+{
+    BenchDatabase* b = postgres ? PostgresBench() : SqliteBench();
+    if (!b) {
+        state.SkipWithError(postgres ? "no PostgreSQL server named" : "no SQLite database");
+        for (auto _ : state) {
+        }
+    }
+    return b;
+}
+
+}  // namespace
+
 void RegisterEngineBenchmark(const QString& name, bool postgres,
                              std::function<void(benchmark::State&, BenchDatabase&)> body, int repetitions)
 {
     benchmark::RegisterBenchmark(name.toUtf8().constData(),
                                  [postgres, body](benchmark::State& state) {
-                                     BenchDatabase* b = postgres ? PostgresBench() : SqliteBench();
-                                     if (!b) {
-                                         state.SkipWithError(postgres ? "no PostgreSQL server named"
-                                                                      : "no SQLite database");
-                                         for (auto _ : state) {
-                                         }
+                                     BenchDatabase* b = engineDatabase(state, postgres);
+                                     if (!b)
                                          return;
-                                     }
                                      // The growth of the resident size over the body's
                                      // set-up and its first run (the untimed one where
                                      // there is one: the timed run after it only
@@ -239,9 +308,195 @@ void RegisterEngineBenchmark(const QString& name, bool postgres,
                                  })
         ->Unit(benchmark::kMillisecond)
         ->Iterations(1)
-        ->Repetitions(repetitions)
+        ->Repetitions(firstOpenChild() ? 1 : repetitions)
         ->ReportAggregatesOnly(true)
         ->UseRealTime();
+}
+
+namespace {
+
+// Set while a limit benchmark runs: the bare runners read each statement's
+// result from its flat table.
+bool gReadFlatTables = false;
+// The flat table of each statement's result, by bare connection and
+// statement with its values.
+std::map<std::pair<const void*, QString>, QString> gFlatTables;
+
+QString statementKey(const Statement& s)
+{
+    QString key = s.sql;
+    for (const QVariant& v : s.values)
+        key += QChar(0x1f) + v.toString();
+    return key;
+}
+
+// Prepares the statement with its values bound as text (kept alive in
+// `texts` while it runs); null when it does not prepare.
+sqlite3_stmt* prepareBareSqlite(sqlite3* h, const Statement& s, std::vector<QByteArray>& texts)
+{
+    sqlite3_stmt* st = nullptr;
+    const QByteArray sql = s.sql.toUtf8();
+    if (sqlite3_prepare_v2(h, sql.constData(), -1, &st, nullptr) != SQLITE_OK)
+        return nullptr;
+    texts.clear();
+    texts.reserve(size_t(s.values.size()));
+    for (int i = 0; i < s.values.size(); ++i) {
+        texts.push_back(s.values.at(i).toString().toUtf8());
+        sqlite3_bind_text(st, i + 1, texts.back().constData(), int(texts.back().size()), SQLITE_STATIC);
+    }
+    return st;
+}
+
+// The statement run through libpq with its values bound as text.
+PGresult* execBarePostgres(pg_conn* c, const Statement& s)
+{
+    std::vector<QByteArray> texts;
+    std::vector<const char*> values;
+    for (const QVariant& v : s.values)
+        texts.push_back(v.toString().toUtf8());
+    for (const QByteArray& t : texts)
+        values.push_back(t.constData());
+    return PQexecParams(c, PostgresParameters(s.sql).constData(), int(values.size()), nullptr, values.data(), nullptr,
+                        nullptr, 0);
+}
+
+bool makeFlatTable(sqlite3* h, pg_conn* c, const QString& table, const Statement& s)
+{
+    const Statement create{QStringLiteral("CREATE TEMP TABLE %1 AS %2").arg(table, s.sql), s.values};
+    if (h) {
+        // The flat tables get the page cache the database has.
+        sqlite3_exec(h, "PRAGMA temp.cache_size=-32768", nullptr, nullptr, nullptr);
+        std::vector<QByteArray> texts;
+        sqlite3_stmt* st = prepareBareSqlite(h, create, texts);
+        const bool ok = st && sqlite3_step(st) == SQLITE_DONE;
+        if (!ok)
+            fprintf(stderr, "bench: %s\n", sqlite3_errmsg(h));
+        sqlite3_finalize(st);
+        return ok;
+    }
+    PGresult* r = execBarePostgres(c, create);
+    const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+    if (!ok)
+        fprintf(stderr, "bench: libpq: %s\n", PQresultErrorMessage(r));
+    PQclear(r);
+    return ok;
+}
+
+// The statements as reads of their flat tables, made at their first use;
+// nullopt when one cannot be made.
+std::optional<std::vector<Statement>> flatStatements(sqlite3* h, pg_conn* c, const std::vector<Statement>& statements)
+{
+    std::vector<Statement> reads;
+    for (const Statement& s : statements) {
+        const std::pair<const void*, QString> key{h ? static_cast<const void*>(h) : c, statementKey(s)};
+        auto found = gFlatTables.find(key);
+        if (found == gFlatTables.end()) {
+            const QString table = QStringLiteral("bench_limit_%1").arg(gFlatTables.size() + 1);
+            if (!makeFlatTable(h, c, table, s))
+                return std::nullopt;
+            found = gFlatTables.emplace(key, table).first;
+        }
+        reads.push_back({QStringLiteral("SELECT * FROM ") + found->second, {}});
+    }
+    return reads;
+}
+
+}  // namespace
+
+void RegisterLimitBenchmark(const QString& path, bool postgres,
+                            std::function<void(benchmark::State&, BenchDatabase&)> bareBody)
+{
+    RegisterEngineBenchmark(QStringLiteral("%1/%2/limit").arg(path, postgres ? QStringLiteral("postgres")
+                                                                              : QStringLiteral("sqlite")),
+                            postgres, [bareBody](benchmark::State& state, BenchDatabase& b) {
+                                gReadFlatTables = true;
+                                bareBody(state, b);
+                                gReadFlatTables = false;
+                            });
+}
+
+void RegisterFixedWorkBenchmark(const QString& path, bool postgres, const QStringList& emptied,
+                                std::function<void(benchmark::State&, BenchDatabase&)> body)
+{
+    RegisterEngineBenchmark(
+        QStringLiteral("%1/%2/empty").arg(path, postgres ? QStringLiteral("postgres") : QStringLiteral("sqlite")),
+        postgres, [emptied, body](benchmark::State& state, BenchDatabase& b) {
+            if (!b.windows.isOpen() && !b.windows.open(b.connectionString)) {
+                state.SkipWithError(qPrintable(b.windows.firstErrorText()));
+                return;
+            }
+            // A temporary view comes first in either engine's name look-up.
+            const QString schema = b.postgres ? QStringLiteral("public") : QStringLiteral("main");
+            const QString temp = b.postgres ? QStringLiteral("pg_temp") : QStringLiteral("temp");
+            bool made = true;
+            for (ConnectionObject* c : {&b.db, &b.windows})
+                for (const QString& t : emptied)
+                    made = made
+                           && c->execute(QStringLiteral("CREATE TEMP VIEW %1 AS SELECT * FROM %2.%1 WHERE 1 = 0")
+                                             .arg(t, schema));
+            if (made)
+                body(state, b);
+            else
+                state.SkipWithError("the empty stand-in views cannot be made");
+            for (ConnectionObject* c : {&b.db, &b.windows})
+                for (const QString& t : emptied)
+                    c->execute(QStringLiteral("DROP VIEW IF EXISTS %1.%2").arg(temp, t));
+        });
+}
+
+namespace {
+
+// The time of one run of the benchmark in a fresh process on this run's
+// database; nullopt when the child did not time it.
+std::optional<double> firstOpenSeconds(const BenchDatabase& b, const QString& benchmarkName)
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("WAREBOOK_BENCH_FIRST_OPEN"), QStringLiteral("1"));
+    if (b.postgres)
+        env.insert(QStringLiteral("WAREBOOK_BENCH_PG_DATABASE"), b.databaseName);
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--benchmark_filter=^%1/").arg(benchmarkName), QStringLiteral("--benchmark_color=false")});
+    if (!child.waitForFinished(600000)) {
+        child.kill();
+        child.waitForFinished();
+        return std::nullopt;
+    }
+    const QByteArray out = child.readAllStandardOutput();
+    for (const QByteArray& line : out.split('\n'))
+        if (const qsizetype at = line.indexOf("first-open "); at >= 0)
+            return line.mid(at + 11).trimmed().toDouble();
+    fprintf(stderr, "bench: the fresh process of %s (exit %d): %s\n%s\n", qPrintable(benchmarkName), child.exitCode(),
+            out.right(2000).constData(), child.readAllStandardError().right(2000).constData());
+    return std::nullopt;
+}
+
+}  // namespace
+
+void RegisterFirstOpenBenchmark(const QString& path, bool postgres)
+{
+    const QString engine = postgres ? QStringLiteral("postgres") : QStringLiteral("sqlite");
+    const QString warm = QStringLiteral("%1/%2/warebook").arg(path, engine);
+    benchmark::RegisterBenchmark(QStringLiteral("%1/%2/first").arg(path, engine).toUtf8().constData(),
+                                 [postgres, warm](benchmark::State& state) {
+                                     BenchDatabase* b = engineDatabase(state, postgres);
+                                     if (!b)
+                                         return;
+                                     for (auto _ : state) {
+                                         const std::optional<double> seconds = firstOpenSeconds(*b, warm);
+                                         if (!seconds) {
+                                             state.SkipWithError("the fresh process did not time the path");
+                                             break;
+                                         }
+                                         state.SetIterationTime(*seconds);
+                                     }
+                                 })
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1)
+        ->Repetitions(kFirstOpenRepetitions)
+        ->ReportAggregatesOnly(true)
+        ->UseManualTime();
 }
 
 qint64 ProcStatusKb(const char* key)
@@ -298,7 +553,8 @@ int RunBenchmarks(int argc, char** argv)
     const QString loadBefore = loadAverage();
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const bool written = ReportSpeedTable(reporter.results, readme, loadBefore, loadAverage());
+    const bool written =
+        firstOpenChild() || ReportSpeedTable(reporter.results, readme, loadBefore, loadAverage());
     benchmark::Shutdown();
     DropBenchDatabases();
     return written ? 0 : 1;
@@ -372,21 +628,20 @@ Statement BareStatement(const SqlDialect& dialect, const QString& sql, const QVa
 }
 
 // Rows of the last statement.
-qint64 runBareSqlite(sqlite3* h, const std::vector<Statement>& statements)
+qint64 runBareSqlite(sqlite3* h, const std::vector<Statement>& given)
 {
+    const std::optional<std::vector<Statement>> flat =
+        gReadFlatTables ? flatStatements(h, nullptr, given) : std::optional<std::vector<Statement>>();
+    if (gReadFlatTables && !flat)
+        return -1;
+    const std::vector<Statement>& statements = flat ? *flat : given;
     qint64 rows = 0;
+    std::vector<QByteArray> texts;
     for (const Statement& s : statements) {
         rows = 0;
-        sqlite3_stmt* st = nullptr;
-        const QByteArray sql = s.sql.toUtf8();
-        if (sqlite3_prepare_v2(h, sql.constData(), -1, &st, nullptr) != SQLITE_OK)
+        sqlite3_stmt* st = prepareBareSqlite(h, s, texts);
+        if (!st)
             return -1;
-        std::vector<QByteArray> texts;
-        texts.reserve(s.values.size());
-        for (int i = 0; i < s.values.size(); ++i) {
-            texts.push_back(s.values.at(i).toString().toUtf8());
-            sqlite3_bind_text(st, i + 1, texts.back().constData(), int(texts.back().size()), SQLITE_STATIC);
-        }
         const int n = sqlite3_column_count(st);
         while (sqlite3_step(st) == SQLITE_ROW) {
             ++rows;
@@ -407,18 +662,16 @@ QByteArray PostgresParameters(const QString& sql)
     return out.toUtf8();
 }
 
-qint64 runBarePostgres(PGconn* c, const std::vector<Statement>& statements)
+qint64 runBarePostgres(PGconn* c, const std::vector<Statement>& given)
 {
+    const std::optional<std::vector<Statement>> flat =
+        gReadFlatTables ? flatStatements(nullptr, c, given) : std::optional<std::vector<Statement>>();
+    if (gReadFlatTables && !flat)
+        return -1;
+    const std::vector<Statement>& statements = flat ? *flat : given;
     qint64 rows = 0;
     for (const Statement& s : statements) {
-        std::vector<QByteArray> texts;
-        std::vector<const char*> values;
-        for (const QVariant& v : s.values)
-            texts.push_back(v.toString().toUtf8());
-        for (const QByteArray& t : texts)
-            values.push_back(t.constData());
-        PGresult* r = PQexecParams(c, PostgresParameters(s.sql).constData(), int(values.size()), nullptr,
-                                   values.data(), nullptr, nullptr, 0);
+        PGresult* r = execBarePostgres(c, s);
         if (PQresultStatus(r) != PGRES_TUPLES_OK) {
             fprintf(stderr, "bench: libpq: %s\n", PQresultErrorMessage(r));
             PQclear(r);
@@ -440,10 +693,13 @@ qint64 runBarePostgres(PGconn* c, const std::vector<Statement>& statements)
 void TimeAfterWarmUp(benchmark::State& state, const std::function<bool()>& once,
                      const std::function<void()>& untimed)
 {
-    if (!once())
-        return;
-    if (untimed)
-        untimed();
+    // A first-open child times the first run itself.
+    if (!firstOpenChild()) {
+        if (!once())
+            return;
+        if (untimed)
+            untimed();
+    }
     gFirstRunPeakKb = ProcStatusKb("VmHWM:");
     for (auto _ : state) {
         if (!once())
@@ -537,6 +793,16 @@ void OpenWindowEachIteration(benchmark::State& state, const std::function<Window
             state.counters["rows"] = rows(shown);
             CloseBenchWindows();
         });
+}
+
+QString ProgramTemplate(const QString& file)
+{
+    const QString target = ProgramPath(QStringLiteral("Reports/") + file);
+    if (!QFile::exists(target)) {
+        QDir().mkpath(ProgramPath(QStringLiteral("Reports")));
+        QFile::copy(QCoreApplication::applicationDirPath() + QStringLiteral("/Reports/") + file, target);
+    }
+    return target;
 }
 
 void CloseBenchWindows()

@@ -27,6 +27,7 @@ struct BenchDatabase {
     QString connectionString;
     ConnectionObject db;  // open on the main thread
     QString sqliteFile;   // the embedded database's file
+    QString databaseName;  // the server's database (PostgreSQL)
     QByteArray pgConnInfo;  // libpq's connection string (PostgreSQL)
     // The reading benchmarks' bare connections, opened once and kept warm
     // like the program's own (SharedBareSqlite, SharedBarePostgres).
@@ -63,6 +64,28 @@ constexpr int kBenchRepetitions = 9;
 void RegisterEngineBenchmark(const QString& name, bool postgres,
                              std::function<void(benchmark::State&, BenchDatabase&)> body,
                              int repetitions = kBenchRepetitions);
+
+// The limit of a path's statements, as "<path>/<engine>/limit": its bare
+// side (`bareBody`) run with each statement's result read back from a flat
+// temporary table made of that result, with its bound values, on the bare
+// connection (made in the untimed first run, kept for the run). What the
+// engine needs to hand those rows over at all.
+void RegisterLimitBenchmark(const QString& path, bool postgres,
+                            std::function<void(benchmark::State&, BenchDatabase&)> bareBody);
+
+// A list window's fixed work, as "<path>/<engine>/empty": its benchmark
+// (`body`) run while the tables or views its list reads (`emptied`) stand
+// empty for the program's connections (temporary views of no rows of the
+// same names, dropped after), so that the window opens on a result without
+// rows.
+void RegisterFixedWorkBenchmark(const QString& path, bool postgres, const QStringList& emptied,
+                                std::function<void(benchmark::State&, BenchDatabase&)> body);
+
+// A path's first open in a fresh process, as "<path>/<engine>/first": this
+// program started again on the same database to run "<path>/<engine>/warebook"
+// once, without the untimed run before it (kFirstOpenRepetitions times).
+constexpr int kFirstOpenRepetitions = 3;
+void RegisterFirstOpenBenchmark(const QString& path, bool postgres);
 
 // The lines of /proc/self/status: the value of a key ("VmRSS:", "VmHWM:")
 // in kB.
@@ -155,6 +178,11 @@ std::optional<FlowUser> BusyApprover(BenchDatabase& bench, benchmark::State& sta
 class WindowBase;
 void OpenWindowEachIteration(benchmark::State& state, const std::function<WindowBase*()>& open,
                              const std::function<double(WindowBase*)>& rows);
+
+// A report template of the program's own Reports/ (`file`, e.g. "mx.grf")
+// put into the benchmarks' program directory, where the windows load it;
+// its path there.
+QString ProgramTemplate(const QString& file);
 
 // Closes every window the benchmark opened and deletes them now: closed
 // windows go when the event loop next runs, and a benchmark runs none (else

@@ -84,5 +84,15 @@ void RegisterCatalogueBenchmarks()
                                 [stocked](benchmark::State& s, BenchDatabase& b) { bareCatalogue(s, b, stocked); });
         RegisterEngineBenchmark(QStringLiteral("GoodsPickerWarehouse/%1/warebook").arg(engine), pg,
                                 [stocked](benchmark::State& s, BenchDatabase& b) { windowCatalogue(s, b, stocked); });
+        RegisterLimitBenchmark(QStringLiteral("GoodsCatalogueOpen"), pg,
+                               [](benchmark::State& s, BenchDatabase& b) { bareCatalogue(s, b, QString()); });
+        RegisterLimitBenchmark(QStringLiteral("GoodsPickerWarehouse"), pg,
+                               [stocked](benchmark::State& s, BenchDatabase& b) { bareCatalogue(s, b, stocked); });
+        RegisterFixedWorkBenchmark(QStringLiteral("GoodsCatalogueOpen"), pg, {QStringLiteral("商品信息")},
+                                   [](benchmark::State& s, BenchDatabase& b) { windowCatalogue(s, b, QString()); });
+        RegisterFixedWorkBenchmark(QStringLiteral("GoodsPickerWarehouse"), pg, {QStringLiteral("商品信息")},
+                                   [stocked](benchmark::State& s, BenchDatabase& b) { windowCatalogue(s, b, stocked); });
+        RegisterFirstOpenBenchmark(QStringLiteral("GoodsCatalogueOpen"), pg);
+        RegisterFirstOpenBenchmark(QStringLiteral("GoodsPickerWarehouse"), pg);
     }
 }

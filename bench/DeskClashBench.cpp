@@ -111,7 +111,8 @@ void desks(benchmark::State& state, BenchDatabase& b, bool randomOrder)
                                        .arg(desk)
                                        .arg(d);
                     draft.warehouse = GeneratedWarehouseCode(0);
-                    draft.party = GeneratedPartnerCode(0);
+                    // The first partner after the groups: a save takes only a partner.
+                    draft.party = GeneratedPartnerCode(GenerateOptions{}.partnerGroups);
                     draft.partyKind = ReceiverKind::Partner;
                     draft.date = QDate(2026, 12, 1);
                     for (int i = 0; i < 2; ++i)

@@ -124,6 +124,10 @@ void RegisterDetailBenchmarks()
                                     [l](benchmark::State& s, BenchDatabase& b) { bareDetail(s, b, *l); });
             RegisterEngineBenchmark(QStringLiteral("%1/%2/warebook").arg(name, engine), pg,
                                     [l](benchmark::State& s, BenchDatabase& b) { pluginDetail(s, b, *l); });
+            RegisterLimitBenchmark(name, pg, [l](benchmark::State& s, BenchDatabase& b) { bareDetail(s, b, *l); });
+            RegisterFixedWorkBenchmark(name, pg, {QStringLiteral("库单信息")},
+                                       [l](benchmark::State& s, BenchDatabase& b) { pluginDetail(s, b, *l); });
+            RegisterFirstOpenBenchmark(name, pg);
         }
     }
 }

@@ -63,5 +63,8 @@ void RegisterDocumentListBenchmarks()
         const QString engine = pg ? QStringLiteral("postgres") : QStringLiteral("sqlite");
         RegisterEngineBenchmark(QStringLiteral("DocumentList/%1/bare").arg(engine), pg, bareList);
         RegisterEngineBenchmark(QStringLiteral("DocumentList/%1/warebook").arg(engine), pg, windowList);
+        RegisterLimitBenchmark(QStringLiteral("DocumentList"), pg, bareList);
+        RegisterFixedWorkBenchmark(QStringLiteral("DocumentList"), pg, {QStringLiteral("库单信息")}, windowList);
+        RegisterFirstOpenBenchmark(QStringLiteral("DocumentList"), pg);
     }
 }

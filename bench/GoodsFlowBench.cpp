@@ -26,17 +26,6 @@ const QDate kTo(2026, 12, 31);
 QString goods() { return GeneratedGoodsCode(4242); }
 QString admin() { return GeneratedStaffCode(0); }
 
-// The template the window loads, from the program's own Reports/.
-QString flowTemplate()
-{
-    const QString target = ProgramPath(QStringLiteral("Reports/mx.grf"));
-    if (!QFile::exists(target)) {
-        QDir().mkpath(ProgramPath(QStringLiteral("Reports")));
-        QFile::copy(QCoreApplication::applicationDirPath() + QStringLiteral("/Reports/mx.grf"), target);
-    }
-    return target;
-}
-
 Statement bare(const SqlDialect& dialect, const BoundQuery& q)
 {
     return BareStatement(dialect, q.sql, q.values);
@@ -55,7 +44,7 @@ void bareFlow(benchmark::State& state, BenchDatabase& b)
 
 void programFlow(benchmark::State& state, BenchDatabase& b)
 {
-    const QString file = flowTemplate();
+    const QString file = ProgramTemplate(QStringLiteral("mx.grf"));
     TimeAfterWarmUp(state, [&] {
         const GoodsFlowProbe probe = ProbeGoodsFlow(b.db, goods(), kFrom, kTo, admin());
         if (!probe.ok || !probe.moved) {
@@ -92,5 +81,7 @@ void RegisterGoodsFlowBenchmarks()
         const QString engine = pg ? QStringLiteral("postgres") : QStringLiteral("sqlite");
         RegisterEngineBenchmark(QStringLiteral("GoodsFlow/%1/bare").arg(engine), pg, bareFlow);
         RegisterEngineBenchmark(QStringLiteral("GoodsFlow/%1/warebook").arg(engine), pg, programFlow);
+        RegisterLimitBenchmark(QStringLiteral("GoodsFlow"), pg, bareFlow);
+        RegisterFirstOpenBenchmark(QStringLiteral("GoodsFlow"), pg);
     }
 }

@@ -237,5 +237,11 @@ void RegisterListBenchmarks()
     RegisterEngineBenchmark(QStringLiteral("RecordsetOpen/postgres/bare"), true, barePostgres);
     RegisterEngineBenchmark(QStringLiteral("RecordsetOpen/postgres/warebook"), true, recordsetOpen);
     RegisterEngineBenchmark(QStringLiteral("RecordsetGridShow/postgres/warebook"), true, gridShow);
+    for (const bool pg : {false, true}) {
+        RegisterLimitBenchmark(QStringLiteral("RecordsetOpen"), pg, [](benchmark::State& s, BenchDatabase& b) {
+            RunBareStatements(s, b, {{QString::fromUtf8(kGoodsListSql), {}}});
+        });
+        RegisterFirstOpenBenchmark(QStringLiteral("RecordsetOpen"), pg);
+    }
 
 }

@@ -97,5 +97,7 @@ void RegisterPartnerHistoryBenchmarks()
         RegisterEngineBenchmark(QStringLiteral("PartnerHistory/%1/warebook").arg(engine), pg, windowHistory);
         RegisterEngineBenchmark(QStringLiteral("PartnerHistoryEmpty/%1/warebook").arg(engine), pg,
                                 windowEmptyHistory);
+        RegisterLimitBenchmark(QStringLiteral("PartnerHistory"), pg, bareHistory);
+        RegisterFirstOpenBenchmark(QStringLiteral("PartnerHistory"), pg);
     }
 }

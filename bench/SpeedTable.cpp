@@ -1,7 +1,9 @@
 // The speed table: every path the benchmarks measure, with the benchmark
 // of the program's side, the benchmark of the same work done bare, what the
-// path is and its target. A new benchmark adds its row here. The run prints
-// the table and, asked to, writes it into the README's "Speed" section.
+// path is and its target; for a list, also its statements' limit, its fixed
+// work and its first open in a fresh process. A new benchmark adds its row
+// here. The run prints the table and, asked to, writes it into
+// bench/README.md.
 
 #include "BenchSupport.h"
 
@@ -11,6 +13,7 @@
 #include <QRegularExpression>
 #include <QThread>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <optional>
@@ -27,11 +30,31 @@ struct SpeedRow {
     const char* path;
     double sqliteTarget;  // the ratio the path should stay within; 0 for none
     double postgresTarget;
+    // A list: "<list>/<engine>/limit" reads its statements' results back
+    // from flat tables, "<list>/<engine>/first" is its first open in a
+    // fresh process, where registered.
+    const char* list = nullptr;
+    // Its fixed work, the same window on a result without rows
+    // ("<list>/%1/empty" unless named here); with it the target is the
+    // window's: the larger of 1.3 x bare and bare + fixed work + 3 ms.
+    bool window = false;
+    const char* empty = nullptr;
+    // Why it stays over its target or its statements over their limit's
+    // goal, where they do.
+    const char* why = nullptr;
 };
+
+// A list window's target beyond its bare statements: its fixed work and
+// the drawing of its first screen.
+constexpr double kWindowRatio = 1.3;
+constexpr double kFirstScreenSeconds = 0.003;
+// How far a list's statements may stay from their limit.
+constexpr double kSqliteLimitGoal = 2.5;
+constexpr double kPostgresLimitGoal = 2.0;
 
 const SpeedRow kRows[] = {
     {Engines::Both, "RecordsetOpen/%1/warebook", "RecordsetOpen/%1/bare",
-     "recordset of 100k goods (10 columns, by 编号) opened and every value read", 1.3, 1.3},
+     "recordset of 100k goods (10 columns, by 编号) opened and every value read", 1.3, 1.3, "RecordsetOpen"},
     {Engines::Both, "RecordsetGridShow/%1/warebook", "RecordsetOpen/%1/bare", "recordset + grid bind + show", 1.5, 0},
     {Engines::None, "GridSort/warebook", "GridSort/bare",
      "Grid sort of 100k rows by 名称 vs std::sort with the same collation", 2.0, 0},
@@ -48,40 +71,61 @@ const SpeedRow kRows[] = {
     {Engines::Both, "Numbering10k/%1/warebook", "Numbering10k/%1/bare", "生成尾号, 10,000 numbers in one transaction",
      0, 0},
     {Engines::Both, "GoodsCatalogueOpen/%1/warebook", "GoodsCatalogueOpen/%1/bare",
-     "goods catalogue window opened and shown on 100k goods (its tree, rights and list statements)", 1.3, 1.3},
+     "goods catalogue window opened and shown on 100k goods (its tree, rights and list statements)", 1.3, 1.3,
+     "GoodsCatalogueOpen", true},
     {Engines::Both, "GoodsCatalogueList/%1/warebook", "GoodsCatalogueOpen/%1/bare",
      "… the same statements, the list bound to a plain grid and shown", 0, 0},
     {Engines::Both, "GoodsPickerWarehouse/%1/warebook", "GoodsPickerWarehouse/%1/bare",
-     "goods picker of a warehouse opened and shown", 1.3, 1.3},
+     "goods picker of a warehouse opened and shown", 1.3, 1.3, "GoodsPickerWarehouse", true, nullptr,
+     "the statement joins the goods with the stock to keep those of one warehouse; its flat result is small"},
     {Engines::Both, "StocktakeListing/%1/warebook", "StocktakeListing/%1/bare",
-     "stocktake listing of a warehouse of 100k batches (one company), bound to the count grid", 1.3, 1.3},
+     "stocktake listing of a warehouse of 100k batches (one company), bound to the count grid", 1.3, 1.3,
+     "StocktakeListing", false, nullptr,
+     "the server's time for the warehouse's 100,000 batches with their goods (not looked into)"},
     {Engines::Both, "TodoCount/%1/warebook", "TodoCount/%1/bare",
      "to-do count of the busy approver ({documents} documents wait for him), ten counts", 1.3, 1.3},
     {Engines::Both, "TodoList/%1/warebook", "TodoList/%1/bare",
-     "to-do list of the busy approver, every value read, ten lists", 1.3, 1.3},
+     "to-do list of the busy approver, every value read, ten lists", 1.3, 1.3, "TodoList", false, nullptr,
+     "the statement tests the waiting documents' flow steps against the approver's tokens to keep 2,310 of about "
+     "85k documents"},
     {Engines::Both, "DocumentList/%1/warebook", "DocumentList/%1/bare",
-     "a year's stock-in documents ({rows} of about 85k) listed in 单据查询 and shown", 1.3, 1.3},
+     "a year's stock-in documents ({rows} of about 85k) listed in 单据查询 and shown", 1.3, 1.3, "DocumentList", true,
+     nullptr,
+     "a document approved in several steps finds its approvers' names by testing each of the 50 staff against its "
+     "list of approver numbers; the window's own work on 8,372 rows (reading, sizing the columns, painting) is "
+     "more than its fixed work"},
     {Engines::Both, "StockStatus/%1/warebook", "StockStatus/%1/bare", "stock status opened and shown (200k batches)",
-     1.3, 1.3},
+     1.3, 1.3, "StockStatus", true, nullptr,
+     "PostgreSQL sorts the 200,000 rows by three text columns (see below); the window formats and sizes 16 "
+     "columns of them"},
     {Engines::Both, "GoodsFlow/%1/warebook", "GoodsFlow/%1/bare", "goods flow of one item over three years", 1.3,
-     1.3},
+     1.3, "GoodsFlow", false, nullptr,
+     "three statements of under a millisecond: preparing and starting each costs more than handing its rows over"},
     {Engines::Both, "PartnerHistory/%1/warebook", "PartnerHistory/%1/bare",
-     "history of the partner with the most purchases over three years ({rows} documents) opened and shown", 1.3, 1.3},
-    {Engines::Both, "PartnerHistoryEmpty/%1/warebook", "PartnerHistory/%1/bare",
-     "… the same window opened on a year without documents (its fixed work: the window, its statement, no rows)",
-     0, 0},
+     "history of the partner with the most purchases over three years ({rows} documents) opened and shown", 1.3, 1.3,
+     "PartnerHistory", true, "PartnerHistoryEmpty/%1/warebook",
+     "the statement finds the partner's 1,821 documents among about 85k and sums their lines; its flat result is "
+     "1,821 short rows"},
     {Engines::Both, "AssetList/%1/warebook", "AssetList/%1/bare",
      "asset list of a user granted one company and some departments ({rows} of the 50k assets), asset query with "
      "the visibility clause, bound to a grid and shown",
-     1.3, 1.3},
+     1.3, 1.3, "AssetList", true, nullptr,
+     "each kept asset is looked up in its goods item and eight small tables (department, user, state, place, "
+     "source ...) and the user's grants; the flat table is one scan"},
     {Engines::Both, "AssetListCategory/%1/warebook", "AssetListCategory/%1/bare",
-     "asset list of a top-level category with its sub-categories ({rows} assets), the same user", 1.3, 1.3},
+     "asset list of a top-level category with its sub-categories ({rows} assets), the same user", 1.3, 1.3,
+     "AssetListCategory", true, nullptr,
+     "the statement finds the category's 21,022 goods, their 9,729 assets (7,584 kept) and each kept asset's "
+     "rows of nine small tables, then sorts them; the flat table is one scan"},
     {Engines::Both, "ReceiptDetail/%1/warebook", "ReceiptDetail/%1/bare",
      "stock-in detail report (Velquin) over a month ({rows} lines): called through the plug-in host, its window "
      "opened on a day, the month queried and shown",
-     1.3, 1.3},
+     1.3, 1.3, "ReceiptDetail", true, nullptr,
+     "the month's lines are found among a million by their documents' dates, joined with their goods, warehouse "
+     "and partner and sorted"},
     {Engines::Both, "IssueDetail/%1/warebook", "IssueDetail/%1/bare",
-     "stock-out detail report (Dastrow) over a month ({rows} lines), the same", 1.3, 1.3},
+     "stock-out detail report (Dastrow) over a month ({rows} lines), the same", 1.3, 1.3, "IssueDetail", true, nullptr,
+     "as the stock-in detail"},
 };
 
 // Figures of one benchmark: {counter} in the texts is its value.
@@ -152,7 +196,7 @@ QString targetText(double t)
 }
 
 struct Line {
-    QString path, ours, bare, ratio, target, peak;
+    QString path, ours, bare, ratio, target, limit, limitRatio, first, peak, note;
     bool over = false;
 };
 
@@ -166,6 +210,10 @@ std::vector<Line> tableLines(const BenchResults& r)
         const auto v = c->second.find(key);
         return v == c->second.end() ? std::nullopt : std::optional<double>(v->second);
     };
+    const auto time = [&r](const QString& name) -> std::optional<double> {
+        const auto t = r.times.find(name);
+        return t == r.times.end() ? std::nullopt : std::optional<double>(t->second);
+    };
     for (const bool pg : {false, true}) {
         for (const SpeedRow& row : kRows) {
             if (row.engines == Engines::None && pg)
@@ -174,26 +222,60 @@ std::vector<Line> tableLines(const BenchResults& r)
             const bool both = row.engines == Engines::Both;
             const QString ours = both ? QString::fromUtf8(row.ours).arg(engine) : QString::fromUtf8(row.ours);
             const QString bare = both ? QString::fromUtf8(row.bare).arg(engine) : QString::fromUtf8(row.bare);
-            const auto a = r.times.find(ours);
-            const auto b = r.times.find(bare);
-            if (a == r.times.end() || b == r.times.end() || b->second <= 0)
+            const std::optional<double> a = time(ours), b = time(bare);
+            if (!a || !b || *b <= 0)
                 continue;
             const auto c = r.counters.find(ours);
             Line line;
             line.path = withCounters(row.path, c == r.counters.end() ? nullptr : &c->second);
             if (row.engines == Engines::Both)
                 line.path = (pg ? QStringLiteral("PostgreSQL: ") : QStringLiteral("SQLite: ")) + line.path;
-            line.ours = timeText(a->second);
-            line.bare = timeText(b->second);
-            const double ratio = a->second / b->second;
-            const double target = pg ? row.postgresTarget : row.sqliteTarget;
+            line.ours = timeText(*a);
+            line.bare = timeText(*b);
+            const double ratio = *a / *b;
             line.ratio = QString::number(ratio, 'f', 2) + QLatin1Char('x');
-            line.target = targetText(target);
-            line.over = target > 0 && ratio > target;
+            const QString list = QString::fromUtf8(row.list ? row.list : "");
+            // The fixed work's time; negative when the path has none.
+            const double empty = row.window ? time(row.empty ? QString::fromUtf8(row.empty).arg(engine)
+                                                             : QStringLiteral("%1/%2/empty").arg(list, engine))
+                                                  .value_or(-1.0)
+                                            : -1.0;
+            if (empty >= 0) {
+                const double target = std::max(kWindowRatio * *b, *b + empty + kFirstScreenSeconds);
+                line.target = QStringLiteral("≤ %1").arg(timeText(target));
+                line.over = *a > target;
+            } else {
+                const double target = pg ? row.postgresTarget : row.sqliteTarget;
+                line.target = targetText(target);
+                line.over = target > 0 && ratio > target;
+            }
+            if (!line.target.isEmpty())
+                line.target += line.over ? QStringLiteral(", **over**") : QStringLiteral(", met");
+            bool limitOver = false;
+            if (const std::optional<double> limit = time(QStringLiteral("%1/%2/limit").arg(list, engine));
+                limit && *limit > 0) {
+                const double goal = pg ? kPostgresLimitGoal : kSqliteLimitGoal;
+                limitOver = *b / *limit > goal;
+                line.limit = timeText(*limit);
+                line.limitRatio = QStringLiteral("%1x (≤ %2x%3)")
+                                      .arg(*b / *limit, 0, 'f', 2)
+                                      .arg(goal)
+                                      .arg(limitOver ? QStringLiteral(", **over**") : QString());
+            }
+            if (const std::optional<double> first = time(QStringLiteral("%1/%2/first").arg(list, engine)))
+                line.first = timeText(*first);
+            if ((line.over || limitOver) && row.why)
+                line.note = QString::fromUtf8(row.why);
             const std::optional<double> peakOurs = counter(ours, "peak_MB"), peakBare = counter(bare, "peak_MB");
             if (peakOurs && peakBare)
                 line.peak = QStringLiteral("%1 / %2 MB").arg(*peakOurs, 0, 'f', 1).arg(*peakBare, 0, 'f', 1);
             lines.push_back(line);
+            if (empty >= 0) {
+                Line fixed;
+                fixed.path = QStringLiteral("… the same window opened on a result without rows (its fixed work)");
+                fixed.ours = timeText(empty);
+                lines.push_back(fixed);
+            }
         }
     }
     return lines;
@@ -206,8 +288,11 @@ std::vector<Line> figureLines(const BenchResults& r)
         const auto c = r.counters.find(QString::fromUtf8(f.benchmark));
         if (c == r.counters.end())
             continue;
-        lines.push_back({withCounters(f.figure, &c->second), withCounters(f.value, &c->second), QString(), QString(),
-                         QString::fromUtf8(f.target), QString()});
+        Line line;
+        line.path = withCounters(f.figure, &c->second);
+        line.ours = withCounters(f.value, &c->second);
+        line.target = QString::fromUtf8(f.target);
+        lines.push_back(line);
     }
     return lines;
 }
@@ -266,18 +351,23 @@ bool writeReadme(const QString& readme, const std::vector<Line>& table, const st
                        "medians of %7 runs of each path, in random order; the database of the defaults above). "
                        "The load average was %5 at the start and %6 at the end (the bench itself keeps one or two "
                        "cores busy); the times "
-                       "vary from run to run. Each run times a path's second pass (the first is untimed); "
+                       "vary from run to run. Each run times a path's second pass (the first is untimed), but for "
+                       "the first open: a fresh process's first pass, median of %8 processes; "
                        "peak memory is the growth of the resident size over the first pass of each side, its set-up "
                        "included.")
                        .arg(QDate::currentDate().toString(Qt::ISODate), cpuModel())
                        .arg(QThread::idealThreadCount())
                        .arg(QStringLiteral(WB_BENCH_BUILD_TYPE), loadBefore, loadAfter)
-                       .arg(kBenchRepetitions);
+                       .arg(kBenchRepetitions)
+                       .arg(kFirstOpenRepetitions);
     body = wrapped(body) + QStringLiteral("\n\n");
-    body += QStringLiteral("| Path | Warebook | Bare | Ratio | Target | Peak memory (Warebook / bare) |\n"
-                           "|---|---|---|---|---|---|");
+    body += QStringLiteral("| Path | Warebook | Bare | Ratio | Target | Limit | Bare / limit | First open | "
+                           "Peak memory (Warebook / bare) | Note |\n"
+                           "|---|---|---|---|---|---|---|---|---|---|");
     for (const Line& l : table)
-        body += QStringLiteral("\n| %1 | %2 | %3 | %4 | %5 | %6 |").arg(l.path, l.ours, l.bare, l.ratio, l.target, l.peak);
+        body += QStringLiteral("\n| %1 | %2 | %3 | %4 | %5 | %6 | %7 | %8 | %9 |")
+                    .arg(l.path, l.ours, l.bare, l.ratio, l.target, l.limit, l.limitRatio, l.first, l.peak) +
+                QStringLiteral(" %1 |").arg(l.note);
     QString figureBody = QStringLiteral("| Figure | Value | Target |\n|---|---|---|");
     for (const Line& l : figures)
         figureBody += QStringLiteral("\n| %1 | %2 | %3 |").arg(l.path, l.ours, l.target);
@@ -302,11 +392,13 @@ bool ReportSpeedTable(const BenchResults& results, const QString& readme, const 
 {
     const std::vector<Line> table = tableLines(results);
     const std::vector<Line> figures = figureLines(results);
-    printf("\nPath (medians of %d)  |  Warebook  |  bare  |  ratio  |  target  |  peak memory (Warebook / bare)\n",
+    printf("\nPath (medians of %d)  |  Warebook  |  bare  |  ratio  |  target  |  limit  |  bare / limit  |  first "
+           "open  |  peak memory (Warebook / bare)\n",
            kBenchRepetitions);
     for (const Line& l : table)
-        printf("%s  |  %s  |  %s  |  %s  |  %s  |  %s%s\n", qPrintable(l.path), qPrintable(l.ours), qPrintable(l.bare),
-               qPrintable(l.ratio), qPrintable(l.target), qPrintable(l.peak), l.over ? "  (over)" : "");
+        printf("%s  |  %s  |  %s  |  %s  |  %s  |  %s  |  %s  |  %s  |  %s\n", qPrintable(l.path), qPrintable(l.ours),
+               qPrintable(l.bare), qPrintable(l.ratio), qPrintable(l.target), qPrintable(l.limit),
+               qPrintable(l.limitRatio), qPrintable(l.first), qPrintable(l.peak));
     for (const Line& l : figures)
         printf("%s  |  %s  |  %s\n", qPrintable(l.path), qPrintable(l.ours), qPrintable(l.target));
     fflush(stdout);

@@ -91,6 +91,8 @@ void window(benchmark::State& state, BenchDatabase& b)
 {
     if (!SignInGeneratedAdmin(b, state))
         return;
+    // The window lays its list out by the program's template.
+    ProgramTemplate(QStringLiteral("Stock_I.grf"));
     Runtime& rt = Runtime::instance();
     OpenWindowEachIteration(
         state,
@@ -109,5 +111,8 @@ void RegisterStockStatusBenchmarks()
         const QString engine = pg ? QStringLiteral("postgres") : QStringLiteral("sqlite");
         RegisterEngineBenchmark(QStringLiteral("StockStatus/%1/bare").arg(engine), pg, bare);
         RegisterEngineBenchmark(QStringLiteral("StockStatus/%1/warebook").arg(engine), pg, window);
+        RegisterLimitBenchmark(QStringLiteral("StockStatus"), pg, bare);
+        RegisterFixedWorkBenchmark(QStringLiteral("StockStatus"), pg, {QStringLiteral("库存状况")}, window);
+        RegisterFirstOpenBenchmark(QStringLiteral("StockStatus"), pg);
     }
 }

@@ -90,5 +90,6 @@ void RegisterStocktakeBenchmarks()
         const QString engine = pg ? QStringLiteral("postgres") : QStringLiteral("sqlite");
         RegisterEngineBenchmark(QStringLiteral("StocktakeListing/%1/bare").arg(engine), pg, bare);
         RegisterEngineBenchmark(QStringLiteral("StocktakeListing/%1/warebook").arg(engine), pg, listing);
+        RegisterLimitBenchmark(QStringLiteral("StocktakeListing"), pg, bare);
     }
 }

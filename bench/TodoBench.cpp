@@ -88,5 +88,7 @@ void RegisterTodoBenchmarks()
         RegisterEngineBenchmark(QStringLiteral("TodoList/%1/bare").arg(engine), pg,
                                 [](benchmark::State& s, BenchDatabase& b) { bare(s, b, PendingListStatement); });
         RegisterEngineBenchmark(QStringLiteral("TodoList/%1/warebook").arg(engine), pg, ourList);
+        RegisterLimitBenchmark(QStringLiteral("TodoList"), pg,
+                               [](benchmark::State& s, BenchDatabase& b) { bare(s, b, PendingListStatement); });
     }
 }

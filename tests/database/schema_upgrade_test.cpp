@@ -15,6 +15,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <set>
 
@@ -253,7 +254,7 @@ TEST_F(SchemaUpgradeTest, PrepareDatabaseUpgradesAndRefusesNewer)
 
 // The lists the indexes of version 9 serve give the same rows in the same
 // order on a database with rows that gains them by its upgrade, the
-// category's assets also as they were listed before.
+// category's assets and the stock status also as they were listed before.
 TEST_F(SchemaUpgradeTest, ListIndexesKeepTheListsRowsAndOrder)
 {
     GenerateOptions o;
@@ -284,25 +285,44 @@ TEST_F(SchemaUpgradeTest, ListIndexesKeepTheListsRowsAndOrder)
     ASSERT_FALSE(subtree.isEmpty());
     const QString admin = GeneratedStaffCode(0);
     const BoundQuery stock = StockStatusAll(admin);
+    // A user who sees one warehouse of three: the stock status's visibility
+    // clause keeps some batches and leaves the others out.
+    const QString oneWarehouse = QStringLiteral("T1");
+    ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO 仓库查看权限 (仓库编号, 员工编号) VALUES (?, ?)"),
+                           {GeneratedWarehouseCode(1), oneWarehouse}));
+    const BoundQuery someStock = StockStatusAll(oneWarehouse);
+    // The stock status as written before it looked the user's warehouses up
+    // once: a look-up for every batch.
+    const auto formerStock = [](QString sql) {
+        return sql.replace(QStringLiteral("AND 仓库编号 IN (SELECT 仓库编号 FROM 仓库查看权限 WHERE 员工编号 = ?)"),
+                           QStringLiteral("AND EXISTS (SELECT 仓库编号 FROM 仓库查看权限 WHERE 仓库编号 = 库存状况.仓库编号 "
+                                          "AND 员工编号 = ?)"));
+    };
+    ASSERT_NE(formerStock(stock.sql), stock.sql);
     const BoundQuery assets = AssetNodeListing(QStringLiteral("资产类别"), GeneratedCategoryCode(0), subtree,
-                                               GeneratedAssetViewer(o));
+                                                 GeneratedAssetViewer(o));
     const BoundQuery documents = DocumentListQuery(
         1, DocStateFilter::Processed, DocListCriteria{QDate(2025, 1, 1), QDate(2025, 12, 31), QStringLiteral("-1"), 1},
         admin, false);
     // The category listing as it was written before it read the category
-    // from the goods item: through the category's own row.
+    // from the goods item (through the category's own row) and before it
+    // looked the user's grants up once (a look-up for every asset).
     QString formerAssets = assets.sql;
     formerAssets.replace(QStringLiteral(" JOIN 商品信息 ON"), QStringLiteral(" LEFT JOIN 商品信息 ON"))
         .replace(QStringLiteral("商品信息.上级 IN"), QStringLiteral("类别信息.编号 IN"))
-        .replace(QStringLiteral("CASE 商品信息.上级"), QStringLiteral("CASE 类别信息.编号"));
+        .replace(QStringLiteral("CASE 商品信息.上级"), QStringLiteral("CASE 类别信息.编号"))
+        .replace(QRegularExpression(QStringLiteral("(固定资产\\.[^ ]+) IN \\(SELECT 部门编号 FROM 资产查看权限 WHERE 员工编号 = \\?\\)")),
+                 QStringLiteral("EXISTS (SELECT 部门编号 FROM 资产查看权限 WHERE 部门编号 = \\1 AND 员工编号 = ?)"));
     ASSERT_NE(formerAssets, assets.sql);
+    ASSERT_EQ(formerAssets.count(QStringLiteral("EXISTS (SELECT 部门编号 FROM 资产查看权限")), 2);
     struct List {
         const char* name;
         QString sql;
         QVariantList values;
         QString formerSql = {};  // read before the upgrade, when not the same
     };
-    const List lists[] = {{"stock status", stock.sql, stock.values},
+    const List lists[] = {{"stock status", stock.sql, stock.values, formerStock(stock.sql)},
+                          {"stock status of one warehouse", someStock.sql, someStock.values, formerStock(someStock.sql)},
                           {"assets of a category and its sub-categories", assets.sql, assets.values, formerAssets},
                           {"a year's stock-in documents", documents.sql, documents.values}};
     auto rows = [&](const List& list, bool former) {
