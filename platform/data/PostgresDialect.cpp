@@ -231,12 +231,7 @@ namespace postgresdialect {
 
 PGconn* pgHandleOf(const QSqlDatabase& db)
 {
-    if (!db.isValid() || !db.driver())
-        return nullptr;
-    const QVariant h = db.driver()->handle();
-    if (!h.isValid() || (qstrcmp(h.typeName(), "PGconn*") != 0 && qstrcmp(h.typeName(), "pg_conn*") != 0))
-        return nullptr;
-    return *static_cast<PGconn* const*>(h.constData());
+    return static_cast<PGconn*>(datalayer::driverHandle(db, {"PGconn*", "pg_conn*"}));
 }
 
 std::function<void(QSqlDatabase&)> configureFor(const ConnectionSettings& settings, const QString& database)

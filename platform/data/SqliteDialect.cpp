@@ -338,12 +338,7 @@ namespace sqlitedialect {
 
 sqlite3* handleOf(const QSqlDatabase& db)
 {
-    if (!db.isValid() || !db.driver())
-        return nullptr;
-    const QVariant h = db.driver()->handle();
-    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3* const*>(h.constData());
+    return static_cast<sqlite3*>(datalayer::driverHandle(db, {"sqlite3*"}));
 }
 
 }  // namespace sqlitedialect
