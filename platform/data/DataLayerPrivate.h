@@ -11,6 +11,7 @@
 #include <QTimeZone>
 
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <vector>
 
@@ -27,6 +28,10 @@ QString newConnectionName();
 // Qt connection is removed again.
 bool openQtConnection(const QString& driver, const QString& name, const std::function<void(QSqlDatabase&)>& configure,
                       const std::function<bool(QSqlDatabase&, QString*)>& setUp, QString* error);
+
+// The engine's own handle (sqlite3*, PGconn*) under a Qt connection, when
+// Qt's driver hands one out under one of these type names; null otherwise.
+void* driverHandle(const QSqlDatabase& db, std::initializer_list<const char*> typeNames);
 
 // Runs statements on db, stopping at the first that fails (its error in
 // *error).

@@ -4,7 +4,11 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QSqlDriver>
 #include <QTime>
+
+#include <algorithm>
+#include <cstring>
 
 namespace datalayer {
 
@@ -40,6 +44,20 @@ std::vector<PatternPiece> splitPattern(const QString& pattern)
         ++i;
     }
     return pieces;
+}
+
+void* driverHandle(const QSqlDatabase& db, std::initializer_list<const char*> typeNames)
+{
+    if (!db.isValid() || !db.driver())
+        return nullptr;
+    const QVariant h = db.driver()->handle();
+    if (!h.isValid()
+        || std::none_of(typeNames.begin(), typeNames.end(),
+                        [&h](const char* name) { return qstrcmp(h.typeName(), name) == 0; }))
+        return nullptr;
+    void* handle = nullptr;
+    std::memcpy(&handle, h.constData(), sizeof handle);  // the driver's variant holds the pointer itself
+    return handle;
 }
 
 QVariant dateTimeAsText(const QVariant& value)

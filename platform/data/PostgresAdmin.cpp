@@ -1,0 +1,207 @@
+// The PostgreSQL dialect's administration: databases made and dropped on
+// the server, backed up and restored through its own programs (pg_dump,
+// pg_restore), and swapped by renaming.
+
+#include "platform/data/PostgresDialect.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <algorithm>
+
+using postgresdialect::configureFor;
+
+namespace {
+
+// The PostgreSQL program `tool`: in WAREBOOK_PG_BIN when set, else on the
+// search path, else in the newest server version's folder.
+QString toolPath(const QString& tool)
+{
+    const QString dir = qEnvironmentVariable("WAREBOOK_PG_BIN");
+    if (!dir.isEmpty())
+        return QStandardPaths::findExecutable(tool, {dir});
+    QString path = QStandardPaths::findExecutable(tool);
+    if (!path.isEmpty())
+        return path;
+    QStringList versions = QDir(QStringLiteral("/usr/lib/postgresql")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    std::sort(versions.begin(), versions.end(),
+              [](const QString& a, const QString& b) { return a.toInt() > b.toInt(); });
+    for (const QString& v : versions) {
+        path = QStandardPaths::findExecutable(tool, {QStringLiteral("/usr/lib/postgresql/%1/bin").arg(v)});
+        if (!path.isEmpty())
+            return path;
+    }
+    return QString();
+}
+
+// Runs a PostgreSQL program on the database, started directly (no
+// shell) and waited for. The server and login reach it through its
+// environment, the password too, so that it never shows on a command
+// line; it never asks for one. Success is exit status 0.
+bool runTool(const QString& tool, const ConnectionSettings& settings, const QString& database,
+             const QStringList& arguments, QString* error)
+{
+    const QString program = toolPath(tool);
+    if (program.isEmpty()) {
+        *error = QStringLiteral("%1 is not installed (postgresql-client)").arg(tool);
+        return false;
+    }
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"PGSERVICE", "PGSERVICEFILE", "PGPASSWORD", "PGPASSFILE", "PGOPTIONS"})
+        env.remove(QString::fromLatin1(name));
+    env.insert(QStringLiteral("PGHOST"), settings.host());
+    if (settings.port() > 0)
+        env.insert(QStringLiteral("PGPORT"), QString::number(settings.port()));
+    else
+        env.remove(QStringLiteral("PGPORT"));
+    env.insert(QStringLiteral("PGUSER"), settings.userId);
+    env.insert(QStringLiteral("PGCONNECT_TIMEOUT"), QStringLiteral("15"));
+    if (!settings.password.isEmpty())
+        env.insert(QStringLiteral("PGPASSWORD"), settings.password);
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.setStandardInputFile(QProcess::nullDevice());
+    // The name goes as the value of a connection string, so that a name
+    // that looks like one is still just a name.
+    QString name = database;
+    name.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('\''), QLatin1String("\\'"));
+    process.start(program, QStringList{QStringLiteral("--no-password"),
+                                       QStringLiteral("--dbname=dbname='%1'").arg(name)}
+                               + arguments);
+    if (!process.waitForStarted()) {
+        *error = QStringLiteral("Cannot start %1: %2").arg(program, process.errorString());
+        return false;
+    }
+    process.waitForFinished(-1);
+    if (process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0)
+        return true;
+    const QString output = QString::fromLocal8Bit(process.readAllStandardError()).trimmed();
+    *error = output.isEmpty() ? QStringLiteral("%1 failed (exit code %2)").arg(tool).arg(process.exitCode())
+                              : output;
+    return false;
+}
+
+// Runs one statement on the maintenance database of the server.
+bool onMaintenanceDatabase(const ConnectionSettings& settings, const QString& sql, QString* error)
+{
+    const QString name = datalayer::newConnectionName();
+    auto run = [&sql](QSqlDatabase& db, QString* why) {
+        return datalayer::runStatements(db, {QStringLiteral("SET client_min_messages TO warning"), sql}, why);
+    };
+    const bool ok = datalayer::openQtConnection(QStringLiteral("QPSQL"), name,
+                                                configureFor(settings, QStringLiteral("postgres")), run, error);
+    QSqlDatabase::removeDatabase(name);
+    return ok;
+}
+
+}  // namespace
+
+namespace postgresdialect {
+
+bool createDatabase(const ConnectionSettings& settings, QString* error)
+{
+    if (settings.catalog.trimmed().isEmpty()) {
+        *error = QStringLiteral("No database (Initial Catalog) is given");
+        return false;
+    }
+    return onMaintenanceDatabase(settings,
+                                 QStringLiteral("CREATE DATABASE %1 ENCODING 'UTF8' TEMPLATE template0")
+                                     .arg(SqlDialect::quoteIdentifier(settings.catalog.trimmed())),
+                                 error);
+}
+
+bool dropDatabase(const ConnectionSettings& settings, QString* error)
+{
+    return onMaintenanceDatabase(settings,
+                                 QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)")
+                                     .arg(SqlDialect::quoteIdentifier(settings.catalog.trimmed())),
+                                 error);
+}
+
+bool backupDatabase(const ConnectionSettings& settings, const QString& file, QString* error)
+{
+    return runTool(QStringLiteral("pg_dump"), settings, settings.catalog.trimmed(),
+                   {QStringLiteral("--format=custom"), QStringLiteral("--file=") + file}, error);
+}
+
+bool restoreToNewDatabase(const ConnectionSettings& settings, const QString& file, QString* stagedCatalog,
+                          QString* error)
+{
+    if (!QFileInfo(file).isFile()) {
+        *error = QStringLiteral("The backup file does not exist: %1").arg(QDir::toNativeSeparators(file));
+        return false;
+    }
+    ConnectionSettings staged = settings;
+    staged.catalog = settings.catalog.trimmed() + QStringLiteral("_restore");
+    // A staged database left by a restore that was cut short goes first.
+    if (!dropDatabase(staged, error) || !createDatabase(staged, error))
+        return false;
+    // Owners and grants of the source are left out: everything belongs
+    // to the program's login, which restores it.
+    if (!runTool(QStringLiteral("pg_restore"), staged, staged.catalog,
+                 {QStringLiteral("--exit-on-error"), QStringLiteral("--no-owner"), QStringLiteral("--no-acl"),
+                  QStringLiteral("--single-transaction"), QFileInfo(file).absoluteFilePath()},
+                 error)) {
+        QString ignored;
+        dropDatabase(staged, &ignored);
+        return false;
+    }
+    *stagedCatalog = staged.catalog;
+    return true;
+}
+
+// Both names change in one transaction on the maintenance database, so
+// that the database is either the old one or the restored one. The
+// other sessions on it are ended first, as the rename needs it alone.
+bool replaceDatabase(const ConnectionSettings& settings, const QString& stagedCatalog, QString* error)
+{
+    const QString live = settings.catalog.trimmed();
+    ConnectionSettings replaced = settings;
+    replaced.catalog = live + QStringLiteral("_replaced");
+    if (!dropDatabase(replaced, error))
+        return false;
+    auto swap = [&](QSqlDatabase& db, QString* why) {
+        QSqlQuery q(db);
+        auto run = [&](const QString& sql, const QVariantList& values = {}) {
+            bool ok;
+            if (values.isEmpty()) {
+                ok = q.exec(sql);  // ALTER DATABASE cannot be prepared
+            } else {
+                ok = q.prepare(sql);
+                for (const QVariant& v : values)
+                    q.addBindValue(v);
+                ok = ok && q.exec();
+            }
+            if (!ok)
+                *why = datalayer::errorTextOf(q.lastError());
+            return ok;
+        };
+        if (!run(QStringLiteral("BEGIN")))
+            return false;
+        const bool ok = run(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                                           "WHERE datname IN (?, ?) AND pid <> pg_backend_pid()"),
+                            {live, stagedCatalog})
+            && run(QStringLiteral("ALTER DATABASE %1 RENAME TO %2")
+                       .arg(SqlDialect::quoteIdentifier(live), SqlDialect::quoteIdentifier(replaced.catalog)))
+            && run(QStringLiteral("ALTER DATABASE %1 RENAME TO %2")
+                       .arg(SqlDialect::quoteIdentifier(stagedCatalog), SqlDialect::quoteIdentifier(live)))
+            && run(QStringLiteral("COMMIT"));
+        if (!ok)
+            QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+        return ok;
+    };
+    const QString name = datalayer::newConnectionName();
+    const bool ok = datalayer::openQtConnection(QStringLiteral("QPSQL"), name,
+                                                configureFor(settings, QStringLiteral("postgres")), swap, error);
+    QSqlDatabase::removeDatabase(name);
+    if (!ok)
+        return false;
+    QString why;
+    if (!dropDatabase(replaced, &why))
+        qWarning("The replaced database %s is left on the server: %s", qPrintable(replaced.catalog), qPrintable(why));
+    return true;
+}
+
+}  // namespace postgresdialect
