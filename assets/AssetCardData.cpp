@@ -300,22 +300,58 @@ bool BackupAccessoryRows(ConnectionObject& db, const QString& asset, const QStri
                       {reference, asset});
 }
 
-AssetCardSaveResult StoreAssetCard(ConnectionObject& db, const AssetCardSave& save)
+AssetCardSaveResult StoreAssetCard(ConnectionObject& db, AssetCardSave save)
 {
     const QString saveFailed = QStringLiteral("固定资产保存失败！错误信息:\r\n");
-    const QString& asset = save.asset.assetNumber;
+    const auto refuse = [](const QString& message, WriteResult::Tone tone = WriteResult::Tone::Warning) {
+        AssetCardSaveResult refused;
+        refused.message = message;
+        refused.tone = tone;
+        return refused;
+    };
+    AssetCardInput& in = save.asset;
+    const QString& asset = in.assetNumber;
+    if (!save.existing) {
+        if (asset.isEmpty())
+            return refuse(QStringLiteral("请设定固定资产的编号！！"));
+        bool ok = true;
+        const bool taken = ValueExists(db, QStringLiteral("固定资产"), QStringLiteral("资产编号"), asset, &ok);
+        if (!ok)
+            return refuse(QueryErrorMessage(db.firstErrorText()), WriteResult::Tone::Information);
+        if (taken)
+            return refuse(QStringLiteral("已经存使用该编号的固定资产,请重新设定!"), WriteResult::Tone::Information);
+    }
+    if (in.goodsNumber.isEmpty())
+        return refuse(QStringLiteral("请先选择固定资产！！"));
+    if (AssetNumberValue(in.quantity) <= 0.0000001)
+        return refuse(QStringLiteral("请设定固定资产的数量！！"));
+    if (in.department.isEmpty())
+        return refuse(QStringLiteral("请设定管理部门！！"));
+    // What the row cannot take is refused before anything is written.
+    QString error;
+    if (!CheckAssetCardInput(in, &error))
+        return refuse(saveFailed + error);
+    bool ok = true;
+    in.company = FindTopCompany(db, in.department, &ok);
+    if (!ok)
+        return refuse(QueryErrorMessage(db.firstErrorText()), WriteResult::Tone::Information);
+    // The files are read before the transaction holds its locks.
+    if (!save.documents.isEmpty() && !ReadPendingDocumentFiles(save.documents, &error))
+        return refuse(error);
+
     AssetCardSaveResult result;
     // The heading of the step that failed; the reason is the connection's.
     QString heading;
     bool withReason = true;
     const bool stored = RunInTransaction(db, [&] {
         result = AssetCardSaveResult();
+        result.tone = WriteResult::Tone::Warning;
         heading = saveFailed;
         withReason = true;
         const auto fail = [&](const QString& text, bool reason, bool warning = true) {
             heading = text;
             withReason = reason;
-            result.warning = warning;
+            result.tone = warning ? WriteResult::Tone::Warning : WriteResult::Tone::Information;
             return false;
         };
         if (save.existing) {
@@ -352,7 +388,9 @@ AssetCardSaveResult StoreAssetCard(ConnectionObject& db, const AssetCardSave& sa
         return true;
     });
     if (stored) {
-        result.saved = true;
+        result.stored = true;
+        result.message = QStringLiteral("固定资产保存成功。");
+        result.tone = WriteResult::Tone::Information;
         return result;
     }
     result.message = withReason ? heading + db.firstErrorText() : heading;

@@ -2,6 +2,7 @@
 // The SQL of the asset card: loading an asset, saving it with its backups.
 
 #include "assets/AssetFiles.h"
+#include "core/WriteResult.h"
 #include "platform/data/DataLayer.h"
 
 #include <QDate>
@@ -131,31 +132,33 @@ bool BackupAssetRow(ConnectionObject& db, const QString& asset, const QString& r
 // asset without accessories copies none).
 bool BackupAccessoryRows(ConnectionObject& db, const QString& asset, const QString& reference);
 
-// A whole card save: the asset row, checked and complete (CheckAssetCardInput
-// passed, the company found), with what its tabs hold waiting.
+// A whole card save: the asset row as the card holds it (its company is
+// found by the save), with what its tabs hold waiting.
 struct AssetCardSave {
     AssetCardInput asset;
     bool existing = false;  // rewrite the asset (with backups) rather than add it
     QList<PendingPictureRecord> pictures;
-    QList<PendingDocument> documents;       // their files read first
+    QList<PendingDocument> documents;       // their files are read by the save
     const GridObject* accessories = nullptr;  // the marked rows are written; none: nothing
     const GridObject* customItems = nullptr;
 };
 
-// What a card save did: saved, or the message to show (after a saver's own
-// notice, when there is one), with the warning or the information icon.
-struct AssetCardSaveResult {
-    bool saved = false;
+// What a card save did: stored, or the message to show (after a saver's own
+// notice, when there is one); stored, the message is the confirmation.
+struct AssetCardSaveResult : WriteResult {
     QString backupReference;  // the 备案号 of the copies of an existing asset
     QString notice;
-    QString message;
-    bool warning = true;
 };
 
-// Stores the card in one transaction: for an existing asset, its row is
-// locked and must still be in use, and its row and accessories are copied
-// into 资产修改备份 and 附属修改备份 before it is rewritten; a new asset is
-// added. Then the pictures, accessories, documents and custom items. Any
-// failure leaves nothing of the save; a clash with another desk runs it
-// again. Nothing is shown: the caller shows the result.
-AssetCardSaveResult StoreAssetCard(ConnectionObject& db, const AssetCardSave& save);
+// Stores the card. First what the card holds is checked, in this order, and
+// a refusal written nothing: a new asset's number must be given and not be
+// taken, the goods, a quantity above zero and the department given, every
+// number and date storable (CheckAssetCardInput); the company is the top of
+// the department's chain, and the documents' files are read. Then one
+// transaction: for an existing asset, its row is locked and must still be
+// in use, and its row and accessories are copied into 资产修改备份 and
+// 附属修改备份 before it is rewritten; a new asset is added. Then the
+// pictures, accessories, documents and custom items. Any failure leaves
+// nothing of the save; a clash with another desk runs it again. Nothing is
+// shown: the caller shows the result.
+AssetCardSaveResult StoreAssetCard(ConnectionObject& db, AssetCardSave save);

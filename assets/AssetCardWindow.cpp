@@ -26,7 +26,6 @@ WB_REGISTER_WINDOW(AssetCardWindow);
 namespace {
 
 const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
-const QString kSaveFailed = QStringLiteral("固定资产保存失败！错误信息:\r\n");
 
 // Hands the events of the watched controls to a routine of the card.
 class CardEventFilter : public QObject {
@@ -420,41 +419,12 @@ bool AssetCardWindow::saveAssetCard()
 {
     if (!cardHasChanges())
         return true;
-    Runtime& rt = Runtime::instance();
-    const bool existing = !m_assetNumber.isEmpty();
-
-    AssetCardInput in;
-    in.assetNumber = existing ? m_assetNumber : ui.Edit_资产编号->text().trimmed();
-    if (!existing) {
-        if (in.assetNumber.isEmpty()) {
-            rt.message(QStringLiteral("请设定固定资产的编号！！"), MB_ICONWARNING);
-            return false;
-        }
-        bool ok = true;
-        const bool taken = ValueExists(gConnection, QStringLiteral("固定资产"), QStringLiteral("资产编号"), in.assetNumber, &ok);
-        if (!ok) {
-            ShowQueryError(gConnection);
-            return false;
-        }
-        if (taken) {
-            rt.message(QStringLiteral("已经存使用该编号的固定资产,请重新设定!"), MB_ICONINFORMATION);
-            return false;
-        }
-    }
+    AssetCardSave save;
+    save.existing = !m_assetNumber.isEmpty();
+    AssetCardInput& in = save.asset;
+    in.assetNumber = save.existing ? m_assetNumber : ui.Edit_资产编号->text().trimmed();
     in.goodsNumber = ControlTag(ui.Edit_资产名称);
-    if (in.goodsNumber.isEmpty()) {
-        rt.message(QStringLiteral("请先选择固定资产！！"), MB_ICONWARNING);
-        return false;
-    }
-    if (AssetNumberValue(ui.Edit_数量->text()) <= 0.0000001) {
-        rt.message(QStringLiteral("请设定固定资产的数量！！"), MB_ICONWARNING);
-        return false;
-    }
     in.department = ControlTag(ui.Edit_使用部门);
-    if (in.department.isEmpty()) {
-        rt.message(QStringLiteral("请设定管理部门！！"), MB_ICONWARNING);
-        return false;
-    }
     in.storagePlace = chosenCode(ui.CB_存放地点);
     in.usageState = chosenCode(ui.CB_使用情况);
     in.source = chosenCode(ui.CB_来源);
@@ -472,50 +442,28 @@ bool AssetCardWindow::saveAssetCard()
     in.remark = ui.Edit_备注->text();
     in.depreciationMethod = ui.CB_折旧方法->currentIndex();
     in.registrar = gCurrentUser.Employee.code;
-
-    // What the row cannot take is refused before anything is written.
-    QString error;
-    if (!CheckAssetCardInput(in, &error)) {
-        rt.message(kSaveFailed + error, MB_ICONWARNING);
-        return false;
-    }
-    bool ok = true;
-    in.company = FindTopCompany(gConnection, in.department, &ok);
-    if (!ok) {
-        ShowQueryError(gConnection);
-        return false;
-    }
-    // The files are read before the transaction holds its locks.
-    if (!m_pendingDocuments.isEmpty() && !ReadPendingDocumentFiles(m_pendingDocuments, &error)) {
-        rt.message(error, MB_ICONWARNING);
-        return false;
-    }
-
-    AssetCardSave save;
-    save.asset = in;
-    save.existing = existing;
     save.pictures = m_pendingPictures;
     save.documents = m_pendingDocuments;
     save.accessories = &m_accessoryGrid;
     save.customItems = &m_customGrid;
     // The transaction has ended when this returns: now it may be said.
     const AssetCardSaveResult result = StoreAssetCard(gConnection, save);
-    if (!result.saved) {
+    if (!result.stored) {
         if (!result.notice.isEmpty())
-            rt.message(result.notice, MB_ICONINFORMATION);
-        rt.message(result.message, result.warning ? MB_ICONWARNING : MB_ICONINFORMATION);
+            Runtime::instance().message(result.notice, MB_ICONINFORMATION);
+        ShowWriteResult(result);
         return false;
     }
 
     gAssetListKeepPlace = 1;
     RefreshAssetList();
     const QString name = ui.Edit_资产名称->text();
-    if (existing)
+    if (save.existing)
         WriteSystemLog(QStringLiteral("修改固定资产") +
                        (in.goodsNumber == name ? name : in.goodsNumber + QStringLiteral("->") + name));
     else
         WriteSystemLog(QStringLiteral("添加新的固定资产") + name);
-    rt.message(QStringLiteral("固定资产保存成功。"), MB_ICONINFORMATION);
+    ShowWriteResult(result);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "assets/AssetLogData.h"
 
 #include "core/DataAccess.h"
+#include "platform/data/Transaction.h"
 
 #include <QDateTime>
 #include <QTime>
@@ -108,4 +109,29 @@ bool DeleteGlobalFields(ConnectionObject& connection, const QStringList& numbers
         return false;
     return !withValues
            || connection.execute(QStringLiteral("DELETE FROM 自定数据 WHERE 自定编号 IN (") + in + QLatin1Char(')'), values);
+}
+
+WriteResult RemoveGlobalFields(ConnectionObject& connection, const QList<QPair<QString, QString>>& fields,
+                               bool withValues)
+{
+    constexpr qsizetype kDeleteBatch = 100;
+    QStringList numbers;
+    for (const auto& field : fields)
+        numbers << field.first;
+    WriteResult result;
+    const bool deleted = RunInTransaction(connection, [&] {
+        result = WriteResult();
+        for (qsizetype from = 0; from < numbers.size(); from += kDeleteBatch)
+            if (!DeleteGlobalFields(connection, numbers.mid(from, kDeleteBatch), withValues))
+                return false;
+        for (const auto& field : fields)
+            if (!WriteSystemLog(QStringLiteral("删除全局定义") + field.second, &result.logError))
+                break;
+        return true;
+    });
+    if (deleted) {
+        result.stored = true;
+        return result;
+    }
+    return WriteResult::refused(QStringLiteral("删除数据出错！\r\n") + connection.firstErrorText());
 }

@@ -3,10 +3,13 @@
 // repairs, clearings, deletions, loans) and of the global custom fields
 // every asset shows.
 
+#include "core/WriteResult.h"
 #include "platform/data/BoundQuery.h"
 #include "platform/data/DataLayer.h"
 
 #include <QDate>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -63,3 +66,10 @@ bool RenameGlobalField(ConnectionObject& connection, const QString& number, cons
 // Deletes the fields, and with withValues the values the assets hold for
 // them, inside the caller's transaction; false with the error text.
 bool DeleteGlobalFields(ConnectionObject& connection, const QStringList& numbers, bool withValues);
+
+// Deletes the fields (编号, 名称) as DeleteGlobalFields does, in statements
+// of at most 100 numbers, and logs each name, in one transaction, run again
+// after a clash with another desk. A log line that cannot be written does
+// not stop the delete (its text in logError).
+WriteResult RemoveGlobalFields(ConnectionObject& connection, const QList<QPair<QString, QString>>& fields,
+                               bool withValues);

@@ -4,16 +4,12 @@
 #include "core/DataAccess.h"
 #include "core/Globals.h"
 #include "core/GridSetup.h"
-#include "platform/data/Transaction.h"
 
 #include <cmath>
 
 WB_REGISTER_WINDOW(GlobalCustomFieldsWindow);
 
 namespace {
-
-// Numbers deleted by one statement.
-constexpr int kDeleteBatch = 100;
 
 bool ticked(const GridObject& grid, int row)
 {
@@ -82,36 +78,18 @@ void GlobalCustomFieldsWindow::deleteTickedFields()
     const bool withValues = rt.message(QStringLiteral("确定要清除已经录入的固定资产的相关自定义信息？"),
                                        MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
     QList<int> rows;
-    QStringList numbers;
-    QStringList names;
+    QList<QPair<QString, QString>> fields;
     for (int row = m_grid.rows() - 1; row >= 1; --row) {
         if (!ticked(m_grid, row))
             continue;
         rows << row;
-        numbers << m_grid.textMatrix(row, 1);
-        names << m_grid.textMatrix(row, 2);
+        fields << qMakePair(m_grid.textMatrix(row, 1), m_grid.textMatrix(row, 2));
     }
     if (rows.isEmpty())
         return;
-
-    // Nothing is asked inside: a delete that met another desk runs again.
-    QString logError;
-    const bool ok = RunInTransaction(gConnection, [&] {
-        logError.clear();
-        for (qsizetype from = 0; from < numbers.size(); from += kDeleteBatch)
-            if (!DeleteGlobalFields(gConnection, numbers.mid(from, kDeleteBatch), withValues))
-                return false;
-        for (const QString& name : names)
-            if (!WriteSystemLog(QStringLiteral("删除全局定义") + name, &logError))
-                break;
-        return true;
-    });
-    if (!ok) {
-        rt.message(QStringLiteral("删除数据出错！\r\n") + gConnection.firstErrorText(), MB_ICONINFORMATION);
-        return;
-    }
-    for (int row : rows)  // from the last row up
-        m_grid.removeItem(row);
-    if (!logError.isEmpty())
-        ShowSystemLogError(logError);
+    const WriteResult result = RemoveGlobalFields(gConnection, fields, withValues);
+    if (result.stored)
+        for (int row : rows)  // from the last row up
+            m_grid.removeItem(row);
+    ShowWriteResult(result);
 }

@@ -3,13 +3,13 @@
 #include "platform/data/Transaction.h"
 
 #include "core/Globals.h"
+#include "core/WriteResult.h"
 #include "platform/text/Gbk.h"
 #include "platform/runtime/WindowRuntime.h"
 
 void ShowQueryError(const ConnectionObject& connection)
 {
-    Runtime::instance().message(QStringLiteral("程序出错了，出错信息：\r\n") + connection.firstErrorText(),
-                                MB_ICONINFORMATION);
+    Runtime::instance().message(QueryErrorMessage(connection.firstErrorText()), MB_ICONINFORMATION);
 }
 
 void ShowExecuteError(const ConnectionObject& connection)

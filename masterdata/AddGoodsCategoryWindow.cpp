@@ -3,7 +3,6 @@
 #include "core/DataAccess.h"
 #include "core/Fillers.h"
 #include "core/Globals.h"
-#include "core/Numbering.h"
 #include "masterdata/CategoryData.h"
 
 #include <QTreeWidgetItem>
@@ -43,22 +42,13 @@ void AddGoodsCategoryWindow::AddGoodsCategory()
     const QString parent = parentCode();
     const bool topLevel = parent == QLatin1String("0");
     const Visibility visibility = topLevel ? askVisibility() : Visibility::Everyone;
-    QString code;
-    const bool stored = storeWithGrant(
-        [&] {
-            const std::optional<QString> number = MakeNewNumber(gConnection, QStringLiteral("商品信息"),
-                                                                QStringLiteral("13"), 6, true,
-                                                                QStringLiteral("商品信息"), true, QStringLiteral("编号"));
-            if (!number)
-                return false;
-            code = *number;
-            return InsertCategory(gConnection, code, name, parent, ui.Edit_前序->text());
-        },
-        code, topLevel, visibility);
-    if (!stored) {
-        Runtime::instance().message(QStringLiteral("分类增加失败！请重试"), MB_OK);
+    const CategoryStoreResult result = AddCategory(
+        gConnection, {QString(), name, parent, ui.Edit_前序->text(), topLevel, grantee(visibility)});
+    if (!result.stored) {
+        ShowWriteResult(result);
         return;
     }
+    const QString& code = result.code;
     WriteSystemLog(QStringLiteral("添加新的商品分类:") + name);
     if (QTreeWidgetItem* node = catalogueNode(parent)) {
         auto* item = new QTreeWidgetItem(node, QStringList{name});

@@ -1,9 +1,11 @@
 #include "masterdata/BaseData.h"
 
+#include "core/DataAccess.h"
 #include "core/Numbering.h"
 #include "core/Rights.h"
 #include "masterdata/MasterDataSql.h"
 #include "masterdata/ReferenceChecks.h"
+#include "platform/data/SqlDialect.h"
 #include "platform/data/Transaction.h"
 
 namespace {
@@ -173,6 +175,56 @@ bool DeleteBaseEntries(ConnectionObject& connection, const QString& table, const
         return false;
     }
     return true;
+}
+
+WriteResult RemoveBaseEntries(ConnectionObject& connection, const QString& table,
+                              const QList<QPair<QString, QString>>& entries)
+{
+    if (!knownTable(table))
+        return WriteResult::refused(QStringLiteral("删除数据出错！\r\n") + QStringLiteral("未知的基础资料"));
+    QStringList codes;
+    for (const auto& entry : entries)
+        codes << entry.first;
+    WriteResult result;
+    QString failure;  // the heading of the failed step, before the reason; empty: result says it
+    const bool deleted = RunInTransaction(connection, [&] {
+        result = WriteResult();
+        failure = QStringLiteral("删除数据出错！\r\n");
+        // Locked first, so that what is checked below still holds at the commit.
+        for (qsizetype start = 0; start < codes.size(); start += kDeleteBatch) {
+            const QStringList batch = codes.mid(start, kDeleteBatch);
+            RecordsetObject locked;
+            locked.setActiveConnection(connection);
+            if (!locked.open(QStringLiteral("SELECT 编号 FROM ") + table + QStringLiteral(" WHERE 编号 IN (") +
+                                 SqlPlaceholders(batch.size()) + QLatin1Char(')') + connection.dialect().forUpdate(),
+                             QVariantList(batch.begin(), batch.end())))
+                return false;
+        }
+        const std::optional<QStringList> used = BaseEntriesInUse(connection, table, entries);
+        if (!used) {
+            failure.clear();
+            result.message = QueryErrorMessage(connection.firstErrorText());
+            return false;
+        }
+        if (!used->isEmpty()) {
+            result.message = QStringLiteral("以下资料仍被其他记录使用，不能删除：\r\n") + used->join(QStringLiteral("、"));
+            failure.clear();
+            return false;
+        }
+        if (!DeleteBaseEntries(connection, table, codes))
+            return false;
+        for (const auto& entry : entries)
+            if (!WriteSystemLog(QStringLiteral("删除基础资料信息中的") + table + entry.second, &result.logError))
+                break;
+        return true;
+    });
+    if (deleted) {
+        result.stored = true;
+    } else if (!failure.isEmpty()) {
+        result.message = failure + connection.firstErrorText();
+        result.logError.clear();
+    }
+    return result;
 }
 
 std::optional<QString> AddWarehouseEntry(ConnectionObject& connection, const QString& prefix, const QString& name)

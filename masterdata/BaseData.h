@@ -4,6 +4,7 @@
 // usage states, warehouses, units, positions, places of origin, education
 // levels, the base list of asset categories), and warehouse grants.
 
+#include "core/WriteResult.h"
 #include "platform/data/DataLayer.h"
 
 #include <QList>
@@ -56,6 +57,15 @@ std::optional<QStringList> BaseEntriesInUse(ConnectionObject& connection, const 
 // most 100 numbers, inside the caller's transaction. False when a statement
 // fails or fewer rows went than asked.
 bool DeleteBaseEntries(ConnectionObject& connection, const QString& table, const QStringList& codes);
+
+// Deletes the entries (编号, 名称) of the list with DeleteBaseEntries and
+// logs each name, in one transaction, run again after a clash with another
+// desk. The entries' rows are locked first and BaseEntriesInUse is asked
+// under that lock: when other records name any of them, nothing goes and
+// the message lists their names. A log line that cannot be written does
+// not stop the delete (its text in logError).
+WriteResult RemoveBaseEntries(ConnectionObject& connection, const QString& table,
+                              const QList<QPair<QString, QString>>& entries);
 
 // Stores a new warehouse under a number drawn with the prefix, in one
 // transaction; the number, or nullopt (the reason in firstErrorText()).

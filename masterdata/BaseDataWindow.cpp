@@ -8,7 +8,6 @@
 #include "masterdata/DictionaryDialog.h"
 #include "masterdata/MasterTrees.h"
 #include "masterdata/PickerRequest.h"
-#include "platform/data/Transaction.h"
 
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -245,49 +244,22 @@ void BaseDataWindow::tickChanged(int row, int col)
 
 void BaseDataWindow::DeleteBaseData(const QString& table)
 {
-    Runtime& rt = Runtime::instance();
-    if (rt.message(QStringLiteral("确定要删除已经选中的数据吗？"), MB_YESNO | MB_ICONQUESTION) != IDYES)
+    if (Runtime::instance().message(QStringLiteral("确定要删除已经选中的数据吗？"), MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
     QList<int> rows;
     QList<QPair<QString, QString>> entries;
-    QStringList codes;
     const int nameCol = nameColumn();
     for (int row = m_grid.rows() - 1; row >= 1; --row) {
         if (!ticked(m_grid, row))
             continue;
         rows << row;
         entries << qMakePair(m_grid.textMatrix(row, 1), m_grid.textMatrix(row, nameCol));
-        codes << m_grid.textMatrix(row, 1);
     }
     if (rows.isEmpty())
         return;
-    const std::optional<QStringList> used = BaseEntriesInUse(gConnection, table, entries);
-    if (!used) {
-        ShowQueryError(gConnection);
-        return;
-    }
-    if (!used->isEmpty()) {
-        rt.message(QStringLiteral("以下资料仍被其他记录使用，不能删除：\r\n") + used->join(QStringLiteral("、")),
-                   MB_ICONINFORMATION);
-        return;
-    }
-    // Nothing is asked inside: a delete that met another desk runs again.
-    QString logError;
-    const bool ok = RunInTransaction(gConnection, [&] {
-        logError.clear();
-        if (!DeleteBaseEntries(gConnection, table, codes))
-            return false;
-        for (const auto& entry : entries)
-            if (!WriteSystemLog(QStringLiteral("删除基础资料信息中的") + table + entry.second, &logError))
-                break;
-        return true;
-    });
-    if (!ok) {
-        rt.message(QStringLiteral("删除数据出错！\r\n") + gConnection.firstErrorText(), MB_ICONINFORMATION);
-        return;
-    }
-    for (int row : rows)  // from the last row up
-        m_grid.removeItem(row);
-    if (!logError.isEmpty())
-        ShowSystemLogError(logError);
+    const WriteResult result = RemoveBaseEntries(gConnection, table, entries);
+    if (result.stored)
+        for (int row : rows)  // from the last row up
+            m_grid.removeItem(row);
+    ShowWriteResult(result);
 }

@@ -1,6 +1,8 @@
 #include "masterdata/CategoryData.h"
 
+#include "core/Numbering.h"
 #include "masterdata/MasterDataSql.h"
+#include "platform/data/Transaction.h"
 
 #include <QHash>
 #include <QSet>
@@ -74,4 +76,53 @@ std::optional<bool> IsOwnOrDescendant(ConnectionObject& connection, const QStrin
         node = parents.value(node);
     }
     return false;
+}
+
+CategoryStoreResult AddCategory(ConnectionObject& connection, const CategoryInput& category)
+{
+    CategoryStoreResult result;
+    const bool stored = RunInTransaction(connection, [&] {
+        const std::optional<QString> number =
+            MakeNewNumber(connection, QStringLiteral("商品信息"), QStringLiteral("13"), 6, true,
+                          QStringLiteral("商品信息"), true, QStringLiteral("编号"));
+        if (!number)
+            return false;
+        result.code = *number;
+        return InsertCategory(connection, result.code, category.name, category.parent, category.prefix) &&
+               (!category.grant || GrantCategory(connection, result.code, category.grantee));
+    });
+    if (stored) {
+        result.stored = true;
+        return result;
+    }
+    result.code.clear();
+    result.message = QStringLiteral("分类增加失败！请重试");
+    result.tone = WriteResult::Tone::Plain;
+    return result;
+}
+
+WriteResult ChangeCategory(ConnectionObject& connection, const CategoryInput& category)
+{
+    WriteResult result;
+    const bool stored = RunInTransaction(connection, [&] {
+        result = WriteResult::refused(QStringLiteral("分类修改失败！"));
+        if (category.parent != QLatin1String("0")) {
+            const std::optional<bool> own = IsOwnOrDescendant(connection, category.code, category.parent);
+            if (!own) {
+                result.message += QStringLiteral("\r\n") + connection.firstErrorText();
+                return false;
+            }
+            if (*own) {
+                result.message = QStringLiteral("不能把分类移到它自己或它的下级分类之下！");
+                return false;
+            }
+        }
+        return UpdateCategory(connection, category.code, category.name, category.parent, category.prefix) &&
+               (!category.grant || GrantCategory(connection, category.code, category.grantee));
+    });
+    if (stored) {
+        result = WriteResult();
+        result.stored = true;
+    }
+    return result;
 }

@@ -2,6 +2,7 @@
 // The SQL of the goods-category dialogs. Categories are the 商品信息 rows of
 // 级别 0; 上级 holds the parent's 编号, "0" at the top level.
 
+#include "core/WriteResult.h"
 #include "platform/data/DataLayer.h"
 
 #include <QString>
@@ -34,3 +35,29 @@ bool GrantCategory(ConnectionObject& connection, const QString& code, const QStr
 // True when parent is the category itself or lies below it, so that the
 // category cannot move there. nullopt when the look-up failed.
 std::optional<bool> IsOwnOrDescendant(ConnectionObject& connection, const QString& code, const QString& parent);
+
+// A category as its dialog stores it.
+struct CategoryInput {
+    QString code;    // the category changed; empty for a new one
+    QString name;
+    QString parent;  // "0" at the top level
+    QString prefix;  // as given; empty is stored as NULL
+    // Give the category to grantee (everyone when empty) as a new
+    // top-level category is given.
+    bool grant = false;
+    QString grantee;
+};
+
+struct CategoryStoreResult : WriteResult {
+    QString code;  // the new category's number, once stored
+};
+
+// Stores a new category under a number drawn from the series 商品信息
+// ("13" and six digits) and, with grant, its grant, in one transaction run
+// again after a clash with another desk.
+CategoryStoreResult AddCategory(ConnectionObject& connection, const CategoryInput& category);
+
+// Changes the category (UpdateCategory) and, with grant, grants it, in one
+// transaction run again after a clash with another desk. Refused when the
+// new parent is the category itself or lies below it.
+WriteResult ChangeCategory(ConnectionObject& connection, const CategoryInput& category);

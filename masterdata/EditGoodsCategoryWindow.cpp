@@ -39,29 +39,15 @@ void EditGoodsCategoryWindow::onCreate()
 
 void EditGoodsCategoryWindow::confirmChange()
 {
-    Runtime& rt = Runtime::instance();
     const QString name = ui.Edit_分类名->text();
     const QString parent = parentCode();
-    if (parent != QLatin1String("0")) {
-        const std::optional<bool> own = IsOwnOrDescendant(gConnection, m_code, parent);
-        if (!own) {
-            rt.message(QStringLiteral("分类修改失败！") + QStringLiteral("\r\n") + gConnection.firstErrorText(),
-                       MB_ICONINFORMATION);
-            return;
-        }
-        if (*own) {
-            rt.message(QStringLiteral("不能把分类移到它自己或它的下级分类之下！"), MB_ICONINFORMATION);
-            return;
-        }
-    }
     // A category that becomes top-level is granted as a new one is.
     const bool becomesTop = parent == QLatin1String("0") && m_storedParent != QLatin1String("0");
     const Visibility visibility = becomesTop ? askVisibility() : Visibility::Everyone;
-    const bool stored = storeWithGrant(
-        [&] { return UpdateCategory(gConnection, m_code, name, parent, ui.Edit_前序->text().trimmed()); }, m_code,
-        becomesTop, visibility);
-    if (!stored) {
-        rt.message(QStringLiteral("分类修改失败！"), MB_ICONINFORMATION);
+    const WriteResult result = ChangeCategory(
+        gConnection, {m_code, name, parent, ui.Edit_前序->text().trimmed(), becomesTop, grantee(visibility)});
+    if (!result.stored) {
+        ShowWriteResult(result);
         return;
     }
     WriteSystemLog(QStringLiteral("修改商品分类:") + name);

@@ -4,7 +4,6 @@
 #include "core/PluginHost.h"
 #include "masterdata/CategoryData.h"
 #include "masterdata/Pickers.h"
-#include "platform/data/Transaction.h"
 
 #include <QLineEdit>
 #include <QTreeWidget>
@@ -40,12 +39,9 @@ GoodsCategoryDialog::Visibility GoodsCategoryDialog::askVisibility()
                : Visibility::CreatorOnly;
 }
 
-bool GoodsCategoryDialog::storeWithGrant(const std::function<bool()>& store, const QString& code, bool topLevel,
-                                         Visibility visibility)
+QString GoodsCategoryDialog::grantee(Visibility visibility)
 {
-    const QString grantee = visibility == Visibility::Everyone ? QString() : gCurrentUser.Employee.code;
-    return RunInTransaction(gConnection,
-                            [&] { return store() && (!topLevel || GrantCategory(gConnection, code, grantee)); });
+    return visibility == Visibility::Everyone ? QString() : gCurrentUser.Employee.code;
 }
 
 void GoodsCategoryDialog::startGrantPlugin(const QString& code, const QString& name)

@@ -1,14 +1,11 @@
 #pragma once
 // What the two goods-category dialogs share: choosing the parent with the
-// tree picker, the question who may see a top-level category, storing the
-// category with its grant, and keeping the open goods catalogue's tree in
-// step.
+// tree picker, the question who may see a top-level category and whom it
+// is granted to, and keeping the open goods catalogue's tree in step.
 
 #include "platform/runtime/WindowRuntime.h"
 
 #include <QString>
-
-#include <functional>
 
 class QLineEdit;
 class QTreeWidgetItem;
@@ -30,12 +27,9 @@ protected:
     enum class Visibility { Everyone, CreatorOnly };
     // Asks whether everyone may see a new top-level category.
     static Visibility askVisibility();
-    // Runs store and, for a top-level category, the grant, in one
-    // transaction, run again after a clash with another desk (store starts
-    // afresh each time); false (rolled back, reason in firstErrorText())
-    // when any part fails. code is read after store, which may draw it.
-    static bool storeWithGrant(const std::function<bool()>& store, const QString& code, bool topLevel,
-                               Visibility visibility);
+    // Who a top-level category is granted to: everyone (empty) or the
+    // current user alone.
+    static QString grantee(Visibility visibility);
     // Lets the creator grant a category to chosen staff.
     static void startGrantPlugin(const QString& code, const QString& name);
 

@@ -165,6 +165,14 @@ std::optional<std::vector<GoodsRemoval>> RemoveGoods(ConnectionObject& connectio
         done.clear();
         for (const GoodsToRemove& row : rows) {
             if (row.level == QLatin1String("1")) {
+                // Locked before its uses are looked up, so that the answer
+                // still holds when the row is hidden or deleted.
+                RecordsetObject locked;
+                locked.setActiveConnection(connection);
+                if (!locked.open(QStringLiteral("SELECT 编号 FROM 商品信息 WHERE 编号 = ? AND 级别 = 1") +
+                                     connection.dialect().forUpdate(),
+                                 {row.code}))
+                    return false;
                 bool ok = true;
                 if (GoodsInUse(connection, row.code, &ok)) {
                     if (!ok || !changeOneRow(connection,
@@ -294,58 +302,73 @@ bool insertLines(ConnectionObject& connection, const QString& package, const std
     return true;
 }
 
-// Runs a package save's statements in one transaction, run again after a
-// clash with another desk; work names the step it failed at. A failure
-// after work is the commit's.
-PackageSaveResult savePackage(ConnectionObject& connection, const std::function<bool(PackageSaveStep*)>& work)
-{
-    PackageSaveStep failed = PackageSaveStep::Header;  // BEGIN failing before work
-    const bool saved = RunInTransaction(connection, [&] {
-        if (!work(&failed))
-            return false;
-        failed = PackageSaveStep::Commit;
-        return true;
-    });
-    if (saved)
-        return {};
-    return {failed, connection.firstErrorText()};
-}
-
 }  // namespace
 
-PackageSaveResult InsertPackageRows(ConnectionObject& connection, const GoodsValues& h,
-                                    const std::vector<PackageLine>& lines)
+PackageSaveResult StorePackage(ConnectionObject& connection, const GoodsValues& header,
+                               const std::vector<PackageLine>& lines)
 {
-    return savePackage(connection, [&](PackageSaveStep* failed) {
-        *failed = PackageSaveStep::Header;
-        if (!connection.execute(
-                QStringLiteral("INSERT INTO 商品信息 (编号, 名称, 简称, 级别, 上级, 规格, 单位, 单价, 产地, 隐藏, 备注) "
-                               "VALUES (?, ?, ?, 2, ?, ?, ?, 0, NULL, ?, ?)"),
-                {h.code, TextOrNull(h.name), TextOrNull(h.shortName), TextOrNull(h.category), TextOrNull(h.spec),
-                 TextOrNull(h.unit), h.hidden ? 1 : 0, TextOrNull(h.remark)}))
+    const bool adding = header.code.isEmpty();
+    const QString headerFailed = adding ? QStringLiteral("添加包裹失败:\r\n") : QStringLiteral("包裹修改失败:\r\n");
+    PackageSaveResult result;
+    // The heading of the failed step, before the reason; empty when the
+    // message is whole. Not begun, or failed at the commit: the header's.
+    QString heading = headerFailed;
+    const bool stored = RunInTransaction(connection, [&] {
+        result = PackageSaveResult();
+        GoodsValues h = header;
+        if (adding) {
+            heading.clear();
+            const auto queryFailed = [&] {
+                result.message = QueryErrorMessage(connection.firstErrorText());
+                return false;
+            };
+            const std::optional<int> same = CountVisibleGoods(connection, h.name, h.spec);
+            if (!same)
+                return queryFailed();
+            if (*same > 0) {
+                result.message = QStringLiteral("商品已经存在，请不要重复添加，如商品名称一样，请设置商品规格。");
+                return false;
+            }
+            const std::optional<QString> code = MakeNewNumber(connection, QStringLiteral("商品信息"), QStringLiteral("13"),
+                                                              6, true, QStringLiteral("商品信息"), true,
+                                                              QStringLiteral("编号"));
+            if (!code)
+                return queryFailed();
+            h.code = *code;
+            heading = headerFailed;
+            if (!connection.execute(
+                    QStringLiteral("INSERT INTO 商品信息 (编号, 名称, 简称, 级别, 上级, 规格, 单位, 单价, 产地, 隐藏, 备注) "
+                                   "VALUES (?, ?, ?, 2, ?, ?, ?, 0, NULL, ?, ?)"),
+                    {h.code, TextOrNull(h.name), TextOrNull(h.shortName), TextOrNull(h.category), TextOrNull(h.spec),
+                     TextOrNull(h.unit), h.hidden ? 1 : 0, TextOrNull(h.remark)}))
+                return false;
+        } else {
+            heading = headerFailed;
+            if (!changeOneRow(connection,
+                              QStringLiteral("UPDATE 商品信息 SET 名称 = ?, 简称 = ?, 上级 = ?, 规格 = ?, 单位 = ?, "
+                                             "隐藏 = ?, 备注 = ? WHERE 编号 = ? AND 级别 = 2"),
+                              {TextOrNull(h.name), TextOrNull(h.shortName), TextOrNull(h.category), TextOrNull(h.spec),
+                               TextOrNull(h.unit), h.hidden ? 1 : 0, TextOrNull(h.remark), h.code}))
+                return false;
+            heading = QStringLiteral("更新材料失败:\r\n");
+            if (!connection.execute(QStringLiteral("DELETE FROM 包裹信息 WHERE 包裹编号 = ?"), {h.code}))
+                return false;
+        }
+        heading = QStringLiteral("添加材料失败:\r\n");
+        if (!insertLines(connection, h.code, lines))
             return false;
-        *failed = PackageSaveStep::Line;
-        return insertLines(connection, h.code, lines);
+        result.code = h.code;
+        heading = headerFailed;
+        return true;
     });
-}
-
-PackageSaveResult UpdatePackageRows(ConnectionObject& connection, const GoodsValues& h,
-                                    const std::vector<PackageLine>& lines)
-{
-    return savePackage(connection, [&](PackageSaveStep* failed) {
-        *failed = PackageSaveStep::Header;
-        if (!changeOneRow(connection,
-                          QStringLiteral("UPDATE 商品信息 SET 名称 = ?, 简称 = ?, 上级 = ?, 规格 = ?, 单位 = ?, 隐藏 = ?, "
-                                         "备注 = ? WHERE 编号 = ? AND 级别 = 2"),
-                          {TextOrNull(h.name), TextOrNull(h.shortName), TextOrNull(h.category), TextOrNull(h.spec),
-                           TextOrNull(h.unit), h.hidden ? 1 : 0, TextOrNull(h.remark), h.code}))
-            return false;
-        *failed = PackageSaveStep::RemoveLines;
-        if (!connection.execute(QStringLiteral("DELETE FROM 包裹信息 WHERE 包裹编号 = ?"), {h.code}))
-            return false;
-        *failed = PackageSaveStep::Line;
-        return insertLines(connection, h.code, lines);
-    });
+    if (stored) {
+        result.stored = true;
+        result.message = adding ? QStringLiteral("包裹添加成功。") : QStringLiteral("包裹修改成功。");
+    } else if (!heading.isEmpty()) {
+        result.code.clear();
+        result.message = heading + connection.firstErrorText();
+    }
+    return result;
 }
 
 QString UnitListQuery()

@@ -5,6 +5,7 @@
 // reason is the connection's firstErrorText()).
 
 #include "core/Globals.h"
+#include "core/WriteResult.h"
 #include "platform/data/BoundQuery.h"
 
 #include <optional>
@@ -134,21 +135,19 @@ struct PackageLine {
     double quantity = 0;
     QString remark;
 };
-// Which step of a package save failed.
-enum class PackageSaveStep { None, Header, RemoveLines, Line, Commit };
-struct PackageSaveResult {
-    PackageSaveStep failed = PackageSaveStep::None;
-    QString error;
-    bool ok() const { return failed == PackageSaveStep::None; }
+// What a package save came to: its number once stored.
+struct PackageSaveResult : WriteResult {
+    QString code;
 };
-// Stores a new package (price 0, no origin) with its lines, or changes one
-// and replaces its lines, in one transaction (run again after a clash
-// with another desk); a failure rolls all back. Nothing is shown: the
-// caller speaks after the transaction has ended.
-PackageSaveResult InsertPackageRows(ConnectionObject& connection, const GoodsValues& header,
-                                    const std::vector<PackageLine>& lines);
-PackageSaveResult UpdatePackageRows(ConnectionObject& connection, const GoodsValues& header,
-                                    const std::vector<PackageLine>& lines);
+// Stores a package with its lines in one transaction, run again after a
+// clash with another desk; a failure rolls all back. With an empty
+// header.code a new package (price 0, no origin) is added under a number
+// drawn from the series 商品信息 ("13" and six digits, no category prefix),
+// refused while a visible row has its name and 规格; otherwise the package
+// is changed and its lines replaced. Nothing is shown: the caller shows the
+// result after the transaction has ended.
+PackageSaveResult StorePackage(ConnectionObject& connection, const GoodsValues& header,
+                               const std::vector<PackageLine>& lines);
 // The content lines of a package for its editor: 编号, 名称, 规格, 单位, 数量, 摘要.
 bool OpenPackageLines(RecordsetObject& rs, const QString& package);
 

@@ -133,50 +133,28 @@ bool PackageEditWindow::save()
 
 bool PackageEditWindow::InsertPackage()
 {
-    Runtime& rt = Runtime::instance();
     if (!MayStoreGoods(this, GoodsFormOf(ui), m_record.Category.code))
         return false;
     const QString name = ui.Edit_商品名称->text();
     const auto lines = readLines();
     if (!lines)
         return false;
-    const std::optional<int> same = CountVisibleGoods(gConnection, name, ui.Edit_商品规格->text());
-    if (!same) {
-        ShowQueryError(gConnection);
-        return false;
-    }
-    if (*same > 0) {
-        rt.message(QStringLiteral("商品已经存在，请不要重复添加，如商品名称一样，请设置商品规格。"));
-        return false;
-    }
-    // Packages are numbered without a category prefix.
-    const std::optional<QString> code = MakeNewNumber(gConnection, QStringLiteral("商品信息"), QStringLiteral("13"), 6,
-                                                      true, QStringLiteral("商品信息"), true, QStringLiteral("编号"));
-    if (!code) {
-        ShowQueryError(gConnection);
-        return false;
-    }
     const PackageSaveResult result =
-        InsertPackageRows(gConnection, ReadGoodsForm(GoodsFormOf(ui), *code, m_record.Category.code), *lines);
-    if (!result.ok()) {
-        const QString step = result.failed == PackageSaveStep::Line ? QStringLiteral("添加材料失败:\r\n")
-                                                                     : QStringLiteral("添加包裹失败:\r\n");
-        rt.message(step + result.error);
+        StorePackage(gConnection, ReadGoodsForm(GoodsFormOf(ui), QString(), m_record.Category.code), *lines);
+    ShowWriteResult(result);
+    if (!result.stored)
         return false;
-    }
-    m_record.编号 = *code;
-    rt.message(QStringLiteral("包裹添加成功。"));
+    m_record.编号 = result.code;
     WriteSystemLog(QStringLiteral("添加新包裹:") + name);
     return true;
 }
 
 bool PackageEditWindow::UpdatePackage()
 {
-    Runtime& rt = Runtime::instance();
     if (!MayStoreGoods(this, GoodsFormOf(ui), m_record.Category.code))
         return false;
     if (m_record.编号.isEmpty()) {
-        rt.message(QStringLiteral("数据出错了，编号为空！"));
+        Runtime::instance().message(QStringLiteral("数据出错了，编号为空！"));
         return false;
     }
     const QString name = ui.Edit_商品名称->text();
@@ -184,17 +162,10 @@ bool PackageEditWindow::UpdatePackage()
     if (!lines)
         return false;
     const PackageSaveResult result =
-        UpdatePackageRows(gConnection, ReadGoodsForm(GoodsFormOf(ui), m_record.编号, m_record.Category.code), *lines);
-    if (!result.ok()) {
-        QString step = QStringLiteral("包裹修改失败:\r\n");
-        if (result.failed == PackageSaveStep::RemoveLines)
-            step = QStringLiteral("更新材料失败:\r\n");
-        else if (result.failed == PackageSaveStep::Line)
-            step = QStringLiteral("添加材料失败:\r\n");
-        rt.message(step + result.error);
+        StorePackage(gConnection, ReadGoodsForm(GoodsFormOf(ui), m_record.编号, m_record.Category.code), *lines);
+    ShowWriteResult(result);
+    if (!result.stored)
         return false;
-    }
-    rt.message(QStringLiteral("包裹修改成功。"));
     WriteSystemLog(QStringLiteral("修改包裹") + name);
     return true;
 }

@@ -1,7 +1,10 @@
 #include "masterdata/PartnerData.h"
 
+#include "core/DataAccess.h"
+#include "core/Numbering.h"
 #include "masterdata/MasterDataSql.h"
 #include "masterdata/ReferenceChecks.h"
+#include "platform/data/Transaction.h"
 
 namespace {
 QVariantList fieldValues(const PartnerRecord& p)
@@ -55,25 +58,54 @@ std::optional<PartnerRecord> LoadPartner(ConnectionObject& connection, const QSt
     return p;
 }
 
-bool InsertPartner(ConnectionObject& connection, const QString& code, const PartnerRecord& partner)
+PartnerSaveResult SavePartner(ConnectionObject& connection, const QString& code, const PartnerRecord& partner)
 {
-    QVariantList values{code};
-    values += fieldValues(partner);
-    return connection.execute(
-        QStringLiteral("INSERT INTO 供应商信息(编号, 名称, 简称, 电话, 手机, 传真, 联系人, 银行帐号, 税号, 地址, 备注, 开户银行, "
-                       "代码证, 上级, 级别) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1)"),
-        values);
-}
-
-bool UpdatePartner(ConnectionObject& connection, const QString& code, const PartnerRecord& partner)
-{
+    PartnerSaveResult result;
+    result.code = code;
+    result.name = partner.name;
     QVariantList values = fieldValues(partner);
-    values << code;
-    return ExecuteOneRow(connection,
-                  QStringLiteral("UPDATE 供应商信息 SET 名称 = ?, 简称 = ?, 电话 = ?, 手机 = ?, 传真 = ?, 联系人 = ?, "
-                                 "银行帐号 = ?, 税号 = ?, 地址 = ?, 备注 = ?, 开户银行 = ?, 代码证 = ?, 上级 = ? "
-                                 "WHERE 编号 = ? AND 级别 = 1"),
-                  values);
+    if (!code.isEmpty()) {
+        values << code;
+        const bool stored = RunInTransaction(connection, [&] {
+            return ExecuteOneRow(connection,
+                                 QStringLiteral("UPDATE 供应商信息 SET 名称 = ?, 简称 = ?, 电话 = ?, 手机 = ?, 传真 = ?, "
+                                                "联系人 = ?, 银行帐号 = ?, 税号 = ?, 地址 = ?, 备注 = ?, 开户银行 = ?, "
+                                                "代码证 = ?, 上级 = ? WHERE 编号 = ? AND 级别 = 1"),
+                                 values);
+        });
+        if (!stored) {
+            result.message = QStringLiteral("更新供应商信息失败！请重试。");
+            result.tone = WriteResult::Tone::Warning;
+        }
+        result.stored = stored;
+        return result;
+    }
+    result.name = partner.name.trimmed();
+    if (result.name.isEmpty()) {
+        result.message = QStringLiteral("请填写供应商名称！");
+        return result;
+    }
+    values[0] = result.name;
+    const bool stored = RunInTransaction(connection, [&] {
+        const std::optional<QString> number = MakeNewNumber(connection, QStringLiteral("供应商信息"), QStringLiteral("15"),
+                                                            4, true, QStringLiteral("供应商信息"), true, QStringLiteral("编号"));
+        if (!number)
+            return false;
+        result.code = *number;
+        return connection.execute(
+            QStringLiteral("INSERT INTO 供应商信息(编号, 名称, 简称, 电话, 手机, 传真, 联系人, 银行帐号, 税号, 地址, 备注, "
+                           "开户银行, 代码证, 上级, 级别) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1)"),
+            QVariantList{*number} + values);
+    });
+    if (!stored) {
+        result.code.clear();
+        result.message = QStringLiteral("添加供应商信息失败！请重试。");
+        result.tone = WriteResult::Tone::Warning;
+        return result;
+    }
+    result.stored = true;
+    result.message = QStringLiteral("添加供应商信息成功。");
+    return result;
 }
 
 bool InsertPartnerGroup(ConnectionObject& connection, const QString& code, const QString& name, const QString& parent)

@@ -2,6 +2,7 @@
 // The SQL of the partner window and editor. Partners (级别 1) and their
 // groups (级别 0) share 供应商信息 and its number series.
 
+#include "core/WriteResult.h"
 #include "platform/data/DataLayer.h"
 
 #include <QString>
@@ -29,11 +30,19 @@ struct PartnerRecord {
 // failed (*ok false then).
 std::optional<PartnerRecord> LoadPartner(ConnectionObject& connection, const QString& code, bool* ok = nullptr);
 
-// Stores a new partner; empty texts are stored as NULL.
-bool InsertPartner(ConnectionObject& connection, const QString& code, const PartnerRecord& partner);
-// Changes a partner; empty texts become NULL. False when the statement
-// fails or did not change exactly one row.
-bool UpdatePartner(ConnectionObject& connection, const QString& code, const PartnerRecord& partner);
+// What a partner save came to: its number and name as stored.
+struct PartnerSaveResult : WriteResult {
+    QString code;
+    QString name;
+};
+
+// Stores the editor's fields, empty texts as NULL, in one transaction run
+// again after a clash with another desk. With an empty code a new partner
+// is added under its name trimmed (refused when that is empty) and a number
+// drawn from the series 供应商信息 ("15" and four digits); otherwise the
+// partner of that code is changed, its name as typed, and exactly one row
+// must change.
+PartnerSaveResult SavePartner(ConnectionObject& connection, const QString& code, const PartnerRecord& partner);
 
 bool InsertPartnerGroup(ConnectionObject& connection, const QString& code, const QString& name, const QString& parent);
 // Both false unless exactly one group row changed.

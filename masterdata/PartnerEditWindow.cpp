@@ -3,7 +3,6 @@
 #include "core/DataAccess.h"
 #include "core/Fillers.h"
 #include "core/Globals.h"
-#include "core/Numbering.h"
 #include "core/Pinyin.h"
 #include "masterdata/PartnerData.h"
 #include "masterdata/PartnerWindow.h"
@@ -106,38 +105,26 @@ PartnerRecord fieldsOf(const Ui::PartnerEditWindow& ui)
 
 bool PartnerEditWindow::InsertPartner()
 {
-    Runtime& rt = Runtime::instance();
-    PartnerRecord partner = fieldsOf(ui);
-    partner.name = partner.name.trimmed();
-    if (partner.name.isEmpty()) {
-        rt.message(QStringLiteral("请填写供应商名称！"), MB_ICONINFORMATION);
+    const PartnerSaveResult result = SavePartner(gConnection, QString(), fieldsOf(ui));
+    ShowWriteResult(result);
+    if (!result.stored)
         return false;
-    }
-    const std::optional<QString> code =
-        MakeNewNumber(gConnection, QStringLiteral("供应商信息"), QStringLiteral("15"), 4, true, QStringLiteral("供应商信息"),
-                      true, QStringLiteral("编号"));
-    if (!code || !::InsertPartner(gConnection, *code, partner)) {
-        rt.message(QStringLiteral("添加供应商信息失败！请重试。"), MB_ICONWARNING);
-        return false;
-    }
     // From now on the editor changes this partner: a second save must not
     // add it again.
-    m_code = *code;
-    rt.message(QStringLiteral("添加供应商信息成功。"), MB_ICONINFORMATION);
+    m_code = result.code;
     reloadPartnerList();
-    WriteSystemLog(QStringLiteral("添加新的合作伙伴:") + partner.name);
+    WriteSystemLog(QStringLiteral("添加新的合作伙伴:") + result.name);
     return true;
 }
 
 bool PartnerEditWindow::UpdatePartner(const QString& code)
 {
-    const PartnerRecord partner = fieldsOf(ui);
-    if (!::UpdatePartner(gConnection, code, partner)) {
-        Runtime::instance().message(QStringLiteral("更新供应商信息失败！请重试。"), MB_ICONWARNING);
+    const PartnerSaveResult result = SavePartner(gConnection, code, fieldsOf(ui));
+    ShowWriteResult(result);
+    if (!result.stored)
         return false;
-    }
     reloadPartnerList();
-    WriteSystemLog(QStringLiteral("修改的合作伙伴信息:") + partner.name);
+    WriteSystemLog(QStringLiteral("修改的合作伙伴信息:") + result.name);
     return true;
 }
 

@@ -76,57 +76,64 @@ std::optional<GoodsViewRights> LoadGoodsViewRights(ConnectionObject& connection,
     return rights;
 }
 
-SaveRightsStep WriteUserRights(ConnectionObject& connection, const QString& employeeCode,
-                               const UserRightsChange& change)
+WriteResult WriteUserRights(ConnectionObject& connection, const QString& employeeCode, const UserRightsChange& change)
 {
-    SaveRightsStep failed = SaveRightsStep::None;
+    const QString rightsFailed = QStringLiteral("权限设置失败！");
+    const QString assetViewsFailed = QStringLiteral("保存资产权限查看权限失败！");
+    // Not even begun: the work never ran and the server's text is shown.
+    WriteResult result = WriteResult::refused(QString(), WriteResult::Tone::Warning);
+    bool begun = false;
     const bool saved = RunInTransaction(connection, [&] {
-        auto fail = [&](SaveRightsStep step) {
-            failed = step;
+        begun = true;
+        auto fail = [&](const QString& message) {
+            result = WriteResult::refused(message);
             return false;
         };
         // An update of the employee's row that changes no row means he is gone.
-        auto updateEmployee = [&](const QString& sql, const QVariantList& values, SaveRightsStep step) {
+        auto updateEmployee = [&](const QString& sql, const QVariantList& values, const QString& failed) {
             qint64 changed = 0;
             if (!connection.execute(sql, values, &changed))
-                return fail(step);
-            return changed == 1 || fail(SaveRightsStep::EmployeeGone);
+                return fail(failed);
+            return changed == 1 || fail(kRightsEmployeeGoneMessage);
         };
-        failed = SaveRightsStep::None;
         RecordsetObject employee;
         employee.setActiveConnection(connection);
         if (!employee.open(QStringLiteral("SELECT 编号 FROM 员工信息 WHERE 编号=?") + connection.dialect().forUpdate(),
                            {employeeCode}))
-            return fail(SaveRightsStep::Permissions);
+            return fail(rightsFailed);
         if (!employee.hasRow())
-            return fail(SaveRightsStep::EmployeeGone);
+            return fail(kRightsEmployeeGoneMessage);
         if (change.permissionText &&
             !updateEmployee(QStringLiteral("UPDATE 员工信息 SET 权限 = ? WHERE 编号=?"),
-                            {*change.permissionText, employeeCode}, SaveRightsStep::Permissions))
+                            {*change.permissionText, employeeCode}, rightsFailed))
             return false;
         if (change.assetDepartments &&
             (!connection.execute(QStringLiteral("DELETE FROM 资产查看权限 where 员工编号=?"), {employeeCode}) ||
              !insertViews(connection, QStringLiteral("INSERT INTO 资产查看权限 (部门编号,员工编号) VALUES(?,?)"),
                           *change.assetDepartments, employeeCode)))
-            return fail(SaveRightsStep::AssetViews);
+            return fail(assetViewsFailed);
         if (change.warehouses) {
             if (!connection.execute(QStringLiteral("DELETE FROM 仓库查看权限 where 员工编号=?"), {employeeCode}))
-                return fail(SaveRightsStep::WarehouseViewsRemove);
+                return fail(assetViewsFailed);
             if (!insertViews(connection, QStringLiteral("INSERT INTO 仓库查看权限 (仓库编号,员工编号) VALUES(?,?)"),
                              *change.warehouses, employeeCode))
-                return fail(SaveRightsStep::WarehouseViewsAdd);
+                return fail(rightsFailed);
         }
         if (change.goods &&
             !updateEmployee(QStringLiteral("UPDATE 员工信息 SET 商品权限 = ?,可搜隐藏商品=? WHERE 编号=?"),
                             {change.goods->categories, change.goods->searchHidden ? 1 : 0, employeeCode},
-                            SaveRightsStep::GoodsViews))
+                            QStringLiteral("商品分类查看权限设置失败！")))
             return false;
         // Reaching the end: a failure from here on is the commit's.
-        failed = SaveRightsStep::Commit;
+        result = WriteResult::refused(QStringLiteral("保存事务失败."), WriteResult::Tone::Warning);
         return true;
     });
-    if (saved)
-        return SaveRightsStep::None;
-    // Not even begun: the work never ran.
-    return failed == SaveRightsStep::None ? SaveRightsStep::Begin : failed;
+    if (saved) {
+        result = WriteResult();
+        result.stored = true;
+        result.message = QStringLiteral("用户权限设置成功.");
+    } else if (!begun) {
+        result.message = connection.firstErrorText();
+    }
+    return result;
 }

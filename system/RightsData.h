@@ -5,6 +5,7 @@
 // nullopt when the query failed (the reason is the connection's
 // firstErrorText()).
 
+#include "core/WriteResult.h"
 #include "platform/data/DataLayer.h"
 
 #include <QString>
@@ -44,23 +45,12 @@ struct UserRightsChange {
 // Said when the employee was deleted before his rights were saved.
 inline const QString kRightsEmployeeGoneMessage = QStringLiteral("该员工已被删除，权限设置未保存。");
 
-enum class SaveRightsStep {
-    None,
-    Begin,
-    EmployeeGone,          // no employee row (deleted meanwhile): nothing saved
-    Permissions,
-    AssetViews,            // removing or adding 资产查看权限 rows
-    WarehouseViewsRemove,  // removing the 仓库查看权限 rows
-    WarehouseViewsAdd,
-    GoodsViews,
-    Commit,
-};
-
 // Writes the change in one transaction, the view rows of a part replacing
-// all the employee's rows of that kind. The employee's row is read again
-// under lock first, and each update of it must change that one row: grants
-// are never written for an employee deleted since the window read him. On
-// failure everything is rolled back and the failed step is returned (None on
-// success); the connection's firstErrorText() holds the reason.
-SaveRightsStep WriteUserRights(ConnectionObject& connection, const QString& employeeCode,
-                               const UserRightsChange& change);
+// all the employee's rows of that kind, run again after a clash with another
+// desk. The employee's row is read again under lock first, and each update
+// of it must change that one row: grants are never written for an employee
+// deleted since the window read him (kRightsEmployeeGoneMessage). On failure
+// everything is rolled back and the message names the part that failed;
+// stored, the message is the confirmation.
+WriteResult WriteUserRights(ConnectionObject& connection, const QString& employeeCode,
+                            const UserRightsChange& change);

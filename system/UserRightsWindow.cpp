@@ -264,34 +264,15 @@ void UserRightsWindow::SaveUserRights()
         change.goods = GoodsViewRights{tickedValues(ui.树型框4, 0, true).join(QLatin1Char(',')),
                                        ui.Chk_允许搜索->isChecked()};
 
-    switch (WriteUserRights(gConnection, m_employeeCode, change)) {
-    case SaveRightsStep::None:
-        break;
-    case SaveRightsStep::Begin:
-        ShowExecuteError(gConnection);
-        return;
-    case SaveRightsStep::EmployeeGone:
-        rt.message(kRightsEmployeeGoneMessage);
-        return;
-    case SaveRightsStep::Permissions:
-    case SaveRightsStep::WarehouseViewsAdd:
-        rt.message(QStringLiteral("权限设置失败！"));
-        return;
-    case SaveRightsStep::AssetViews:
-    case SaveRightsStep::WarehouseViewsRemove:
-        rt.message(QStringLiteral("保存资产权限查看权限失败！"));
-        return;
-    case SaveRightsStep::GoodsViews:
-        rt.message(QStringLiteral("商品分类查看权限设置失败！"));
-        return;
-    case SaveRightsStep::Commit:
-        rt.message(QStringLiteral("保存事务失败."), MB_ICONWARNING);
+    const WriteResult result = WriteUserRights(gConnection, m_employeeCode, change);
+    if (!result.stored) {
+        ShowWriteResult(result);
         return;
     }
 
     // The asset list follows the new department rights, keeping its place.
     gAssetListKeepPlace = 1;
     rt.announce(kRightsChangedNotice);
-    rt.message(QStringLiteral("用户权限设置成功."));
+    ShowWriteResult(result);
     WriteSystemLog(QStringLiteral("设置了用户权限:") + m_employeeName);
 }

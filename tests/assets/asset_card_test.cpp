@@ -678,7 +678,7 @@ TEST_F(AssetCardTest, TheSaveIsAWriteOfItsOwnThatTellsWhatItStoredOrWhy)
 
     // A new asset with what its tabs hold; no copies.
     AssetCardSaveResult result = StoreAssetCard(db, save);
-    ASSERT_TRUE(result.saved) << result.message.toStdString();
+    ASSERT_TRUE(result.stored) << result.message.toStdString();
     EXPECT_TRUE(result.backupReference.isEmpty());
     EXPECT_EQ(storedTabs(a.assetNumber), QStringLiteral("1 accessories, 0 custom, 0 documents, 1 pictures"));
     EXPECT_EQ(backups(), 0);
@@ -689,7 +689,7 @@ TEST_F(AssetCardTest, TheSaveIsAWriteOfItsOwnThatTellsWhatItStoredOrWhy)
     save.pictures.clear();
     a.remark = QStringLiteral("改");
     result = StoreAssetCard(db, save);
-    ASSERT_TRUE(result.saved) << result.message.toStdString();
+    ASSERT_TRUE(result.stored) << result.message.toStdString();
     EXPECT_TRUE(result.backupReference.startsWith(QStringLiteral("BAH")));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) AS n FROM 资产修改备份 WHERE 备案号 = ? AND 备注 = '新'"),
                     {result.backupReference}),
@@ -701,9 +701,9 @@ TEST_F(AssetCardTest, TheSaveIsAWriteOfItsOwnThatTellsWhatItStoredOrWhy)
     run(QStringLiteral("UPDATE 固定资产 SET 状态 = 3"));
     a.remark = QStringLiteral("再改");
     result = StoreAssetCard(db, save);
-    EXPECT_FALSE(result.saved);
+    EXPECT_FALSE(result.stored);
     EXPECT_EQ(result.message, QStringLiteral("固定资产 GDZC2026000009 已清理,不能修改！"));
-    EXPECT_FALSE(result.warning);
+    EXPECT_EQ(result.tone, WriteResult::Tone::Information);
     EXPECT_EQ(backups(), 1);
     EXPECT_EQ(assetField(QStringLiteral("备注"), a.assetNumber), QStringLiteral("改"));
     EXPECT_FALSE(db.inTransaction());

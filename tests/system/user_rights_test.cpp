@@ -135,6 +135,15 @@ protected:
                                                       "BEGIN SELECT RAISE(ABORT, '拒绝'); END")
                                            .arg(table, column, value, QString::fromLatin1(when))));
     }
+    // Undoes refuse on the table.
+    void allow(const QString& table)
+    {
+        if (isPostgres())
+            ASSERT_TRUE(db.execute(QStringLiteral("ALTER TABLE %1 DROP CONSTRAINT 拒绝").arg(table)));
+        else
+            for (const char* when : {"INSERT", "UPDATE"})
+                ASSERT_TRUE(db.execute(QStringLiteral("DROP TRIGGER 拒绝%1").arg(QString::fromLatin1(when))));
+    }
 
     Runtime& rt = Runtime::instance();
 };
@@ -389,11 +398,7 @@ TEST_F(UserRightsTest, AFailedStatementRollsTheWholeSaveBack)
         EXPECT_EQ(views(QStringLiteral("仓库查看权限"), QStringLiteral("仓库编号")), QStringLiteral("80001"));
         EXPECT_EQ(keeper(QStringLiteral("商品权限")), QString());
         EXPECT_EQ(gAssetListKeepPlace, 0);
-        if (isPostgres())
-            ASSERT_TRUE(db.execute(QStringLiteral("ALTER TABLE %1 DROP CONSTRAINT 拒绝").arg(QString::fromUtf8(c.table))));
-        else
-            for (const char* when : {"INSERT", "UPDATE"})
-                ASSERT_TRUE(db.execute(QStringLiteral("DROP TRIGGER 拒绝%1").arg(QString::fromLatin1(when))));
+        allow(QString::fromUtf8(c.table));
         driver.messages.clear();
     }
 }
@@ -419,6 +424,56 @@ TEST_F(UserRightsTest, RightsOfAnEmployeeDeletedMeanwhileAreRefused)
             << table;
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) AS n FROM 系统日志 WHERE 操作事件 LIKE '设置了用户权限%'")), 0);
     EXPECT_EQ(gAssetListKeepPlace, 0);
+}
+
+TEST_F(UserRightsTest, TheSaveIsAWriteOfItsOwnThatTouchesOnlyThePartsGiven)
+{
+    setKeeper(QStringLiteral("权限"), QStringLiteral("1"));
+    setKeeper(QStringLiteral("商品权限"), QString());
+    UserRightsChange every;
+    every.permissionText = QStringLiteral("1$50");
+    every.assetDepartments = QStringList{QStringLiteral("30001")};
+    every.warehouses = QStringList{QStringLiteral("80002"), QStringLiteral("80001")};
+    every.goods = GoodsViewRights{QStringLiteral("101,102"), true};
+    UserRightsChange warehousesOnly;
+    warehousesOnly.warehouses = QStringList{QStringLiteral("80001")};
+    const struct {
+        const char* what;
+        QString employee;
+        UserRightsChange change;
+        bool refuseWarehouse;  // a statement storing 仓库编号 80002 fails
+        bool stored;
+        QString message;
+        // The keeper's rights afterwards: 权限, 资产查看权限, 仓库查看权限, 商品权限.
+        QStringList after;
+    } cases[] = {
+        {"a failing statement", kKeeper, every, true, false, QStringLiteral("权限设置失败！"),
+         {QStringLiteral("1"), QString(), QStringLiteral("80001"), QString()}},
+        {"an employee deleted meanwhile", QStringLiteral("1999999"), every, false, false, kRightsEmployeeGoneMessage,
+         {QStringLiteral("1"), QString(), QStringLiteral("80001"), QString()}},
+        {"every part", kKeeper, every, false, true, QStringLiteral("用户权限设置成功."),
+         {QStringLiteral("1$50"), QStringLiteral("30001"), QStringLiteral("80002,80001"), QStringLiteral("101,102")}},
+        {"the warehouses alone", kKeeper, warehousesOnly, false, true, QStringLiteral("用户权限设置成功."),
+         {QStringLiteral("1$50"), QStringLiteral("30001"), QStringLiteral("80001"), QStringLiteral("101,102")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.refuseWarehouse)
+            refuse(QStringLiteral("仓库查看权限"), QStringLiteral("仓库编号"), QStringLiteral("80002"));
+        const WriteResult result = WriteUserRights(gConnection, c.employee, c.change);
+        EXPECT_EQ(result.stored, c.stored);
+        EXPECT_EQ(result.message, c.message);
+        EXPECT_EQ(result.tone, WriteResult::Tone::Information);
+        EXPECT_FALSE(gConnection.inTransaction());
+        EXPECT_EQ((QStringList{keeper(QStringLiteral("权限")), views(QStringLiteral("资产查看权限"), QStringLiteral("部门编号")),
+                               views(QStringLiteral("仓库查看权限"), QStringLiteral("仓库编号")),
+                               keeper(QStringLiteral("商品权限"))}),
+                  c.after);
+        if (c.refuseWarehouse)
+            allow(QStringLiteral("仓库查看权限"));
+    }
+    EXPECT_EQ(keeper(QStringLiteral("可搜隐藏商品")), QStringLiteral("1"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) AS n FROM 仓库查看权限 WHERE 员工编号 = '1999999'")), 0);
 }
 
 TEST_F(UserRightsTest, WithoutAnEmployeeNothingIsSaved)

@@ -1,0 +1,156 @@
+// The writes of the master data without their windows: a delete of base
+// entries, a goods category added or changed with its grant, a partner
+// added or changed. Each tells what it stored or the message to show, and
+// a refusal leaves the database as it was.
+#include "masterdata/MasterDataTest.h"
+
+#include "masterdata/BaseData.h"
+#include "masterdata/CategoryData.h"
+#include "masterdata/PartnerData.h"
+
+namespace {
+
+using Tone = WriteResult::Tone;
+
+class MasterDataWritesTest : public MasterDataTest {
+protected:
+    int rowsOf(const QString& table, const QString& code)
+    {
+        return count(QStringLiteral("SELECT COUNT(*) FROM ") + table + QStringLiteral(" WHERE 编号 = ?"), {code});
+    }
+};
+
+TEST_F(MasterDataWritesTest, BaseEntriesGoOnlyWhenNoneIsNamedAndAllAreStillThere)
+{
+    exec(QStringLiteral("INSERT INTO 仓库信息 (编号, 名称) VALUES ('80009', '旧库')"));
+    exec(QStringLiteral("INSERT INTO 仓库查看权限 (仓库编号, 员工编号) VALUES ('80009', '1000001')"));
+    exec(QStringLiteral("INSERT INTO 库存信息 (公司编号, 仓库编号, 商品编号, 发票号, 数量, 单价) "
+                        "VALUES ('20001', '80001', '1300000001', '', 1, 1)"));
+    struct Case {
+        const char* what;
+        const char* table;
+        QList<QPair<QString, QString>> entries;
+        bool stored;
+        const char* message;
+        int left;  // of the entries, rows still there afterwards
+    };
+    const Case cases[] = {
+        {"named by stock", "仓库信息", {{"80009", "旧库"}, {"80001", "主仓库"}}, false,
+         "以下资料仍被其他记录使用，不能删除：\r\n主仓库", 2},
+        {"deleted meanwhile", "单位信息", {{"40001", "个"}, {"49999", "已删"}}, false,
+         "删除数据出错！\r\n要删除的记录已有变动，请刷新后重试", 1},
+        {"not a list", "员工信息", {{"1000001", "admin"}}, false, "删除数据出错！\r\n未知的基础资料", 1},
+        {"free", "仓库信息", {{"80009", "旧库"}}, true, "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString table = QString::fromUtf8(c.table);
+        const WriteResult result = RemoveBaseEntries(gConnection, table, c.entries);
+        EXPECT_EQ(result.stored, c.stored);
+        EXPECT_EQ(result.message, QString::fromUtf8(c.message));
+        EXPECT_EQ(result.tone, Tone::Information);
+        EXPECT_TRUE(result.logError.isEmpty());
+        EXPECT_FALSE(gConnection.inTransaction());
+        int left = 0;
+        for (const auto& entry : c.entries)
+            left += rowsOf(table, entry.first);
+        EXPECT_EQ(left, c.left);
+    }
+    // Only the delete that went through is logged, and the grants went with it.
+    EXPECT_EQ(logLines(), QStringList{QStringLiteral("删除基础资料信息中的仓库信息旧库")});
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 仓库查看权限 WHERE 仓库编号 = '80009'")), 0);
+}
+
+TEST_F(MasterDataWritesTest, ACategoryIsStoredWithItsGrantOrNotAtAll)
+{
+    addCategories();
+    const QString admin = gCurrentUser.Employee.code;
+    const auto grants = [&](const QString& employee) {
+        return scalar(QStringLiteral("SELECT COALESCE(商品权限, '') FROM 员工信息 WHERE 编号 = ?"), {employee});
+    };
+    const QString adminBefore = grants(admin);
+    const QString keeperBefore = grants(QStringLiteral("1000002"));
+
+    // A new top-level category for its creator alone.
+    const CategoryStoreResult added =
+        AddCategory(gConnection, {QString(), QStringLiteral("工具"), QStringLiteral("0"), QStringLiteral("GJ"), true, admin});
+    ASSERT_TRUE(added.stored) << added.message.toStdString();
+    EXPECT_TRUE(added.message.isEmpty());
+    EXPECT_TRUE(added.code.startsWith(QStringLiteral("13")) && added.code.size() == 8) << added.code.toStdString();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT 名称 || '/' || 上级 || '/' || 规格 FROM 商品信息 WHERE 编号 = ? AND 级别 = 0"),
+                     {added.code}),
+              QStringLiteral("工具/0/GJ"));
+    EXPECT_EQ(grants(admin), adminBefore + QLatin1Char(',') + added.code);
+    EXPECT_EQ(grants(QStringLiteral("1000002")), keeperBefore);
+
+    struct Case {
+        const char* what;
+        const char* code;
+        const char* parent;
+        bool grant;
+        bool stored;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"under itself", "13000001", "13000003", false, false, "不能把分类移到它自己或它的下级分类之下！"},
+        {"deleted meanwhile", "13000099", "13000001", false, false, "分类修改失败！"},
+        {"to the top, for everyone", "13000002", "0", true, true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString code = QString::fromUtf8(c.code);
+        const WriteResult result =
+            ChangeCategory(gConnection, {code, QStringLiteral("改名"), QString::fromUtf8(c.parent), QString(), c.grant, {}});
+        EXPECT_EQ(result.stored, c.stored);
+        EXPECT_EQ(result.message, QString::fromUtf8(c.message));
+        EXPECT_FALSE(gConnection.inTransaction());
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 商品信息 WHERE 名称 = '改名'")), c.stored ? 1 : 0);
+    }
+    EXPECT_EQ(grants(QStringLiteral("1000002")), keeperBefore + QStringLiteral(",13000002"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT 上级 FROM 商品信息 WHERE 编号 = '13000002'")), QStringLiteral("0"));
+}
+
+TEST_F(MasterDataWritesTest, APartnerIsAddedOnceUnderItsTrimmedNameOrChangedInPlace)
+{
+    const int before = count(QStringLiteral("SELECT COUNT(*) FROM 供应商信息 WHERE 级别 = 1"));
+    PartnerRecord partner;
+    partner.group = QStringLiteral("-1");
+
+    partner.name = QStringLiteral("   ");
+    PartnerSaveResult result = SavePartner(gConnection, QString(), partner);
+    EXPECT_FALSE(result.stored);
+    EXPECT_EQ(result.message, QStringLiteral("请填写供应商名称！"));
+    EXPECT_EQ(result.tone, Tone::Information);
+
+    partner.name = QStringLiteral("  甲公司 ");
+    partner.phone = QStringLiteral("0571,,''");
+    result = SavePartner(gConnection, QString(), partner);
+    ASSERT_TRUE(result.stored) << result.message.toStdString();
+    EXPECT_EQ(result.message, QStringLiteral("添加供应商信息成功。"));
+    EXPECT_EQ(result.name, QStringLiteral("甲公司"));
+    EXPECT_TRUE(result.code.startsWith(QStringLiteral("15")) && result.code.size() == 6) << result.code.toStdString();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 供应商信息 WHERE 级别 = 1")), before + 1);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT 名称 || '|' || 电话 || '|' || COALESCE(简称, 'NULL') FROM 供应商信息 WHERE 编号 = ?"),
+                     {result.code}),
+              QStringLiteral("甲公司|0571,,''|NULL"));
+
+    // Changed, the name is stored as typed and no message is given.
+    const QString code = result.code;
+    partner.name = QStringLiteral(" 乙 ");
+    result = SavePartner(gConnection, code, partner);
+    ASSERT_TRUE(result.stored);
+    EXPECT_TRUE(result.message.isEmpty());
+    EXPECT_EQ(result.code, code);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT 名称 FROM 供应商信息 WHERE 编号 = ?"), {code}), QStringLiteral(" 乙 "));
+
+    // Deleted meanwhile: refused, and nothing is added in its place.
+    exec(QStringLiteral("DELETE FROM 供应商信息 WHERE 编号 = ?"), {code});
+    result = SavePartner(gConnection, code, partner);
+    EXPECT_FALSE(result.stored);
+    EXPECT_EQ(result.message, QStringLiteral("更新供应商信息失败！请重试。"));
+    EXPECT_EQ(result.tone, Tone::Warning);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 供应商信息 WHERE 级别 = 1")), before);
+    EXPECT_FALSE(gConnection.inTransaction());
+}
+
+}  // namespace
