@@ -71,7 +71,7 @@ TEST_F(RuntimeTest, AWindowKeepsTheHandOverValuesItWasOpenedWith)
 {
     rt.handOver().documentKind = 7;
     rt.handOver().documentNumber = QStringLiteral("CG2024010001");
-    rt.handOver().preloadSql = QStringLiteral("SELECT 1");
+    rt.handOver().preloadDocuments = QStringList{QStringLiteral("XSD0001")};
     WindowBase* first = rt.openWindow(QStringLiteral("RuntimeTestWindow"));
     ASSERT_NE(first, nullptr);
     rt.handOver().documentKind = 8;
@@ -80,13 +80,13 @@ TEST_F(RuntimeTest, AWindowKeepsTheHandOverValuesItWasOpenedWith)
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(first->handOver().documentKind, 7);
     EXPECT_EQ(first->handOver().documentNumber, QStringLiteral("CG2024010001"));
-    EXPECT_EQ(first->handOver().preloadSql, QStringLiteral("SELECT 1"));
+    EXPECT_EQ(first->handOver().preloadDocuments, QStringList{QStringLiteral("XSD0001")});
     EXPECT_EQ(second->handOver().documentKind, 8);
     EXPECT_EQ(second->handOver().documentNumber, QStringLiteral("XS2024010002"));
     rt.resetHandOver();
     EXPECT_EQ(rt.handOver().documentKind, 0);
     EXPECT_TRUE(rt.handOver().documentNumber.isEmpty());
-    EXPECT_TRUE(rt.handOver().preloadSql.isEmpty());
+    EXPECT_TRUE(rt.handOver().preloadDocuments.isEmpty());
     EXPECT_EQ(first->handOver().documentKind, 7);
 }
 
