@@ -12,38 +12,11 @@
 
 namespace {
 
-// What differs between the kinds when one is approved: the phrase of the
-// system-log line (followed by the number; null: no line) and the text
-// shown when the approval fails.
-struct ApprovalTexts {
-    const char* logPhrase;
-    const char* failed;
-};
-
-ApprovalTexts approvalTextsOf(DocumentKind kind)
-{
-    switch (kind) {
-    case DocumentKind::OtherReceipt: return {"审批了入库单据:", "入库单审核出错！请联系管理员"};
-    case DocumentKind::OtherIssue: return {nullptr, "出库单审核出错！请联系管理员"};
-    case DocumentKind::Assembly: return {"审核装拆单据:", "装拆单审核出错！请联系管理员"};
-    case DocumentKind::Transfer: return {"审核调拨单:", "调拨单审核出错！请联系管理员"};
-    case DocumentKind::PurchaseReceipt: return {"审核采购单:", "采购单审核出错！请联系管理员"};
-    case DocumentKind::SalesReturn: return {"审核销售退货单据:", "销售退货单审核出错！请联系管理员"};
-    case DocumentKind::SalesIssue: return {"审核销售单据:", "销售单审核出错！请联系管理员"};
-    case DocumentKind::PurchaseReturn: return {"审核退货单:", "采购退货单审核出错！请联系管理员"};
-    case DocumentKind::ProductionReceipt: return {"审核入库单据:", "生产单审核出错！请联系管理员"};
-    case DocumentKind::MaterialIssue: return {"审核生产领料单:", "领料单审核出错！请联系管理员"};
-    case DocumentKind::GoodsCollection: return {"审核领货单:", "领货单审核出错！请联系管理员"};
-    default: return {nullptr, nullptr};  // kinds that never wait for approval
-    }
-}
-
 QString approvalFailedText(DocumentKind kind)
 {
-    const char* text = approvalTextsOf(kind).failed;
-    if (text)
-        return QString::fromUtf8(text);
     const DocumentKindInfo* info = FindDocumentKind(KindCode(kind));
+    if (info && info->approvalFailed)
+        return QString::fromUtf8(info->approvalFailed);
     return QString::fromUtf8(info ? info->name : "单据") + QStringLiteral("审核出错！请联系管理员");
 }
 
@@ -251,7 +224,7 @@ ApprovalResult ApproveDocument(ConnectionObject& connection, DocumentKind kind, 
     result.committed = true;
     result.settled = result.code == ApprovalLastStep;
     result.message = result.code == ApprovalLastStep ? kPostingDone : kApprovalDone;
-    if (const char* phrase = approvalTextsOf(kind).logPhrase)
+    if (const char* phrase = DocumentKindInfoOf(kind).approvalLogPhrase)
         result.logLine = QString::fromUtf8(phrase) + number;
     return result;
 }

@@ -37,23 +37,6 @@ QString windowNameOf(DocListMode mode)
 constexpr int kGroupRole = Qt::UserRole;
 constexpr int kStateRole = Qt::UserRole + 2;
 
-// Where each issue kind takes the query that pre-fills it.
-QString HandOver::*preloadTarget(DocumentKind kind)
-{
-    switch (kind) {
-    case DocumentKind::SalesIssue:
-        return &HandOver::salesIssuePreloadSql;
-    case DocumentKind::PurchaseReturn:
-        return &HandOver::purchaseReturnPreloadSql;
-    case DocumentKind::MaterialIssue:
-        return &HandOver::materialIssuePreloadSql;
-    case DocumentKind::OtherIssue:
-        return &HandOver::otherIssuePreloadSql;
-    default:
-        return nullptr;
-    }
-}
-
 // The grid's header row is 25 pixels high: a double-click there opens nothing.
 constexpr int kHeaderHeight = 25;
 
@@ -307,14 +290,13 @@ void DocumentListWindow::SummariseDocumentGoods(bool allRows)
 
 void DocumentListWindow::preloadIssue(DocumentKind kind)
 {
-    QString HandOver::*target = preloadTarget(kind);
-    if (!target)
+    const DocumentKindInfo& info = DocumentKindInfoOf(kind);
+    if (!info.takesPreload)
         return;
-    const BoundQuery preload = IssuePreloadQuery(documentNumbers(false));
     Runtime& rt = Runtime::instance();
-    rt.handOver().*target = preload.sql;
-    rt.handOver().preloadValues = preload.values;
-    rt.openWindow(QString::fromUtf8(DocumentKindInfoOf(kind).windowName));
+    rt.handOver().preloadKind = KindCode(kind);
+    rt.handOver().preloadDocuments = documentNumbers(false);
+    rt.openWindow(QString::fromUtf8(info.windowName));
 }
 
 void DocumentListWindow::deleteOrReverse(bool reverse)

@@ -56,13 +56,6 @@ bool SearchTextLongEnough(const QString& text);
 // The warehouses the user may see (编号, 名称): the query dialog's list.
 BoundQuery GrantedWarehousesQuery(const QString& user);
 
-// The lines of the chosen documents as an issue entry window takes them
-// (行号, 编号, 名称, 规格, 单位, 数量, 单价, 金额, 发票号, 摘要, 库存数量): merged
-// per goods item, 发票号 and 摘要, quantities as absolute values with their
-// weighted average price, and the stock the document's company holds of
-// the item and batch in its warehouse. Empty without numbers.
-BoundQuery IssuePreloadQuery(const QStringList& numbers);
-
 // The goods moved by the chosen documents, one row per goods item and
 // document kind: 商品编号, 商品名称, 数量, 金额, 商品类别, 单据类型.
 // Empty without numbers.

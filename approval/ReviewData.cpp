@@ -241,14 +241,7 @@ bool FlowContainsToken(ConnectionObject& connection, const QString& number, cons
     return text && !token.isEmpty() && text->contains(token, Qt::CaseSensitive);
 }
 
-QString EditTokenOf(DocumentKind kind)
-{
-    if (kind == K::PurchaseReceipt)
-        return QStringLiteral("{1*}");
-    if (kind == K::SalesIssue)
-        return QStringLiteral("{9*}");
-    return QString();
-}
+QString EditTokenOf(DocumentKind kind) { return QString::fromUtf8(DocumentKindInfoOf(kind).review.editToken); }
 
 QString CheckReviewCorrection(const ReviewCorrection& c)
 {

@@ -1,24 +1,20 @@
 #include "approval/ReviewOpeners.h"
 
 #include "core/HandOver.h"
+#include "documents/DocumentKinds.h"
 #include "documents/StocktakePrint.h"
 #include "platform/runtime/WindowRuntime.h"
 
 namespace {
 
-struct ReviewWindow {
-    const char* kind;
-    const char* window;
-};
-
-const ReviewWindow kReviewWindows[] = {
-    {"1", "OtherReceiptReviewWindow"},       {"2", "OtherIssueReviewWindow"},
-    {"3", "AssemblyReviewWindow"},           {"5", "TransferReviewWindow"},
-    {"7", "PurchaseReceiptReviewWindow"},    {"8", "SalesReturnReviewWindow"},
-    {"9", "SalesIssueReviewWindow"},         {"10", "PurchaseReturnReviewWindow"},
-    {"11", "ProductionReceiptReviewWindow"}, {"12", "MaterialIssueReviewWindow"},
-    {"13", "GoodsCollectionReviewWindow"},   {"14", "LossReportViewWindow"},
-};
+// The row of a kind given as the text of its code, compared exactly.
+const DocumentKindInfo* kindOfText(const QString& kind)
+{
+    for (const DocumentKindInfo& info : DocumentKindTable())
+        if (kind == QString::number(KindCode(info.kind)))
+            return &info;
+    return nullptr;
+}
 
 // An open review window keeps its document: it is brought up as it is,
 // and the number handed over stays what it was.
@@ -38,10 +34,8 @@ void openReviewWindow(const QString& window, const QString& number)
 
 QString ReviewWindowName(const QString& kind)
 {
-    for (const ReviewWindow& w : kReviewWindows)
-        if (kind == QLatin1String(w.kind))
-            return QString::fromLatin1(w.window);
-    return QString();
+    const DocumentKindInfo* info = kindOfText(kind);
+    return info ? QString::fromUtf8(info->review.windowName) : QString();
 }
 
 void OpenDocForAudit(const QString& kind, const QString& number)
@@ -58,7 +52,8 @@ void OpenDocForAudit(const QString& kind, const QString& number)
 void OpenPendingDocumentOf(const QString& kind, const QString& number)
 {
     // A loss report waits for no one, so the to-do list never opens it.
-    if (kind == QLatin1String("14"))
+    const DocumentKindInfo* info = kindOfText(kind);
+    if (!info || info->flowKey == FlowKey::Never)
         return;
     const QString window = ReviewWindowName(kind);
     if (!window.isEmpty())

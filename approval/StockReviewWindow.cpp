@@ -21,8 +21,6 @@
 #include <QPushButton>
 #include <QStatusBar>
 
-#include <algorithm>
-
 namespace {
 
 using K = DocumentKind;
@@ -39,66 +37,26 @@ inline constexpr int ReceiptNote = 7;  // receipt and purchase layouts
 inline constexpr int IssueNote = 8;
 }  // namespace Col
 
-enum class PrintKind { List, Purchase, SalesReturn };
-
-struct ReviewKind {
-    K kind;
-    const char* windowName;
-    const char* title;
-    const char* heading;         // caption of 标签7
-    const char* warehouseLabel;  // beside CB_仓库
-    const char* hidden;          // the header of the hidden column; "" for none
-    bool moneyFormat;            // 单价 and 金额 with two decimals
-    bool totals;                 // the status bar's totals and 记账
-    PrintKind print;
-};
-
-const ReviewKind kReviewKinds[] = {
-    {K::OtherReceipt, "OtherReceiptReviewWindow", "物品入库", "入库单", "进货仓：", "", false, true, PrintKind::List},
-    {K::OtherIssue, "OtherIssueReviewWindow", "物品出库", "出库单", "出货仓：", "编号", true, true, PrintKind::List},
-    {K::Transfer, "TransferReviewWindow", "物品调拨", "调拨单", "出货仓：", "", true, true, PrintKind::List},
-    {K::PurchaseReceipt, "PurchaseReceiptReviewWindow", "物品入库", "采购单", "进货仓：", "原有数量", true, true,
-     PrintKind::Purchase},
-    {K::SalesReturn, "SalesReturnReviewWindow", "物品入库", "销售退货单", "退回仓：", "", true, true,
-     PrintKind::SalesReturn},
-    {K::SalesIssue, "SalesIssueReviewWindow", "物品出库", "销售单", "出货仓：", "编号", true, true, PrintKind::List},
-    {K::PurchaseReturn, "PurchaseReturnReviewWindow", "物品出库", "采购退货单", "退货仓：", "编号", true, true,
-     PrintKind::List},
-    {K::ProductionReceipt, "ProductionReceiptReviewWindow", "物品入库", "生产入库单", "存货仓：", "", true, true,
-     PrintKind::List},
-    {K::MaterialIssue, "MaterialIssueReviewWindow", "物品出库", "生产领料单", "发货仓：", "编号", true, true,
-     PrintKind::List},
-    {K::GoodsCollection, "GoodsCollectionReviewWindow", "物品领用", "领货单", "出货仓：", "", true, true,
-     PrintKind::List},
-    // The loss report is only looked at: no totals, the grid's own number format.
-    {K::LossReport, "LossReportViewWindow", "物品报损", "报损单", "报损仓：", "编号", false, false, PrintKind::List},
-};
-
-const ReviewKind& reviewKindOf(K kind)
-{
-    for (const ReviewKind& k : kReviewKinds)
-        if (k.kind == kind)
-            return k;
-    return kReviewKinds[0];
-}
-
 const bool kRegistered = [] {
-    for (const ReviewKind& k : kReviewKinds) {
-        const K kind = k.kind;
-        Runtime::instance().registerWindow(QString::fromUtf8(k.windowName), [kind] { return new StockReviewWindow(kind); });
-    }
+    for (const DocumentKindInfo& info : DocumentKindTable())
+        if (UsesStockEntryWindow(info) && *info.review.windowName) {
+            const K kind = info.kind;
+            Runtime::instance().registerWindow(QString::fromUtf8(info.review.windowName),
+                                               [kind] { return new StockReviewWindow(kind); });
+        }
     return true;
 }();
 
-bool isOneOf(K kind, std::initializer_list<K> kinds) { return std::find(kinds.begin(), kinds.end(), kind) != kinds.end(); }
-bool hasTargetWarehouse(K kind) { return isOneOf(kind, {K::Transfer, K::GoodsCollection}); }
+// The kinds whose waiting step may let its approvers correct the lines.
+bool isEditingKind(K kind) { return *DocumentKindInfoOf(kind).review.editToken != 0; }
 
 const QString kExtraSeparator = QStringLiteral("{$分隔符}");
 
 }  // namespace
 
 StockReviewWindow::StockReviewWindow(DocumentKind kind)
-    : WindowBase(QString::fromUtf8(reviewKindOf(kind).windowName)), m_kind(kind)
+    : WindowBase(QString::fromUtf8(DocumentKindInfoOf(kind).review.windowName)), m_kind(kind),
+      m_info(DocumentKindInfoOf(kind))
 {
     setupForm(ui);
     form()->setObjectName(windowName());
@@ -106,11 +64,10 @@ StockReviewWindow::StockReviewWindow(DocumentKind kind)
 
 void StockReviewWindow::onCreate()
 {
-    const ReviewKind& k = reviewKindOf(m_kind);
     m_number = handOver().documentNumber;
-    form()->setWindowTitle(QString::fromUtf8(k.title));
-    ui.标签7->setText(QString::fromUtf8(k.heading));
-    ui.Label_仓库->setText(QString::fromUtf8(k.warehouseLabel));
+    form()->setWindowTitle(QString::fromUtf8(m_info.windowTitle));
+    ui.标签7->setText(QString::fromUtf8(m_info.titleLabel));
+    ui.Label_仓库->setText(QString::fromUtf8(m_info.warehouseLabel));
     arrangeControls();
 
     for (const char* text : {"统计", "数量:", "金额:"}) {
@@ -144,24 +101,24 @@ void StockReviewWindow::onCreate()
         ui.Button_删除->setEnabled(false);
     }
     // Nothing of a processed or rejected purchase or sale can be saved any more.
-    if (isOneOf(m_kind, {K::PurchaseReceipt, K::SalesIssue}) && m_header.state != int(DocumentState::Unprocessed))
+    if (isEditingKind(m_kind) && m_header.state != int(DocumentState::Unprocessed))
         closeToChanges();
 
     connect(ui.Button_打印, &QPushButton::clicked, this, [this] { print(); });
-    if (m_kind == K::LossReport) {
+    if (viewOnly()) {
         connect(ui.Button_保存, &QPushButton::clicked, this, [this] { close(); });
     } else {
-        QPushButton* approveButton = m_kind == K::OtherReceipt ? ui.Button_保存 : ui.Button_审核;
+        QPushButton* approveButton = m_info.review.approvesOnSave ? ui.Button_保存 : ui.Button_审核;
         connect(approveButton, &QPushButton::clicked, this, [this] { approve(); });
         connect(ui.Button_拒批, &QPushButton::clicked, this, [this] { reject(); });
     }
-    if (m_kind == K::PurchaseReceipt || m_kind == K::SalesIssue) {
+    if (isEditingKind(m_kind)) {
         connect(ui.Button_添加, &QPushButton::clicked, this, [this] { addGoods(); });
         connect(ui.Button_删除, &QPushButton::clicked, this, [this] { deleteLine(); });
     }
-    if (m_kind == K::PurchaseReceipt)
+    if (isEditingKind(m_kind) && m_info.party == PartyChoice::SupplierPicker)
         connect(ui.Button_选择供应商, &QPushButton::clicked, this, [this] { pickParty(ReceiverKind::Partner); });
-    if (m_kind == K::SalesIssue) {
+    if (isEditingKind(m_kind) && m_info.party == PartyChoice::Receiver) {
         m_menu = MakeReceiverMenu(form(), ui.Button_选择收货方, m_partyBox,
                                   [this](ReceiverKind kind) { pickParty(kind); });
         connect(ui.CB_仓库, qOverload<int>(&QComboBox::activated), this,
@@ -171,72 +128,49 @@ void StockReviewWindow::onCreate()
 
 void StockReviewWindow::arrangeControls()
 {
-    // Each kind's second header row: the box beside Label_对方 and the one
-    // beside Label_附加, with their captions.
-    struct Row {
-        K kind;
-        QWidget* left;
-        const char* leftCaption;
-        QWidget* right;
-        const char* rightCaption;
-    };
-    const Row rows[] = {
-        {K::OtherReceipt, ui.CB_供应商, "供应商：", ui.CB_方式, "方  式："},
-        {K::OtherIssue, ui.Edit_收货人, "收货方：", ui.CB_方式, "方  式："},
-        {K::Transfer, ui.CB_收货仓, "收货仓：", nullptr, ""},
-        {K::GoodsCollection, ui.CB_收货仓, "收货仓：", nullptr, ""},
-        {K::PurchaseReceipt, ui.Edit_供应商, "供应商：", nullptr, ""},
-        {K::SalesReturn, ui.Edit_退货方, "客  户：", ui.Edit_原单号, "原单号："},
-        {K::SalesIssue, ui.Edit_收货方, "客  户：", nullptr, ""},
-        {K::PurchaseReturn, ui.Edit_供货方, "供应商：", ui.Edit_原单号, "原单号："},
-        {K::ProductionReceipt, nullptr, "", ui.Time_生产日期, "生产日期："},
-        {K::MaterialIssue, ui.Edit_领料方, "领料方：", nullptr, ""},
-    };
-    Row row{m_kind, nullptr, "", nullptr, ""};
-    for (const Row& r : rows)
-        if (r.kind == m_kind)
-            row = r;
-    QWidget* left = row.left;
-    QWidget* right = row.right;
+    // The second header row: the control beside Label_对方 (the party, or
+    // the receiving warehouse) and the field beside Label_附加.
+    const char* sideName = m_info.review.partyBox;
+    QWidget* side = *sideName ? form()->findChild<QWidget*>(QString::fromUtf8(sideName)) : nullptr;
     for (QWidget* w : std::initializer_list<QWidget*>{ui.CB_供应商, ui.CB_收货仓, ui.Edit_收货人, ui.Edit_供应商, ui.Edit_退货方,
                                                       ui.Edit_收货方, ui.Edit_供货方, ui.Edit_领料方})
-        w->setVisible(w == left);
-    for (QWidget* w : std::initializer_list<QWidget*>{ui.CB_方式, ui.Edit_原单号, ui.Time_生产日期})
-        w->setVisible(w == right);
-    ui.Label_对方->setText(QString::fromUtf8(row.leftCaption));
-    ui.Label_对方->setVisible(left != nullptr);
-    ui.Label_附加->setText(QString::fromUtf8(row.rightCaption));
-    ui.Label_附加->setVisible(right != nullptr);
-    m_partyBox = qobject_cast<QLineEdit*>(left);
-    ui.Button_选择供应商->setVisible(m_kind == K::PurchaseReceipt);
-    ui.Button_选择收货方->setVisible(m_kind == K::SalesIssue);
+        w->setVisible(w == side);
+    ui.Label_对方->setText(side ? QString::fromUtf8(m_info.partyLabel) : QString());
+    ui.Label_对方->setVisible(side != nullptr);
+    ui.Label_附加->clear();
+    SetHeaderExtra(m_info, ui.Label_附加, ui.CB_方式, ui.Edit_原单号, ui.Time_生产日期);
+    m_partyBox = qobject_cast<QLineEdit*>(side);
+    const bool editing = isEditingKind(m_kind);
+    ui.Button_选择供应商->setVisible(editing && m_info.party == PartyChoice::SupplierPicker);
+    ui.Button_选择收货方->setVisible(editing && m_info.party == PartyChoice::Receiver);
 
     // Only receipts carry a document-wide invoice; elsewhere the remark takes the row.
-    const bool invoice = isOneOf(m_kind, {K::OtherReceipt, K::PurchaseReceipt});
+    const bool invoice = m_info.invoice;
     ui.Label_发票号->setVisible(invoice);
     ui.Edit_发票号->setVisible(invoice);
     const int remarkRight = invoice ? ui.Label_发票号->x() - 12 : ui.Edit_单号->geometry().right();
     ui.Edit_备注->resize(remarkRight - ui.Edit_备注->x() + 1, ui.Edit_备注->height());
-    if (m_kind == K::ProductionReceipt)
-        ui.Label_单号->setText(QStringLiteral("单 据 号："));
+    if (*m_info.numberLabel)
+        ui.Label_单号->setText(QString::fromUtf8(m_info.numberLabel));
 
     // The cash boxes carry the amounts on account; they are never shown.
     for (QWidget* w : std::initializer_list<QWidget*>{ui.Label_现金付款, ui.Edit_现金付款, ui.Label_记账, ui.Edit_记账})
         w->setVisible(false);
 
-    const bool editing = isOneOf(m_kind, {K::PurchaseReceipt, K::SalesIssue});
     ui.Button_添加->setVisible(editing);
     ui.Button_删除->setVisible(editing);
-    ui.Button_审核->setVisible(!isOneOf(m_kind, {K::OtherReceipt, K::LossReport}));
-    ui.Button_拒批->setVisible(m_kind != K::LossReport);
-    ui.Button_保存->setVisible(isOneOf(m_kind, {K::OtherReceipt, K::LossReport}));
-    ui.Button_保存->setText(m_kind == K::LossReport ? QStringLiteral("确定") : QStringLiteral("审核"));
+    // A view-only window closes with 确定; one kind approves with 保存, captioned 审核.
+    const bool onSave = viewOnly() || m_info.review.approvesOnSave;
+    ui.Button_审核->setVisible(!onSave);
+    ui.Button_拒批->setVisible(!viewOnly());
+    ui.Button_保存->setVisible(onSave);
+    ui.Button_保存->setText(viewOnly() ? QStringLiteral("确定") : QStringLiteral("审核"));
 
-    ui.CB_仓库->setEnabled(isOneOf(m_kind, {K::PurchaseReceipt, K::SalesIssue, K::PurchaseReturn, K::LossReport}));
+    ui.CB_仓库->setEnabled(m_info.review.warehouseEnabled);
     ui.CB_方式->setEnabled(false);
     ui.CB_供应商->setEnabled(false);
     ui.CB_收货仓->setEnabled(false);
-    ui.Time_日期->setEnabled(!isOneOf(m_kind, {K::OtherIssue, K::Transfer, K::GoodsCollection}));
+    ui.Time_日期->setEnabled(m_info.review.dateEnabled);
 }
 
 void StockReviewWindow::fillHeader()
@@ -248,30 +182,31 @@ void StockReviewWindow::fillHeader()
     if (h.date.isValid())
         ui.Time_日期->setDate(h.date);
     m_warehouse = h.warehouse;
-    if (!isOneOf(m_kind, {K::PurchaseReceipt, K::SalesIssue}) && h.found) {
+    const bool editing = isEditingKind(m_kind);
+    if (!editing && h.found) {
         ui.CB_仓库->addItem(h.warehouseName, h.warehouse);
         ui.CB_仓库->setCurrentIndex(0);
     }
-    if (hasTargetWarehouse(m_kind) && h.found) {
+    if (m_info.effect == StockEffect::OutAndIn && h.found) {
         ui.CB_收货仓->addItem(h.targetWarehouseName, h.targetWarehouse);
         ui.CB_收货仓->setCurrentIndex(0);
     }
-    if (m_kind == K::OtherReceipt) {
+    if (m_info.party == PartyChoice::SupplierList) {
         ui.CB_供应商->addItem(h.supplier);
         ui.CB_供应商->setCurrentIndex(0);
     }
-    if (isOneOf(m_kind, {K::OtherReceipt, K::OtherIssue})) {
+    if (m_info.extra == HeaderExtra::Method) {
         ui.CB_方式->addItem(h.method);
         ui.CB_方式->setCurrentIndex(0);
     }
-    if (isOneOf(m_kind, {K::OtherReceipt, K::PurchaseReceipt}))
+    if (m_info.invoice)
         ui.Edit_发票号->setText(h.invoice);
-    if (isOneOf(m_kind, {K::SalesReturn, K::PurchaseReturn}))
+    if (m_info.extra == HeaderExtra::SourceDocument)
         ui.Edit_原单号->setText(h.original);
-    if (m_kind == K::PurchaseReceipt) {
+    if (editing && m_info.party == PartyChoice::SupplierPicker) {
         m_partyCode = h.supplierCode;
         m_partyBox->setText(h.supplier);
-    } else if (m_kind == K::SalesIssue) {
+    } else if (editing && m_info.party == PartyChoice::Receiver) {
         // An employee named as receiver comes before the partner.
         const bool employee = !h.applicantCode.isEmpty();
         m_receiverKind = employee ? ReceiverKind::Employee : ReceiverKind::Partner;
@@ -282,7 +217,7 @@ void StockReviewWindow::fillHeader()
     }
     if (m_partyBox)
         m_partyBox->setCursorPosition(0);  // a long name shows its beginning
-    if (isOneOf(m_kind, {K::PurchaseReceipt, K::SalesIssue}))
+    if (editing)
         ui.Edit_现金付款->setText(h.cash);
 }
 
@@ -339,24 +274,24 @@ void StockReviewWindow::bindLines()
 
 void StockReviewWindow::linesRefreshed()
 {
-    const ReviewKind& k = reviewKindOf(m_kind);
-    const QString hidden = QString::fromUtf8(k.hidden);
+    const QString hidden = QString::fromUtf8(m_info.review.hiddenColumn);
     for (int c = 0; c < m_grid.cols(); ++c) {
         const QString header = m_grid.textMatrix(0, c);
         if (header == hidden || (m_kind == K::PurchaseReceipt && (header == u"商品编号" || header == u"标记")))
             m_grid.setColHidden(c, true);
     }
     NormaliseBoundGrid(m_grid);
-    if (k.moneyFormat)
+    if (m_info.review.moneyFormat)
         SetMoneyColumnFormat(m_grid, 2, true);
-    if (k.totals)
+    // A view-only window shows no totals.
+    if (!viewOnly())
         updateTotals();
 }
 
 void StockReviewWindow::updateTotals()
 {
     const LineTotals totals = SumDocumentLines(m_grid, Col::Quantity, Col::Amount);
-    if (!hasTargetWarehouse(m_kind))
+    if (m_info.effect != StockEffect::OutAndIn)
         ui.Edit_记账->setText(LineNumberText(totals.amount - LineTextNumber(ui.Edit_现金付款->text())));
     m_panes[1]->setText(QuantityTotalText(totals));
     m_panes[2]->setText(AmountTotalText(totals));
@@ -462,17 +397,14 @@ void StockReviewWindow::pickParty(ReceiverKind kind)
 
 void StockReviewWindow::print()
 {
-    const ReviewKind& k = reviewKindOf(m_kind);
-    if (k.print == PrintKind::List) {
+    if (!*m_info.reportFile) {
         PrintGrid(m_grid, ui.标签7->text(), QString(), false, true);
         return;
     }
-    const bool purchase = k.print == PrintKind::Purchase;
     const ReportFileParameters parameters = {
-        purchase ? QStringLiteral("收　货　单") : QStringLiteral("销售退货单"), ui.Edit_单号->text(),
+        QString::fromUtf8(m_info.reportTitle), ui.Edit_单号->text(),
         ui.Time_日期->date().toString(QStringLiteral("yyyy-MM-dd")), m_partyBox->text(), gCurrentUser.Company.name};
-    PrintReportFile(m_grid, ProgramPath(purchase ? QStringLiteral("Reports/cg.grf") : QStringLiteral("Reports/XT.grf")),
-                    parameters, true);
+    PrintReportFile(m_grid, ProgramPath(QString::fromUtf8(m_info.reportFile)), parameters, true);
 }
 
 ReviewCorrection StockReviewWindow::correction() const
@@ -514,7 +446,7 @@ void StockReviewWindow::closeToChanges()
     for (QWidget* w : std::initializer_list<QWidget*>{ui.Button_添加, ui.Button_删除, ui.Button_选择供应商,
                                                       ui.Button_选择收货方})
         w->setEnabled(false);
-    if (isOneOf(m_kind, {K::PurchaseReceipt, K::SalesIssue}))
+    if (isEditingKind(m_kind))
         ui.CB_仓库->setEnabled(false);
 }
 
@@ -523,14 +455,13 @@ void StockReviewWindow::settle()
     closeToChanges();
     for (QPushButton* b : {ui.Button_审核, ui.Button_拒批})
         b->setEnabled(false);
-    if (m_kind == K::OtherReceipt)
+    if (m_info.review.approvesOnSave)
         ui.Button_保存->setEnabled(false);  // its 审核
 }
 
 void StockReviewWindow::approve()
 {
-    const bool editingKind = isOneOf(m_kind, {K::PurchaseReceipt, K::SalesIssue});
-    if (editingKind && m_header.state != int(DocumentState::Unprocessed))
+    if (isEditingKind(m_kind) && m_header.state != int(DocumentState::Unprocessed))
         return;
     ReviewCorrections corrections;
     if (m_editable) {

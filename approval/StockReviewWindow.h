@@ -1,8 +1,8 @@
 #pragma once
 // The review window of a stored stock document with one lines grid: kinds
 // 1, 2, 5 and 7 to 13, and the view-only loss report (kind 14). The kind's
-// row of the review table gives its title, header controls, hidden column,
-// totals and print. It shows the document handed over when it was made and
+// row of the document-kind table gives its title, header controls, hidden
+// column, totals and print. It shows the document handed over when it was made and
 // never reads it again. Purchase receipts and sales issues whose waiting
 // step lets its approvers edit them take corrections (lines, warehouse,
 // supplier or receiver), written only when 审核 commits the approval.
@@ -69,9 +69,12 @@ private:
     void closeToChanges();
     // The document waits for no one any more: also 审核 and 拒批 disabled.
     void settle();
+    // The kinds that wait for no approval are only looked at (the loss report).
+    bool viewOnly() const { return m_info.flowKey == FlowKey::Never; }
 
     Ui::StockReviewWindow ui;
     DocumentKind m_kind;
+    const DocumentKindInfo& m_info;
     QString m_number;
     ReviewHeader m_header;
     QString m_loadedFlow;

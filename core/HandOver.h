@@ -16,14 +16,10 @@ struct HandOver {
     int baseDataKind = 0;    // the base-data list shown first (1 to 10; 0: none)
     QString documentNumber;  // the document a review window shows
     QString flowType;        // the named flow a flow window edits ("" for a new one)
-    QString preloadSql;      // the query whose rows pre-fill an issue entry window
-    // The query whose rows pre-fill the next issue entry window of each kind
-    // (the window empties its own text as it takes it).
-    QString otherIssuePreloadSql;
-    QString salesIssuePreloadSql;
-    QString purchaseReturnPreloadSql;
-    QString materialIssuePreloadSql;
-    QVariantList preloadValues;  // the values bound to the preload query handed over
+    // The stored documents whose lines pre-fill the next entry window of
+    // the kind (the window empties both as it takes them).
+    int preloadKind = 0;
+    QStringList preloadDocuments;
     QStringList summaryDocuments;  // the documents a goods summary covers
     QString goodsId;         // the goods item whose movements are queried
     QString employeeCode;    // the employee whose rights are edited

@@ -1,15 +1,18 @@
 #pragma once
 // The kinds of stock documents and what tells them apart: the number each
 // entry window draws, the grid style of its lines, which way its lines move
-// stock, the 方式 text its header carries and the key its approval flow is
-// bound under. Every entry window, the save and the approval side read this
-// one table.
+// stock, the 方式 text its header carries, the key its approval flow is
+// bound under, the texts its save speaks, the controls its entry and review
+// windows show and the window it is reviewed in. Every entry window, the
+// save, the review windows and their openers read this one table, so a new
+// kind is one row.
 
 #include <QDate>
 #include <QString>
 #include <QStringList>
 
 #include <optional>
+#include <span>
 
 // 库单信息.单据类型 and 库房明细.单据类型.
 enum class DocumentKind {
@@ -63,12 +66,57 @@ enum class FlowKey {
     Never,      // never waits for approval (stocktake, loss report)
 };
 
+// The texts a kind's save shows. A line or posting text is followed by the
+// goods name (and "'出错！" for the lines); "Out" texts belong to the rows
+// that leave a warehouse, "In" texts to those that enter one.
+struct DocumentSaveTexts {
+    const char* incomplete;
+    const char* confirm;
+    const char* headerFailed;
+    const char* lineOutFailed;
+    const char* lineInFailed;
+    const char* postOutFailed;
+    const char* postInFailed;
+    const char* success;
+    const char* pending;  // success with approval
+    // The approval's text for a failed entering row; null: postInFailed.
+    const char* approvalPostInFailed = nullptr;
+};
+
+// Whom a kind's document names as its party.
+enum class PartyChoice {
+    None,
+    SupplierList,    // a partner chosen in the supplier list (CB_供应商)
+    SupplierPicker,  // a partner chosen in the partner picker
+    Receiver,        // an employee or a partner, chosen from the receiver menu
+};
+
+// The field a kind's header shows beside Label_附加.
+enum class HeaderExtra {
+    None,
+    Method,          // CB_方式, the chosen 操作方式 (the kinds whose flow key is the operation)
+    SourceDocument,  // Edit_原单号, whose lines may be looked up
+    ProductionDate,  // Time_生产日期
+};
+
+// What the review window of a kind shows beyond the entry window's texts.
+struct ReviewLayout {
+    const char* windowName = "";     // its registered name; "" when the kind has none
+    const char* partyBox = "";       // the control beside Label_对方; "" for none
+    const char* hiddenColumn = "";   // the header of the lines column it hides; "" for none
+    bool moneyFormat = true;         // 单价 and 金额 with two decimals
+    bool approvesOnSave = false;     // 审核 is the 保存 button (captioned 审核)
+    bool warehouseEnabled = false;   // CB_仓库 may be opened
+    bool dateEnabled = true;         // Time_日期 may be changed
+    const char* editToken = "";      // the step token that lets its approvers correct the lines
+};
+
 struct DocumentKindInfo {
     DocumentKind kind;
     const char* name;            // 单据类型.名称
     const char* windowName;      // the entry window's registered name
-    const char* windowTitle;     // its title
-    const char* titleLabel;      // the caption of its title label
+    const char* windowTitle;     // its title (the review window's too)
+    const char* titleLabel;      // the caption of its title label (the review window's too)
     const char* warehouseLabel;  // the caption beside its warehouse box; "" when it has none
     const char* prefix;          // number prefix
     const char* sequenceKey;     // number series key (生成尾号)
@@ -76,12 +124,42 @@ struct DocumentKindInfo {
     LineStyle style;
     StockEffect effect;
     FlowKey flowKey;
+    // The save's texts; null for the kinds saved elsewhere (requisition, stocktake).
+    const DocumentSaveTexts* save = nullptr;
+    PartyChoice party = PartyChoice::None;
+    const char* partyBox = "";     // the entry control beside Label_对方 (party or receiving warehouse); "" for none
+    const char* partyLabel = "";   // the caption of Label_对方, in entry and review
+    HeaderExtra extra = HeaderExtra::None;
+    bool invoice = false;          // the header carries a document-wide invoice number (发票号)
+    const char* numberLabel = "";  // the caption of Label_单号; "" keeps the form's
+    bool moneyFormat = true;       // the entry lines show 单价 and 金额 as money
+    bool remembersDate = true;     // a new document starts on the remembered document date
+    bool savesDate = true;         // a stored document's date is remembered
+    bool takesPreload = false;     // an entry window may be pre-filled from stored documents
+    bool pickAddsToLine = true;    // a goods item picked again adds to its line
+    bool pickTakesNote = true;     // a picked item's note goes to the line
+    // The message when goods are added before a warehouse is chosen (issue style); "" for none.
+    const char* noWarehouseMessage = "";
+    // The report template its lines print with, and the title it prints; "" prints the grid.
+    const char* reportFile = "";
+    const char* reportTitle = "";
+    ReviewLayout review = {};
+    // Its approval: the phrase of the system-log line (followed by the
+    // number; null: no line) and the text shown when the approval fails
+    // (null: the kind's name followed by "审核出错！请联系管理员").
+    const char* approvalLogPhrase = nullptr;
+    const char* approvalFailed = nullptr;
 };
 
 // The row of the kind.
 const DocumentKindInfo& DocumentKindInfoOf(DocumentKind kind);
 // The row of the code 1..14; nullptr for any other.
 const DocumentKindInfo* FindDocumentKind(int code);
+// Every row, in the order of the codes.
+std::span<const DocumentKindInfo> DocumentKindTable();
+// Whether the kind's document is entered in the one window of lines that
+// move stock one way or between two warehouses (StockEntryWindow).
+bool UsesStockEntryWindow(const DocumentKindInfo& info);
 
 inline int KindCode(DocumentKind kind) { return static_cast<int>(kind); }
 

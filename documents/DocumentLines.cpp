@@ -182,25 +182,12 @@ bool MayDiscardLines(bool hasLines)
 
 PickRule PickRuleOf(DocumentKind kind)
 {
+    const DocumentKindInfo& info = DocumentKindInfoOf(kind);
     PickRule rule;
-    rule.style = DocumentKindInfoOf(kind).style;
-    switch (kind) {
-    case DocumentKind::Transfer:
-        rule.addsToLine = false;
-        break;
-    case DocumentKind::LossReport:
-        rule.autoSizeMoney = false;
-        break;
-    case DocumentKind::ProductionReceipt:
-        rule.takesNote = false;
-        break;
-    case DocumentKind::Requisition:
-        rule.takesNote = false;
-        rule.autoSizeMoney = false;
-        break;
-    default:
-        break;
-    }
+    rule.style = info.style;
+    rule.addsToLine = info.pickAddsToLine;
+    rule.takesNote = info.pickTakesNote;
+    rule.autoSizeMoney = info.moneyFormat;
     return rule;
 }
 
@@ -255,23 +242,10 @@ bool AppendPickedGoods(GridObject& grid, const PickRule& rule, const QStringList
 
 QString NoWarehouseMessage(DocumentKind kind)
 {
-    if (DocumentKindInfoOf(kind).style != LineStyle::Issue)
-        return QString();
-    switch (kind) {
-    case DocumentKind::PurchaseReturn:
-        return QStringLiteral("请先选择接货仓库!");
-    case DocumentKind::MaterialIssue:
-        return QStringLiteral("请先选择发货仓库!");
-    case DocumentKind::LossReport:
-        return QStringLiteral("请先选择报损仓库!");
-    case DocumentKind::Assembly:
-        return AssemblyNoWarehouseMessage();
-    default:
-        return QStringLiteral("请先选择出货仓库!");
-    }
+    return QString::fromUtf8(DocumentKindInfoOf(kind).noWarehouseMessage);
 }
 
-QString AssemblyNoWarehouseMessage() { return QStringLiteral("请先选择仓库!"); }
+QString AssemblyNoWarehouseMessage() { return NoWarehouseMessage(DocumentKind::Assembly); }
 
 bool AddGoodsToDocument(WindowBase* opener, const QString& noWarehouseMessage, const QString& warehouseId,
                         PickerContext::Callback onPick)

@@ -16,76 +16,11 @@
 
 namespace {
 
-// The texts a kind's save shows. A line or posting text is followed by the
-// goods name (and "'出错！" for the lines); "Out" texts belong to the rows
-// that leave a warehouse, "In" texts to those that enter one.
-struct SaveTexts {
-    const char* incomplete;
-    const char* confirm;
-    const char* headerFailed;
-    const char* lineOutFailed;
-    const char* lineInFailed;
-    const char* postOutFailed;
-    const char* postInFailed;
-    const char* success;
-    const char* pending;  // success with approval
-};
-
-const SaveTexts& textsOf(DocumentKind kind)
+// The kind's save texts; the kinds saved elsewhere speak as the issue.
+const DocumentSaveTexts& textsOf(DocumentKind kind)
 {
-    static const SaveTexts receipt{"请完整填写入库单据信息！", "请确认本次入库明细是否正确,继续请点击是。",
-                                   "保存库单信息出错！", "保存入库商品信息'", "保存入库商品信息'",
-                                   "更新商品信息库存信息出错:", "更新商品信息库存信息出错:", "入库单保存成功！",
-                                   "入库单保存成功！"};
-    static const SaveTexts issue{"请完整填写出库单据信息！", "请确认本次出库明细是否正确,继续请点击是。",
-                                 "保存库单信息出错！", "保存出库商品信息'", "保存出库商品信息'",
-                                 "更新物品库存信息出错:'", "更新物品库存信息出错:'", "出库单据保存成功！",
-                                 "出库单据保存成功！"};
-    static const SaveTexts assembly{"请完整填写单据信息！", "请确认本次装拆信息是否正确,继续请点击是。",
-                                    "保存库单信息出错！", "提取材料商品信息'", "保存产出商品信息'",
-                                    "提取原料数据出错:'", "更新商品库存信息出错:'", "商品装拆成功！",
-                                    "商品装拆信息保存成功,请等待审核！"};
-    static const SaveTexts transfer{"请完整填写调拨单据信息！", "请确认本次调拨明细是否正确,继续请点击是。",
-                                    "保存调拨单据信息出错！", "保存出库商品信息'", "保存入库商品信息'",
-                                    "更新物品库存信息出错:'", "更新物品库存信息出错:'", "调拨单据保存成功！",
-                                    "调拨单据保存成功！"};
-    static const SaveTexts purchase{"请完整填写采购单据信息！", "请确认本次采购明细是否正确,继续请点击是。",
-                                    "保存库单信息出错！", "保存采购商品信息'", "保存采购商品信息'",
-                                    "更新商品信息库存信息出错:", "更新商品信息库存信息出错:", "采购单保存成功！",
-                                    "采购单保存成功！"};
-    static const SaveTexts salesReturn{"请完整填写退货单据信息！", "请确认本次退货明细是否正确,继续请点击是。",
-                                       "保存单据信息出错！", "保存入库商品信息'", "保存入库商品信息'",
-                                       "更新商品信息库存信息出错:", "更新商品信息库存信息出错:",
-                                       "销售退货单保存成功！", "销售退货单保存成功！"};
-    static const SaveTexts sales{"请完整填写出库单据信息！", "请确认本次销售明细是否正确,继续请点击是。",
-                                 "保存库单信息出错！", "保存出库商品信息'", "保存出库商品信息'",
-                                 "更新物品库存信息出错:'", "更新物品库存信息出错:'", "销售单据保存成功！",
-                                 "销售单据保存成功！"};
-    static const SaveTexts materialIssue{"请完整填写出库单据信息！", "请确认本次领料明细是否正确,继续请点击是。",
-                                         "保存库单信息出错！", "保存出库商品信息'", "保存出库商品信息'",
-                                         "更新物品库存信息出错:'", "更新物品库存信息出错:'", "出库单据保存成功！",
-                                         "出库单据保存成功！"};
-    static const SaveTexts collection{"请完整填写调拨单据信息！", "请确认本次领用明细是否正确,继续请点击是。",
-                                      "保存领货单据信息出错！", "保存出库商品信息'", "保存入库商品信息'",
-                                      "更新物品库存信息出错:'", "更新物品库存信息出错:'", "领货单据保存成功！",
-                                      "领货单据保存成功！"};
-    static const SaveTexts loss{"请完整填写报损单据信息！", "请确认本次报损明细是否正确,继续请点击是。",
-                                "保存库单信息出错！", "保存出库商品信息'", "保存出库商品信息'",
-                                "更新物品库存信息出错:'", "更新物品库存信息出错:'", "出库单据保存成功！",
-                                "出库单据保存成功！"};
-    switch (kind) {
-    case DocumentKind::OtherReceipt:
-    case DocumentKind::ProductionReceipt: return receipt;
-    case DocumentKind::Assembly: return assembly;
-    case DocumentKind::Transfer: return transfer;
-    case DocumentKind::PurchaseReceipt: return purchase;
-    case DocumentKind::SalesReturn: return salesReturn;
-    case DocumentKind::SalesIssue: return sales;
-    case DocumentKind::MaterialIssue: return materialIssue;
-    case DocumentKind::GoodsCollection: return collection;
-    case DocumentKind::LossReport: return loss;
-    default: return issue;  // 2, 10 and the kinds saved elsewhere
-    }
+    const DocumentSaveTexts* texts = DocumentKindInfoOf(kind).save;
+    return texts ? *texts : *DocumentKindInfoOf(DocumentKind::OtherIssue).save;
 }
 
 QString text(const char* utf8) { return QString::fromUtf8(utf8); }
@@ -93,7 +28,7 @@ QString text(const char* utf8) { return QString::fromUtf8(utf8); }
 bool savedHere(DocumentKind kind)
 {
     const DocumentKindInfo* info = FindDocumentKind(KindCode(kind));
-    return info && info->effect != StockEffect::Counted && info->effect != StockEffect::None;
+    return info && info->save;
 }
 
 // An empty text is stored as NULL; a kept empty text as '' (never a null
@@ -125,25 +60,20 @@ std::vector<const DocumentLine*> storedLines(const std::vector<DocumentLine>& li
     return kept;
 }
 
-bool hasParty(DocumentKind kind)
+bool hasParty(DocumentKind kind) { return DocumentKindInfoOf(kind).party != PartyChoice::None; }
+
+// Whether the party is always a partner (the supplier).
+bool hasSupplier(DocumentKind kind)
 {
-    switch (kind) {
-    case DocumentKind::OtherReceipt:
-    case DocumentKind::OtherIssue:
-    case DocumentKind::PurchaseReceipt:
-    case DocumentKind::SalesReturn:
-    case DocumentKind::SalesIssue:
-    case DocumentKind::PurchaseReturn:
-    case DocumentKind::MaterialIssue: return true;
-    default: return false;
-    }
+    const PartyChoice party = DocumentKindInfoOf(kind).party;
+    return party == PartyChoice::SupplierList || party == PartyChoice::SupplierPicker;
 }
 
 // The partner the header stores in 供应商编号: the supplier, or a party
 // chosen among the partners; empty when there is none.
 QString partnerOf(const DocumentDraft& draft)
 {
-    if (draft.kind == DocumentKind::OtherReceipt || draft.kind == DocumentKind::PurchaseReceipt)
+    if (hasSupplier(draft.kind))
         return draft.party;
     if (hasParty(draft.kind) && draft.partyKind != ReceiverKind::Employee)
         return draft.party;
@@ -222,16 +152,17 @@ QString postOutFailedText(DocumentKind kind, Posting posting)
 
 QString postInFailedText(DocumentKind kind, Posting posting)
 {
-    if (posting == Posting::Approval && kind == DocumentKind::GoodsCollection)
-        return QStringLiteral("更新物品库存信息出错:");
-    return text(textsOf(kind).postInFailed);
+    const DocumentSaveTexts& t = textsOf(kind);
+    return text(posting == Posting::Approval && t.approvalPostInFailed ? t.approvalPostInFailed : t.postInFailed);
 }
 
 // The batch a row moves: produced goods enter the empty batch; their
 // 发票号 holds the production date.
 QString postedBatch(DocumentKind kind, const StockRow& row)
 {
-    return row.quantity >= 0 && kind == DocumentKind::ProductionReceipt ? QString() : VariantToText(row.batch);
+    return row.quantity >= 0 && DocumentKindInfoOf(kind).extra == HeaderExtra::ProductionDate
+               ? QString()
+               : VariantToText(row.batch);
 }
 
 // Posts one row by the kind's rule; an empty text when posted, otherwise
@@ -280,7 +211,7 @@ QString storeRow(ConnectionObject& connection, DocumentKind kind, const QString&
     if (!connection.execute(kInsertLine, {nullIfEmpty(row.company), nullIfEmpty(row.warehouse), number,
                                           nullIfEmpty(row.goods), row.quantity, row.price, row.note, KindCode(kind),
                                           when, row.batch})) {
-        const SaveTexts& t = textsOf(kind);
+        const DocumentSaveTexts& t = textsOf(kind);
         return withServerText(text(row.quantity < 0 ? t.lineOutFailed : t.lineInFailed) + row.name
                                   + QStringLiteral("'出错！"),
                               connection);
@@ -309,9 +240,9 @@ std::vector<StockRow> rowsOf(const DocumentDraft& draft, const QString& company)
         switch (info.effect) {
         case StockEffect::In: {
             StockRow row = base(*line, 1);
-            if (kind == DocumentKind::SalesReturn)
+            if (info.extra == HeaderExtra::SourceDocument)
                 row.batch = nullIfEmpty(draft.original);
-            else if (kind == DocumentKind::ProductionReceipt)
+            else if (info.extra == HeaderExtra::ProductionDate)
                 row.batch = draft.productionDate.toString(QStringLiteral("yyyy-MM-dd"));
             else
                 row.batch = nullIfEmpty(draft.invoice);
@@ -361,17 +292,17 @@ QVariantList headerValues(const DocumentDraft& draft, const DocumentAuthor& auth
     const bool money = !assembly && !twoWarehouses;
 
     QVariant applicant, supplier;
-    if (kind == DocumentKind::OtherReceipt || kind == DocumentKind::PurchaseReceipt)
+    if (hasSupplier(kind))
         supplier = nullIfEmpty(draft.party);
     else if (hasParty(kind))
         (draft.partyKind == ReceiverKind::Employee ? applicant : supplier) = nullIfEmpty(draft.party);
 
     QVariant invoice, original, produced;
-    if (kind == DocumentKind::OtherReceipt || kind == DocumentKind::PurchaseReceipt)
+    if (info.invoice)
         invoice = nullIfEmpty(draft.invoice);
-    if (kind == DocumentKind::SalesReturn || kind == DocumentKind::PurchaseReturn)
+    if (info.extra == HeaderExtra::SourceDocument)
         original = nullIfEmpty(draft.original);
-    if (kind == DocumentKind::ProductionReceipt)
+    if (info.extra == HeaderExtra::ProductionDate)
         produced = draft.productionDate;
 
     const QString method =
@@ -406,7 +337,7 @@ DocumentSaveResult storeInTransaction(ConnectionObject& connection, const Docume
                                       const DocumentAuthor& author)
 {
     const DocumentKindInfo& info = DocumentKindInfoOf(draft.kind);
-    const SaveTexts& t = textsOf(draft.kind);
+    const DocumentSaveTexts& t = textsOf(draft.kind);
 
     // The partner may have gone, or been made a group, since it was chosen.
     const std::optional<QString> partnerRefusal = CheckDocumentPartner(connection, draft);
@@ -574,7 +505,7 @@ bool RunDocumentSave(const DocumentDraft& draft)
 {
     Runtime& runtime = Runtime::instance();
     const DocumentAuthor author = CurrentDocumentAuthor();
-    const SaveTexts& t = textsOf(draft.kind);
+    const DocumentSaveTexts& t = textsOf(draft.kind);
     const auto ask = [&] {
         return runtime.message(text(t.confirm), MB_YESNO | MB_ICONQUESTION) == IDYES;
     };
@@ -596,7 +527,7 @@ bool RunDocumentSave(const DocumentDraft& draft)
 
     const DocumentSaveResult result = StoreDocument(gConnection, draft, author);
     // The transaction has ended (committed or rolled back) before anything is shown.
-    if (result.stored && draft.kind != DocumentKind::LossReport)
+    if (result.stored && DocumentKindInfoOf(draft.kind).savesDate)
         SaveLastDocDate(draft.date.startOfDay());
     runtime.message(result.message, MB_ICONINFORMATION);
     return result.stored;

@@ -8,6 +8,7 @@
 
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -47,4 +48,29 @@ QMenu* MakeReceiverMenu(QWidget* parent, QPushButton* button, QWidget* partyBox,
     QObject::connect(button, &QPushButton::clicked, menu,
                      [menu, partyBox] { menu->popup(partyBox->mapToGlobal(QPoint(0, partyBox->height()))); });
     return menu;
+}
+
+void SetHeaderExtra(const DocumentKindInfo& info, QLabel* label, QWidget* method, QWidget* sourceDocument,
+                    QWidget* productionDate)
+{
+    QWidget* shown = nullptr;
+    switch (info.extra) {
+    case HeaderExtra::Method:
+        shown = method;
+        label->setText(QStringLiteral("方  式："));
+        break;
+    case HeaderExtra::SourceDocument:
+        shown = sourceDocument;
+        label->setText(QStringLiteral("原单号："));
+        break;
+    case HeaderExtra::ProductionDate:
+        shown = productionDate;
+        label->setText(QStringLiteral("生产日期："));
+        break;
+    case HeaderExtra::None:
+        break;
+    }
+    for (QWidget* w : {method, sourceDocument, productionDate})
+        w->setVisible(w == shown);
+    label->setVisible(shown != nullptr);
 }

@@ -13,6 +13,7 @@ class QMenu;
 class QPushButton;
 class QWidget;
 class QDateTimeEdit;
+class QLabel;
 class QLineEdit;
 
 // The header of a new document: today's date, or (with rememberedDate) the
@@ -32,3 +33,9 @@ bool FillGrantedWarehouses(QComboBox* combo);
 // kind of party to choose among. The menu belongs to parent.
 QMenu* MakeReceiverMenu(QWidget* parent, QPushButton* button, QWidget* partyBox,
                         std::function<void(ReceiverKind)> pick);
+
+// The field a kind's header shows beside Label_附加 (HeaderExtra): shows
+// that one of the three with its caption and hides the others; the label
+// hides when the kind shows none.
+void SetHeaderExtra(const DocumentKindInfo& info, QLabel* label, QWidget* method, QWidget* sourceDocument,
+                    QWidget* productionDate);

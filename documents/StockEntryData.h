@@ -6,6 +6,7 @@
 #include "platform/data/DataLayer.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -38,3 +39,11 @@ std::optional<SourceDocumentHeader> LoadSourceDocumentHeader(ConnectionObject& c
 // goods and batch in the warehouse given.
 bool OpenSourceDocumentLines(RecordsetObject& lines, LineStyle style, const QString& number,
                              const QString& warehouse, const QString& company);
+
+// Opens the lines of stored documents as an issue entry window takes them
+// (行号, 编号, 名称, 规格, 单位, 数量, 单价, 金额, 发票号, 摘要, 库存数量): merged
+// per goods item, 发票号 and 摘要, quantities as absolute values with their
+// weighted average price, and the stock the document's company holds of
+// the item and batch in its warehouse. False when the query failed; no rows
+// without numbers.
+bool OpenPreloadLines(RecordsetObject& lines, const QStringList& numbers);

@@ -19,7 +19,6 @@
 #include <QPushButton>
 #include <QStatusBar>
 
-#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -28,36 +27,14 @@ using K = DocumentKind;
 
 // The entry windows this shape serves, each under its own name.
 const bool kRegistered = [] {
-    for (K kind : {K::OtherReceipt, K::OtherIssue, K::Transfer, K::PurchaseReceipt, K::SalesReturn, K::SalesIssue,
-                   K::PurchaseReturn, K::ProductionReceipt, K::MaterialIssue, K::GoodsCollection, K::LossReport})
-        Runtime::instance().registerWindow(QString::fromUtf8(DocumentKindInfoOf(kind).windowName),
-                                           [kind] { return new StockEntryWindow(kind); });
+    for (const DocumentKindInfo& info : DocumentKindTable())
+        if (UsesStockEntryWindow(info)) {
+            const K kind = info.kind;
+            Runtime::instance().registerWindow(QString::fromUtf8(info.windowName),
+                                               [kind] { return new StockEntryWindow(kind); });
+        }
     return true;
 }();
-
-bool isOneOf(K kind, std::initializer_list<K> kinds) { return std::find(kinds.begin(), kinds.end(), kind) != kinds.end(); }
-
-// Kinds whose party is an employee or a partner, chosen from the menu.
-bool hasReceiverMenu(K kind) { return isOneOf(kind, {K::OtherIssue, K::SalesReturn, K::SalesIssue, K::PurchaseReturn, K::MaterialIssue}); }
-bool hasTargetWarehouse(K kind) { return isOneOf(kind, {K::Transfer, K::GoodsCollection}); }
-bool looksUpSource(K kind) { return isOneOf(kind, {K::SalesReturn, K::PurchaseReturn}); }
-
-// The kinds an opener may pre-fill, and where their query is handed over.
-QString HandOver::*preloadMember(K kind)
-{
-    switch (kind) {
-    case K::OtherIssue:
-        return &HandOver::otherIssuePreloadSql;
-    case K::SalesIssue:
-        return &HandOver::salesIssuePreloadSql;
-    case K::PurchaseReturn:
-        return &HandOver::purchaseReturnPreloadSql;
-    case K::MaterialIssue:
-        return &HandOver::materialIssuePreloadSql;
-    default:
-        return nullptr;
-    }
-}
 
 // The numeric columns of a line: shown in their shortest form.
 bool isNumberColumn(int col)
@@ -80,8 +57,7 @@ void StockEntryWindow::onCreate()
     // The window moves stock: it asks for its right whoever opened it. A
     // refused opening takes no number and leaves no pre-fill behind.
     if (!MayEnterDocument(m_kind)) {
-        if (QString HandOver::*member = preloadMember(m_kind))
-            (Runtime::instance().handOver().*member).clear();
+        takePreloadDocuments();
         close();
         return;
     }
@@ -92,16 +68,15 @@ void StockEntryWindow::onCreate()
 
     ui.Time_生产日期->setDate(Runtime::instance().today());
     // Without a number the document cannot be stored.
-    if (!StartEntryHeader(m_kind, ui.Time_日期, ui.Edit_单号, ui.Edit_经手人,
-                          !isOneOf(m_kind, {K::Transfer, K::LossReport})))
+    if (!StartEntryHeader(m_kind, ui.Time_日期, ui.Edit_单号, ui.Edit_经手人, m_info.remembersDate))
         ui.Button_保存->setEnabled(false);
 
     // A loss report keeps the grid's plain number format.
-    SetupDocumentLineGrid(m_grid, ui.外形框1, m_info.style, m_kind != K::LossReport);
+    SetupDocumentLineGrid(m_grid, ui.外形框1, m_info.style, m_info.moneyFormat);
     m_grid.events().beforeEdit = [this](int, int col, bool& cancel) { cancel = !AllowLineEdit(m_grid, col); };
     m_grid.events().afterEdit = [this](int row, int col) {
         const bool changed = m_info.style == LineStyle::Issue
-                                 ? CheckLineAgainstStock(m_grid, row, col, m_kind != K::LossReport)
+                                 ? CheckLineAgainstStock(m_grid, row, col, m_info.moneyFormat)
                                  : ComputeLineAmount(m_grid, row, col);
         if (changed)
             updateDocumentTotals();
@@ -121,13 +96,13 @@ void StockEntryWindow::onCreate()
     connect(ui.Button_打印, &QPushButton::clicked, this, [this] { print(); });
     connect(ui.Button_保存, &QPushButton::clicked, this, [this] { save(); });
     connect(ui.Edit_现金付款, &QLineEdit::textChanged, this, [this] { cashChanged(); });
-    if (hasReceiverMenu(m_kind)) {
+    if (m_info.party == PartyChoice::Receiver) {
         m_menu = MakeReceiverMenu(form(), ui.Button_选择收货方, m_partyBox,
                                   [this](ReceiverKind kind) { pickParty(kind); });
     }
-    if (m_kind == K::PurchaseReceipt)
+    if (m_info.party == PartyChoice::SupplierPicker)
         connect(ui.Button_选择供应商, &QPushButton::clicked, this, [this] { pickParty(ReceiverKind::Partner); });
-    if (looksUpSource(m_kind)) {
+    if (m_info.extra == HeaderExtra::SourceDocument) {
         m_lines.setActiveConnection(gConnection);
         connect(ui.Edit_原单号, &QLineEdit::returnPressed, this, [this] { loadOriginalDocLines(); });
     }
@@ -136,102 +111,75 @@ void StockEntryWindow::onCreate()
 
 void StockEntryWindow::arrangeControls()
 {
-    // The party box of each kind and its caption.
-    struct Party {
-        K kind;
-        QLineEdit* Ui::StockEntryWindow::*box;
-        const char* caption;
-    };
-    using U = Ui::StockEntryWindow;
-    static const Party parties[] = {
-        {K::OtherIssue, &U::Edit_收货方, "收货方："},     {K::SalesIssue, &U::Edit_收货方, "客  户："},
-        {K::MaterialIssue, &U::Edit_收货方, "领料方："},  {K::SalesReturn, &U::Edit_退货方, "客  户："},
-        {K::PurchaseReturn, &U::Edit_供货方, "供应商："}, {K::PurchaseReceipt, &U::Edit_供应商, "供应商："},
-    };
-    Party party{m_kind, nullptr, ""};
-    for (const Party& p : parties)
-        if (p.kind == m_kind)
-            party = p;
-    m_partyBox = party.box ? ui.*party.box : nullptr;
-    for (QLineEdit* box : {ui.Edit_收货方, ui.Edit_退货方, ui.Edit_供货方, ui.Edit_供应商})
-        box->setVisible(box == m_partyBox);
-    ui.Button_选择收货方->setVisible(hasReceiverMenu(m_kind));
-    ui.Button_选择供应商->setVisible(m_kind == K::PurchaseReceipt);
-    ui.CB_供应商->setVisible(m_kind == K::OtherReceipt);
-    ui.CB_收货仓->setVisible(hasTargetWarehouse(m_kind));
-    if (m_partyBox)
-        ui.Label_对方->setText(QString::fromUtf8(party.caption));
-    else if (m_kind == K::OtherReceipt)
-        ui.Label_对方->setText(QStringLiteral("供应商："));
-    else if (hasTargetWarehouse(m_kind))
-        ui.Label_对方->setText(QStringLiteral("收货仓："));
-    ui.Label_对方->setVisible(m_partyBox || m_kind == K::OtherReceipt || hasTargetWarehouse(m_kind));
+    // The control beside Label_对方 (the party, or the receiving warehouse)
+    // and its caption.
+    QWidget* side = *m_info.partyBox ? form()->findChild<QWidget*>(QString::fromUtf8(m_info.partyBox)) : nullptr;
+    m_partyBox = qobject_cast<QLineEdit*>(side);
+    for (QWidget* w : std::initializer_list<QWidget*>{ui.CB_供应商, ui.CB_收货仓, ui.Edit_收货方, ui.Edit_退货方,
+                                                      ui.Edit_供货方, ui.Edit_供应商})
+        w->setVisible(w == side);
+    ui.Button_选择收货方->setVisible(m_info.party == PartyChoice::Receiver);
+    ui.Button_选择供应商->setVisible(m_info.party == PartyChoice::SupplierPicker);
+    if (side)
+        ui.Label_对方->setText(QString::fromUtf8(m_info.partyLabel));
+    ui.Label_对方->setVisible(side != nullptr);
 
     // The field beside the party: the method, the source document or the
     // production date.
-    QWidget* extra = nullptr;
-    if (isOneOf(m_kind, {K::OtherReceipt, K::OtherIssue})) {
-        extra = ui.CB_方式;
-        ui.Label_附加->setText(QStringLiteral("方  式："));
-    } else if (looksUpSource(m_kind)) {
-        extra = ui.Edit_原单号;
-        ui.Label_附加->setText(QStringLiteral("原单号："));
-    } else if (m_kind == K::ProductionReceipt) {
-        extra = ui.Time_生产日期;
-        ui.Label_附加->setText(QStringLiteral("生产日期："));
-    }
-    for (QWidget* w : std::initializer_list<QWidget*>{ui.CB_方式, ui.Edit_原单号, ui.Time_生产日期})
-        w->setVisible(w == extra);
-    ui.Label_附加->setVisible(extra != nullptr);
+    SetHeaderExtra(m_info, ui.Label_附加, ui.CB_方式, ui.Edit_原单号, ui.Time_生产日期);
 
-    const bool invoice = isOneOf(m_kind, {K::OtherReceipt, K::PurchaseReceipt});
-    ui.Label_发票号->setVisible(invoice);
-    ui.Edit_发票号->setVisible(invoice);
-    if (!invoice)
+    ui.Label_发票号->setVisible(m_info.invoice);
+    ui.Edit_发票号->setVisible(m_info.invoice);
+    if (!m_info.invoice)
         ui.Edit_备注->resize(ui.Edit_单号->geometry().right() - ui.Edit_备注->x() + 1, ui.Edit_备注->height());
     else
         ui.Edit_备注->resize(100, ui.Edit_备注->height());
 
     for (QWidget* w : std::initializer_list<QWidget*>{ui.Label_现金付款, ui.Edit_现金付款, ui.Label_记账, ui.Edit_记账})
         w->setVisible(hasCash());
-    if (m_kind == K::ProductionReceipt)
-        ui.Label_单号->setText(QStringLiteral("单 据 号："));
+    if (*m_info.numberLabel)
+        ui.Label_单号->setText(QString::fromUtf8(m_info.numberLabel));
     ui.Edit_单号->setReadOnly(true);
 }
 
-bool StockEntryWindow::hasCash() const { return !hasTargetWarehouse(m_kind); }
+bool StockEntryWindow::hasCash() const { return m_info.effect != StockEffect::OutAndIn; }
+
+QStringList StockEntryWindow::takePreloadDocuments()
+{
+    // The documents pre-fill this opening only.
+    HandOver& handed = Runtime::instance().handOver();
+    if (!m_info.takesPreload || handed.preloadKind != KindCode(m_kind))
+        return {};
+    const QStringList numbers = handed.preloadDocuments;
+    handed.preloadDocuments.clear();
+    handed.preloadKind = 0;
+    return numbers;
+}
 
 void StockEntryWindow::takePreload()
 {
-    QString HandOver::*member = preloadMember(m_kind);
-    if (!member)
-        return;
-    // The query pre-fills this opening only.
-    m_preloadSql = handOver().*member;
-    (Runtime::instance().handOver().*member).clear();
-    if (m_preloadSql.isEmpty())
+    const QStringList numbers = takePreloadDocuments();
+    if (numbers.isEmpty())
         return;
     m_lines.setActiveConnection(gConnection);
-    if (m_lines.open(m_preloadSql, handOver().preloadValues))
+    if (OpenPreloadLines(m_lines, numbers))
         showLines(m_lines);
 }
 
 void StockEntryWindow::onFirstActivate()
 {
     FillGrantedWarehouses(ui.CB_仓库);
-    if (m_kind == K::OtherIssue)
-        FillComboFromTable(ui.CB_方式, OperationMethodsSql(), true, {0});
-    if (m_kind == K::OtherReceipt) {
+    if (m_info.party == PartyChoice::SupplierList)
         FillComboFromTable(ui.CB_供应商, PartnerChoicesSql(), true);
-        FillComboFromTable(ui.CB_方式, OperationMethodsSql(), true, {1});
-    }
-    if (hasTargetWarehouse(m_kind))
+    // The receipt methods are those of direction 1, the issue methods of 0.
+    if (m_info.extra == HeaderExtra::Method)
+        FillComboFromTable(ui.CB_方式, OperationMethodsSql(), true, {m_info.effect == StockEffect::In ? 1 : 0});
+    if (m_info.effect == StockEffect::OutAndIn)
         FillComboFromTable(ui.CB_收货仓, QStringLiteral("仓库信息"), false);
 }
 
 void StockEntryWindow::onDestroy()
 {
-    m_preloadSql.clear();
     m_lines.close();
 }
 
@@ -332,7 +280,7 @@ void StockEntryWindow::showLines(RecordsetObject& lines)
 {
     // The rows are copied into the window's own layout, so they are edited,
     // deleted and saved like picked lines.
-    ResetDocumentLineGrid(m_grid, m_info.style, m_kind != K::LossReport);
+    ResetDocumentLineGrid(m_grid, m_info.style, m_info.moneyFormat);
     for (const QVariantList& values : lines.rows()) {
         const int row = m_grid.rows();
         m_grid.setRows(row + 1);
@@ -350,29 +298,17 @@ void StockEntryWindow::showLines(RecordsetObject& lines)
 
 void StockEntryWindow::print()
 {
-    switch (m_kind) {
-    case K::OtherReceipt:
-    case K::OtherIssue:
-        PrintGrid(m_grid, ui.CB_方式->currentText(), QString(), false, true);
-        return;
-    case K::LossReport:
-        PrintGrid(m_grid, QStringLiteral("报损单"), QString(), false, true);
-        return;
-    case K::PurchaseReceipt:
-    case K::SalesReturn: {
-        const bool purchase = m_kind == K::PurchaseReceipt;
+    if (*m_info.reportFile) {
         const ReportFileParameters parameters = {
-            purchase ? QStringLiteral("收　货　单") : QStringLiteral("销售退货单"), ui.Edit_单号->text(),
+            QString::fromUtf8(m_info.reportTitle), ui.Edit_单号->text(),
             ui.Time_日期->date().toString(QStringLiteral("yyyy-MM-dd")), m_partyBox->text(),
             gCurrentUser.Company.name};
-        PrintReportFile(m_grid, ProgramPath(purchase ? QStringLiteral("Reports/cg.grf") : QStringLiteral("Reports/XT.grf")),
-                        parameters, true);
+        PrintReportFile(m_grid, ProgramPath(QString::fromUtf8(m_info.reportFile)), parameters, true);
         return;
     }
-    default:
-        PrintGrid(m_grid, ui.标签7->text(), QString(), false, true);
-        return;
-    }
+    // A document of an operation prints under the operation's name.
+    const bool method = m_info.extra == HeaderExtra::Method;
+    PrintGrid(m_grid, method ? ui.CB_方式->currentText() : ui.标签7->text(), QString(), false, true);
 }
 
 DocumentDraft StockEntryWindow::draft() const
@@ -381,28 +317,30 @@ DocumentDraft StockEntryWindow::draft() const
     d.kind = m_kind;
     d.number = ui.Edit_单号->text();
     d.warehouse = ChosenComboCode(ui.CB_仓库);
-    d.targetWarehouse = hasTargetWarehouse(m_kind) ? ChosenComboCode(ui.CB_收货仓) : QStringLiteral("-1");
-    if (m_kind == K::OtherReceipt) {
+    const bool twoWarehouses = m_info.effect == StockEffect::OutAndIn;
+    d.targetWarehouse = twoWarehouses ? ChosenComboCode(ui.CB_收货仓) : QStringLiteral("-1");
+    if (m_info.party == PartyChoice::SupplierList) {
         d.party = ChosenComboCode(ui.CB_供应商);
         d.partyKind = ReceiverKind::Partner;
     } else if (m_partyBox) {
         d.party = m_partyCode;
-        d.partyKind = m_kind == K::PurchaseReceipt ? ReceiverKind::Partner : m_partyKind;
+        d.partyKind = m_info.party == PartyChoice::SupplierPicker ? ReceiverKind::Partner : m_partyKind;
     }
-    d.operationKey = isOneOf(m_kind, {K::OtherReceipt, K::OtherIssue}) ? ChosenComboCode(ui.CB_方式) : QStringLiteral("-1");
-    if (isOneOf(m_kind, {K::OtherReceipt, K::OtherIssue}))
+    const bool method = m_info.extra == HeaderExtra::Method;
+    d.operationKey = method ? ChosenComboCode(ui.CB_方式) : QStringLiteral("-1");
+    if (method)
         d.operationName = ui.CB_方式->currentText();
     d.remark = ui.Edit_备注->text();
     d.date = ui.Time_日期->date();
-    if (m_kind == K::ProductionReceipt)
+    if (m_info.extra == HeaderExtra::ProductionDate)
         d.productionDate = ui.Time_生产日期->date();
     if (hasCash()) {
         d.cash = ui.Edit_现金付款->text();
         d.account = ui.Edit_记账->text();
     }
-    if (isOneOf(m_kind, {K::OtherReceipt, K::PurchaseReceipt}))
+    if (m_info.invoice)
         d.invoice = ui.Edit_发票号->text();
-    if (looksUpSource(m_kind))
+    if (m_info.extra == HeaderExtra::SourceDocument)
         d.original = ui.Edit_原单号->text();
     const int note = LineNoteColumn(m_info.style);
     for (int row = 1; row < m_grid.rows(); ++row) {

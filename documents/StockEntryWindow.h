@@ -44,6 +44,9 @@ protected:
 
 private:
     void arrangeControls();
+    // The documents handed over to pre-fill a window of this kind, taken
+    // off the hand-over; none for another kind.
+    QStringList takePreloadDocuments();
     void takePreload();
     void addGoods();
     void deleteLine();
@@ -64,7 +67,6 @@ private:
     QLineEdit* m_partyBox = nullptr;
     QString m_partyCode;
     ReceiverKind m_partyKind = ReceiverKind::Unset;
-    QString m_preloadSql;
     RecordsetObject m_lines;  // the preloaded or looked-up lines
     QMenu* m_menu = nullptr;
     QList<QLabel*> m_panes;

@@ -300,9 +300,8 @@ TEST_F(DocumentListTest, TheStockWindowsItOpensAskForTheRightsTheMainWindowAsksF
     }
     // No refused pre-fill waits for the next opening.
     const HandOver& h = Runtime::instance().handOver();
-    EXPECT_TRUE(h.purchaseReturnPreloadSql.isEmpty());
-    EXPECT_TRUE(h.materialIssuePreloadSql.isEmpty());
-    EXPECT_TRUE(h.otherIssuePreloadSql.isEmpty());
+    EXPECT_TRUE(h.preloadDocuments.isEmpty());
+    EXPECT_EQ(h.preloadKind, 0);
 }
 
 TEST_F(DocumentListTest, TheApproverColumnNamesEveryApproverOfADocument)

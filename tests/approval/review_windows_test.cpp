@@ -136,6 +136,61 @@ TEST_F(ReviewWindowsTest, EachKindShowsItsHeaderAndLines)
     }
 }
 
+TEST_F(ReviewWindowsTest, EachKindCaptionsAndLocksItsHeaderFields)
+{
+    struct Case {
+        K kind;
+        const char* side;    // Label_对方; "" hidden
+        const char* extra;   // Label_附加; "" hidden
+        const char* number;  // Label_单号
+        bool warehouse;      // CB_仓库 enabled
+        bool date;           // Time_日期 enabled
+        const char* picker;  // the choose button shown; "" none
+        const char* approve; // the button that approves ("Button_保存" captioned 确定 closes the view-only one)
+    };
+    const Case cases[] = {
+        {K::OtherReceipt, "供应商：", "方  式：", "单据号：", false, true, "", "Button_保存"},
+        {K::OtherIssue, "收货方：", "方  式：", "单据号：", false, false, "", "Button_审核"},
+        {K::Transfer, "收货仓：", "", "单据号：", false, false, "", "Button_审核"},
+        {K::PurchaseReceipt, "供应商：", "", "单据号：", true, true, "Button_选择供应商", "Button_审核"},
+        {K::SalesReturn, "客  户：", "原单号：", "单据号：", false, true, "", "Button_审核"},
+        {K::SalesIssue, "客  户：", "", "单据号：", true, true, "Button_选择收货方", "Button_审核"},
+        {K::PurchaseReturn, "供应商：", "原单号：", "单据号：", true, true, "", "Button_审核"},
+        {K::ProductionReceipt, "", "生产日期：", "单 据 号：", false, true, "", "Button_审核"},
+        {K::MaterialIssue, "领料方：", "", "单据号：", false, true, "", "Button_审核"},
+        {K::GoodsCollection, "收货仓：", "", "单据号：", false, false, "", "Button_审核"},
+        {K::LossReport, "", "", "单据号：", true, true, "", "Button_保存"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(KindCode(c.kind));
+        const QString number = QStringLiteral("HF%1").arg(++n, 3, 10, QLatin1Char('0'));
+        store(doc(number, c.kind));
+        StockReviewWindow* w = openReview(DocumentKindInfoOf(c.kind).review.windowName, number);
+        ASSERT_NE(w, nullptr);
+        const auto label = [&](const char* name, const char* text) {
+            QLabel* l = ctl<QLabel>(w, name);
+            EXPECT_EQ(l->isVisibleTo(w->form()), *text != 0) << name;
+            if (*text)
+                EXPECT_EQ(l->text(), QString::fromUtf8(text)) << name;
+        };
+        label("Label_对方", c.side);
+        label("Label_附加", c.extra);
+        label("Label_单号", c.number);
+        EXPECT_EQ(ctl(w, "CB_仓库")->isEnabled(), c.warehouse);
+        EXPECT_EQ(ctl(w, "Time_日期")->isEnabled(), c.date);
+        for (const char* button : {"Button_选择收货方", "Button_选择供应商"})
+            EXPECT_EQ(ctl(w, button)->isVisibleTo(w->form()), QByteArray(button) == c.picker) << button;
+        const bool editing = *c.picker != 0;
+        EXPECT_EQ(ctl(w, "Button_添加")->isVisibleTo(w->form()), editing);
+        for (const char* button : {"Button_审核", "Button_保存"})
+            EXPECT_EQ(ctl(w, button)->isVisibleTo(w->form()), QByteArray(button) == c.approve) << button;
+        EXPECT_EQ(ctl(w, "Button_拒批")->isVisibleTo(w->form()), c.kind != K::LossReport);
+        w->close();
+        ProcessEvents();
+    }
+}
+
 TEST_F(ReviewWindowsTest, LossReportConfirmCloses)
 {
     store(doc(QStringLiteral("BS001"), K::LossReport));

@@ -22,7 +22,7 @@ TEST(Globals, OneCallPutsEveryGlobalBack)
     handOver.queryMode = 2;
     handOver.baseDataKind = 6;
     handOver.documentNumber = QStringLiteral("CG0001");
-    handOver.preloadSql = QStringLiteral("SELECT 1");
+    handOver.preloadDocuments = QStringList{QStringLiteral("XSD0001")};
     handOver.goodsId = QStringLiteral("1001");
     handOver.employeeCode = QStringLiteral("1000002");
 
@@ -44,7 +44,7 @@ TEST(Globals, OneCallPutsEveryGlobalBack)
     EXPECT_EQ(after.queryMode, 0);
     EXPECT_EQ(after.baseDataKind, 0);
     EXPECT_TRUE(after.documentNumber.isEmpty());
-    EXPECT_TRUE(after.preloadSql.isEmpty());
+    EXPECT_TRUE(after.preloadDocuments.isEmpty());
     EXPECT_TRUE(after.goodsId.isEmpty());
     EXPECT_TRUE(after.employeeCode.isEmpty());
 }

@@ -198,10 +198,11 @@ TEST_F(EntryShellTest, AWindowThatMovesStockAsksForItsRightWhoeverOpensIt)
     const QString drawn = edit(first, "Edit_单号")->text();
     first->close();
     setRights(QString());
-    Runtime::instance().handOver().salesIssuePreloadSql = QStringLiteral("SELECT 1");
+    Runtime::instance().handOver().preloadKind = KindCode(DocumentKind::SalesIssue);
+    Runtime::instance().handOver().preloadDocuments = {QStringLiteral("XSD260301001")};
     driver.answerMessages({IDOK});
     EXPECT_EQ(openByName(QStringLiteral("SalesIssueEntryWindow")), nullptr);
-    EXPECT_TRUE(Runtime::instance().handOver().salesIssuePreloadSql.isEmpty());
+    EXPECT_TRUE(Runtime::instance().handOver().preloadDocuments.isEmpty());
     setRights(QStringLiteral("$56$"));
     WindowBase* sales = openByName(QStringLiteral("SalesIssueEntryWindow"));
     ASSERT_NE(sales, nullptr);

@@ -188,6 +188,49 @@ TEST_F(StockEntryTest, EveryKindOpensWithItsNumberTitleAndControls)
     EXPECT_TRUE(ctl<QLineEdit>(again, "Edit_单号")->text().endsWith(QStringLiteral("002")));
 }
 
+TEST_F(StockEntryTest, EachKindCaptionsItsHeaderFields)
+{
+    struct Case {
+        K kind;
+        const char* side;    // Label_对方; "" hidden
+        const char* extra;   // Label_附加; "" hidden
+        const char* number;  // Label_单号
+        bool invoice;        // Edit_发票号 shown
+        const char* picker;  // the choose button shown; "" none
+    };
+    const Case cases[] = {
+        {K::OtherReceipt, "供应商：", "方  式：", "单据号：", true, ""},
+        {K::OtherIssue, "收货方：", "方  式：", "单据号：", false, "Button_选择收货方"},
+        {K::Transfer, "收货仓：", "", "单据号：", false, ""},
+        {K::PurchaseReceipt, "供应商：", "", "单据号：", true, "Button_选择供应商"},
+        {K::SalesReturn, "客  户：", "原单号：", "单据号：", false, "Button_选择收货方"},
+        {K::SalesIssue, "客  户：", "", "单据号：", false, "Button_选择收货方"},
+        {K::PurchaseReturn, "供应商：", "原单号：", "单据号：", false, "Button_选择收货方"},
+        {K::ProductionReceipt, "", "生产日期：", "单 据 号：", false, ""},
+        {K::MaterialIssue, "领料方：", "", "单据号：", false, "Button_选择收货方"},
+        {K::GoodsCollection, "收货仓：", "", "单据号：", false, ""},
+        {K::LossReport, "", "", "单据号：", false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(KindCode(c.kind));
+        StockEntryWindow* w = open(c.kind);
+        ASSERT_NE(w, nullptr);
+        const auto label = [&](const char* name, const char* text) {
+            QLabel* l = ctl<QLabel>(w, name);
+            EXPECT_EQ(l->isVisibleTo(w->form()), *text != 0) << name;
+            if (*text)
+                EXPECT_EQ(l->text(), QString::fromUtf8(text)) << name;
+        };
+        label("Label_对方", c.side);
+        label("Label_附加", c.extra);
+        label("Label_单号", c.number);
+        EXPECT_EQ(ctl(w, "Edit_发票号")->isVisibleTo(w->form()), c.invoice);
+        for (const char* button : {"Button_选择收货方", "Button_选择供应商"})
+            EXPECT_EQ(ctl(w, button)->isVisibleTo(w->form()), QByteArray(button) == c.picker) << button;
+        w->close();
+    }
+}
+
 TEST_F(StockEntryTest, TheSupplierListOffersPartnersNotTheirGroups)
 {
     StockEntryWindow* w = open(K::OtherReceipt);
@@ -364,19 +407,28 @@ TEST_F(StockEntryTest, TwoWindowsOfOneKindKeepTheirOwnLines)
 
 TEST_F(StockEntryTest, APreloadFillsOneOpeningOnly)
 {
-    rt.handOver().salesIssuePreloadSql = QStringLiteral(
-        "SELECT 9 AS 行号, 商品编号 AS 编号, '签字笔' AS 名称, '' AS 规格, '支' AS 单位, 数量, 单价, "
-        "数量 * 单价 AS 金额, 发票号, '' AS 摘要, 数量 AS 库存数量 FROM 库存信息 "
-        "WHERE 商品编号 = 'BG13000004' ORDER BY 发票号");
+    // Two stored documents: their lines merge per goods item, batch and note.
+    storeIssueDocument(QStringLiteral("XSD260301001"), QVariant(), QStringLiteral("150004"));
+    storeIssueDocument(QStringLiteral("XSD260301002"), QStringLiteral("1000002"), QVariant());
+    run(QStringLiteral("INSERT INTO 库房明细(店面编号,仓库编号,单据编号,商品编号,数量,单价,摘要,状态,单据类型,发票号) "
+                       "VALUES('20001','80001','XSD260301002','BG13000004',-4,2.4,'样品',0,9,'A-02')"));
+    rt.handOver().preloadKind = KindCode(K::SalesIssue);
+    rt.handOver().preloadDocuments = {QStringLiteral("XSD260301001"), QStringLiteral("XSD260301002")};
     StockEntryWindow* w = open(K::SalesIssue);
     ASSERT_NE(w, nullptr);
-    EXPECT_EQ(lines(w, 11), (QStringList{"1|BG13000004|签字笔||支|120|2.3|276|A-01||120",
-                                        "2|BG13000004|签字笔||支|80|2.4|192|A-02||80"}));
+    EXPECT_EQ(lines(w, 11), (QStringList{"1|BG13000004|签字笔|0.5mm 黑色|支|10|2.3|23|A-01|样品|120",
+                                        "2|BG13000004|签字笔|0.5mm 黑色|支|4|2.4|9.6|A-02|样品|80"}));
     EXPECT_EQ(w->grid().colWidth(10), 0);
-    EXPECT_EQ(w->statusPane(2), QStringLiteral("金额：468"));
+    EXPECT_EQ(w->statusPane(2), QStringLiteral("金额：32.6"));
+    EXPECT_TRUE(rt.handOver().preloadDocuments.isEmpty());
     // Other kinds and the next opening are blank.
     EXPECT_EQ(open(K::OtherIssue)->grid().rows(), 1);
     EXPECT_EQ(open(K::SalesIssue)->grid().rows(), 1);
+    // A pre-fill for another kind waits for that kind.
+    rt.handOver().preloadKind = KindCode(K::MaterialIssue);
+    rt.handOver().preloadDocuments = {QStringLiteral("XSD260301001")};
+    EXPECT_EQ(open(K::SalesIssue)->grid().rows(), 1);
+    EXPECT_EQ(open(K::MaterialIssue)->grid().rows(), 2);
 }
 
 TEST_F(StockEntryTest, ASourceDocumentReplacesTheLinesAndNamesTheParty)
