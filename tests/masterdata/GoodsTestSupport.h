@@ -23,10 +23,6 @@ protected:
             connectAndLogIn(QStringLiteral("admin"), QStringLiteral("admin"));
     }
 
-    void run(const QString& sql, const QVariantList& values = {})
-    {
-        ASSERT_TRUE(db.execute(sql, values)) << sql.toStdString() << ": " << db.firstErrorText().toStdString();
-    }
 
     GoodsCatalogWindow* openCatalogue()
     {
