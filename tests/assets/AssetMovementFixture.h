@@ -28,7 +28,6 @@
 
 class AssetMovementTest : public MasterDataTest {
 protected:
-    Runtime& rt = Runtime::instance();
     static inline const QDate kToday{2026, 12, 13};
 
     void SetUp() override

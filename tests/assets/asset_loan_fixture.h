@@ -23,8 +23,6 @@ inline const QString kCleared = QStringLiteral("GDZC2026000003");
 
 class AssetLoanTest : public MasterDataTest {
 protected:
-    Runtime& rt = Runtime::instance();
-
     void SetUp() override
     {
         MasterDataTest::SetUp();

@@ -92,8 +92,6 @@ protected:
                 shown << grid.textMatrix(0, c);
         return shown;
     }
-
-    Runtime& rt = Runtime::instance();
 };
 
 }  // namespace

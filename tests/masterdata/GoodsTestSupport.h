@@ -90,7 +90,6 @@ protected:
         return count(QStringLiteral("SELECT COUNT(*) AS n FROM 系统日志 WHERE 操作事件 = ?"), {event});
     }
 
-    Runtime& rt = Runtime::instance();
 
 private:
     int m_refusals = 0;

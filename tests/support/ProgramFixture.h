@@ -56,4 +56,5 @@ protected:
     int count(const QString& sql, const QVariantList& values = {});
 
     TestDriver driver;
+    Runtime& rt = Runtime::instance();
 };

@@ -135,8 +135,6 @@ protected:
                                                       "BEGIN SELECT RAISE(ABORT, '拒绝'); END")
                                            .arg(table, column, value, QString::fromLatin1(when))));
     }
-
-    Runtime& rt = Runtime::instance();
 };
 
 TEST_F(UserRightsTest, LoadTicksGrantedEntriesAndOnlyTheHeadingsAbove)
