@@ -258,12 +258,20 @@ void Runtime::setServices(RuntimeServices* services)
 
 void Runtime::registerWindow(const QString& windowName, WindowFactory factory)
 {
-    d->factories.insert(windowName, std::move(factory));
+    if (factory)
+        d->factories.insert(windowName, std::move(factory));
+    else
+        d->factories.remove(windowName);
 }
 
 bool Runtime::hasWindowClass(const QString& windowName) const
 {
     return d->factories.contains(windowName);
+}
+
+WindowFactory Runtime::windowFactory(const QString& windowName) const
+{
+    return d->factories.value(windowName);
 }
 
 QStringList Runtime::windowClasses() const

@@ -186,9 +186,13 @@ public:
     RuntimeServices& services();
     void setServices(RuntimeServices* services);
 
-    // Window classes register under their window name.
+    // Window classes register under their window name; an empty factory
+    // takes the name off the register.
     void registerWindow(const QString& windowName, WindowFactory factory);
     bool hasWindowClass(const QString& windowName) const;
+    // The factory registered under the name (empty when none is), so that a
+    // test that puts a stand-in in its place can put it back.
+    WindowFactory windowFactory(const QString& windowName) const;
 
     // Opens a window without waiting. A name that is not registered tells
     // the user the function is not available and opens nothing (null).

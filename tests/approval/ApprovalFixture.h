@@ -4,7 +4,7 @@
 // position, with the goods and the stock the documents move.
 
 #include "support/DocumentDrafts.h"
-#include "support/TestDatabase.h"
+#include "support/ProgramFixture.h"
 
 #include "core/Globals.h"
 #include "core/Stock.h"
@@ -44,15 +44,13 @@ inline DocumentAuthor authorOf(const Person& p) { return {flowUser(p), kCompany}
 using drafttest::draftOf;
 using drafttest::line;
 
-class ApprovalTest : public TestDatabase {
+class ApprovalTest : public ProgramConnectionTest {
 protected:
     void SetUp() override
     {
-        TestDatabase::SetUp();
+        ProgramConnectionTest::SetUp();
         if (HasFatalFailure())
             return;
-        ResetGlobals();
-        gConnection = db;
         for (const Person* p : {&kClerk, &kManager, &kOtherManager, &kDirector, &kNobody})
             ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO 员工信息 (编号, 名称, 上级, 职位, 权限) VALUES (?, ?, ?, ?, ?)"),
                                    {QString::fromUtf8(p->code), QString::fromUtf8(p->name),
@@ -70,12 +68,6 @@ protected:
         seed(kSource, "G1", "B1", kSeed);
         seed(kSource, "G2", "B1", kSeed);
         logIn(kClerk);
-    }
-    void TearDown() override
-    {
-        gConnection = ConnectionObject();
-        ResetGlobals();
-        TestDatabase::TearDown();
     }
 
     static QString goodsName(const char* goods)
@@ -123,16 +115,6 @@ protected:
         return held;
     }
 
-    QVariant value(const QString& sql, const QVariantList& values = {})
-    {
-        RecordsetObject rs;
-        rs.setActiveConnection(db);
-        if (!rs.open(sql, values)) {
-            ADD_FAILURE() << sql.toStdString() << ": " << db.firstErrorText().toStdString();
-            return {};
-        }
-        return rs.hasRow() ? rs.value(0) : QVariant();
-    }
     QVariant header(const QString& number, const char* column)
     {
         return value(QStringLiteral("SELECT %1 FROM 库单信息 WHERE 编号 = ?").arg(QString::fromUtf8(column)), {number});

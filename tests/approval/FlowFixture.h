@@ -34,24 +34,20 @@ protected:
         connectAndLogIn(QStringLiteral("admin"), QStringLiteral("admin"));
         if (HasFatalFailure())
             return;
-        exec(QStringLiteral("DELETE FROM 流程控制"));
-        exec(QStringLiteral("DELETE FROM 流程绑定"));
-        exec(QStringLiteral("DELETE FROM 库房明细 WHERE 单据编号 IN (SELECT 编号 FROM 库单信息 WHERE 状态 = 0)"));
-        exec(QStringLiteral("DELETE FROM 库单信息 WHERE 状态 = 0"));
-        exec(QStringLiteral("INSERT INTO 部门信息 (编号, 名称, 上级) VALUES ('30002', '销售部', '20001'), "
+        run(QStringLiteral("DELETE FROM 流程控制"));
+        run(QStringLiteral("DELETE FROM 流程绑定"));
+        run(QStringLiteral("DELETE FROM 库房明细 WHERE 单据编号 IN (SELECT 编号 FROM 库单信息 WHERE 状态 = 0)"));
+        run(QStringLiteral("DELETE FROM 库单信息 WHERE 状态 = 0"));
+        run(QStringLiteral("INSERT INTO 部门信息 (编号, 名称, 上级) VALUES ('30002', '销售部', '20001'), "
                             "('30003', '门店', '30002')"));
         addEmployee("1000003", "张三", "30002", "经理", 0);
         addEmployee("1000004", "李四", "30002", "经理", 1);
         addEmployee("1000005", "王五", "30001", "经理", 0);
     }
 
-    void exec(const QString& sql, const QVariantList& values = {})
-    {
-        ASSERT_TRUE(db.execute(sql, values)) << sql.toStdString() << ": " << db.firstErrorText().toStdString();
-    }
     void addEmployee(const char* code, const char* name, const char* unit, const char* position, int departed)
     {
-        exec(QStringLiteral("INSERT INTO 员工信息 (编号, 工号, 名称, 级别, 上级, 部门, 职位, 离职, 店面编号, 允许登录) "
+        run(QStringLiteral("INSERT INTO 员工信息 (编号, 工号, 名称, 级别, 上级, 部门, 职位, 离职, 店面编号, 允许登录) "
                             "VALUES (?, ?, ?, 1, ?, ?, ?, ?, '20001', 1)"),
              {QString::fromUtf8(code), QString::fromUtf8(code).right(6), QString::fromUtf8(name), QString::fromUtf8(unit),
               QString::fromUtf8(unit), QString::fromUtf8(position), departed});
@@ -59,12 +55,12 @@ protected:
     // The administrator without the right to change flows.
     void withoutFlowRight()
     {
-        exec(QStringLiteral("UPDATE 员工信息 SET 权限 = '$1$27$' WHERE 编号 = ?"), {gCurrentUser.Employee.code});
+        run(QStringLiteral("UPDATE 员工信息 SET 权限 = '$1$27$' WHERE 编号 = ?"), {gCurrentUser.Employee.code});
     }
     // A document waiting for approval.
     void addPendingDocument(int kind, const QString& flowType)
     {
-        exec(QStringLiteral("INSERT INTO 库单信息 (编号, 单据类型, 状态, 流程类型) VALUES (?, ?, 0, ?)"),
+        run(QStringLiteral("INSERT INTO 库单信息 (编号, 单据类型, 状态, 流程类型) VALUES (?, ?, 0, ?)"),
              {QStringLiteral("WAIT%1").arg(count(QStringLiteral("SELECT COUNT(*) FROM 库单信息"))), kind, flowType});
     }
     // A stored named flow: one step per token text, bound as given.
@@ -73,10 +69,10 @@ protected:
     {
         int n = 0;
         for (const QString& t : tokens)
-            exec(QStringLiteral("INSERT INTO 流程控制 (名称, 编号, 审批员名称, 审批员编号, 新流程类型) VALUES (?, ?, ?, ?, ?)"),
+            run(QStringLiteral("INSERT INTO 流程控制 (名称, 编号, 审批员名称, 审批员编号, 新流程类型) VALUES (?, ?, ?, ?, ?)"),
                  {name, type + QStringLiteral("-%1").arg(++n), QStringLiteral("[") + t + QStringLiteral("]"), t, type});
         for (const auto& b : bindings)
-            exec(QStringLiteral("INSERT INTO 流程绑定 (流程类型, 部门编号, 单据类型) VALUES (?, ?, ?)"),
+            run(QStringLiteral("INSERT INTO 流程绑定 (流程类型, 部门编号, 单据类型) VALUES (?, ?, ?)"),
                  {type, b.first, b.second});
     }
 

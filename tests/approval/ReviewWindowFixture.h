@@ -29,8 +29,6 @@ protected:
         driver.setNow(QDateTime(QDate(2026, 3, 9), QTime(10, 0)));
     }
 
-    Runtime& rt = Runtime::instance();
-
     struct Doc {
         QString number;
         DocumentKind kind = DocumentKind::OtherReceipt;

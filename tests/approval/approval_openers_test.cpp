@@ -2,7 +2,7 @@
 // chosen by the kind text, the number handed over, an open review window
 // kept on its document, the stocktake printed instead, and what the to-do
 // list leaves alone.
-#include "support/TestDatabase.h"
+#include "support/ProgramFixture.h"
 #include "support/TestDriver.h"
 
 #include "approval/ReviewOpeners.h"
@@ -32,16 +32,13 @@ protected:
     void onCreate() override { number = handOver().documentNumber; }
 };
 
-class ReviewOpeners : public TestDatabase {
+class ReviewOpeners : public ProgramConnectionTest {
 protected:
     void SetUp() override
     {
-        TestDatabase::SetUp();
+        ProgramConnectionTest::SetUp();
         if (HasFatalFailure())
             return;
-        ResetGlobals();
-        gConnection = db;
-        Runtime::instance().resetHandOver();
         for (const auto& k : kKinds) {
             const QString name = QString::fromLatin1(k[1]);
             Runtime::instance().registerWindow(name, [name] { return new FakeReviewWindow(name); });
@@ -51,12 +48,7 @@ protected:
     void TearDown() override
     {
         ReportObject::SetPreviewHandler(m_oldPreview);
-        Runtime::instance().closeAll();
-        ProcessEvents();
-        Runtime::instance().resetHandOver();
-        gConnection = ConnectionObject();
-        ResetGlobals();
-        TestDatabase::TearDown();
+        ProgramConnectionTest::TearDown();
     }
     static FakeReviewWindow* window(const char* name)
     {

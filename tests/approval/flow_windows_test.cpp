@@ -108,10 +108,10 @@ TEST_F(FlowWindowTest, KindFlowStoresTheFilledBoxesAsAChain)
 
 TEST_F(FlowWindowTest, KindFlowShowsItsStepsInStepOrderAndOnlyItsOwn)
 {
-    exec(QStringLiteral("INSERT INTO 流程控制 (编号, 审批员名称, 审批员编号, 流程类型) VALUES "
+    run(QStringLiteral("INSERT INTO 流程控制 (编号, 审批员名称, 审批员编号, 流程类型) VALUES "
                         "('K1', '甲', '{1$}', 9), ('K2', '乙', '{2$}', 9), ('K3', '丙', '{3$}', 9), ('K4', '丁', '{4$}', 7)"));
     // An updated row moves to the end of the table's pages on PostgreSQL.
-    exec(QStringLiteral("UPDATE 流程控制 SET 审批员名称 = '甲' WHERE 编号 = 'K1'"));
+    run(QStringLiteral("UPDATE 流程控制 SET 审批员名称 = '甲' WHERE 编号 = 'K1'"));
     withKindFlow(9, [](KindFlowWindow* w) {
         QStringList shown;
         for (int box = 1; box <= 5; ++box) {
@@ -140,7 +140,7 @@ TEST_F(FlowWindowTest, KindFlowRefusalsChangeNothing)
         {"a step naming nobody", [] {}, QStringLiteral("{1*}{9*}"), StepWithoutApproverMessage(2)},
         {"a step without tokens", [] {}, QString(), StepWithoutApproverMessage(2)},
     };
-    exec(QStringLiteral("INSERT INTO 流程控制 (编号, 审批员名称, 审批员编号, 流程类型) VALUES ('K1', '甲', '{1$}', 7)"));
+    run(QStringLiteral("INSERT INTO 流程控制 (编号, 审批员名称, 审批员编号, 流程类型) VALUES ('K1', '甲', '{1$}', 7)"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         c.arrange();
@@ -152,8 +152,8 @@ TEST_F(FlowWindowTest, KindFlowRefusalsChangeNothing)
         });
         EXPECT_EQ(driver.messageTexts().last(), c.message);
         EXPECT_EQ(steps(QStringLiteral("1 = 1")).size(), 1);
-        exec(QStringLiteral("UPDATE 员工信息 SET 权限 = '$45$' WHERE 编号 = ?"), {gCurrentUser.Employee.code});
-        exec(QStringLiteral("DELETE FROM 库单信息 WHERE 状态 = 0"));
+        run(QStringLiteral("UPDATE 员工信息 SET 权限 = '$45$' WHERE 编号 = ?"), {gCurrentUser.Employee.code});
+        run(QStringLiteral("DELETE FROM 库单信息 WHERE 状态 = 0"));
     }
 }
 
@@ -282,8 +282,8 @@ TEST_F(FlowWindowTest, NamedFlowRefusalsChangeNothing)
         EXPECT_EQ(driver.messageTexts().last(), c.message);
         EXPECT_EQ(steps(QStringLiteral("1 = 1")), before);
         EXPECT_EQ(bindings(), boundBefore);
-        exec(QStringLiteral("UPDATE 员工信息 SET 权限 = '$45$' WHERE 编号 = ?"), {gCurrentUser.Employee.code});
-        exec(QStringLiteral("DELETE FROM 库单信息 WHERE 状态 = 0"));
+        run(QStringLiteral("UPDATE 员工信息 SET 权限 = '$45$' WHERE 编号 = ?"), {gCurrentUser.Employee.code});
+        run(QStringLiteral("DELETE FROM 库单信息 WHERE 状态 = 0"));
     }
     EXPECT_TRUE(flowLogLines().isEmpty());
 }
@@ -294,7 +294,7 @@ TEST_F(FlowWindowTest, EditingReplacesTheFlowWithoutAskingAboutItsOwnBindings)
                  {QStringLiteral("{1000003$}"), QStringLiteral("{经理#}"), QStringLiteral("{30002$}")},
                  {{QStringLiteral("30001"), 9}, {QStringLiteral("30003"), 9}});
     // Steps load by ID: the first step's row is updated so that PostgreSQL returns it last without an order.
-    exec(QStringLiteral("UPDATE 流程控制 SET 名称 = '旧流程' WHERE 编号 = 'F1-1'"));
+    run(QStringLiteral("UPDATE 流程控制 SET 名称 = '旧流程' WHERE 编号 = 'F1-1'"));
     withCustomFlow(QStringLiteral("F1"), [&](CustomFlowWindow* w) {
         EXPECT_EQ(w->control<QLineEdit>(QStringLiteral("Edit_流程名称"))->text(), QStringLiteral("旧流程"));
         EXPECT_EQ(w->control<QComboBox>(QStringLiteral("CB_单据类型"))->currentText(), QStringLiteral("销售出库"));
@@ -336,8 +336,8 @@ TEST_F(FlowWindowTest, DuplicateBindingIsSettledAsAnswered)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answer);
-        exec(QStringLiteral("DELETE FROM 流程控制"));
-        exec(QStringLiteral("DELETE FROM 流程绑定"));
+        run(QStringLiteral("DELETE FROM 流程控制"));
+        run(QStringLiteral("DELETE FROM 流程绑定"));
         addNamedFlow(QStringLiteral("A"), QStringLiteral("甲"), {QStringLiteral("{1000003$}")}, {{QStringLiteral("30001"), 7}});
         addNamedFlow(QStringLiteral("B"), QStringLiteral("乙"), {QStringLiteral("{1000003$}")}, {{QStringLiteral("30001"), 9}});
         driver.messages.clear();
@@ -493,7 +493,7 @@ TEST_F(FlowCenterTest, ListsNamedFlowsAndFollowsAddAndModify)
 {
     addNamedFlow(QStringLiteral("F1"), QStringLiteral("甲"), {QStringLiteral("{1$}"), QStringLiteral("{2$}")}, {});
     // Kind flows are no named flows.
-    exec(QStringLiteral("INSERT INTO 流程控制 (编号, 审批员名称, 审批员编号, 流程类型) VALUES ('K1', '甲', '{1$}', 7)"));
+    run(QStringLiteral("INSERT INTO 流程控制 (编号, 审批员名称, 审批员编号, 流程类型) VALUES ('K1', '甲', '{1$}', 7)"));
     withCenter([&](FlowCenterWindow* w) {
         EXPECT_EQ(w->form()->windowTitle(), QStringLiteral("流程控制中心"));
         EXPECT_EQ(listed(w), QStringList{QStringLiteral("F1:甲")});
@@ -561,8 +561,8 @@ TEST_F(FlowCenterTest, DeleteRemovesTheTickedFlowsWithTheirBindings)
             EXPECT_EQ(listed(w), c.left);
         });
         EXPECT_EQ(driver.messageTexts(), c.messages);
-        exec(QStringLiteral("UPDATE 员工信息 SET 权限 = '$45$' WHERE 编号 = ?"), {gCurrentUser.Employee.code});
-        exec(QStringLiteral("DELETE FROM 库单信息 WHERE 状态 = 0"));
+        run(QStringLiteral("UPDATE 员工信息 SET 权限 = '$45$' WHERE 编号 = ?"), {gCurrentUser.Employee.code});
+        run(QStringLiteral("DELETE FROM 库单信息 WHERE 状态 = 0"));
     }
     EXPECT_EQ(bindings(), (QList<QStringList>{{"F2", "30002", "7"}}));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 流程控制 WHERE 新流程类型 <> 'F2'")), 0);

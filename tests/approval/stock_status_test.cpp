@@ -21,8 +21,6 @@ namespace {
 
 class StockStatusTest : public ProgramTest {
 protected:
-    Runtime& rt = Runtime::instance();
-
     void SetUp() override
     {
         ProgramTest::SetUp();

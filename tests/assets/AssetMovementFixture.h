@@ -28,7 +28,6 @@
 
 class AssetMovementTest : public MasterDataTest {
 protected:
-    Runtime& rt = Runtime::instance();
     static inline const QDate kToday{2026, 12, 13};
 
     void SetUp() override
@@ -68,11 +67,10 @@ protected:
             {QStringLiteral("INSERT INTO 资产查看权限(部门编号,员工编号) VALUES('30001','1000001')"), {}},
         };
         for (const auto& [sql, values] : rows)
-            exec(sql, values);
+            run(sql, values);
         driver.setNow(QDateTime(kToday, QTime(9, 30)));
     }
 
-    void run(const QString& sql, const QVariantList& values = {}) { exec(sql, values); }
 
     // Opens a movement window for the asset as the asset main window does
     // (number, name and list row handed over), and activates it.
@@ -90,13 +88,6 @@ protected:
         return w;
     }
 
-    static QLineEdit* edit(WindowBase* w, const char* name) { return w->control<QLineEdit>(QString::fromUtf8(name)); }
-    static QComboBox* combo(WindowBase* w, const char* name) { return w->control<QComboBox>(QString::fromUtf8(name)); }
-    static QPlainTextEdit* memo(WindowBase* w, const char* name)
-    {
-        return w->control<QPlainTextEdit>(QString::fromUtf8(name));
-    }
-    static void click(WindowBase* w, const char* name) { w->control<QPushButton>(QString::fromUtf8(name))->click(); }
     // A box that shows a record: its tag and its text.
     static void setBox(WindowBase* w, const char* name, const QString& tag, const QString& text)
     {

@@ -95,8 +95,6 @@ protected:
 
     static QListWidget* documentList(WindowBase* w) { return w->control<QListWidget>(QStringLiteral("超级列表框_文档信息")); }
     static QListWidget* pictureList(WindowBase* w) { return w->control<QListWidget>(QStringLiteral("超级列表框_图片信息")); }
-    static void click(WindowBase* w, const char* name) { w->control<QPushButton>(QString::fromUtf8(name))->click(); }
-    static QLineEdit* edit(WindowBase* w, const char* name) { return w->control<QLineEdit>(QString::fromUtf8(name)); }
 
     // The pending lists written as the card's save writes them.
     void savePending(AssetCardWindow* w)

@@ -60,9 +60,6 @@ protected:
         return w;
     }
 
-    static QLineEdit* edit(WindowBase* w, const char* name) { return w->control<QLineEdit>(QString::fromUtf8(name)); }
-    static QComboBox* combo(WindowBase* w, const char* name) { return w->control<QComboBox>(QString::fromUtf8(name)); }
-    static void click(WindowBase* w, const char* name) { w->control<QPushButton>(QString::fromUtf8(name))->click(); }
     static void type(WindowBase* w, const char* name, const QString& text) { edit(w, name)->setText(text); }
 
     // The asset GDZC2012000001: 签字笔, 4 at 2.5 with the stored total 9.5,

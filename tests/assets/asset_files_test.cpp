@@ -374,7 +374,6 @@ protected:
     {
         return [this](const QByteArray& jpeg, const QString& description) { stored.push_back({jpeg, description}); };
     }
-    static QLineEdit* edit(WindowBase* w, const char* name) { return w->control<QLineEdit>(QString::fromUtf8(name)); }
     static QPushButton* button(WindowBase* w, const char* name)
     {
         return w->control<QPushButton>(QString::fromUtf8(name));

@@ -26,8 +26,6 @@ constexpr const char* kUser = "1000001";  // the demo administrator
 
 class AssetListTest : public ProgramTest {
 protected:
-    Runtime& rt = Runtime::instance();
-
     void SetUp() override
     {
         ProgramTest::SetUp();

@@ -23,8 +23,6 @@ inline const QString kCleared = QStringLiteral("GDZC2026000003");
 
 class AssetLoanTest : public MasterDataTest {
 protected:
-    Runtime& rt = Runtime::instance();
-
     void SetUp() override
     {
         MasterDataTest::SetUp();
@@ -45,7 +43,6 @@ protected:
             {kMouse, QDate(2026, 1, 5)});
     }
 
-    void run(const QString& sql, const QVariantList& values = {}) { exec(sql, values); }
 
     // A loan as stored; lent and planned as dates (planned may be null).
     void insertLoan(const QString& number, const QString& asset, const QVariant& lent, double quantity,
@@ -119,8 +116,6 @@ protected:
         return watch.seen;
     }
 
-    static QLineEdit* edit(WindowBase* w, const char* name) { return w->control<QLineEdit>(QString::fromUtf8(name)); }
-    static void click(WindowBase* w, const char* name) { w->control<QPushButton>(QString::fromUtf8(name))->click(); }
 
     // Types the quantity into its box and presses 保存; the one message the
     // save shows, which must not show while a transaction is open.

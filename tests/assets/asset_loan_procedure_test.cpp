@@ -22,10 +22,6 @@ protected:
         run(QStringLiteral("INSERT INTO 固定资产 (资产编号, 状态, 资产数量) VALUES (?, 1, 5)"), {kLoanedAsset});
     }
 
-    void run(const QString& sql, const QVariantList& values = {})
-    {
-        ASSERT_TRUE(db.execute(sql, values)) << sql.toStdString() << ": " << db.firstErrorText().toStdString();
-    }
 
     // A loan of that quantity with so much returned already.
     void lend(double quantity, double returned = 0, int settled = 0, const QString& number = kProcedureLoan)

@@ -82,8 +82,6 @@ protected:
         assets.sort();
         return assets;
     }
-
-    Runtime& rt = Runtime::instance();
 };
 
 TEST_F(AssetLogsTest, EachKindListsItsRowsOfThePeriodAndTheCompany)

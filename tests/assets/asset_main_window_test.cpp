@@ -119,8 +119,6 @@ const Opener kOpeners[] = {
 
 class AssetMainWindowTest : public ProgramTest {
 protected:
-    Runtime& rt = Runtime::instance();
-
     void SetUp() override
     {
         ProgramTest::SetUp();

@@ -60,7 +60,6 @@ protected:
         };
         return {color("Color_Font"), color("Color_BG"), color("Color_Alternate"), color("Color_Select")};
     }
-    static void click(WindowBase* w, const char* name) { w->control<QPushButton>(QString::fromUtf8(name))->click(); }
 
     // The asset main window with its list: the demo listing when the window
     // lists, otherwise the list's columns with two rows.
@@ -93,8 +92,6 @@ protected:
                 shown << grid.textMatrix(0, c);
         return shown;
     }
-
-    Runtime& rt = Runtime::instance();
 };
 
 }  // namespace

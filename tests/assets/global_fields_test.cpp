@@ -64,8 +64,6 @@ protected:
                 return r;
         return -1;
     }
-
-    Runtime& rt = Runtime::instance();
 };
 
 TEST_F(GlobalFieldsTest, TheListShowsTheFieldsAndOnlyTheTickCanBeEdited)

@@ -1,7 +1,7 @@
 // Combo and tree fillers: one row selects itself, rows are placed under
 // their parents whatever their order, rows without a parent end under the
 // "未知" group, and a failed query is shown and fills nothing.
-#include "support/TestDatabase.h"
+#include "support/ProgramFixture.h"
 #include "support/TestDriver.h"
 
 #include "core/Fillers.h"
@@ -262,13 +262,9 @@ TEST_F(Fillers, AFailedTreeQueryLeavesTheRootAlone)
 
 TEST_F(Fillers, OnTheProgramConnection)
 {
-    // The globals go back to empty however the test ends.
-    struct ResetAfter {
-        ~ResetAfter() { ResetGlobals(); }
-    } resetAfter;
     company(QStringLiteral("20001"), QStringLiteral("总公司"));
     department(QStringLiteral("30001"), QStringLiteral("财务部"), QStringLiteral("0"));
-    gConnection = db;
+    const OnProgramConnection onProgramConnection(db);
     QComboBox combo;
     EXPECT_TRUE(FillComboFromTable(&combo, QStringLiteral("公司信息"), false));
     EXPECT_EQ(combo.currentText(), "总公司");

@@ -1,7 +1,7 @@
 // The approval flow of a new document: the binding of the user's
 // department and the key, the step the document goes to, and failed
 // queries reported as failures rather than as "no approval".
-#include "support/TestDatabase.h"
+#include "support/ProgramFixture.h"
 
 #include "core/Flows.h"
 #include "core/Globals.h"
@@ -171,14 +171,10 @@ TEST_F(Flows, AFailedQueryIsAFailureNeverNoApproval)
 
 TEST_F(Flows, TheProgramFormsAskForTheCurrentUser)
 {
-    // The globals go back to empty however the test ends.
-    struct ResetAfter {
-        ~ResetAfter() { ResetGlobals(); }
-    } resetAfter;
     bind(QStringLiteral("20240305001"), QStringLiteral("30001"), 9);
     for (const QString& step : kSteps)
         addStep(QStringLiteral("20240305001"), step);
-    gConnection = db;
+    const OnProgramConnection onProgramConnection(db);
     gCurrentUser.Employee = {QStringLiteral("1000001"), QStringLiteral("张三")};
     gCurrentUser.Department = {QStringLiteral("30001"), QStringLiteral("财务部")};
     gCurrentUser.Position = QStringLiteral("经理");

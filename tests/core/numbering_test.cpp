@@ -1,7 +1,7 @@
 // New numbers: the tail from the number series, padding, uniqueness against
 // the target column, the end of a used-up series, failures reported as
 // failures, and many connections drawing from one series at once.
-#include "support/TestDatabase.h"
+#include "support/ProgramFixture.h"
 
 #include "core/Numbering.h"
 #include "core/Globals.h"
@@ -254,11 +254,7 @@ TEST_F(Numbering, ANewSeriesCreatedByManyConnectionsAtOnceIsOne)
 
 TEST_F(Numbering, OnTheProgramConnection)
 {
-    // The globals go back to empty however the test ends.
-    struct ResetAfter {
-        ~ResetAfter() { ResetGlobals(); }
-    } resetAfter;
-    gConnection = db;
+    const OnProgramConnection onProgramConnection(db);
     insertCompany(QStringLiteral("20001"));
     EXPECT_EQ(MakeNewNumber(QStringLiteral("公司信息"), QStringLiteral("2"), 4, true, QStringLiteral("公司信息"), true,
                             QStringLiteral("编号")),

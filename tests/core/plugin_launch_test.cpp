@@ -3,7 +3,7 @@
 #include "core/DataAccess.h"
 #include "core/Globals.h"
 #include "core/PluginHost.h"
-#include "support/TestDatabase.h"
+#include "support/ProgramFixture.h"
 #include "support/TestDriver.h"
 
 #include <gtest/gtest.h>
@@ -12,15 +12,13 @@ namespace {
 
 // Plug-ins over an open database: the user's rights decide, the system log
 // records the use.
-class PluginLaunchTest : public TestDatabase {
+class PluginLaunchTest : public ProgramConnectionTest {
 protected:
     void SetUp() override
     {
-        TestDatabase::SetUp();
+        ProgramConnectionTest::SetUp();
         if (HasFatalFailure())
             return;
-        ResetGlobals();
-        gConnection = db;
         gCurrentUser.Employee = {QStringLiteral("1000001"), QStringLiteral("王小明")};
         gCurrentUser.Department = {QStringLiteral("30001"), QStringLiteral("仓储部")};
         gCurrentUser.Company = {QStringLiteral("20001"), QStringLiteral("总公司")};
@@ -28,11 +26,6 @@ protected:
         ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO 员工信息(编号,名称,权限) VALUES(?,?,?)"),
                                {gCurrentUser.Employee.code, gCurrentUser.Employee.name, gCurrentUser.Rights}))
             << db.firstErrorText().toStdString();
-    }
-    void TearDown() override
-    {
-        ResetGlobals();
-        TestDatabase::TearDown();
     }
 
     // The 操作事件 of every 系统日志 row, with its user columns checked.

@@ -71,7 +71,6 @@ protected:
     {
         return count(QStringLiteral("SELECT COUNT(*) AS n FROM 系统日志 WHERE 操作事件=?"), {event});
     }
-    Runtime& rt = Runtime::instance();
 };
 
 TEST_F(StartupTest, UnreachableDatabaseEndsBeforeTheLogin)

@@ -1,7 +1,7 @@
 // Posting stock: IN adds to the batch and averages its price, OUT takes
 // from it and refuses a shortage without change, a failed call is a
 // failure, and concurrent issues from one batch never take it below zero.
-#include "support/TestDatabase.h"
+#include "support/ProgramFixture.h"
 
 #include "core/Stock.h"
 #include "core/Globals.h"
@@ -246,11 +246,7 @@ TEST_F(Stock, ConcurrentReceiptsIntoANewBatchMakeOneRow)
 
 TEST_F(Stock, OnTheProgramConnection)
 {
-    // The globals go back to empty however the test ends.
-    struct ResetAfter {
-        ~ResetAfter() { ResetGlobals(); }
-    } resetAfter;
-    gConnection = db;
+    const OnProgramConnection onProgramConnection(db);
     EXPECT_EQ(UpdateStock(QStringLiteral("IN"), QStringLiteral("20001"), QStringLiteral("80001"),
                           QStringLiteral("13000001"), QStringLiteral("B1"), QStringLiteral("4"), QStringLiteral("1.5")),
               StockPosted);

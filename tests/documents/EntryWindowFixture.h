@@ -34,10 +34,6 @@ protected:
         connectAndLogIn(QStringLiteral("admin"), QStringLiteral("admin"));
     }
 
-    void run(const QString& sql, const QVariantList& values = {})
-    {
-        ASSERT_TRUE(db.execute(sql, values)) << sql.toStdString() << ": " << db.firstErrorText().toStdString();
-    }
 
     // Opens the window by name as the main windows do, and activates it.
     template <class W>
@@ -54,7 +50,6 @@ protected:
     {
         return w->control<QPushButton>(QString::fromUtf8(name));
     }
-    static QLineEdit* edit(WindowBase* w, const char* name) { return w->control<QLineEdit>(QString::fromUtf8(name)); }
     static void click(WindowBase* w, const char* name)
     {
         QPushButton* b = button(w, name);

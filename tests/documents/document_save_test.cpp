@@ -3,7 +3,7 @@
 // when a flow is bound, refused or rolled back whole on every failure, and
 // two desks saving at once.
 #include "support/DocumentDrafts.h"
-#include "support/TestDatabase.h"
+#include "support/ProgramFixture.h"
 #include "support/TestDriver.h"
 
 #include "core/DataAccess.h"
@@ -93,27 +93,19 @@ Row posted(DocumentKind kind, Row row)
     return row;
 }
 
-class DocumentSave : public TestDatabase {
+class DocumentSave : public ProgramConnectionTest {
 protected:
     void SetUp() override
     {
-        TestDatabase::SetUp();
+        ProgramConnectionTest::SetUp();
         if (HasFatalFailure())
             return;
-        ResetGlobals();
-        gConnection = db;
         gCurrentUser.Employee = {QStringLiteral("1000001"), QStringLiteral("张三")};
         gCurrentUser.Company = {kSaveCompany, QStringLiteral("演示公司")};
         gCurrentUser.Department = {kDepartment, QStringLiteral("仓储部")};
         addPartners(db);
         seed(kSaveSource, "G1", "B1", kSaveSeed);
         seed(kSaveSource, "G2", "B1", kSaveSeed);
-    }
-    void TearDown() override
-    {
-        gConnection = ConnectionObject();
-        ResetGlobals();
-        TestDatabase::TearDown();
     }
 
     // The drafts' party: a partner under a group.
@@ -145,16 +137,6 @@ protected:
         ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO 流程绑定 (流程类型, 部门编号, 单据类型) VALUES (?, ?, ?)"),
                                {flow, kDepartment, key}))
             << db.firstErrorText().toStdString();
-    }
-    QVariant value(const QString& sql, const QVariantList& values = {})
-    {
-        RecordsetObject rs;
-        rs.setActiveConnection(db);
-        if (!rs.open(sql, values)) {
-            ADD_FAILURE() << sql.toStdString() << ": " << db.firstErrorText().toStdString();
-            return {};
-        }
-        return rs.hasRow() ? rs.value(0) : QVariant();
     }
     QVariant header(const QString& number, const char* column)
     {

@@ -136,8 +136,6 @@ protected:
         }
         return scalar(sql, values).toDouble();
     }
-
-    Runtime& rt = Runtime::instance();
 };
 
 TEST_F(StockEntryTest, EveryKindOpensWithItsNumberTitleAndControls)

@@ -29,19 +29,19 @@ protected:
         if (HasFatalFailure())
             return;
         driver.setNow(QDateTime(QDate(2026, 3, 9), QTime(10, 0)));
-        exec(QStringLiteral("DELETE FROM 库存信息"));
-        exec(QStringLiteral("DELETE FROM 商品信息"));
-        exec(QStringLiteral("INSERT INTO 公司信息 (编号, 名称) VALUES ('20002', '分公司')"));
-        exec(QStringLiteral("INSERT INTO 仓库信息 (编号, 名称) VALUES ('80002', '副仓库')"));
-        exec(QStringLiteral("INSERT INTO 仓库查看权限 (仓库编号, 员工编号) VALUES ('80002', '1000001')"));
+        run(QStringLiteral("DELETE FROM 库存信息"));
+        run(QStringLiteral("DELETE FROM 商品信息"));
+        run(QStringLiteral("INSERT INTO 公司信息 (编号, 名称) VALUES ('20002', '分公司')"));
+        run(QStringLiteral("INSERT INTO 仓库信息 (编号, 名称) VALUES ('80002', '副仓库')"));
+        run(QStringLiteral("INSERT INTO 仓库查看权限 (仓库编号, 员工编号) VALUES ('80002', '1000001')"));
         // 五金 > 螺丝类, and 电器.
         const char* categories[][3] = {{"13001", "五金", "0"}, {"13002", "螺丝类", "13001"}, {"13003", "电器", "0"}};
         for (const auto& c : categories)
-            exec(QStringLiteral("INSERT INTO 商品信息 (编号, 名称, 上级, 级别) VALUES (?, ?, ?, 0)"),
+            run(QStringLiteral("INSERT INTO 商品信息 (编号, 名称, 上级, 级别) VALUES (?, ?, ?, 0)"),
                  {QString::fromUtf8(c[0]), QString::fromUtf8(c[1]), QString::fromUtf8(c[2])});
         const char* goods[][4] = {{"G1", "扳手", "13001", "把"}, {"G2", "螺丝", "13002", "个"}, {"G3", "灯泡", "13003", "只"}};
         for (const auto& g : goods)
-            exec(QStringLiteral("INSERT INTO 商品信息 (编号, 名称, 上级, 级别, 规格, 单位) VALUES (?, ?, ?, 1, 'M6', ?)"),
+            run(QStringLiteral("INSERT INTO 商品信息 (编号, 名称, 上级, 级别, 规格, 单位) VALUES (?, ?, ?, 1, 'M6', ?)"),
                  {QString::fromUtf8(g[0]), QString::fromUtf8(g[1]), QString::fromUtf8(g[2]), QString::fromUtf8(g[3])});
         // Company, warehouse, goods, batch, quantity, price. The other
         // company's and the other warehouse's batches must never mix in.
@@ -49,7 +49,7 @@ protected:
                                   {"20001", "80001", "G2", "B1", "10", "1"}, {"20002", "80001", "G1", "B9", "7", "5"},
                                   {"20001", "80002", "G2", "B3", "4", "2"},  {"20001", "80002", "G3", "Z", "0", "9"}};
         for (const auto& s : stock)
-            exec(QStringLiteral("INSERT INTO 库存信息 (公司编号, 仓库编号, 商品编号, 发票号, 数量, 单价) VALUES (?, ?, ?, ?, ?, ?)"),
+            run(QStringLiteral("INSERT INTO 库存信息 (公司编号, 仓库编号, 商品编号, 发票号, 数量, 单价) VALUES (?, ?, ?, ?, ?, ?)"),
                  {QString::fromUtf8(s[0]), QString::fromUtf8(s[1]), QString::fromUtf8(s[2]), QString::fromUtf8(s[3]),
                   QString::fromUtf8(s[4]).toDouble(), QString::fromUtf8(s[5]).toDouble()});
     }
@@ -81,7 +81,6 @@ protected:
         auto* cb = w->control<QComboBox>(QString::fromUtf8(combo));
         cb->setCurrentIndex(code ? cb->findData(QString::fromUtf8(code).toLongLong()) : -1);
     }
-    static void click(WindowBase* w, const char* button) { w->control<QPushButton>(QString::fromUtf8(button))->click(); }
 
     void list(StocktakeWindow* w, const Listing& l)
     {
@@ -409,8 +408,8 @@ TEST_F(StocktakeTest, SavingPostsEachDifferenceToItsBatchUnderItsCompany)
     driver.answerMessages({IDOK});
     click(w, "Button_保存");
     EXPECT_EQ(driver.messageTexts().last(), saved);
-    exec(QStringLiteral("INSERT INTO 临时盘点单据 (编号, 公司编号, 仓库编号, 合并) VALUES ('PDD260308001', '20001', '80001', 0)"));
-    exec(QStringLiteral("INSERT INTO 临时盘点明细 (编号, 物品编号, 物品名称, 数量, 发票号, 盘点数量) "
+    run(QStringLiteral("INSERT INTO 临时盘点单据 (编号, 公司编号, 仓库编号, 合并) VALUES ('PDD260308001', '20001', '80001', 0)"));
+    run(QStringLiteral("INSERT INTO 临时盘点明细 (编号, 物品编号, 物品名称, 数量, 发票号, 盘点数量) "
                         "VALUES ('PDD260308001', 'G1', '扳手', 7, 'B1', 6)"));
     tick(w, "Chk_暂存", true);
     emit w->control<QComboBox>(QStringLiteral("Cb_临时盘点"))->activated(0);
@@ -454,8 +453,8 @@ TEST_F(StocktakeTest, TheResultIsTakenFromTheStockOnHandAtTheSave)
     enterCount(w->grid(), QStringLiteral("G1"), QStringLiteral("B2"), QStringLiteral("0"));
     enterCount(w->grid(), QStringLiteral("G2"), QStringLiteral("B1"), QStringLiteral("10"));
     // Meanwhile two of G1/B2 and two of G2/B1 leave.
-    exec(QStringLiteral("UPDATE 库存信息 SET 数量 = 1 WHERE 商品编号 = 'G1' AND 发票号 = 'B2'"));
-    exec(QStringLiteral("UPDATE 库存信息 SET 数量 = 8 WHERE 公司编号 = '20001' AND 仓库编号 = '80001' "
+    run(QStringLiteral("UPDATE 库存信息 SET 数量 = 1 WHERE 商品编号 = 'G1' AND 发票号 = 'B2'"));
+    run(QStringLiteral("UPDATE 库存信息 SET 数量 = 8 WHERE 公司编号 = '20001' AND 仓库编号 = '80001' "
                         "AND 商品编号 = 'G2' AND 发票号 = 'B1'"));
     const auto differences = [](GridObject& g) {
         QStringList out;
@@ -495,9 +494,9 @@ TEST_F(StocktakeTest, AFailingListingOrLoadIsSaidAndLeavesNothingToCount)
     StocktakeWindow* w = open();
     ASSERT_NE(w, nullptr);
     list(w, {});
-    exec(QStringLiteral("INSERT INTO 临时盘点单据 (编号, 公司编号, 仓库编号, 合并) VALUES ('PDD000000001', '20001', '80001', 0)"));
+    run(QStringLiteral("INSERT INTO 临时盘点单据 (编号, 公司编号, 仓库编号, 合并) VALUES ('PDD000000001', '20001', '80001', 0)"));
     tick(w, "Chk_暂存", true);
-    exec(QStringLiteral("DELETE FROM 临时盘点单据"));
+    run(QStringLiteral("DELETE FROM 临时盘点单据"));
     driver.answerMessages({IDOK});
     emit w->control<QComboBox>(QStringLiteral("Cb_临时盘点"))->activated(0);
     EXPECT_TRUE(driver.messageTexts().last().startsWith(QStringLiteral("载入暂存盘点出错！")));
@@ -505,7 +504,7 @@ TEST_F(StocktakeTest, AFailingListingOrLoadIsSaidAndLeavesNothingToCount)
     EXPECT_FALSE(w->scope().limited);
 
     list(w, {});
-    exec(QStringLiteral("DROP VIEW 库存状况"));
+    run(QStringLiteral("DROP VIEW 库存状况"));
     driver.answerMessages({IDOK});
     list(w, {});
     EXPECT_TRUE(driver.messageTexts().last().startsWith(QStringLiteral("查询库存出错！")));
@@ -518,10 +517,10 @@ TEST_F(StocktakeTest, AFailingListingOrLoadIsSaidAndLeavesNothingToCount)
 TEST_F(StocktakeTest, HistoryListsThe13NewestAndPrintsOne)
 {
     for (int i = 1; i <= 14; ++i)
-        exec(QStringLiteral("INSERT INTO 库单信息 (编号, 单据类型, 状态, 仓库编号, 操作时间) VALUES (?, 6, 1, '80001', ?)"),
+        run(QStringLiteral("INSERT INTO 库单信息 (编号, 单据类型, 状态, 仓库编号, 操作时间) VALUES (?, 6, 1, '80001', ?)"),
              {QStringLiteral("PDD2601%1").arg(i, 2, 10, QLatin1Char('0')) + QStringLiteral("001"),
               QDateTime(QDate(2026, 1, 15 - i), QTime(8, 0))});
-    exec(QStringLiteral("INSERT INTO 库房明细 (单据编号, 仓库编号, 商品编号, 数量, 单价, 发票号, 摘要, 单据类型) "
+    run(QStringLiteral("INSERT INTO 库房明细 (单据编号, 仓库编号, 商品编号, 数量, 单价, 发票号, 摘要, 单据类型) "
                         "VALUES ('PDD260101001', '80001', 'G1', -2, 10, 'B1', '丢失', 6)"));
     StocktakeWindow* w = open();
     ASSERT_NE(w, nullptr);

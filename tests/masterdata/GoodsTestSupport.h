@@ -23,10 +23,6 @@ protected:
             connectAndLogIn(QStringLiteral("admin"), QStringLiteral("admin"));
     }
 
-    void run(const QString& sql, const QVariantList& values = {})
-    {
-        ASSERT_TRUE(db.execute(sql, values)) << sql.toStdString() << ": " << db.firstErrorText().toStdString();
-    }
 
     GoodsCatalogWindow* openCatalogue()
     {
@@ -94,7 +90,6 @@ protected:
         return count(QStringLiteral("SELECT COUNT(*) AS n FROM 系统日志 WHERE 操作事件 = ?"), {event});
     }
 
-    Runtime& rt = Runtime::instance();
 
 private:
     int m_refusals = 0;

@@ -23,10 +23,6 @@ protected:
             connectAndLogIn(QStringLiteral("admin"), QStringLiteral("admin"));
     }
 
-    void exec(const QString& sql, const QVariantList& values = {})
-    {
-        ASSERT_TRUE(db.execute(sql, values)) << sql.toStdString() << ": " << db.firstErrorText().toStdString();
-    }
 
     // The texts of the system log, oldest first, without the login's.
     QStringList logLines()
@@ -47,13 +43,13 @@ protected:
     // but 螺丝 and 螺母; the only goods rows of the database.
     void addCategories()
     {
-        exec(QStringLiteral("DELETE FROM 商品信息"));
+        run(QStringLiteral("DELETE FROM 商品信息"));
         const char* rows[][3] = {{"13000001", "五金", "0"},
                                  {"13000002", "螺丝", "13000001"},
                                  {"13000003", "螺母", "13000002"},
                                  {"13000004", "电器", "0"}};
         for (const auto& r : rows)
-            exec(QStringLiteral("INSERT INTO 商品信息 (编号, 名称, 上级, 级别) VALUES (?, ?, ?, 0)"),
+            run(QStringLiteral("INSERT INTO 商品信息 (编号, 名称, 上级, 级别) VALUES (?, ?, ?, 0)"),
                  {QString::fromUtf8(r[0]), QString::fromUtf8(r[1]), QString::fromUtf8(r[2])});
     }
 
@@ -62,7 +58,7 @@ protected:
     void ensureTable(const QString& table, const QString& columns)
     {
         if (!db.database().tables().contains(table))
-            exec(QStringLiteral("CREATE TABLE ") + table + QStringLiteral(" (") + columns + QStringLiteral(")"));
+            run(QStringLiteral("CREATE TABLE ") + table + QStringLiteral(" (") + columns + QStringLiteral(")"));
     }
 };
 

@@ -44,10 +44,6 @@ protected:
         addEmployee(QStringLiteral("1000006"), QStringLiteral("赵六"), QStringLiteral("30003"), 0);
     }
 
-    void run(const QString& sql, const QVariantList& values = {})
-    {
-        ASSERT_TRUE(db.execute(sql, values)) << sql.toStdString() << ": " << db.firstErrorText().toStdString();
-    }
     void addEmployee(const QString& code, const QString& name, const QString& unit, const QVariant& departed)
     {
         run(QStringLiteral("INSERT INTO 员工信息 (编号, 工号, 名称, 级别, 上级, 部门, 离职, 店面编号, 允许登录) "

@@ -25,10 +25,6 @@ protected:
         Runtime::instance().handOver().baseDataKind = 0;
         return w;
     }
-    static void click(WindowBase* w, const char* button)
-    {
-        w->control<QPushButton>(QString::fromUtf8(button))->click();
-    }
     static int rowOf(GridObject& grid, const QString& name, int col = 2)
     {
         for (int r = 1; r < grid.rows(); ++r)
@@ -73,7 +69,7 @@ TEST_F(BaseDataWindowTest, OpensOnTheKindItWasGiven)
 
 TEST_F(BaseDataWindowTest, DepartmentPickerHandsTheNodeWithOrWithoutItsSubtree)
 {
-    exec(QStringLiteral("INSERT INTO 部门信息 (编号, 名称, 上级) VALUES ('30002', '备件组', '30001'), ('30003', '收发组', '30001')"));
+    run(QStringLiteral("INSERT INTO 部门信息 (编号, 名称, 上级) VALUES ('30002', '备件组', '30001'), ('30003', '收发组', '30001')"));
     struct Case {
         int mode;
         const char* node;
@@ -179,7 +175,7 @@ TEST_F(BaseDataWindowTest, TheGrantQuestionComesOnlyOnceTheWarehouseIsStored)
     EXPECT_EQ(storedWhenAsked, QStringList{QStringLiteral("1")});
 
     // A warehouse that cannot be stored is never announced as added.
-    exec(QStringLiteral("CREATE UNIQUE INDEX 仓库名称唯一 ON 仓库信息 (名称)"));
+    run(QStringLiteral("CREATE UNIQUE INDEX 仓库名称唯一 ON 仓库信息 (名称)"));
     driver.messages.clear();
     driver.answerMessages({IDOK});
     driver.onModal(QStringLiteral("AddWarehouseWindow"), [](WindowBase* d) {
@@ -238,7 +234,7 @@ TEST_F(BaseDataWindowTest, DeletingTickedRowsRunsInBatchesAndTakesTheGrantsAlong
 {
     const int demoUnits = count(QStringLiteral("SELECT COUNT(*) FROM 单位信息"));
     for (int i = 0; i < 105; ++i)
-        exec(QStringLiteral("INSERT INTO 单位信息 (编号, 名称) VALUES (?, ?)"),
+        run(QStringLiteral("INSERT INTO 单位信息 (编号, 名称) VALUES (?, ?)"),
              {QStringLiteral("4%1").arg(5000 + i), QStringLiteral("单位%1").arg(i)});
     BaseDataWindow* w = openKind(7);
     GridObject& grid = w->grid();
@@ -251,8 +247,8 @@ TEST_F(BaseDataWindowTest, DeletingTickedRowsRunsInBatchesAndTakesTheGrantsAlong
     EXPECT_EQ(grid.rows(), demoUnits + 1);
     EXPECT_EQ(logLines().size(), 105);
 
-    exec(QStringLiteral("INSERT INTO 仓库信息 (编号, 名称) VALUES ('80009', '旧库')"));
-    exec(QStringLiteral("INSERT INTO 仓库查看权限 (仓库编号, 员工编号) VALUES ('80009', '1000001')"));
+    run(QStringLiteral("INSERT INTO 仓库信息 (编号, 名称) VALUES ('80009', '旧库')"));
+    run(QStringLiteral("INSERT INTO 仓库查看权限 (仓库编号, 员工编号) VALUES ('80009', '1000001')"));
     BaseDataWindow* stores = openKind(kWarehouseKind);
     tick(stores->grid(), rowOf(stores->grid(), QStringLiteral("旧库")));
     driver.answerMessages({IDYES});
@@ -264,9 +260,9 @@ TEST_F(BaseDataWindowTest, DeletingTickedRowsRunsInBatchesAndTakesTheGrantsAlong
 
 TEST_F(BaseDataWindowTest, RowsThatOthersUseAreRefusedAndKept)
 {
-    exec(QStringLiteral("INSERT INTO 库存信息 (公司编号, 仓库编号, 商品编号, 发票号, 数量, 单价) "
+    run(QStringLiteral("INSERT INTO 库存信息 (公司编号, 仓库编号, 商品编号, 发票号, 数量, 单价) "
                         "VALUES ('20001', '80001', '1300000001', '', 1, 1)"));
-    exec(QStringLiteral("INSERT INTO 流程绑定 (流程类型, 部门编号, 单据类型, 隐性绑定) VALUES ('1', '30001', 160004, 0)"));
+    run(QStringLiteral("INSERT INTO 流程绑定 (流程类型, 部门编号, 单据类型, 隐性绑定) VALUES ('1', '30001', 160004, 0)"));
     struct Case {
         int kind;
         const char* name;
@@ -324,7 +320,7 @@ TEST_F(BaseDataWindowTest, AFailedDeleteKeepsTheRowsLogsNothingAndSaysWhy)
     tick(grid, rowOf(grid, QStringLiteral("台")));
     const int shown = grid.rows();
     // Another user deleted one of them meanwhile: the whole delete is undone.
-    exec(QStringLiteral("DELETE FROM 单位信息 WHERE 编号 = '40002'"));
+    run(QStringLiteral("DELETE FROM 单位信息 WHERE 编号 = '40002'"));
     driver.answerMessages({IDYES, IDOK});
     click(w, "Button_删除");
     EXPECT_TRUE(driver.messageTexts().value(1).startsWith(QStringLiteral("删除数据出错！")));
@@ -338,7 +334,7 @@ TEST_F(BaseDataWindowTest, ARenameThatChangesNoRowFailsAndKeepsTheDialogOpen)
     BaseDataWindow* w = openKind(8);
     GridObject& grid = w->grid();
     grid.setRow(rowOf(grid, QStringLiteral("经理")));
-    exec(QStringLiteral("DELETE FROM 职务信息 WHERE 编号 = '90003'"));
+    run(QStringLiteral("DELETE FROM 职务信息 WHERE 编号 = '90003'"));
     driver.answerMessages({IDOK});
     driver.onModal(QStringLiteral("EditJobTitleWindow"), [](WindowBase* d) {
         d->control<QLineEdit>(QStringLiteral("编辑框1"))->setText(QStringLiteral("总经理"));

@@ -12,10 +12,6 @@ namespace {
 
 class MasterTrees : public TestDatabase {
 protected:
-    void run(const QString& sql, const QVariantList& values)
-    {
-        ASSERT_TRUE(db.execute(sql, values)) << db.firstErrorText().toStdString();
-    }
     void clearOrganisation()
     {
         run(QStringLiteral("DELETE FROM 部门信息"), {});

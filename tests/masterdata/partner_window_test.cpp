@@ -163,7 +163,7 @@ TEST_F(PartnerWindowTest, DeletingAPartnerThatADocumentNamesIsRefused)
 {
     ensureTable(QStringLiteral("库单信息"), QStringLiteral("编号 VARCHAR(40), 供应商编号 VARCHAR(40), 单据类型 INTEGER, "
                                                          "方式 VARCHAR(40), 仓库编号 VARCHAR(40), 收货仓编号 VARCHAR(40)"));
-    exec(QStringLiteral("INSERT INTO 库单信息 (编号, 供应商编号) VALUES ('RKD1', '150003')"));
+    run(QStringLiteral("INSERT INTO 库单信息 (编号, 供应商编号) VALUES ('RKD1', '150003')"));
     PartnerWindow* w = openPartners();
     GridObject& grid = w->grid();
     grid.setRow(rowOf(grid, QStringLiteral("华东五金有限公司")));
@@ -255,7 +255,7 @@ TEST_F(PartnerWindowTest, AFailedDeleteOrUpdateKeepsTheRowAndLogsNothing)
     PartnerWindow* w = openPartners();
     GridObject& grid = w->grid();
     grid.setRow(rowOf(grid, QStringLiteral("北方商贸")));
-    exec(QStringLiteral("DELETE FROM 供应商信息 WHERE 编号 = '150004'"));
+    run(QStringLiteral("DELETE FROM 供应商信息 WHERE 编号 = '150004'"));
     driver.answerMessages({IDYES, IDOK});
     press(w, QStringLiteral("删除"));
     EXPECT_TRUE(driver.messageTexts().value(1).startsWith(QStringLiteral("删除合作伙伴出错了:")));

@@ -15,10 +15,6 @@ namespace {
 
 class StaffDataTest : public TestDatabase {
 protected:
-    void run(const QString& sql, const QVariantList& values = {})
-    {
-        ASSERT_TRUE(db.execute(sql, values)) << sql.toStdString() << ": " << db.firstErrorText().toStdString();
-    }
     QVariant databaseInitials(const QVariant& name)
     {
         RecordsetObject rs;

@@ -7,10 +7,39 @@
 #include "system/AccessList.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QFile>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
+
+void ProgramConnectionTest::SetUp()
+{
+    TestDatabase::SetUp();
+    if (HasFatalFailure())
+        return;
+    ResetGlobals();
+    gConnection = db;
+}
+
+void ProgramConnectionTest::TearDown()
+{
+    Runtime::instance().closeAll();
+    ProcessEvents();
+    ResetGlobals();
+    TestDatabase::TearDown();
+}
+
+OnProgramConnection::OnProgramConnection(const ConnectionObject& db)
+{
+    gConnection = db;
+}
+
+OnProgramConnection::~OnProgramConnection()
+{
+    ResetGlobals();
+}
 
 void ProgramTest::SetUp()
 {
@@ -64,6 +93,26 @@ void ProgramTest::connectAndLogIn(const QString& name, const QString& password, 
     driver.messages.clear();
     driver.modalsOpened.clear();
     driver.windowsOpened.clear();
+}
+
+QLineEdit* ProgramTest::edit(WindowBase* w, const char* name)
+{
+    return w->control<QLineEdit>(QString::fromUtf8(name));
+}
+
+QComboBox* ProgramTest::combo(WindowBase* w, const char* name)
+{
+    return w->control<QComboBox>(QString::fromUtf8(name));
+}
+
+QPlainTextEdit* ProgramTest::memo(WindowBase* w, const char* name)
+{
+    return w->control<QPlainTextEdit>(QString::fromUtf8(name));
+}
+
+void ProgramTest::click(WindowBase* w, const char* name)
+{
+    w->control<QPushButton>(QString::fromUtf8(name))->click();
 }
 
 QString ProgramTest::scalar(const QString& sql, const QVariantList& values)

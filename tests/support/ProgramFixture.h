@@ -7,6 +7,29 @@
 
 #include <QVariantList>
 
+class QComboBox;
+class QLineEdit;
+class QPlainTextEdit;
+
+// A database test on the program's connection: the globals reset and
+// gConnection on the test's database; after the test the windows left open
+// close and the globals go back as the program starts them.
+class ProgramConnectionTest : public TestDatabase {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+};
+
+// The same for part of one test: gConnection on `db` while the object
+// lives, the globals reset when it goes, however the test ends.
+class OnProgramConnection {
+public:
+    explicit OnProgramConnection(const ConnectionObject& db);
+    ~OnProgramConnection();
+    OnProgramConnection(const OnProgramConnection&) = delete;
+    OnProgramConnection& operator=(const OnProgramConnection&) = delete;
+};
+
 class ProgramTest : public TestDatabase {
 protected:
     void SetUp() override;
@@ -21,10 +44,17 @@ protected:
     // showed is forgotten (the driver's records start empty).
     void connectAndLogIn(const QString& name, const QString& password, bool warehouseEdition = false);
 
+    // A window's controls by name.
+    static QLineEdit* edit(WindowBase* w, const char* name);
+    static QComboBox* combo(WindowBase* w, const char* name);
+    static QPlainTextEdit* memo(WindowBase* w, const char* name);
+    static void click(WindowBase* w, const char* name);
+
     // The first column of the first row, as text ("" when none). A query
     // that fails fails the test.
     QString scalar(const QString& sql, const QVariantList& values = {});
     int count(const QString& sql, const QVariantList& values = {});
 
     TestDriver driver;
+    Runtime& rt = Runtime::instance();
 };

@@ -311,3 +311,19 @@ void TestDatabase::TearDown()
     db = ConnectionObject();
     m_scratch.reset();
 }
+
+void TestDatabase::run(const QString& sql, const QVariantList& values)
+{
+    ASSERT_TRUE(db.execute(sql, values)) << sql.toStdString() << ": " << db.firstErrorText().toStdString();
+}
+
+QVariant TestDatabase::value(const QString& sql, const QVariantList& values)
+{
+    RecordsetObject rs;
+    rs.setActiveConnection(db);
+    if (!rs.open(sql, values)) {
+        ADD_FAILURE() << sql.toStdString() << ": " << db.firstErrorText().toStdString();
+        return {};
+    }
+    return rs.hasRow() ? rs.value(0) : QVariant();
+}

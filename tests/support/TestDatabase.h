@@ -19,6 +19,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -92,6 +93,12 @@ protected:
     QString connectionString() const { return m_scratch->connectionString(); }
     ConnectionObject openSecondConnection() const { return m_scratch->openSecondConnection(); }
     ScratchDatabase& scratch() { return *m_scratch; }
+
+    // A statement on db; one that fails fails the test.
+    void run(const QString& sql, const QVariantList& values = {});
+    // The first column of the first row (null when none); a query that
+    // fails fails the test.
+    QVariant value(const QString& sql, const QVariantList& values = {});
 
     // Two desks on one row (PostgreSQL): a transaction of the test holds the
     // row; `waiter` runs on a thread of its own, opens its own connection and

@@ -122,7 +122,6 @@ protected:
         ASSERT_EQ(found.size(), 1);
         list->setCurrentItem(found.first());
     }
-    static void click(WindowBase* w, const char* button) { w->control<QPushButton>(QString::fromUtf8(button))->click(); }
 
     // Restores the record through the window, answering Yes and then the
     // message of the outcome; true when the window closed (success).

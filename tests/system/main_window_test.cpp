@@ -33,7 +33,6 @@ protected:
         return nullptr;
     }
     int logLines() { return count(QStringLiteral("SELECT COUNT(*) AS n FROM 系统日志 WHERE 操作事件 <> '登录固定资产管理系统'")); }
-    Runtime& rt = Runtime::instance();
 };
 
 TEST_F(MainWindowTest, TheAssetEditionAsksBeforeItEndsAndWritesNoLogLine)

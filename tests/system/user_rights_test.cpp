@@ -144,8 +144,6 @@ protected:
             for (const char* when : {"INSERT", "UPDATE"})
                 ASSERT_TRUE(db.execute(QStringLiteral("DROP TRIGGER 拒绝%1").arg(QString::fromLatin1(when))));
     }
-
-    Runtime& rt = Runtime::instance();
 };
 
 TEST_F(UserRightsTest, LoadTicksGrantedEntriesAndOnlyTheHeadingsAbove)

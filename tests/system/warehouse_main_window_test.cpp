@@ -281,7 +281,6 @@ protected:
         button->setEnabled(!e.disabled);
     }
 
-    Runtime& rt = Runtime::instance();
     int backups = 0;
     int shrinks = 0;
     int updates = 0;
