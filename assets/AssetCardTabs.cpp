@@ -1,6 +1,8 @@
-// The card's accessory, custom-item, document and picture tabs.
-#include "assets/AssetCardWindow.h"
+// The card's accessory, custom-item, document and picture tabs, and the
+// card's routing to them.
+#include "assets/AssetCardTabs.h"
 
+#include "assets/AssetCardWindow.h"
 #include "assets/AssetItems.h"
 #include "core/DataAccess.h"
 #include "core/Globals.h"
@@ -90,126 +92,137 @@ bool loadItemGrid(GridObject& grid, RecordsetObject& recordset, const QString& s
 
 } // namespace
 
-void AssetCardWindow::setUpTabs()
+// ---------------------------------------------------------------- items
+
+AssetCardItemsTab::AssetCardItemsTab(const QString& caption, WindowBase* card, GridObject& grid, QWidget* frame,
+                                     QString (*query)())
+    : AssetCardTab(caption), m_card(card), m_grid(grid), m_query(query)
 {
-    if (m_tabsSetUp)
-        return;
-    m_tabsSetUp = true;
-
-    SetupGrid(ui.外形框5, m_accessoryGrid, ui.外形框5, 0);
-    SetupGrid(ui.外形框8, m_customGrid, ui.外形框8, 0);
-    for (GridObject* grid : {&m_accessoryGrid, &m_customGrid}) {
-        grid->setExtendLastCol(true);
-        grid->setEditable(flexEDKbdMouse);
-    }
-    SetUpAccessoryGrid(m_accessoryGrid);
-    SetUpCustomGrid(m_customGrid);
-    AttachAccessoryDateBox(m_accessoryGrid, ui.日期框1);
-
-    connect(ui.超级按钮6, &QPushButton::clicked, this, &AssetCardWindow::addAccessory);
-    connect(ui.超级按钮5, &QPushButton::clicked, this, &AssetCardWindow::deleteAccessory);
-    connect(ui.超级按钮18, &QPushButton::clicked, this, &AssetCardWindow::addCustomItem);
-    connect(ui.超级按钮17, &QPushButton::clicked, this, &AssetCardWindow::deleteCustomItem);
-
-    connect(ui.超级按钮16, &QPushButton::clicked, this, &AssetCardWindow::addDocument);
-    connect(ui.超级按钮13, &QPushButton::clicked, this, &AssetCardWindow::replaceDocument);
-    connect(ui.超级按钮15, &QPushButton::clicked, this, &AssetCardWindow::removeDocument);
-    connect(ui.超级列表框_文档信息, &QListWidget::itemDoubleClicked, this, &AssetCardWindow::openSelectedDocument);
-
-    connect(ui.超级按钮12, &QPushButton::clicked, this, &AssetCardWindow::addPicture);
-    connect(ui.超级按钮9, &QPushButton::clicked, this, &AssetCardWindow::replacePicture);
-    connect(ui.超级按钮11, &QPushButton::clicked, this, &AssetCardWindow::deletePicture);
-    connect(ui.超级列表框_图片信息, &QListWidget::itemDoubleClicked, this, &AssetCardWindow::viewSelectedPicture);
+    m_recordset.setActiveConnection(gConnection);
+    SetupGrid(frame, m_grid, frame, 0);
+    m_grid.setExtendLastCol(true);
+    m_grid.setEditable(flexEDKbdMouse);
 }
 
-// ---------------------------------------------------------------- loading
-
-void AssetCardWindow::loadAccessories()
+void AssetCardItemsTab::load(const QString& asset)
 {
-    if (!m_accessoriesLoaded)
-        m_accessoriesLoaded = loadItemGrid(m_accessoryGrid, m_accessoryRecordset, AccessoryListSql(), m_assetNumber);
+    if (!m_loaded)
+        m_loaded = loadItemGrid(m_grid, m_recordset, m_query(), asset);
 }
 
-void AssetCardWindow::loadCustomItems()
+void AssetCardItemsTab::clear()
 {
-    if (!m_customItemsLoaded)
-        m_customItemsLoaded = loadItemGrid(m_customGrid, m_customRecordset, CustomItemListSql(), m_assetNumber);
+    m_grid.clearSelection();
+    m_grid.setRows(m_grid.fixedRows());
+    m_recordset.close();
+    m_loaded = false;
 }
 
-void AssetCardWindow::loadDocuments()
+void AssetCardItemsTab::close()
 {
-    if (m_documentsLoaded)
-        return;
-    m_documentsLoaded = LoadAssetDocumentList(ui.超级列表框_文档信息, m_documentIcons, m_assetNumber);
+    m_recordset.close();
 }
 
-void AssetCardWindow::loadPictures()
+bool AssetCardItemsTab::isEmpty() const
 {
-    if (m_picturesLoaded)
-        return;
-    m_picturesLoaded = LoadAssetPictureList(ui.超级列表框_图片信息, m_pictureImages, m_assetNumber);
+    return m_grid.rows() <= 1;
 }
 
-void AssetCardWindow::clearTabs()
+AssetCardAccessoriesTab::AssetCardAccessoriesTab(WindowBase* card, GridObject& grid, QWidget* frame,
+                                                 QDateEdit* dateBox, QPushButton* add, QPushButton* remove)
+    : AssetCardItemsTab(QStringLiteral("附属资产"), card, grid, frame, AccessoryListSql)
 {
-    ui.日期框1->hide();
-    // The grids keep their header row, so a tab left open stays usable for
-    // the next asset; each tab is read again when it is next shown.
-    for (GridObject* grid : {&m_accessoryGrid, &m_customGrid}) {
-        grid->clearSelection();
-        grid->setRows(grid->fixedRows());
-    }
-    m_accessoryRecordset.close();
-    m_customRecordset.close();
-    ui.超级列表框_文档信息->clear();
-    ui.超级列表框_图片信息->clear();
-    m_documentIcons.RemoveAll();
-    m_pictureImages.RemoveAll();
-    m_accessoriesLoaded = false;
-    m_customItemsLoaded = false;
-    m_documentsLoaded = false;
-    m_picturesLoaded = false;
+    SetUpAccessoryGrid(m_grid);
+    AttachAccessoryDateBox(m_grid, dateBox);
+    connect(add, &QPushButton::clicked, this, &AssetCardAccessoriesTab::addPicked);
+    connect(remove, &QPushButton::clicked, this, &AssetCardAccessoriesTab::removeSelected);
 }
 
-// ---------------------------------------------------------------- accessories
-
-void AssetCardWindow::addAccessory()
+void AssetCardAccessoriesTab::addPicked()
 {
     OpenPickerWindow(QStringLiteral("GoodsCatalogWindow"),
-                     PickerRequest{[this](const QStringList& texts) { AppendPickedAccessory(m_accessoryGrid, texts); },
-                                   this});
+                     PickerRequest{[this](const QStringList& texts) { AppendPickedAccessory(m_grid, texts); }, m_card});
 }
 
-void AssetCardWindow::deleteAccessory()
+void AssetCardAccessoriesTab::removeSelected()
 {
-    const int row = m_accessoryGrid.row();
+    const int row = m_grid.row();
     if (row < 1 || !askYesNo(kDeleteAccessoryQuestion))
         return;
-    MarkAccessoryRowDeleted(m_accessoryGrid, row);
+    MarkAccessoryRowDeleted(m_grid, row);
 }
 
-// ---------------------------------------------------------------- custom items
+AssetCardCustomItemsTab::AssetCardCustomItemsTab(WindowBase* card, GridObject& grid, QWidget* frame, QPushButton* add,
+                                                 QPushButton* remove)
+    : AssetCardItemsTab(QStringLiteral("自定义信息"), card, grid, frame, CustomItemListSql)
+{
+    SetUpCustomGrid(m_grid);
+    connect(add, &QPushButton::clicked, this, &AssetCardCustomItemsTab::addItem);
+    connect(remove, &QPushButton::clicked, this, &AssetCardCustomItemsTab::removeSelected);
+}
 
-void AssetCardWindow::addCustomItem()
+void AssetCardCustomItemsTab::addItem()
 {
     OpenCustomItemWindow(
         [this](const QString& number, const QString& name, const QString& content) {
-            AppendCustomItemRow(m_customGrid, number, name, content);
+            AppendCustomItemRow(m_grid, number, name, content);
         },
-        this);
+        m_card);
 }
 
-void AssetCardWindow::deleteCustomItem()
+void AssetCardCustomItemsTab::removeSelected()
 {
-    const int row = m_customGrid.row();
+    const int row = m_grid.row();
     if (row < 1 || !askYesNo(kDeleteCustomItemQuestion))
         return;
-    DeleteCustomItemRow(m_customGrid, row);
+    DeleteCustomItemRow(m_grid, row);
 }
 
-// ---------------------------------------------------------------- documents
+// ---------------------------------------------------------------- documents and pictures
 
-void AssetCardWindow::addDocument()
+template <typename Pending>
+void AssetCardFilesTab<Pending>::load(const QString& asset)
+{
+    if (!m_loaded)
+        m_loaded = m_loader(m_list, m_icons, asset);
+}
+
+template <typename Pending>
+void AssetCardFilesTab<Pending>::clear()
+{
+    m_pending.clear();
+    m_list->clear();
+    m_icons.RemoveAll();
+    m_loaded = false;
+}
+
+template <typename Pending>
+void AssetCardFilesTab<Pending>::close()
+{
+    m_icons.DestroyList();
+    m_pending.clear();
+}
+
+template <typename Pending>
+bool AssetCardFilesTab<Pending>::isEmpty() const
+{
+    return m_list->count() == 0;
+}
+
+template class AssetCardFilesTab<PendingDocument>;
+template class AssetCardFilesTab<PendingPictureRecord>;
+
+AssetCardDocumentsTab::AssetCardDocumentsTab(QListWidget* list, QList<PendingDocument>& pending, QPushButton* add,
+                                             QPushButton* replace, QPushButton* remove)
+    : AssetCardFilesTab(QStringLiteral("文档管理"), list, pending, LoadAssetDocumentList)
+{
+    connect(add, &QPushButton::clicked, this, &AssetCardDocumentsTab::addDocument);
+    connect(replace, &QPushButton::clicked, this, &AssetCardDocumentsTab::replaceDocument);
+    connect(remove, &QPushButton::clicked, this, &AssetCardDocumentsTab::removeDocument);
+    connect(list, &QListWidget::itemDoubleClicked, this, &AssetCardDocumentsTab::openSelected);
+}
+
+void AssetCardDocumentsTab::addDocument()
 {
     const std::optional<QString> path = pickDocumentFile();
     if (!path)
@@ -222,21 +235,21 @@ void AssetCardWindow::addDocument()
         ShowExecuteError(gConnection);
         return;
     }
-    m_documentIcons.AttachToListView(ui.超级列表框_文档信息, 32, 32);
+    m_icons.AttachToListView(m_list, 32, 32);
     PendingDocument entry;
     entry.number = *number;
     entry.name = name;
     entry.path = *path;
     entry.state = DocumentAdded;
-    m_pendingDocuments.append(entry);
-    auto* item = new QListWidgetItem(m_documentIcons.icon(m_documentIcons.AddFileTypeIcon(name)), name);
+    m_pending.append(entry);
+    auto* item = new QListWidgetItem(m_icons.icon(m_icons.AddFileTypeIcon(name)), name);
     item->setData(Qt::UserRole, *number);
-    ui.超级列表框_文档信息->addItem(item);
+    m_list->addItem(item);
 }
 
-void AssetCardWindow::replaceDocument()
+void AssetCardDocumentsTab::replaceDocument()
 {
-    QListWidgetItem* item = selectedItem(ui.超级列表框_文档信息);
+    QListWidgetItem* item = selectedItem(m_list);
     if (!item) {
         Runtime::instance().message(QStringLiteral("请先选中需要修改的文档!"), MB_ICONINFORMATION);
         return;
@@ -246,13 +259,13 @@ void AssetCardWindow::replaceDocument()
         return;
     const QString name = fileNameOf(*path);
     const QString number = itemNumber(item);
-    m_documentIcons.AttachToListView(ui.超级列表框_文档信息, 32, 32);
+    m_icons.AttachToListView(m_list, 32, 32);
     item->setText(name);
-    item->setIcon(m_documentIcons.icon(m_documentIcons.AddFileTypeIcon(name)));
+    item->setIcon(m_icons.icon(m_icons.AddFileTypeIcon(name)));
     item->setSelected(true);
     // A change still waiting takes the new file and keeps what it does, so
     // a document added since the card opened is still inserted.
-    for (PendingDocument& entry : m_pendingDocuments) {
+    for (PendingDocument& entry : m_pending) {
         if (entry.number == number && entry.state != DocumentRemoved) {
             entry.path = *path;
             entry.name = name;
@@ -266,53 +279,61 @@ void AssetCardWindow::replaceDocument()
     entry.name = name;
     entry.path = *path;
     entry.state = DocumentReplaced;
-    m_pendingDocuments.append(entry);
+    m_pending.append(entry);
 }
 
-void AssetCardWindow::removeDocument()
+void AssetCardDocumentsTab::removeDocument()
 {
-    const std::optional<QString> taken = takeSelectedItem(ui.超级列表框_文档信息, QStringLiteral("是否删除选中的文档?"));
+    const std::optional<QString> taken = takeSelectedItem(m_list, QStringLiteral("是否删除选中的文档?"));
     if (!taken)
         return;
     const QString number = *taken;
     // Waiting changes of the document go with it (their files are no longer
     // needed); one that was never stored leaves nothing to delete.
     bool neverStored = false;
-    for (qsizetype i = m_pendingDocuments.size() - 1; i >= 0; --i) {
-        if (m_pendingDocuments.at(i).number != number)
+    for (qsizetype i = m_pending.size() - 1; i >= 0; --i) {
+        if (m_pending.at(i).number != number)
             continue;
-        neverStored = neverStored || m_pendingDocuments.at(i).state == DocumentAdded;
-        m_pendingDocuments.removeAt(i);
+        neverStored = neverStored || m_pending.at(i).state == DocumentAdded;
+        m_pending.removeAt(i);
     }
     if (neverStored)
         return;
     PendingDocument entry;
     entry.number = number;
     entry.state = DocumentRemoved;
-    m_pendingDocuments.append(entry);
+    m_pending.append(entry);
 }
 
-void AssetCardWindow::openSelectedDocument()
+void AssetCardDocumentsTab::openSelected()
 {
-    if (QListWidgetItem* item = selectedItem(ui.超级列表框_文档信息))
+    if (QListWidgetItem* item = selectedItem(m_list))
         OpenAssetDocument(itemNumber(item));
 }
 
 // ---------------------------------------------------------------- pictures
 
-void AssetCardWindow::addPicture()
+AssetCardPicturesTab::AssetCardPicturesTab(WindowBase* card, QListWidget* list, QList<PendingPictureRecord>& pending,
+                                           QPushButton* add, QPushButton* replace, QPushButton* remove)
+    : AssetCardFilesTab(QStringLiteral("图片信息"), list, pending, LoadAssetPictureList), m_card(card)
+{
+    connect(add, &QPushButton::clicked, this, &AssetCardPicturesTab::addPicture);
+    connect(replace, &QPushButton::clicked, this, &AssetCardPicturesTab::replacePicture);
+    connect(remove, &QPushButton::clicked, this, &AssetCardPicturesTab::deletePicture);
+    connect(list, &QListWidget::itemDoubleClicked, this, &AssetCardPicturesTab::viewSelected);
+}
+
+void AssetCardPicturesTab::addPicture()
 {
     OpenAssetPictureWindow(
         1, QString(),
-        [this](const QByteArray& jpeg, const QString& description) {
-            storePendingPicture(jpeg, description, 1, QString());
-        },
-        this);
+        [this](const QByteArray& jpeg, const QString& description) { storePending(jpeg, description, 1, QString()); },
+        m_card);
 }
 
-void AssetCardWindow::replacePicture()
+void AssetCardPicturesTab::replacePicture()
 {
-    QListWidgetItem* item = selectedItem(ui.超级列表框_图片信息);
+    QListWidgetItem* item = selectedItem(m_list);
     if (!item) {
         Runtime::instance().message(QStringLiteral("请先选中需要修改的图片!"), MB_ICONINFORMATION);
         return;
@@ -321,15 +342,15 @@ void AssetCardWindow::replacePicture()
     OpenAssetPictureWindow(
         0, item->text(),
         [this, number](const QByteArray& jpeg, const QString& description) {
-            storePendingPicture(jpeg, description, 0, number);
+            storePending(jpeg, description, 0, number);
         },
-        this);
+        m_card);
 }
 
-void AssetCardWindow::storePendingPicture(const QByteArray& jpeg, const QString& description, int mode,
-                                          const QString& number)
+void AssetCardPicturesTab::storePending(const QByteArray& jpeg, const QString& description, int mode,
+                                        const QString& number)
 {
-    m_pictureImages.AttachToListView(ui.超级列表框_图片信息, 100, 100);
+    m_icons.AttachToListView(m_list, 100, 100);
     if (mode == 1) {
         const std::optional<QString> drawn =
             MakeNewNumber(QStringLiteral("图片信息"), QStringLiteral("12"), 8, true, QStringLiteral("图片信息"), true,
@@ -338,46 +359,86 @@ void AssetCardWindow::storePendingPicture(const QByteArray& jpeg, const QString&
             ShowExecuteError(gConnection);
             return;
         }
-        m_pendingPictures.append(PendingPictureRecord{jpeg, description, *drawn, PictureAdded});
-        auto* item = new QListWidgetItem(m_pictureImages.icon(m_pictureImages.AddPicture(jpeg)), description);
+        m_pending.append(PendingPictureRecord{jpeg, description, *drawn, PictureAdded});
+        auto* item = new QListWidgetItem(m_icons.icon(m_icons.AddPicture(jpeg)), description);
         item->setData(Qt::UserRole, *drawn);
-        ui.超级列表框_图片信息->addItem(item);
+        m_list->addItem(item);
         return;
     }
-    if (QListWidgetItem* item = itemOfNumber(ui.超级列表框_图片信息, number)) {
-        item->setIcon(m_pictureImages.icon(m_pictureImages.AddPicture(jpeg)));
+    if (QListWidgetItem* item = itemOfNumber(m_list, number)) {
+        item->setIcon(m_icons.icon(m_icons.AddPicture(jpeg)));
         item->setText(description);
     }
     // A picture still waiting takes the new bytes and keeps what it does,
     // so a new picture stays new.
-    for (PendingPictureRecord& entry : m_pendingPictures) {
+    for (PendingPictureRecord& entry : m_pending) {
         if (entry.number == number && entry.state != PictureDeleted) {
             entry.bytes = jpeg;
             entry.description = description;
             return;
         }
     }
-    m_pendingPictures.append(PendingPictureRecord{jpeg, description, number, PictureReplaced});
+    m_pending.append(PendingPictureRecord{jpeg, description, number, PictureReplaced});
 }
 
-void AssetCardWindow::deletePicture()
+void AssetCardPicturesTab::deletePicture()
 {
-    const std::optional<QString> taken = takeSelectedItem(ui.超级列表框_图片信息, QStringLiteral("是否删除选中的图片?"));
+    const std::optional<QString> taken = takeSelectedItem(m_list, QStringLiteral("是否删除选中的图片?"));
     if (!taken)
         return;
     const QString number = *taken;
     // A picture never stored just leaves the list.
-    for (qsizetype i = 0; i < m_pendingPictures.size(); ++i) {
-        if (m_pendingPictures.at(i).number == number && m_pendingPictures.at(i).state == PictureAdded) {
-            m_pendingPictures.removeAt(i);
+    for (qsizetype i = 0; i < m_pending.size(); ++i) {
+        if (m_pending.at(i).number == number && m_pending.at(i).state == PictureAdded) {
+            m_pending.removeAt(i);
             return;
         }
     }
-    m_pendingPictures.append(PendingPictureRecord{QByteArray(), QString(), number, PictureDeleted});
+    m_pending.append(PendingPictureRecord{QByteArray(), QString(), number, PictureDeleted});
 }
 
-void AssetCardWindow::viewSelectedPicture()
+void AssetCardPicturesTab::viewSelected()
 {
-    if (QListWidgetItem* item = selectedItem(ui.超级列表框_图片信息))
+    if (QListWidgetItem* item = selectedItem(m_list))
         ViewAssetPicture(itemNumber(item));
+}
+
+// ---------------------------------------------------------------- the card's part
+
+void AssetCardWindow::setUpTabs()
+{
+    if (!m_tabs.empty())
+        return;
+    // The custom-item grid, made last, takes the focus.
+    m_tabs.push_back(std::make_unique<AssetCardAccessoriesTab>(this, m_accessoryGrid, ui.外形框5, ui.日期框1,
+                                                               ui.超级按钮6, ui.超级按钮5));
+    m_tabs.push_back(
+        std::make_unique<AssetCardCustomItemsTab>(this, m_customGrid, ui.外形框8, ui.超级按钮18, ui.超级按钮17));
+    m_tabs.push_back(std::make_unique<AssetCardDocumentsTab>(ui.超级列表框_文档信息, m_pendingDocuments, ui.超级按钮16,
+                                                             ui.超级按钮13, ui.超级按钮15));
+    m_tabs.push_back(std::make_unique<AssetCardPicturesTab>(this, ui.超级列表框_图片信息, m_pendingPictures,
+                                                            ui.超级按钮12, ui.超级按钮9, ui.超级按钮11));
+}
+
+AssetCardTab* AssetCardWindow::tabWithCaption(const QString& caption) const
+{
+    for (const auto& tab : m_tabs)
+        if (tab->caption() == caption)
+            return tab.get();
+    return nullptr;
+}
+
+void AssetCardWindow::loadCardTab(int index)
+{
+    ui.日期框1->hide();
+    // Each tab is read the first time it is shown and keeps its rows after.
+    if (AssetCardTab* tab = tabWithCaption(ui.资产信息夹->tabText(index)))
+        tab->shown(m_assetNumber);
+}
+
+void AssetCardWindow::clearTabs()
+{
+    ui.日期框1->hide();
+    for (const auto& tab : m_tabs)
+        tab->clear();
 }

@@ -113,9 +113,6 @@ AssetCardWindow::AssetCardWindow() : WindowBase(QStringLiteral("AssetCardWindow"
 
 void AssetCardWindow::onCreate()
 {
-    m_accessoryRecordset.setActiveConnection(gConnection);
-    m_customRecordset.setActiveConnection(gConnection);
-
     ui.CB_折旧方法->setCurrentIndex(-1);
     if (m_assetNumber.isEmpty() || m_copyMode)
         drawNewAssetNumber();
@@ -203,13 +200,9 @@ void AssetCardWindow::onFirstActivate()
 
 void AssetCardWindow::onDestroy()
 {
-    m_documentIcons.DestroyList();
-    m_pictureImages.DestroyList();
-    m_pendingPictures.clear();
-    m_pendingDocuments.clear();
+    for (const auto& tab : m_tabs)
+        tab->close();
     m_snapshot.clear();
-    m_accessoryRecordset.close();
-    m_customRecordset.close();
     m_assetNumber.clear();
     m_copyMode = false;
     HandOver& handOver = Runtime::instance().handOver();
@@ -312,26 +305,6 @@ bool AssetCardWindow::cardHasChanges() const
 {
     return cardFieldsChanged() || !m_pendingDocuments.isEmpty() || !m_pendingPictures.isEmpty() ||
            gridHasChanges(m_customGrid) || gridHasChanges(m_accessoryGrid);
-}
-
-void AssetCardWindow::loadCardTab(int index)
-{
-    ui.日期框1->hide();
-    const QString caption = ui.资产信息夹->tabText(index);
-    // Each tab is read the first time it is shown and keeps its rows after.
-    if (caption == QStringLiteral("文档管理")) {
-        if (ui.超级列表框_文档信息->count() == 0)
-            loadDocuments();
-    } else if (caption == QStringLiteral("图片信息")) {
-        if (ui.超级列表框_图片信息->count() == 0)
-            loadPictures();
-    } else if (caption == QStringLiteral("自定义信息")) {
-        if (m_customGrid.rows() <= 1)
-            loadCustomItems();
-    } else if (caption == QStringLiteral("附属资产")) {
-        if (m_accessoryGrid.rows() <= 1)
-            loadAccessories();
-    }
 }
 
 void AssetCardWindow::recomputeTotal()
@@ -481,8 +454,6 @@ void AssetCardWindow::prepareForNextAsset()
     for (QComboBox* combo : {ui.CB_来源, ui.CB_供应商, ui.CB_折旧方法, ui.CB_存放地点, ui.CB_使用情况})
         combo->setCurrentIndex(-1);
     ui.CB_供应商->clearEditText();
-    m_pendingPictures.clear();
-    m_pendingDocuments.clear();
     clearTabs();
     // The next asset is a new one: nothing to compare with, and the fields
     // of an existing asset open again.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "assets/AssetCardTabs.h"
 #include "assets/AssetFiles.h"
 #include "core/widgets/ButtonPainter.h"
 #include "core/widgets/IconImageList.h"
@@ -11,6 +12,9 @@
 
 #include <QList>
 #include <QPair>
+
+#include <memory>
+#include <vector>
 
 // The card of one fixed asset: registers a new one, shows and changes an
 // existing one, or registers a copy. The asset number and the copy mode
@@ -37,7 +41,6 @@ private:
     bool loadAssetIntoCard(const QString& number);
     void takeCardSnapshot();
     bool cardFieldsChanged() const;
-    void loadCardTab(int index);
     bool saveAssetCard();
     void saveCardClicked();
     void saveAndAddClicked();
@@ -67,44 +70,21 @@ private:
 
     // The accessory, custom-item, document and picture tabs
     // (AssetCardTabs.cpp) ---------------------------------------------------
-    void setUpTabs();        // grids and their events, buttons (first activation)
-    void loadAccessories();  // the first time each tab is shown
-    void loadCustomItems();
-    void loadDocuments();
-    void loadPictures();
-    void clearTabs();  // after 保存并添加
+    // Makes the tabs over their pages (first activation).
+    void setUpTabs();
+    // The tab of that caption; null for the main tab.
+    AssetCardTab* tabWithCaption(const QString& caption) const;
+    // The tab of that index is shown.
+    void loadCardTab(int index);
+    // After 保存并添加: every tab empty, read again when next shown.
+    void clearTabs();
 
-    void addAccessory();
-    void deleteAccessory();
-    void addCustomItem();
-    void deleteCustomItem();
-    void addDocument();
-    void replaceDocument();
-    void removeDocument();
-    void openSelectedDocument();
-    void addPicture();
-    void replacePicture();
-    void deletePicture();
-    // The picture window's routine: mode 1 adds a picture, 0 gives the
-    // picture of that number new bytes and a new description.
-    void storePendingPicture(const QByteArray& jpeg, const QString& description, int mode, const QString& number);
-    void viewSelectedPicture();
-
+    // What the save writes besides the main tab; the tabs edit it.
     GridObject m_accessoryGrid;
     GridObject m_customGrid;
-    RecordsetObject m_accessoryRecordset;
-    RecordsetObject m_customRecordset;
-    IconImageList m_documentIcons;
-    IconImageList m_pictureImages;
     QList<PendingDocument> m_pendingDocuments;
     QList<PendingPictureRecord> m_pendingPictures;
-    // Each tab is read once, the first time it is shown, and then keeps
-    // its rows, marks and pending changes (also when they leave it empty).
-    bool m_tabsSetUp = false;
-    bool m_accessoriesLoaded = false;
-    bool m_customItemsLoaded = false;
-    bool m_documentsLoaded = false;
-    bool m_picturesLoaded = false;
+    std::vector<std::unique_ptr<AssetCardTab>> m_tabs;
     friend class AssetCardTabsTest;
 
     Ui::AssetCardWindow ui;

@@ -1,10 +1,8 @@
-// The detail tabs below the asset list: the repairs, accessories,
-// documents, loans, acceptance, transfers, pictures and custom items of the
-// selected asset; the accessories and custom items are edited in place.
-#include "assets/AssetMainWindow.h"
+// The detail tabs below the asset list, and the window's routing to them.
+#include "assets/AssetMainTabs.h"
 
 #include "assets/AssetFiles.h"
-#include "assets/AssetItems.h"
+#include "assets/AssetMainWindow.h"
 #include "core/DataAccess.h"
 #include "core/Globals.h"
 #include "core/GridSetup.h"
@@ -38,76 +36,200 @@ void styleTabGrid(GridObject& grid)
     grid.setRow(0);
 }
 
+// Fills a tab's grid from its query for the asset; whether it has rows.
+bool fillTabGrid(GridObject& grid, RecordsetObject& recordset, const QString& sql, const QString& asset)
+{
+    if (!recordset.open(sql, {asset})) {
+        // The rows of another asset must not stay on show.
+        grid.clearDataSource();
+        grid.setRows(1);
+        ShowQueryError(gConnection);
+        return false;
+    }
+    grid.setDataSource(recordset);
+    grid.setRow(0);
+    return recordset.recordCount() > 0;
+}
+
+void printTabGrid(QObject* tab, QPushButton* print, GridObject* grid, const QString& title)
+{
+    if (print)
+        QObject::connect(print, &QPushButton::clicked, tab,
+                         [grid, title] { PrintGrid(*grid, title, QString(), false, true); });
+}
+
 }  // namespace
 
-void AssetMainWindow::createTabGrids()
+// ---------------------------------------------------------------- records
+
+AssetRecordsTab::AssetRecordsTab(const QString& caption, QWidget* frame, QString (*query)(), QPushButton* print,
+                                 const QString& printTitle)
+    : AssetMainTab(caption), m_query(query)
 {
-    m_tabRecordset.setActiveConnection(gConnection);
+    m_recordset.setActiveConnection(gConnection);
+    m_grid = GridObject::createOver(frame);
+    styleTabGrid(m_grid);
+    printTabGrid(this, print, &m_grid, printTitle);
+}
 
-    const struct {
-        GridObject* grid;
-        QWidget* frame;
-    } historyGrids[] = {
-        {&m_repairTabGrid, ui.外形框4},   {&m_accessoryTabGrid, ui.外形框5}, {&m_loanTabGrid, ui.外形框6},
-        {&m_acceptanceTabGrid, ui.外形框7}, {&m_transferTabGrid, ui.外形框8},
+void AssetRecordsTab::showPlainColumns()
+{
+    m_emptyFirst = true;
+    m_grid.events().afterDataRefresh = [this] {
+        for (int c = 0; c < m_grid.cols(); ++c)
+            m_grid.setColFormat(c, QString());
     };
-    for (const auto& entry : historyGrids) {
-        *entry.grid = GridObject::createOver(entry.frame);
-        if (entry.grid == &m_accessoryTabGrid)
-            m_accessoryTabGrid.setEditable(flexEDKbdMouse);
-        styleTabGrid(*entry.grid);
+}
+
+bool AssetRecordsTab::load(const QString& asset)
+{
+    if (m_emptyFirst)
+        m_grid.clear();
+    // 验收管理 keeps no records: its grid stays empty and the panel closed.
+    return m_query && fillTabGrid(m_grid, m_recordset, m_query(), asset);
+}
+
+// ---------------------------------------------------------------- edited items
+
+AssetItemsTab::AssetItemsTab(const QString& caption, AssetTabHost host, QString (*query)(), AssetItemsSave save,
+                             const QString& failure, QPushButton* saveButton, QPushButton* print,
+                             const QString& printTitle)
+    : AssetMainTab(caption), m_host(std::move(host)), m_query(query), m_save(save), m_failure(failure)
+{
+    m_recordset.setActiveConnection(gConnection);
+    connect(saveButton, &QPushButton::clicked, this, [this] { this->save(); });
+    printTabGrid(this, print, &m_grid, printTitle);
+}
+
+bool AssetItemsTab::load(const QString& asset)
+{
+    return fillTabGrid(m_grid, m_recordset, m_query(), asset);
+}
+
+void AssetItemsTab::save()
+{
+    const QString asset = m_host.selectedAsset();
+    if (asset.isEmpty() || !CheckPermission(Right::EditAsset))
+        return;
+    QString refusal;
+    switch (SaveAssetItemTab(gConnection, asset, m_grid, m_save, &refusal)) {
+    case AssetTabSave::Refused:
+        Runtime::instance().message(refusal, MB_ICONINFORMATION);
+        return;
+    case AssetTabSave::Failed:
+        Runtime::instance().message(m_failure + gConnection.firstErrorText(), MB_ICONWARNING);
+        return;
+    case AssetTabSave::Saved:
+        break;
     }
-    SetupGrid(form(), m_customTabGrid, ui.外形框12, 0);
-    m_customTabGrid.setExtendLastCol(true);
-    m_customTabGrid.setEditable(flexEDKbdMouse);
+    MarkRowsUnchanged(m_grid);
+    Runtime::instance().message(QStringLiteral("保存成功!"));
+}
 
-    SetUpAccessoryGrid(m_accessoryTabGrid);
-    AttachAccessoryDateBox(m_accessoryTabGrid, ui.日期框1);
-    SetUpCustomGrid(m_customTabGrid);
-    m_loanTabGrid.events().afterDataRefresh = [this] {
-        for (int c = 0; c < m_loanTabGrid.cols(); ++c)
-            m_loanTabGrid.setColFormat(c, QString());
-    };
+AssetAccessoriesTab::AssetAccessoriesTab(AssetTabHost host, QWidget* frame, QDateEdit* dateBox, QPushButton* add,
+                                         QPushButton* remove, QPushButton* saveButton, QPushButton* print)
+    : AssetItemsTab(QStringLiteral("配件管理"), std::move(host), AccessoryListSql, SaveAssetAccessories,
+                    QStringLiteral("资产配件保存失败！错误信息:\r\n"), saveButton, print, QStringLiteral("配件明细"))
+{
+    m_grid = GridObject::createOver(frame);
+    m_grid.setEditable(flexEDKbdMouse);
+    styleTabGrid(m_grid);
+    SetUpAccessoryGrid(m_grid);
+    AttachAccessoryDateBox(m_grid, dateBox);
+    connect(add, &QPushButton::clicked, this, &AssetAccessoriesTab::addPicked);
+    connect(remove, &QPushButton::clicked, this, &AssetAccessoriesTab::removeSelected);
+}
+
+void AssetAccessoriesTab::addPicked()
+{
+    PickerRequest request{[this](const QStringList& picked) {
+                              if (AppendPickedAccessory(m_grid, picked))
+                                  m_host.openPanel();
+                          },
+                          m_host.window};
+    OpenPickerWindow(QStringLiteral("GoodsCatalogWindow"), std::move(request));
+}
+
+void AssetAccessoriesTab::removeSelected()
+{
+    const int row = m_grid.row();
+    if (row < 1 || m_grid.rowHidden(row))
+        return;
+    if (Runtime::instance().message(kDeleteAccessoryQuestion, MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return;
+    MarkAccessoryRowDeleted(m_grid, row);
+}
+
+AssetCustomItemsTab::AssetCustomItemsTab(AssetTabHost host, QWidget* form, QWidget* frame, QPushButton* add,
+                                         QPushButton* saveButton, QPushButton* print)
+    : AssetItemsTab(QStringLiteral("自定义信息"), std::move(host), CustomItemListSql, SaveAssetCustomData,
+                    QStringLiteral("自定义信息保存失败！错误信息:\r\n"), saveButton, print, QStringLiteral("自定义信息"))
+{
+    SetupGrid(form, m_grid, frame, 0);
+    m_grid.setExtendLastCol(true);
+    m_grid.setEditable(flexEDKbdMouse);
+    SetUpCustomGrid(m_grid);
+    connect(add, &QPushButton::clicked, this, &AssetCustomItemsTab::addItem);
+}
+
+void AssetCustomItemsTab::addItem()
+{
+    OpenCustomItemWindow(
+        [this](const QString& number, const QString& name, const QString& content) {
+            AppendCustomItemRow(m_grid, number, name, content);
+            m_host.openPanel();
+        },
+        m_host.window);
+}
+
+// ---------------------------------------------------------------- files
+
+AssetFilesTab::AssetFilesTab(const QString& caption, QListWidget* list, Loader loader, Opener opener)
+    : AssetMainTab(caption), m_list(list), m_loader(loader)
+{
+    connect(list, &QListWidget::itemDoubleClicked, this, [opener](QListWidgetItem* item) {
+        if (item)
+            opener(item->data(Qt::UserRole).toString());
+    });
+}
+
+bool AssetFilesTab::load(const QString& asset)
+{
+    m_loader(m_list, m_icons, asset);
+    return m_list->count() > 0;
+}
+
+// ---------------------------------------------------------------- the window's part
+
+void AssetMainWindow::createTabs()
+{
+    const AssetTabHost host{this, [this] { return selectedAssetNumber(); },
+                            [this] { setTabPanelHeight(kTabPanelOpen); }};
+    auto repairs = std::make_unique<AssetRecordsTab>(QStringLiteral("维修管理"), ui.外形框4, RepairTabSql, ui.超级按钮4,
+                                                     QStringLiteral("维修记录"));
     // The repair tab starts with its columns; its rows come with the first
     // asset shown.
-    fillTabGrid(m_repairTabGrid, RepairTabSql(), QString());
+    repairs->load(QString());
+    auto loans = std::make_unique<AssetRecordsTab>(QStringLiteral("借出还入"), ui.外形框6, LoanTabSql, ui.超级按钮16,
+                                                   QStringLiteral("借还记录"));
+    loans->showPlainColumns();
+
+    m_tabs.push_back(std::move(repairs));
+    m_tabs.push_back(std::make_unique<AssetAccessoriesTab>(host, ui.外形框5, ui.日期框1, ui.超级按钮5, ui.超级按钮6,
+                                                           ui.超级按钮7, ui.超级按钮8));
+    m_tabs.push_back(std::move(loans));
+    m_tabs.push_back(std::make_unique<AssetRecordsTab>(QStringLiteral("验收管理"), ui.外形框7, nullptr, nullptr, QString()));
+    m_tabs.push_back(std::make_unique<AssetRecordsTab>(QStringLiteral("转移管理"), ui.外形框8, TransferTabSql,
+                                                       ui.超级按钮24, QStringLiteral("转移记录")));
+    m_tabs.push_back(std::make_unique<AssetCustomItemsTab>(host, form(), ui.外形框12, ui.超级按钮29, ui.超级按钮31,
+                                                           ui.超级按钮32));
+    m_tabs.push_back(std::make_unique<AssetFilesTab>(QStringLiteral("图片信息"), ui.超级列表框_图片信息,
+                                                     LoadAssetPictureList, ViewAssetPicture));
+    m_tabs.push_back(std::make_unique<AssetFilesTab>(QStringLiteral("文档管理"), ui.超级列表框_文档信息,
+                                                     LoadAssetDocumentList, OpenAssetDocument));
 
     connect(ui.资产信息夹, &QTabWidget::currentChanged, this, [this](int index) { refreshAssetTab(index); });
-
     connect(ui.超级按钮1, &QPushButton::clicked, this, [this] { openRepairForSelected(); });
-    connect(ui.超级按钮5, &QPushButton::clicked, this, [this] { addPickedAccessories(); });
-    connect(ui.超级按钮6, &QPushButton::clicked, this, [this] { deleteAccessory(); });
-    connect(ui.超级按钮7, &QPushButton::clicked, this, [this] {
-        saveItemTab(m_accessoryTabGrid, &SaveAssetAccessories, QStringLiteral("资产配件保存失败！错误信息:\r\n"));
-    });
-    connect(ui.超级按钮29, &QPushButton::clicked, this, [this] { addCustomItem(); });
-    connect(ui.超级按钮31, &QPushButton::clicked, this, [this] {
-        saveItemTab(m_customTabGrid, &SaveAssetCustomData, QStringLiteral("自定义信息保存失败！错误信息:\r\n"));
-    });
-
-    const struct {
-        QPushButton* button;
-        GridObject* grid;
-        const char* title;
-    } printButtons[] = {
-        {ui.超级按钮4, &m_repairTabGrid, "维修记录"},   {ui.超级按钮8, &m_accessoryTabGrid, "配件明细"},
-        {ui.超级按钮16, &m_loanTabGrid, "借还记录"},    {ui.超级按钮24, &m_transferTabGrid, "转移记录"},
-        {ui.超级按钮32, &m_customTabGrid, "自定义信息"},
-    };
-    for (const auto& entry : printButtons) {
-        GridObject* grid = entry.grid;
-        const QString title = QString::fromUtf8(entry.title);
-        connect(entry.button, &QPushButton::clicked, this, [grid, title] { PrintGrid(*grid, title, QString(), false, true); });
-    }
-
-    connect(ui.超级列表框_图片信息, &QListWidget::itemDoubleClicked, this, [](QListWidgetItem* item) {
-        if (item)
-            ViewAssetPicture(item->data(Qt::UserRole).toString());
-    });
-    connect(ui.超级列表框_文档信息, &QListWidget::itemDoubleClicked, this, [](QListWidgetItem* item) {
-        if (item)
-            OpenAssetDocument(item->data(Qt::UserRole).toString());
-    });
 }
 
 void AssetMainWindow::setTabPanelHeight(int height)
@@ -118,43 +240,18 @@ void AssetMainWindow::setTabPanelHeight(int height)
     layoutAssetWindow();
 }
 
-bool AssetMainWindow::fillTabGrid(GridObject& grid, const QString& sql, const QString& asset)
+AssetMainTab* AssetMainWindow::tabWithCaption(const QString& caption) const
 {
-    if (!m_tabRecordset.open(sql, {asset})) {
-        // The rows of another asset must not stay on show.
-        grid.clearDataSource();
-        grid.setRows(1);
-        ShowQueryError(gConnection);
-        return false;
-    }
-    grid.setDataSource(m_tabRecordset);
-    grid.setRow(0);
-    return m_tabRecordset.recordCount() > 0;
-}
-
-GridObject* AssetMainWindow::gridOfTab(const QString& caption, QString (**query)())
-{
-    const struct {
-        const char16_t* caption;
-        GridObject* grid;
-        QString (*query)();  // none: the tab is never filled
-    } tabs[] = {
-        {u"维修管理", &m_repairTabGrid, RepairTabSql},         {u"配件管理", &m_accessoryTabGrid, AccessoryListSql},
-        {u"借出还入", &m_loanTabGrid, LoanTabSql},             {u"验收管理", &m_acceptanceTabGrid, nullptr},
-        {u"转移管理", &m_transferTabGrid, TransferTabSql},     {u"自定义信息", &m_customTabGrid, CustomItemListSql},
-    };
-    for (const auto& tab : tabs)
-        if (caption == QStringView(tab.caption)) {
-            if (query)
-                *query = tab.query;
-            return tab.grid;
-        }
+    for (const auto& tab : m_tabs)
+        if (tab->caption() == caption)
+            return tab.get();
     return nullptr;
 }
 
 GridObject& AssetMainWindow::tabGrid(const QString& tabCaption)
 {
-    GridObject* grid = gridOfTab(tabCaption);
+    AssetMainTab* tab = tabWithCaption(tabCaption);
+    GridObject* grid = tab ? tab->grid() : nullptr;
     return grid ? *grid : m_noTabGrid;
 }
 
@@ -166,71 +263,6 @@ void AssetMainWindow::refreshAssetTab(int index)
         setTabPanelHeight(kTabPanelClosed);
         return;
     }
-    const QString caption = ui.资产信息夹->tabText(index);
-    bool hasRows = false;
-    QString (*query)() = nullptr;
-    if (GridObject* grid = gridOfTab(caption, &query)) {
-        if (grid == &m_loanTabGrid)
-            m_loanTabGrid.clear();
-        // 验收管理 keeps no records: its grid stays empty and the panel closed.
-        hasRows = query && fillTabGrid(*grid, query(), asset);
-    } else if (caption == u"图片信息") {
-        LoadAssetPictureList(ui.超级列表框_图片信息, m_pictureImages, asset);
-        hasRows = ui.超级列表框_图片信息->count() > 0;
-    } else if (caption == u"文档管理") {
-        LoadAssetDocumentList(ui.超级列表框_文档信息, m_documentImages, asset);
-        hasRows = ui.超级列表框_文档信息->count() > 0;
-    }
-    setTabPanelHeight(hasRows ? kTabPanelOpen : kTabPanelClosed);
-}
-
-void AssetMainWindow::addPickedAccessories()
-{
-    PickerRequest request{[this](const QStringList& picked) {
-                              if (AppendPickedAccessory(m_accessoryTabGrid, picked))
-                                  setTabPanelHeight(kTabPanelOpen);
-                          },
-                          this};
-    OpenPickerWindow(QStringLiteral("GoodsCatalogWindow"), std::move(request));
-}
-
-void AssetMainWindow::deleteAccessory()
-{
-    const int row = m_accessoryTabGrid.row();
-    if (row < 1 || m_accessoryTabGrid.rowHidden(row))
-        return;
-    if (Runtime::instance().message(kDeleteAccessoryQuestion, MB_YESNO | MB_ICONQUESTION) != IDYES)
-        return;
-    MarkAccessoryRowDeleted(m_accessoryTabGrid, row);
-}
-
-void AssetMainWindow::addCustomItem()
-{
-    OpenCustomItemWindow(
-        [this](const QString& number, const QString& name, const QString& content) {
-            AppendCustomItemRow(m_customTabGrid, number, name, content);
-            setTabPanelHeight(kTabPanelOpen);
-        },
-        this);
-}
-
-void AssetMainWindow::saveItemTab(GridObject& grid, bool (*save)(ConnectionObject&, const QString&, const GridObject&),
-                                  const QString& failure)
-{
-    const QString asset = selectedAssetNumber();
-    if (asset.isEmpty() || !CheckPermission(Right::EditAsset))
-        return;
-    QString refusal;
-    switch (SaveAssetItemTab(gConnection, asset, grid, save, &refusal)) {
-    case AssetTabSave::Refused:
-        Runtime::instance().message(refusal, MB_ICONINFORMATION);
-        return;
-    case AssetTabSave::Failed:
-        Runtime::instance().message(failure + gConnection.firstErrorText(), MB_ICONWARNING);
-        return;
-    case AssetTabSave::Saved:
-        break;
-    }
-    MarkRowsUnchanged(grid);
-    Runtime::instance().message(QStringLiteral("保存成功!"));
+    AssetMainTab* tab = tabWithCaption(ui.资产信息夹->tabText(index));
+    setTabPanelHeight(tab && tab->load(asset) ? kTabPanelOpen : kTabPanelClosed);
 }

@@ -263,7 +263,6 @@ AssetMainWindow::AssetMainWindow() : WindowBase(QStringLiteral("AssetMainWindow"
 void AssetMainWindow::onCreate()
 {
     m_assetRecordset.setActiveConnection(gConnection);
-    m_tabRecordset.setActiveConnection(gConnection);
     buildMenus();
     buildToolbars();
     buildStatusBar();
@@ -271,7 +270,7 @@ void AssetMainWindow::onCreate()
     ui.日期框1->hide();
 
     createPropertyGrid();
-    createTabGrids();
+    createTabs();
     createAssetGrid();
     layoutAssetWindow();
     if (showListing(AssetRootListing(employee())))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "assets/AssetMainTabs.h"
 #include "core/widgets/IconImageList.h"
 #include "platform/data/DataLayer.h"
 #include "platform/grid/GridObject.h"
@@ -7,6 +8,7 @@
 
 #include "ui_AssetMainWindow.h"
 
+#include <memory>
 #include <vector>
 
 class QLabel;
@@ -119,37 +121,18 @@ private:
     QLabel* m_statusPanes[4] = {};
 
     // The detail tabs' part (AssetMainTabs.cpp) ---------------------------
-    // Creates the tab grids and wires the tab control, its buttons and lists
-    // (at window creation).
-    void createTabGrids();
+    // Makes the tabs over their pages and wires the tab control (at window
+    // creation).
+    void createTabs();
     // Sets the tab panel's height and lays the window out when it changed.
     // The tab panel's heights: open on an asset's rows, closed without.
     static constexpr int kTabPanelOpen = 192;
     static constexpr int kTabPanelClosed = 49;
     void setTabPanelHeight(int height);
-    // The grid of a grid tab, with its query (none for a tab never filled);
-    // null for the other tabs.
-    GridObject* gridOfTab(const QString& caption, QString (**query)() = nullptr);
-    // Fills a grid tab from its query for the asset; whether it has rows.
-    bool fillTabGrid(GridObject& grid, const QString& sql, const QString& asset);
-    void addPickedAccessories();
-    void deleteAccessory();
-    void addCustomItem();
-    // The 保存 of the accessory and custom-item tabs: right 24, one
-    // transaction with the asset still in use (SaveAssetItemTab), the
-    // refusal or failure said after the rollback.
-    void saveItemTab(GridObject& grid, bool (*save)(ConnectionObject&, const QString&, const GridObject&),
-                     const QString& failure);
+    // The tab of that caption; null for none.
+    AssetMainTab* tabWithCaption(const QString& caption) const;
 
-    GridObject m_repairTabGrid;
-    GridObject m_accessoryTabGrid;
-    GridObject m_loanTabGrid;
-    GridObject m_acceptanceTabGrid;
-    GridObject m_transferTabGrid;
-    GridObject m_customTabGrid;
-    RecordsetObject m_tabRecordset;
-    IconImageList m_pictureImages;
-    IconImageList m_documentImages;
+    std::vector<std::unique_ptr<AssetMainTab>> m_tabs;
     GridObject m_noTabGrid;  // tabGrid() of a caption without a grid
 
     Ui::AssetMainWindow ui;

@@ -81,14 +81,8 @@ protected:
             if (tabs->tabText(i) == caption)
                 tabs->setCurrentIndex(i);
         ProcessEvents();
-        if (caption == QStringLiteral("文档管理"))
-            w->loadDocuments();
-        else if (caption == QStringLiteral("图片信息"))
-            w->loadPictures();
-        else if (caption == QStringLiteral("附属资产"))
-            w->loadAccessories();
-        else if (caption == QStringLiteral("自定义信息"))
-            w->loadCustomItems();
+        if (AssetCardTab* tab = w->tabWithCaption(caption))
+            tab->load(w->m_assetNumber);
     }
     static void clearTabs(AssetCardWindow* w) { w->clearTabs(); }
     static void setAsset(AssetCardWindow* w, const QString& number) { w->m_assetNumber = number; }
