@@ -124,9 +124,11 @@ void DocumentsSchemaSteps(std::vector<SchemaStep>& steps)
                                  "LEFT JOIN 仓库信息 w ON w.编号 = s.仓库编号 "
                                  "LEFT JOIN 公司信息 c ON c.编号 = s.公司编号"))}});
 
-    // Indexes in the order the busiest lists read: the stock status walks
-    // the stock in its list order and reads every column it shows from the
-    // index, without a sort (which spilled to disk on PostgreSQL); a
+    // Indexes in the order the busiest lists read. SQLite walks the stock
+    // status in its list order and reads every column it shows from the
+    // index (ID is the row id there), without a sort. PostgreSQL still
+    // sorts: the index lacks ID, and the user's warehouses become a
+    // semi-join that the walk in order would pay for batch by batch. A
     // document list keeps a period of one kind and state without reading
     // the other kinds' rows of that period.
     steps.push_back(
