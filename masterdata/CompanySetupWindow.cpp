@@ -7,7 +7,7 @@
 WB_REGISTER_WINDOW(CompanySetupWindow);
 
 namespace {
-enum ListColumn { ColPosition = 0, ColName = 1, ColCode = 2 };
+enum ListColumn { CompanyColPosition = 0, CompanyColName = 1, CompanyColCode = 2 };
 }
 
 CompanySetupWindow::CompanySetupWindow() : WindowBase(QStringLiteral("CompanySetupWindow"))
@@ -39,7 +39,7 @@ void CompanySetupWindow::appendRow(const QString& code, const QString& name)
 {
     auto* item = new QTreeWidgetItem(
         QStringList{QString::number(ui.超级列表框1->topLevelItemCount() + 1), name, code});
-    item->setCheckState(ColPosition, Qt::Unchecked);
+    item->setCheckState(CompanyColPosition, Qt::Unchecked);
     ui.超级列表框1->addTopLevelItem(item);
 }
 
@@ -62,12 +62,12 @@ void CompanySetupWindow::renameCompany()
         rt.message(QStringLiteral("请先选中要修改的店面项"), MB_ICONINFORMATION);
         return;
     }
-    const QString code = item->text(ColCode);
+    const QString code = item->text(CompanyColCode);
     rt.handOver().orgCode = code;
     if (rt.openModal(QStringLiteral("RenameCompanyWindow")) != 1)
         return;
     if (const std::optional<QString> name = CompanyName(gConnection, code))
-        item->setText(ColName, *name);
+        item->setText(CompanyColName, *name);
 }
 
 void CompanySetupWindow::deleteCheckedCompanies()
@@ -77,9 +77,9 @@ void CompanySetupWindow::deleteCheckedCompanies()
     QStringList codes;
     for (int i = ui.超级列表框1->topLevelItemCount() - 1; i >= 0; --i) {
         QTreeWidgetItem* item = ui.超级列表框1->topLevelItem(i);
-        if (item->checkState(ColPosition) == Qt::Checked) {
+        if (item->checkState(CompanyColPosition) == Qt::Checked) {
             checked << item;
-            codes << item->text(ColCode);
+            codes << item->text(CompanyColCode);
         }
     }
     if (checked.isEmpty()) {
@@ -92,7 +92,7 @@ void CompanySetupWindow::deleteCheckedCompanies()
     const OrgChange outcome = DeleteCompanies(gConnection, codes, &inUse);
     if (outcome == OrgChange::Done) {
         for (QTreeWidgetItem* item : checked) {
-            WriteSystemLog(QStringLiteral("删除公司:") + item->text(ColName));
+            WriteSystemLog(QStringLiteral("删除公司:") + item->text(CompanyColName));
             delete item;
         }
         return;
@@ -106,8 +106,8 @@ void CompanySetupWindow::deleteCheckedCompanies()
     }
     QStringList names;
     for (QTreeWidgetItem* item : checked)
-        if (inUse.contains(item->text(ColCode)))
-            names.prepend(QStringLiteral("“") + item->text(ColName) + QStringLiteral("”"));
+        if (inUse.contains(item->text(CompanyColCode)))
+            names.prepend(QStringLiteral("“") + item->text(CompanyColName) + QStringLiteral("”"));
     rt.message(QStringLiteral("公司%1仍有部门、员工或库存，不能删除！没有删除任何公司。").arg(names.join(QStringLiteral("、"))),
                MB_ICONINFORMATION);
 }

@@ -13,7 +13,7 @@
 WB_REGISTER_WINDOW(PackageEditWindow);
 
 namespace {
-enum { ColCode, ColName, ColSpec, ColUnit, ColQuantity, ColRemark };
+enum { PackageColCode, PackageColName, PackageColSpec, PackageColUnit, PackageColQuantity, PackageColRemark };
 }
 
 PackageEditWindow::PackageEditWindow() : WindowBase(QStringLiteral("PackageEditWindow"))
@@ -86,14 +86,14 @@ void PackageEditWindow::contentPicked(const QStringList& texts)
 {
     const QString code = texts.value(0);
     for (int row = 1; row < m_grid.rows(); ++row)
-        if (m_grid.textMatrix(row, ColCode).trimmed() == code)
+        if (m_grid.textMatrix(row, PackageColCode).trimmed() == code)
             return;  // each goods item is listed once
     const int row = m_grid.rows();
     m_grid.setRows(row + 1);
-    for (int c = ColCode; c <= ColUnit; ++c)
+    for (int c = PackageColCode; c <= PackageColUnit; ++c)
         m_grid.setTextMatrix(row, c, texts.value(c));
-    m_grid.setTextMatrix(row, ColQuantity, texts.value(7));
-    m_grid.setTextMatrix(row, ColRemark, texts.value(8));
+    m_grid.setTextMatrix(row, PackageColQuantity, texts.value(7));
+    m_grid.setTextMatrix(row, PackageColRemark, texts.value(8));
 }
 
 void PackageEditWindow::removeLine()
@@ -115,11 +115,11 @@ std::optional<std::vector<PackageLine>> PackageEditWindow::readLines()
 {
     std::vector<PackageLine> lines;
     for (int row = 1; row < m_grid.rows(); ++row) {
-        const auto quantity = ReadNumberField(m_grid.textMatrix(row, ColQuantity),
+        const auto quantity = ReadNumberField(m_grid.textMatrix(row, PackageColQuantity),
                                               QStringLiteral("第%1行的数量").arg(row));
         if (!quantity)
             return std::nullopt;
-        lines.push_back({m_grid.textMatrix(row, ColCode), quantity->toDouble(), m_grid.textMatrix(row, ColRemark)});
+        lines.push_back({m_grid.textMatrix(row, PackageColCode), quantity->toDouble(), m_grid.textMatrix(row, PackageColRemark)});
     }
     return lines;
 }

@@ -28,16 +28,16 @@ const QString kNoCompanyMessage =
 
 // Grid columns of the staff lists.
 enum StaffColumn {
-    ColCode = 0,
-    ColJobNumber = 1,
-    ColName = 2,
-    ColSex = 3,
-    ColAge = 4,
-    ColIdCard = 5,
-    ColPhone = 6,
-    ColPosition = 7,
-    ColUnitCode = 8,
-    ColUnitName = 9,
+    StaffColCode = 0,
+    StaffColJobNumber = 1,
+    StaffColName = 2,
+    StaffColSex = 3,
+    StaffColAge = 4,
+    StaffColIdCard = 5,
+    StaffColPhone = 6,
+    StaffColPosition = 7,
+    StaffColUnitCode = 8,
+    StaffColUnitName = 9,
 };
 
 QString sexText(const QVariant& sex)
@@ -224,7 +224,7 @@ void StaffWindow::showEmployee()
     if (m_grid.mouseRow() < 1 || m_grid.row() < 1)
         return;
     const int row = m_grid.row();
-    m_selected = {m_grid.textMatrix(row, ColCode), m_grid.textMatrix(row, ColName)};
+    m_selected = {m_grid.textMatrix(row, StaffColCode), m_grid.textMatrix(row, StaffColName)};
     setInsertMode(false);
     EmployeeRecord employee;
     bool found = false;
@@ -271,8 +271,8 @@ void StaffWindow::pickStaff()
     if (m_grid.mouseRow() < 1 || m_grid.row() < 1 || !picks(StaffPickEmployee))
         return;
     const int row = m_grid.row();
-    m_picker.pick({m_grid.textMatrix(row, ColCode), m_grid.textMatrix(row, ColName),
-                   m_grid.textMatrix(row, ColUnitCode), m_grid.textMatrix(row, ColUnitName)});
+    m_picker.pick({m_grid.textMatrix(row, StaffColCode), m_grid.textMatrix(row, StaffColName),
+                   m_grid.textMatrix(row, StaffColUnitCode), m_grid.textMatrix(row, StaffColUnitName)});
     close();
 }
 
@@ -402,7 +402,7 @@ void StaffWindow::insertEmployee()
         rt.message(QStringLiteral("员工添加失败！\r\n") + gConnection.firstErrorText(), MB_ICONWARNING);
         return;
     }
-    if (m_grid.cols() > ColUnitName) {
+    if (m_grid.cols() > StaffColUnitName) {
         m_grid.setRows(m_grid.rows() + 1);
         putGridRow(m_grid.rows() - 1, e);
     }
@@ -448,7 +448,7 @@ void StaffWindow::updateEmployee()
     }
     m_selected.name = e.name;
     const int row = m_grid.row();
-    if (row >= 1 && m_grid.textMatrix(row, ColCode) == e.code) {
+    if (row >= 1 && m_grid.textMatrix(row, StaffColCode) == e.code) {
         if (e.departed)
             m_grid.removeItem(row);
         else
@@ -498,7 +498,7 @@ void StaffWindow::deleteEmployees()
         rows << m_grid.row();
     QList<CodeNamePair> employees;
     for (int row : rows) {
-        const CodeNamePair e{m_grid.textMatrix(row, ColCode), m_grid.textMatrix(row, ColName)};
+        const CodeNamePair e{m_grid.textMatrix(row, StaffColCode), m_grid.textMatrix(row, StaffColName)};
         if (e.code == gCurrentUser.Employee.code) {
             rt.message(QStringLiteral("不能删除当前登录的账号“%1”！").arg(e.name), MB_ICONINFORMATION);
             return;

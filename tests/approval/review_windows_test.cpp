@@ -171,8 +171,9 @@ TEST_F(ReviewWindowsTest, EachKindCaptionsAndLocksItsHeaderFields)
         const auto label = [&](const char* name, const char* text) {
             QLabel* l = ctl<QLabel>(w, name);
             EXPECT_EQ(l->isVisibleTo(w->form()), *text != 0) << name;
-            if (*text)
+            if (*text) {
                 EXPECT_EQ(l->text(), QString::fromUtf8(text)) << name;
+            }
         };
         label("Label_对方", c.side);
         label("Label_附加", c.extra);

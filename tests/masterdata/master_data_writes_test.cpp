@@ -22,9 +22,9 @@ protected:
 
 TEST_F(MasterDataWritesTest, BaseEntriesGoOnlyWhenNoneIsNamedAndAllAreStillThere)
 {
-    exec(QStringLiteral("INSERT INTO 仓库信息 (编号, 名称) VALUES ('80009', '旧库')"));
-    exec(QStringLiteral("INSERT INTO 仓库查看权限 (仓库编号, 员工编号) VALUES ('80009', '1000001')"));
-    exec(QStringLiteral("INSERT INTO 库存信息 (公司编号, 仓库编号, 商品编号, 发票号, 数量, 单价) "
+    run(QStringLiteral("INSERT INTO 仓库信息 (编号, 名称) VALUES ('80009', '旧库')"));
+    run(QStringLiteral("INSERT INTO 仓库查看权限 (仓库编号, 员工编号) VALUES ('80009', '1000001')"));
+    run(QStringLiteral("INSERT INTO 库存信息 (公司编号, 仓库编号, 商品编号, 发票号, 数量, 单价) "
                         "VALUES ('20001', '80001', '1300000001', '', 1, 1)"));
     struct Case {
         const char* what;
@@ -144,7 +144,7 @@ TEST_F(MasterDataWritesTest, APartnerIsAddedOnceUnderItsTrimmedNameOrChangedInPl
     EXPECT_EQ(scalar(QStringLiteral("SELECT 名称 FROM 供应商信息 WHERE 编号 = ?"), {code}), QStringLiteral(" 乙 "));
 
     // Deleted meanwhile: refused, and nothing is added in its place.
-    exec(QStringLiteral("DELETE FROM 供应商信息 WHERE 编号 = ?"), {code});
+    run(QStringLiteral("DELETE FROM 供应商信息 WHERE 编号 = ?"), {code});
     result = SavePartner(gConnection, code, partner);
     EXPECT_FALSE(result.stored);
     EXPECT_EQ(result.message, QStringLiteral("更新供应商信息失败！请重试。"));
