@@ -168,16 +168,9 @@ TEST_F(ReviewWindowsTest, EachKindCaptionsAndLocksItsHeaderFields)
         store(doc(number, c.kind));
         StockReviewWindow* w = openReview(DocumentKindInfoOf(c.kind).review.windowName, number);
         ASSERT_NE(w, nullptr);
-        const auto label = [&](const char* name, const char* text) {
-            QLabel* l = ctl<QLabel>(w, name);
-            EXPECT_EQ(l->isVisibleTo(w->form()), *text != 0) << name;
-            if (*text) {
-                EXPECT_EQ(l->text(), QString::fromUtf8(text)) << name;
-            }
-        };
-        label("Label_对方", c.side);
-        label("Label_附加", c.extra);
-        label("Label_单号", c.number);
+        expectLabel(w, "Label_对方", c.side);
+        expectLabel(w, "Label_附加", c.extra);
+        expectLabel(w, "Label_单号", c.number);
         EXPECT_EQ(ctl(w, "CB_仓库")->isEnabled(), c.warehouse);
         EXPECT_EQ(ctl(w, "Time_日期")->isEnabled(), c.date);
         for (const char* button : {"Button_选择收货方", "Button_选择供应商"})

@@ -213,16 +213,9 @@ TEST_F(StockEntryTest, EachKindCaptionsItsHeaderFields)
         SCOPED_TRACE(KindCode(c.kind));
         StockEntryWindow* w = open(c.kind);
         ASSERT_NE(w, nullptr);
-        const auto label = [&](const char* name, const char* text) {
-            QLabel* l = ctl<QLabel>(w, name);
-            EXPECT_EQ(l->isVisibleTo(w->form()), *text != 0) << name;
-            if (*text) {
-                EXPECT_EQ(l->text(), QString::fromUtf8(text)) << name;
-            }
-        };
-        label("Label_对方", c.side);
-        label("Label_附加", c.extra);
-        label("Label_单号", c.number);
+        expectLabel(w, "Label_对方", c.side);
+        expectLabel(w, "Label_附加", c.extra);
+        expectLabel(w, "Label_单号", c.number);
         EXPECT_EQ(ctl(w, "Edit_发票号")->isVisibleTo(w->form()), c.invoice);
         for (const char* button : {"Button_选择收货方", "Button_选择供应商"})
             EXPECT_EQ(ctl(w, button)->isVisibleTo(w->form()), QByteArray(button) == c.picker) << button;

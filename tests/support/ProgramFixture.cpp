@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -113,6 +114,15 @@ QPlainTextEdit* ProgramTest::memo(WindowBase* w, const char* name)
 void ProgramTest::click(WindowBase* w, const char* name)
 {
     w->control<QPushButton>(QString::fromUtf8(name))->click();
+}
+
+void ProgramTest::expectLabel(WindowBase* w, const char* name, const char* text)
+{
+    QLabel* label = w->control<QLabel>(QString::fromUtf8(name));
+    EXPECT_EQ(label->isVisibleTo(w->form()), *text != 0) << name;
+    if (*text) {
+        EXPECT_EQ(label->text(), QString::fromUtf8(text)) << name;
+    }
 }
 
 QString ProgramTest::scalar(const QString& sql, const QVariantList& values)

@@ -49,6 +49,8 @@ protected:
     static QComboBox* combo(WindowBase* w, const char* name);
     static QPlainTextEdit* memo(WindowBase* w, const char* name);
     static void click(WindowBase* w, const char* name);
+    // A label shown with the text, or hidden when the text is empty.
+    static void expectLabel(WindowBase* w, const char* name, const char* text);
 
     // The first column of the first row, as text ("" when none). A query
     // that fails fails the test.
