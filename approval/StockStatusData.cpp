@@ -10,20 +10,24 @@ namespace {
 // only those that hold something.
 const QString kSelect = QStringLiteral("SELECT * FROM 库存状况 WHERE 数量 <> 0");
 // The user's warehouses looked up once, not once a batch.
-const QString kVisible =
-    QStringLiteral(" AND 仓库编号 IN (SELECT 仓库编号 FROM 仓库查看权限 WHERE 员工编号 = ?)");
+QString visible(const SqlDialect& dialect)
+{
+    return QStringLiteral(" AND ") +
+           dialect.inSubquery(QStringLiteral("仓库编号"),
+                              QStringLiteral("SELECT 仓库编号 FROM 仓库查看权限 WHERE 员工编号 = ?"));
+}
 const QString kOrder = QStringLiteral(" ORDER BY 物品编号, 仓库编号, 发票号");
 
 }  // namespace
 
-BoundQuery StockStatusAll(const QString& employee)
+BoundQuery StockStatusAll(const SqlDialect& dialect, const QString& employee)
 {
-    return {kSelect + kVisible + kOrder, {employee}};
+    return {kSelect + visible(dialect) + kOrder, {employee}};
 }
 
-BoundQuery StockStatusOfCategory(const QString& employee, const QString& category)
+BoundQuery StockStatusOfCategory(const SqlDialect& dialect, const QString& employee, const QString& category)
 {
-    return {kSelect + QStringLiteral(" AND 上级 = ?") + kVisible + kOrder, {category, employee}};
+    return {kSelect + QStringLiteral(" AND 上级 = ?") + visible(dialect) + kOrder, {category, employee}};
 }
 
 bool IsWideText(const QString& text)
@@ -41,8 +45,8 @@ BoundQuery StockStatusSearch(const SqlDialect& dialect, const QString& employee,
     const QString key = byName ? text : PinyinInitials(text);
     // LIKE '%%' would still leave out goods without a short name (NULL).
     if (key.isEmpty())
-        return StockStatusAll(employee);
+        return StockStatusAll(dialect, employee);
     return {kSelect + QStringLiteral(" AND ") + dialect.likeNoCase(column, QStringLiteral("?")) + kLikeEscape +
-                kVisible + kOrder,
+                visible(dialect) + kOrder,
             {LikeContainsPattern(key), employee}};
 }

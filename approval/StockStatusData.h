@@ -11,9 +11,9 @@
 class SqlDialect;
 
 // Every batch with stock in the warehouses the employee may see.
-BoundQuery StockStatusAll(const QString& employee);
+BoundQuery StockStatusAll(const SqlDialect& dialect, const QString& employee);
 // The same, only goods items directly in the category.
-BoundQuery StockStatusOfCategory(const QString& employee, const QString& category);
+BoundQuery StockStatusOfCategory(const SqlDialect& dialect, const QString& employee, const QString& category);
 // The same, found by the typed text: a text holding a Chinese character
 // searches the goods name, any other its short name by pinyin initials.
 // Both match without regard to case; "%", "_" and "\\" typed are matched as

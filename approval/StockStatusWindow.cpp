@@ -73,7 +73,7 @@ void StockStatusWindow::onCreate()
     createViewer();
     form()->installEventFilter(this);
     layoutControls();
-    list(StockStatusAll(gCurrentUser.Employee.code), false);
+    list(StockStatusAll(gConnection.dialect(), gCurrentUser.Employee.code), false);
 }
 
 void StockStatusWindow::onDestroy()
@@ -132,10 +132,10 @@ void StockStatusWindow::categoryChosen(QTreeWidgetItem* current, QTreeWidgetItem
         // The tree takes its first item as current when it first gets the
         // focus: the whole list is already shown then.
         if (previous)
-            list(StockStatusAll(employee), true);
+            list(StockStatusAll(gConnection.dialect(), employee), true);
         return;
     }
-    list(StockStatusOfCategory(employee, current->data(0, Qt::UserRole).toString()), true);
+    list(StockStatusOfCategory(gConnection.dialect(), employee, current->data(0, Qt::UserRole).toString()), true);
 }
 
 void StockStatusWindow::searchChanged(const QString& text)

@@ -21,9 +21,9 @@ namespace {
 const QString kLogLine = QStringLiteral("查看了库存状况");
 
 // The window's statements after its log line: the category tree and the list.
-std::vector<Statement> statusStatements()
+std::vector<Statement> statusStatements(const SqlDialect& dialect)
 {
-    const BoundQuery list = StockStatusAll(GeneratedStaffCode(0));
+    const BoundQuery list = StockStatusAll(dialect, GeneratedStaffCode(0));
     return {{QStringLiteral("SELECT 编号, 上级, 名称 FROM 商品信息 WHERE 级别 = 0 ORDER BY ID"), {}},
             {list.sql, list.values}};
 }
@@ -59,7 +59,7 @@ bool bareLogPostgres(PGconn* c)
 
 void bare(benchmark::State& state, BenchDatabase& b)
 {
-    const std::vector<Statement> statements = statusStatements();
+    const std::vector<Statement> statements = statusStatements(b.db.dialect());
     if (b.postgres) {
         PGconn* c = SharedBarePostgres(b);
         if (!c) {

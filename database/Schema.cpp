@@ -73,6 +73,9 @@ public:
         }
         case SchemaChange::Kind::Index:
             return index(change.table.name, change.key, change.unique);
+        case SchemaChange::Kind::DropIndex:
+            return run(QStringLiteral("DROP INDEX %1").arg(indexName(QStringLiteral("ix"), change.table.name,
+                                                                     change.key.join(QLatin1Char('_')))));
         case SchemaChange::Kind::View:
             return run(QStringLiteral("DROP VIEW IF EXISTS %1").arg(change.name))
                 && run(QStringLiteral("CREATE VIEW %1 AS %2").arg(change.name, change.sql));
@@ -190,6 +193,11 @@ SchemaChange addColumn(const QString& table, ColumnDef column)
 SchemaChange addIndex(const QString& table, const QStringList& columns, bool unique)
 {
     return {.kind = SchemaChange::Kind::Index, .table = TableDef{table, {}}, .key = columns, .unique = unique};
+}
+
+SchemaChange dropIndex(const QString& table, const QStringList& columns)
+{
+    return {.kind = SchemaChange::Kind::DropIndex, .table = TableDef{table, {}}, .key = columns};
 }
 
 SchemaChange addView(const QString& name, const QString& select)
@@ -345,7 +353,7 @@ SchemaUpgrade UpgradeSchema(ConnectionObject& db, int to, const std::vector<Sche
 
 bool RefreshStatistics(ConnectionObject& db, QString* error)
 {
-    if (db.execute(QStringLiteral("ANALYZE")))
+    if (db.execute(db.dialect().statisticsStatement()))
         return true;
     if (error)
         *error = db.firstErrorText();

@@ -44,10 +44,10 @@ struct TableDef {
 
 // One change of an upgrade step. Made by the functions below.
 struct SchemaChange {
-    enum class Kind { Table, Column, Index, View, Statement, Routine };
+    enum class Kind { Table, Column, Index, DropIndex, View, Statement, Routine };
     Kind kind = Kind::Statement;
     TableDef table = {};    // Table: the new table; Column: the table's name and the new column
-    QStringList key = {};   // Index: its columns
+    QStringList key = {};   // Index, DropIndex: its columns
     bool unique = false;    // Index
     QString name = {};      // View: its name
     QString sql = {};       // View: its SELECT; Statement: the statement
@@ -65,6 +65,9 @@ SchemaChange addTable(TableDef table);
 SchemaChange addColumn(const QString& table, ColumnDef column);
 // An index over columns of a table, named after them.
 SchemaChange addIndex(const QString& table, const QStringList& columns, bool unique = false);
+// The index addIndex made over those columns dropped, when a wider one
+// takes its place.
+SchemaChange dropIndex(const QString& table, const QStringList& columns);
 // A view; a view of that name is replaced.
 SchemaChange addView(const QString& name, const QString& select);
 // A statement with bound values, such as the rows of a base list.
@@ -130,9 +133,10 @@ struct SchemaUpgrade {
 SchemaUpgrade UpgradeSchema(ConnectionObject& connection, int to = CurrentSchemaVersion(),
                             const std::vector<SchemaStep>& steps = SchemaSteps());
 
-// Has the engine gather its statistics of every table anew (ANALYZE), so
-// that its plans follow the rows a database holds: after its rows were made
-// in bulk, restored or given new indexes. False with the reason in *error.
+// Has the engine gather its statistics of every table anew (ANALYZE; on
+// PostgreSQL VACUUM ANALYZE), so that its plans follow the rows a database
+// holds: after its rows were made in bulk, restored or given new indexes.
+// Runs outside a transaction. False with the reason in *error.
 bool RefreshStatistics(ConnectionObject& connection, QString* error = nullptr);
 
 // UpgradeSchema to the program's version; a newer database is a failure.

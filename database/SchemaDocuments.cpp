@@ -126,11 +126,9 @@ void DocumentsSchemaSteps(std::vector<SchemaStep>& steps)
 
     // Indexes in the order the busiest lists read. SQLite walks the stock
     // status in its list order and reads every column it shows from the
-    // index (ID is the row id there), without a sort. PostgreSQL still
-    // sorts: the index lacks ID, and the user's warehouses become a
-    // semi-join that the walk in order would pay for batch by batch. A
-    // document list keeps a period of one kind and state without reading
-    // the other kinds' rows of that period.
+    // index (ID is the row id there), without a sort. A document list keeps
+    // a period of one kind and state without reading the other kinds' rows
+    // of that period.
     steps.push_back(
         {9,
          {addIndex(QStringLiteral("库存信息"),
@@ -138,4 +136,13 @@ void DocumentsSchemaSteps(std::vector<SchemaStep>& steps)
                     QStringLiteral("公司编号"), QStringLiteral("数量"), QStringLiteral("单价")}),
           addIndex(QStringLiteral("库单信息"),
                    {QStringLiteral("单据类型"), QStringLiteral("状态"), QStringLiteral("用户时间")})}});
+
+    // The stock status's index holds the batch's ID as well: PostgreSQL then
+    // reads the list from the index alone in the list's order, where it
+    // sorted every batch before (on disk, past its working memory).
+    const QStringList stockOrder{QStringLiteral("商品编号"), QStringLiteral("仓库编号"), QStringLiteral("发票号"),
+                                 QStringLiteral("公司编号"), QStringLiteral("数量"), QStringLiteral("单价")};
+    steps.push_back({10,
+                     {dropIndex(QStringLiteral("库存信息"), stockOrder),
+                      addIndex(QStringLiteral("库存信息"), stockOrder + QStringList{QStringLiteral("ID")})}});
 }

@@ -110,6 +110,14 @@ public:
         return QStringLiteral("%1 ILIKE %2").arg(expr, pattern);
     }
 
+    // PostgreSQL makes "IN (subquery)" a semi-join, which it prices above a
+    // walk of an index in a list's order and then sorts instead; an array
+    // made once stays a filter on the walk.
+    QString inSubquery(const QString& expr, const QString& subquery) const override
+    {
+        return QStringLiteral("%1 = ANY (ARRAY(%2))").arg(expr, subquery);
+    }
+
     QVariant bindValue(const QVariant& value) const override { return datalayer::dateTimeAsText(value); }
 
     bool openConnection(const ConnectionSettings& settings, const QString& connectionName,
@@ -210,6 +218,10 @@ public:
     }
 
     QString shrinkStatement() const override { return QStringLiteral("VACUUM FULL"); }
+
+    // VACUUM also marks the pages all of whose rows every session sees, so
+    // that a list read from an index alone need not visit the table.
+    QString statisticsStatement() const override { return QStringLiteral("VACUUM ANALYZE"); }
 
     std::optional<bool> readRows(const QSqlDatabase& db, const QString& sql, const QVariantList& params,
                                  QStringList* names, RowStore* rows, QString* error,

@@ -104,6 +104,11 @@ QString SqlDialect::toText(const QString& expr) const
     return QStringLiteral("CAST(%1 AS TEXT)").arg(expr);
 }
 
+QString SqlDialect::inSubquery(const QString& expr, const QString& subquery) const
+{
+    return QStringLiteral("%1 IN (%2)").arg(expr, subquery);
+}
+
 QString SqlDialect::quoteIdentifier(const QString& name)
 {
     QString n = name;

@@ -126,6 +126,10 @@ public:
     // outside a transaction.
     virtual QString shrinkStatement() const = 0;
 
+    // The statement that brings the planner's statistics up to date after
+    // many rows came or went; it runs outside a transaction.
+    virtual QString statisticsStatement() const = 0;
+
     // Runs a statement with bound values (already as bindValue gives them)
     // and reads its column names and every row straight through the
     // engine's own library, when the dialect can do that faster than Qt
@@ -180,6 +184,11 @@ public:
 
     // A condition: expr matches the LIKE pattern without regard to case.
     virtual QString likeNoCase(const QString& expr, const QString& pattern) const = 0;
+
+    // A condition: expr is one of the values the one-column subquery gives,
+    // the subquery run once for the statement, the condition kept a filter
+    // on the rows it tests (never made into a join).
+    virtual QString inSubquery(const QString& expr, const QString& subquery) const;
 
     // The value as it is bound to a parameter: dates and times as the
     // column stores them, bools as 0/1.

@@ -171,6 +171,8 @@ public:
 
     QString shrinkStatement() const override { return QStringLiteral("VACUUM"); }
 
+    QString statisticsStatement() const override { return QStringLiteral("ANALYZE"); }
+
     std::optional<bool> readRows(const QSqlDatabase& db, const QString& sql, const QVariantList& params,
                                  QStringList* names, RowStore* rows, QString* error,
                                  qint64* changed) const override

@@ -284,17 +284,19 @@ TEST_F(SchemaUpgradeTest, ListIndexesKeepTheListsRowsAndOrder)
             }
     ASSERT_FALSE(subtree.isEmpty());
     const QString admin = GeneratedStaffCode(0);
-    const BoundQuery stock = StockStatusAll(admin);
+    const BoundQuery stock = StockStatusAll(db.dialect(), admin);
     // A user who sees one warehouse of three: the stock status's visibility
     // clause keeps some batches and leaves the others out.
     const QString oneWarehouse = QStringLiteral("T1");
     ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO 仓库查看权限 (仓库编号, 员工编号) VALUES (?, ?)"),
                            {GeneratedWarehouseCode(1), oneWarehouse}));
-    const BoundQuery someStock = StockStatusAll(oneWarehouse);
+    const BoundQuery someStock = StockStatusAll(db.dialect(), oneWarehouse);
     // The stock status as written before it looked the user's warehouses up
     // once: a look-up for every batch.
-    const auto formerStock = [](QString sql) {
-        return sql.replace(QStringLiteral("AND 仓库编号 IN (SELECT 仓库编号 FROM 仓库查看权限 WHERE 员工编号 = ?)"),
+    const auto formerStock = [this](QString sql) {
+        return sql.replace(QStringLiteral("AND ") +
+                               db.dialect().inSubquery(QStringLiteral("仓库编号"),
+                                                       QStringLiteral("SELECT 仓库编号 FROM 仓库查看权限 WHERE 员工编号 = ?")),
                            QStringLiteral("AND EXISTS (SELECT 仓库编号 FROM 仓库查看权限 WHERE 仓库编号 = 库存状况.仓库编号 "
                                           "AND 员工编号 = ?)"));
     };
