@@ -55,8 +55,6 @@ BoundQuery BuildGoodsListQuery(const SqlDialect& dialect, GoodsListKind kind, co
     BoundQuery q;
     const bool stocked = !warehouse.isEmpty() && kind != GoodsListKind::Hidden;
     q.sql = QStringLiteral("SELECT ") + kGoodsColumns + QStringLiteral(" FROM 商品信息");
-    if (stocked)
-        q.sql += QStringLiteral(" INNER JOIN 库存信息 ON 商品信息.编号 = 库存信息.商品编号");
     if (kind == GoodsListKind::Hidden) {
         q.sql += QStringLiteral(" WHERE COALESCE(商品信息.隐藏, 0) = 1 AND 商品信息.级别 <> 0 ORDER BY 商品信息.ID");
         return q;
@@ -71,7 +69,10 @@ BoundQuery BuildGoodsListQuery(const SqlDialect& dialect, GoodsListKind kind, co
         q.values << LikeContainsPattern(PinyinInitials(key));
     }
     if (stocked) {
-        q.sql += QStringLiteral(" AND 库存信息.仓库编号 = ?");
+        // Each item once however many batches it has there: the engine
+        // gathers the warehouse's items once and keeps the goods among them,
+        // where a join made a row a batch and grouped them again.
+        q.sql += QStringLiteral(" AND 商品信息.编号 IN (SELECT 商品编号 FROM 库存信息 WHERE 仓库编号 = ?)");
         q.values << warehouse;
     }
     if (visible) {
@@ -87,8 +88,6 @@ BoundQuery BuildGoodsListQuery(const SqlDialect& dialect, GoodsListKind kind, co
         for (const QString& code : codes)
             q.values << code;
     }
-    if (stocked)
-        q.sql += QStringLiteral(" GROUP BY 商品信息.ID, ") + kGoodsColumns;
     q.sql += QStringLiteral(" ORDER BY 商品信息.ID");
     return q;
 }

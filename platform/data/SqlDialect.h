@@ -187,7 +187,9 @@ public:
 
     // A condition: expr is one of the values the one-column subquery gives,
     // the subquery run once for the statement, the condition kept a filter
-    // on the rows it tests (never made into a join).
+    // on the rows it tests (never made into a join). For a short list, such
+    // as a user's grants: PostgreSQL tests a row against its values one by
+    // one.
     virtual QString inSubquery(const QString& expr, const QString& subquery) const;
 
     // The value as it is bound to a parameter: dates and times as the
