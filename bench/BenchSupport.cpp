@@ -262,6 +262,17 @@ pg_conn* OpenBarePostgres(const BenchDatabase& bench)
         PQfinish(c);
         return nullptr;
     }
+    // The session the program's connections have.
+    for (const QString& statement : bench.db.dialect().sessionStatements()) {
+        PGresult* r = PQexec(c, statement.toUtf8().constData());
+        const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+        PQclear(r);
+        if (!ok) {
+            fprintf(stderr, "bench: libpq: %s\n", PQerrorMessage(c));
+            PQfinish(c);
+            return nullptr;
+        }
+    }
     return c;
 }
 

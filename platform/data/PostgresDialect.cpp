@@ -131,9 +131,9 @@ public:
             *error = QStringLiteral("Invalid port in the data source \"%1\"").arg(settings.dataSource);
             return false;
         }
-        // Notices ("already exists, skipping") are of no use to the program.
-        auto setUp = [](QSqlDatabase& db, QString*) {
-            QSqlQuery(db).exec(QStringLiteral("SET client_min_messages TO warning"));
+        auto setUp = [this](QSqlDatabase& db, QString*) {
+            for (const QString& statement : sessionStatements())
+                QSqlQuery(db).exec(statement);
             return true;
         };
         const bool ok = datalayer::openQtConnection(QStringLiteral("QPSQL"), connectionName,
@@ -222,6 +222,16 @@ public:
     // VACUUM also marks the pages all of whose rows every session sees, so
     // that a list read from an index alone need not visit the table.
     QString statisticsStatement() const override { return QStringLiteral("VACUUM ANALYZE"); }
+
+    // Notices ("already exists, skipping") are of no use to the program.
+    // A desk's database is small beside the server's memory and is read
+    // from its cache: a page read out of order costs little more than the
+    // next one, and at the default cost (4x) the planner reads a million
+    // document lines whole to find a month's ten thousand by their index.
+    QStringList sessionStatements() const override
+    {
+        return {QStringLiteral("SET client_min_messages TO warning"), QStringLiteral("SET random_page_cost = 1.1")};
+    }
 
     std::optional<bool> readRows(const QSqlDatabase& db, const QString& sql, const QVariantList& params,
                                  QStringList* names, RowStore* rows, QString* error,

@@ -130,6 +130,10 @@ public:
     // many rows came or went; it runs outside a transaction.
     virtual QString statisticsStatement() const = 0;
 
+    // The statements every session of the program runs when it opens; a
+    // bare connection measured beside the program runs them too.
+    virtual QStringList sessionStatements() const { return {}; }
+
     // Runs a statement with bound values (already as bindValue gives them)
     // and reads its column names and every row straight through the
     // engine's own library, when the dialect can do that faster than Qt
