@@ -10,6 +10,7 @@
 #include "database/DemoData.h"
 #include "database/GeneratedData.h"
 #include "database/Schema.h"
+#include "masterdata/GoodsData.h"
 #include "platform/text/Paths.h"
 
 #include <QCoreApplication>
@@ -252,9 +253,10 @@ TEST_F(SchemaUpgradeTest, PrepareDatabaseUpgradesAndRefusesNewer)
     EXPECT_EQ(describe(db), before);
 }
 
-// The lists the indexes of version 9 serve give the same rows in the same
-// order on a database with rows that gains them by its upgrade, the
-// category's assets and the stock status also as they were listed before.
+// The lists the indexes of versions 9 and 10 serve give the same rows in
+// the same order on a database with rows that gains them by its upgrade,
+// the category's assets, the stock status and the goods of a warehouse also
+// as they were listed before.
 TEST_F(SchemaUpgradeTest, ListIndexesKeepTheListsRowsAndOrder)
 {
     GenerateOptions o;
@@ -317,6 +319,20 @@ TEST_F(SchemaUpgradeTest, ListIndexesKeepTheListsRowsAndOrder)
                  QStringLiteral("EXISTS (SELECT 部门编号 FROM 资产查看权限 WHERE 部门编号 = \\1 AND 员工编号 = ?)"));
     ASSERT_NE(formerAssets, assets.sql);
     ASSERT_EQ(formerAssets.count(QStringLiteral("EXISTS (SELECT 部门编号 FROM 资产查看权限")), 2);
+    // The goods with stock in a warehouse, as listed before from a join of
+    // every batch grouped again.
+    const BoundQuery picker =
+        BuildGoodsListQuery(db.dialect(), GoodsListKind::Opened, QString(), GeneratedWarehouseCode(1), std::nullopt);
+    QString formerPicker = picker.sql;
+    formerPicker.replace(QStringLiteral(" FROM 商品信息 "),
+                         QStringLiteral(" FROM 商品信息 INNER JOIN 库存信息 ON 商品信息.编号 = 库存信息.商品编号 "))
+        .replace(QStringLiteral(" AND 商品信息.编号 IN (SELECT 商品编号 FROM 库存信息 WHERE 仓库编号 = ?)"),
+                 QStringLiteral(" AND 库存信息.仓库编号 = ?"))
+        .replace(QStringLiteral(" ORDER BY 商品信息.ID"),
+                 QStringLiteral(" GROUP BY 商品信息.ID, 商品信息.编号, 商品信息.名称, 商品信息.规格, 商品信息.单位, "
+                                "商品信息.单价, 商品信息.产地, 商品信息.备注, 商品信息.级别 ORDER BY 商品信息.ID"));
+    ASSERT_EQ(formerPicker.count(QStringLiteral("JOIN 库存信息")), 1) << formerPicker.toStdString();
+    ASSERT_EQ(formerPicker.count(QStringLiteral("GROUP BY")), 1);
     struct List {
         const char* name;
         QString sql;
@@ -326,7 +342,8 @@ TEST_F(SchemaUpgradeTest, ListIndexesKeepTheListsRowsAndOrder)
     const List lists[] = {{"stock status", stock.sql, stock.values, formerStock(stock.sql)},
                           {"stock status of one warehouse", someStock.sql, someStock.values, formerStock(someStock.sql)},
                           {"assets of a category and its sub-categories", assets.sql, assets.values, formerAssets},
-                          {"a year's stock-in documents", documents.sql, documents.values}};
+                          {"a year's stock-in documents", documents.sql, documents.values},
+                          {"goods with stock in a warehouse", picker.sql, picker.values, formerPicker}};
     auto rows = [&](const List& list, bool former) {
         RecordsetObject rs;
         rs.setActiveConnection(db);
