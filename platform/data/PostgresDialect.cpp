@@ -118,8 +118,6 @@ public:
         return QStringLiteral("%1 = ANY (ARRAY(%2))").arg(expr, subquery);
     }
 
-    QVariant bindValue(const QVariant& value) const override { return datalayer::dateTimeAsText(value); }
-
     bool openConnection(const ConnectionSettings& settings, const QString& connectionName,
                         QString* error) const override
     {

@@ -104,6 +104,11 @@ QString SqlDialect::toText(const QString& expr) const
     return QStringLiteral("CAST(%1 AS TEXT)").arg(expr);
 }
 
+QVariant SqlDialect::bindValue(const QVariant& value) const
+{
+    return datalayer::dateTimeAsText(value);
+}
+
 QString SqlDialect::inSubquery(const QString& expr, const QString& subquery) const
 {
     return QStringLiteral("%1 IN (%2)").arg(expr, subquery);

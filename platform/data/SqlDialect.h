@@ -198,7 +198,7 @@ public:
 
     // The value as it is bound to a parameter: dates and times as the
     // column stores them, bools as 0/1.
-    virtual QVariant bindValue(const QVariant& value) const = 0;
+    virtual QVariant bindValue(const QVariant& value) const;
 
     // An identifier quoted for the server ("..." with inner quotes doubled).
     static QString quoteIdentifier(const QString& name);

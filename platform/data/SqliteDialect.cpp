@@ -94,8 +94,6 @@ public:
         return QStringLiteral("%1 LIKE %2").arg(expr, pattern);
     }
 
-    QVariant bindValue(const QVariant& value) const override { return datalayer::dateTimeAsText(value); }
-
     bool openConnection(const ConnectionSettings& settings, const QString& connectionName,
                         QString* error) const override
     {
