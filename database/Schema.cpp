@@ -20,10 +20,12 @@ constexpr int kVersionTableSince = 2;
 // The key of PostgreSQL's advisory lock that serialises upgrades.
 constexpr qint64 kUpgradeLockKey = 0x57617265626f6f6b;  // "Warebook"
 
-// Index names stay within PostgreSQL's 63 bytes.
-QString indexName(const QString& prefix, const QString& table, const QString& columns)
+// The name of an index over the columns of a table, within PostgreSQL's
+// 63 bytes.
+QString indexName(const QString& table, const QStringList& columns, bool unique)
 {
-    const QString name = QStringLiteral("%1_%2_%3").arg(prefix, table, columns);
+    const QString prefix = unique ? QStringLiteral("ux") : QStringLiteral("ix");
+    const QString name = QStringLiteral("%1_%2_%3").arg(prefix, table, columns.join(QLatin1Char('_')));
     if (name.toUtf8().size() <= 60)
         return name;
     const QByteArray h = QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
@@ -74,8 +76,7 @@ public:
         case SchemaChange::Kind::Index:
             return index(change.table.name, change.key, change.unique);
         case SchemaChange::Kind::DropIndex:
-            return run(QStringLiteral("DROP INDEX %1").arg(indexName(QStringLiteral("ix"), change.table.name,
-                                                                     change.key.join(QLatin1Char('_')))));
+            return run(QStringLiteral("DROP INDEX %1").arg(indexName(change.table.name, change.key, false)));
         case SchemaChange::Kind::View:
             return run(QStringLiteral("DROP VIEW IF EXISTS %1").arg(change.name))
                 && run(QStringLiteral("CREATE VIEW %1 AS %2").arg(change.name, change.sql));
@@ -105,10 +106,8 @@ private:
 
     bool index(const QString& table, const QStringList& columns, bool unique)
     {
-        const QString name = indexName(unique ? QStringLiteral("ux") : QStringLiteral("ix"), table,
-                                       columns.join(QLatin1Char('_')));
         return run(QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
-                       .arg(unique ? QStringLiteral("UNIQUE ") : QString(), name, table,
+                       .arg(unique ? QStringLiteral("UNIQUE ") : QString(), indexName(table, columns, unique), table,
                             columns.join(QStringLiteral(", "))));
     }
 

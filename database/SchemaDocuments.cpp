@@ -129,19 +129,17 @@ void DocumentsSchemaSteps(std::vector<SchemaStep>& steps)
     // index (ID is the row id there), without a sort. A document list keeps
     // a period of one kind and state without reading the other kinds' rows
     // of that period.
+    const QStringList stockOrder{QStringLiteral("商品编号"), QStringLiteral("仓库编号"), QStringLiteral("发票号"),
+                                 QStringLiteral("公司编号"), QStringLiteral("数量"), QStringLiteral("单价")};
     steps.push_back(
         {9,
-         {addIndex(QStringLiteral("库存信息"),
-                   {QStringLiteral("商品编号"), QStringLiteral("仓库编号"), QStringLiteral("发票号"),
-                    QStringLiteral("公司编号"), QStringLiteral("数量"), QStringLiteral("单价")}),
+         {addIndex(QStringLiteral("库存信息"), stockOrder),
           addIndex(QStringLiteral("库单信息"),
                    {QStringLiteral("单据类型"), QStringLiteral("状态"), QStringLiteral("用户时间")})}});
 
     // The stock status's index holds the batch's ID as well: PostgreSQL then
     // reads the list from the index alone in the list's order, where it
     // sorted every batch before (on disk, past its working memory).
-    const QStringList stockOrder{QStringLiteral("商品编号"), QStringLiteral("仓库编号"), QStringLiteral("发票号"),
-                                 QStringLiteral("公司编号"), QStringLiteral("数量"), QStringLiteral("单价")};
     steps.push_back({10,
                      {dropIndex(QStringLiteral("库存信息"), stockOrder),
                       addIndex(QStringLiteral("库存信息"), stockOrder + QStringList{QStringLiteral("ID")})}});
