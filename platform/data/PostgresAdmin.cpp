@@ -80,8 +80,12 @@ bool runTool(const QString& tool, const ConnectionSettings& settings, const QStr
     // What the tool said, as much as a message can show.
     constexpr qint64 kShownBytes = 4000;
     const QString output = QString::fromLocal8Bit(process.readAllStandardError().left(kShownBytes)).trimmed();
-    *error = output.isEmpty() ? QStringLiteral("%1 failed (exit code %2)").arg(tool).arg(process.exitCode())
-                              : output;
+    if (!output.isEmpty())
+        *error = output;
+    else if (process.exitStatus() == QProcess::CrashExit)
+        *error = QStringLiteral("%1 crashed").arg(tool);  // pg_restore does on some damaged archives
+    else
+        *error = QStringLiteral("%1 failed (exit code %2)").arg(tool).arg(process.exitCode());
     return false;
 }
 

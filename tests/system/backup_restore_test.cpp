@@ -458,6 +458,33 @@ TEST_F(BackupRestoreTest, ABadBackupLeavesTheLiveDatabaseAsItWas)
     }
 }
 
+// pg_restore ends on some damaged archives by a crash, without a word: the
+// file is said to be damaged all the same.
+TEST_F(BackupRestoreTest, OnPostgresARestoreProgramThatCrashesOnTheFileRefusesItAsDamaged)
+{
+    if (!isPostgres())
+        GTEST_SKIP() << "PostgreSQL only";
+    backup();
+    const QString bin = home + QStringLiteral("/pgbin");
+    ASSERT_TRUE(QDir().mkpath(bin));
+    QFile fake(bin + QStringLiteral("/pg_restore"));
+    ASSERT_TRUE(fake.open(QIODevice::WriteOnly));
+    fake.write("#!/bin/sh\nkill -SEGV $$\n");
+    fake.close();
+    fake.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    renameWarehouse(QStringLiteral("未动"));
+    driver.messages.clear();
+    qputenv("WAREBOOK_PG_BIN", bin.toUtf8());
+    EXPECT_FALSE(restoreRecord(kToday));
+    qunsetenv("WAREBOOK_PG_BIN");
+    ASSERT_EQ(driver.messages.size(), 2u);
+    EXPECT_EQ(driver.messages[1].text, QStringLiteral("失败描述:\r\n") + kBackupUnreadableMessage
+                                           + QDir::toNativeSeparators(fileOf(kToday))
+                                           + QStringLiteral("\r\n\r\npg_restore crashed"));
+    EXPECT_EQ(warehouseName(), QStringLiteral("未动"));
+    EXPECT_FALSE(stagedDatabaseLeft());
+}
+
 TEST_F(BackupRestoreTest, ARecordThatIsNotADayNeverBecomesAPath)
 {
     backup();
