@@ -138,10 +138,22 @@ QString WorkCountText(std::optional<qint64> count)
 HomeCounterTexts CountHomeCounters(ConnectionObject& connection)
 {
     HomeCounterTexts texts;
-    texts.assets = WorkCountText(CountAssets(connection));
-    texts.birthdaysToday = WorkCountText(CountBirthdaysToday(connection));
-    texts.birthdaysThisMonth = WorkCountText(CountBirthdaysThisMonth(connection));
-    texts.stockAlarms = WorkCountText(CountStockAlarms(connection));
+    // Once the server is found gone, the counts after it are not tried:
+    // each would wait for a new session in vain.
+    bool serverGone = false;
+    const auto count = [&](std::optional<qint64> (*counter)(ConnectionObject&)) {
+        const std::optional<qint64> n = serverGone ? std::nullopt : counter(connection);
+        if (n)
+            return WorkCountText(n);
+        if (texts.failure.isEmpty())
+            texts.failure = connection.firstErrorText();
+        serverGone = serverGone || connection.lastFailure() == FailureKind::ConnectionLost;
+        return QString();
+    };
+    texts.assets = count(CountAssets);
+    texts.birthdaysToday = count(CountBirthdaysToday);
+    texts.birthdaysThisMonth = count(CountBirthdaysThisMonth);
+    texts.stockAlarms = count(CountStockAlarms);
     return texts;
 }
 

@@ -58,15 +58,18 @@ QString WorkCountText(std::optional<qint64> count);
 
 // The four counters below the to-do count, as count texts, in the order
 // the start-up count hands them over: assets, birthdays today, birthdays
-// this month, stock alarms.
+// this month, stock alarms. A count that could not be read has an empty
+// text, and failure says why (the connection's text of the first one).
 struct HomeCounterTexts {
     QString assets;
     QString birthdaysToday;
     QString birthdaysThisMonth;
     QString stockAlarms;
+    QString failure;
     QStringList toList() const { return {assets, birthdaysToday, birthdaysThisMonth, stockAlarms}; }
 };
-// Counts the four on the connection; a count that failed shows no number.
+// Counts the four on the connection. After a count that lost the server
+// the others are not tried (and are not read).
 HomeCounterTexts CountHomeCounters(ConnectionObject& connection);
 
 // The start-up count: the user's pending documents and the four counters.

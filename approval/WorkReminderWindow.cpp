@@ -5,10 +5,13 @@
 #include "core/Globals.h"
 #include "core/GridSetup.h"
 #include "core/PrintGrid.h"
+#include "core/WriteResult.h"
 
 #include <QGuiApplication>
 #include <QScreen>
 #include <QStyle>
+
+#include <utility>
 
 WB_REGISTER_WINDOW(WorkReminderWindow);
 
@@ -21,9 +24,10 @@ constexpr int kHeaderRowPixels = 25;
 const QString kPendingHeader = QStringLiteral("单据编号");
 const QString kKindHeader = QStringLiteral("流程类型");
 
+// A count that could not be read shows neither a number nor its unit.
 QString countCaption(const QString& label, const QString& countText, const QString& unit)
 {
-    return label + countText + unit;
+    return countText.isEmpty() ? label + QStringLiteral("未知") : label + countText + unit;
 }
 
 }  // namespace
@@ -81,10 +85,16 @@ void WorkReminderWindow::onCreate()
 
     connect(this, &WorkReminderWindow::countersCounted, this, &WorkReminderWindow::showCounters,
             Qt::QueuedConnection);
-    connect(ui.超级按钮1, &QPushButton::clicked, this, [this] { showList(List::Pending); });
-    connect(ui.Cbutton_本日生日员工, &QPushButton::clicked, this, [this] { showList(List::BirthdaysToday); });
-    connect(ui.Cbutton_本月生日员工, &QPushButton::clicked, this, [this] { showList(List::BirthdaysThisMonth); });
-    connect(ui.Cbutton_库存上下限警报, &QPushButton::clicked, this, [this] { showList(List::StockAlarms); });
+    const auto showing = [this](List list) {
+        return [this, list] {
+            showList(list);
+            reportFailure();
+        };
+    };
+    connect(ui.超级按钮1, &QPushButton::clicked, this, showing(List::Pending));
+    connect(ui.Cbutton_本日生日员工, &QPushButton::clicked, this, showing(List::BirthdaysToday));
+    connect(ui.Cbutton_本月生日员工, &QPushButton::clicked, this, showing(List::BirthdaysThisMonth));
+    connect(ui.Cbutton_库存上下限警报, &QPushButton::clicked, this, showing(List::StockAlarms));
     connect(ui.超级链接框2, &QPushButton::clicked, this, &WorkReminderWindow::ListPendingDocuments);
     connect(ui.超级链接框3, &QPushButton::clicked, this, [this] { PrintGrid(m_grid, m_listTitle, QString(), false, true); });
     connect(ui.超级链接框4, &QPushButton::clicked, this, [this] { PrintGrid(m_grid, m_listTitle, QString(), false, false); });
@@ -133,19 +143,36 @@ void WorkReminderWindow::showList(List list)
         title = kStockAlarmTitle;
         break;
     }
-    if (!opened)
+    if (!opened) {
+        noteFailure(gConnection.firstErrorText());
         return;
+    }
     m_grid.setDataSource(m_recordset);
     m_listTitle = title;
 }
 
+void WorkReminderWindow::noteFailure(const QString& why)
+{
+    if (m_failure.isEmpty())
+        m_failure = why.isEmpty() ? QStringLiteral("The query failed") : why;
+}
+
+void WorkReminderWindow::reportFailure()
+{
+    if (m_failure.isEmpty())
+        return;
+    // As every other window says a query that failed.
+    Runtime::instance().message(QueryErrorMessage(std::exchange(m_failure, QString())), MB_ICONINFORMATION);
+}
+
 void WorkReminderWindow::showPendingCount()
 {
-    // The count is the list's own rows, so caption and list agree.
-    const std::optional<qint64> rows =
-        m_recordset.state() == 1 && m_listTitle == kPendingListTitle ? std::optional<qint64>(m_recordset.recordCount())
-                                                                     : std::nullopt;
-    ui.超级按钮1->setText(countCaption(QStringLiteral("需要审核的单据："), WorkCountText(rows), QStringLiteral("个")));
+    // The count is the list's own rows, so caption and list agree; a list
+    // that could not be read has no count.
+    const bool listed = m_recordset.state() == 1 && m_listTitle == kPendingListTitle;
+    ui.超级按钮1->setText(countCaption(QStringLiteral("需要审核的单据："),
+                                       listed ? WorkCountText(m_recordset.recordCount()) : QString(),
+                                       QStringLiteral("个")));
 }
 
 void WorkReminderWindow::FormatReminderList()
@@ -175,9 +202,10 @@ void WorkReminderWindow::refreshPending()
         showPendingCount();
         return;
     }
-    // Another list is shown and stays: only the count is read again.
-    ui.超级按钮1->setText(countCaption(QStringLiteral("需要审核的单据："),
-                                       WorkCountText(CountPendingDocuments(gConnection, CurrentFlowUser())),
+    // Another list is shown and stays: only the count is read again. The
+    // window that approved has spoken; a count not read just shows so.
+    const std::optional<qint64> pending = CountPendingDocuments(gConnection, CurrentFlowUser());
+    ui.超级按钮1->setText(countCaption(QStringLiteral("需要审核的单据："), pending ? WorkCountText(pending) : QString(),
                                        QStringLiteral("个")));
 }
 
@@ -196,11 +224,15 @@ void WorkReminderWindow::RefreshWorkCounters(bool onWorker)
         handed.swap(gHomeResults);  // the start-up counts serve one showing only
     }
     if (handed.size() >= 4) {
-        showCounters({handed.at(0), handed.at(1), handed.at(2), handed.at(3)});
+        showCounters({handed.at(0), handed.at(1), handed.at(2), handed.at(3), QString()});
         return;
     }
     if (!onWorker) {
-        showCounters(CountHomeCounters(gConnection));
+        // The list has just met a server that is gone: so would the counts.
+        if (!m_failure.isEmpty() && gConnection.lastFailure() == FailureKind::ConnectionLost)
+            showCounters(HomeCounterTexts{});
+        else
+            showCounters(CountHomeCounters(gConnection));
         return;
     }
     if (m_counter && !m_counter->finished())
@@ -216,8 +248,7 @@ void WorkReminderWindow::RefreshWorkCounters(bool onWorker)
             if (connection.open(connectionString))
                 texts = CountHomeCounters(connection);
             else
-                texts = {WorkCountText(std::nullopt), WorkCountText(std::nullopt), WorkCountText(std::nullopt),
-                         WorkCountText(std::nullopt)};
+                texts.failure = WithServerDetail(kServerUnreachableMessage, connection.firstErrorText());
         }
         emit countersCounted(texts);
     });
@@ -232,6 +263,10 @@ void WorkReminderWindow::showCounters(const HomeCounterTexts& texts)
         countCaption(QStringLiteral("本月生日的员工："), texts.birthdaysThisMonth, QStringLiteral("个")));
     ui.Cbutton_库存上下限警报->setText(
         countCaption(QStringLiteral("库存上下限警报："), texts.stockAlarms, QStringLiteral("个")));
+    // What the list and the counters met is said once.
+    if (!texts.failure.isEmpty())
+        noteFailure(texts.failure);
+    reportFailure();
 }
 
 void WorkReminderWindow::OpenPendingDocument()

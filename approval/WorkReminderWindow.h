@@ -60,11 +60,16 @@ private:
     void RefreshWorkCounters(bool onWorker);
     void showCounters(const HomeCounterTexts& texts);
     void showPendingCount();
+    // A list or count that could not be read is noted, and said once, when
+    // what was asked together is done (the list with the counters).
+    void noteFailure(const QString& why);
+    void reportFailure();
 
     Ui::WorkReminderWindow ui;
     GridObject m_grid;
     RecordsetObject m_recordset;
     QString m_listTitle;
+    QString m_failure;  // noted, not yet said
     std::unique_ptr<WorkerThread> m_counter;
 };
 

@@ -17,20 +17,45 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <cerrno>
+
 namespace {
 
 ConnectionSettings liveSettings() { return ConnectionSettings::parse(BuildConnectionString()); }
 
-// The backup of the live database into file, whole or not at all.
+// The backup of the live database into file, whole or not at all. False
+// with what the user reads: that the file was not saved, why, and the
+// engine's or its tool's own words as detail.
 bool writeBackupFile(const QString& file, QString* error)
 {
     const ConnectionSettings settings = liveSettings();
-    return ProduceFileWhole(
+    QString toolText;
+    QString reason;
+    const bool ok = ProduceFileWhole(
         file,
-        [&settings](const QString& temporary, QString* why) {
-            return SqlDialect::forSettings(settings).backupDatabase(settings, temporary, why);
+        [&](const QString& temporary, QString* why) {
+            if (SqlDialect::forSettings(settings).backupDatabase(settings, temporary, &toolText))
+                return true;
+            *why = IsDiskFullText(toolText) ? FileErrorReason(ENOSPC) : kNotExportedReason;
+            return false;
         },
-        error);
+        &reason);
+    if (!ok)
+        *error = WithServerDetail(FileNotSavedMessage(file, reason), toolText);
+    return ok;
+}
+
+// What the user reads of a restore of file that failed: the program's
+// sentence, then the engine's or pg_restore's text.
+QString restoreFailure(const QString& file, const QString& engineText, bool unreadable)
+{
+    if (engineText.startsWith(kDiskFullMessage))
+        return engineText;  // said by the data layer
+    if (IsDiskFullText(engineText))
+        return WithServerDetail(kDiskFullMessage, engineText);
+    return WithServerDetail((unreadable ? kBackupUnreadableMessage : kBackupNotRestoredMessage)
+                                + QDir::toNativeSeparators(file),
+                            engineText);
 }
 
 QString configPath()
@@ -47,15 +72,15 @@ QString configuredBackupFolder()
 
 // The restored copy must be a database of ours that this program can bring
 // up to its own schema. Empty when it is, else the reason.
-QString checkAndUpgrade(const QString& connectionString)
+QString checkAndUpgrade(const QString& file, const QString& connectionString)
 {
     ConnectionObject copy;
     if (!copy.open(connectionString))
-        return copy.firstErrorText();
+        return restoreFailure(file, copy.firstErrorText(), false);
     QString why;
     const int version = DatabaseSchemaVersion(copy, &why);
     if (version < 0)
-        return why;
+        return restoreFailure(file, why, false);
     if (version == 0)
         return QStringLiteral("备份文件中不是本系统的数据库");
     if (version > CurrentSchemaVersion())
@@ -118,6 +143,7 @@ void BackupDatabase()
     if (!ok)
         why = gConnection.firstErrorText();
     if (ok) {
+        // A folder that cannot be made is said by the file's write.
         QDir().mkpath(folder);
         ok = writeBackupFile(BackupFilePath(folder, record), &why);
     }
@@ -133,11 +159,10 @@ void BackupDatabase()
         rt.message(QStringLiteral("备份成功"), MB_ICONINFORMATION);
         return;
     }
-    qWarning("The backup failed: %s", qPrintable(why));
     if (added)
         DeleteBackupRecord(gConnection, record);
     WriteSystemLog(QStringLiteral("备份数据库：失败"));
-    rt.message(QStringLiteral("备份失败"), MB_ICONINFORMATION);
+    rt.message(WithServerDetail(kBackupFailedMessage, why), MB_ICONINFORMATION);
 }
 
 void ShrinkDatabase()
@@ -163,8 +188,12 @@ bool RestoreDatabaseFromFile(const QString& file, QString* error)
     const ConnectionSettings settings = liveSettings();
     const SqlDialect& engine = SqlDialect::forSettings(settings);
     QString staged;
-    if (!engine.restoreToNewDatabase(settings, file, &staged, error))
+    QString why;
+    bool unreadable = false;
+    if (!engine.restoreToNewDatabase(settings, file, &staged, &why, &unreadable)) {
+        *error = restoreFailure(file, why, unreadable);
         return false;
+    }
     ClientConfigRecord stagedConfig = gClientConfig;
     stagedConfig.DatabaseName = staged;
     const QString stagedConnection = BuildConnectionString(stagedConfig);
@@ -175,13 +204,14 @@ bool RestoreDatabaseFromFile(const QString& file, QString* error)
         return false;
     };
 
-    const QString why = checkAndUpgrade(stagedConnection);
+    why = checkAndUpgrade(file, stagedConnection);
     if (!why.isEmpty())
         return fail(why);
 
     gConnection.close();
-    if (!engine.replaceDatabase(settings, staged, error))
-        return fail(*error);
+    QString notReplaced;
+    if (!engine.replaceDatabase(settings, staged, &notReplaced))
+        return fail(restoreFailure(file, notReplaced, false));
     return true;
 }
 

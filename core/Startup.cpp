@@ -115,9 +115,11 @@ void RunStartup(const QStringList& arguments)
     }
     if (!gConnection.open(connectionString)) {
         // A server's own words help the administrator; the embedded
-        // database's message is the plain one.
+        // database's message is the plain one, unless its disk is full.
         const bool local = ConnectionSettings::parse(connectionString).isLocal();
-        rt.message(WithServerDetail(kServerUnreachableMessage, local ? QString() : gConnection.firstErrorText()),
+        const QString why = gConnection.firstErrorText();
+        rt.message(why.startsWith(kDiskFullMessage) ? why
+                                                    : WithServerDetail(kServerUnreachableMessage, local ? QString() : why),
                    MB_ICONINFORMATION);
         rt.endProgram(0);
         return;

@@ -169,6 +169,8 @@ void ConnectionObject::Impl::fail(const QString& why)
         markLost(why);
         return;
     }
+    if (dialect().diskFull(db(), error))
+        error = WithServerDetail(kDiskFullMessage, error);
     if (inTrans) {
         lastTransFailure = error;
         if (transFailureKind == FailureKind::None)
@@ -367,7 +369,7 @@ bool ConnectionObject::open(const QString& connectionString)
     const QString name = datalayer::newConnectionName();
     QString why;
     if (!d->dialect().openConnection(d->settings, name, &why)) {
-        d->error = why;
+        d->error = IsDiskFullText(why) ? WithServerDetail(kDiskFullMessage, why) : why;
         return false;
     }
     d->name = name;

@@ -35,9 +35,21 @@ enum class FailureKind { None, Other, Conflict, ConnectionLost };
 inline const QString kServerUnreachableMessage = QStringLiteral("连接服务器失败!重检查服务是否启动!");
 inline const QString kConnectionLostWorkMessage = QStringLiteral("与服务器的连接中断,本次操作没有保存,请重试!");
 
+// What the user reads when a statement failed because the disk of the
+// database (the embedded file's, or the server's) is full; the engine's
+// own text follows as detail.
+inline const QString kDiskFullMessage = QStringLiteral("磁盘空间不足,数据没有保存,请清理数据库所在的磁盘后重试!");
+
 // message, followed by the server's own words after an empty line when
 // there are any.
 QString WithServerDetail(const QString& message, const QString& detail);
+
+// True when an engine's or its tools' text says the disk is full: SQLite's
+// "database or disk is full", PostgreSQL's disk_full (SQLSTATE 53100, as
+// the data layer's texts end in "(53100)") and the system's "No space left
+// on device" (pg_dump, pg_restore). A failed statement on a full disk gets
+// kDiskFullMessage with the engine's text as detail; so does a failed open.
+bool IsDiskFullText(const QString& text);
 
 // Creates the empty embedded database file of catalog (and DataBase/).
 // Opening never creates it. False with the reason when the name is not a

@@ -77,10 +77,27 @@ bool runTool(const QString& tool, const ConnectionSettings& settings, const QStr
     process.waitForFinished(-1);
     if (process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0)
         return true;
-    const QString output = QString::fromLocal8Bit(process.readAllStandardError()).trimmed();
-    *error = output.isEmpty() ? QStringLiteral("%1 failed (exit code %2)").arg(tool).arg(process.exitCode())
-                              : output;
+    // What the tool said, as much as a message can show.
+    constexpr qint64 kShownBytes = 4000;
+    const QString output = QString::fromLocal8Bit(process.readAllStandardError().left(kShownBytes)).trimmed();
+    if (!output.isEmpty())
+        *error = output;
+    else if (process.exitStatus() == QProcess::CrashExit)
+        *error = QStringLiteral("%1 crashed").arg(tool);  // pg_restore does on some damaged archives
+    else
+        *error = QStringLiteral("%1 failed (exit code %2)").arg(tool).arg(process.exitCode());
     return false;
+}
+
+// True when pg_restore failed on the file itself (its own reading of the
+// archive: no archive, cut short, data that does not uncompress) rather
+// than on the server, which it names when a statement or the connection
+// failed.
+bool archiveUnreadable(const QString& restoreText)
+{
+    return !restoreText.contains(QLatin1String("could not execute query"))
+        && !restoreText.contains(QLatin1String("connection to server"))
+        && !restoreText.contains(QLatin1String("connection to database"));
 }
 
 // Runs one statement on the maintenance database of the server.
@@ -127,7 +144,7 @@ bool backupDatabase(const ConnectionSettings& settings, const QString& file, QSt
 }
 
 bool restoreToNewDatabase(const ConnectionSettings& settings, const QString& file, QString* stagedCatalog,
-                          QString* error)
+                          QString* error, bool* unreadable)
 {
     if (!QFileInfo(file).isFile()) {
         *error = QStringLiteral("The backup file does not exist: %1").arg(QDir::toNativeSeparators(file));
@@ -144,6 +161,8 @@ bool restoreToNewDatabase(const ConnectionSettings& settings, const QString& fil
                  {QStringLiteral("--exit-on-error"), QStringLiteral("--no-owner"), QStringLiteral("--no-acl"),
                   QStringLiteral("--single-transaction"), QFileInfo(file).absoluteFilePath()},
                  error)) {
+        if (unreadable)
+            *unreadable = archiveUnreadable(*error);
         QString ignored;
         dropDatabase(staged, &ignored);
         return false;

@@ -204,9 +204,9 @@ public:
     }
 
     bool restoreToNewDatabase(const ConnectionSettings& settings, const QString& file, QString* stagedCatalog,
-                              QString* error) const override
+                              QString* error, bool* unreadable) const override
     {
-        return postgresdialect::restoreToNewDatabase(settings, file, stagedCatalog, error);
+        return postgresdialect::restoreToNewDatabase(settings, file, stagedCatalog, error, unreadable);
     }
 
     bool replaceDatabase(const ConnectionSettings& settings, const QString& stagedCatalog,

@@ -37,7 +37,7 @@ bool createDatabase(const ConnectionSettings& settings, QString* error);
 bool dropDatabase(const ConnectionSettings& settings, QString* error);
 bool backupDatabase(const ConnectionSettings& settings, const QString& file, QString* error);
 bool restoreToNewDatabase(const ConnectionSettings& settings, const QString& file, QString* stagedCatalog,
-                          QString* error);
+                          QString* error, bool* unreadable);
 bool replaceDatabase(const ConnectionSettings& settings, const QString& stagedCatalog, QString* error);
 
 }  // namespace postgresdialect

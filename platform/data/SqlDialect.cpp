@@ -99,6 +99,18 @@ const SqlDialect& SqlDialect::forSettings(const ConnectionSettings& settings)
     return settings.isLocal() ? sqlite() : postgres();
 }
 
+bool SqlDialect::diskFull(const QSqlDatabase&, const QString& errorText) const
+{
+    return IsDiskFullText(errorText);
+}
+
+bool IsDiskFullText(const QString& text)
+{
+    return text.contains(QLatin1String("database or disk is full"))
+        || text.contains(QLatin1String("No space left on device"))
+        || text.trimmed().endsWith(QLatin1String("(53100)"));
+}
+
 QString SqlDialect::toText(const QString& expr) const
 {
     return QStringLiteral("CAST(%1 AS TEXT)").arg(expr);

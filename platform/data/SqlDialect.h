@@ -82,6 +82,10 @@ public:
     // that is gone; or anything else.
     virtual FailureKind classifyFailure(const QSqlDatabase& db, const QString& errorText) const = 0;
 
+    // True when that statement failed because the disk of the database is
+    // full (IsDiskFullText by default).
+    virtual bool diskFull(const QSqlDatabase& db, const QString& errorText) const;
+
     // True when the engine's library already knows that the session of the
     // Qt connection of that name is gone (a server without it), so that no
     // statement need be tried. Asks nothing of the server; asked before every
@@ -111,9 +115,12 @@ public:
     // Makes a new database beside the one the settings name from a file that
     // backupDatabase wrote, leaving that one alone; its name goes to
     // *stagedCatalog. A file that is missing, no backup or damaged fails,
-    // and nothing is left behind.
+    // and nothing is left behind; the error is the engine's or pg_restore's
+    // text, and *unreadable (when asked) says whether the file itself could
+    // not be read as a backup (no database or archive, cut short, damaged)
+    // rather than the restore failing for another reason.
     virtual bool restoreToNewDatabase(const ConnectionSettings& settings, const QString& file,
-                                      QString* stagedCatalog, QString* error) const = 0;
+                                      QString* stagedCatalog, QString* error, bool* unreadable = nullptr) const = 0;
 
     // Puts the staged database in the place of the one the settings name, in
     // one step: on failure that database is as it was and the staged one is

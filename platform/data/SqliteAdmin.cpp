@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+
 namespace {
 
 void removeDatabaseFiles(const QString& path)
@@ -31,16 +33,32 @@ bool pragmaIs(sqlite3* h, const char* sql, const char* expected)
     return ok;
 }
 
+// SQLite's text of a failure on h (or of rc without a handle). A file it
+// could not write for want of space says only "disk I/O error": the
+// reason goes with it in the words IsDiskFullText knows.
+QString sqliteErrorText(sqlite3* h, int rc)
+{
+    QString text = QString::fromUtf8(h ? sqlite3_errmsg(h) : sqlite3_errstr(rc));
+    const int system = h ? sqlite3_system_errno(h) : 0;
+    if (h && (sqlite3_extended_errcode(h) & 0xff) == SQLITE_IOERR && (system == ENOSPC || system == EDQUOT))
+        text += QStringLiteral(" (No space left on device)");
+    return text;
+}
+
 // Copies the database `from` into `to` with the online backup API. A new
 // file (to opened with SQLITE_OPEN_CREATE) is left in rollback-journal
 // mode, a file of its own without side files; when check, it is then
-// read through by a quick check.
-bool copyDatabase(const QString& from, int fromFlags, const QString& to, int toFlags, bool check, QString* error)
+// read through by a quick check. *unreadable (when asked) says whether a
+// failure was that `from` is no database or a damaged one.
+bool copyDatabase(const QString& from, int fromFlags, const QString& to, int toFlags, bool check, QString* error,
+                  bool* unreadable = nullptr)
 {
     sqlite3* src = nullptr;
     sqlite3* dst = nullptr;
     auto fail = [&](sqlite3* h, const QString& what, int rc) {
-        *error = QStringLiteral("%1: %2").arg(what, QString::fromUtf8(h ? sqlite3_errmsg(h) : sqlite3_errstr(rc)));
+        *error = QStringLiteral("%1: %2").arg(what, sqliteErrorText(h, rc));
+        if (unreadable)
+            *unreadable = (rc & 0xff) == SQLITE_NOTADB || (rc & 0xff) == SQLITE_CORRUPT;
         sqlite3_close_v2(src);
         sqlite3_close_v2(dst);
         return false;
@@ -71,6 +89,8 @@ bool copyDatabase(const QString& from, int fromFlags, const QString& to, int toF
         return fail(dst, QStringLiteral("Cannot write %1").arg(QDir::toNativeSeparators(to)), SQLITE_ERROR);
     if (check && !pragmaIs(dst, "PRAGMA quick_check", "ok")) {
         *error = QStringLiteral("The database in %1 is damaged").arg(QDir::toNativeSeparators(from));
+        if (unreadable)
+            *unreadable = true;
         sqlite3_close_v2(src);
         sqlite3_close_v2(dst);
         return false;
@@ -117,7 +137,7 @@ bool backupDatabase(const ConnectionSettings& settings, const QString& file, QSt
 }
 
 bool restoreToNewDatabase(const ConnectionSettings& settings, const QString& file, QString* stagedCatalog,
-                          QString* error)
+                          QString* error, bool* unreadable)
 {
     const QString catalog = settings.catalog + QStringLiteral("-restore");
     const QString staged = LocalDatabasePath(catalog, error);
@@ -130,7 +150,8 @@ bool restoreToNewDatabase(const ConnectionSettings& settings, const QString& fil
     removeDatabaseFiles(staged);
     // The copy is checked page by page, so that a damaged backup never
     // gets as far as the live database.
-    if (!copyDatabase(file, SQLITE_OPEN_READONLY, staged, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, true, error)) {
+    if (!copyDatabase(file, SQLITE_OPEN_READONLY, staged, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, true, error,
+                      unreadable)) {
         removeDatabaseFiles(staged);
         return false;
     }

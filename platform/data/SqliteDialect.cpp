@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QSqlDriver>
 
+#include <cerrno>
 #include <cmath>
 
 using datalayer::PatternPiece;
@@ -140,6 +141,22 @@ public:
         return FailureKind::Other;
     }
 
+    // SQLITE_FULL where SQLite knows it; a file it could not create or grow
+    // (the write-ahead log, its index) says only "disk I/O error", with the
+    // system's error number beside it.
+    bool diskFull(const QSqlDatabase& db, const QString& errorText) const override
+    {
+        if (sqlite3* h = handleOf(db)) {
+            const int rc = sqlite3_extended_errcode(h);
+            if ((rc & 0xff) == SQLITE_FULL)
+                return true;
+            const int system = sqlite3_system_errno(h);
+            if ((rc & 0xff) == SQLITE_IOERR && (system == ENOSPC || system == EDQUOT))
+                return true;
+        }
+        return SqlDialect::diskFull(db, errorText);
+    }
+
     bool createDatabase(const ConnectionSettings& settings, QString* error) const override
     {
         return CreateLocalDatabase(settings.catalog, error);
@@ -156,9 +173,9 @@ public:
     }
 
     bool restoreToNewDatabase(const ConnectionSettings& settings, const QString& file, QString* stagedCatalog,
-                              QString* error) const override
+                              QString* error, bool* unreadable) const override
     {
-        return sqlitedialect::restoreToNewDatabase(settings, file, stagedCatalog, error);
+        return sqlitedialect::restoreToNewDatabase(settings, file, stagedCatalog, error, unreadable);
     }
 
     bool replaceDatabase(const ConnectionSettings& settings, const QString& stagedCatalog,
@@ -319,10 +336,18 @@ private:
         if (!registerTextFunctions(h, error))
             return false;
         // Foreign keys are enforced as PostgreSQL enforces them.
-        return datalayer::runStatements(
-            db, {QStringLiteral("PRAGMA journal_mode=WAL"), QStringLiteral("PRAGMA foreign_keys=ON"),
-                 QStringLiteral("PRAGMA cache_size=-32768")},
-            error);
+        if (datalayer::runStatements(
+                db, {QStringLiteral("PRAGMA journal_mode=WAL"), QStringLiteral("PRAGMA foreign_keys=ON"),
+                     QStringLiteral("PRAGMA cache_size=-32768")},
+                error))
+            return true;
+        // The log files are made here: on a full disk SQLite says only
+        // "disk I/O error"; the reason goes with it, in the words the data
+        // layer knows whatever the user's language.
+        const int system = sqlite3_system_errno(h);
+        if ((sqlite3_extended_errcode(h) & 0xff) == SQLITE_IOERR && (system == ENOSPC || system == EDQUOT))
+            *error += QStringLiteral(" (No space left on device)");
+        return false;
     }
 };
 

@@ -34,7 +34,7 @@ void releaseStatements(const QString& connection);
 bool dropDatabase(const ConnectionSettings& settings, QString* error);
 bool backupDatabase(const ConnectionSettings& settings, const QString& file, QString* error);
 bool restoreToNewDatabase(const ConnectionSettings& settings, const QString& file, QString* stagedCatalog,
-                          QString* error);
+                          QString* error, bool* unreadable);
 bool replaceDatabase(const ConnectionSettings& settings, const QString& stagedCatalog, QString* error);
 
 }  // namespace sqlitedialect

@@ -422,6 +422,50 @@ TEST_F(WorkReminderTest, CountersComeFromTheStartUpCountOrFromAFinishedWorker)
     EXPECT_EQ(caption(w, "LB_固定资产数量"), QStringLiteral("已录固定资产数：    0条"));
 }
 
+// Counts and a list that cannot be read: the page shows no number for
+// them (not a blank count either) and says why once, after the list and
+// the counters it was asked for together; 刷新显示 says it once again.
+TEST_F(WorkReminderTest, CountsThatCannotBeReadShowNoNumberAndAreSaidOnce)
+{
+    connectAndLogIn(QStringLiteral("admin"), QStringLiteral("admin"), true);
+    addDocument(QStringLiteral("CGD001"), QStringLiteral("9100001"), QStringLiteral("{1000001$}"));
+    ASSERT_TRUE(db.execute(QStringLiteral("ALTER TABLE 库存信息 RENAME TO 旧库存信息")));
+    ASSERT_TRUE(db.execute(QStringLiteral("DROP VIEW 待办工作")));
+    driver.answerMessages({IDOK});
+    WorkReminderWindow* w = openHome();
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(driver.messages.empty()) << "said when the counters are in";
+    w->activated();
+    w->waitForCounters();
+    ProcessEvents();
+    ASSERT_EQ(driver.messages.size(), 1u);
+    EXPECT_TRUE(driver.messages[0].text.startsWith(QStringLiteral("程序出错了，出错信息：\r\n")));
+    EXPECT_TRUE(driver.messages[0].text.contains(QStringLiteral("待办工作"))) << driver.messages[0].text.toStdString();
+    EXPECT_EQ(driver.messages[0].style, MB_ICONINFORMATION);
+    EXPECT_EQ(caption(w, "超级按钮1"), QStringLiteral("需要审核的单据：未知"));
+    EXPECT_EQ(caption(w, "Cbutton_库存上下限警报"), QStringLiteral("库存上下限警报：未知"));
+    EXPECT_EQ(caption(w, "Cbutton_本日生日员工"), QStringLiteral("本日生日的员工：    0个"));
+    EXPECT_EQ(caption(w, "LB_固定资产数量"), QStringLiteral("已录固定资产数：    0条"));
+
+    // 刷新显示: once again, on the window's thread.
+    driver.answerMessages({IDOK});
+    w->control<QPushButton>(QStringLiteral("超级链接框2"))->click();
+    ASSERT_EQ(driver.messages.size(), 2u);
+    EXPECT_EQ(driver.messages[1].text, driver.messages[0].text);
+
+    // A list button that cannot show its list says so too.
+    driver.answerMessages({IDOK});
+    w->control<QPushButton>(QStringLiteral("Cbutton_库存上下限警报"))->click();
+    ASSERT_EQ(driver.messages.size(), 3u);
+    EXPECT_TRUE(driver.messages[2].text.contains(QStringLiteral("库存信息"))) << driver.messages[2].text.toStdString();
+
+    // Once the table is back, its list and no message.
+    ASSERT_TRUE(db.execute(QStringLiteral("ALTER TABLE 旧库存信息 RENAME TO 库存信息")));
+    w->control<QPushButton>(QStringLiteral("Cbutton_库存上下限警报"))->click();
+    EXPECT_EQ(driver.messages.size(), 3u);
+    EXPECT_EQ(w->listTitle(), kStockAlarmTitle);
+}
+
 TEST(GeneratedApprovals, TheBusyApproverWaitsForManyDocumentsOfTwoAndThreeStepFlows)
 {
     ScratchDatabase scratch;

@@ -5,12 +5,19 @@
 // fault, never a missing right. PostgreSQL, on a cluster of the test's own.
 #include "core/PluginTestSupport.h"
 
+#include "approval/WorkReminderWindow.h"
+
 #include "core/DataAccess.h"
 #include "core/Globals.h"
 #include "core/Startup.h"
 #include "support/OwnPostgresCluster.h"
 #include "support/ProgramFixture.h"
 #include "support/windows/RuntimeTestWindow.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+#include <utility>
 
 namespace {
 
@@ -76,6 +83,55 @@ TEST_F(LostServerTest, PlugInsWorkersAndRightsGoOnAfterARestartAndSayWhenTheServ
     ASSERT_TRUE(cluster().startServer()) << cluster().error().toStdString();
     EXPECT_TRUE(CheckPermission(QStringLiteral("50")));
     EXPECT_EQ(driver.messages.size(), 1u);
+}
+
+// The home page with the server down says so once, as every other window
+// does, and shows no count; 刷新显示 says it again until the server is back.
+TEST_F(LostServerTest, TheHomePageSaysOnceThatTheServerIsDownAndShowsNoCount)
+{
+    const auto caption = [](WindowBase* w, const char* name) {
+        if (auto* b = w->form()->findChild<QPushButton*>(QString::fromUtf8(name)))
+            return b->text();
+        return w->control<QLabel>(QString::fromUtf8(name))->text();
+    };
+    const auto opened = Runtime::instance().openWindow(QStringLiteral("WorkReminderWindow"));
+    auto* home = qobject_cast<WorkReminderWindow*>(opened);
+    if (!home)
+        GTEST_SKIP() << "the home page is not part of this test program";
+    home->activated();
+    home->waitForCounters();
+    ProcessEvents();
+    ASSERT_TRUE(driver.messages.empty()) << driver.messageTexts().join(QLatin1Char('/')).toStdString();
+    home->close();
+    ProcessEvents();
+
+    ASSERT_TRUE(cluster().stopServer()) << cluster().error().toStdString();
+    driver.answerMessages({IDOK});
+    home = qobject_cast<WorkReminderWindow*>(Runtime::instance().openWindow(QStringLiteral("WorkReminderWindow")));
+    ASSERT_NE(home, nullptr);
+    home->activated();
+    home->waitForCounters();
+    ProcessEvents();
+    ASSERT_EQ(driver.messages.size(), 1u) << driver.messageTexts().join(QLatin1Char('/')).toStdString();
+    EXPECT_TRUE(driver.messages[0].text.startsWith(QStringLiteral("程序出错了，出错信息：\r\n") + kServerUnreachableMessage))
+        << driver.messages[0].text.toStdString();
+    for (const auto& [control, text] : {std::pair{"超级按钮1", "需要审核的单据：未知"},
+                                        std::pair{"LB_固定资产数量", "已录固定资产数：未知"},
+                                        std::pair{"Cbutton_本日生日员工", "本日生日的员工：未知"},
+                                        std::pair{"Cbutton_本月生日员工", "本月生日的员工：未知"},
+                                        std::pair{"Cbutton_库存上下限警报", "库存上下限警报：未知"}})
+        EXPECT_EQ(caption(home, control), QString::fromUtf8(text));
+
+    driver.answerMessages({IDOK});
+    home->control<QPushButton>(QStringLiteral("超级链接框2"))->click();
+    ASSERT_EQ(driver.messages.size(), 2u);
+    EXPECT_TRUE(driver.messages[1].text.startsWith(QStringLiteral("程序出错了，出错信息：\r\n") + kServerUnreachableMessage));
+
+    ASSERT_TRUE(cluster().startServer()) << cluster().error().toStdString();
+    home->control<QPushButton>(QStringLiteral("超级链接框2"))->click();
+    EXPECT_EQ(driver.messages.size(), 2u);
+    for (const char* control : {"超级按钮1", "Cbutton_库存上下限警报"})
+        EXPECT_TRUE(caption(home, control).endsWith(QStringLiteral("个"))) << caption(home, control).toStdString();
 }
 
 }  // namespace

@@ -1,7 +1,11 @@
 #include "support/SmallDisk.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QList>
+#include <QPair>
 
 #include <cerrno>
 #include <cstring>
@@ -70,6 +74,26 @@ bool SmallDisk::fill()
 void SmallDisk::unfill()
 {
     QFile::remove(m_filler);
+}
+
+std::unique_ptr<SmallDisk> SmallDiskWithFilesOf(const QString& folder, qint64 free)
+{
+    QList<QPair<QString, QByteArray>> files;
+    qint64 total = 0;
+    for (const QFileInfo& info : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden)) {
+        QFile f(info.absoluteFilePath());
+        if (f.open(QIODevice::ReadOnly))
+            files.append({info.fileName(), f.readAll()});
+        total += info.size();
+    }
+    auto disk = std::make_unique<SmallDisk>(folder, total + free);
+    if (disk->mounted())
+        for (const auto& [name, bytes] : std::as_const(files)) {
+            QFile f(folder + QLatin1Char('/') + name);
+            if (f.open(QIODevice::WriteOnly))
+                f.write(bytes);
+        }
+    return disk;
 }
 
 ReadOnlyFolder::ReadOnlyFolder(const QString& folder)

@@ -8,6 +8,8 @@
 
 #include <QString>
 
+#include <memory>
+
 class SmallDisk {
 public:
     // Mounts a tmpfs of `bytes` (whole pages) over folder, which must exist.
@@ -32,6 +34,12 @@ private:
     bool m_mounted = false;
     QString m_why;
 };
+
+// A small disk over folder holding copies of the folder's plain files, with
+// about `free` bytes beside them: a database file on a disk that a test can
+// fill. Every connection to those files is closed first; what opens them
+// afterwards (on this thread) opens the copies.
+std::unique_ptr<SmallDisk> SmallDiskWithFilesOf(const QString& folder, qint64 free = 1024 * 1024);
 
 // The folder made read-only (bound over itself, read-only) for the life of
 // the object, in the same private mount namespace: a program directory the

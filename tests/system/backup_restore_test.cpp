@@ -29,6 +29,13 @@ const QString kToday = QStringLiteral("20261212");
 const QString kBackedUp = QStringLiteral("备份成功");
 const QString kRebackupQuestion = QStringLiteral("今天已做备份，是否重新备份？");
 
+// "备份失败", then that the file was not saved and why, then what the
+// engine or pg_dump said.
+QString backupFailed(const QString& file, const QString& reason, const QString& toolText = QString())
+{
+    return WithServerDetail(kBackupFailedMessage, WithServerDetail(FileNotSavedMessage(file, reason), toolText));
+}
+
 class BackupRestoreTest : public ProgramTest {
 protected:
     void SetUp() override
@@ -199,7 +206,8 @@ TEST_F(BackupRestoreTest, AFailedRebackupKeepsTheEarlierFileAndRecord)
     SetFileWriteFault([file](const QString& path) { return path == file ? ENOSPC : 0; });
     backup({IDYES, IDOK});
     SetFileWriteFault(nullptr);
-    EXPECT_EQ(driver.messageTexts(), (QStringList{kBackedUp, kRebackupQuestion, QStringLiteral("备份失败")}));
+    EXPECT_EQ(driver.messageTexts(),
+              (QStringList{kBackedUp, kRebackupQuestion, backupFailed(fileOf(kToday), QStringLiteral("磁盘空间不足"))}));
     EXPECT_EQ(digestOf(fileOf(kToday)), first);
     EXPECT_EQ(records(kToday), 1);
     EXPECT_EQ(lastLog(), QStringLiteral("备份数据库：失败"));
@@ -218,7 +226,11 @@ TEST_F(BackupRestoreTest, OnAFullDiskTheBackupFailsAndKeepsTheEarlierFile)
     const QByteArray first = digestOf(fileOf(kToday));
     ASSERT_TRUE(disk.fill());
     backup({IDYES, IDOK});
-    EXPECT_EQ(driver.messageTexts().last(), QStringLiteral("备份失败"));
+    // The reason, then SQLite's or pg_dump's words for it.
+    const QString said = driver.messageTexts().last();
+    const QString head = backupFailed(fileOf(kToday), QStringLiteral("磁盘空间不足")) + QStringLiteral("\r\n\r\n");
+    ASSERT_TRUE(said.startsWith(head)) << said.toStdString();
+    EXPECT_TRUE(IsDiskFullText(said.mid(head.size()))) << said.toStdString();
     EXPECT_EQ(digestOf(fileOf(kToday)), first);
     EXPECT_EQ(records(kToday), 1);
     EXPECT_EQ(filesIn(folder), (QStringList{kToday + QStringLiteral(".trn"), QStringLiteral("filler")}));
@@ -246,6 +258,7 @@ TEST_F(BackupRestoreTest, OnPostgresTheDumpsExitStatusDecidesAndThePasswordStays
                "printf '%s\\n' \"$@\" > \"$(dirname \"$0\")/arguments\"\n"
                "printf '%s' \"$PGPASSWORD\" > \"$(dirname \"$0\")/password\"\n"
                "for a; do case \"$a\" in --file=*) echo partial > \"${a#--file=}\";; esac; done\n"
+               "echo 'pg_dump: error: could not write to output file: No space left on device' >&2\n"
                "exit 3\n");
     fake.close();
     fake.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -253,7 +266,9 @@ TEST_F(BackupRestoreTest, OnPostgresTheDumpsExitStatusDecidesAndThePasswordStays
     gClientConfig.Password = QStringLiteral("秘密 pw");
     backup({IDYES, IDOK});
     qunsetenv("WAREBOOK_PG_BIN");
-    EXPECT_EQ(driver.messageTexts().last(), QStringLiteral("备份失败"));
+    EXPECT_EQ(driver.messageTexts().last(),
+              backupFailed(fileOf(kToday), QStringLiteral("磁盘空间不足"),
+                           QStringLiteral("pg_dump: error: could not write to output file: No space left on device")));
     EXPECT_EQ(digestOf(fileOf(kToday)), first);
     EXPECT_EQ(filesIn(folder), QStringList{kToday + QStringLiteral(".trn")});
     QFile arguments(bin + QStringLiteral("/arguments"));
@@ -262,6 +277,17 @@ TEST_F(BackupRestoreTest, OnPostgresTheDumpsExitStatusDecidesAndThePasswordStays
     ASSERT_TRUE(password.open(QIODevice::ReadOnly));
     EXPECT_FALSE(QString::fromUtf8(arguments.readAll()).contains(QStringLiteral("秘密")));
     EXPECT_EQ(QString::fromUtf8(password.readAll()), QStringLiteral("秘密 pw"));
+
+    // A dump that fails without a word is said as such.
+    ASSERT_TRUE(fake.open(QIODevice::WriteOnly));
+    fake.write("#!/bin/sh\nexit 3\n");
+    fake.close();
+    qputenv("WAREBOOK_PG_BIN", bin.toUtf8());
+    backup({IDYES, IDOK});
+    qunsetenv("WAREBOOK_PG_BIN");
+    EXPECT_EQ(driver.messageTexts().last(),
+              backupFailed(fileOf(kToday), kNotExportedReason, QStringLiteral("pg_dump failed (exit code 3)")));
+    EXPECT_EQ(digestOf(fileOf(kToday)), first);
 }
 
 TEST_F(BackupRestoreTest, AFailedFirstBackupLeavesNoRecord)
@@ -272,7 +298,7 @@ TEST_F(BackupRestoreTest, AFailedFirstBackupLeavesNoRecord)
     folder = blocker.fileName() + QStringLiteral("/备份");
     setBakpath(folder);
     backup();
-    EXPECT_EQ(driver.messageTexts(), QStringList{QStringLiteral("备份失败")});
+    EXPECT_EQ(driver.messageTexts(), QStringList{backupFailed(fileOf(kToday), QStringLiteral("文件夹不存在"))});
     EXPECT_EQ(records(kToday), 0);
     EXPECT_EQ(lastLog(), QStringLiteral("备份数据库：失败"));
 }
@@ -370,8 +396,9 @@ TEST_F(BackupRestoreTest, ABadBackupLeavesTheLiveDatabaseAsItWas)
              f.close();
              ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO 备份信息 (备份记录) VALUES (?)"), {record}));
          },
-         QString()},
-        {"cut short", [&] { ofLength(-1); }, QString()},
+         kBackupUnreadableMessage + QDir::toNativeSeparators(fileOf(record)) + QStringLiteral("\r\n\r\n")},
+        {"cut short", [&] { ofLength(-1); },
+         kBackupUnreadableMessage + QDir::toNativeSeparators(fileOf(record)) + QStringLiteral("\r\n\r\n")},
         {"not ours", [&] { backupOfOtherDatabase([](ConnectionObject&) {}, record); },
          QStringLiteral("备份文件中不是本系统的数据库")},
         {"newer schema",
@@ -412,12 +439,50 @@ TEST_F(BackupRestoreTest, ABadBackupLeavesTheLiveDatabaseAsItWas)
         EXPECT_TRUE(driver.messages[1].text.startsWith(QStringLiteral("失败描述:\r\n")));
         EXPECT_GT(driver.messages[1].text.size(), 7);
         EXPECT_TRUE(driver.messages[1].text.contains(c.reason)) << driver.messages[1].text.toStdString();
+        // A file that is no backup: the program's sentence first, then the
+        // words of SQLite or pg_restore.
+        if (c.reason.startsWith(kBackupUnreadableMessage)) {
+            const QString head = QStringLiteral("失败描述:\r\n") + c.reason;
+            EXPECT_TRUE(driver.messages[1].text.startsWith(head)) << driver.messages[1].text.toStdString();
+            const QString detail = driver.messages[1].text.mid(head.size());
+            EXPECT_FALSE(detail.isEmpty());
+            if (isPostgres()) {
+                EXPECT_TRUE(detail.startsWith(QStringLiteral("pg_restore: "))) << detail.toStdString();
+            }
+        }
         EXPECT_EQ(warehouseName(), QStringLiteral("未动"));
         EXPECT_TRUE(gConnection.isOpen());
         EXPECT_TRUE(gConnection.execute(QStringLiteral("SELECT 1")));
         EXPECT_FALSE(stagedDatabaseLeft());
         EXPECT_TRUE(driver.started.empty());
     }
+}
+
+// pg_restore ends on some damaged archives by a crash, without a word: the
+// file is said to be damaged all the same.
+TEST_F(BackupRestoreTest, OnPostgresARestoreProgramThatCrashesOnTheFileRefusesItAsDamaged)
+{
+    if (!isPostgres())
+        GTEST_SKIP() << "PostgreSQL only";
+    backup();
+    const QString bin = home + QStringLiteral("/pgbin");
+    ASSERT_TRUE(QDir().mkpath(bin));
+    QFile fake(bin + QStringLiteral("/pg_restore"));
+    ASSERT_TRUE(fake.open(QIODevice::WriteOnly));
+    fake.write("#!/bin/sh\nkill -SEGV $$\n");
+    fake.close();
+    fake.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    renameWarehouse(QStringLiteral("未动"));
+    driver.messages.clear();
+    qputenv("WAREBOOK_PG_BIN", bin.toUtf8());
+    EXPECT_FALSE(restoreRecord(kToday));
+    qunsetenv("WAREBOOK_PG_BIN");
+    ASSERT_EQ(driver.messages.size(), 2u);
+    EXPECT_EQ(driver.messages[1].text, QStringLiteral("失败描述:\r\n") + kBackupUnreadableMessage
+                                           + QDir::toNativeSeparators(fileOf(kToday))
+                                           + QStringLiteral("\r\n\r\npg_restore crashed"));
+    EXPECT_EQ(warehouseName(), QStringLiteral("未动"));
+    EXPECT_FALSE(stagedDatabaseLeft());
 }
 
 TEST_F(BackupRestoreTest, ARecordThatIsNotADayNeverBecomesAPath)
