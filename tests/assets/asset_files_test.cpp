@@ -4,6 +4,7 @@
 
 #include "assets/AssetFiles.h"
 #include "assets/AssetFileTestSupport.h"
+#include "support/PictureTestSupport.h"
 
 #include <QFileInfo>
 #include <QImageWriter>
@@ -429,14 +430,7 @@ TEST_F(AssetPictureWindowTest, ARefusedOrFailedConfirmationKeepsTheWindowOpen)
     const QString missing = QDir(home).filePath(QStringLiteral("files/missing.png"));
     // Half a JPEG, as a copy broken off leaves it: Qt would take it as a
     // part-grey picture.
-    QImage shades(120, 80, QImage::Format_RGB32);
-    for (int x = 0; x < shades.width(); ++x)
-        for (int y = 0; y < shades.height(); ++y)
-            shades.setPixelColor(x, y, QColor(x * 2, y * 3, x * y % 256));
-    QByteArray jpeg;
-    QBuffer buffer(&jpeg);
-    buffer.open(QIODevice::WriteOnly);
-    ASSERT_TRUE(shades.save(&buffer, "JPEG"));
+    const QByteArray jpeg = EncodeImage(ShadedImage(QSize(120, 80)), "JPEG");
     const QString half = file(QStringLiteral("half.jpg"), jpeg.left(jpeg.size() / 2));
     driver.onModal(QStringLiteral("AssetPictureWindow"), [&](WindowBase* w) {
         edit(w, "Edit_图片路径")->setText(file(QStringLiteral("ok.png"), pictureBytes("PNG")));

@@ -91,6 +91,15 @@ protected:
 
     static QTreeWidget* tree(AssetMainWindow* w) { return w->control<QTreeWidget>(QStringLiteral("树型框1")); }
 
+    // 分组测试 of the hidden test menu.
+    static QAction* groupAction(AssetMainWindow* w)
+    {
+        for (QAction* a : w->form()->findChild<QMenu*>(QStringLiteral("Menu_测试菜单"))->actions())
+            if (a->text() == QStringLiteral("分组测试"))
+                return a;
+        return nullptr;
+    }
+
     // The item "heading/name" ("heading" alone for the heading, "" the root).
     static QTreeWidgetItem* item(AssetMainWindow* w, const QString& path)
     {
@@ -431,10 +440,7 @@ TEST_F(AssetListTest, TheGroupTestListsEachNamesAssetsUnderAGroupRowThatFolds)
         }
         return out;
     };
-    QAction* group = nullptr;
-    for (QAction* a : w->form()->findChild<QMenu*>(QStringLiteral("Menu_测试菜单"))->actions())
-        if (a->text() == QStringLiteral("分组测试"))
-            group = a;
+    QAction* group = groupAction(w);
     ASSERT_NE(group, nullptr);
     group->trigger();
     ASSERT_EQ(rows(), grouped(order));
@@ -493,10 +499,7 @@ TEST_F(AssetListTest, TheGroupedListLeavesThePropertiesEmptyOnAGroupRowAndSortsB
     ASSERT_NE(w, nullptr);
     GridObject& g = w->assetGrid();
     GridObject& p = w->propertyGrid();
-    QAction* group = nullptr;
-    for (QAction* a : w->form()->findChild<QMenu*>(QStringLiteral("Menu_测试菜单"))->actions())
-        if (a->text() == QStringLiteral("分组测试"))
-            group = a;
+    QAction* group = groupAction(w);
     ASSERT_NE(group, nullptr);
     group->trigger();
     ASSERT_TRUE(IsAssetGroupRow(g, 1));

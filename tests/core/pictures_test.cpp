@@ -3,11 +3,10 @@
 // BMP or GIF without a word), is refused.
 
 #include "core/Pictures.h"
+#include "support/PictureTestSupport.h"
 #include "support/WarningTrap.h"
 
-#include <QBuffer>
 #include <QFile>
-#include <QPainter>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -15,21 +14,14 @@ namespace {
 
 QByteArray encode(const QImage& image, const char* format)
 {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    EXPECT_TRUE(image.save(&buffer, format)) << format;
+    const QByteArray bytes = EncodeImage(image, format);
+    EXPECT_FALSE(bytes.isEmpty()) << format;
     return bytes;
 }
 
-// Stripes, so that a JPEG has entropy data to cut.
 QImage stripes()
 {
-    QImage image(200, 150, QImage::Format_RGB32);
-    QPainter painter(&image);
-    for (int x = 0; x < image.width(); x += 10)
-        painter.fillRect(x, 0, 10, image.height(), QColor(x, 255 - x, x * 7 % 255));
-    return image;
+    return ShadedImage(QSize(200, 150));
 }
 
 // A 1 × 1 GIF: header, screen with a two-colour table, a graphic control

@@ -1,4 +1,5 @@
 #include "core/widgets/IconImageList.h"
+#include "support/PictureTestSupport.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -101,11 +102,7 @@ TEST(IconImageList, BytesThatAreNoPictureAddNothing)
     EXPECT_EQ(list.AddPicture(QByteArray("not a picture")), -1);
     EXPECT_EQ(list.AddPicture(QByteArray()), -1);
     // Nor does half a picture, which Qt would show part grey.
-    QImage shades(64, 64, QImage::Format_RGB32);
-    for (int x = 0; x < shades.width(); ++x)
-        for (int y = 0; y < shades.height(); ++y)
-            shades.setPixelColor(x, y, QColor(x * 4, y * 4, x * y % 256));
-    const QByteArray jpeg = encode(shades, "JPG");
+    const QByteArray jpeg = encode(ShadedImage(QSize(64, 64)), "JPG");
     EXPECT_EQ(list.AddPicture(jpeg.left(jpeg.size() / 2)), -1);
     EXPECT_EQ(list.ImageCount(), 0);
 }
