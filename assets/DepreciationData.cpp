@@ -189,7 +189,7 @@ constexpr int kUnitsPerCent = kUnitsPerYuan / 100;
 // decimal that reads back as the double (SQLite's REAL 0.35 is 0.35, not
 // 0.34999…), rounded half away from zero at the fourth place. NULL is 0;
 // nullopt for what is no number or beyond 1e15.
-std::optional<qint64> amountUnits(const QVariant& value)
+std::optional<__int128> amountUnits(const QVariant& value)
 {
     if (value.isNull())
         return 0;
@@ -202,7 +202,7 @@ std::optional<qint64> amountUnits(const QVariant& value)
     const std::to_chars_result end = std::to_chars(text, text + sizeof text, std::abs(d), std::chars_format::fixed);
     if (end.ec != std::errc())
         return std::nullopt;
-    qint64 units = 0;
+    __int128 units = 0;  // up to 1e19: past 64 bits
     int places = -1;  // digits read after the point; -1 before it
     bool roundUp = false;
     for (const char* c = text; c != end.ptr; ++c) {
@@ -229,9 +229,9 @@ std::optional<qint64> amountUnits(const QVariant& value)
 DepreciationFigures ComputeDepreciation(const DepreciationBasis& basis, const QDate& asOf)
 {
     DepreciationFigures figures;
-    const std::optional<qint64> total = amountUnits(basis.total);
-    const std::optional<qint64> residual = amountUnits(basis.residual);
-    figures.net = total ? double(*total) / kUnitsPerYuan : basis.total.toDouble();
+    const std::optional<__int128> total = amountUnits(basis.total);
+    const std::optional<__int128> residual = amountUnits(basis.residual);
+    figures.net = total ? static_cast<double>(*total) / kUnitsPerYuan : basis.total.toDouble();
     bool isMethod = false;
     const int method = basis.method.isNull() ? 0 : basis.method.toInt(&isMethod);
     const double life = basis.life.isNull() ? 0 : basis.life.toDouble();
@@ -303,7 +303,7 @@ DepreciationFigures ComputeDepreciation(const DepreciationBasis& basis, const QD
     figures.months = int(k1);
     figures.accumulatedCents = now.roundedQuotient(cents);
     figures.monthCents = (now - capped(k0)).roundedQuotient(cents);
-    figures.net = double(*total - figures.accumulatedCents * kUnitsPerCent) / kUnitsPerYuan;
+    figures.net = static_cast<double>(*total - figures.accumulatedCents * kUnitsPerCent) / kUnitsPerYuan;
     return figures;
 }
 

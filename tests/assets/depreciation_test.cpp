@@ -351,6 +351,9 @@ TEST(DepreciationRule, FiguresAreExactWholeCents)
         // A life of 1e20 years: 1e14 over 1.2e16 months is 0.83 cents.
         {"endless life", 1, 1e14, 0, 1e20, QDate(2026, 1, 1), QDate(2026, 2, 1), 1, 1, 1, 1e14 - 0.01},
         // What does not depreciate.
+        // The largest amounts the columns hold, past 64 bits in units.
+        {"the largest amounts", 1, 999999999999999.9, -999999999999999.9, 5, QDate(2026, 1, 1), QDate(2026, 2, 1), 1,
+         3333333333333333, 3333333333333333, 999999999999999.9 - 33333333333333.33},
         {"beyond the columns", 1, 1e16, 0, 5, QDate(2026, 1, 1), QDate(2026, 2, 1), 0, 0, 0, 1e16},
         {"no method", none, 100, 0, 5, QDate(2026, 1, 1), QDate(2026, 2, 1), 0, 0, 0, 100},
         {"no number", QStringLiteral("x"), 100, 0, 5, QDate(2026, 1, 1), QDate(2026, 2, 1), 0, 0, 0, 100},
