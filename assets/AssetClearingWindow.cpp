@@ -1,5 +1,6 @@
 #include "assets/AssetClearingWindow.h"
 
+#include "assets/AssetForm.h"
 #include "assets/AssetMainWindow.h"
 #include "assets/AssetMovementData.h"
 #include "core/DataAccess.h"
@@ -30,6 +31,21 @@ void AssetClearingWindow::onDestroy()
     HandOver& handOver = Runtime::instance().handOver();
     handOver.assetNumber.clear();
     handOver.assetName.clear();
+}
+
+void AssetClearingWindow::loadMovementSubject()
+{
+    AssetMovementWindow::loadMovementSubject();
+    if (!ui.Edit_使用部门->text().isEmpty() || ControlTag(ui.Edit_使用部门).isEmpty())
+        return;
+    AssetSummaryRecord record;
+    bool found = false;
+    if (!LoadAssetSummaryRecord(gConnection, assetNumber(), &record, &found)) {
+        ShowQueryError(gConnection);
+        return;
+    }
+    if (found)
+        SetBoxValue(ui.Edit_使用部门, record.departmentNumber, record.department);
 }
 
 void AssetClearingWindow::clearAsset()

@@ -2,6 +2,7 @@
 
 #include "core/DataAccess.h"
 #include "core/Globals.h"
+#include "core/Pictures.h"
 #include "core/widgets/IconImageList.h"
 #include "platform/runtime/WindowRuntime.h"
 #include "platform/text/FileWriter.h"
@@ -381,7 +382,7 @@ bool ReencodePicture(const QByteArray& bytes, int type, QByteArray* result)
     static const char* const formats[] = {"BMP", "JPEG", "GIF", "TIFF", "PNG"};
     if (type < 1 || type > 5 || bytes.isEmpty())
         return false;
-    const QImage image = QImage::fromData(bytes);
+    const QImage image = DecodePicture(bytes);
     if (image.isNull())
         return false;
     QBuffer buffer;

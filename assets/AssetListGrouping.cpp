@@ -43,7 +43,8 @@ void GroupAssetList(GridObject& grid)
     }
     if (grid.cols() <= kAssetGroupCol || grid.rows() <= 1)
         return;
-    grid.sort(kAssetGroupCol, true);
+    // Under the user's sort: a header clicked again sorts the other way.
+    grid.arrangeRows(kAssetGroupCol, true);
     // From the bottom up, so that the rows still to be looked at keep
     // their places.
     for (int row = grid.rows() - 1; row >= 1; --row) {

@@ -17,8 +17,9 @@ inline const QString kAssetGroupUnfolded = QStringLiteral("−");
 inline const QString kAssetGroupFolded = QStringLiteral("+");
 
 // Groups the list anew: the group rows it had go first, every row shows
-// again, the rows are sorted by name (the order they had stays within a
-// name) and a group row goes above each run.
+// again, the rows are ordered by name (the order they had stays within a
+// name) and a group row goes above each run. The grid's sort stays the
+// user's: the header last clicked, whose next click sorts the other way.
 void GroupAssetList(GridObject& grid);
 
 // Whether the row is a group row (any other data row is an asset).

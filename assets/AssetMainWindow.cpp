@@ -875,8 +875,11 @@ void AssetMainWindow::fillAssetProperties()
         setTabPanelHeight(kTabPanelClosed);
         return;
     }
+    // A group row is no asset: it leaves the properties empty.
+    const bool asset = !IsAssetGroupRow(m_assetGrid, row);
     for (int field = 0; field < static_cast<int>(std::size(kPropertyRowOfField)); ++field)
-        m_propertyGrid.setTextMatrix(kPropertyRowOfField[field], 1, m_assetGrid.textMatrix(row, field + 1));
+        m_propertyGrid.setTextMatrix(kPropertyRowOfField[field], 1,
+                                     asset ? m_assetGrid.textMatrix(row, field + 1) : QString());
     m_propertyGrid.setRow(0);
     refreshAssetTab(ui.资产信息夹->currentIndex());
 }

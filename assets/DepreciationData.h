@@ -1,13 +1,16 @@
 #pragma once
-// The statements of the depreciation list: the rows of the view 折旧查询,
-// narrowed by the ticked filters of the depreciation window.
+// The depreciation list: the rows of the view 折旧查询, narrowed by the
+// ticked filters of the depreciation window, and each asset's figures.
 
 #include "approval/QueryData.h"
 
 #include <QDate>
 #include <QStringList>
+#include <QVariant>
+#include <QVariantMap>
 
 #include <optional>
+#include <vector>
 
 // Both days whole: from the first day's midnight to the last day's 23:59:59.
 struct DepreciationPeriod {
@@ -29,3 +32,34 @@ BoundQuery QueryDepreciation(const DepreciationFilter& filter);
 
 // The rows of 折旧查询 that the filter lets through, by 资产编号.
 BoundQuery DepreciationListQuery(const DepreciationFilter& filter);
+
+// What an asset's depreciation is computed from, as 折旧查询 lists it.
+struct DepreciationBasis {
+    QVariant method;    // 折旧方式编号: 1 平均年限法, 2 年数总和法, 3 双倍余额递减法
+    QVariant total;     // 资产总价
+    QVariant residual;  // 净残值
+    QVariant life;      // 预计使用年限: its whole years count
+    QDate booked;       // 入账日期
+};
+
+// An asset's figures on a day. Amounts are exact: whole cents.
+struct DepreciationFigures {
+    int months = 0;           // 已提月数
+    qint64 monthCents = 0;    // 月折旧额
+    qint64 accumulatedCents = 0;  // 累计折旧
+    double net = 0;           // 净值: 资产总价 less 累计折旧
+};
+
+// The figures of the rule in docs/assets.md as of the day `asOf`. The
+// amounts are taken as decimals of four places (the money columns' scale)
+// and every fraction of the rule is kept whole until a figure is rounded
+// to the cent, half away from zero: a share of exactly half a cent is a
+// cent on either engine. An amount beyond what the money columns hold
+// (1e15) depreciates nothing.
+DepreciationFigures ComputeDepreciation(const DepreciationBasis& basis, const QDate& asOf);
+
+// Runs the statement over 折旧查询 (DepreciationListQuery, or a template's
+// own) and gives its rows by column name, each with the asset's figures as
+// of its 计算日期: 已提月数, 月折旧额, 累计折旧 and 净值. nullopt when the
+// statement failed (the reason in the connection's firstErrorText()).
+std::optional<std::vector<QVariantMap>> ReadDepreciationRows(ConnectionObject& db, const BoundQuery& query);

@@ -65,24 +65,38 @@ void DepreciationWindow::ShowDepreciationReport()
     const QString saved = ProgramPath(kSavedLayout);
     if (!QFileInfo::exists(saved) || !m_report.loadFromFile(saved))
         m_report.loadFromFile(ProgramPath(kStandardLayout));
-    m_report.setConnection(gConnection);
-    m_report.definition().detail.fitText = true;
+    // The window reads the rows and adds the figures (ReadDepreciationRows):
+    // the report shows the rows it is given. The standard layout, which has
+    // a query, lists every asset until the first 查询; the saved layout has
+    // none and lists nothing until then.
+    ReportDetail& detail = m_report.definition().detail;
+    if (!detail.query.trimmed().isEmpty())
+        m_query = DepreciationListQuery({});
+    detail.query.clear();
+    detail.fitText = true;
     m_viewer.setReport(m_report);
     m_viewer.setBackgroundColor(QColor(0x80, 0x80, 0x80));
     m_viewer.setResortable(true);
     m_viewer.setColumnMove(false);
-    // The template's own query until the first 查询.
     listRows();
 }
 
 bool DepreciationWindow::listRows()
 {
-    const bool ok = m_report.process();
+    m_report.clearRecords();
+    std::optional<std::vector<QVariantMap>> rows = std::vector<QVariantMap>();
+    if (!m_query.sql.trimmed().isEmpty())
+        rows = ReadDepreciationRows(gConnection, m_query);
+    if (rows) {
+        for (const QVariantMap& row : *rows)
+            m_report.appendRecord(row);
+    }
+    m_report.process();
     m_viewer.quickRefresh();
     m_viewer.resizeColumnToFitText();
-    if (!ok)
-        Runtime::instance().message(QStringLiteral("程序出错了，出错信息：\r\n") + m_report.lastError());
-    return ok;
+    if (!rows)
+        Runtime::instance().message(QStringLiteral("程序出错了，出错信息：\r\n") + gConnection.firstErrorText());
+    return rows.has_value();
 }
 
 DepreciationFilter DepreciationWindow::currentFilter() const
@@ -102,8 +116,7 @@ DepreciationFilter DepreciationWindow::currentFilter() const
 void DepreciationWindow::RunDepreciationQuery()
 {
     WriteSystemLog(QStringLiteral("查看固定资产折旧"));
-    const BoundQuery query = DepreciationListQuery(currentFilter());
-    m_report.setQuery(query.sql, query.values);
+    m_query = DepreciationListQuery(currentFilter());
     listRows();
 }
 
@@ -114,15 +127,10 @@ void DepreciationWindow::SaveDepreciationLayout()
     m_viewer.postColumnLayout();
     m_viewer.quickRefresh();
     m_viewer.resizeColumnToFitText();
-    // The saved layout holds neither the statement nor a connection: the
-    // window sets them when it opens and queries.
-    ReportDetail& detail = m_report.definition().detail;
-    const QString query = detail.query;
-    detail.query.clear();
+    // The saved layout holds neither the statement nor a connection (the
+    // report has neither: the window reads the rows).
     const QString path = ProgramPath(kSavedLayout);
-    const bool saved = m_report.saveToFile(path);
-    detail.query = query;
-    if (!saved)
+    if (!m_report.saveToFile(path))
         Runtime::instance().message(FileNotSavedMessage(path, m_report.lastError()), MB_ICONWARNING);
 }
 

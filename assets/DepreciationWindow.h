@@ -8,11 +8,12 @@
 
 #include "ui_DepreciationWindow.h"
 
-// 固定资产折旧: the depreciation of the assets (the view 折旧查询) in the
-// report viewer, from the layout the user saved (Reports/Zhejiu2.grf) or the
-// standard one (Reports/Zhejiu.grf); filtered by registration and entry
-// date, using departments and asset categories; previewed, exported, and
-// its visible columns chosen and saved.
+// 固定资产折旧: the depreciation of the assets (the view 折旧查询, with the
+// figures ReadDepreciationRows adds) in the report viewer, from the layout
+// the user saved (Reports/Zhejiu2.grf) or the standard one
+// (Reports/Zhejiu.grf); filtered by registration and entry date, using
+// departments and asset categories; previewed, exported, and its visible
+// columns chosen and saved.
 class DepreciationWindow : public WindowBase {
     Q_OBJECT
 public:
@@ -20,6 +21,9 @@ public:
 
     ReportObject& report() { return m_report; }
     ReportViewerObject& viewer() { return m_viewer; }
+    // The statement the list was last read with (empty before the first 查询
+    // when the layout had no query).
+    const BoundQuery& listQuery() const { return m_query; }
 
     // The ticked filters as the controls hold them.
     DepreciationFilter currentFilter() const;
@@ -42,8 +46,9 @@ protected:
 
 private:
     void ShowDepreciationReport();
-    // Reads the report's rows and shows them; false (after saying why) when
-    // the query failed.
+    // Reads the rows of listQuery() with their figures into the report and
+    // shows them (none without a statement); false (after saying why) when
+    // the statement failed.
     bool listRows();
     void exportList();
     void layoutControls();
@@ -51,5 +56,6 @@ private:
     Ui::DepreciationWindow ui;
     ReportObject m_report;
     ReportViewerObject m_viewer;
+    BoundQuery m_query;
     ButtonPainter m_painter;
 };

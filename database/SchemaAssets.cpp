@@ -28,6 +28,13 @@ namespace {
 // month amounts add up to 累计折旧 but makes a month a cent more or less
 // than its share (79 less 4 over 3 years: 2.09 in some months where the
 // share is 2.08).
+//
+// Both computed in the engine's arithmetic: SQLite's floating point rounds
+// a share of exactly half a cent either way (0.30 over 60 months gave 0.00,
+// where PostgreSQL's decimals give 0.01), and no SQL both engines share
+// keeps the powers of 双倍余额递减法 exact. From version 11 the view lists
+// the assets with what the figures are computed from, and the program
+// computes them exactly (assets/DepreciationData.cpp).
 enum class MonthShare { OfRoundedSums, Rounded };
 
 QString depreciationViewSql(const SqlDialect& dialect, MonthShare monthShare)
@@ -96,15 +103,34 @@ QString depreciationViewSql(const SqlDialect& dialect, MonthShare monthShare)
 // The statement is made for the connection's engine, so the view is a
 // routine of its step. Like any released step it stays as it is: other
 // figures take a new step that replaces the view.
-bool createDepreciationView(ConnectionObject& db, MonthShare monthShare, QString* error)
+bool createDepreciationView(ConnectionObject& db, const QString& select, QString* error)
 {
-    for (const QString& sql : {QStringLiteral("DROP VIEW IF EXISTS 折旧查询"),
-                               QStringLiteral("CREATE VIEW 折旧查询 AS ") + depreciationViewSql(db.dialect(), monthShare)})
+    for (const QString& sql :
+         {QStringLiteral("DROP VIEW IF EXISTS 折旧查询"), QStringLiteral("CREATE VIEW 折旧查询 AS ") + select})
         if (!db.execute(sql)) {
             *error = db.firstErrorText();
             return false;
         }
     return true;
+}
+
+// The view 折旧查询 from version 11: the assets in the register with their
+// names, the filter columns, what the figures are computed from (资产总价
+// and 净残值 as amounts, 预计使用年限, 折旧方式编号 as stored, 入账日期) and
+// 计算日期, the server's today; 折旧方式 is the method's name.
+QString depreciationListSql(const SqlDialect& dialect)
+{
+    return QStringLiteral(
+               "SELECT a.资产编号 AS 资产编号, g.名称 AS 资产名称, a.资产规格 AS 规格, a.物品编号 AS 物品编号, "
+               "g.上级 AS 类别编号, k.名称 AS 类别名称, a.使用部门编号 AS 部门编号, COALESCE(d.名称, c.名称) AS 部门名称, "
+               "a.登记日期 AS 登记日期, a.入帐日期 AS 入账日期, COALESCE(a.资产总价, 0) AS 资产总价, "
+               "COALESCE(a.净残值, 0) AS 净残值, a.预计使用年限 AS 预计使用年限, "
+               "(CASE a.折旧方式 WHEN 0 THEN '不计提折旧' WHEN 1 THEN '平均年限法' WHEN 2 THEN '年数总和法' "
+               "WHEN 3 THEN '双倍余额递减法' END) AS 折旧方式, a.折旧方式 AS 折旧方式编号, %1 AS 计算日期 "
+               "FROM 固定资产 a LEFT JOIN 商品信息 g ON g.编号 = a.物品编号 LEFT JOIN 商品信息 k ON k.编号 = g.上级 "
+               "LEFT JOIN 部门信息 d ON d.编号 = a.使用部门编号 LEFT JOIN 公司信息 c ON c.编号 = a.使用部门编号 "
+               "WHERE a.状态 IN (0, 1)")
+        .arg(dialect.dateText(dialect.now()));
 }
 
 }  // namespace
@@ -225,10 +251,16 @@ void AssetsSchemaSteps(std::vector<SchemaStep>& steps)
 
     // The depreciation of every asset in the register.
     steps.push_back({7, {addRoutine([](ConnectionObject& db, QString* error) {
-                         return createDepreciationView(db, MonthShare::OfRoundedSums, error);
+                         return createDepreciationView(db, depreciationViewSql(db.dialect(), MonthShare::OfRoundedSums),
+                                                       error);
                      })}});
     // The month's figure is its share to the cent.
     steps.push_back({8, {addRoutine([](ConnectionObject& db, QString* error) {
-                         return createDepreciationView(db, MonthShare::Rounded, error);
+                         return createDepreciationView(db, depreciationViewSql(db.dialect(), MonthShare::Rounded), error);
                      })}});
+    // The figures leave the view for the program, which computes them
+    // exactly on either engine.
+    steps.push_back({11, {addRoutine([](ConnectionObject& db, QString* error) {
+                          return createDepreciationView(db, depreciationListSql(db.dialect()), error);
+                      })}});
 }

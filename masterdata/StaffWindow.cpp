@@ -4,6 +4,7 @@
 #include "core/Fillers.h"
 #include "core/GridSetup.h"
 #include "core/Numbering.h"
+#include "core/Pictures.h"
 #include "core/Rights.h"
 #include "masterdata/MasterTrees.h"
 #include "masterdata/OrganisationData.h"
@@ -256,10 +257,10 @@ void StaffWindow::fillPanel(const EmployeeRecord& e)
     ui.Edit_基本工资->setText(numberText(e.wage));
     ui.Edit_性别->setText(sexText(e.sex));
     ui.Edit_生日->setText(e.birthday.isValid() ? e.birthday.toString(QStringLiteral("yyyy-MM-dd")) : QString());
-    QPixmap photo;
-    if (!e.photo.isEmpty() && photo.loadFromData(e.photo))
-        ui.Image_相片->setPixmap(
-            photo.scaled(ui.Image_相片->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    const QImage photo = DecodePicture(e.photo);
+    if (!photo.isNull())
+        ui.Image_相片->setPixmap(QPixmap::fromImage(
+            photo.scaled(ui.Image_相片->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
     else
         ui.Image_相片->clear();
     ui.Chk_允许登录->setChecked(e.canLogIn);

@@ -3,6 +3,7 @@
 #include "core/ClientConfig.h"
 #include "core/DataAccess.h"
 #include "core/Globals.h"
+#include "core/Pictures.h"
 #include "core/Settings.h"
 #include "core/TextHelpers.h"
 #include "platform/text/FileWriter.h"
@@ -48,11 +49,11 @@ void LoginWindow::onCreate()
     if (const QScreen* screen = f->screen())
         f->move(screen->availableGeometry().center() - f->rect().center());
     QFile picture(ProgramPath(QStringLiteral("\\Login.dll")));
-    if (picture.open(QIODevice::ReadOnly)) {
-        QPixmap pixmap;
-        if (pixmap.loadFromData(XorBytes(LoginPictureKey(), picture.readAll()))) {
+    if (picture.open(QIODevice::ReadOnly) && picture.size() <= kMaxPictureFileBytes) {
+        const QImage image = DecodePicture(XorBytes(LoginPictureKey(), picture.read(kMaxPictureFileBytes)));
+        if (!image.isNull()) {
             ui.图片框1->setStyleSheet(QString());
-            ui.图片框1->setPixmap(pixmap);
+            ui.图片框1->setPixmap(QPixmap::fromImage(image));
         }
     }
     ui.选择框1->setChecked(gEditionMode == 1);

@@ -1,21 +1,15 @@
 #include "core/widgets/IconImageList.h"
 
+#include "core/Pictures.h"
+
 #include <QAbstractItemView>
-#include <QBuffer>
 #include <QFileIconProvider>
-#include <QImageReader>
 #include <QMimeDatabase>
 #include <QPainter>
 #include <QPixmap>
 #include <QtEndian>
 
 namespace {
-
-QImage readPicture(QIODevice* device)
-{
-    QImageReader reader(device);
-    return reader.read();
-}
 
 quint32 le32(const QByteArray& bytes, int offset)
 {
@@ -61,17 +55,12 @@ QImage IconImageList::thumbnail(const QImage& picture) const
 
 QImage IconImageList::MakeThumbnail(const QByteArray& pictureBytes) const
 {
-    QBuffer buffer;
-    buffer.setData(pictureBytes);
-    if (!buffer.open(QIODevice::ReadOnly))
-        return QImage();
-    return thumbnail(readPicture(&buffer));
+    return thumbnail(DecodePicture(pictureBytes));
 }
 
 QImage IconImageList::ThumbnailFromFile(const QString& path) const
 {
-    QImageReader reader(path);
-    return thumbnail(reader.read());
+    return thumbnail(DecodePictureFile(path));
 }
 
 int IconImageList::add(const QImage& image)

@@ -26,10 +26,10 @@ public:
     void AttachToListView(QAbstractItemView* view, int width, int height);
 
     // Adds a thumbnail of the picture; its index, -1 when the bytes are no
-    // picture or no list is held.
+    // picture, a damaged one (DecodePicture), or no list is held.
     int AddPicture(const QByteArray& pictureBytes);
     // The picture scaled to exactly the list's size, over black; null when
-    // the bytes do not decode.
+    // the bytes are no whole picture.
     QImage MakeThumbnail(const QByteArray& pictureBytes) const;
     // The same for a picture file; adds nothing.
     QImage ThumbnailFromFile(const QString& path) const;

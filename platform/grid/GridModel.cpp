@@ -721,14 +721,16 @@ std::vector<int> GridObject::Impl::sortOrder(int col, bool ascending) const
     return perm;
 }
 
-void GridObject::Impl::doSort(int col, bool ascending)
+void GridObject::Impl::doSort(int col, bool ascending, bool userSort)
 {
     if (col < 0 || col >= colCount())
         return;
     const int first = fixedRows;
     const int n = dataRowCount();
-    sortColumn = col;
-    sortAsc = ascending;
+    if (userSort) {
+        sortColumn = col;
+        sortAsc = ascending;
+    }
     if (n > 1) {
         emit model->layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
 
@@ -753,6 +755,8 @@ void GridObject::Impl::doSort(int col, bool ascending)
         emit model->layoutChanged({}, QAbstractItemModel::VerticalSortHint);
         applyRows();
     }
+    if (!userSort)
+        return;
     for (GridTableView* v : views()) {
         const bool showSign = explorerBar == flexExSortShow || explorerBar == flexExSortShowAndMove;
         v->horizontalHeader()->setSortIndicatorShown(showSign);

@@ -414,6 +414,11 @@ public:
     // Sorts the data rows by a column: numbers as numbers, texts as texts
     // (Chinese by pinyin), empty cells first when ascending; stable.
     void sort(int col, bool ascending = true);
+    // Orders the rows as sort() does, for code that arranges them under the
+    // user's sort (groups): the last sort stays as it was (sortCol(),
+    // sortAscending(), the header's sign, the direction of the next click on
+    // a header) and afterSort is not called.
+    void arrangeRows(int col, bool ascending = true);
     // The column and direction of the last sort (-1 when none).
     int sortCol() const;
     bool sortAscending() const;

@@ -358,6 +358,11 @@ void GridObject::sort(int col, bool ascending)
     d->doSort(col, ascending);
 }
 
+void GridObject::arrangeRows(int col, bool ascending)
+{
+    d->doSort(col, ascending, false);
+}
+
 int GridObject::sortCol() const
 {
     return d->sortColumn;

@@ -266,7 +266,10 @@ struct GridObject::Impl {
     void headerClicked(int section);
     // The data rows' order after sorting by col (indices from the first data row).
     std::vector<int> sortOrder(int col, bool ascending) const;
-    void doSort(int col, bool ascending);
+    // userSort: the sort the grid keeps (sortCol, the header's sign, the
+    // next click's direction) and reports by afterSort; false only orders
+    // the rows.
+    void doSort(int col, bool ascending, bool userSort = true);
     void noteMouse(QWidget* from, QPoint pos);
 };
 

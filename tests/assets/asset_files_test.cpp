@@ -4,6 +4,7 @@
 
 #include "assets/AssetFiles.h"
 #include "assets/AssetFileTestSupport.h"
+#include "support/PictureTestSupport.h"
 
 #include <QFileInfo>
 #include <QImageWriter>
@@ -427,12 +428,16 @@ TEST_F(AssetPictureWindowTest, ARefusedOrFailedConfirmationKeepsTheWindowOpen)
 {
     const QString notPicture = file(QStringLiteral("fake.jpg"), "not a picture");
     const QString missing = QDir(home).filePath(QStringLiteral("files/missing.png"));
+    // Half a JPEG, as a copy broken off leaves it: Qt would take it as a
+    // part-grey picture.
+    const QByteArray jpeg = EncodeImage(ShadedImage(QSize(120, 80)), "JPEG");
+    const QString half = file(QStringLiteral("half.jpg"), jpeg.left(jpeg.size() / 2));
     driver.onModal(QStringLiteral("AssetPictureWindow"), [&](WindowBase* w) {
         edit(w, "Edit_图片路径")->setText(file(QStringLiteral("ok.png"), pictureBytes("PNG")));
         driver.answerMessages({IDNO});
         button(w, "按钮1")->click();
         EXPECT_FALSE(w->isClosed());
-        for (const QString& path : {notPicture, missing, QString()}) {
+        for (const QString& path : {notPicture, half, missing, QString()}) {
             edit(w, "Edit_图片路径")->setText(path);
             driver.answerMessages({IDYES, IDOK});
             button(w, "按钮1")->click();

@@ -13,6 +13,7 @@
 #include "support/ProgramFixture.h"
 
 #include <QAction>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QTableView>
@@ -89,6 +90,15 @@ protected:
     }
 
     static QTreeWidget* tree(AssetMainWindow* w) { return w->control<QTreeWidget>(QStringLiteral("树型框1")); }
+
+    // 分组测试 of the hidden test menu.
+    static QAction* groupAction(AssetMainWindow* w)
+    {
+        for (QAction* a : w->form()->findChild<QMenu*>(QStringLiteral("Menu_测试菜单"))->actions())
+            if (a->text() == QStringLiteral("分组测试"))
+                return a;
+        return nullptr;
+    }
 
     // The item "heading/name" ("heading" alone for the heading, "" the root).
     static QTreeWidgetItem* item(AssetMainWindow* w, const QString& path)
@@ -430,10 +440,7 @@ TEST_F(AssetListTest, TheGroupTestListsEachNamesAssetsUnderAGroupRowThatFolds)
         }
         return out;
     };
-    QAction* group = nullptr;
-    for (QAction* a : w->form()->findChild<QMenu*>(QStringLiteral("Menu_测试菜单"))->actions())
-        if (a->text() == QStringLiteral("分组测试"))
-            group = a;
+    QAction* group = groupAction(w);
     ASSERT_NE(group, nullptr);
     group->trigger();
     ASSERT_EQ(rows(), grouped(order));
@@ -478,6 +485,62 @@ TEST_F(AssetListTest, TheGroupTestListsEachNamesAssetsUnderAGroupRowThatFolds)
     EXPECT_EQ(rows(), grouped(order));
     group->trigger();
     EXPECT_EQ(rows(), grouped(order));
+    EXPECT_TRUE(driver.messages.empty());
+    w->close();
+}
+
+// A group row holds no asset: the property grid shows nothing for it. A
+// header sorts the grouped list as it sorts the plain one: ascending, and
+// descending at the second click.
+TEST_F(AssetListTest, TheGroupedListLeavesThePropertiesEmptyOnAGroupRowAndSortsBothWays)
+{
+    grant({QStringLiteral("20001"), QStringLiteral("20002")});
+    AssetMainWindow* w = open();
+    ASSERT_NE(w, nullptr);
+    GridObject& g = w->assetGrid();
+    GridObject& p = w->propertyGrid();
+    QAction* group = groupAction(w);
+    ASSERT_NE(group, nullptr);
+    group->trigger();
+    ASSERT_TRUE(IsAssetGroupRow(g, 1));
+    const auto properties = [&p] {
+        QStringList out;
+        for (int r = 1; r < p.rows(); ++r)
+            out << p.textMatrix(r, 1);
+        return out;
+    };
+    g.setRow(2);
+    EXPECT_EQ(p.textMatrix(3, 1), g.textMatrix(2, 1));
+    g.setRow(1);
+    EXPECT_EQ(properties(), QStringList(p.rows() - 1, QString()));
+    g.setRow(2);
+    EXPECT_EQ(p.textMatrix(3, 1), g.textMatrix(2, 1));
+
+    // 资产编号 clicked twice: up, then down, within each name.
+    const auto numbersOf = [&g](const QString& name) {
+        QStringList out;
+        for (int r = 1; r < g.rows(); ++r)
+            if (!IsAssetGroupRow(g, r) && g.textMatrix(r, 2) == name)
+                out << g.textMatrix(r, 1);
+        return out;
+    };
+    QHeaderView* header = g.widget()->horizontalHeader();
+    const QPoint numberHeader(header->sectionViewportPosition(1) + 5, header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, numberHeader);
+    EXPECT_EQ(numbersOf(QStringLiteral("笔记本")), (QStringList{"A1", "A4", "A7"}));
+    EXPECT_EQ(numbersOf(QStringLiteral("显示器")), (QStringList{"A2", "A6"}));
+    EXPECT_EQ(g.sortCol(), 1);
+    EXPECT_TRUE(g.sortAscending());
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, numberHeader);
+    EXPECT_EQ(numbersOf(QStringLiteral("笔记本")), (QStringList{"A7", "A4", "A1"}));
+    EXPECT_EQ(numbersOf(QStringLiteral("显示器")), (QStringList{"A6", "A2"}));
+    EXPECT_EQ(g.sortCol(), 1);
+    EXPECT_FALSE(g.sortAscending());
+    EXPECT_EQ(header->sortIndicatorSection(), 1);
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
+    // Still grouped, the names in order.
+    EXPECT_TRUE(IsAssetGroupRow(g, 1));
+    EXPECT_EQ(g.textMatrix(1, 2), QStringLiteral("笔记本"));
     EXPECT_TRUE(driver.messages.empty());
     w->close();
 }

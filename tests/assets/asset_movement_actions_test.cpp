@@ -217,6 +217,27 @@ TEST_F(AssetMovementActionTest, ClearingWantsAPersonAndAMethod)
     }
 }
 
+// An asset used by a whole company shows the company as 使用部门 when it is
+// cleared, as when it is deleted.
+TEST_F(AssetMovementActionTest, ClearingAndDeletionShowTheSameUsingDepartment)
+{
+    const struct {
+        const char* asset;
+        const char* unit;  // tag|text
+    } cases[] = {{"M1", "30001|仓储部"}, {"M2", "20001|演示公司"}};
+    for (const auto& c : cases) {
+        for (const char* window : {"AssetClearingWindow", "AssetDeleteWindow"}) {
+            SCOPED_TRACE(std::string(c.asset) + " in " + window);
+            WindowBase* w = openFor(QString::fromUtf8(window), QString::fromUtf8(c.asset));
+            ASSERT_NE(w, nullptr);
+            EXPECT_EQ(box(w, "Edit_使用部门"), QString::fromUtf8(c.unit));
+            w->close();
+            ProcessEvents();
+        }
+    }
+    EXPECT_TRUE(driver.messages.empty());
+}
+
 TEST_F(AssetMovementActionTest, ClearingAnsweredNoWritesNothing)
 {
     WindowBase* w = openFor(QStringLiteral("AssetClearingWindow"), QStringLiteral("M1"));

@@ -1,8 +1,9 @@
-// Depreciation: the figures of the view 折旧查询 for every method (month
-// boundaries, the end of the life, the cap at total less residual, what
-// does not depreciate), which assets it lists, the window's filters with
-// their bound values and whole end days, the pickers, a failed query, the
-// saved layout, the preview and the export.
+// Depreciation: the figures of the assets 折旧查询 lists for every method
+// (month boundaries, the end of the life, the cap at total less residual,
+// what does not depreciate, shares of exactly half a cent), which assets it
+// lists, the window's filters with their bound values and whole end days,
+// the pickers, a failed query, the saved layout, the preview and the
+// export.
 
 #include "assets/DepreciationData.h"
 #include "assets/DepreciationWindow.h"
@@ -57,6 +58,17 @@ protected:
     // today (negative: later), or that month's last day.
     QDate monthStart(int monthsAgo) const { return QDate(m_today.year(), m_today.month(), 1).addMonths(-monthsAgo); }
     QDate monthEnd(int monthsAgo) const { return monthStart(monthsAgo - 1).addDays(-1); }
+
+    // Every row of 折旧查询 with its figures, by 资产编号.
+    QHash<QString, QVariantMap> figures()
+    {
+        const std::optional<std::vector<QVariantMap>> rows = ReadDepreciationRows(db, DepreciationListQuery({}));
+        EXPECT_TRUE(rows) << db.firstErrorText().toStdString();
+        QHash<QString, QVariantMap> out;
+        for (const QVariantMap& row : rows.value_or(std::vector<QVariantMap>()))
+            out.insert(row.value(QStringLiteral("资产编号")).toString(), row);
+        return out;
+    }
 
     struct Asset {
         QString number;
@@ -168,16 +180,7 @@ TEST_F(DepreciationTest, EachMethodDepreciatesMonthlyFromTheMonthAfterEntryUpToT
             booked = c.day == First ? monthStart(*c.monthsAgo) : monthEnd(*c.monthsAgo);
         insert({QString::fromUtf8(c.number), c.method, c.total, c.residual, c.life, booked});
     }
-    RecordsetObject rs;
-    rs.setActiveConnection(db);
-    ASSERT_TRUE(rs.open(QStringLiteral("SELECT * FROM 折旧查询"))) << db.firstErrorText().toStdString();
-    QHash<QString, QVariantMap> rows;
-    for (; !rs.eof(); rs.moveNext()) {
-        QVariantMap row;
-        for (const char* column : {"已提月数", "月折旧额", "累计折旧", "净值", "资产总价", "折旧方式", "计算日期"})
-            row[QString::fromUtf8(column)] = rs.value(QString::fromUtf8(column));
-        rows[rs.text(QStringLiteral("资产编号"))] = row;
-    }
+    const QHash<QString, QVariantMap> rows = figures();
     EXPECT_EQ(rows.size(), std::size(cases));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.number);
@@ -244,29 +247,128 @@ TEST_F(DepreciationTest, TheFiguresFollowTheDocumentedRuleForEveryMethodLifeAndM
     }
     ASSERT_TRUE(db.commitTrans()) << db.firstErrorText().toStdString();
 
-    RecordsetObject rs;
-    rs.setActiveConnection(db);
-    ASSERT_TRUE(rs.open(QStringLiteral("SELECT 资产编号, 已提月数, 月折旧额, 累计折旧 FROM 折旧查询")))
-        << db.firstErrorText().toStdString();
     int seen = 0;
     int shown = 0;  // failures reported, a few at most
-    for (; !rs.eof(); rs.moveNext(), ++seen) {
-        const QString number = rs.text(0);
+    for (const QVariantMap& row : figures()) {
+        ++seen;
+        const QString number = row.value(QStringLiteral("资产编号")).toString();
         const Expected e = expected.value(number);
         // Rounded to the cent, each figure lies within half a cent of the
         // rule's; a difference of two rounded sums need not.
-        const double monthly = rs.value(2).toDouble();
-        const double accumulated = rs.value(3).toDouble();
-        const bool ok = rs.value(1).toInt() == e.months && std::abs(monthly - e.monthly) <= 0.005 + 1e-9 &&
+        const int months = row.value(QStringLiteral("已提月数")).toInt();
+        const double monthly = row.value(QStringLiteral("月折旧额")).toDouble();
+        const double accumulated = row.value(QStringLiteral("累计折旧")).toDouble();
+        const bool ok = months == e.months && std::abs(monthly - e.monthly) <= 0.005 + 1e-9 &&
                         std::abs(accumulated - e.accumulated) <= 0.005 + 1e-9 &&
                         std::abs(monthly * 100 - std::round(monthly * 100)) < 1e-6;
         if (!ok && shown++ < 5)
-            ADD_FAILURE() << number.toStdString() << ": " << rs.value(1).toInt() << " months, " << monthly << " a month, "
+            ADD_FAILURE() << number.toStdString() << ": " << months << " months, " << monthly << " a month, "
                           << accumulated << " in all; the rule: " << e.months << ", " << e.monthly << ", "
                           << e.accumulated;
     }
     EXPECT_EQ(shown, 0);
     EXPECT_EQ(seen, expected.size());
+}
+
+// Shares of exactly half a cent are a cent on either engine; SQLite's
+// floating point once gave 0.00 for 0.30 over 60 months and 0.01 for 0.18
+// over 36.
+TEST_F(DepreciationTest, AShareOfExactlyHalfACentIsACentOnEitherEngine)
+{
+    const struct {
+        const char* number;
+        int method;
+        double total;
+        double residual;
+        int life;
+        int monthsAgo;
+        qint64 monthCents;
+        qint64 accumulatedCents;
+    } cases[] = {
+        // 平均年限法
+        {"SL-0.35", 1, 0.35, 0.05, 5, 1, 1, 1},     // 0.30 / 60 = 0.005
+        {"SL-0.30", 1, 0.30, 0, 5, 1, 1, 1},        // 0.005
+        {"SL-0.30-3", 1, 0.30, 0, 5, 3, 1, 2},      // 0.005 a month, 0.015 in all
+        {"SL-0.18", 1, 0.18, 0, 3, 1, 1, 1},        // 0.18 / 36 = 0.005
+        {"SL-0.2999", 1, 0.2999, 0, 5, 1, 0, 0},    // just below half a cent
+        {"SL-0.3001", 1, 0.3001, 0, 5, 1, 1, 1},    // just above
+        // 年数总和法: 0.09 over two years takes 2/3, then 1/3.
+        {"SYD-0.09", 2, 0.09, 0, 2, 1, 1, 1},       // 0.06 / 12 = 0.005
+        {"SYD-0.09-13", 2, 0.09, 0, 2, 13, 0, 6},   // 0.0025; 0.0625 in all
+        // 双倍余额递减法: 2/n of the value a year.
+        {"DDB-0.09", 3, 0.09, 0, 3, 1, 1, 1},       // 0.09 · 2/3 / 12 = 0.005
+        {"DDB-0.12", 3, 0.12, 0, 4, 1, 1, 1},       // 0.12 · 2/4 / 12 = 0.005
+        {"DDB-0.375-13", 3, 0.375, 0, 10, 13, 1, 8}, // 0.375 · 0.8 · 0.2 / 12 = 0.005; 0.08 in all
+    };
+    for (const auto& c : cases)
+        insert({QString::fromUtf8(c.number), c.method, c.total, c.residual, c.life, monthStart(c.monthsAgo)});
+    const QHash<QString, QVariantMap> rows = figures();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.number);
+        const QVariantMap row = rows.value(QString::fromUtf8(c.number));
+        ASSERT_FALSE(row.isEmpty());
+        EXPECT_EQ(row.value(QStringLiteral("已提月数")).toInt(), c.monthsAgo);
+        EXPECT_DOUBLE_EQ(row.value(QStringLiteral("月折旧额")).toDouble(), c.monthCents / 100.0);
+        EXPECT_DOUBLE_EQ(row.value(QStringLiteral("累计折旧")).toDouble(), c.accumulatedCents / 100.0);
+        EXPECT_NEAR(row.value(QStringLiteral("净值")).toDouble(), c.total - c.accumulatedCents / 100.0, 1e-9);
+    }
+}
+
+// The rule on its own, on given days: the amounts as the money columns
+// hold them, and numbers no machine word holds.
+TEST(DepreciationRule, FiguresAreExactWholeCents)
+{
+    const QVariant none;
+    const struct {
+        const char* name;
+        QVariant method;
+        QVariant total;
+        QVariant residual;
+        QVariant life;
+        QDate booked;
+        QDate asOf;
+        int months;
+        qint64 monthCents;
+        qint64 accumulatedCents;
+        double net;
+    } cases[] = {
+        // As first seen: booked in March and in January, a month later.
+        {"0.35 less 0.05", 1, 0.35, 0.05, 5, QDate(2026, 3, 15), QDate(2026, 4, 2), 1, 1, 1, 0.34},
+        {"0.30", 1, 0.30, 0, 5, QDate(2026, 1, 15), QDate(2026, 2, 28), 1, 1, 1, 0.29},
+        // A month boundary counts, whatever the days.
+        {"the last day", 1, 120, 0, 1, QDate(2026, 1, 31), QDate(2026, 2, 1), 1, 1000, 1000, 110},
+        // PostgreSQL as text and as its NUMERIC(19,4): the same amounts.
+        {"texts", QStringLiteral("1"), QStringLiteral("0.3500"), QStringLiteral("0.0500"), QStringLiteral("5.0000"),
+         QDate(2026, 3, 15), QDate(2026, 4, 2), 1, 1, 1, 0.34},
+        // Five places, as a NUMERIC(19,4) column stores them: 0.30005 is
+        // 0.3001, whose share is above half a cent.
+        {"five places", 1, 0.30005, 0, 5, QDate(2026, 3, 1), QDate(2026, 4, 1), 1, 1, 1, 0.2901},
+        {"five places, none", 0, 0.12345, 0, 5, QDate(2026, 3, 1), QDate(2026, 4, 1), 0, 0, 0, 0.1235},
+        // 双倍余额递减法 over 40 years, 38 of them passed: n^38 over a
+        // total of 98,765,432.1234.
+        {"forty years", 3, 98765432.1234, 1000, 40, QDate(1988, 1, 10), QDate(2026, 1, 10), 456, 6168323, 8470165520,
+         14063776.9234},
+        // A life of 1e20 years: 1e14 over 1.2e16 months is 0.83 cents.
+        {"endless life", 1, 1e14, 0, 1e20, QDate(2026, 1, 1), QDate(2026, 2, 1), 1, 1, 1, 1e14 - 0.01},
+        // What does not depreciate.
+        // The largest amounts the columns hold, past 64 bits in units.
+        {"the largest amounts", 1, 999999999999999.9, -999999999999999.9, 5, QDate(2026, 1, 1), QDate(2026, 2, 1), 1,
+         3333333333333333, 3333333333333333, 999999999999999.9 - 33333333333333.33},
+        {"beyond the columns", 1, 1e16, 0, 5, QDate(2026, 1, 1), QDate(2026, 2, 1), 0, 0, 0, 1e16},
+        {"no method", none, 100, 0, 5, QDate(2026, 1, 1), QDate(2026, 2, 1), 0, 0, 0, 100},
+        {"no number", QStringLiteral("x"), 100, 0, 5, QDate(2026, 1, 1), QDate(2026, 2, 1), 0, 0, 0, 100},
+        {"no entry date", 1, 100, 0, 5, QDate(), QDate(2026, 2, 1), 0, 0, 0, 100},
+        // A negative residual: C − S is more than C.
+        {"negative residual", 1, 100, -20, 1, QDate(2025, 1, 1), QDate(2026, 1, 1), 12, 1000, 12000, -20},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DepreciationFigures f = ComputeDepreciation({c.method, c.total, c.residual, c.life, c.booked}, c.asOf);
+        EXPECT_EQ(f.months, c.months);
+        EXPECT_EQ(f.monthCents, c.monthCents);
+        EXPECT_EQ(f.accumulatedCents, c.accumulatedCents);
+        EXPECT_NEAR(f.net, c.net, std::abs(c.net) * 1e-15 + 1e-9);
+    }
 }
 
 TEST_F(DepreciationTest, TheFunctionsTheViewCallsAnswerOnEitherEngine)
@@ -312,7 +414,7 @@ TEST_F(DepreciationTest, TheViewListsTheRegisterWithNamesAndTheFilterColumns)
     RecordsetObject rs;
     rs.setActiveConnection(db);
     ASSERT_TRUE(rs.open(QStringLiteral("SELECT 资产编号, 资产名称, 规格, 物品编号, 类别编号, 类别名称, 部门编号, 部门名称, "
-                                       "登记日期, 入账日期, 预计使用年限, 净残值 FROM 折旧查询 ORDER BY 资产编号")))
+                                       "登记日期, 入账日期, 预计使用年限, 净残值, 折旧方式编号 FROM 折旧查询 ORDER BY 资产编号")))
         << db.firstErrorText().toStdString();
     QStringList seen;
     for (; !rs.eof(); rs.moveNext()) {
@@ -325,6 +427,7 @@ TEST_F(DepreciationTest, TheViewListsTheRegisterWithNamesAndTheFilterColumns)
         EXPECT_EQ(rs.value(QStringLiteral("入账日期")).toDate(), monthStart(10));
         EXPECT_DOUBLE_EQ(rs.value(QStringLiteral("预计使用年限")).toDouble(), 5);
         EXPECT_DOUBLE_EQ(rs.value(QStringLiteral("净残值")).toDouble(), 60);
+        EXPECT_EQ(rs.value(QStringLiteral("折旧方式编号")).toInt(), 1);
     }
     EXPECT_EQ(seen, (QStringList{QStringLiteral("S0"), QStringLiteral("S1")}));
     // A company or a department as the user, by its name.
@@ -347,12 +450,13 @@ TEST(DepreciationSchema, ADatabaseOfVersionSixGetsTheViewOverItsAssets)
     EXPECT_EQ(upgrade.outcome, SchemaUpgrade::Outcome::Upgraded) << upgrade.error.toStdString();
     EXPECT_EQ(upgrade.from, 6);
     EXPECT_EQ(DatabaseSchemaVersion(db), CurrentSchemaVersion());
-    RecordsetObject rs;
-    rs.setActiveConnection(db);
-    ASSERT_TRUE(rs.open(QStringLiteral("SELECT 资产编号, 累计折旧, 净值 FROM 折旧查询"))) << db.firstErrorText().toStdString();
-    EXPECT_EQ(rs.text(QStringLiteral("资产编号")), QStringLiteral("A1"));
-    EXPECT_DOUBLE_EQ(rs.value(QStringLiteral("累计折旧")).toDouble(), 1200);
-    EXPECT_DOUBLE_EQ(rs.value(QStringLiteral("净值")).toDouble(), 60);
+    const std::optional<std::vector<QVariantMap>> rows = ReadDepreciationRows(db, DepreciationListQuery({}));
+    ASSERT_TRUE(rows) << db.firstErrorText().toStdString();
+    ASSERT_EQ(rows->size(), 1u);
+    const QVariantMap& row = rows->front();
+    EXPECT_EQ(row.value(QStringLiteral("资产编号")).toString(), QStringLiteral("A1"));
+    EXPECT_DOUBLE_EQ(row.value(QStringLiteral("累计折旧")).toDouble(), 1200);
+    EXPECT_DOUBLE_EQ(row.value(QStringLiteral("净值")).toDouble(), 60);
 }
 
 // ---- the filter ------------------------------------------------------------
@@ -518,8 +622,10 @@ TEST_F(DepreciationTest, TheChosenColumnsAreSavedAsALayoutWithoutQueryOrConnecti
     insert({QStringLiteral("R1"), 1, 100, 0, 5, monthStart(3)});
     DepreciationWindow* w = open();
     ASSERT_NE(w, nullptr);
-    const QString query = w->report().query();
-    EXPECT_FALSE(query.isEmpty());
+    // The standard layout lists at once, with the window's statement.
+    const QString query = w->listQuery().sql;
+    EXPECT_EQ(query, DepreciationListQuery({}).sql);
+    EXPECT_EQ(listed(w), QStringList{QStringLiteral("R1")});
 
     // Cancelled: nothing saved.
     auto old = ReportViewerObject::SetColumnDialogHandler([](QList<QPair<QString, bool>>&) { return false; });
@@ -559,9 +665,9 @@ TEST_F(DepreciationTest, TheChosenColumnsAreSavedAsALayoutWithoutQueryOrConnecti
                          QStringLiteral("类别编号"), QStringLiteral("部门编号")};
     expected.sort();
     EXPECT_EQ(savedColumns(), expected);
-    // The window keeps its statement.
-    EXPECT_EQ(w->report().query(), query);
-    EXPECT_EQ(w->report().definition().detail.query, query);
+    // The window keeps its statement and its rows.
+    EXPECT_EQ(w->listQuery().sql, query);
+    EXPECT_EQ(listed(w), QStringList{QStringLiteral("R1")});
 
     // Saved again: overwritten.
     hide = QStringLiteral("净残值");

@@ -1,4 +1,5 @@
 #include "core/widgets/IconImageList.h"
+#include "support/PictureTestSupport.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -100,6 +101,9 @@ TEST(IconImageList, BytesThatAreNoPictureAddNothing)
     EXPECT_TRUE(list.MakeThumbnail(QByteArray("not a picture")).isNull());
     EXPECT_EQ(list.AddPicture(QByteArray("not a picture")), -1);
     EXPECT_EQ(list.AddPicture(QByteArray()), -1);
+    // Nor does half a picture, which Qt would show part grey.
+    const QByteArray jpeg = encode(ShadedImage(QSize(64, 64)), "JPG");
+    EXPECT_EQ(list.AddPicture(jpeg.left(jpeg.size() / 2)), -1);
     EXPECT_EQ(list.ImageCount(), 0);
 }
 
