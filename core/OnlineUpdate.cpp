@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QSet>
 #include <QSslSocket>
+#include <QTcpSocket>
 #include <QTimer>
 #include <QUrl>
 #include <QXmlStreamReader>
@@ -22,6 +23,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <unistd.h>
 
 namespace {
@@ -112,7 +114,8 @@ private:
     const std::atomic<bool>* m_stop;
     const qint64 m_maxBytes;
     const QDeadlineTimer m_deadline;
-    QSslSocket m_socket;
+    // Plain http never touches TLS.
+    std::unique_ptr<QTcpSocket> m_socket;
     QEventLoop m_loop;
     Stage m_stage = Stage::Connecting;
     Outcome m_outcome = Outcome::Failed;
@@ -133,13 +136,20 @@ private:
 
 HttpExchange::Outcome HttpExchange::run()
 {
-    m_socket.setReadBufferSize(kReadBlock);
     const bool secure = m_url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
-    QObject::connect(&m_socket, secure ? &QSslSocket::encrypted : &QSslSocket::connected, &m_loop,
-                     [this] { sendRequest(); });
-    QObject::connect(&m_socket, &QSslSocket::readyRead, &m_loop, [this] { receive(); });
-    QObject::connect(&m_socket, &QSslSocket::disconnected, &m_loop, [this] { closedByPeer(); });
-    QObject::connect(&m_socket, &QSslSocket::errorOccurred, &m_loop, [this](QAbstractSocket::SocketError error) {
+    QSslSocket* tls = nullptr;
+    if (secure) {
+        tls = new QSslSocket;
+        m_socket.reset(tls);
+        QObject::connect(tls, &QSslSocket::encrypted, &m_loop, [this] { sendRequest(); });
+    } else {
+        m_socket = std::make_unique<QTcpSocket>();
+        QObject::connect(m_socket.get(), &QTcpSocket::connected, &m_loop, [this] { sendRequest(); });
+    }
+    m_socket->setReadBufferSize(kReadBlock);
+    QObject::connect(m_socket.get(), &QTcpSocket::readyRead, &m_loop, [this] { receive(); });
+    QObject::connect(m_socket.get(), &QTcpSocket::disconnected, &m_loop, [this] { closedByPeer(); });
+    QObject::connect(m_socket.get(), &QTcpSocket::errorOccurred, &m_loop, [this](QAbstractSocket::SocketError error) {
         if (error == QAbstractSocket::RemoteHostClosedError)
             closedByPeer();
         else
@@ -150,14 +160,14 @@ HttpExchange::Outcome HttpExchange::run()
     QObject::connect(&poll, &QTimer::timeout, &m_loop, [this] { checkClocks(); });
     poll.start();
     const quint16 port = quint16(m_url.port(secure ? 443 : 80));
-    if (secure)
-        m_socket.connectToHostEncrypted(m_url.host(), port);
+    if (tls)
+        tls->connectToHostEncrypted(m_url.host(), port);
     else
-        m_socket.connectToHost(m_url.host(), port);
+        m_socket->connectToHost(m_url.host(), port);
     if (m_stage != Stage::Ended)
         m_loop.exec();
     poll.stop();
-    m_socket.abort();
+    m_socket->abort();
     return m_outcome;
 }
 
@@ -177,7 +187,7 @@ void HttpExchange::sendRequest()
         host += ':' + QByteArray::number(m_url.port());
     // One request a connection; nothing compressed, so that the bytes
     // written are the bytes the list's digest is of.
-    m_socket.write("GET " + path + " HTTP/1.1\r\nHost: " + host
+    m_socket->write("GET " + path + " HTTP/1.1\r\nHost: " + host
                    + "\r\nUser-Agent: Warebook-Update\r\nAccept: */*\r\nAccept-Language: zh-cn\r\n"
                      "Accept-Encoding: identity\r\nCache-Control: no-cache\r\nPragma: no-cache\r\n"
                      "Connection: close\r\n\r\n");
@@ -195,7 +205,7 @@ void HttpExchange::checkClocks()
 void HttpExchange::receive()
 {
     while (m_stage == Stage::Head || m_stage == Stage::Body) {
-        const QByteArray block = m_socket.read(kReadBlock);
+        const QByteArray block = m_socket->read(kReadBlock);
         if (block.isEmpty())
             return;
         m_idle.setRemainingTime(UpdateTimes().idleMs);
@@ -444,7 +454,7 @@ void HttpExchange::end(Outcome outcome)
         return;
     m_stage = Stage::Ended;
     m_outcome = outcome;
-    m_socket.abort();
+    m_socket->abort();
     m_loop.quit();
 }
 

@@ -309,6 +309,42 @@ protected:
         return run;
     }
 
+    // Opens the wizard and presses 下一步, then 退出 once ready() holds
+    // while the list is fetched; true when the window closed.
+    bool leaveWhileChecking(const std::function<bool()>& ready)
+    {
+        bool closed = false;
+        driver.onModal(QStringLiteral("OnlineUpdateWindow"), [&](WindowBase* window) {
+            QPointer<WindowBase> w(window);
+            QTimer press;
+            QObject::connect(&press, &QTimer::timeout, [&] {
+                if (ready() && w) {
+                    press.stop();
+                    w->control<QPushButton>(QStringLiteral("按钮3"))->click();
+                }
+            });
+            press.start(5);
+            w->control<QPushButton>(QStringLiteral("按钮1"))->click();
+            closed = w.isNull() || w->isClosed();
+        });
+        StartOnlineUpdate(QString(), kProduct, root.path(), server.base(), QString());
+        return closed;
+    }
+
+    // Runs the update and closes the window (its caption button) once
+    // ready(window) holds during the downloads; true when it closed.
+    bool closeWhileDownloading(const std::function<bool(WindowBase*)>& ready)
+    {
+        bool closed = false;
+        runUpdate(QString(), [&](WindowBase* window) {
+            QPointer<WindowBase> w(window);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return w && ready(w); }, kWaitMs));
+            w->form()->close();
+            closed = QTest::qWaitFor([&] { return w.isNull() || w->isClosed(); }, kWaitMs);
+        });
+        return closed;
+    }
+
     // Files left in the install root, temporary ones included.
     QStringList filesInRoot() const
     {
@@ -513,15 +549,9 @@ TEST_F(OnlineUpdateTest, ClosingDuringADownloadStopsItAndKeepsTheOldFile)
                                                {QStringLiteral("b.dll"), QStringLiteral("\\"), md5("b")}}));
     server.answer(QStringLiteral("/update/dcwh/a.dll"), Answer{200, file, true, true});
     server.answer(QStringLiteral("/update/dcwh/b.dll"), Answer{200, "b"});
-    bool closedAfterStop = false;
-    runUpdate(QString(), [&](WindowBase* window) {
-        QPointer<WindowBase> w(window);
-        // Half the file has arrived when the speed shows in the title.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return w->form()->windowTitle().contains(QStringLiteral("下载速度")); },
-                                    kWaitMs));
-        w->form()->close();  // the caption button
-        closedAfterStop = QTest::qWaitFor([&] { return w.isNull() || w->isClosed(); }, kWaitMs);
-    });
+    // Half the file has arrived when the speed shows in the title.
+    const bool closedAfterStop = closeWhileDownloading(
+        [](WindowBase* w) { return w->form()->windowTitle().contains(QStringLiteral("下载速度")); });
     server.release();
     EXPECT_TRUE(closedAfterStop);
     EXPECT_EQ(read(QStringLiteral("a.dll")), "old");
@@ -534,22 +564,8 @@ TEST_F(OnlineUpdateTest, LeavingWhileTheListIsFetchedStopsTheCheck)
     server.answer(QStringLiteral("/update/dcwh/UpdateList.xml"),
                   Answer{200, updateList(QStringLiteral("2"), {{QStringLiteral("a.dll"), QStringLiteral("\\"), md5("a")}}),
                          true, true});
-    bool closed = false;
-    driver.onModal(QStringLiteral("OnlineUpdateWindow"), [&](WindowBase* window) {
-        QPointer<WindowBase> w(window);
-        // 退出 is pressed while the check waits for the rest of the list.
-        QTimer press;
-        QObject::connect(&press, &QTimer::timeout, [&] {
-            if (server.holding() && w) {
-                press.stop();
-                w->control<QPushButton>(QStringLiteral("按钮3"))->click();
-            }
-        });
-        press.start(5);
-        w->control<QPushButton>(QStringLiteral("按钮1"))->click();
-        closed = w.isNull() || w->isClosed();
-    });
-    StartOnlineUpdate(QString(), kProduct, root.path(), server.base(), QString());
+    // 退出 is pressed while the check waits for the rest of the list.
+    const bool closed = leaveWhileChecking([this] { return server.holding(); });
     server.release();
     EXPECT_TRUE(closed);
     EXPECT_EQ(read(QStringLiteral("ver.up")), "1");
@@ -765,36 +781,15 @@ TEST_F(OnlineUpdateTest, LeavingDuringAnEndlessHeaderClosesItsConnection)
     Answer endless;
     endless.endlessHeaderMs = 5;
     server.answer(QStringLiteral("/update/dcwh/UpdateList.xml"), endless);
-    bool closed = false;
-    driver.onModal(QStringLiteral("OnlineUpdateWindow"), [&](WindowBase* window) {
-        QPointer<WindowBase> w(window);
-        // 退出 once the header has begun.
-        QTimer press;
-        QObject::connect(&press, &QTimer::timeout, [&] {
-            if (!server.requested.isEmpty() && w) {
-                press.stop();
-                w->control<QPushButton>(QStringLiteral("按钮3"))->click();
-            }
-        });
-        press.start(5);
-        w->control<QPushButton>(QStringLiteral("按钮1"))->click();
-        closed = w.isNull() || w->isClosed();
-    });
-    StartOnlineUpdate(QString(), kProduct, root.path(), server.base(), QString());
-    EXPECT_TRUE(closed);
+    // 退出 once the header has begun.
+    EXPECT_TRUE(leaveWhileChecking([this] { return !server.requested.isEmpty(); }));
     EXPECT_TRUE(server.allClosed());
 
     // The window closed while a file's header goes on.
     serveList(updateList(QStringLiteral("2"), {{QStringLiteral("a.dll"), QStringLiteral("\\"), md5("a")}}));
     server.answer(QStringLiteral("/update/dcwh/a.dll"), endless);
-    bool closedAfterStop = false;
-    runUpdate(QString(), [&](WindowBase* window) {
-        QPointer<WindowBase> w(window);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return server.requested.contains(QStringLiteral("/update/dcwh/a.dll")); },
-                                    kWaitMs));
-        w->form()->close();
-        closedAfterStop = QTest::qWaitFor([&] { return w.isNull() || w->isClosed(); }, kWaitMs);
-    });
+    const bool closedAfterStop = closeWhileDownloading(
+        [this](WindowBase*) { return server.requested.contains(QStringLiteral("/update/dcwh/a.dll")); });
     EXPECT_TRUE(closedAfterStop);
     EXPECT_TRUE(server.allClosed());
     EXPECT_EQ(filesInRoot(), QStringList{QStringLiteral("ver.up")});
