@@ -93,7 +93,7 @@ struct UpdateFileEntry {
     QString url;   // folder below the install root, "\Reports\"
     QString md5;   // expected digest
     QString flag;  // "1": below the program directory, else below the update's directory
-    double version = 0;  // 0 when the list gives no finite number
+    double version = 0;  // 0 when the list gives no finite number of at least 0
     qint64 size = -1;    // the attribute Size: bytes, -1 when not given
 };
 
