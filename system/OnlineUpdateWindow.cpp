@@ -5,6 +5,8 @@
 #include "platform/text/Md5Digest.h"
 #include "platform/text/Paths.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QPainter>
 #include <QPixmap>
 #include <QPointer>
@@ -27,18 +29,71 @@ const QString kNoListText =
 const QString kSomeFailedText = QStringLiteral(
     "    有 %1 个文件未能更新，“{$软件名称}”产品尚未升级到最新版本。请确认你的电脑是否已联接网络后重新运行本更新程序,"
     "或联系销售人员！\n\n点击“完成”退出本更新程序。");
+const QString kUnwritableText = QStringLiteral(
+    "    目录 %1 不能写入（%2），“{$软件名称}”产品无法更新。请以能写入该目录的用户重新运行本更新程序,"
+    "或联系系统管理员！\n\n点击“完成”退出本更新程序。");
 
 // Versions are compared as the numbers they are written as.
 constexpr double kVersionEpsilon = 1e-7;
 
 enum Column { NameColumn = 0, FolderColumn = 1, StateColumn = 2 };
-// The row's Flag, and whether the row was refused before any download.
-constexpr int kFlagRole = Qt::UserRole;
-constexpr int kRefusedRole = Qt::UserRole + 1;
-constexpr int kMd5Role = Qt::UserRole + 2;
-constexpr int kSizeRole = Qt::UserRole + 3;
 
 } // namespace
+
+void UpdateFilesModel::setRows(UpdateList list, std::vector<Row> rows)
+{
+    beginResetModel();
+    m_list = std::move(list);
+    m_rows = std::move(rows);
+    endResetModel();
+}
+
+void UpdateFilesModel::setState(int row, State state)
+{
+    m_rows[size_t(row)].state = state;
+    emit dataChanged(index(row, StateColumn), index(row, StateColumn), {Qt::DisplayRole});
+}
+
+int UpdateFilesModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+int UpdateFilesModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : 3;
+}
+
+QVariant UpdateFilesModel::data(const QModelIndex& index, int role) const
+{
+    if (role != Qt::DisplayRole || !index.isValid())
+        return {};
+    switch (index.column()) {
+    case NameColumn:
+        return entry(index.row()).name;
+    case FolderColumn:
+        return entry(index.row()).url;
+    default:
+        switch (state(index.row())) {
+        case State::Waiting:
+            return QString();
+        case State::Installed:
+            return QStringLiteral("成功");
+        case State::Refused:
+        case State::Failed:
+            return kFailedText;
+        }
+    }
+    return {};
+}
+
+QVariant UpdateFilesModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return {};
+    static const QStringList headers{QStringLiteral("待下载文件"), QStringLiteral("存放目录"), QStringLiteral("状态")};
+    return headers.value(section);
+}
 
 void ShowTransferProgress(QProgressBar* bar, qint64 contentLength, qint64 total)
 {
@@ -75,6 +130,8 @@ void OnlineUpdateWindow::onCreate()
         "此更新程序将安装或更新 {$软件名称} 组件到您的计算机。\n\n如果您想退出此更新程序，请点击“取消”\n"
         "点击“下一步”开始更新！\n\n注意：在更新之前一定要关闭所有相关 {$软件名称} 程序！否则更新将会失败。")));
     ui.标签1->setText(withProductName(ui.标签1->text()));
+    m_files = new UpdateFilesModel(ui.超级列表框1);
+    ui.超级列表框1->setModel(m_files);
     ui.超级列表框1->setColumnWidth(NameColumn, 160);
     ui.超级列表框1->setColumnWidth(FolderColumn, 130);
     ui.选择夹1->setCurrentIndex(WelcomePage);
@@ -167,6 +224,10 @@ void OnlineUpdateWindow::showFinishPage(const QString& caption, const QString& t
 
 void OnlineUpdateWindow::CheckForUpdates()
 {
+    // ver.up and the files go into the directory: a directory that cannot
+    // be written is said before the server is asked anything.
+    if (refuseUnwritable({m_directory}))
+        return;
     m_busy = true;
     if (!check())
         return;  // the window went meanwhile
@@ -206,6 +267,7 @@ bool OnlineUpdateWindow::check()
     const double localVersion = ReadLocalVersion(m_directory);
     ui.标签1->setText(QStringLiteral("检查更新"));
     ui.标签6->setText(QStringLiteral("检索中,请稍候......"));
+    const QString highest = list.highestVersion();
     bool somethingToUpdate = false;
     if (!scanFiles(list, localVersion, somethingToUpdate))
         return false;
@@ -220,7 +282,7 @@ bool OnlineUpdateWindow::check()
     showFinishPage(QStringLiteral("更新完毕"), withProductName(kUpToDateText));
     // The next check starts from the newest version listed.
     QString why;
-    if (!WriteLocalVersion(m_directory, list.highestVersion(), &why))
+    if (!WriteLocalVersion(m_directory, highest, &why))
         Runtime::instance().message(FileNotSavedMessage(m_directory + QStringLiteral("/ver.up"), why), MB_ICONWARNING);
     return true;
 }
@@ -236,30 +298,32 @@ bool OnlineUpdateWindow::fetchUpdateList(const QString& base, UpdateList& list)
     QPointer<OnlineUpdateWindow> self(this);
     QObject relay;  // lives until the transfer below has ended
     const auto stop = m_stop;
-    int result = -1;
+    bool fetched = false;
+    bool parsed = false;
     ui.进度条2->setRange(0, 100);
     ui.进度条2->setValue(0);
     WorkerThread::runAndWait([&] {
-        result = HttpDownload(
-            base + QStringLiteral("UpdateList.xml"), file,
-            [&relay, self](qint64 length, qint64 total, qint64) {
-                QMetaObject::invokeMethod(&relay, [self, length, total] {
-                    if (self)
-                        ShowTransferProgress(self->ui.进度条2, length, total);
-                }, Qt::QueuedConnection);
-            },
-            stop.get(), kUpdateListMaxBytes);
+        fetched = HttpDownload(
+                      base + QStringLiteral("UpdateList.xml"), file,
+                      [&relay, self](qint64 length, qint64 total, qint64) {
+                          QMetaObject::invokeMethod(&relay, [self, length, total] {
+                              if (self)
+                                  ShowTransferProgress(self->ui.进度条2, length, total);
+                          }, Qt::QueuedConnection);
+                      },
+                      stop.get(), kUpdateListMaxBytes, UpdateTimes().listMs)
+            == 0;
+        // A long list is read here too, away from the windows.
+        parsed = fetched && file.flush() && ParseUpdateList(file.fileName(), list);
     });
     if (!self)
         return false;
     ui.进度条2->setRange(0, 100);
-    ui.进度条2->setValue(result == 0 ? 100 : 0);
-    if (result != 0 || !file.flush())
-        return false;
-    return ParseUpdateList(file.fileName(), list);
+    ui.进度条2->setValue(fetched ? 100 : 0);
+    return parsed;
 }
 
-bool OnlineUpdateWindow::scanFiles(const UpdateList& list, double localVersion, bool& somethingToUpdate)
+bool OnlineUpdateWindow::scanFiles(UpdateList& list, double localVersion, bool& somethingToUpdate)
 {
     const auto isNewer = [localVersion](double v) {
         return std::abs(localVersion) <= kVersionEpsilon || v - localVersion > kVersionEpsilon;
@@ -267,47 +331,55 @@ bool OnlineUpdateWindow::scanFiles(const UpdateList& list, double localVersion, 
     bool anyNewer = false;
     for (const QString& v : list.versions)
         anyNewer = anyNewer || isNewer(v.toDouble());
-    ui.进度条1->setRange(0, int(list.files.size()));
+    const int count = int(list.files.size());
+    ui.进度条1->setRange(0, count);
     ui.进度条1->setValue(0);
     if (!anyNewer)
         return true;
 
+    // One pass on a worker: a list may name many files, and a digest may
+    // take a while. The bar moves a step a hundredth.
+    using State = UpdateFilesModel::State;
+    std::vector<UpdateFilesModel::Row> found;
     QPointer<OnlineUpdateWindow> self(this);
-    for (qsizetype i = 0; i < list.files.size() && !m_stop->load(); ++i) {
-        const UpdateFileEntry& entry = list.files[i];
-        if (entry.version - localVersion > kVersionEpsilon) {
-            const QString folder = UpdateFolder(rootFor(entry.flag), entry.url);
-            if (folder.isEmpty() || !IsPlainFileName(entry.name)) {
-                // Never fetched: it would land outside the install root.
-                addRow(entry, true);
-                somethingToUpdate = true;
-            } else {
-                QString digest;
-                const QString path = folder + QLatin1Char('/') + entry.name;
-                WorkerThread::runAndWait([&digest, path] { digest = Md5Digest().digestOfFile(path); });
-                if (!self)
-                    return false;
-                // Its folder is made only when the file is placed.
-                if (digest.compare(entry.md5, Qt::CaseInsensitive) != 0) {
-                    addRow(entry, false);
-                    somethingToUpdate = true;
+    QObject relay;  // lives until the pass below has ended
+    const auto stop = m_stop;
+    const QString programDir = rootFor(QStringLiteral("1"));
+    const QString directory = m_directory;
+    WorkerThread::runAndWait([&] {
+        int shown = 0;
+        for (int i = 0; i < count && !stop->load(); ++i) {
+            const UpdateFileEntry& entry = list.files[i];
+            if (entry.version - localVersion > kVersionEpsilon) {
+                const QString folder =
+                    UpdateFolder(entry.flag == QLatin1String("1") ? programDir : directory, entry.url);
+                if (folder.isEmpty() || !IsPlainFileName(entry.name)) {
+                    // Never fetched: it would land outside the install root.
+                    found.push_back({i, State::Refused});
+                } else if (Md5Digest().digestOfFile(folder + QLatin1Char('/') + entry.name)
+                               .compare(entry.md5, Qt::CaseInsensitive) != 0) {
+                    // Its folder is made only when the file is placed.
+                    found.push_back({i, State::Waiting});
                 }
             }
+            if (qint64(i + 1) * 100 / count != qint64(shown) * 100 / count || i + 1 == count) {
+                shown = i + 1;
+                QMetaObject::invokeMethod(&relay, [self, shown] {
+                    if (self)
+                        self->ui.进度条1->setValue(shown);
+                }, Qt::QueuedConnection);
+            }
         }
-        ui.进度条1->setValue(int(i + 1));
-    }
+    });
+    if (!self)
+        return false;
+    if (m_stop->load())
+        return true;
+    ui.进度条1->setValue(count);
+    somethingToUpdate = !found.empty();
+    if (somethingToUpdate)
+        m_files->setRows(std::move(list), std::move(found));
     return true;
-}
-
-void OnlineUpdateWindow::addRow(const UpdateFileEntry& entry, bool refused)
-{
-    auto* item = new QTreeWidgetItem(ui.超级列表框1, QStringList{entry.name, entry.url});
-    item->setData(NameColumn, kFlagRole, entry.flag.toInt());
-    item->setData(NameColumn, kRefusedRole, refused);
-    item->setData(NameColumn, kMd5Role, entry.md5);
-    item->setData(NameColumn, kSizeRole, entry.size >= 0 ? entry.size : kUpdateFileMaxBytes);
-    if (refused)
-        item->setText(StateColumn, kFailedText);
 }
 
 // ---------------------------------------------------------------- downloads
@@ -323,25 +395,30 @@ void OnlineUpdateWindow::startDownloads()
     std::vector<Download> downloads;
     m_failed = 0;
     m_installed = 0;
-    for (int row = 0; row < ui.超级列表框1->topLevelItemCount(); ++row) {
-        const QTreeWidgetItem* item = ui.超级列表框1->topLevelItem(row);
-        if (item->data(NameColumn, kRefusedRole).toBool()) {
+    for (int row = 0; row < m_files->rowCount(); ++row) {
+        if (m_files->state(row) == UpdateFilesModel::State::Refused) {
             ++m_failed;
             continue;
         }
-        const QString name = item->text(NameColumn);
-        const QString url = item->text(FolderColumn);
-        const QString flag = QString::number(item->data(NameColumn, kFlagRole).toInt());
-        const QString folder = UpdateFolder(rootFor(flag), url);
+        const UpdateFileEntry& entry = m_files->entry(row);
+        const QString folder = UpdateFolder(rootFor(entry.flag), entry.url);
         if (folder.isEmpty()) {  // the folder changed since the check
             ++m_failed;
-            ui.超级列表框1->topLevelItem(row)->setText(StateColumn, kFailedText);
+            m_files->setState(row, UpdateFilesModel::State::Failed);
             continue;
         }
-        downloads.push_back({row, UpdateFileAddress(m_settings.primaryBase, url, name),
-                             folder + QLatin1Char('/') + name, item->data(NameColumn, kMd5Role).toString(),
-                             item->data(NameColumn, kSizeRole).toLongLong()});
+        downloads.push_back({row, UpdateFileAddress(m_settings.primaryBase, entry.url, entry.name),
+                             folder + QLatin1Char('/') + entry.name, entry.md5,
+                             entry.size >= 0 ? entry.size : kUpdateFileMaxBytes});
     }
+
+    // Nothing is fetched when a file could not be placed for want of a right.
+    QStringList folders;
+    for (const Download& d : downloads)
+        folders << QFileInfo(d.target).absolutePath();
+    folders.removeDuplicates();
+    if (refuseUnwritable(folders))
+        return;
 
     m_busy = true;
     m_worker = WorkerThread::start([this, downloads = std::move(downloads)]() mutable {
@@ -371,7 +448,7 @@ void OnlineUpdateWindow::DownloadUpdateFiles(std::vector<Download> downloads)
 
 void OnlineUpdateWindow::downloadStarted(int row)
 {
-    ui.超级列表框1->scrollToItem(ui.超级列表框1->topLevelItem(row));
+    ui.超级列表框1->scrollTo(m_files->index(row, NameColumn));
     ui.下载进度->setRange(0, 100);
     ui.下载进度->setValue(0);
 }
@@ -385,7 +462,7 @@ void OnlineUpdateWindow::downloadProgress(qint64 contentLength, qint64 total, qi
 
 void OnlineUpdateWindow::downloadEnded(int row, bool ok)
 {
-    ui.超级列表框1->topLevelItem(row)->setText(StateColumn, ok ? QStringLiteral("成功") : kFailedText);
+    m_files->setState(row, ok ? UpdateFilesModel::State::Installed : UpdateFilesModel::State::Failed);
     if (ok)
         ++m_installed;
     else
@@ -409,6 +486,21 @@ void OnlineUpdateWindow::downloadsFinished()
         showFinishPage(QStringLiteral("更新完毕"), withProductName(kUpToDateText));
     else
         showFinishPage(QStringLiteral("更新失败"), withProductName(kSomeFailedText.arg(m_failed)));
+}
+
+bool OnlineUpdateWindow::refuseUnwritable(const QStringList& folders)
+{
+    for (const QString& folder : folders) {
+        int error = 0;
+        const QString blocking = UnwritableUpdateFolder(folder, &error);
+        if (blocking.isEmpty())
+            continue;
+        m_installed = 0;
+        showFinishPage(QStringLiteral("更新失败"),
+                       withProductName(kUnwritableText.arg(QDir::toNativeSeparators(blocking), FileErrorReason(error))));
+        return true;
+    }
+    return false;
 }
 
 void OnlineUpdateWindow::finish()

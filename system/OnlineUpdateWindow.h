@@ -6,12 +6,41 @@
 
 #include "ui_OnlineUpdateWindow.h"
 
+#include <QAbstractTableModel>
+
 #include <atomic>
 #include <memory>
 #include <vector>
 
 class QProgressBar;
 class QTimer;
+
+// The files a check found to fetch, with their state, over the entries of
+// the update list itself: a list may name tens of thousands, and a row
+// costs no more than its place in the list.
+class UpdateFilesModel : public QAbstractTableModel {
+public:
+    enum class State { Waiting, Refused, Installed, Failed };
+    struct Row {
+        qsizetype entry = 0;  // in the list's files
+        State state = State::Waiting;
+    };
+
+    using QAbstractTableModel::QAbstractTableModel;
+    void setRows(UpdateList list, std::vector<Row> rows);
+    const UpdateFileEntry& entry(int row) const { return m_list.files[m_rows[size_t(row)].entry]; }
+    State state(int row) const { return m_rows[size_t(row)].state; }
+    void setState(int row, State state);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+private:
+    UpdateList m_list;
+    std::vector<Row> m_rows;
+};
 
 // The update wizard: welcome, checking the server's list against the local
 // files, the list of files to fetch, and the result.
@@ -45,9 +74,9 @@ private:
     // usable list there.
     bool fetchUpdateList(const QString& base, UpdateList& list);
     // Compares the listed files with the local ones and lists those that
-    // differ; false when the window went meanwhile.
-    bool scanFiles(const UpdateList& list, double localVersion, bool& somethingToUpdate);
-    void addRow(const UpdateFileEntry& entry, bool refused);
+    // differ (the list moves into the rows then); false when the window
+    // went meanwhile.
+    bool scanFiles(UpdateList& list, double localVersion, bool& somethingToUpdate);
     QString rootFor(const QString& flag) const;
 
     void startDownloads();
@@ -58,6 +87,9 @@ private:
     void downloadEnded(int row, bool ok);
     void downloadsFinished();
 
+    // Shows on the finish page that a folder of these cannot be written;
+    // false when every one can.
+    bool refuseUnwritable(const QStringList& folders);
     void finish();
     void showFinishPage(const QString& caption, const QString& text);
     QString withProductName(QString text) const;
@@ -65,6 +97,7 @@ private:
     void drawBusyFrame();
 
     Ui::OnlineUpdateWindow ui;
+    UpdateFilesModel* m_files = nullptr;
     UpdaterSettingsRecord m_settings;
     QString m_directory;
     // Set when the window goes; read by whatever transfer runs.

@@ -75,6 +75,11 @@ bool withinDepthLimit(const QString& text)
 
 } // namespace
 
+QString DecodeXmlBytes(const QByteArray& bytes)
+{
+    return decodeXmlBytes(bytes);
+}
+
 bool LoadXmlFile(const QString& path, QDomDocument& doc)
 {
     doc = QDomDocument();

@@ -16,6 +16,10 @@
 bool LoadXmlFile(const QString& path, QDomDocument& doc);
 inline constexpr int kXmlDepthLimit = 64;
 
+// The text of an XML file's bytes, decoded as LoadXmlFile decodes them, for
+// a reader that walks the text without building a document.
+QString DecodeXmlBytes(const QByteArray& bytes);
+
 // Writes doc to path as GBK text with the declaration
 // <?xml version="1.0" encoding="GBK"?>, replacing the file as a whole
 // (platform/text/FileWriter.h). False, with the reason in *error, when it

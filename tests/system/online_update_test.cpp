@@ -1,8 +1,9 @@
 // The online update against an HTTP server on the loopback interface, run
 // by this test: the update list and its faults, files installed only when
 // their digest matches, names and folders that would leave the install
-// root, error answers, answers without a length, and closing the wizard
-// while a file is on its way.
+// root, error answers, answers without a length, endless headers, redirect
+// chains, closing the wizard while a file is on its way, and directories
+// that cannot be written.
 
 #include "core/Globals.h"
 #include "core/OnlineUpdate.h"
@@ -11,6 +12,7 @@
 #include "platform/text/Md5Digest.h"
 #include "support/TestDriver.h"
 #include "support/TextTestSupport.h"
+#include "support/UnwritableFolder.h"
 #include "support/WarningTrap.h"
 #include "system/OnlineUpdateWindow.h"
 
@@ -33,7 +35,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -56,6 +58,10 @@ struct Answer {
     bool contentLength = true;
     bool hold = false;  // send half the body, the rest on release()
     QByteArray location{};  // a redirect's target (with a 3xx status)
+    // After the status line, a header line that never ends ("X-Big: AAAA..."):
+    // 0 sends it as fast as it is taken, a number one byte each so many ms.
+    int endlessHeaderMs = -1;
+    QByteArray raw{};  // when set, the whole answer as it is sent
 };
 
 // An HTTP/1.1 server on 127.0.0.1 that answers each path with its Answer
@@ -77,11 +83,24 @@ public:
     bool start()
     {
         connect(m_server, &QTcpServer::pendingConnectionAvailable, this, [this] {
-            while (QTcpSocket* socket = m_server->nextPendingConnection())
+            while (QTcpSocket* socket = m_server->nextPendingConnection()) {
+                m_sockets << socket;
                 connect(socket, &QTcpSocket::readyRead, this, [this, socket] { read(socket); });
+            }
         });
         return m_server->listen(QHostAddress::LocalHost, 0);
     }
+    // Connections the client has not closed yet.
+    int openConnections() const
+    {
+        int open = 0;
+        for (const QPointer<QTcpSocket>& socket : m_sockets)
+            open += socket && socket->state() != QAbstractSocket::UnconnectedState;
+        return open;
+    }
+    // True once the client has closed every connection it opened, within a
+    // short wait: nothing of a transfer is left running.
+    bool allClosed() { return QTest::qWaitFor([this] { return openConnections() == 0; }, 5000); }
     QString base(const QString& folder = QStringLiteral("/update/dcwh/")) const
     {
         return QStringLiteral("%1://127.0.0.1:%2%3").arg(m_scheme).arg(m_server->serverPort()).arg(folder);
@@ -111,12 +130,22 @@ private:
         const QString path = requestLine.size() > 1 ? QUrl::fromPercentEncoding(requestLine[1]) : QString();
         requested << path;
         const Answer a = m_answers.value(path, Answer{404, "<html>not found</html>"});
+        if (!a.raw.isEmpty()) {
+            socket->write(a.raw);
+            socket->disconnectFromHost();
+            return;
+        }
         QByteArray head = "HTTP/1.1 " + QByteArray::number(a.status) + " X\r\nConnection: close\r\n"
                           "Content-Type: application/octet-stream\r\n";
         if (a.contentLength)
             head += "Content-Length: " + QByteArray::number(a.body.size()) + "\r\n";
         if (!a.location.isEmpty())
             head += "Location: " + a.location + "\r\n";
+        if (a.endlessHeaderMs >= 0) {
+            socket->write(head + "X-Big: ");
+            endlessHeader(socket, a.endlessHeaderMs);
+            return;
+        }
         socket->write(head + "\r\n");
         if (a.hold) {
             const qsizetype half = a.body.size() / 2;
@@ -128,11 +157,40 @@ private:
         socket->disconnectFromHost();
     }
 
+    void endlessHeader(QTcpSocket* socket, int ms)
+    {
+        if (ms > 0) {
+            auto* timer = new QTimer(socket);
+            connect(timer, &QTimer::timeout, socket, [socket] { socket->write("A"); });
+            timer->start(ms);
+            return;
+        }
+        // Always some of it waiting in the connection, never all of it.
+        const auto more = [socket] {
+            if (socket->bytesToWrite() < 256 * 1024)
+                socket->write(QByteArray(64 * 1024, 'A'));
+        };
+        connect(socket, &QTcpSocket::bytesWritten, socket, more);
+        more();
+    }
+
     QTcpServer* m_server = nullptr;
+    QList<QPointer<QTcpSocket>> m_sockets;
     QString m_scheme = QStringLiteral("http");
     QMap<QString, Answer> m_answers;
     QMap<QTcpSocket*, QByteArray> m_buffers;
     std::vector<std::pair<QPointer<QTcpSocket>, QByteArray>> m_held;
+};
+
+// Short waits for a test that reaches them (the answer's headers within
+// 300 ms); the usual ones again at its end.
+class ShortTransferTimes {
+public:
+    ShortTransferTimes() { UpdateTimes().headMs = 300; }
+    ~ShortTransferTimes() { UpdateTimes() = m_saved; }
+
+private:
+    const UpdateTransferTimes m_saved = UpdateTimes();
 };
 
 // An entry of an update list.
@@ -216,7 +274,7 @@ protected:
         driver.onModal(QStringLiteral("OnlineUpdateWindow"), [&](WindowBase* window) {
             QPointer<WindowBase> w(window);
             auto* pages = w->control<QStackedWidget>(QStringLiteral("选择夹1"));
-            auto* list = w->control<QTreeWidget>(QStringLiteral("超级列表框1"));
+            auto* list = w->control<QTreeView>(QStringLiteral("超级列表框1"))->model();
             auto* caption = w->control<QLabel>(QStringLiteral("标签1"));
             auto* result = w->control<QLabel>(QStringLiteral("标签5"));
             EXPECT_EQ(caption->text(), QStringLiteral("欢迎使用 岱川仓库管理系统 更新"));
@@ -235,9 +293,9 @@ protected:
             }
             run.caption = caption->text();
             run.result = result->text();
-            for (int i = 0; i < list->topLevelItemCount(); ++i) {
-                const QTreeWidgetItem* item = list->topLevelItem(i);
-                run.rows << item->text(0) + QLatin1Char('|') + item->text(1) + QLatin1Char('|') + item->text(2);
+            for (int i = 0; i < list->rowCount(); ++i) {
+                const auto cell = [&](int column) { return list->index(i, column).data().toString(); };
+                run.rows << cell(0) + QLatin1Char('|') + cell(1) + QLatin1Char('|') + cell(2);
             }
             auto* restart = w->control<QCheckBox>(QStringLiteral("选择框1"));
             EXPECT_FALSE(restart->isChecked());
@@ -249,6 +307,42 @@ protected:
         StartOnlineUpdate(QString(), kProduct, root.path(), server.base(), fallback);
         ProcessEvents();
         return run;
+    }
+
+    // Opens the wizard and presses 下一步, then 退出 once ready() holds
+    // while the list is fetched; true when the window closed.
+    bool leaveWhileChecking(const std::function<bool()>& ready)
+    {
+        bool closed = false;
+        driver.onModal(QStringLiteral("OnlineUpdateWindow"), [&](WindowBase* window) {
+            QPointer<WindowBase> w(window);
+            QTimer press;
+            QObject::connect(&press, &QTimer::timeout, [&] {
+                if (ready() && w) {
+                    press.stop();
+                    w->control<QPushButton>(QStringLiteral("按钮3"))->click();
+                }
+            });
+            press.start(5);
+            w->control<QPushButton>(QStringLiteral("按钮1"))->click();
+            closed = w.isNull() || w->isClosed();
+        });
+        StartOnlineUpdate(QString(), kProduct, root.path(), server.base(), QString());
+        return closed;
+    }
+
+    // Runs the update and closes the window (its caption button) once
+    // ready(window) holds during the downloads; true when it closed.
+    bool closeWhileDownloading(const std::function<bool(WindowBase*)>& ready)
+    {
+        bool closed = false;
+        runUpdate(QString(), [&](WindowBase* window) {
+            QPointer<WindowBase> w(window);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return w && ready(w); }, kWaitMs));
+            w->form()->close();
+            closed = QTest::qWaitFor([&] { return w.isNull() || w->isClosed(); }, kWaitMs);
+        });
+        return closed;
     }
 
     // Files left in the install root, temporary ones included.
@@ -455,15 +549,9 @@ TEST_F(OnlineUpdateTest, ClosingDuringADownloadStopsItAndKeepsTheOldFile)
                                                {QStringLiteral("b.dll"), QStringLiteral("\\"), md5("b")}}));
     server.answer(QStringLiteral("/update/dcwh/a.dll"), Answer{200, file, true, true});
     server.answer(QStringLiteral("/update/dcwh/b.dll"), Answer{200, "b"});
-    bool closedAfterStop = false;
-    runUpdate(QString(), [&](WindowBase* window) {
-        QPointer<WindowBase> w(window);
-        // Half the file has arrived when the speed shows in the title.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return w->form()->windowTitle().contains(QStringLiteral("下载速度")); },
-                                    kWaitMs));
-        w->form()->close();  // the caption button
-        closedAfterStop = QTest::qWaitFor([&] { return w.isNull() || w->isClosed(); }, kWaitMs);
-    });
+    // Half the file has arrived when the speed shows in the title.
+    const bool closedAfterStop = closeWhileDownloading(
+        [](WindowBase* w) { return w->form()->windowTitle().contains(QStringLiteral("下载速度")); });
     server.release();
     EXPECT_TRUE(closedAfterStop);
     EXPECT_EQ(read(QStringLiteral("a.dll")), "old");
@@ -476,22 +564,8 @@ TEST_F(OnlineUpdateTest, LeavingWhileTheListIsFetchedStopsTheCheck)
     server.answer(QStringLiteral("/update/dcwh/UpdateList.xml"),
                   Answer{200, updateList(QStringLiteral("2"), {{QStringLiteral("a.dll"), QStringLiteral("\\"), md5("a")}}),
                          true, true});
-    bool closed = false;
-    driver.onModal(QStringLiteral("OnlineUpdateWindow"), [&](WindowBase* window) {
-        QPointer<WindowBase> w(window);
-        // 退出 is pressed while the check waits for the rest of the list.
-        QTimer press;
-        QObject::connect(&press, &QTimer::timeout, [&] {
-            if (server.holding() && w) {
-                press.stop();
-                w->control<QPushButton>(QStringLiteral("按钮3"))->click();
-            }
-        });
-        press.start(5);
-        w->control<QPushButton>(QStringLiteral("按钮1"))->click();
-        closed = w.isNull() || w->isClosed();
-    });
-    StartOnlineUpdate(QString(), kProduct, root.path(), server.base(), QString());
+    // 退出 is pressed while the check waits for the rest of the list.
+    const bool closed = leaveWhileChecking([this] { return server.holding(); });
     server.release();
     EXPECT_TRUE(closed);
     EXPECT_EQ(read(QStringLiteral("ver.up")), "1");
@@ -562,7 +636,7 @@ TEST_F(OnlineUpdateTest, FoldersAreMadeOnlyForTheFilesPlacedInThem)
     int offered = 0;
     driver.onModal(QStringLiteral("OnlineUpdateWindow"), [&](WindowBase* w) {
         w->control<QPushButton>(QStringLiteral("按钮1"))->click();
-        offered = w->control<QTreeWidget>(QStringLiteral("超级列表框1"))->topLevelItemCount();
+        offered = w->control<QTreeView>(QStringLiteral("超级列表框1"))->model()->rowCount();
         w->close();
     });
     StartOnlineUpdate(QString(), kProduct, root.path(), server.base(), QString());
@@ -622,6 +696,166 @@ TEST_F(OnlineUpdateTest, RedirectsAreFollowedOnlyOnTheSameServer)
     server.answer(QStringLiteral("/update/dcwh/a.dll"), Answer{302, "", true, false, elsewhere + "a.dll"});
     EXPECT_EQ(runUpdate().rows, QStringList{QStringLiteral("a.dll|\\|失败")});
     EXPECT_TRUE(other.requested.isEmpty());
+}
+
+// Each hop of a chain was asked for up to six times, and a chain of two or
+// more hops never ended well.
+TEST_F(OnlineUpdateTest, RedirectChainsOfUpToFiveHopsAreFollowed)
+{
+    const QByteArray list = updateList(QStringLiteral("2"), {{QStringLiteral("a.dll"), QStringLiteral("\\"), md5("a")}});
+    // The list's address, then /hop1 ... /hop<n-1>, then the list at last.
+    const auto chain = [this](const QString& from, int hops, const QString& to) {
+        QStringList addresses{from};
+        for (int i = 1; i <= hops; ++i) {
+            const QString next = i < hops ? QStringLiteral("/hop%1").arg(i) : to;
+            server.answer(addresses.last(), Answer{302, "", true, false, next.toUtf8()});
+            addresses << next;
+        }
+        return addresses;
+    };
+    server.answer(QStringLiteral("/final/UpdateList.xml"), Answer{200, list});
+    for (const int hops : {1, 2, 5, 6}) {
+        SCOPED_TRACE(hops);
+        QStringList asked = chain(QStringLiteral("/update/dcwh/UpdateList.xml"), hops, QStringLiteral("/final/UpdateList.xml"));
+        const bool followed = hops <= kUpdateMaxRedirects;
+        if (!followed)
+            asked.removeLast();  // the sixth redirect is not taken
+        server.requested.clear();
+        driver.onModal(QStringLiteral("OnlineUpdateWindow"), [&](WindowBase* w) {
+            w->control<QPushButton>(QStringLiteral("按钮1"))->click();
+            EXPECT_EQ(w->control<QStackedWidget>(QStringLiteral("选择夹1"))->currentIndex(),
+                      followed ? OnlineUpdateWindow::FilesPage : OnlineUpdateWindow::FinishPage);
+            w->close();
+        });
+        StartOnlineUpdate(QString(), kProduct, root.path(), server.base(), QString());
+        EXPECT_EQ(server.requested, asked);  // each address once
+    }
+
+    // A file's transfer follows a chain just as well.
+    serveList(list);
+    chain(QStringLiteral("/update/dcwh/a.dll"), 5, QStringLiteral("/final/a.dll"));
+    server.answer(QStringLiteral("/final/a.dll"), Answer{200, "a"});
+    EXPECT_EQ(runUpdate().rows, QStringList{QStringLiteral("a.dll|\\|成功")});
+    EXPECT_EQ(read(QStringLiteral("a.dll")), "a");
+}
+
+// An endless header line was read a byte at a time, with two cores busy and
+// memory growing, after the wizard had given up and after 退出, until the
+// program ended. The wizard gives up on it, and the connection is closed.
+TEST_F(OnlineUpdateTest, AnEndlessHeaderIsGivenUpAndItsConnectionClosed)
+{
+    const ShortTransferTimes shortTimes;
+    const QByteArray list = updateList(QStringLiteral("2"), {{QStringLiteral("a.dll"), QStringLiteral("\\"), md5("a")}});
+    const struct {
+        const char* what;
+        bool file;
+        int ms;
+    } cases[] = {
+        {"the list's, as fast as it is taken", false, 0},
+        {"the list's, a byte at a time", false, 5},
+        {"a file's, a byte at a time", true, 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Answer endless;
+        endless.endlessHeaderMs = c.ms;
+        serveList(list);
+        server.answer(c.file ? QStringLiteral("/update/dcwh/a.dll") : QStringLiteral("/update/dcwh/UpdateList.xml"),
+                      endless);
+        const WizardRun run = runUpdate();
+        if (c.file) {
+            EXPECT_EQ(run.rows, QStringList{QStringLiteral("a.dll|\\|失败")});
+            EXPECT_EQ(run.caption, QStringLiteral("更新失败"));
+        } else {
+            EXPECT_EQ(run.caption, QStringLiteral("获取更新信息失败.."));
+            EXPECT_EQ(run.result, kNoList);
+        }
+        EXPECT_TRUE(server.allClosed());
+        EXPECT_EQ(filesInRoot(), QStringList{QStringLiteral("ver.up")});
+    }
+}
+
+TEST_F(OnlineUpdateTest, LeavingDuringAnEndlessHeaderClosesItsConnection)
+{
+    // Slow enough that only leaving ends it.
+    Answer endless;
+    endless.endlessHeaderMs = 5;
+    server.answer(QStringLiteral("/update/dcwh/UpdateList.xml"), endless);
+    // 退出 once the header has begun.
+    EXPECT_TRUE(leaveWhileChecking([this] { return !server.requested.isEmpty(); }));
+    EXPECT_TRUE(server.allClosed());
+
+    // The window closed while a file's header goes on.
+    serveList(updateList(QStringLiteral("2"), {{QStringLiteral("a.dll"), QStringLiteral("\\"), md5("a")}}));
+    server.answer(QStringLiteral("/update/dcwh/a.dll"), endless);
+    const bool closedAfterStop = closeWhileDownloading(
+        [this](WindowBase*) { return server.requested.contains(QStringLiteral("/update/dcwh/a.dll")); });
+    EXPECT_TRUE(closedAfterStop);
+    EXPECT_TRUE(server.allClosed());
+    EXPECT_EQ(filesInRoot(), QStringList{QStringLiteral("ver.up")});
+}
+
+// "-1" in a home without ver.up was written to it, and a later "0" offered.
+TEST_F(OnlineUpdateTest, AVersionBelowZeroIsADamagedList)
+{
+    ASSERT_TRUE(QFile::remove(path(QStringLiteral("ver.up"))));
+    write(QStringLiteral("a.dll"), "old");
+    for (const QString& versions : {QStringLiteral("-1"), QStringLiteral("2,-0.5"), QStringLiteral("－1")}) {
+        SCOPED_TRACE(versions.toStdString());
+        serveList(updateList(versions, {{QStringLiteral("a.dll"), QStringLiteral("\\"), md5("a"), QStringLiteral("0"),
+                                         QStringLiteral("-1")}}));
+        const WizardRun run = runUpdate();
+        EXPECT_EQ(run.caption, QStringLiteral("获取更新信息失败.."));
+        EXPECT_EQ(run.result, kNoList);
+        EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("ver.up"))));
+    }
+    // A ver.up below 0, as the check wrote it before, counts as none: "0"
+    // is no newer.
+    write(QStringLiteral("ver.up"), "-1");
+    serveList(updateList(QStringLiteral("0"), {{QStringLiteral("a.dll"), QStringLiteral("\\"), md5("a"),
+                                                QStringLiteral("0"), QStringLiteral("0")}}));
+    const WizardRun run = runUpdate();
+    EXPECT_EQ(run.pageAfterCheck, OnlineUpdateWindow::FinishPage);
+    EXPECT_EQ(run.caption, QStringLiteral("更新完毕"));
+    EXPECT_EQ(read(QStringLiteral("ver.up")), "0");
+    EXPECT_EQ(read(QStringLiteral("a.dll")), "old");
+}
+
+// An update into a program directory the user cannot write ended with "有 2
+// 个文件未能更新…请确认你的电脑是否已联接网络…" though nothing was fetched.
+TEST_F(OnlineUpdateTest, ADirectoryThatCannotBeWrittenIsSaidBeforeAnyDownload)
+{
+    serveList(updateList(QStringLiteral("2"), {{QStringLiteral("a.dll"), QStringLiteral("\\"), md5("a")},
+                                               {QStringLiteral("报表.grf"), QStringLiteral("\\Reports\\"), md5("r"),
+                                                QStringLiteral("1")}}));
+    server.answer(QStringLiteral("/update/dcwh/a.dll"), Answer{200, "a"});
+    server.answer(QStringLiteral("/update/dcwh/Reports/报表.grf"), Answer{200, "r"});
+    const struct {
+        const char* what;
+        QString folder;
+        QStringList requested;
+    } cases[] = {
+        // ver.up and the files go there: the server is not asked at all.
+        {"the install root", root.path(), {}},
+        // Known from the list, before any file is fetched.
+        {"the program directory, for a file with Flag 1", ProgramDir(), {QStringLiteral("/update/dcwh/UpdateList.xml")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const UnwritableFolder locked(c.folder);
+        if (!locked.holds())
+            GTEST_SKIP() << "this user writes into any folder here";
+        server.requested.clear();
+        const WizardRun run = runUpdate();
+        EXPECT_EQ(run.caption, QStringLiteral("更新失败"));
+        EXPECT_EQ(run.result, QStringLiteral("    目录 %1 不能写入（没有写入的权限），“岱川仓库管理系统”产品无法更新。"
+                                             "请以能写入该目录的用户重新运行本更新程序,或联系系统管理员！\n\n"
+                                             "点击“完成”退出本更新程序。")
+                                  .arg(c.folder));
+        EXPECT_FALSE(run.restartOffered);
+        EXPECT_EQ(server.requested, c.requested);
+        EXPECT_EQ(read(QStringLiteral("ver.up")), "1");
+    }
 }
 
 TEST_F(OnlineUpdateTest, TheFinishTickStartsTheNewProgram)
@@ -690,6 +924,55 @@ TEST(OnlineUpdateSettings, AServerNotAllowedIsNotAsked)
     StartOnlineUpdate(QString(), kProduct, root.path(), server.base(), QString());
     EXPECT_EQ(result, kNoList);
     EXPECT_TRUE(server.requested.isEmpty());
+}
+
+// Answers as HTTP/1.1 allows them are read as sent; damaged ones fail.
+TEST(OnlineUpdateSettings, AnswersAreReadAsTheirHeadersSay)
+{
+    qputenv("WAREBOOK_UPDATE_ALLOW_HTTP", "1");
+    LoopbackServer server;
+    ASSERT_TRUE(server.start());
+    const struct {
+        const char* what;
+        QByteArray raw;
+        QByteArray body;  // what was written; "-" for a failed transfer
+    } cases[] = {
+        {"chunks, with an extension and a trailer",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5;name=x\r\nhello\r\nA\r\n, chunked!\r\n0\r\n"
+         "Digest: x\r\n\r\n",
+         "hello, chunked!"},
+        {"lines ended by a bare LF", "HTTP/1.1 200 OK\nContent-Length: 3\n\nabc", "abc"},
+        {"an interim answer first", "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok", "ok"},
+        {"no length: until the close", "HTTP/1.0 200 OK\r\n\r\nto the end", "to the end"},
+        {"more than the length", "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nokay", "ok"},
+        {"a chunk size that is no number", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nhello\r\n0\r\n\r\n",
+         "-"},
+        {"chunks cut off", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n", "-"},
+        {"a chunk longer than it said", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nhello\r\n0\r\n\r\n",
+         "-"},
+        {"a compressed body", "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, chunked\r\n\r\n1\r\nx\r\n0\r\n\r\n", "-"},
+        {"two lengths", "HTTP/1.1 200 OK\r\nContent-Length: 3\r\nContent-Length: 4\r\n\r\nabcd", "-"},
+        {"less than the length", "HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nabc", "-"},
+        {"a head cut off", "HTTP/1.1 200 OK\r\nContent-Len", "-"},
+        {"not HTTP", "SSH-2.0-OpenSSH_9.2\r\n\r\n", "-"},
+        {"a head line without a colon", "HTTP/1.1 200 OK\r\nbroken\r\n\r\nabc", "-"},
+        {"a redirect nowhere", "HTTP/1.1 302 Found\r\nContent-Length: 0\r\n\r\n", "-"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Answer a;
+        a.raw = c.raw;
+        server.answer(QStringLiteral("/x"), a);
+        QBuffer target;
+        target.open(QIODevice::WriteOnly);
+        const int result = HttpDownload(server.base(QStringLiteral("/x")), target);
+        EXPECT_EQ(result, c.body == "-" ? -1 : 0);
+        if (result == 0) {
+            EXPECT_EQ(target.data(), c.body);
+        }
+    }
+    EXPECT_TRUE(server.allClosed());
+    qunsetenv("WAREBOOK_UPDATE_ALLOW_HTTP");
 }
 
 TEST(OnlineUpdateSettings, CertificatesAreChecked)
