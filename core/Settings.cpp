@@ -52,7 +52,7 @@ void ReadConfigValue(const QString& filePath, const QString& nodePath, const QSt
                      QString& value)
 {
     QDomDocument doc;
-    if (!LoadXmlFile(filePath, doc))
+    if (!LoadXmlFile(filePath, doc, kConfigFileMaxBytes))
         return;
     const QDomElement e = XmlElementAt(doc, fullPath(nodePath, key));
     if (e.isNull())
@@ -155,7 +155,7 @@ bool SaveLastDocDate(const QDateTime& date)
 QDomDocument LoadConfigDocument(const QString& path)
 {
     QDomDocument doc;
-    if (!LoadXmlFile(path, doc) || doc.documentElement().isNull())
+    if (!LoadXmlFile(path, doc, kConfigFileMaxBytes) || doc.documentElement().isNull())
         doc = newConfigDocument();
     return doc;
 }
@@ -169,7 +169,7 @@ bool SaveConfigDocument(const QDomDocument& doc, const QString& path, QString* e
 {
     QDomDocument present;
     // Only a file can be damaged; a folder in its place fails the write.
-    if (QFileInfo(path).isFile() && !LoadXmlFile(path, present)) {
+    if (QFileInfo(path).isFile() && !LoadXmlFile(path, present, kConfigFileMaxBytes)) {
         const QString kept = DamagedConfigPath(path);
         if (std::rename(QFile::encodeName(path).constData(), QFile::encodeName(kept).constData()) != 0) {
             if (error)

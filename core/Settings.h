@@ -43,14 +43,16 @@ void LoadLastDocDate(QDateTimeEdit* dateBox);
 bool SaveLastDocDate(const QDateTime& date);
 
 // config.dat as a document held in memory (the login window keeps one while
-// it is open): loaded once, read, changed, saved.
+// it is open): loaded once, read, changed, saved. A config.dat longer than
+// kConfigFileMaxBytes is damaged, as one that is not XML is.
+inline constexpr qint64 kConfigFileMaxBytes = 1024 * 1024;
 
-// The document of the file; when it cannot be loaded (missing, not XML) a
-// new document whose root element is Config.
+// The document of the file; when it cannot be loaded (missing, not XML,
+// too long) a new document whose root element is Config.
 QDomDocument LoadConfigDocument(const QString& path);
 // Writes the document to the file as GBK XML, whole or not at all. A file
-// there that cannot be read as settings (not XML, or nested deeper than
-// kXmlDepthLimit) is damaged: it is first kept beside as <file>.bad (an
+// there that cannot be read as settings (not XML, nested deeper than
+// kXmlDepthLimit, or longer than kConfigFileMaxBytes) is damaged: it is first kept beside as <file>.bad (an
 // older one of that name gives way) and the user is told so, once, since
 // the next save finds a good file. False, with the reason in *error, when
 // the new file was not written; a damaged file that could not be kept is

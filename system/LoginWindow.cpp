@@ -5,6 +5,7 @@
 #include "core/Globals.h"
 #include "core/Settings.h"
 #include "core/TextHelpers.h"
+#include "platform/text/FileReader.h"
 #include "platform/text/FileWriter.h"
 #include "platform/text/Md5Digest.h"
 #include "platform/text/Paths.h"
@@ -47,10 +48,13 @@ void LoginWindow::onCreate()
     f->setWindowFlag(Qt::FramelessWindowHint, true);
     if (const QScreen* screen = f->screen())
         f->move(screen->availableGeometry().center() - f->rect().center());
-    QFile picture(ProgramPath(QStringLiteral("\\Login.dll")));
-    if (picture.open(QIODevice::ReadOnly)) {
+    // A picture past its limit is not the login picture: none is shown.
+    constexpr qint64 kLoginPictureMaxBytes = 16 * 1024 * 1024;
+    QByteArray picture;
+    if (ReadFileWithin(ProgramPath(QStringLiteral("\\Login.dll")), kLoginPictureMaxBytes, &picture) ==
+        FileReadResult::Read) {
         QPixmap pixmap;
-        if (pixmap.loadFromData(XorBytes(LoginPictureKey(), picture.readAll()))) {
+        if (pixmap.loadFromData(XorBytes(LoginPictureKey(), picture))) {
             ui.图片框1->setStyleSheet(QString());
             ui.图片框1->setPixmap(pixmap);
         }
