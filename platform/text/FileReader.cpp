@@ -1,11 +1,12 @@
 #include "platform/text/FileReader.h"
 
+#include "platform/text/FileWriter.h"
+
 #include <QDeadlineTimer>
 #include <QFile>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -27,10 +28,8 @@ QString readErrorReason(int errorNumber)
         return QStringLiteral("同名的是文件夹，不是文件");
     case ETIMEDOUT:
         return QStringLiteral("文件读取超时");
-    case EIO:
-        return QStringLiteral("磁盘读写出错");
     default:
-        return QString::fromLocal8Bit(std::strerror(errorNumber));
+        return FileErrorReason(errorNumber);
     }
 }
 
