@@ -3,13 +3,13 @@
 #include "core/TextHelpers.h"
 #include "platform/text/DesCipher.h"
 #include "platform/text/Gbk.h"
+#include "platform/text/FileReader.h"
 #include "platform/text/Paths.h"
 #include "platform/text/XmlFile.h"
 #include "platform/data/Transaction.h"
 #include "platform/runtime/WindowRuntime.h"
 
 #include <QDomDocument>
-#include <QFile>
 
 namespace {
 const QString kSeparator = QStringLiteral("$A^$");
@@ -67,10 +67,9 @@ QByteArray EncodeClientConfig(const ClientConfigRecord& config)
 
 void LoadClientConfig()
 {
-    QFile file(ProgramPath(QStringLiteral("\\Client.dat")));
+    // Past its limit the file is damaged, read as no bytes.
     QByteArray bytes;
-    if (file.open(QIODevice::ReadOnly))
-        bytes = file.readAll();
+    ReadFileWithin(ProgramPath(QStringLiteral("\\Client.dat")), kClientFileMaxBytes, &bytes);
     ClientConfigRecord config;
     if (DecodeClientConfig(bytes, &config))
         gClientConfig = config;
@@ -141,8 +140,20 @@ void RunUpdateScripts()
 {
     Runtime& rt = Runtime::instance();
     const QString path = ProgramPath(QStringLiteral("\\Load.dat"));
+    QByteArray bytes;
+    QString unread;
+    switch (ReadFileWithin(path, kLoadFileMaxBytes, &bytes, &unread)) {
+    case FileReadResult::Read:
+        break;
+    case FileReadResult::TooLarge:
+        // Damaged: none of it runs, and it stays for whoever mends it.
+        rt.message(kLoadFileDamagedMessage + unread, MB_ICONWARNING);
+        return;
+    case FileReadResult::Unreadable:
+        return;
+    }
     QDomDocument doc;
-    if (!LoadXmlFile(path, doc))
+    if (!ParseXmlBytes(bytes, doc))
         return;
     QDomElement root = doc.documentElement();
     if (root.firstChildElement().isNull())
@@ -177,11 +188,12 @@ void RunUpdateScripts()
         QString error;
         {
             Transaction transaction(gConnection);
+            QStringList scriptErrors;
             if (!transaction.isOpen()) {
                 begun = false;
                 error = gConnection.firstErrorText();
-            } else if (!RunSqlScript(gConnection, *sql, true)) {
-                error = gConnection.firstErrorText();
+            } else if (!RunSqlScript(gConnection, *sql, true, &scriptErrors)) {
+                error = scriptErrors.value(0, gConnection.firstErrorText());
             } else if (!SaveXmlFile(path, doc, &notSaved)) {
                 break;  // rolled back as the transaction goes: it stays queued
             } else {

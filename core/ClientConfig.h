@@ -19,8 +19,10 @@ int ScriptKey();
 // WAREBOOK_LOGIN_PICTURE_KEY (a number), else the built-in value.
 int LoginPictureKey();
 
-// Reads Client.dat into gClientConfig; any fault leaves it unchanged.
+// Reads Client.dat into gClientConfig; any fault leaves it unchanged. A
+// file longer than kClientFileMaxBytes is damaged and not read.
 void LoadClientConfig();
+inline constexpr qint64 kClientFileMaxBytes = 64 * 1024;
 // Client.dat's bytes for the settings (the set-up tool writes it).
 QByteArray EncodeClientConfig(const ClientConfigRecord& config);
 // The settings in Client.dat's bytes; false when they cannot be used.
@@ -37,8 +39,15 @@ QString BuildConnectionString(const ClientConfigRecord& config);
 // script ever runs twice. A script that fails is rolled back and dropped, an
 // entry that is not valid Base64 is dropped without running any of it; the
 // user is told which of them failed and why (kUpdateScriptFailedMessage),
-// and that Load.dat could not be rewritten (kLoadFileNotSavedMessage).
+// and that Load.dat could not be rewritten (kLoadFileNotSavedMessage). A
+// script cannot end or begin the transaction it runs in (RunSqlScript
+// refuses it whole). A Load.dat longer than kLoadFileMaxBytes is damaged:
+// nothing of it runs, it stays as it is, and the user is told
+// (kLoadFileDamagedMessage).
 void RunUpdateScripts();
+inline constexpr qint64 kLoadFileMaxBytes = 16 * 1024 * 1024;
+inline const QString kLoadFileDamagedMessage =
+    QStringLiteral("Load.dat已损坏，其中的启动脚本都未执行，文件保持原样：\r\n");
 inline const QString kUpdateScriptFailedMessage = QStringLiteral("启动脚本未能完成：\r\n");
 inline const QString kLoadFileNotSavedMessage =
     QStringLiteral("无法改写Load.dat，其中尚未执行的启动脚本留待下次启动时执行。\r\n");

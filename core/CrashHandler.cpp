@@ -22,6 +22,10 @@ namespace {
 const QString kCrashMessageFlag = QStringLiteral("--crash-message");
 constexpr char kCrashMessageFlagText[] = "--crash-message";
 constexpr char kCrashPrefix[] = "抱歉,程序崩溃了。出错代码:";
+// The run-time error number follows its message apart from it, in
+// brackets: "Segmentation fault (11)", not "Segmentation fault11".
+constexpr char kNumberOpen[] = " (";
+constexpr char kNumberClose[] = ")";
 constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
 std::atomic<bool> gInFatalError{false};
@@ -104,7 +108,9 @@ void writeAll(int fd, const char* p, size_t n)
     line.addNumber(lastError);
     line.add("\r\n\r\n");
     line.add(message, messageSize);
+    line.add(kNumberOpen);
     line.addNumber(errorNumber);
+    line.add(kNumberClose);
     line.add("\n");
     writeAll(gReportFd, line.data, line.size);
 
@@ -169,7 +175,8 @@ void chooseMessageProgram(const QString& program)
 bool ShowCrashMessage(int errorNumber, const QString& message, int lastError)
 {
     Runtime::instance().message(QString::fromUtf8(kCrashPrefix) + QString::number(lastError) +
-                                    QStringLiteral("\r\n\r\n") + message + QString::number(errorNumber),
+                                    QStringLiteral("\r\n\r\n") + message + QLatin1String(kNumberOpen) +
+                                    QString::number(errorNumber) + QLatin1String(kNumberClose),
                                 MB_ICONWARNING, QStringLiteral("出错提示"));
     return true;
 }

@@ -8,7 +8,9 @@
 #include <QString>
 #include <QStringList>
 
-// The crash message; always true.
+// The crash message: "抱歉,程序崩溃了。出错代码:" with the system error
+// code, "\r\n\r\n", the run-time message and its error number in brackets
+// after a space; always true.
 bool ShowCrashMessage(int errorNumber, const QString& message, int lastError);
 // Shows the crash message and ends the process with code -1 (main thread).
 void HandleFatalError(int errorNumber, const QString& message, int lastError);

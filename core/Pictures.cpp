@@ -1,7 +1,8 @@
 #include "core/Pictures.h"
 
+#include "platform/text/FileReader.h"
+
 #include <QBuffer>
-#include <QFile>
 #include <QImageReader>
 #include <QMutex>
 #include <QMutexLocker>
@@ -151,8 +152,8 @@ QImage DecodePicture(const QByteArray& bytes)
 
 QImage DecodePictureFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxPictureFileBytes)
+    QByteArray bytes;
+    if (ReadFileWithin(path, kMaxPictureFileBytes, &bytes) != FileReadResult::Read)
         return QImage();
-    return DecodePicture(file.read(kMaxPictureFileBytes + 1));
+    return DecodePicture(bytes);
 }

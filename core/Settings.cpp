@@ -16,6 +16,8 @@
 #include <cerrno>
 #include <cstdio>
 
+#include <fcntl.h>
+
 namespace {
 
 const QString kRootName = QStringLiteral("Config");
@@ -52,7 +54,7 @@ void ReadConfigValue(const QString& filePath, const QString& nodePath, const QSt
                      QString& value)
 {
     QDomDocument doc;
-    if (!LoadXmlFile(filePath, doc))
+    if (!LoadXmlFile(filePath, doc, kConfigFileMaxBytes))
         return;
     const QDomElement e = XmlElementAt(doc, fullPath(nodePath, key));
     if (e.isNull())
@@ -155,34 +157,83 @@ bool SaveLastDocDate(const QDateTime& date)
 QDomDocument LoadConfigDocument(const QString& path)
 {
     QDomDocument doc;
-    if (!LoadXmlFile(path, doc) || doc.documentElement().isNull())
+    if (!LoadXmlFile(path, doc, kConfigFileMaxBytes) || doc.documentElement().isNull())
         doc = newConfigDocument();
     return doc;
 }
 
-QString DamagedConfigPath(const QString& path)
+QString DamagedConfigPath(const QString& path, int number)
 {
-    return path + QStringLiteral(".bad");
+    QString kept = path + QStringLiteral(".bad");
+    if (number > 1)
+        kept += QLatin1Char('.') + QString::number(number);
+    return kept;
 }
+
+namespace {
+
+// Renames from to to unless something is there already; the error number
+// (EEXIST when taken), or 0.
+int renameWithoutReplacing(const QString& from, const QString& to)
+{
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+    // A file system that cannot promise it: looked at first.
+    if (QFileInfo(to).exists() || QFileInfo(to).isSymLink())
+        return EEXIST;
+    return std::rename(source.constData(), target.constData()) == 0 ? 0 : errno;
+}
+
+// Moves a damaged file aside under the first free name of DamagedConfigPath;
+// that name, or an empty text with the reason in *error.
+QString keepDamaged(const QString& path, QString* error)
+{
+    int failed = EEXIST;
+    for (int number = 1; number <= kDamagedConfigCopies; ++number) {
+        const QString kept = DamagedConfigPath(path, number);
+        failed = renameWithoutReplacing(path, kept);
+        if (failed == 0)
+            return kept;
+        if (failed != EEXIST)
+            break;
+    }
+    if (error)
+        *error = QStringLiteral("原文件已损坏，且无法另存为") + QDir::toNativeSeparators(DamagedConfigPath(path)) +
+                 QStringLiteral("：") + FileErrorReason(failed);
+    return QString();
+}
+
+}  // namespace
 
 bool SaveConfigDocument(const QDomDocument& doc, const QString& path, QString* error)
 {
-    QDomDocument present;
-    // Only a file can be damaged; a folder in its place fails the write.
-    if (QFileInfo(path).isFile() && !LoadXmlFile(path, present)) {
-        const QString kept = DamagedConfigPath(path);
-        if (std::rename(QFile::encodeName(path).constData(), QFile::encodeName(kept).constData()) != 0) {
-            if (error)
-                *error = QStringLiteral("原文件已损坏，且无法另存为") + QDir::toNativeSeparators(kept) +
-                         QStringLiteral("：") + FileErrorReason(errno);
-            return false;
+    const QByteArray bytes = XmlFileBytes(doc);
+    // Only a file can be damaged (also a link to a device or a FIFO); a
+    // folder in its place fails the write.
+    const QFileInfo present(path);
+    if (present.exists() && !present.isDir()) {
+        QDomDocument onDisk;
+        if (LoadXmlFile(path, onDisk, kConfigFileMaxBytes)) {
+            // The same settings are not written again: a program directory
+            // the user may not write is no fault while nothing changes.
+            if (XmlFileBytes(onDisk) == bytes)
+                return true;
+        } else {
+            const QString kept = keepDamaged(path, error);
+            if (kept.isEmpty())
+                return false;
+            Runtime::instance().message(QStringLiteral("设置文件") + QDir::toNativeSeparators(path) +
+                                            QStringLiteral("已损坏，原文件已另存为") +
+                                            QDir::toNativeSeparators(kept) +
+                                            QStringLiteral("，程序将新建设置文件。"),
+                                        MB_ICONWARNING);
         }
-        Runtime::instance().message(QStringLiteral("设置文件") + QDir::toNativeSeparators(path) +
-                                        QStringLiteral("已损坏，原文件已另存为") + QDir::toNativeSeparators(kept) +
-                                        QStringLiteral("，程序将新建设置文件。"),
-                                    MB_ICONWARNING);
     }
-    return SaveXmlFile(path, doc, error);
+    return WriteFileWhole(path, bytes, error);
 }
 
 QStringList ConfigChildTexts(const QDomDocument& doc, const QString& nodePath)

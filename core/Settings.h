@@ -43,21 +43,28 @@ void LoadLastDocDate(QDateTimeEdit* dateBox);
 bool SaveLastDocDate(const QDateTime& date);
 
 // config.dat as a document held in memory (the login window keeps one while
-// it is open): loaded once, read, changed, saved.
+// it is open): loaded once, read, changed, saved. A config.dat longer than
+// kConfigFileMaxBytes is damaged, as one that is not XML is.
+inline constexpr qint64 kConfigFileMaxBytes = 1024 * 1024;
 
-// The document of the file; when it cannot be loaded (missing, not XML) a
-// new document whose root element is Config.
+// The document of the file; when it cannot be loaded (missing, not XML,
+// too long) a new document whose root element is Config.
 QDomDocument LoadConfigDocument(const QString& path);
-// Writes the document to the file as GBK XML, whole or not at all. A file
-// there that cannot be read as settings (not XML, or nested deeper than
-// kXmlDepthLimit) is damaged: it is first kept beside as <file>.bad (an
-// older one of that name gives way) and the user is told so, once, since
-// the next save finds a good file. False, with the reason in *error, when
-// the new file was not written; a damaged file that could not be kept is
-// then left in place untouched.
+// Writes the document to the file as GBK XML, whole or not at all, unless
+// the file already holds these very settings: then nothing is written (a
+// program directory the user may not write gives no warning while nothing
+// changes). A file there that cannot be read as settings (not XML, nested
+// deeper than kXmlDepthLimit, longer than kConfigFileMaxBytes, a device) is
+// damaged: it is first moved aside under the first free name of
+// DamagedConfigPath (an earlier damaged copy is never overwritten) and the
+// user is told so, once, since the next save finds a good file. False, with
+// the reason in *error, when the new file was not written; a damaged file
+// that could not be kept is then left in place untouched.
 bool SaveConfigDocument(const QDomDocument& doc, const QString& path, QString* error = nullptr);
-// The name a damaged settings file is kept under.
-QString DamagedConfigPath(const QString& path);
+// The names a damaged settings file is kept under: <file>.bad, then
+// <file>.bad.2, <file>.bad.3 ... up to kDamagedConfigCopies.
+QString DamagedConfigPath(const QString& path, int number = 1);
+inline constexpr int kDamagedConfigCopies = 1000;
 
 // The texts of the child elements of the element at a node path
 // ("@1/User"), in document order; empty when there is no such element.

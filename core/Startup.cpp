@@ -8,6 +8,7 @@
 #include "platform/data/ConnectionString.h"
 #include "platform/runtime/WindowRuntime.h"
 #include "platform/runtime/WorkerThread.h"
+#include "platform/text/FileReader.h"
 #include "platform/text/Paths.h"
 
 #include <QCoreApplication>
@@ -77,7 +78,10 @@ bool IsFontInstalled(const QString& face)
 
 void InstallFontFile(const QString& path)
 {
-    QFontDatabase::addApplicationFont(path);
+    // Read within a bound, not by the font database (which reads it whole).
+    QByteArray font;
+    if (ReadFileWithin(path, kFontFileMaxBytes, &font) == FileReadResult::Read)
+        QFontDatabase::addApplicationFontFromData(font);
 }
 
 void RestartProgram()

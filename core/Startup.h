@@ -58,4 +58,7 @@ void SetPendingWorkCounter(PendingWorkCounter counter);
 void SetStartupWaitMs(int ms);
 
 bool IsFontInstalled(const QString& face);
+// Adds the font of the file for this program; a file that cannot be read
+// or is longer than kFontFileMaxBytes adds nothing.
 void InstallFontFile(const QString& path);
+inline constexpr qint64 kFontFileMaxBytes = 64 * 1024 * 1024;

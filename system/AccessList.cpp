@@ -1,11 +1,11 @@
 #include "system/AccessList.h"
 
+#include "platform/text/FileReader.h"
 #include "platform/text/FileWriter.h"
 #include "platform/text/Gbk.h"
 #include "platform/text/Paths.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QTreeWidgetItem>
 
@@ -30,20 +30,19 @@ bool InstallAccessList(const QString& folder)
     const QString target = AccessListPath();
     if (QFileInfo::exists(target))
         return true;
-    QFile source(QDir(folder).filePath(QStringLiteral("Access.list")));
-    if (!source.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray bytes = source.readAll();
-    return source.error() == QFileDevice::NoError && WriteFileWhole(target, bytes);
+    QByteArray bytes;
+    return ReadFileWithin(QDir(folder).filePath(QStringLiteral("Access.list")), kAccessListMaxBytes, &bytes) ==
+               FileReadResult::Read &&
+           WriteFileWhole(target, bytes);
 }
 
 std::optional<QStringList> ReadAccessList(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QByteArray bytes;
+    if (ReadFileWithin(path, kAccessListMaxBytes, &bytes) != FileReadResult::Read)
         return std::nullopt;
     QStringList lines;
-    for (QByteArray line : file.readAll().split('\n')) {
+    for (QByteArray line : bytes.split('\n')) {
         if (line.endsWith('\r'))
             line.chop(1);
         lines << GbkToString(line);

@@ -11,6 +11,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QtGlobal>
 
 #include <optional>
 
@@ -25,8 +26,9 @@ QString AccessListPath();
 bool InstallAccessList(const QString& folder);
 
 // The lines of the list, line ends removed; nullopt when the file cannot be
-// opened.
+// opened or is longer than kAccessListMaxBytes (a damaged file).
 std::optional<QStringList> ReadAccessList(const QString& path);
+inline constexpr qint64 kAccessListMaxBytes = 1024 * 1024;
 
 // Adds the entries of the lines under root. Every item carries its code in
 // Qt::UserRole (0 for headings) and a check box, unticked. Each entry's

@@ -6,6 +6,7 @@
 #include "core/Pictures.h"
 #include "core/Settings.h"
 #include "core/TextHelpers.h"
+#include "platform/text/FileReader.h"
 #include "platform/text/FileWriter.h"
 #include "platform/text/Md5Digest.h"
 #include "platform/text/Paths.h"
@@ -48,9 +49,10 @@ void LoginWindow::onCreate()
     f->setWindowFlag(Qt::FramelessWindowHint, true);
     if (const QScreen* screen = f->screen())
         f->move(screen->availableGeometry().center() - f->rect().center());
-    QFile picture(ProgramPath(QStringLiteral("\\Login.dll")));
-    if (picture.open(QIODevice::ReadOnly) && picture.size() <= kMaxPictureFileBytes) {
-        const QImage image = DecodePicture(XorBytes(LoginPictureKey(), picture.read(kMaxPictureFileBytes)));
+    QByteArray picture;
+    if (ReadFileWithin(ProgramPath(QStringLiteral("\\Login.dll")), kMaxPictureFileBytes, &picture) ==
+        FileReadResult::Read) {
+        const QImage image = DecodePicture(XorBytes(LoginPictureKey(), picture));
         if (!image.isNull()) {
             ui.图片框1->setStyleSheet(QString());
             ui.图片框1->setPixmap(QPixmap::fromImage(image));

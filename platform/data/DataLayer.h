@@ -281,9 +281,18 @@ private:
 // Runs a script of several statements (separated by ";" at the end of a
 // statement or by lines holding only GO), statement by statement. Returns
 // false at the first failing statement when stopOnError, else runs on and
-// returns false if any failed; errors collects the messages.
+// returns false if any failed; errors collects the messages. Run inside a
+// transaction, a script that would end or begin one
+// (EndsOrBeginsTransaction) runs nothing and fails with
+// kScriptControlsTransactionMessage (also in firstErrorText()).
 bool RunSqlScript(ConnectionObject& connection, const QString& script, bool stopOnError = true,
                   QStringList* errors = nullptr);
+// True for a statement that ends, begins or steps inside a transaction on
+// either engine: BEGIN, START TRANSACTION, COMMIT, END, ROLLBACK (TO),
+// ABORT, SAVEPOINT, RELEASE, PREPARE TRANSACTION.
+bool EndsOrBeginsTransaction(const QString& statement);
+inline const QString kScriptControlsTransactionMessage =
+    QStringLiteral("脚本不能自行开始或结束事务（%1），整个脚本未执行");
 
 // Splits a script into statements the way RunSqlScript does (quotes and
 // comments respected).

@@ -128,10 +128,88 @@ private:
 
 QStringList SplitSqlScript(const QString& script) { return ScriptSplitter(script).split(); }
 
+namespace {
+
+// The first words of a statement, in capitals, after blanks and comments.
+QStringList leadingWords(const QString& statement, int count)
+{
+    QStringList words;
+    const qsizetype n = statement.size();
+    qsizetype i = 0;
+    while (i < n && words.size() < count) {
+        const QChar c = statement.at(i);
+        const QChar next = i + 1 < n ? statement.at(i + 1) : QChar();
+        if (c.isSpace()) {
+            ++i;
+        } else if (c == QLatin1Char('-') && next == QLatin1Char('-')) {
+            while (i < n && statement.at(i) != QLatin1Char('\n'))
+                ++i;
+        } else if (c == QLatin1Char('/') && next == QLatin1Char('*')) {
+            // PostgreSQL nests block comments; a nested one ends no sooner.
+            int depth = 0;
+            do {
+                if (statement.mid(i, 2) == QLatin1String("/*")) {
+                    ++depth;
+                    i += 2;
+                } else if (statement.mid(i, 2) == QLatin1String("*/")) {
+                    --depth;
+                    i += 2;
+                } else {
+                    ++i;
+                }
+            } while (i < n && depth > 0);
+        } else if (c.isLetter() || c == QLatin1Char('_')) {
+            const qsizetype start = i;
+            while (i < n && (statement.at(i).isLetterOrNumber() || statement.at(i) == QLatin1Char('_')))
+                ++i;
+            words << statement.mid(start, i - start).toUpper();
+        } else {
+            break;
+        }
+    }
+    return words;
+}
+
+}  // namespace
+
+bool EndsOrBeginsTransaction(const QString& statement)
+{
+    const QStringList words = leadingWords(statement, 2);
+    if (words.isEmpty())
+        return false;
+    // ROLLBACK TO and RELEASE would reach the runner's own savepoints,
+    // and a SAVEPOINT left open would take the work with it when undone.
+    static const QStringList kControl = {QStringLiteral("BEGIN"),    QStringLiteral("START"),
+                                         QStringLiteral("COMMIT"),   QStringLiteral("END"),
+                                         QStringLiteral("ROLLBACK"), QStringLiteral("ABORT"),
+                                         QStringLiteral("SAVEPOINT"), QStringLiteral("RELEASE")};
+    if (kControl.contains(words.first()))
+        return true;
+    // PREPARE TRANSACTION hands the transaction over for a later COMMIT
+    // PREPARED; a plain PREPARE only names a statement.
+    return words.first() == QLatin1String("PREPARE") && words.value(1) == QLatin1String("TRANSACTION");
+}
+
 bool RunSqlScript(ConnectionObject& connection, const QString& script, bool stopOnError, QStringList* errors)
 {
+    const QStringList statements = SplitSqlScript(script);
+    // Inside the caller's transaction the script's work stands or falls with
+    // it: a statement that would end it (and commit what came before) or
+    // begin another is refused, before anything of the script runs.
+    if (connection.inTransaction()) {
+        for (const QString& statement : statements) {
+            if (!EndsOrBeginsTransaction(statement))
+                continue;
+            const QString why = kScriptControlsTransactionMessage.arg(
+                statement.section(QLatin1Char('\n'), 0, 0).trimmed());
+            connection.setErrorText(why);
+            if (errors)
+                errors->append(why);
+            return false;
+        }
+    }
     bool allOk = true;
-    for (const QString& statement : SplitSqlScript(script)) {
+    for (const QString& statement : statements) {
         if (connection.execute(statement))
             continue;
         allOk = false;

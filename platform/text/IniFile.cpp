@@ -1,26 +1,23 @@
 #include "platform/text/IniFile.h"
 
+#include "platform/text/FileReader.h"
 #include "platform/text/FileWriter.h"
 #include "platform/text/Gbk.h"
 
-#include <QFile>
 #include <QStringList>
 
 #include <optional>
 
 namespace {
 
-QStringList readLines(const QString& path, bool* exists = nullptr)
+// The lines of the file; none when it is missing, unreadable or longer
+// than kIniFileMaxBytes (a damaged file: writing starts it anew).
+QStringList readLines(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (exists)
-            *exists = false;
+    QByteArray bytes;
+    if (ReadFileWithin(path, kIniFileMaxBytes, &bytes) != FileReadResult::Read)
         return {};
-    }
-    if (exists)
-        *exists = true;
-    QString text = GbkToString(file.readAll());
+    QString text = GbkToString(bytes);
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     QStringList lines = text.split(QLatin1Char('\n'));

@@ -4,12 +4,16 @@
 // "\r\n" line ends; section and key names match without regard to letter
 // case, names and values are trimmed, a value in matching quotes loses the
 // quotes, lines starting with ";" are comments. Writing changes only the
-// one line (or adds the section or key) and keeps the rest of the file.
+// one line (or adds the section or key) and keeps the rest of the file. A
+// file longer than kIniFileMaxBytes is damaged: it reads as missing, and
+// the next write starts it anew.
 
 #include <QList>
 #include <QString>
 
 #include <utility>
+
+inline constexpr qint64 kIniFileMaxBytes = 1024 * 1024;
 
 // The value of key in section, or defaultValue when the file, the section
 // or the key is missing.

@@ -1,9 +1,9 @@
 #include "platform/text/XmlFile.h"
 
+#include "platform/text/FileReader.h"
 #include "platform/text/FileWriter.h"
 #include "platform/text/Gbk.h"
 
-#include <QFile>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QTextCodec>
@@ -80,14 +80,18 @@ QString DecodeXmlBytes(const QByteArray& bytes)
     return decodeXmlBytes(bytes);
 }
 
-bool LoadXmlFile(const QString& path, QDomDocument& doc)
+bool LoadXmlFile(const QString& path, QDomDocument& doc, qint64 maxBytes)
 {
     doc = QDomDocument();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QByteArray bytes;
+    if (ReadFileWithin(path, maxBytes, &bytes) != FileReadResult::Read)
         return false;
-    const QByteArray bytes = file.readAll();
-    file.close();
+    return ParseXmlBytes(bytes, doc);
+}
+
+bool ParseXmlBytes(const QByteArray& bytes, QDomDocument& doc)
+{
+    doc = QDomDocument();
     // Handed over as text, the declaration's encoding is not looked at
     // again by the parser.
     const QString text = decodeXmlBytes(bytes);
@@ -100,7 +104,7 @@ bool LoadXmlFile(const QString& path, QDomDocument& doc)
     return true;
 }
 
-bool SaveXmlFile(const QString& path, const QDomDocument& doc, QString* error)
+QByteArray XmlFileBytes(const QDomDocument& doc)
 {
     // The document's own declaration (if it was read with one) gives way to
     // ours; the DOM writer cannot write GBK itself.
@@ -111,8 +115,12 @@ bool SaveXmlFile(const QString& path, const QDomDocument& doc, QString* error)
             copy.removeChild(n);
         n = next;
     }
-    const QString text = QStringLiteral("<?xml version=\"1.0\" encoding=\"GBK\"?>\n") + copy.toString(2);
-    return WriteFileWhole(path, StringToGbk(text), error);
+    return StringToGbk(QStringLiteral("<?xml version=\"1.0\" encoding=\"GBK\"?>\n") + copy.toString(2));
+}
+
+bool SaveXmlFile(const QString& path, const QDomDocument& doc, QString* error)
+{
+    return WriteFileWhole(path, XmlFileBytes(doc), error);
 }
 
 QDomElement XmlChildAt(const QDomElement& parent, const QString& step)

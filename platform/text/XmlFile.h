@@ -10,11 +10,15 @@
 // mark or their encoding declaration (GBK and its relatives, UTF-8, ...);
 // without either they are taken as UTF-8 when they are valid UTF-8 and as
 // GBK otherwise. False (doc left empty) when the file is missing,
-// unreadable, not well-formed XML, or nested deeper than kXmlDepthLimit
+// unreadable, longer than maxBytes (not read at all: platform/text/
+// FileReader.h), not well-formed XML, or nested deeper than kXmlDepthLimit
 // elements (no file of the program comes near it; a deeper one is damaged,
 // and writing it back would cost a stack and a file of quadratic size).
-bool LoadXmlFile(const QString& path, QDomDocument& doc);
+inline constexpr qint64 kXmlFileMaxBytes = 16 * 1024 * 1024;
+bool LoadXmlFile(const QString& path, QDomDocument& doc, qint64 maxBytes = kXmlFileMaxBytes);
 inline constexpr int kXmlDepthLimit = 64;
+// The same for bytes already read.
+bool ParseXmlBytes(const QByteArray& bytes, QDomDocument& doc);
 
 // The text of an XML file's bytes, decoded as LoadXmlFile decodes them, for
 // a reader that walks the text without building a document.
@@ -25,6 +29,8 @@ QString DecodeXmlBytes(const QByteArray& bytes);
 // (platform/text/FileWriter.h). False, with the reason in *error, when it
 // cannot be written; the old file then stays as it was.
 bool SaveXmlFile(const QString& path, const QDomDocument& doc, QString* error = nullptr);
+// The bytes SaveXmlFile writes for doc.
+QByteArray XmlFileBytes(const QDomDocument& doc);
 
 // The element at a node path: element names joined by "/", the first naming
 // the root element. A step "@N" stands for the N-th child element (counted

@@ -3,6 +3,7 @@
 #include "platform/text/DesCipher.h"
 #include "platform/text/Gbk.h"
 #include "platform/text/Paths.h"
+#include "support/TextTestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -51,6 +52,20 @@ TEST_F(ClientConfigTest, AnyOtherFileLeavesEveryMemberEmpty)
         EXPECT_TRUE(gClientConfig.Server.isEmpty());
         EXPECT_TRUE(gClientConfig.LoginName.isEmpty());
         EXPECT_TRUE(gClientConfig.Password.isEmpty());
+        EXPECT_TRUE(gClientConfig.DatabaseName.isEmpty());
+    }
+}
+
+// Past its size, or no file, Client.dat is damaged: not read whole, and
+// the settings stay empty (the connection then fails as for any damage).
+TEST_F(ClientConfigTest, AnOversizedOrOddFileLeavesTheSettingsEmpty)
+{
+    const QString path = ProgramPath(QStringLiteral("\\Client.dat"));
+    for (const OddFile kind : kOddFiles) {
+        SCOPED_TRACE(OddFileName(kind));
+        ASSERT_TRUE(MakeOddFile(path, kind));
+        LoadClientConfig();
+        EXPECT_TRUE(gClientConfig.Server.isEmpty());
         EXPECT_TRUE(gClientConfig.DatabaseName.isEmpty());
     }
 }

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <new>
 #include <stdexcept>
 #include <thread>
 
@@ -56,6 +57,8 @@ TEST(CrashChild, Fault)
         std::abort();
     } else if (which == QLatin1String("throw-worker")) {
         std::thread([] { throw std::runtime_error("坏了"); }).join();
+    } else if (which == QLatin1String("bad-alloc-worker")) {
+        std::thread([] { throw std::bad_alloc(); }).join();
     }
     FAIL() << "the child did not fault";
 }
@@ -84,6 +87,8 @@ TEST(CrashHandler, FaultWritesTheMessageLetsAFreshProcessShowItAndEndsWithMinusO
         {"segv-worker", "Segmentation fault", "11"},
         {"abort-main", "Aborted", "6"},
         {"throw-worker", "坏了", "0"},
+        // Out of memory: the message and its number apart, not "std::bad_alloc0".
+        {"bad-alloc-worker", "std::bad_alloc", "0"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.which);
@@ -110,7 +115,8 @@ TEST(CrashHandler, FaultWritesTheMessageLetsAFreshProcessShowItAndEndsWithMinusO
         QFile report(dir.filePath(QStringLiteral("report.txt")));
         ASSERT_TRUE(report.open(QIODevice::ReadOnly));
         const QString text = QString::fromUtf8(report.readAll());
-        const QString expected = QString::fromUtf8(c.message) + QString::fromLatin1(c.number);
+        const QString expected =
+            QString::fromUtf8(c.message) + QStringLiteral(" (") + QString::fromLatin1(c.number) + QStringLiteral(")");
         const QRegularExpression line(QStringLiteral("^抱歉,程序崩溃了。出错代码:(-?\\d+)\r\n\r\n") +
                                       QRegularExpression::escape(expected) + QStringLiteral("\n$"));
         const QRegularExpressionMatch m = line.match(text);
@@ -136,7 +142,7 @@ TEST(CrashHandler, FreshProcessShowsTheMessageFromItsArguments)
     EXPECT_TRUE(ShowCrashMessageFromArguments({program, QStringLiteral("--crash-message"), QStringLiteral("5"),
                                                 QStringLiteral("Segmentation fault"), QStringLiteral("11")}));
     ASSERT_EQ(driver.messages.size(), 1u);
-    EXPECT_EQ(driver.messages[0].text, QStringLiteral("抱歉,程序崩溃了。出错代码:5\r\n\r\nSegmentation fault11"));
+    EXPECT_EQ(driver.messages[0].text, QStringLiteral("抱歉,程序崩溃了。出错代码:5\r\n\r\nSegmentation fault (11)"));
     EXPECT_EQ(driver.messages[0].title, QStringLiteral("出错提示"));
     EXPECT_EQ(driver.terminateCodes, std::vector<int>{-1});
 }

@@ -322,7 +322,7 @@ TEST_F(StartupTest, CrashShowsTheMessageAndEndsWithMinusOne)
     driver.answerMessages({IDOK});
     HandleFatalError(11, QStringLiteral("Segmentation fault"), 5);
     ASSERT_EQ(driver.messages.size(), 1u);
-    EXPECT_EQ(driver.messages[0].text, QStringLiteral("抱歉,程序崩溃了。出错代码:5\r\n\r\nSegmentation fault11"));
+    EXPECT_EQ(driver.messages[0].text, QStringLiteral("抱歉,程序崩溃了。出错代码:5\r\n\r\nSegmentation fault (11)"));
     EXPECT_EQ(driver.messages[0].title, QStringLiteral("出错提示"));
     EXPECT_EQ(driver.messages[0].style, MB_ICONWARNING);
     EXPECT_EQ(driver.terminateCodes, std::vector<int>{-1});

@@ -3,8 +3,10 @@
 #include "platform/text/FileWriter.h"
 #include "platform/text/Paths.h"
 #include "support/ProgramFixture.h"
+#include "support/TextTestSupport.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <memory>
@@ -170,6 +172,73 @@ TEST_F(UpdateScriptsTest, AnEntryThatIsNotValidBase64IsDroppedWhole)
     EXPECT_FALSE(db.execute(QStringLiteral("SELECT * FROM 半截")));
     EXPECT_TRUE(db.execute(QStringLiteral("SELECT * FROM 完整")));
     EXPECT_FALSE(loadFileText().contains("<Sql"));
+}
+
+// A script that commits on its own would keep what it did before its
+// COMMIT, however the rest of it went, and before its removal from the
+// queue was recorded. Refused whole: nothing of it stays, and it is named.
+TEST_F(UpdateScriptsTest, AScriptThatEndsOrBeginsATransactionLeavesNothingAndIsNamed)
+{
+    const struct {
+        const char* script;
+        const char* table;  // made before the statement that is refused
+        const char* refused;
+    } cases[] = {
+        {"CREATE TABLE c1(x INTEGER); COMMIT; INSERT INTO 不存在 VALUES(1);", "c1", "COMMIT"},
+        {"CREATE TABLE c2(x INTEGER);\ncommit transaction", "c2", "commit transaction"},
+        {"CREATE TABLE c3(x INTEGER); END;", "c3", "END"},
+        {"CREATE TABLE c4(x INTEGER); /* done */ ROLLBACK; CREATE TABLE c4b(x INTEGER)", "c4", "/* done */ ROLLBACK"},
+        {"BEGIN; CREATE TABLE c5(x INTEGER); COMMIT", "c5", "BEGIN"},
+        {"CREATE TABLE c6(x INTEGER); SAVEPOINT s; RELEASE s", "c6", "SAVEPOINT s"},
+        {"CREATE TABLE c7(x INTEGER); START TRANSACTION", "c7", "START TRANSACTION"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        queue({QString::fromUtf8(c.script)});
+        driver.messages.clear();
+        driver.answerMessages({IDOK});
+        RunUpdateScripts();
+        EXPECT_FALSE(db.execute(QStringLiteral("SELECT * FROM %1").arg(QString::fromUtf8(c.table))));
+        ASSERT_EQ(driver.messages.size(), 1u);
+        const QString text = driver.messages[0].text;
+        EXPECT_TRUE(text.startsWith(kUpdateScriptFailedMessage + QStringLiteral("第1个脚本（CREATE TABLE ")) ||
+                    text.startsWith(kUpdateScriptFailedMessage + QStringLiteral("第1个脚本（BEGIN")))
+            << text.toStdString();
+        EXPECT_TRUE(text.endsWith(QStringLiteral("）：") +
+                                  kScriptControlsTransactionMessage.arg(QString::fromUtf8(c.refused))))
+            << text.toStdString();
+        EXPECT_FALSE(loadFileText().contains("<Sql"));
+    }
+    EXPECT_FALSE(db.execute(QStringLiteral("SELECT * FROM c4b")));
+    // The words in a name or a text are no such statement.
+    queue({QStringLiteral("CREATE TABLE commit_log(x TEXT); INSERT INTO commit_log VALUES('COMMIT; BEGIN')")});
+    RunUpdateScripts();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT x FROM commit_log")), QStringLiteral("COMMIT; BEGIN"));
+    EXPECT_EQ(driver.messages.size(), 1u);
+}
+
+// Past its size Load.dat is damaged: none of it runs, it stays as it is for
+// whoever mends it, and the user is told. A FIFO nobody writes to reads as
+// an empty file at once: nothing to run.
+TEST_F(UpdateScriptsTest, AnOversizedOrOddQueueRunsNothingAndStays)
+{
+    for (const OddFile kind : kOddFiles) {
+        SCOPED_TRACE(OddFileName(kind));
+        ASSERT_TRUE(MakeOddFile(loadFile(), kind));
+        driver.messages.clear();
+        if (kind != OddFile::Fifo)
+            driver.answerMessages({IDOK});
+        RunUpdateScripts();
+        const QStringList said = kind == OddFile::Fifo
+                                     ? QStringList()
+                                     : QStringList{kLoadFileDamagedMessage + QStringLiteral("文件过大（超过16 MB）")};
+        EXPECT_EQ(driver.messageTexts(), said);
+        const QFileInfo left(loadFile());
+        EXPECT_EQ(left.isSymLink(), kind == OddFile::LinkToDevZero);
+        if (kind == OddFile::Sparse4Gb) {
+            EXPECT_EQ(left.size(), qint64(4) << 30);
+        }
+    }
 }
 
 TEST(UpdateScriptEntry, OnlyWholeBase64Decodes)

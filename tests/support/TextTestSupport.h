@@ -14,6 +14,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 class ScopedProgramHome {
 public:
     ScopedProgramHome()
@@ -80,3 +82,34 @@ inline QStringList FilesIn(const QString& folder)
 {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
+
+// Settings files that are not what they should be, in the place of path:
+// a sparse file of 4 GB (it costs no disk), a link to /dev/zero (bytes
+// without end), a FIFO nobody writes to (opening it for reading would wait
+// for a writer).
+enum class OddFile { Sparse4Gb, LinkToDevZero, Fifo };
+inline const char* OddFileName(OddFile kind)
+{
+    switch (kind) {
+    case OddFile::Sparse4Gb: return "a sparse file of 4 GB";
+    case OddFile::LinkToDevZero: return "a link to /dev/zero";
+    case OddFile::Fifo: return "a FIFO";
+    }
+    return "";
+}
+inline bool MakeOddFile(const QString& path, OddFile kind)
+{
+    QFile::remove(path);
+    switch (kind) {
+    case OddFile::Sparse4Gb: {
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly) && f.resize(qint64(4) << 30);
+    }
+    case OddFile::LinkToDevZero:
+        return QFile::link(QStringLiteral("/dev/zero"), path);
+    case OddFile::Fifo:
+        return ::mkfifo(QFile::encodeName(path).constData(), 0644) == 0;
+    }
+    return false;
+}
+inline constexpr OddFile kOddFiles[] = {OddFile::Sparse4Gb, OddFile::LinkToDevZero, OddFile::Fifo};

@@ -32,6 +32,11 @@ protected:
             connectProgram();
     }
     QString lastLogEvent() { return scalar(QStringLiteral("SELECT 操作事件 FROM 系统日志 ORDER BY ID DESC LIMIT 1")); }
+    static QByteArray configFileBytes()
+    {
+        QFile f(ProgramPath(QStringLiteral("\\config.dat")));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
 };
 
 TEST_F(LoginTest, RightNameAndPasswordFillTheCurrentUser)
@@ -128,6 +133,27 @@ TEST_F(LoginTest, AConfigFileThatCannotBeSavedIsReportedAndKept)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), before);
     EXPECT_EQ(lastLogEvent(), QStringLiteral("登录固定资产管理系统"));
+}
+
+// In a program directory the user may not write, a login whose name is
+// already the latest remembered changes nothing and says nothing; every
+// login warned that config.dat could not be saved.
+TEST_F(LoginTest, ALoginThatChangesNoSettingWritesNoConfigFile)
+{
+    ASSERT_TRUE(logIn(QStringLiteral("admin"), QStringLiteral("admin")));
+    const QString config = ProgramPath(QStringLiteral("\\config.dat"));
+    const QByteArray before = configFileBytes();
+    SetFileWriteFault([config](const QString& path) { return path == config ? EACCES : 0; });
+    const bool again = logIn(QStringLiteral("admin"), QStringLiteral("admin"));
+    const QStringList quiet = driver.messageTexts();
+    driver.answerMessages({IDOK});
+    const bool another = logIn(QStringLiteral("仓管员"), QStringLiteral("123456"));
+    SetFileWriteFault(nullptr);
+    EXPECT_TRUE(again);
+    EXPECT_TRUE(quiet.isEmpty()) << quiet.join('\n').toStdString();
+    EXPECT_TRUE(another);
+    EXPECT_EQ(driver.messageTexts(), QStringList{FileNotSavedMessage(config, QStringLiteral("没有写入的权限"))});
+    EXPECT_EQ(configFileBytes(), before);
 }
 
 // A config.dat nested 5,000 deep crashed every login; one 2,500 deep came

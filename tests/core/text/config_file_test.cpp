@@ -6,6 +6,9 @@
 #include "support/TextTestSupport.h"
 
 #include <QDir>
+#include <QFileInfo>
+
+#include <cerrno>
 
 #include <gtest/gtest.h>
 
@@ -129,8 +132,9 @@ TEST(ConfigFile, ReadKeepsTheDefaultWhenNothingIsThere)
     }
 }
 
-// A damaged file starts anew on the next write, kept beside as .bad (an
-// older .bad gives way), and the user is told once.
+// A damaged file starts anew on the next write, kept beside as .bad, and
+// the user is told once. An earlier damaged copy is never overwritten: the
+// next one takes the next free number.
 TEST(ConfigFile, UnreadableFileIsKeptAsBadAndStartsAnewOnWrite)
 {
     ScopedProgramHome home;
@@ -141,15 +145,87 @@ TEST(ConfigFile, UnreadableFileIsKeptAsBadAndStartsAnewOnWrite)
     driver.answerMessages({IDOK});
     EXPECT_TRUE(WriteConfigValue(path, "Config", "Bakpath", "/tmp/b"));
     EXPECT_EQ(tree(loadDoc(path).documentElement()), "Config(Bakpath)");
-    EXPECT_EQ(home.read("config.dat.bad"), QByteArray("garbage"));
+    EXPECT_EQ(home.read("config.dat.bad"), QByteArray("an older damaged file"));
+    EXPECT_EQ(home.read("config.dat.bad.2"), QByteArray("garbage"));
     ASSERT_EQ(driver.messages.size(), 1u);
     EXPECT_EQ(driver.messages[0].text, QStringLiteral("设置文件") + QDir::toNativeSeparators(path) +
                                            QStringLiteral("已损坏，原文件已另存为") +
-                                           QDir::toNativeSeparators(DamagedConfigPath(path)) +
+                                           QDir::toNativeSeparators(DamagedConfigPath(path, 2)) +
                                            QStringLiteral("，程序将新建设置文件。"));
     EXPECT_EQ(driver.messages[0].style, MB_ICONWARNING);
     EXPECT_TRUE(WriteConfigValue(path, "Config", "FixedCols", "2"));
     EXPECT_EQ(driver.messages.size(), 1u);
+
+    // Damaged again: the two earlier copies stay as they were.
+    home.write("config.dat", "<Config>");
+    driver.answerMessages({IDOK});
+    EXPECT_TRUE(WriteConfigValue(path, "Config", "FixedCols", "3"));
+    EXPECT_EQ(home.read("config.dat.bad"), QByteArray("an older damaged file"));
+    EXPECT_EQ(home.read("config.dat.bad.2"), QByteArray("garbage"));
+    EXPECT_EQ(home.read("config.dat.bad.3"), QByteArray("<Config>"));
+    EXPECT_EQ(driver.messages.size(), 2u);
+    EXPECT_EQ(DamagedConfigPath(path), path + ".bad");
+}
+
+// A config.dat past its size, or one that is no file, is damaged like one
+// that is not XML: the defaults are read, and the first save keeps it aside
+// (the sparse file, the link, the FIFO themselves) and starts anew. None is
+// read whole: a link to /dev/zero grew the program by 280 MB a second.
+TEST(ConfigFile, AnOversizedOrOddFileIsDamaged)
+{
+    for (const OddFile kind : kOddFiles) {
+        SCOPED_TRACE(OddFileName(kind));
+        ScopedProgramHome home;
+        TestDriver driver;
+        const QString path = home.path("config.dat");
+        ASSERT_TRUE(MakeOddFile(path, kind));
+        EXPECT_EQ(LoadGridColorsFrom(path).BackColor, 16709118);
+        EXPECT_EQ(tree(LoadConfigDocument(path).documentElement()), "Config");
+
+        driver.answerMessages({IDOK});
+        EXPECT_TRUE(WriteConfigValue(path, "Config", "FixedCols", "2"));
+        ASSERT_EQ(driver.messages.size(), 1u);
+        EXPECT_TRUE(driver.messages[0].text.contains("config.dat.bad")) << driver.messages[0].text.toStdString();
+        EXPECT_EQ(ConfigDocumentValue(LoadConfigDocument(path), "Config/FixedCols"), "2");
+        const QFileInfo kept(home.path("config.dat.bad"));
+        switch (kind) {
+        case OddFile::Sparse4Gb: EXPECT_EQ(kept.size(), qint64(4) << 30); break;
+        case OddFile::LinkToDevZero: EXPECT_EQ(kept.symLinkTarget(), "/dev/zero"); break;
+        case OddFile::Fifo: EXPECT_FALSE(kept.isFile()); EXPECT_TRUE(kept.exists()); break;
+        }
+    }
+    // Just within the limit is still read.
+    ScopedProgramHome home;
+    const QByteArray head = "<?xml version=\"1.0\"?><Config><FixedCols>4</FixedCols><!--";
+    const QByteArray tail = "--></Config>";
+    home.write("config.dat", head + QByteArray(kConfigFileMaxBytes - head.size() - tail.size(), 'x') + tail);
+    EXPECT_EQ(ConfigDocumentValue(LoadConfigDocument(home.path("config.dat")), "Config/FixedCols"), "4");
+}
+
+// The same settings are not written again: in a program directory the user
+// may not write, nothing is said while nothing changes. A file written by
+// another hand (UTF-8, its own layout) holding the same settings counts as
+// the same.
+TEST(ConfigDocument, TheSameSettingsAreNotWrittenAgain)
+{
+    ScopedProgramHome home;
+    const QString path = home.path("config.dat");
+    home.write("config.dat", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Config><User>"
+                             "<Name>ann</Name>   <Name>\xE5\xBC\xA0\xE4\xB8\x89</Name></User></Config>");
+    const QByteArray before = home.read("config.dat");
+    const ScopedFileWriteFault readOnly([&](const QString& p) { return p == path ? EACCES : 0; });
+
+    QDomDocument doc = LoadConfigDocument(path);
+    RememberLoginName(doc, QStringLiteral("张三"));  // already the last one
+    QString why;
+    EXPECT_TRUE(SaveConfigDocument(doc, path, &why)) << why.toStdString();
+    EXPECT_TRUE(WriteConfigValue(path, "@1/User", "@1", "ann", &why)) << why.toStdString();
+    EXPECT_EQ(home.read("config.dat"), before);
+
+    RememberLoginName(doc, "ann");  // a change: the write is tried and fails
+    EXPECT_FALSE(SaveConfigDocument(doc, path, &why));
+    EXPECT_EQ(why, QStringLiteral("没有写入的权限"));
+    EXPECT_EQ(home.read("config.dat"), before);
 }
 
 TEST(ConfigFile, UnwritableFileLosesTheChangeAndSaysWhy)

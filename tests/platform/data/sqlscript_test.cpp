@@ -72,3 +72,63 @@ TEST_F(SqlScript, StopsAtTheFirstFailureOrRunsOn)
     EXPECT_EQ(errors.size(), 1);
     EXPECT_EQ(rows(), 3);
 }
+
+TEST(EndsOrBeginsTransaction, Cases)
+{
+    const struct {
+        const char* statement;
+        bool controls;
+    } cases[] = {
+        {"COMMIT", true},
+        {"commit transaction", true},
+        {"END", true},
+        {"end work", true},
+        {"ROLLBACK", true},
+        {"ROLLBACK TO SAVEPOINT s", true},
+        {"ABORT", true},
+        {"BEGIN", true},
+        {"BEGIN IMMEDIATE", true},
+        {"START TRANSACTION", true},
+        {"SAVEPOINT s", true},
+        {"RELEASE SAVEPOINT s", true},
+        {"PREPARE TRANSACTION 'x'", true},
+        {"COMMIT PREPARED 'x'", true},
+        {"  -- a note\n/* one /* nested */ more */ Commit", true},
+        {"SELECT 'COMMIT'", false},
+        {"CREATE TABLE commit_log(x INTEGER)", false},
+        {"INSERT INTO t VALUES('BEGIN')", false},
+        {"UPDATE \"END\" SET x = 1", false},
+        {"COMMITS", false},
+        {"PREPARE q AS SELECT 1", false},
+        {"-- COMMIT\nSELECT 1", false},
+        {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(EndsOrBeginsTransaction(QString::fromUtf8(c.statement)), c.controls) << c.statement;
+}
+
+// Inside the caller's transaction a script cannot end it (keeping what came
+// before) or begin another: refused before any of it runs. Outside one it
+// runs as written.
+TEST_F(SqlScript, InsideATransactionAScriptThatEndsOrBeginsOneRunsNothing)
+{
+    ASSERT_TRUE(db.execute(QStringLiteral("CREATE TABLE 脚本表 (名称 TEXT)")));
+    const QString script = QStringLiteral("INSERT INTO 脚本表 VALUES ('1');\nCOMMIT;\n"
+                                          "INSERT INTO 没有的表 VALUES ('2');");
+    ASSERT_TRUE(db.beginTrans());
+    QStringList errors;
+    EXPECT_FALSE(RunSqlScript(db, script, false, &errors));
+    EXPECT_EQ(errors, QStringList{kScriptControlsTransactionMessage.arg(QStringLiteral("COMMIT"))});
+    EXPECT_EQ(db.firstErrorText(), errors.value(0));
+    EXPECT_TRUE(db.inTransaction());
+    EXPECT_TRUE(db.rollbackTrans());
+    EXPECT_EQ(rows(), 0);
+
+    errors.clear();
+    EXPECT_TRUE(RunSqlScript(db,
+                             QStringLiteral("BEGIN;\nINSERT INTO 脚本表 VALUES ('1');\n"
+                                            "INSERT INTO 脚本表 VALUES ('2');\nCOMMIT;"),
+                             true, &errors))
+        << errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(rows(), 2);
+}

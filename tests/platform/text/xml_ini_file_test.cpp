@@ -134,3 +134,28 @@ TEST(IniFile, WriteCreatesTheFileAndFailsQuietlyWhereItCannot)
     EXPECT_EQ(home.read("new.ini"), QByteArray("[time]\r\nDefault=d\r\n"));
     EXPECT_FALSE(WriteIniString(home.path("no/dir/new.ini"), "time", "Default", "d"));
 }
+
+// Past its limit a file reads as missing: the values keep their defaults,
+// and the next write starts the file anew.
+TEST(IniFile, AFileLongerThanItsLimitReadsAsMissing)
+{
+    ScopedProgramHome home;
+    const QString path = home.path("big.ini");
+    const QByteArray head = "[time]\r\nDefault=2024-01-01\r\n";
+    home.write("big.ini", head + QByteArray(kIniFileMaxBytes - head.size(), ';'));
+    EXPECT_EQ(ReadIniString(path, "time", "Default", "x"), "2024-01-01");
+    home.write("big.ini", head + QByteArray(kIniFileMaxBytes - head.size() + 1, ';'));
+    EXPECT_EQ(ReadIniString(path, "time", "Default", "x"), "x");
+    ASSERT_TRUE(WriteIniString(path, "time", "Today", "t"));
+    EXPECT_EQ(home.read("big.ini"), QByteArray("[time]\r\nToday=t\r\n"));
+}
+
+TEST(XmlFile, AFileLongerThanTheLimitIsNotRead)
+{
+    ScopedProgramHome home;
+    home.write("a.xml", "<a>12345</a>");
+    QDomDocument doc;
+    EXPECT_TRUE(LoadXmlFile(home.path("a.xml"), doc, 12));
+    EXPECT_FALSE(LoadXmlFile(home.path("a.xml"), doc, 11));
+    EXPECT_TRUE(doc.documentElement().isNull());
+}

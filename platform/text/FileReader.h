@@ -1,0 +1,34 @@
+#pragma once
+// Files read within a bound: every file the program reads from its
+// directory or from a place the user chose (config.dat, Client.dat,
+// Load.dat, showtime.ini, Access.list, the login picture) goes through
+// here, never read whole without a limit.
+//
+// A regular file's size is looked at before anything is read: one past the
+// limit is not read at all, so a sparse file of gigabytes costs nothing.
+// Anything else (a device such as /dev/zero, a FIFO) is read up to one byte
+// past the limit and no further, and never waited on for long: opening
+// does not wait for a FIFO's writer, and a reader that stops giving bytes
+// ends the read after kFileReadWaitMs.
+
+#include <QByteArray>
+#include <QString>
+
+enum class FileReadResult {
+    Read,        // *bytes holds the whole file
+    Unreadable,  // missing, a folder, no right to read, or it never ended
+    TooLarge,    // longer than the limit: nothing of it is handed back
+};
+
+// Reads the file at path into *bytes when it holds at most maxBytes bytes;
+// otherwise *bytes is left empty and the reason, in the program's words,
+// goes to *error.
+FileReadResult ReadFileWithin(const QString& path, qint64 maxBytes, QByteArray* bytes,
+                              QString* error = nullptr);
+
+// How long a file that is not a regular file may keep the reader waiting
+// for its next bytes.
+inline constexpr int kFileReadWaitMs = 2000;
+
+// "文件过大（超过1 MB）": the reason for a file past its limit.
+QString FileTooLargeReason(qint64 maxBytes);
