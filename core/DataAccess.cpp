@@ -3,9 +3,15 @@
 #include "platform/data/Transaction.h"
 
 #include "core/Globals.h"
+#include "core/Numbering.h"
 #include "core/WriteResult.h"
 #include "platform/text/Gbk.h"
 #include "platform/runtime/WindowRuntime.h"
+#include "platform/data/SqlDialect.h"
+
+#include <QSet>
+
+#include <algorithm>
 
 void ShowQueryError(const ConnectionObject& connection)
 {
@@ -98,9 +104,46 @@ bool CheckPermission(const QString& code)
     return false;
 }
 
-bool RunTransaction(ConnectionObject& connection, const std::function<bool()>& work)
+std::optional<QStringList> LockRows(ConnectionObject& connection, const QString& table, const QStringList& codes,
+                                    RowLock lock, const QString& condition)
 {
-    return RunInTransaction(connection, work, 1);
+    if (!IsPlainSqlName(table)) {
+        connection.setErrorText(QStringLiteral("无效的表名：") + table);
+        return std::nullopt;
+    }
+    QStringList wanted;
+    QSet<QString> seen;
+    for (const QString& code : codes)
+        if (!code.isEmpty() && !seen.contains(code)) {
+            seen.insert(code);
+            wanted << code;
+        }
+    // Every desk takes the rows in one order, so that two of them never
+    // hold them crosswise.
+    QStringList ordered = wanted;
+    std::sort(ordered.begin(), ordered.end());
+    const QString locking = lock == RowLock::Update ? connection.dialect().forUpdate()
+                                                    : connection.dialect().forKeyShare();
+    const QString where = condition.isEmpty() ? QString() : QStringLiteral(" AND (") + condition + QLatin1Char(')');
+    constexpr qsizetype kBatch = 100;
+    QSet<QString> found;
+    for (qsizetype start = 0; start < ordered.size(); start += kBatch) {
+        const QStringList batch = ordered.mid(start, kBatch);
+        RecordsetObject rs;
+        rs.setActiveConnection(connection);
+        if (!rs.open(QStringLiteral("SELECT 编号 FROM ") + table + QStringLiteral(" WHERE 编号 IN (") +
+                         SqlPlaceholders(batch.size()) + QLatin1Char(')') + where + QStringLiteral(" ORDER BY 编号") +
+                         locking,
+                     QVariantList(batch.begin(), batch.end())))
+            return std::nullopt;
+        for (const QVariantList& row : rs.rows())
+            found.insert(VariantToText(row.value(0)));
+    }
+    QStringList missing;
+    for (const QString& code : wanted)
+        if (!found.contains(code))
+            missing << code;
+    return missing;
 }
 
 qint64 QueryCount(ConnectionObject& connection, const QString& sql, const QVariantList& values)
