@@ -1,6 +1,7 @@
 #include "masterdata/ReferenceChecks.h"
 
 #include "core/Numbering.h"
+#include "masterdata/OrganisationData.h"
 
 #include <QSqlDatabase>
 #include <QStringList>
@@ -73,4 +74,20 @@ std::optional<QString> HoldMasterRows(ConnectionObject& connection, MasterRow ki
             .arg(QString::fromUtf8(t.what), name.trimmed().isEmpty() ? gone->first() : name.trimmed());
     }
     return QString();
+}
+
+std::optional<QString> HoldStockReferences(ConnectionObject& connection, const QString& company,
+                                           const QStringList& warehouses, const QStringList& goods,
+                                           const QStringList& names)
+{
+    const std::optional<QStringList> noCompany =
+        LockRows(connection, QStringLiteral("公司信息"), {company}, RowLock::KeyShare);
+    if (!noCompany)
+        return std::nullopt;
+    if (!noCompany->isEmpty())
+        return kUnitGoneMessage;
+    const std::optional<QString> warehouseGone = HoldMasterRows(connection, MasterRow::Warehouse, warehouses);
+    if (!warehouseGone || !warehouseGone->isEmpty())
+        return warehouseGone;
+    return HoldMasterRows(connection, MasterRow::Goods, goods, names);
 }

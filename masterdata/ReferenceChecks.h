@@ -52,3 +52,12 @@ enum class MasterRow {
 // nullopt when a look-up failed (the reason in firstErrorText()).
 std::optional<QString> HoldMasterRows(ConnectionObject& connection, MasterRow kind, const QStringList& codes,
                                       const QStringList& names = {});
+
+// Inside the transaction of a write that stores stock lines (a document, a
+// stocktake): holds the company, the warehouses and the goods items the
+// lines name (names: the goods' names, in the order of goods), in that
+// order. The refusal naming what is gone (kUnitGoneMessage for the
+// company); "" when all are there; nullopt when a look-up failed.
+std::optional<QString> HoldStockReferences(ConnectionObject& connection, const QString& company,
+                                           const QStringList& warehouses, const QStringList& goods,
+                                           const QStringList& names);
