@@ -42,18 +42,23 @@ QString GetServerTime(ConnectionObject& connection)
 
 bool WriteSystemLog(const QString& event, QString* error)
 {
+    return WriteSystemLog(gConnection, event, error);
+}
+
+bool WriteSystemLog(ConnectionObject& connection, const QString& event, QString* error)
+{
     const QString sql = QStringLiteral(
         "INSERT INTO 系统日志(公司,部门,操作员,操作事件,时间) VALUES(?,?,?,?,GETDATE())");
     const QVariantList values{gCurrentUser.Company.name, gCurrentUser.Department.name,
                               gCurrentUser.Employee.name, event};
     // Runs inside whatever transaction the caller has open; a failed log
     // line must not abort it.
-    if (gConnection.tolerant([&] { return gConnection.execute(sql, values); }))
+    if (connection.tolerant([&] { return connection.execute(sql, values); }))
         return true;
-    const QString text = gConnection.firstErrorText();
+    const QString text = connection.firstErrorText();
     if (error)
         *error = text;
-    if (!gConnection.inTransaction())
+    if (!connection.inTransaction())
         ShowSystemLogError(text);
     return false;
 }

@@ -37,6 +37,9 @@ QString GetServerTime(ConnectionObject& connection);
 // while the transaction holds its locks: the error text goes to *error, and
 // the caller shows it with ShowSystemLogError after its commit or rollback.
 bool WriteSystemLog(const QString& event, QString* error = nullptr);
+// The same on the given connection (inside its transaction, when it has
+// one open): for a write that takes its connection.
+bool WriteSystemLog(ConnectionObject& connection, const QString& event, QString* error = nullptr);
 // Shows the error text of a failed WriteSystemLog (warning icon).
 void ShowSystemLogError(const QString& error);
 

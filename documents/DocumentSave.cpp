@@ -6,7 +6,6 @@
 #include "core/Stock.h"
 #include "database/StockPosting.h"
 #include "documents/DocumentLines.h"
-#include "masterdata/OrganisationData.h"
 #include "masterdata/ReferenceChecks.h"
 #include "platform/data/SqlDialect.h"
 #include "platform/data/Transaction.h"
@@ -346,13 +345,13 @@ std::optional<QString> holdReferences(ConnectionObject& connection, const Docume
         names << row.name;
     }
     warehouses << draft.warehouse;
-    std::optional<QString> gone = HoldStockReferences(connection, author.company, warehouses, goods, names);
+    // The department is only held: a flow's change takes its units' rows
+    // first, so that the flow looked up after this is the one its waiting
+    // documents are counted by.
+    std::optional<QString> gone =
+        HoldStockReferences(connection, author.company, warehouses, goods, names, {author.user.department});
     if (gone && gone->isEmpty() && DocumentKindInfoOf(draft.kind).flowKey == FlowKey::Operation)
         gone = HoldMasterRows(connection, MasterRow::StockMode, {draft.operationKey}, {draft.operationName});
-    // Only held: a flow's change takes its units' rows first, so that the
-    // flow looked up below is the one its waiting documents are counted by.
-    if (gone && gone->isEmpty() && !LockUnits(connection, {author.user.department}, RowLock::KeyShare))
-        return std::nullopt;
     return gone;
 }
 

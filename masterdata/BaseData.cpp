@@ -208,7 +208,8 @@ WriteResult RemoveBaseEntries(ConnectionObject& connection, const QString& table
         if (!DeleteBaseEntries(connection, table, codes))
             return false;
         for (const auto& entry : entries)
-            if (!WriteSystemLog(QStringLiteral("删除基础资料信息中的") + table + entry.second, &result.logError))
+            if (!WriteSystemLog(connection, QStringLiteral("删除基础资料信息中的") + table + entry.second,
+                                &result.logError))
                 break;
         return true;
     });

@@ -99,10 +99,14 @@ bool HoldCategory(ConnectionObject& connection, const QString& category)
 CategoryStoreResult AddCategory(ConnectionObject& connection, const CategoryInput& category)
 {
     CategoryStoreResult result;
+    QString parentGone;
     const bool stored = RunInTransaction(connection, [&] {
         result.code.clear();
-        if (!HoldCategory(connection, category.parent))
+        parentGone.clear();
+        if (!HoldCategory(connection, category.parent)) {
+            parentGone = connection.firstErrorText();
             return false;
+        }
         const std::optional<QString> number =
             MakeNewNumber(connection, QStringLiteral("商品信息"), QStringLiteral("13"), 6, true,
                           QStringLiteral("商品信息"), true, QStringLiteral("编号"));
@@ -118,6 +122,8 @@ CategoryStoreResult AddCategory(ConnectionObject& connection, const CategoryInpu
     }
     result.code.clear();
     result.message = QStringLiteral("分类增加失败！请重试");
+    if (!parentGone.isEmpty())
+        result.message += QStringLiteral("\r\n") + parentGone;
     result.tone = WriteResult::Tone::Plain;
     return result;
 }

@@ -78,13 +78,12 @@ std::optional<QString> HoldMasterRows(ConnectionObject& connection, MasterRow ki
 
 std::optional<QString> HoldStockReferences(ConnectionObject& connection, const QString& company,
                                            const QStringList& warehouses, const QStringList& goods,
-                                           const QStringList& names)
+                                           const QStringList& names, const QStringList& alsoHeld)
 {
-    const std::optional<QStringList> noCompany =
-        LockRows(connection, QStringLiteral("公司信息"), {company}, RowLock::KeyShare);
-    if (!noCompany)
+    const std::optional<QStringList> noUnit = LockUnits(connection, QStringList{company} + alsoHeld, RowLock::KeyShare);
+    if (!noUnit)
         return std::nullopt;
-    if (!noCompany->isEmpty())
+    if (!company.isEmpty() && noUnit->contains(company))
         return kUnitGoneMessage;
     const std::optional<QString> warehouseGone = HoldMasterRows(connection, MasterRow::Warehouse, warehouses);
     if (!warehouseGone || !warehouseGone->isEmpty())

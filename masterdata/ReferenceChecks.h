@@ -56,8 +56,10 @@ std::optional<QString> HoldMasterRows(ConnectionObject& connection, MasterRow ki
 // Inside the transaction of a write that stores stock lines (a document, a
 // stocktake): holds the company, the warehouses and the goods items the
 // lines name (names: the goods' names, in the order of goods), in that
-// order. The refusal naming what is gone (kUnitGoneMessage for the
-// company); "" when all are there; nullopt when a look-up failed.
+// order, and with the company the units of alsoHeld (held only: one of
+// them gone refuses nothing). The refusal naming what is gone
+// (kUnitGoneMessage for the company); "" when all are there; nullopt when
+// a look-up failed.
 std::optional<QString> HoldStockReferences(ConnectionObject& connection, const QString& company,
                                            const QStringList& warehouses, const QStringList& goods,
-                                           const QStringList& names);
+                                           const QStringList& names, const QStringList& alsoHeld = {});
