@@ -2,6 +2,9 @@
 
 #include "core/DataAccess.h"
 #include "core/Numbering.h"
+#include "documents/DocumentKinds.h"
+#include "masterdata/OrganisationData.h"
+#include "masterdata/ReferenceChecks.h"
 #include "platform/data/SqlDialect.h"
 #include "platform/data/Transaction.h"
 
@@ -65,26 +68,42 @@ bool writeSteps(ConnectionObject& connection, const QList<FlowStep>& boxes, cons
     return true;
 }
 
-// Locks the rows of the bound companies and departments, in the order of
-// their numbers, so that two saves binding one of them take turns.
-bool lockBoundUnits(ConnectionObject& connection, QStringList units)
+// Locks the named flows against a save or delete of them on another desk
+// and against documents that would wait on them: their step rows, then
+// the companies and departments they are bound to together with units
+// (LockUnits). A document save holds its department before it looks its
+// flow up, so that the documents counted afterwards are all there will be.
+bool lockFlows(ConnectionObject& connection, const QStringList& flowTypes, QStringList units)
 {
-    units.removeDuplicates();
-    if (units.isEmpty())
-        return true;
-    QVariantList values;
-    for (const QString& unit : units)
-        values << unit;
-    for (const QString& table : {QStringLiteral("公司信息"), QStringLiteral("部门信息")}) {
+    for (qsizetype from = 0; from < flowTypes.size(); from += kFlowsPerStatement) {
+        const QStringList group = flowTypes.mid(from, kFlowsPerStatement);
+        const QString in = QStringLiteral(" IN (") + SqlPlaceholders(group.size()) + QStringLiteral(")");
+        const QVariantList values(group.begin(), group.end());
         RecordsetObject rs;
         rs.setActiveConnection(connection);
-        if (!rs.open(QStringLiteral("SELECT 编号 FROM %1 WHERE 编号 IN (%2) ORDER BY 编号")
-                             .arg(table, SqlPlaceholders(values.size())) +
+        if (!rs.open(QStringLiteral("SELECT ID FROM 流程控制 WHERE 新流程类型") + in + QStringLiteral(" ORDER BY ID") +
                          connection.dialect().forUpdate(),
                      values))
             return false;
+        if (!rs.open(QStringLiteral("SELECT 部门编号 FROM 流程绑定 WHERE 流程类型") + in, values))
+            return false;
+        for (const QVariantList& row : rs.rows())
+            units << VariantToText(row.value(0));
     }
-    return true;
+    return LockUnits(connection, units, RowLock::Update).has_value();
+}
+
+// Inside a flow's change: documents waiting on the flows refuse it
+// (kFlowPendingMessage in *caption, no server text); false then or when
+// the count failed.
+bool noneWaiting(ConnectionObject& connection, qint64 waiting, QString* caption, const QString& failed)
+{
+    if (waiting == 0)
+        return true;
+    *caption = waiting < 0 ? failed : kFlowPendingMessage;
+    if (waiting > 0)
+        connection.setErrorText(QString());
+    return false;
 }
 
 // Whether some company or department is bound to several flows for one kind.
@@ -156,6 +175,19 @@ FlowWriteResult StoreKindFlow(ConnectionObject& connection, int kind, const QLis
                               const QDate& today)
 {
     return runWrite(connection, QStringLiteral("保存事务失败."), [&](QString* caption) {
+        // Its steps locked, the documents of the kind waiting are counted
+        // under that lock, so that two desks changing it take turns.
+        RecordsetObject steps;
+        steps.setActiveConnection(connection);
+        if (!steps.open(QStringLiteral("SELECT ID FROM 流程控制 WHERE 流程类型 = ? ORDER BY ID") +
+                            connection.dialect().forUpdate(),
+                        {kind})) {
+            *caption = QStringLiteral("更新流程信息失败！");
+            return false;
+        }
+        if (!noneWaiting(connection, CountPendingOfKind(connection, kind), caption,
+                         QStringLiteral("更新流程信息失败！")))
+            return false;
         if (!connection.execute(QStringLiteral("DELETE FROM 流程控制 WHERE 流程类型 = ?"), {kind})) {
             *caption = QStringLiteral("更新流程信息失败！");
             return false;
@@ -210,9 +242,25 @@ FlowWriteResult StoreNamedFlow(ConnectionObject& connection, const NamedFlow& fl
             return false;
         };
         // Taken first: what the bindings are checked against below is then
-        // what the other desks have stored.
-        if (!lockBoundUnits(connection, flow.departments))
+        // what the other desks have stored, and a changed flow has no
+        // document waiting on it that a desk is saving meanwhile.
+        const QStringList changed = flow.flowType.isEmpty() ? QStringList() : QStringList{flow.flowType};
+        if (!lockFlows(connection, changed, flow.departments))
             return fail("保存绑定设置失败！");
+        if (!changed.isEmpty() &&
+            !noneWaiting(connection, CountPendingOfFlows(connection, changed), caption, QStringLiteral("保存事务失败.")))
+            return false;
+        // A stock method the flow starts from is held against its delete.
+        if (!FindDocumentKind(flow.kind)) {
+            const std::optional<QString> gone =
+                HoldMasterRows(connection, MasterRow::StockMode, {QString::number(flow.kind)});
+            if (!gone)
+                return fail("保存绑定设置失败！");
+            if (!gone->isEmpty()) {
+                connection.setErrorText(*gone);
+                return fail("保存绑定设置失败！");
+            }
+        }
         if (log)
             log((flow.flowType.isEmpty() ? QStringLiteral("添加新流程:") : QStringLiteral("修改流程:")) + flow.name);
 
@@ -285,6 +333,15 @@ FlowWriteResult DeleteNamedFlows(ConnectionObject& connection, const QList<FlowT
                                  const FlowLogWriter& log)
 {
     return runWrite(connection, QStringLiteral("删除数据出错！"), [&](QString* caption) {
+        QStringList types;
+        for (const FlowToDelete& flow : flows)
+            types << flow.flowType;
+        if (!lockFlows(connection, types, {}) ||
+            !noneWaiting(connection, CountPendingOfFlows(connection, types), caption, QStringLiteral("删除数据出错！"))) {
+            if (caption->isEmpty())
+                *caption = QStringLiteral("删除数据出错！");
+            return false;
+        }
         for (int from = 0; from < flows.size(); from += kFlowsPerStatement) {
             const QList<FlowToDelete> group = flows.mid(from, kFlowsPerStatement);
             QVariantList values;

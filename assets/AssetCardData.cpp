@@ -4,6 +4,7 @@
 
 #include "core/DataAccess.h"
 #include "core/Numbering.h"
+#include "masterdata/ReferenceChecks.h"
 #include "platform/data/SqlDialect.h"
 #include "platform/data/Transaction.h"
 
@@ -93,6 +94,26 @@ bool rowValues(ConnectionObject& db, const AssetCardInput& in, QVariantList* val
 bool executeOne(ConnectionObject& db, const QString& sql, const QVariantList& values, const QString& asset)
 {
     return ChangeOneAssetRow(db, sql, values, QStringLiteral("资产编号为 %1 的固定资产不存在或不止一条").arg(asset));
+}
+
+// Inside the save's transaction: holds the goods item, storage place,
+// usage state and source the card names. The refusal naming the first one
+// gone; "" when all are there; nullopt when a look-up failed.
+std::optional<QString> holdCardReferences(ConnectionObject& db, const AssetCardInput& in)
+{
+    const struct {
+        MasterRow kind;
+        const QString& code;
+    } named[] = {{MasterRow::Goods, in.goodsNumber},
+                 {MasterRow::Warehouse, in.storagePlace},
+                 {MasterRow::UsageState, in.usageState},
+                 {MasterRow::AssetSource, in.source}};
+    for (const auto& n : named) {
+        const std::optional<QString> gone = HoldMasterRows(db, n.kind, {n.code});
+        if (!gone || !gone->isEmpty())
+            return gone;
+    }
+    return QString();
 }
 
 }  // namespace
@@ -354,6 +375,12 @@ AssetCardSaveResult StoreAssetCard(ConnectionObject& db, AssetCardSave save)
             result.tone = warning ? WriteResult::Tone::Warning : WriteResult::Tone::Information;
             return false;
         };
+        // What the card names is held against a delete on another desk.
+        const std::optional<QString> gone = holdCardReferences(db, in);
+        if (!gone)
+            return false;
+        if (!gone->isEmpty())
+            return fail(*gone, false, false);
         if (save.existing) {
             // What the card showed is no evidence: the asset may have been
             // cleared or deleted since. A row gone altogether fails below,

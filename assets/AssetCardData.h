@@ -155,7 +155,9 @@ struct AssetCardSaveResult : WriteResult {
 // taken, the goods, a quantity above zero and the department given, every
 // number and date storable (CheckAssetCardInput); the company is the top of
 // the department's chain, and the documents' files are read. Then one
-// transaction: for an existing asset, its row is locked and must still be
+// transaction: the goods item, storage place, usage state and source the
+// card names are held against their delete (one gone refuses the save with
+// its name); for an existing asset, its row is locked and must still be
 // in use, and its row and accessories are copied into 资产修改备份 and
 // 附属修改备份 before it is rewritten; a new asset is added. Then the
 // pictures, accessories, documents and custom items. Any failure leaves

@@ -5,6 +5,7 @@
 #include "core/Globals.h"
 #include "core/Numbering.h"
 #include "masterdata/PickerRequest.h"
+#include "masterdata/ReferenceChecks.h"
 #include "platform/data/SqlDialect.h"
 #include "platform/data/Transaction.h"
 #include "platform/grid/GridObject.h"
@@ -365,6 +366,17 @@ bool SaveAssetAccessories(ConnectionObject& db, const QString& asset, const Grid
     QList<QPair<int, AccessoryValues>> rows;
     if (!readAccessoryRows(db, grid, &rows))
         return false;
+    // The goods items the rows name are held against a delete on another desk.
+    QStringList goods;
+    for (const auto& [state, v] : rows)
+        if (state != RowDeleted)
+            goods << VariantToText(v.goods);
+    const std::optional<QString> gone = HoldMasterRows(db, MasterRow::Goods, goods);
+    if (!gone || !gone->isEmpty()) {
+        if (gone)
+            db.setErrorText(*gone);
+        return false;
+    }
     for (const auto& [state, v] : rows) {
         bool ok = true;
         if (state == RowAdded)

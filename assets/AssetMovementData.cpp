@@ -3,6 +3,7 @@
 #include "assets/AssetCardData.h"
 #include "assets/AssetLoanData.h"
 #include "core/DataAccess.h"
+#include "masterdata/ReferenceChecks.h"
 #include "platform/data/SqlDialect.h"
 #include "platform/data/Transaction.h"
 
@@ -160,6 +161,14 @@ TransferResult TransferAsset(ConnectionObject& db, const AssetTransferInput& in)
             values << TextOrNull(in.newUser);
         }
         if (placePicked) {
+            // Held against its delete on another desk; one gone is refused.
+            const std::optional<QString> gone = HoldMasterRows(db, MasterRow::Warehouse, {in.newPlace}, {in.newPlaceName});
+            if (!gone)
+                return failed(TransferOutcome::UpdateFailed);
+            if (!gone->isEmpty()) {
+                result.refusal = *gone;
+                return failed(TransferOutcome::NotInUse);
+            }
             sets << QStringLiteral("存放地点编号 = ?");
             values << in.newPlace;
         }

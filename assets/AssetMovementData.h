@@ -51,7 +51,7 @@ struct AssetTransferInput {
 enum class TransferOutcome {
     Done,
     NothingPicked,  // no department, person or place: nothing written
-    NotInUse,       // cleared or deleted meanwhile: refused (refusal)
+    NotInUse,       // cleared or deleted meanwhile, or the place picked is gone: refused (refusal)
     LogFailed,      // the 转移日志 row could not be written
     UpdateFailed,   // the asset could not be changed (or is gone)
     CommitFailed,   // the commit did not hold (or the transaction would not start)

@@ -3,9 +3,15 @@
 #include "platform/data/Transaction.h"
 
 #include "core/Globals.h"
+#include "core/Numbering.h"
 #include "core/WriteResult.h"
 #include "platform/text/Gbk.h"
 #include "platform/runtime/WindowRuntime.h"
+#include "platform/data/SqlDialect.h"
+
+#include <QSet>
+
+#include <algorithm>
 
 void ShowQueryError(const ConnectionObject& connection)
 {
@@ -36,18 +42,23 @@ QString GetServerTime(ConnectionObject& connection)
 
 bool WriteSystemLog(const QString& event, QString* error)
 {
+    return WriteSystemLog(gConnection, event, error);
+}
+
+bool WriteSystemLog(ConnectionObject& connection, const QString& event, QString* error)
+{
     const QString sql = QStringLiteral(
         "INSERT INTO 系统日志(公司,部门,操作员,操作事件,时间) VALUES(?,?,?,?,GETDATE())");
     const QVariantList values{gCurrentUser.Company.name, gCurrentUser.Department.name,
                               gCurrentUser.Employee.name, event};
     // Runs inside whatever transaction the caller has open; a failed log
     // line must not abort it.
-    if (gConnection.tolerant([&] { return gConnection.execute(sql, values); }))
+    if (connection.tolerant([&] { return connection.execute(sql, values); }))
         return true;
-    const QString text = gConnection.firstErrorText();
+    const QString text = connection.firstErrorText();
     if (error)
         *error = text;
-    if (!gConnection.inTransaction())
+    if (!connection.inTransaction())
         ShowSystemLogError(text);
     return false;
 }
@@ -98,9 +109,46 @@ bool CheckPermission(const QString& code)
     return false;
 }
 
-bool RunTransaction(ConnectionObject& connection, const std::function<bool()>& work)
+std::optional<QStringList> LockRows(ConnectionObject& connection, const QString& table, const QStringList& codes,
+                                    RowLock lock, const QString& condition)
 {
-    return RunInTransaction(connection, work, 1);
+    if (!IsPlainSqlName(table)) {
+        connection.setErrorText(QStringLiteral("无效的表名：") + table);
+        return std::nullopt;
+    }
+    QStringList wanted;
+    QSet<QString> seen;
+    for (const QString& code : codes)
+        if (!code.isEmpty() && !seen.contains(code)) {
+            seen.insert(code);
+            wanted << code;
+        }
+    // Every desk takes the rows in one order, so that two of them never
+    // hold them crosswise.
+    QStringList ordered = wanted;
+    std::sort(ordered.begin(), ordered.end());
+    const QString locking = lock == RowLock::Update ? connection.dialect().forUpdate()
+                                                    : connection.dialect().forKeyShare();
+    const QString where = condition.isEmpty() ? QString() : QStringLiteral(" AND (") + condition + QLatin1Char(')');
+    constexpr qsizetype kBatch = 100;
+    QSet<QString> found;
+    for (qsizetype start = 0; start < ordered.size(); start += kBatch) {
+        const QStringList batch = ordered.mid(start, kBatch);
+        RecordsetObject rs;
+        rs.setActiveConnection(connection);
+        if (!rs.open(QStringLiteral("SELECT 编号 FROM ") + table + QStringLiteral(" WHERE 编号 IN (") +
+                         SqlPlaceholders(batch.size()) + QLatin1Char(')') + where + QStringLiteral(" ORDER BY 编号") +
+                         locking,
+                     QVariantList(batch.begin(), batch.end())))
+            return std::nullopt;
+        for (const QVariantList& row : rs.rows())
+            found.insert(VariantToText(row.value(0)));
+    }
+    QStringList missing;
+    for (const QString& code : wanted)
+        if (!found.contains(code))
+            missing << code;
+    return missing;
 }
 
 qint64 QueryCount(ConnectionObject& connection, const QString& sql, const QVariantList& values)

@@ -9,6 +9,7 @@
 #include <QVariantList>
 
 #include <functional>
+#include <optional>
 
 // "?,?,?" for n bound values (an IN list).
 inline QString SqlPlaceholders(qsizetype n)
@@ -36,6 +37,9 @@ QString GetServerTime(ConnectionObject& connection);
 // while the transaction holds its locks: the error text goes to *error, and
 // the caller shows it with ShowSystemLogError after its commit or rollback.
 bool WriteSystemLog(const QString& event, QString* error = nullptr);
+// The same on the given connection (inside its transaction, when it has
+// one open): for a write that takes its connection.
+bool WriteSystemLog(ConnectionObject& connection, const QString& event, QString* error = nullptr);
 // Shows the error text of a failed WriteSystemLog (warning icon).
 void ShowSystemLogError(const QString& error);
 
@@ -59,13 +63,29 @@ bool CheckPermission(const QString& code);
 
 inline const QString kNoPermissionMessage = QStringLiteral("权限不足,如工作需要,请联系管理员进行分配！");
 
-// Runs work inside a transaction of its own on the connection: committed
-// when work returns true, rolled back when it returns false (the first
-// error text is kept for firstErrorText()). True only when work succeeded
-// and the commit held. Runs work once: RunInTransaction (platform/data)
-// also runs it again after a clash with another desk, for work that starts
-// its results afresh each time.
-bool RunTransaction(ConnectionObject& connection, const std::function<bool()>& work);
+// How LockRows holds the rows it finds on PostgreSQL. On SQLite the
+// transaction's write lock (BEGIN IMMEDIATE) already keeps every other
+// writer out, and LockRows only looks the rows up.
+enum class RowLock {
+    // For a write that checks that nothing names the rows and then deletes
+    // them or changes their key: whoever stores a reference to them waits
+    // until it has ended, and then finds them gone or sees them kept.
+    Update,
+    // For a write about to store references to the rows: a delete of them
+    // waits until it has ended, and then sees the references; a row
+    // deleted before is not found. Writers holding this lock do not wait
+    // for each other.
+    KeyShare,
+};
+
+// Locks, inside the caller's transaction, the rows of table (a fixed name
+// of the program) whose 编号 is one of codes and that meet condition (fixed
+// SQL text, "" for none), in the order of their numbers, at most 100
+// numbers a statement. Returns the codes that have no such row, in the
+// order given (empty codes and repeats left out); nullopt when a statement
+// failed (the reason in firstErrorText()).
+std::optional<QStringList> LockRows(ConnectionObject& connection, const QString& table, const QStringList& codes,
+                                    RowLock lock, const QString& condition = QString());
 
 // The first column of the first row as a whole number (0 without rows), -1
 // when the query fails: for COUNT(*) look-ups.

@@ -6,6 +6,7 @@
 #include "core/Stock.h"
 #include "database/StockPosting.h"
 #include "documents/DocumentLines.h"
+#include "masterdata/ReferenceChecks.h"
 #include "platform/data/SqlDialect.h"
 #include "platform/data/Transaction.h"
 #include "platform/runtime/WindowRuntime.h"
@@ -331,6 +332,29 @@ QVariantList headerValues(const DocumentDraft& draft, const DocumentAuthor& auth
 
 DocumentSaveResult failed(QString message) { return {false, false, std::move(message)}; }
 
+// Holds what the document names (company, warehouses, goods, a stock
+// method) and its author's department: the refusal naming what is gone,
+// "" when all are there, nullopt when a look-up failed.
+std::optional<QString> holdReferences(ConnectionObject& connection, const DocumentDraft& draft,
+                                      const DocumentAuthor& author, const std::vector<StockRow>& rows)
+{
+    QStringList warehouses, goods, names;
+    for (const StockRow& row : rows) {
+        warehouses << row.warehouse;
+        goods << row.goods;
+        names << row.name;
+    }
+    warehouses << draft.warehouse;
+    // The department is only held: a flow's change takes its units' rows
+    // first, so that the flow looked up after this is the one its waiting
+    // documents are counted by.
+    std::optional<QString> gone =
+        HoldStockReferences(connection, author.company, warehouses, goods, names, {author.user.department});
+    if (gone && gone->isEmpty() && DocumentKindInfoOf(draft.kind).flowKey == FlowKey::Operation)
+        gone = HoldMasterRows(connection, MasterRow::StockMode, {draft.operationKey}, {draft.operationName});
+    return gone;
+}
+
 // The work of a save inside its transaction: stored true when every
 // statement and posting went through (the caller commits).
 DocumentSaveResult storeInTransaction(ConnectionObject& connection, const DocumentDraft& draft,
@@ -345,6 +369,15 @@ DocumentSaveResult storeInTransaction(ConnectionObject& connection, const Docume
         return failed(withServerText(kPartnerLookupFailed, connection));
     if (!partnerRefusal->isEmpty())
         return failed(*partnerRefusal);
+
+    // What it names is held against a delete on another desk, and its
+    // author's department against a change of the flow bound to it.
+    const std::vector<StockRow> rows = rowsOf(draft, author.company);
+    const std::optional<QString> gone = holdReferences(connection, draft, author, rows);
+    if (!gone)
+        return failed(withServerText(text(t.headerFailed), connection));
+    if (!gone->isEmpty())
+        return failed(*gone);
 
     const QDateTime when =
         QDateTime::fromString(GetServerTime(connection), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
@@ -371,7 +404,6 @@ DocumentSaveResult storeInTransaction(ConnectionObject& connection, const Docume
 
     // The lines in the order of the grid; their postings in the order of
     // their batches.
-    const std::vector<StockRow> rows = rowsOf(draft, author.company);
     for (const StockRow& row : rows) {
         const QString failure = storeRow(connection, draft.kind, draft.number, when, row);
         if (!failure.isEmpty())

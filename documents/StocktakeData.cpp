@@ -5,6 +5,7 @@
 #include "database/StockPosting.h"
 #include "documents/DocumentKinds.h"
 #include "masterdata/MasterDataSql.h"
+#include "masterdata/ReferenceChecks.h"
 #include "platform/data/SqlDialect.h"
 #include "platform/data/Transaction.h"
 #include "platform/text/NumberText.h"
@@ -143,6 +144,23 @@ StocktakeSaveResult SaveInTransaction(ConnectionObject& connection, const Stockt
         if (!refusal->isEmpty())
             return {*refusal, std::nullopt};
     }
+    // The company, warehouse and goods counted are held against a delete
+    // on another desk.
+    QStringList goods, names;
+    for (const StocktakeRow& r : document.count) {
+        if (r.counted.trimmed().isEmpty())
+            continue;
+        if (r.goods.isEmpty())
+            break;
+        goods << r.goods;
+        names << r.name;
+    }
+    const std::optional<QString> gone =
+        HoldStockReferences(connection, document.company, {document.warehouse}, goods, names);
+    if (!gone)
+        return failure(QStringLiteral("保存库单信息出错！"));
+    if (!gone->isEmpty())
+        return {*gone, std::nullopt};
     std::vector<StocktakeRow> count;
     if (!CountAtTheStockOnHand(connection, document, &count))
         return failure(QStringLiteral("保存库单信息出错！"));

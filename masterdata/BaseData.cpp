@@ -5,7 +5,6 @@
 #include "core/Rights.h"
 #include "masterdata/MasterDataSql.h"
 #include "masterdata/ReferenceChecks.h"
-#include "platform/data/SqlDialect.h"
 #include "platform/data/Transaction.h"
 
 namespace {
@@ -190,16 +189,11 @@ WriteResult RemoveBaseEntries(ConnectionObject& connection, const QString& table
     const bool deleted = RunInTransaction(connection, [&] {
         result = WriteResult();
         failure = QStringLiteral("删除数据出错！\r\n");
-        // Locked first, so that what is checked below still holds at the commit.
-        for (qsizetype start = 0; start < codes.size(); start += kDeleteBatch) {
-            const QStringList batch = codes.mid(start, kDeleteBatch);
-            RecordsetObject locked;
-            locked.setActiveConnection(connection);
-            if (!locked.open(QStringLiteral("SELECT 编号 FROM ") + table + QStringLiteral(" WHERE 编号 IN (") +
-                                 SqlPlaceholders(batch.size()) + QLatin1Char(')') + connection.dialect().forUpdate(),
-                             QVariantList(batch.begin(), batch.end())))
-                return false;
-        }
+        // Locked first, so that what is checked below still holds at the
+        // commit: a write that names an entry holds it (HoldMasterRows), and
+        // either waits for this delete and finds the entry gone, or is seen.
+        if (!LockRows(connection, table, codes, RowLock::Update))
+            return false;
         const std::optional<QStringList> used = BaseEntriesInUse(connection, table, entries);
         if (!used) {
             failure.clear();
@@ -214,7 +208,8 @@ WriteResult RemoveBaseEntries(ConnectionObject& connection, const QString& table
         if (!DeleteBaseEntries(connection, table, codes))
             return false;
         for (const auto& entry : entries)
-            if (!WriteSystemLog(QStringLiteral("删除基础资料信息中的") + table + entry.second, &result.logError))
+            if (!WriteSystemLog(connection, QStringLiteral("删除基础资料信息中的") + table + entry.second,
+                                &result.logError))
                 break;
         return true;
     });
@@ -242,6 +237,14 @@ std::optional<QString> AddWarehouseEntry(ConnectionObject& connection, const QSt
 bool GrantWarehouse(ConnectionObject& connection, const QString& warehouse, const QString& employee)
 {
     return RunInTransaction(connection, [&] {
+        // Grants of a warehouse go with it: held, so that none outlives it.
+        const std::optional<QString> gone = HoldMasterRows(connection, MasterRow::Warehouse, {warehouse});
+        if (!gone)
+            return false;
+        if (!gone->isEmpty()) {
+            connection.setErrorText(*gone);
+            return false;
+        }
         if (employee.isEmpty())
             return connection.execute(QStringLiteral("DELETE FROM 仓库查看权限 WHERE 仓库编号 = ?"), {warehouse}) &&
                    connection.execute(QStringLiteral("INSERT INTO 仓库查看权限 (仓库编号, 员工编号) "

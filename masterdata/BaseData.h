@@ -72,7 +72,9 @@ WriteResult RemoveBaseEntries(ConnectionObject& connection, const QString& table
 std::optional<QString> AddWarehouseEntry(ConnectionObject& connection, const QString& prefix, const QString& name);
 
 // Lets every employee see the warehouse, or only the one given (any grant
-// of that warehouse to that employee is replaced), in one transaction.
+// of that warehouse to that employee is replaced), in one transaction, the
+// warehouse held against its delete first (gone: a failure, its refusal the
+// error text).
 bool GrantWarehouse(ConnectionObject& connection, const QString& warehouse, const QString& employee = QString());
 
 // True when the stock method is one of the presets the program relies on;

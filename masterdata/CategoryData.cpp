@@ -1,10 +1,12 @@
 #include "masterdata/CategoryData.h"
 
+#include "core/DataAccess.h"
 #include "core/Numbering.h"
 #include "masterdata/MasterDataSql.h"
+#include "masterdata/ReferenceChecks.h"
+#include "platform/data/SqlDialect.h"
 #include "platform/data/Transaction.h"
 
-#include <QHash>
 #include <QSet>
 
 std::optional<CategoryRecord> LoadCategory(ConnectionObject& connection, const QString& code, bool* ok)
@@ -59,29 +61,52 @@ bool GrantCategory(ConnectionObject& connection, const QString& code, const QStr
 
 std::optional<bool> IsOwnOrDescendant(ConnectionObject& connection, const QString& code, const QString& parent)
 {
-    RecordsetObject rs;
-    rs.setActiveConnection(connection);
-    if (!rs.open(QStringLiteral("SELECT 编号, 上级 FROM 商品信息 WHERE 级别 = 0")))
-        return std::nullopt;
-    QHash<QString, QString> parents;
-    for (const QVariantList& row : rs.rows())
-        parents.insert(VariantToText(row.value(0)), VariantToText(row.value(1)));
-    // Walk up from the new parent; meeting the category means a cycle.
+    // Walk up from the new parent, each category held as it is read, so
+    // that a move of one of them by another desk is waited for and then
+    // seen; meeting the category means a cycle.
     QSet<QString> seen;
     QString node = parent;
     while (!node.isEmpty() && node != QLatin1String("0") && !seen.contains(node)) {
         if (node == code)
             return true;
         seen.insert(node);
-        node = parents.value(node);
+        RecordsetObject rs;
+        rs.setActiveConnection(connection);
+        if (!rs.open(QStringLiteral("SELECT 上级 FROM 商品信息 WHERE 编号 = ? AND 级别 = 0") +
+                         connection.dialect().forKeyShare(),
+                     {node}))
+            return std::nullopt;
+        if (!rs.hasRow())
+            break;
+        node = rs.text(0);
     }
+    return false;
+}
+
+bool HoldCategory(ConnectionObject& connection, const QString& category)
+{
+    if (category == QLatin1String("0"))
+        return true;
+    const std::optional<QString> refusal = HoldMasterRows(connection, MasterRow::Category, {category});
+    if (!refusal)
+        return false;
+    if (refusal->isEmpty())
+        return true;
+    connection.setErrorText(*refusal);
     return false;
 }
 
 CategoryStoreResult AddCategory(ConnectionObject& connection, const CategoryInput& category)
 {
     CategoryStoreResult result;
+    QString parentGone;
     const bool stored = RunInTransaction(connection, [&] {
+        result.code.clear();
+        parentGone.clear();
+        if (!HoldCategory(connection, category.parent)) {
+            parentGone = connection.firstErrorText();
+            return false;
+        }
         const std::optional<QString> number =
             MakeNewNumber(connection, QStringLiteral("商品信息"), QStringLiteral("13"), 6, true,
                           QStringLiteral("商品信息"), true, QStringLiteral("编号"));
@@ -97,6 +122,8 @@ CategoryStoreResult AddCategory(ConnectionObject& connection, const CategoryInpu
     }
     result.code.clear();
     result.message = QStringLiteral("分类增加失败！请重试");
+    if (!parentGone.isEmpty())
+        result.message += QStringLiteral("\r\n") + parentGone;
     result.tone = WriteResult::Tone::Plain;
     return result;
 }
@@ -106,6 +133,21 @@ WriteResult ChangeCategory(ConnectionObject& connection, const CategoryInput& ca
     WriteResult result;
     const bool stored = RunInTransaction(connection, [&] {
         result = WriteResult::refused(QStringLiteral("分类修改失败！"));
+        // Locked first: two desks that move categories under each other
+        // take turns (or meet in a deadlock and one runs again), and the
+        // second sees the first's move in the walk below.
+        const std::optional<QStringList> gone = LockRows(connection, QStringLiteral("商品信息"), {category.code},
+                                                         RowLock::Update, QStringLiteral("级别 = 0"));
+        if (!gone) {
+            result.message += QStringLiteral("\r\n") + connection.firstErrorText();
+            return false;
+        }
+        if (!gone->isEmpty())
+            return false;
+        if (!HoldCategory(connection, category.parent)) {
+            result.message += QStringLiteral("\r\n") + connection.firstErrorText();
+            return false;
+        }
         if (category.parent != QLatin1String("0")) {
             const std::optional<bool> own = IsOwnOrDescendant(connection, category.code, category.parent);
             if (!own) {

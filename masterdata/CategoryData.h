@@ -29,11 +29,19 @@ bool InsertCategory(ConnectionObject& connection, const QString& code, const QSt
 bool UpdateCategory(ConnectionObject& connection, const QString& code, const QString& name, const QString& parent,
                     const QString& prefix);
 
+// Inside the transaction of a write about to store a goods item, package
+// or category under the category ("" and "0" name none): holds it against
+// its delete. False when it is gone (the refusal is then the connection's
+// error text) or the look-up failed.
+bool HoldCategory(ConnectionObject& connection, const QString& category);
+
 // Lets every employee see the category, or only the one given.
 bool GrantCategory(ConnectionObject& connection, const QString& code, const QString& employee = QString());
 
 // True when parent is the category itself or lies below it, so that the
-// category cannot move there. nullopt when the look-up failed.
+// category cannot move there. Inside a transaction each category on the
+// way up is held against a change by another desk (forKeyShare). nullopt
+// when a look-up failed.
 std::optional<bool> IsOwnOrDescendant(ConnectionObject& connection, const QString& code, const QString& parent);
 
 // A category as its dialog stores it.
@@ -54,10 +62,12 @@ struct CategoryStoreResult : WriteResult {
 
 // Stores a new category under a number drawn from the series 商品信息
 // ("13" and six digits) and, with grant, its grant, in one transaction run
-// again after a clash with another desk.
+// again after a clash with another desk; the parent is held against its
+// delete first, and a parent gone refuses it.
 CategoryStoreResult AddCategory(ConnectionObject& connection, const CategoryInput& category);
 
 // Changes the category (UpdateCategory) and, with grant, grants it, in one
-// transaction run again after a clash with another desk. Refused when the
-// new parent is the category itself or lies below it.
+// transaction run again after a clash with another desk. The category is
+// locked and its new parent held first. Refused when the new parent is
+// gone, or is the category itself or lies below it.
 WriteResult ChangeCategory(ConnectionObject& connection, const CategoryInput& category);

@@ -3,7 +3,9 @@
 #include "core/Numbering.h"
 #include "core/Pinyin.h"
 #include "core/TextHelpers.h"
+#include "masterdata/CategoryData.h"
 #include "masterdata/MasterDataSql.h"
+#include "masterdata/ReferenceChecks.h"
 #include "platform/data/SqlDialect.h"
 #include "platform/data/Transaction.h"
 
@@ -15,6 +17,8 @@ const QString kGoodsColumns = QStringLiteral(
     "商品信息.编号, 商品信息.名称, 商品信息.规格, 商品信息.单位, 商品信息.单价, 商品信息.产地, 商品信息.备注, "
     "商品信息.级别");
 
+const QString kChangedMeanwhile = QStringLiteral("数据已被他人修改或删除，请刷新后重试。");
+
 // One row must change; when none did, another user changed or removed it.
 bool changeOneRow(ConnectionObject& connection, const QString& sql, const QVariantList& values)
 {
@@ -22,7 +26,7 @@ bool changeOneRow(ConnectionObject& connection, const QString& sql, const QVaria
     if (ExecuteOneRow(connection, sql, values, &missing))
         return true;
     if (missing)
-        connection.setErrorText(QStringLiteral("数据已被他人修改或删除，请刷新后重试。"));
+        connection.setErrorText(kChangedMeanwhile);
     return false;
 }
 
@@ -131,7 +135,26 @@ std::optional<int> CountVisibleUnderCategory(ConnectionObject& connection, const
 
 bool DeleteCategory(ConnectionObject& connection, const QString& category)
 {
-    return changeOneRow(connection, QStringLiteral("DELETE FROM 商品信息 WHERE 编号 = ? AND 级别 = 0"), {category});
+    return RunInTransaction(connection, [&] {
+        // Held first: a goods item, package or category stored under it by
+        // another desk is then either seen below or refused.
+        const std::optional<QStringList> gone =
+            LockRows(connection, QStringLiteral("商品信息"), {category}, RowLock::Update, QStringLiteral("级别 = 0"));
+        if (!gone)
+            return false;
+        if (!gone->isEmpty()) {
+            connection.setErrorText(kChangedMeanwhile);
+            return false;
+        }
+        const std::optional<int> under = CountVisibleUnderCategory(connection, category);
+        if (!under)
+            return false;
+        if (*under != 0) {
+            connection.setErrorText(kCategoryNotEmptyMessage);
+            return false;
+        }
+        return changeOneRow(connection, QStringLiteral("DELETE FROM 商品信息 WHERE 编号 = ? AND 级别 = 0"), {category});
+    });
 }
 
 bool GoodsInUse(ConnectionObject& connection, const QString& goods, bool* ok)
@@ -257,24 +280,32 @@ std::optional<QString> CategoryPrefix(ConnectionObject& connection, const QStrin
 
 bool InsertGoodsRow(ConnectionObject& connection, const GoodsValues& v)
 {
-    return connection.execute(
-        QStringLiteral("INSERT INTO 商品信息 (编号, 名称, 简称, 级别, 上级, 规格, 单位, 单价, 产地, 隐藏, 备注, 上限, 下限) "
-                       "VALUES (?, ?, ?, 1, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-        {v.code, TextOrNull(v.name), TextOrNull(v.shortName), TextOrNull(v.category), TextOrNull(v.spec),
-         TextOrNull(v.unit), v.price.isNull() ? QVariant(0.0) : v.price, TextOrNull(v.origin), v.hidden ? 1 : 0,
-         TextOrNull(v.remark), v.upper, v.lower});
+    return RunInTransaction(connection, [&] {
+        return HoldCategory(connection, v.category) &&
+               connection.execute(
+                   QStringLiteral("INSERT INTO 商品信息 (编号, 名称, 简称, 级别, 上级, 规格, 单位, 单价, 产地, 隐藏, 备注, "
+                                  "上限, 下限) VALUES (?, ?, ?, 1, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                   {v.code, TextOrNull(v.name), TextOrNull(v.shortName), TextOrNull(v.category), TextOrNull(v.spec),
+                    TextOrNull(v.unit), v.price.isNull() ? QVariant(0.0) : v.price, TextOrNull(v.origin),
+                    v.hidden ? 1 : 0, TextOrNull(v.remark), v.upper, v.lower});
+    });
 }
 
 bool UpdateGoodsRow(ConnectionObject& connection, const GoodsValues& v, bool* missing)
 {
     const QVariant price = v.price.isNull() ? QVariant(QMetaType::fromType<double>()) : v.price;
-    return ExecuteOneRow(
-        connection,
-        QStringLiteral("UPDATE 商品信息 SET 名称 = ?, 简称 = ?, 上级 = ?, 规格 = ?, 单位 = ?, 单价 = ?, 产地 = ?, "
-                       "隐藏 = ?, 备注 = ?, 上限 = ?, 下限 = ? WHERE 编号 = ? AND 级别 = 1"),
-        {TextOrNull(v.name), TextOrNull(v.shortName), TextOrNull(v.category), TextOrNull(v.spec), TextOrNull(v.unit),
-         price, TextOrNull(v.origin), v.hidden ? 1 : 0, TextOrNull(v.remark), v.upper, v.lower, v.code},
-        missing);
+    return RunInTransaction(connection, [&] {
+        if (missing)
+            *missing = false;
+        return HoldCategory(connection, v.category) &&
+               ExecuteOneRow(connection,
+                             QStringLiteral("UPDATE 商品信息 SET 名称 = ?, 简称 = ?, 上级 = ?, 规格 = ?, 单位 = ?, 单价 = ?, "
+                                            "产地 = ?, 隐藏 = ?, 备注 = ?, 上限 = ?, 下限 = ? WHERE 编号 = ? AND 级别 = 1"),
+                             {TextOrNull(v.name), TextOrNull(v.shortName), TextOrNull(v.category), TextOrNull(v.spec),
+                              TextOrNull(v.unit), price, TextOrNull(v.origin), v.hidden ? 1 : 0, TextOrNull(v.remark),
+                              v.upper, v.lower, v.code},
+                             missing);
+    });
 }
 
 bool OpenGoodsMovements(RecordsetObject& rs, const QString& goods, const QString& employee)
@@ -315,6 +346,21 @@ PackageSaveResult StorePackage(ConnectionObject& connection, const GoodsValues& 
     const bool stored = RunInTransaction(connection, [&] {
         result = PackageSaveResult();
         GoodsValues h = header;
+        // Its category and the goods it holds are held against their delete.
+        heading = headerFailed;
+        if (!HoldCategory(connection, h.category))
+            return false;
+        QStringList contents;
+        for (const PackageLine& line : lines)
+            contents << line.goods;
+        const std::optional<QString> goodsGone = HoldMasterRows(connection, MasterRow::Goods, contents);
+        if (!goodsGone)
+            return false;
+        if (!goodsGone->isEmpty()) {
+            heading.clear();
+            result.message = headerFailed + *goodsGone;
+            return false;
+        }
         if (adding) {
             heading.clear();
             const auto queryFailed = [&] {

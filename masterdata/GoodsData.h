@@ -69,7 +69,11 @@ bool OpenPackageContents(RecordsetObject& rs, const QString& package);
 // Visible goods, packages and sub-categories under the category; nullopt
 // when the count failed.
 std::optional<int> CountVisibleUnderCategory(ConnectionObject& connection, const QString& category);
-// Deletes the category row; false when it failed or deleted nothing.
+inline const QString kCategoryNotEmptyMessage = QStringLiteral("该分类下仍有物品信息不允许删除！请重新选择。");
+// Deletes the category row in one transaction, run again after a clash
+// with another desk: the row is locked first, and while visible rows are
+// under it nothing is deleted (kCategoryNotEmptyMessage). False when it
+// failed, was refused or deleted nothing (the reason in firstErrorText()).
 bool DeleteCategory(ConnectionObject& connection, const QString& category);
 
 // ---- removing goods and packages
@@ -119,6 +123,9 @@ struct GoodsValues {
     double upper = 0;
     double lower = 0;
 };
+// Each in a transaction of its own, run again after a clash with another
+// desk, with the category held against its delete first (HoldCategory): a
+// category gone is a failure with its refusal as the error text.
 bool InsertGoodsRow(ConnectionObject& connection, const GoodsValues& v);
 // Exactly one goods item must change; *missing tells when none of that
 // number was there.
@@ -144,7 +151,8 @@ struct PackageSaveResult : WriteResult {
 // header.code a new package (price 0, no origin) is added under a number
 // drawn from the series 商品信息 ("13" and six digits, no category prefix),
 // refused while a visible row has its name and 规格; otherwise the package
-// is changed and its lines replaced. Nothing is shown: the caller shows the
+// is changed and its lines replaced. Its category and the goods its lines
+// name are held against their delete first; one of them gone refuses it. Nothing is shown: the caller shows the
 // result after the transaction has ended.
 PackageSaveResult StorePackage(ConnectionObject& connection, const GoodsValues& header,
                                const std::vector<PackageLine>& lines);

@@ -3,21 +3,27 @@
 #include "core/DataAccess.h"
 #include "core/Numbering.h"
 #include "masterdata/MasterDataSql.h"
+#include "platform/data/Transaction.h"
 
 namespace {
 
+// Adds a unit under a number drawn from its series, below parent (a
+// company's or department's number, held against its delete) when given.
 std::optional<QString> addUnit(ConnectionObject& db, const QString& series, const QString& prefix,
-                               const QString& table, const QString& insert, QVariantList values)
+                               const QString& table, const QString& insert, const QVariantList& values,
+                               const QString& parent = QString())
 {
     QString code;
-    const bool ok = RunTransaction(db, [&] {
+    const bool ok = RunInTransaction(db, [&] {
+        code.clear();
+        if (!parent.isEmpty() && !HoldUnits(db, {parent}))
+            return false;
         const std::optional<QString> number =
             MakeNewNumber(db, series, prefix, 4, true, table, true, QStringLiteral("编号"));
         if (!number)
             return false;
         code = *number;
-        values.prepend(code);
-        return db.execute(insert, values);
+        return db.execute(insert, QVariantList{code} + values);
     });
     return ok ? std::optional<QString>(code) : std::nullopt;
 }
@@ -25,7 +31,8 @@ std::optional<QString> addUnit(ConnectionObject& db, const QString& series, cons
 OrgChange rename(ConnectionObject& db, const QString& sql, const QString& code, const QString& name)
 {
     OrgChange outcome = OrgChange::Failed;
-    const bool ok = RunTransaction(db, [&] {
+    const bool ok = RunInTransaction(db, [&] {
+        outcome = OrgChange::Failed;
         bool missing = false;
         if (ExecuteOneRow(db, sql, {name, code}, &missing))
             return true;
@@ -77,7 +84,8 @@ std::optional<QString> AddCompany(ConnectionObject& db, const QString& name)
 std::optional<QString> AddDepartment(ConnectionObject& db, const QString& name, const QString& parentCode)
 {
     return addUnit(db, QStringLiteral("部门信息"), QStringLiteral("3"), QStringLiteral("部门信息"),
-                   QStringLiteral("INSERT INTO 部门信息 (编号, 名称, 上级) VALUES (?, ?, ?)"), {name, parentCode});
+                   QStringLiteral("INSERT INTO 部门信息 (编号, 名称, 上级) VALUES (?, ?, ?)"), {name, parentCode},
+                   parentCode);
 }
 
 OrgChange RenameCompany(ConnectionObject& db, const QString& code, const QString& name)
@@ -118,7 +126,18 @@ OrgChange DepartmentInUse(ConnectionObject& db, const QString& code)
 OrgChange DeleteDepartment(ConnectionObject& db, const QString& code)
 {
     OrgChange outcome = OrgChange::Failed;
-    const bool ok = RunTransaction(db, [&] {
+    const bool ok = RunInTransaction(db, [&] {
+        // Held first: a staff save or a department added below it waits
+        // for this delete, or this delete for it and then sees its row.
+        const std::optional<QStringList> gone = LockRows(db, QStringLiteral("部门信息"), {code}, RowLock::Update);
+        if (!gone) {
+            outcome = OrgChange::Failed;
+            return false;
+        }
+        if (!gone->isEmpty()) {
+            outcome = OrgChange::NotFound;
+            return false;
+        }
         outcome = DepartmentInUse(db, code);
         if (outcome != OrgChange::Done)
             return false;
@@ -145,9 +164,18 @@ std::optional<QList<CompanyRow>> ListCompanies(ConnectionObject& db)
 
 OrgChange DeleteCompanies(ConnectionObject& db, const QStringList& codes, QStringList* inUse)
 {
-    inUse->clear();
     OrgChange outcome = OrgChange::Failed;
-    const bool ok = RunTransaction(db, [&] {
+    const bool ok = RunInTransaction(db, [&] {
+        inUse->clear();
+        outcome = OrgChange::Failed;
+        // Held first, as a department's delete holds its row.
+        const std::optional<QStringList> gone = LockRows(db, QStringLiteral("公司信息"), codes, RowLock::Update);
+        if (!gone)
+            return false;
+        if (!gone->isEmpty()) {
+            outcome = OrgChange::NotFound;
+            return false;
+        }
         OrgChange first = OrgChange::Done;
         for (const QString& code : codes) {
             const OrgChange use =
@@ -179,4 +207,24 @@ OrgChange DeleteCompanies(ConnectionObject& db, const QStringList& codes, QStrin
         return true;
     });
     return ok ? OrgChange::Done : outcome;
+}
+
+bool HoldUnits(ConnectionObject& db, const QStringList& codes)
+{
+    const std::optional<QStringList> gone = LockUnits(db, codes, RowLock::KeyShare);
+    if (!gone)
+        return false;
+    if (gone->isEmpty())
+        return true;
+    db.setErrorText(kUnitGoneMessage);
+    return false;
+}
+
+std::optional<QStringList> LockUnits(ConnectionObject& db, const QStringList& codes, RowLock lock)
+{
+    // Companies before departments, in every write that takes both.
+    const std::optional<QStringList> notCompanies = LockRows(db, QStringLiteral("公司信息"), codes, lock);
+    if (!notCompanies)
+        return std::nullopt;
+    return LockRows(db, QStringLiteral("部门信息"), *notCompanies, lock);
 }

@@ -3,6 +3,7 @@
 // renaming and deleting them. Departments nest below a company or another
 // department through 上级.
 
+#include "core/DataAccess.h"
 #include "platform/data/DataLayer.h"
 
 #include <QList>
@@ -13,8 +14,10 @@
 
 // Adds a company (number "2" and four digits, series "公司信息") or a
 // department under parentCode (number "3" and four digits, series
-// "部门信息"), each in one transaction. The new number; nullopt when it
-// failed (reason in firstErrorText()).
+// "部门信息"), each in one transaction run again after a clash with another
+// desk; the parent is held against its delete, and a parent gone is a
+// failure (kUnitGoneMessage). The new number; nullopt when it failed
+// (reason in firstErrorText()).
 std::optional<QString> AddCompany(ConnectionObject& connection, const QString& name);
 std::optional<QString> AddDepartment(ConnectionObject& connection, const QString& name, const QString& parentCode);
 
@@ -41,8 +44,10 @@ std::optional<bool> IsDepartment(ConnectionObject& connection, const QString& co
 
 // What keeps a department from being deleted (Done when nothing does).
 OrgChange DepartmentInUse(ConnectionObject& connection, const QString& code);
-// Deletes a department in one transaction, unless staff or departments are
-// attached to it.
+// Deletes a department in one transaction, run again after a clash with
+// another desk, unless staff or departments are attached to it: its row is
+// locked first and the check made under that lock, so that a staff save
+// or a department added below it by another desk is either seen or refused.
 OrgChange DeleteDepartment(ConnectionObject& connection, const QString& code);
 
 struct CompanyRow {
@@ -52,7 +57,22 @@ struct CompanyRow {
 // Every company in creation order; nullopt when the query fails.
 std::optional<QList<CompanyRow>> ListCompanies(ConnectionObject& connection);
 
-// Deletes the companies in one transaction. None is deleted when any of them
-// is still named by departments, staff (as their unit or their company) or
+// Deletes the companies in one transaction, their rows locked first as a
+// department's delete locks its row. None is deleted when any of them is
+// still named by departments, staff (as their unit or their company) or
 // stock: inUse then lists those and the result is the first reason found.
 OrgChange DeleteCompanies(ConnectionObject& connection, const QStringList& codes, QStringList* inUse);
+
+// Said when the company or department a write is to name is gone.
+inline const QString kUnitGoneMessage = QStringLiteral("所选的公司或部门已不存在，请刷新后重新选择！");
+
+// Inside a write's transaction: locks the companies and departments of
+// those numbers (companies first) as LockRows does; the numbers that are
+// neither, or nullopt when a look-up failed (the reason in firstErrorText()).
+std::optional<QStringList> LockUnits(ConnectionObject& connection, const QStringList& codes, RowLock lock);
+
+// Inside the transaction of a write that is about to name the companies or
+// departments (empty numbers name none): holds their rows against a delete
+// (RowLock::KeyShare). False when the look-up failed or one is gone
+// (kUnitGoneMessage is then the connection's error text).
+bool HoldUnits(ConnectionObject& connection, const QStringList& codes);

@@ -131,5 +131,22 @@ std::optional<bool> PartnerInUse(ConnectionObject& connection, const QString& co
 
 bool DeletePartner(ConnectionObject& connection, const QString& code)
 {
-    return ExecuteOneRow(connection, QStringLiteral("DELETE FROM 供应商信息 WHERE 编号 = ? AND 级别 = 1"), {code});
+    return RunInTransaction(connection, [&] {
+        // Held first: a document saved for it by another desk (which holds
+        // it too) is then either seen below or refused.
+        const std::optional<QStringList> gone =
+            LockRows(connection, QStringLiteral("供应商信息"), {code}, RowLock::Update, QStringLiteral("级别 = 1"));
+        if (!gone)
+            return false;
+        if (gone->isEmpty()) {
+            const std::optional<bool> used = PartnerInUse(connection, code);
+            if (!used)
+                return false;
+            if (*used) {
+                connection.setErrorText(kPartnerInUseMessage);
+                return false;
+            }
+        }
+        return ExecuteOneRow(connection, QStringLiteral("DELETE FROM 供应商信息 WHERE 编号 = ? AND 级别 = 1"), {code});
+    });
 }

@@ -1,6 +1,7 @@
 #include "masterdata/ReferenceChecks.h"
 
 #include "core/Numbering.h"
+#include "masterdata/OrganisationData.h"
 
 #include <QSqlDatabase>
 #include <QStringList>
@@ -34,4 +35,58 @@ std::optional<bool> AnyReference(ConnectionObject& connection, const QList<Colum
             return true;
     }
     return false;
+}
+
+namespace {
+
+struct MasterTable {
+    MasterRow kind;
+    const char* table;
+    const char* condition;
+    const char* what;
+};
+
+const MasterTable kMasterTables[] = {
+    {MasterRow::Goods, "商品信息", "级别 <> 0", "物品"},
+    {MasterRow::Category, "商品信息", "级别 = 0", "物品分类"},
+    {MasterRow::Warehouse, "仓库信息", "", "仓库"},
+    {MasterRow::StockMode, "操作方式", "", "操作方式"},
+    {MasterRow::UsageState, "使用情况", "", "使用情况"},
+    {MasterRow::AssetSource, "资产来源", "", "资产来源"},
+};
+
+}  // namespace
+
+std::optional<QString> HoldMasterRows(ConnectionObject& connection, MasterRow kind, const QStringList& codes,
+                                      const QStringList& names)
+{
+    for (const MasterTable& t : kMasterTables) {
+        if (t.kind != kind)
+            continue;
+        const std::optional<QStringList> gone = LockRows(connection, QString::fromUtf8(t.table), codes,
+                                                         RowLock::KeyShare, QString::fromUtf8(t.condition));
+        if (!gone)
+            return std::nullopt;
+        if (gone->isEmpty())
+            return QString();
+        const QString name = names.value(codes.indexOf(gone->first()));
+        return QStringLiteral("%1“%2”已不存在，请刷新后重新选择！")
+            .arg(QString::fromUtf8(t.what), name.trimmed().isEmpty() ? gone->first() : name.trimmed());
+    }
+    return QString();
+}
+
+std::optional<QString> HoldStockReferences(ConnectionObject& connection, const QString& company,
+                                           const QStringList& warehouses, const QStringList& goods,
+                                           const QStringList& names, const QStringList& alsoHeld)
+{
+    const std::optional<QStringList> noUnit = LockUnits(connection, QStringList{company} + alsoHeld, RowLock::KeyShare);
+    if (!noUnit)
+        return std::nullopt;
+    if (!company.isEmpty() && noUnit->contains(company))
+        return kUnitGoneMessage;
+    const std::optional<QString> warehouseGone = HoldMasterRows(connection, MasterRow::Warehouse, warehouses);
+    if (!warehouseGone || !warehouseGone->isEmpty())
+        return warehouseGone;
+    return HoldMasterRows(connection, MasterRow::Goods, goods, names);
 }

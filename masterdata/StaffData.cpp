@@ -1,11 +1,13 @@
 #include "masterdata/StaffData.h"
 #include "masterdata/MasterDataSql.h"
+#include "masterdata/OrganisationData.h"
 
 #include "core/DataAccess.h"
 #include "core/Numbering.h"
 #include "core/Pinyin.h"
 #include "core/TextHelpers.h"
 #include "platform/data/SqlDialect.h"
+#include "platform/data/Transaction.h"
 
 #include <QLocale>
 #include <QtMath>
@@ -116,7 +118,9 @@ StaffSave InsertEmployee(ConnectionObject& db, EmployeeRecord* e, const QString&
 {
     StaffSave outcome = StaffSave::Failed;
     QString code;
-    const bool ok = RunTransaction(db, [&] {
+    const bool ok = RunInTransaction(db, [&] {
+        outcome = StaffSave::Failed;
+        code.clear();
         const qint64 taken = QueryCount(
             db, QStringLiteral("SELECT COUNT(*) AS n FROM 员工信息 WHERE 名称 = ? OR 工号 = ?"), {e->name, e->jobNumber});
         if (taken < 0)
@@ -125,6 +129,10 @@ StaffSave InsertEmployee(ConnectionObject& db, EmployeeRecord* e, const QString&
             outcome = StaffSave::Duplicate;
             return false;
         }
+        // His unit and his company are held, so that neither is deleted
+        // before he is stored; one gone already refuses him.
+        if (!HoldUnits(db, {e->unitCode, companyCode}))
+            return false;
         const std::optional<QString> number = MakeNewNumber(db, QStringLiteral("员工编号"), QStringLiteral("1"), 6,
                                                             true, QStringLiteral("员工信息"), true,
                                                             QStringLiteral("编号"));
@@ -152,7 +160,8 @@ StaffSave InsertEmployee(ConnectionObject& db, EmployeeRecord* e, const QString&
 StaffSave UpdateEmployee(ConnectionObject& db, const EmployeeRecord& e)
 {
     StaffSave outcome = StaffSave::Failed;
-    const bool ok = RunTransaction(db, [&] {
+    const bool ok = RunInTransaction(db, [&] {
+        outcome = StaffSave::Failed;
         const qint64 taken = QueryCount(
             db, QStringLiteral("SELECT COUNT(*) AS n FROM 员工信息 WHERE 名称 = ? AND 编号 <> ?"), {e.name, e.code});
         if (taken < 0)
@@ -161,6 +170,8 @@ StaffSave UpdateEmployee(ConnectionObject& db, const EmployeeRecord& e)
             outcome = StaffSave::NameTaken;
             return false;
         }
+        if (!HoldUnits(db, {e.unitCode}))
+            return false;
         bool missing = false;
         if (ExecuteOneRow(db, QStringLiteral("UPDATE 员工信息 SET 名称 = ?, 职位 = ?, 工号 = ?, 性别 = ?, 生日 = ?, 身份证 = ?,"
                                        " 电话 = ?, 住址 = ?, 籍贯 = ?, 经验 = ?, 简介 = ?, 基本工资 = ?, 福利 = ?,"
@@ -184,7 +195,8 @@ bool DeleteEmployees(ConnectionObject& db, const QList<CodeNamePair>& employees,
                      const std::function<bool(const CodeNamePair&, QString* error)>& logDeleted, QString* error)
 {
     QString logError;
-    const bool ok = RunTransaction(db, [&] {
+    const bool ok = RunInTransaction(db, [&] {
+        logError.clear();
         for (const CodeNamePair& e : employees) {
             bool missing = false;
             if (!ExecuteOneRow(db, QStringLiteral("DELETE FROM 员工信息 WHERE 编号 = ?"), {e.code}, &missing)) {

@@ -58,20 +58,24 @@ enum class StaffSave {
     Failed,     // a statement failed; nothing was stored (reason in firstErrorText())
 };
 
-// Adds the employee in one transaction: the duplicate test, a new 编号
-// (series "员工编号", "1" and six digits), the row with 级别 1, 店面编号
-// companyCode, the password digest given, 允许登录 as ticked. Empty texts are
-// stored as NULL. On Saved, employee->code holds the new number.
+// Adds the employee in one transaction, run again after a clash with
+// another desk: the duplicate test, a new 编号 (series "员工编号", "1" and
+// six digits), the row with 级别 1, 店面编号 companyCode, the password
+// digest given, 允许登录 as ticked. Empty texts are stored as NULL. His unit
+// and company are held against their delete first; one of them gone is a
+// failure (kUnitGoneMessage). On Saved, employee->code holds the new number.
 StaffSave InsertEmployee(ConnectionObject& connection, EmployeeRecord* employee, const QString& companyCode,
                          const QString& passwordDigest);
 
-// Changes the employee employee.code (店面编号 and 密码 stay); refuses a name
-// another employee has; exactly one row must change. Empty texts become NULL.
+// Changes the employee employee.code (店面编号 and 密码 stay), in one
+// transaction run again after a clash with another desk; refuses a name
+// another employee has; his unit is held as InsertEmployee holds it;
+// exactly one row must change. Empty texts become NULL.
 StaffSave UpdateEmployee(ConnectionObject& connection, const EmployeeRecord& employee);
 
 // Deletes the employees and their warehouse and asset grants in one
-// transaction; logDeleted is called for each within it and may fail the
-// whole. False with the reason (nothing deleted) when a statement fails or
+// transaction, run again after a clash with another desk; logDeleted is
+// called for each within it (again on each run) and may fail the whole. False with the reason (nothing deleted) when a statement fails or
 // an employee is not there any more.
 bool DeleteEmployees(ConnectionObject& connection, const QList<CodeNamePair>& employees,
                      const std::function<bool(const CodeNamePair&, QString* error)>& logDeleted, QString* error);

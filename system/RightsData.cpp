@@ -1,5 +1,6 @@
 #include "system/RightsData.h"
 
+#include "masterdata/ReferenceChecks.h"
 #include "platform/data/SqlDialect.h"
 #include "platform/data/Transaction.h"
 
@@ -103,6 +104,15 @@ WriteResult WriteUserRights(ConnectionObject& connection, const QString& employe
             return fail(rightsFailed);
         if (!employee.hasRow())
             return fail(kRightsEmployeeGoneMessage);
+        // The warehouses granted are held: a grant never outlives its
+        // warehouse deleted on another desk.
+        if (change.warehouses) {
+            const std::optional<QString> gone = HoldMasterRows(connection, MasterRow::Warehouse, *change.warehouses);
+            if (!gone)
+                return fail(rightsFailed);
+            if (!gone->isEmpty())
+                return fail(*gone);
+        }
         if (change.permissionText &&
             !updateEmployee(QStringLiteral("UPDATE 员工信息 SET 权限 = ? WHERE 编号=?"),
                             {*change.permissionText, employeeCode}, rightsFailed))

@@ -49,7 +49,9 @@ inline const QString kRightsEmployeeGoneMessage = QStringLiteral("该员工已�
 // all the employee's rows of that kind, run again after a clash with another
 // desk. The employee's row is read again under lock first, and each update
 // of it must change that one row: grants are never written for an employee
-// deleted since the window read him (kRightsEmployeeGoneMessage). On failure
+// deleted since the window read him (kRightsEmployeeGoneMessage); the
+// warehouses granted are held against their delete, and one gone is
+// refused with its name. On failure
 // everything is rolled back and the message names the part that failed;
 // stored, the message is the confirmation.
 WriteResult WriteUserRights(ConnectionObject& connection, const QString& employeeCode,

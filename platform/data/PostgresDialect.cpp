@@ -48,6 +48,7 @@ public:
     }
 
     QString forUpdate() const override { return QStringLiteral(" FOR UPDATE"); }
+    QString forKeyShare() const override { return QStringLiteral(" FOR KEY SHARE"); }
 
     QString now() const override { return QStringLiteral("LOCALTIMESTAMP(0)"); }
     // GETDATE(): the server's local time to the second.

@@ -167,6 +167,13 @@ public:
     // PostgreSQL, "" on SQLite (the transaction holds the write lock).
     virtual QString forUpdate() const = 0;
 
+    // Appended to a SELECT that holds the rows it reads against a delete
+    // (and a change of their key) while the transaction stores references
+    // to them: " FOR KEY SHARE" on PostgreSQL, where it waits for a
+    // forUpdate() lock and makes one wait, but not for writers that only
+    // change other columns or hold the same lock; "" on SQLite.
+    virtual QString forKeyShare() const = 0;
+
     // The server's local date and time as an expression.
     virtual QString now() const = 0;
 

@@ -45,6 +45,7 @@ public:
     }
 
     QString forUpdate() const override { return QString(); }
+    QString forKeyShare() const override { return QString(); }
 
     QString now() const override { return QStringLiteral("datetime('now','localtime')"); }
     QStringList serverFunctions() const override { return {}; }

@@ -65,6 +65,8 @@ protected:
             ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO 商品信息 (编号, 名称, 级别) VALUES (?, ?, 1)"),
                                    {QString::fromUtf8(goods), goodsName(goods)}))
                 << db.firstErrorText().toStdString();
+        QString error;
+        ASSERT_TRUE(drafttest::addDraftMasterRows(db, &error)) << error.toStdString();
         seed(kSource, "G1", "B1", kSeed);
         seed(kSource, "G2", "B1", kSeed);
         logIn(kClerk);

@@ -6,6 +6,7 @@
 #include "core/DataAccess.h"
 #include "masterdata/GoodsTestSupport.h"
 #include "platform/data/SqlDialect.h"
+#include "platform/data/Transaction.h"
 #include "masterdata/PickerRequest.h"
 
 #include <QCalendarWidget>
@@ -100,11 +101,11 @@ protected:
 
     bool saveAccessories(const GridObject& grid)
     {
-        return RunTransaction(gConnection, [&] { return SaveAssetAccessories(gConnection, kItemsAsset, grid); });
+        return RunInTransaction(gConnection, [&] { return SaveAssetAccessories(gConnection, kItemsAsset, grid); });
     }
     bool saveCustom(const GridObject& grid)
     {
-        return RunTransaction(gConnection, [&] { return SaveAssetCustomData(gConnection, kItemsAsset, grid); });
+        return RunInTransaction(gConnection, [&] { return SaveAssetCustomData(gConnection, kItemsAsset, grid); });
     }
 
     GridObject accessories;

@@ -147,6 +147,8 @@ TEST_F(Schema, DialectLikeNoCaseNowAndForUpdate)
     ASSERT_TRUE(db.beginTrans());
     rs = query(QStringLiteral("SELECT ID FROM 系统日志 WHERE 操作事件 = ?") + d.forUpdate(), {QStringLiteral("查看ABC明细")});
     EXPECT_EQ(rs.recordCount(), 1);
+    rs = query(QStringLiteral("SELECT ID FROM 系统日志 WHERE 操作事件 = ?") + d.forKeyShare(), {QStringLiteral("查看ABC明细")});
+    EXPECT_EQ(rs.recordCount(), 1);
     EXPECT_TRUE(db.commitTrans());
     EXPECT_EQ(d.name(), isPostgres() ? "postgres" : "sqlite");
 }
@@ -158,4 +160,6 @@ TEST(SqlDialect, QuotesIdentifiers)
     EXPECT_EQ(SqlDialect::postgres().columnType(ColType::Money), "NUMERIC(19,4)");
     EXPECT_EQ(SqlDialect::sqlite().forUpdate(), "");
     EXPECT_EQ(SqlDialect::postgres().forUpdate(), " FOR UPDATE");
+    EXPECT_EQ(SqlDialect::sqlite().forKeyShare(), "");
+    EXPECT_EQ(SqlDialect::postgres().forKeyShare(), " FOR KEY SHARE");
 }

@@ -104,6 +104,8 @@ protected:
         gCurrentUser.Company = {kSaveCompany, QStringLiteral("演示公司")};
         gCurrentUser.Department = {kDepartment, QStringLiteral("仓储部")};
         addPartners(db);
+        QString error;
+        ASSERT_TRUE(drafttest::addDraftMasterRows(db, &error)) << error.toStdString();
         seed(kSaveSource, "G1", "B1", kSaveSeed);
         seed(kSaveSource, "G2", "B1", kSaveSeed);
     }
@@ -248,10 +250,8 @@ TEST_F(DocumentSave, AKindWithAFlowIsStoredPendingAndTheLossReportIsPostedAnyway
 
 TEST_F(DocumentSave, APendingDocumentPostsLaterAsItWouldHaveAtOnce)
 {
-    // The later posting needs the goods items; a line without one fails.
-    for (const char* goods : {"G1", "G2", "G9"})
-        ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO 商品信息 (编号, 名称, 级别) VALUES (?, ?, 1)"),
-                               {QString::fromUtf8(goods), QString::fromUtf8(goods)}));
+    // The later posting needs the goods items (the fixture's); a line
+    // without one fails.
     for (DocumentKind kind : kSavedKinds) {
         if (kind == K::LossReport)
             continue;
@@ -540,6 +540,7 @@ TEST_F(DocumentSave, AFailedLookUpOrStatementRollsEverythingBack)
         QString error;
         ASSERT_TRUE(broken.setUp(&error)) << error.toStdString();
         addPartners(broken.db);
+        ASSERT_TRUE(drafttest::addDraftMasterRows(broken.db, &error)) << error.toStdString();
         ASSERT_TRUE(broken.db.execute(QString::fromUtf8(c.breakIt))) << broken.db.firstErrorText().toStdString();
         const DocumentSaveResult result = StoreDocument(broken.db, draftOf(K::OtherIssue), CurrentDocumentAuthor());
         EXPECT_FALSE(result.stored);
