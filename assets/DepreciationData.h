@@ -2,7 +2,7 @@
 // The statements of the depreciation list: the rows of the view 折旧查询,
 // narrowed by the ticked filters of the depreciation window.
 
-#include "approval/QueryData.h"
+#include "queries/QueryData.h"
 
 #include <QDate>
 #include <QStringList>
