@@ -2,7 +2,7 @@
 // The depreciation list: the rows of the view 折旧查询, narrowed by the
 // ticked filters of the depreciation window, and each asset's figures.
 
-#include "approval/QueryData.h"
+#include "queries/QueryData.h"
 
 #include <QDate>
 #include <QStringList>

@@ -5,12 +5,12 @@
 
 #include "BenchSupport.h"
 
-#include "approval/DocumentListWindow.h"
-#include "approval/DocumentQueryData.h"
 #include "core/Globals.h"
 #include "database/GeneratedData.h"
 #include "platform/data/SqlDialect.h"
 #include "platform/runtime/WindowRuntime.h"
+#include "queries/DocumentListWindow.h"
+#include "queries/DocumentQueryData.h"
 
 #include <QApplication>
 

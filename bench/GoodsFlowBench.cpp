@@ -5,11 +5,11 @@
 
 #include "BenchSupport.h"
 
-#include "approval/QueryData.h"
 #include "database/GeneratedData.h"
 #include "platform/data/SqlDialect.h"
 #include "platform/report/Report.h"
 #include "platform/text/Paths.h"
+#include "queries/QueryData.h"
 
 #include <QCoreApplication>
 #include <QDir>

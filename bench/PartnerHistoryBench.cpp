@@ -5,11 +5,11 @@
 
 #include "BenchSupport.h"
 
-#include "approval/PartnerHistoryWindow.h"
-#include "approval/QueryData.h"
 #include "core/Globals.h"
 #include "platform/data/SqlDialect.h"
 #include "platform/runtime/WindowRuntime.h"
+#include "queries/PartnerHistoryWindow.h"
+#include "queries/QueryData.h"
 
 #include <QApplication>
 

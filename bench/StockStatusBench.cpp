@@ -5,11 +5,11 @@
 
 #include "BenchSupport.h"
 
-#include "approval/StockStatusData.h"
-#include "approval/StockStatusWindow.h"
 #include "core/Globals.h"
 #include "database/GeneratedData.h"
 #include "platform/runtime/WindowRuntime.h"
+#include "queries/StockStatusData.h"
+#include "queries/StockStatusWindow.h"
 
 #include <QApplication>
 

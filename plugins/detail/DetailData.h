@@ -4,7 +4,7 @@
 // (library Dastrow, window IssueDetailWindow). They differ only in the texts
 // below and in the lines they list; the statement of each lives here.
 
-#include "approval/QueryData.h"
+#include "queries/QueryData.h"
 
 #include <QDate>
 #include <QString>

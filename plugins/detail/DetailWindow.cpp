@@ -1,12 +1,12 @@
 #include "plugins/detail/DetailWindow.h"
 
-#include "approval/QueryData.h"
 #include "core/DataAccess.h"
 #include "core/Fillers.h"
 #include "core/GridSetup.h"
 #include "core/PrintGrid.h"
 #include "platform/text/Paths.h"
 #include "plugins/detail/DetailPlugin.h"
+#include "queries/QueryData.h"
 
 #include <QEvent>
 #include <QFileInfo>

@@ -425,13 +425,19 @@ TEST_F(AssetCardTabsTest, ClearingTheTabsStartsThemAfreshForTheNextAsset)
 
 class AssetCardSaveTabsTest : public AssetCardTabsTest {
 protected:
-    // A new card filled enough to be saved; null (test skipped) in a build
-    // without the card's main tab.
+    // A new card filled enough to be saved; null, with the failure said,
+    // when the card did not open or drew no asset number.
     AssetCardWindow* newFilledCard()
     {
         AssetCardWindow* w = openCard();
-        if (!w || edit(w, "Edit_资产编号")->text().isEmpty())
+        if (!w) {
+            ADD_FAILURE() << "the new asset card did not open";
             return nullptr;
+        }
+        if (edit(w, "Edit_资产编号")->text().isEmpty()) {
+            ADD_FAILURE() << "the new asset card drew no asset number";
+            return nullptr;
+        }
         edit(w, "Edit_资产名称")->setProperty("tag", QStringLiteral("BG13000005"));
         edit(w, "Edit_资产名称")->setText(QStringLiteral("订书机"));
         edit(w, "Edit_数量")->setText(QStringLiteral("2"));
@@ -446,8 +452,7 @@ protected:
 TEST_F(AssetCardSaveTabsTest, TheCardSaveWritesItsDocumentsAndPictures)
 {
     AssetCardWindow* w = newFilledCard();
-    if (!w)
-        GTEST_SKIP() << "the card's main tab is not in this build";
+    ASSERT_NE(w, nullptr);
     const QString number = edit(w, "Edit_资产编号")->text();
     showTab(w, QStringLiteral("文档管理"));
     driver.fileAnswers.push_back(file(QStringLiteral("发票.pdf"), "invoice"));
@@ -469,8 +474,7 @@ TEST_F(AssetCardSaveTabsTest, AnUnreadableFileOrAFailingDocumentLeavesNothingSav
     for (const bool unreadable : {true, false}) {
         SCOPED_TRACE(unreadable ? "unreadable file" : "failing insert");
         AssetCardWindow* w = newFilledCard();
-        if (!w)
-            GTEST_SKIP() << "the card's main tab is not in this build";
+        ASSERT_NE(w, nullptr);
         showTab(w, QStringLiteral("图片信息"));
         answerPictureWindow(file(QStringLiteral("a.png"), pictureBytes("PNG")), QStringLiteral("正面"), QString());
         click(w, "超级按钮12");
@@ -507,8 +511,8 @@ protected:
     void SetUp() override
     {
         AssetCardTabsTest::SetUp();
-        if (AccessoryListSql().isEmpty() || CustomItemListSql().isEmpty())
-            GTEST_SKIP() << "the accessory and custom-item routines are not in this build";
+        ASSERT_FALSE(AccessoryListSql().isEmpty()) << "the accessory tab has no statement";
+        ASSERT_FALSE(CustomItemListSql().isEmpty()) << "the custom-item tab has no statement";
     }
 
     void storeAccessories()

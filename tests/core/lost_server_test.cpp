@@ -96,8 +96,7 @@ TEST_F(LostServerTest, TheHomePageSaysOnceThatTheServerIsDownAndShowsNoCount)
     };
     const auto opened = Runtime::instance().openWindow(QStringLiteral("WorkReminderWindow"));
     auto* home = qobject_cast<WorkReminderWindow*>(opened);
-    if (!home)
-        GTEST_SKIP() << "the home page is not part of this test program";
+    ASSERT_NE(home, nullptr) << "the home page did not open";
     home->activated();
     home->waitForCounters();
     ProcessEvents();

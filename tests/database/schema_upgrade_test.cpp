@@ -3,8 +3,6 @@
 // upgrades an existing database.
 #include "support/TestDatabase.h"
 
-#include "approval/DocumentQueryData.h"
-#include "approval/StockStatusData.h"
 #include "assets/AssetListData.h"
 #include "core/DatabaseSetup.h"
 #include "database/DemoData.h"
@@ -12,6 +10,8 @@
 #include "database/Schema.h"
 #include "masterdata/GoodsData.h"
 #include "platform/text/Paths.h"
+#include "queries/DocumentQueryData.h"
+#include "queries/StockStatusData.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -254,20 +254,15 @@ TEST_F(GoodsCatalogTest, CategoryButtonsAndTheUnknownGroup)
 
     // The category dialogs are opened by name with the chosen node.
     choose(w, QStringLiteral("纸张"));
-    const bool dialogs = rt.hasWindowClass(QStringLiteral("AddGoodsCategoryWindow"));
-    if (dialogs)
-        driver.onModal(QStringLiteral("AddGoodsCategoryWindow"), [](WindowBase* d) { d->close(); });
-    else
-        driver.answerMessages({IDOK});
+    driver.onModal(QStringLiteral("AddGoodsCategoryWindow"), [](WindowBase* d) { d->close(); });
     click(w, QStringLiteral("添加分类"));
     EXPECT_EQ(rt.handOver().newCategoryParent, 13000003);
     EXPECT_EQ(node(w, QStringLiteral("纸张")), tree(w)->currentItem());  // still chosen after the tree is built again
-    if (rt.hasWindowClass(QStringLiteral("EditGoodsCategoryWindow")))
-        driver.onModal(QStringLiteral("EditGoodsCategoryWindow"), [](WindowBase* d) { d->close(); });
-    else
-        driver.answerMessages({IDOK});
+    driver.onModal(QStringLiteral("EditGoodsCategoryWindow"), [](WindowBase* d) { d->close(); });
     click(w, QStringLiteral("修改分类"));
     EXPECT_EQ(rt.handOver().editCategoryId, QStringLiteral("13000003"));
+    EXPECT_EQ(driver.modalsOpened,
+              QStringList({QStringLiteral("AddGoodsCategoryWindow"), QStringLiteral("EditGoodsCategoryWindow")}));
 }
 
 TEST_F(GoodsCatalogTest, GoodsFlowHandsTheGoodsOver)
@@ -279,16 +274,12 @@ TEST_F(GoodsCatalogTest, GoodsFlowHandsTheGoodsOver)
     w->grid().setRow(rowOf(w->grid(), QStringLiteral("13000006")));
     // The dialog takes the goods item with it and clears it as it closes.
     QString handed;
-    if (rt.hasWindowClass(QStringLiteral("GoodsFlowQueryWindow")))
-        driver.onModal(QStringLiteral("GoodsFlowQueryWindow"), [&handed](WindowBase* d) {
-            handed = d->handOver().goodsId;
-            d->close();
-        });
-    else
-        driver.answerMessages({IDOK});
+    driver.onModal(QStringLiteral("GoodsFlowQueryWindow"), [&handed](WindowBase* d) {
+        handed = d->handOver().goodsId;
+        d->close();
+    });
     click(w, QStringLiteral("流动明细"));
-    if (!rt.hasWindowClass(QStringLiteral("GoodsFlowQueryWindow")))
-        handed = rt.handOver().goodsId;
+    EXPECT_EQ(driver.modalsOpened, QStringList{QStringLiteral("GoodsFlowQueryWindow")});
     EXPECT_EQ(handed, QStringLiteral("13000006"));
 }
 

@@ -198,19 +198,14 @@ TEST_F(PartnerWindowTest, HistoryIsLoggedAndOpensTheGoodsFlowQuery)
 {
     PartnerWindow* w = openPartners();
     w->grid().setRow(rowOf(w->grid(), QStringLiteral("北方商贸")));
-    const bool registered = Runtime::instance().hasWindowClass(QStringLiteral("GoodsFlowQueryWindow"));
     // The dialog takes the partner with it and clears it as it closes.
     HandOver handed = Runtime::instance().handOver();
-    if (registered)
-        driver.onModal(QStringLiteral("GoodsFlowQueryWindow"), [&handed](WindowBase* d) {
-            handed = d->handOver();
-            d->close();
-        });
-    else
-        driver.answerMessages({IDOK});
+    driver.onModal(QStringLiteral("GoodsFlowQueryWindow"), [&handed](WindowBase* d) {
+        handed = d->handOver();
+        d->close();
+    });
     press(w, QStringLiteral("销售记录"));
-    if (!registered)
-        handed = Runtime::instance().handOver();
+    EXPECT_EQ(driver.modalsOpened, QStringList{QStringLiteral("GoodsFlowQueryWindow")});
     EXPECT_EQ(handed.partnerCode, QStringLiteral("150004"));
     EXPECT_EQ(handed.queryMode, 1);
     EXPECT_EQ(logLines(), QStringList{QStringLiteral("查看销售给北方商贸的记录")});

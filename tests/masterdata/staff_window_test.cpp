@@ -332,14 +332,6 @@ TEST_F(StaffWindowTest, BirthdayOfTodayIsLeftEmpty)
 
 TEST_F(StaffWindowTest, RightsButtonHandsTheSelectedEmployeeOver)
 {
-    Runtime& rt = Runtime::instance();
-    if (!rt.hasWindowClass(QStringLiteral("UserRightsWindow")))
-        rt.registerWindow(QStringLiteral("UserRightsWindow"), [] {
-            struct Stub : WindowBase {
-                Stub() : WindowBase(QStringLiteral("UserRightsWindow")) { adoptForm(new QWidget); }
-            };
-            return new Stub;
-        });
     StaffWindow* w = openStaff();
     w->control<QPushButton>(QStringLiteral("Button_权限设置"))->click();  // nobody selected: nothing
     clickRow(w, rowOf(w, QStringLiteral("赵六")));

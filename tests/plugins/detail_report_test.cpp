@@ -3,7 +3,7 @@
 // the warehouse main window calls them: the lines each lists, the warehouse
 // and period filters, a failed query, print and export, and the host's
 // connection and user given back unchanged with nothing of the call left.
-#include "approval/QueryWindowFixture.h"
+#include "queries/QueryWindowFixture.h"
 
 #include "core/ChildProcess.h"
 #include "core/PluginHost.h"

@@ -1,11 +1,11 @@
-#include "approval/PartnerHistoryWindow.h"
+#include "queries/PartnerHistoryWindow.h"
 
-#include "approval/QueryData.h"
 #include "approval/ReviewOpeners.h"
 #include "core/DataAccess.h"
 #include "core/Globals.h"
 #include "core/GridSetup.h"
 #include "core/PrintGrid.h"
+#include "queries/QueryData.h"
 
 #include <QEvent>
 

@@ -3,10 +3,10 @@
 // for a partner it only collects the period; a failed query is reported.
 #include "QueryWindowFixture.h"
 
-#include "approval/GoodsFlowQueryWindow.h"
-#include "approval/GoodsFlowWindow.h"
-#include "approval/PartnerHistoryWindow.h"
 #include "platform/report/ReportTestTools.h"
+#include "queries/GoodsFlowQueryWindow.h"
+#include "queries/GoodsFlowWindow.h"
+#include "queries/PartnerHistoryWindow.h"
 
 #include <QRegularExpression>
 

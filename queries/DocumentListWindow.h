@@ -4,11 +4,11 @@
 // registered under its own name; only the user's list has the 未处理 branch,
 // and only the whole list reverses and deletes.
 
-#include "approval/DocumentQueryData.h"
 #include "documents/DocumentKinds.h"
 #include "platform/data/DataLayer.h"
 #include "platform/grid/GridObject.h"
 #include "platform/runtime/WindowRuntime.h"
+#include "queries/DocumentQueryData.h"
 
 #include "ui_DocumentListWindow.h"
 

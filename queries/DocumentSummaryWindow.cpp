@@ -1,12 +1,12 @@
-#include "approval/DocumentSummaryWindow.h"
+#include "queries/DocumentSummaryWindow.h"
 
-#include "approval/QueryData.h"
 #include "core/DataAccess.h"
 #include "core/Fillers.h"
 #include "core/Globals.h"
 #include "core/GridSetup.h"
 #include "core/PrintGrid.h"
 #include "masterdata/Pickers.h"
+#include "queries/QueryData.h"
 
 #include <QEvent>
 #include <QLabel>

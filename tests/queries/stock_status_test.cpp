@@ -2,10 +2,10 @@
 // rows a user may see, the category and search filters (typed text is
 // bound), the please-wait window, printing and the goods flow.
 
-#include "approval/StockStatusWindow.h"
 #include "core/DataAccess.h"
 #include "core/Globals.h"
 #include "platform/report/ReportViewer.h"
+#include "queries/StockStatusWindow.h"
 #include "support/ProgramFixture.h"
 
 #include <QAction>

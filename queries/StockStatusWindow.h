@@ -1,9 +1,9 @@
 #pragma once
 
-#include "approval/StockStatusData.h"
 #include "platform/report/Report.h"
 #include "platform/report/ReportViewer.h"
 #include "platform/runtime/WindowRuntime.h"
+#include "queries/StockStatusData.h"
 
 #include "ui_StockStatusWindow.h"
 

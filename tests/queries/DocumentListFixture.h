@@ -15,10 +15,10 @@
 //   RK012 入库单 (1) processed, dated on 03-31 at 23:59:59
 //   RK013 入库单 (1) processed, dated 04-01 (outside the month)
 
-#include "approval/DocumentListWindow.h"
-#include "approval/DocumentQueryData.h"
 #include "database/DemoData.h"
 #include "documents/EntryWindowFixture.h"
+#include "queries/DocumentListWindow.h"
+#include "queries/DocumentQueryData.h"
 
 #include <QAction>
 #include <QTreeWidget>

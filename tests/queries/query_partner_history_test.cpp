@@ -5,8 +5,8 @@
 
 #include <QHeaderView>
 
-#include "approval/PartnerHistoryWindow.h"
 #include "approval/ReviewOpeners.h"
+#include "queries/PartnerHistoryWindow.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 
 #include <QHeaderView>
 
-#include "approval/DocumentSummaryWindow.h"
 #include "core/Fillers.h"
 #include "masterdata/PartnerWindow.h"
+#include "queries/DocumentSummaryWindow.h"
 
 #include <QCheckBox>
 #include <QLabel>

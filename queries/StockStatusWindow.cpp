@@ -1,4 +1,4 @@
-#include "approval/StockStatusWindow.h"
+#include "queries/StockStatusWindow.h"
 
 #include "core/DataAccess.h"
 #include "core/Fillers.h"

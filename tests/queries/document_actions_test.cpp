@@ -2,8 +2,8 @@
 // double-click or 查看明细 (not from the header row), and deleting or
 // reversing it with the rights 95 and 94, the list refreshed after it.
 
-#include "approval/DocumentListFixture.h"
 #include "platform/report/Report.h"
+#include "queries/DocumentListFixture.h"
 
 #include <QHeaderView>
 

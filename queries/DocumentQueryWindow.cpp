@@ -1,10 +1,10 @@
-#include "approval/DocumentQueryWindow.h"
+#include "queries/DocumentQueryWindow.h"
 
-#include "approval/DocumentListWindow.h"
-#include "approval/DocumentQueryData.h"
 #include "core/DataAccess.h"
 #include "core/Fillers.h"
 #include "core/Globals.h"
+#include "queries/DocumentListWindow.h"
+#include "queries/DocumentQueryData.h"
 
 #include <QComboBox>
 #include <QDateEdit>

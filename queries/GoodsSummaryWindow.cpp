@@ -1,10 +1,10 @@
-#include "approval/GoodsSummaryWindow.h"
+#include "queries/GoodsSummaryWindow.h"
 
-#include "approval/DocumentQueryData.h"
 #include "core/Globals.h"
 #include "core/GridSetup.h"
 #include "core/PrintGrid.h"
 #include "platform/text/NumberText.h"
+#include "queries/DocumentQueryData.h"
 
 #include <QLabel>
 #include <QPushButton>

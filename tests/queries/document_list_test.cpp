@@ -3,11 +3,11 @@
 // the right of document query, the issue preload and the list print, the
 // rights of the stock windows the list opens, every approver named.
 
-#include "approval/DocumentListFixture.h"
 #include "core/DataAccess.h"
 #include "database/DemoData.h"
 #include "documents/StockEntryWindow.h"
 #include "platform/report/ReportTestTools.h"
+#include "queries/DocumentListFixture.h"
 
 #include <QDir>
 #include <QFile>

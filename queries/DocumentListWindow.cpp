@@ -1,4 +1,4 @@
-#include "approval/DocumentListWindow.h"
+#include "queries/DocumentListWindow.h"
 
 #include "approval/Approval.h"
 #include "approval/ReviewOpeners.h"

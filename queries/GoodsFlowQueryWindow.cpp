@@ -1,8 +1,8 @@
-#include "approval/GoodsFlowQueryWindow.h"
+#include "queries/GoodsFlowQueryWindow.h"
 
-#include "approval/QueryData.h"
 #include "core/DataAccess.h"
 #include "core/Globals.h"
+#include "queries/QueryData.h"
 
 WB_REGISTER_WINDOW(GoodsFlowQueryWindow);
 

@@ -1,11 +1,11 @@
-#include "approval/GoodsFlowWindow.h"
+#include "queries/GoodsFlowWindow.h"
 
-#include "approval/QueryData.h"
 #include "core/DataAccess.h"
 #include "core/Globals.h"
 #include "platform/text/NumberText.h"
 #include "platform/text/Paths.h"
 #include "platform/text/WinColor.h"
+#include "queries/QueryData.h"
 
 #include <QEvent>
 

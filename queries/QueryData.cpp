@@ -1,4 +1,4 @@
-#include "approval/QueryData.h"
+#include "queries/QueryData.h"
 
 #include "core/DataAccess.h"
 

@@ -1,4 +1,4 @@
-#include "approval/DocumentQueryData.h"
+#include "queries/DocumentQueryData.h"
 
 #include "core/DataAccess.h"
 

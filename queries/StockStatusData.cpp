@@ -1,4 +1,4 @@
-#include "approval/StockStatusData.h"
+#include "queries/StockStatusData.h"
 
 #include "core/Pinyin.h"
 #include "core/TextHelpers.h"

@@ -2,9 +2,9 @@
 // document kind over the selected or all listed documents, its total and
 // its Excel export.
 
-#include "approval/DocumentListFixture.h"
-#include "approval/GoodsSummaryWindow.h"
 #include "platform/report/ReportTestTools.h"
+#include "queries/DocumentListFixture.h"
+#include "queries/GoodsSummaryWindow.h"
 
 #include <QDir>
 #include <QFile>
