@@ -6,6 +6,7 @@
 #include "core/DataAccess.h"
 #include "core/Globals.h"
 #include "core/Rights.h"
+#include "core/WriteResult.h"
 #include "platform/data/Procedures.h"
 #include "platform/data/Transaction.h"
 #include "platform/runtime/WindowRuntime.h"
@@ -94,8 +95,10 @@ bool runListAction(const ListAction& action, const QString& number)
     if (done)
         runtime.message(QString::fromUtf8(action.done), MB_ICONINFORMATION);
     else
-        runtime.message(reason.isEmpty() ? QString::fromUtf8(action.failed)
-                                         : QString::fromUtf8(action.failed) + QStringLiteral("\r\n") + reason,
+        runtime.message(WriteFailureMessage(connection,
+                                            reason.isEmpty() ? QString::fromUtf8(action.failed)
+                                                             : QString::fromUtf8(action.failed) + QStringLiteral("\r\n") + reason,
+                                            DocumentToCheck(number)),
                         MB_ICONINFORMATION);
     return done;
 }
@@ -217,7 +220,7 @@ ApprovalResult ApproveDocument(ConnectionObject& connection, DocumentKind kind, 
         } else if (ready || result.message.isEmpty()) {
             // BEGIN or COMMIT failed
             result.code = ApprovalError;
-            result.message = withReason(failedText, connection);
+            result.message = WriteFailureMessage(connection, withReason(failedText, connection), DocumentToCheck(number));
         }
         return result;
     }
@@ -253,7 +256,9 @@ int RejectDocument(const QString& number, bool* settled)
     // No transaction of ours: the procedure runs in one of its own.
     const std::optional<int> answer = CallRejectProcedure(gConnection, number, CurrentFlowUser());
     if (!answer) {
-        runtime.message(withReason(QStringLiteral("单据拒批出错！请联系管理员"), gConnection), MB_ICONINFORMATION);
+        runtime.message(WriteFailureMessage(gConnection, withReason(QStringLiteral("单据拒批出错！请联系管理员"), gConnection),
+                                            DocumentToCheck(number)),
+                        MB_ICONINFORMATION);
         return RejectError;
     }
     switch (*answer) {
