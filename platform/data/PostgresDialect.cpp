@@ -288,10 +288,16 @@ std::function<void(QSqlDatabase&)> configureFor(const ConnectionSettings& settin
         db.setDatabaseName(database);
         // A silent server is found by keepalives and the TCP user timeout
         // (ServerWaits): without them a statement waits for its reply for
-        // good, and the system's own keepalive starts after two hours.
+        // good, and the system's own keepalive starts after two hours. The
+        // server's end of the session probes the same way (set as the
+        // session starts), so that the transaction of a desk that vanished
+        // is rolled back and its row locks let go within about a minute
+        // rather than hours.
         const ServerWaits w = CurrentServerWaits();
         db.setConnectOptions(QStringLiteral("connect_timeout=%1;keepalives=1;keepalives_idle=%2;"
-                                            "keepalives_interval=%3;keepalives_count=%4;tcp_user_timeout=%5")
+                                            "keepalives_interval=%3;keepalives_count=%4;tcp_user_timeout=%5;"
+                                            "options='-c tcp_keepalives_idle=%2 -c tcp_keepalives_interval=%3 "
+                                            "-c tcp_keepalives_count=%4'")
                                  .arg(w.connectTimeoutS)
                                  .arg(w.keepaliveIdleS)
                                  .arg(w.keepaliveIntervalS)

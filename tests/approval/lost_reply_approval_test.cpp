@@ -19,28 +19,8 @@ using Fault = PgFaultProxy::CommitFault;
 const QString kFirstApprover = QStringLiteral("{经理#}");
 const QString kSecondApprover = QStringLiteral("{1000004$}");
 
-class LostReplyApproval : public ApprovalTest {
+class LostReplyApproval : public ThroughFaultProxy<ApprovalTest> {
 protected:
-    void SetUp() override
-    {
-        if (!TestUsesPostgres())
-            GTEST_SKIP() << "the embedded database loses no reply";
-        ApprovalTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        net = std::make_unique<FaultProxyTesting>(scratch());
-        ASSERT_TRUE(net->proxy().isUp()) << net->proxy().error().toStdString();
-        gConnection = net->openDesk();
-        ASSERT_TRUE(gConnection.isOpen()) << gConnection.firstErrorText().toStdString();
-    }
-    void TearDown() override
-    {
-        gConnection = ConnectionObject();
-        net.reset();
-        ApprovalTest::TearDown();
-    }
-
-    std::unique_ptr<FaultProxyTesting> net;
     TestDriver driver;
 };
 
@@ -52,19 +32,19 @@ TEST_F(LostReplyApproval, EachStepWhoseReplyIsLostAfterTheCommitIsToldDoneAndSto
     const QString log = QStringLiteral("审核采购单:") + number;
 
     logIn(kManager);
-    net->proxy().failNextCommit(Fault::DropAfterCommit);
+    proxy().failNextCommit(Fault::DropAfterCommit);
     driver.answerMessages({IDOK});
     EXPECT_TRUE(ApproveReviewedDocument(K::PurchaseReceipt, number));
-    EXPECT_EQ(net->proxy().faultsDone(), 1);
+    EXPECT_EQ(proxy().faultsDone(), 1);
     EXPECT_EQ(driver.messageTexts(), QStringList{QStringLiteral("审核完毕")});
     EXPECT_EQ(header(number, "流程").toString(), kSecondApprover);
     EXPECT_EQ(logLines(log), 1);
 
     logIn(kDirector);
-    net->proxy().failNextCommit(Fault::DropAfterCommit);
+    proxy().failNextCommit(Fault::DropAfterCommit);
     driver.answerMessages({IDOK});
     EXPECT_TRUE(ApproveReviewedDocument(K::PurchaseReceipt, number));
-    EXPECT_EQ(net->proxy().faultsDone(), 2);
+    EXPECT_EQ(proxy().faultsDone(), 2);
     EXPECT_EQ(driver.messageTexts().last(), QStringLiteral("更新库存信息成功！"));
     EXPECT_EQ(header(number, "状态").toInt(), 1);
     EXPECT_EQ(logLines(log), 2);
@@ -77,14 +57,14 @@ TEST_F(LostReplyApproval, AnOutcomeTheServerCannotTellNamesTheDocument)
 {
     const QString number = pending(K::OtherIssue, {kFirstApprover, kSecondApprover});
     logIn(kManager);
-    net->proxy().setRefusingSessions(true);
-    net->proxy().failNextCommit(Fault::DropAfterCommit);
+    proxy().setRefusingSessions(true);
+    proxy().failNextCommit(Fault::DropAfterCommit);
     driver.answerMessages({IDOK});
     EXPECT_FALSE(ApproveReviewedDocument(K::OtherIssue, number));
     ASSERT_EQ(driver.messages.size(), 1u);
     EXPECT_TRUE(driver.messages[0].text.startsWith(OutcomeUnknownMessage(DocumentToCheck(number))))
         << driver.messages[0].text.toStdString();
-    net->proxy().setRefusingSessions(false);
+    proxy().setRefusingSessions(false);
     // The step was stored.
     EXPECT_EQ(header(number, "流程").toString(), kSecondApprover);
 }

@@ -17,29 +17,17 @@ namespace {
 
 using Fault = PgFaultProxy::CommitFault;
 
-class LostReplySave : public ProgramConnectionTest {
+class LostReplySave : public ThroughFaultProxy<ProgramConnectionTest> {
 protected:
     void SetUp() override
     {
-        if (!TestUsesPostgres())
-            GTEST_SKIP() << "the embedded database loses no reply";
-        ProgramConnectionTest::SetUp();
-        if (HasFatalFailure())
+        ThroughFaultProxy::SetUp();
+        if (HasFatalFailure() || IsSkipped())
             return;
         gCurrentUser.Employee = {QStringLiteral("1000001"), QStringLiteral("张三")};
         gCurrentUser.Company = {kCompany, QStringLiteral("演示公司")};
         gCurrentUser.Department = {QStringLiteral("30001"), QStringLiteral("仓储部")};
         run(QStringLiteral("INSERT INTO 供应商信息 (编号, 名称, 上级, 级别) VALUES ('150001', '华东五金', '0', 1)"));
-        net = std::make_unique<FaultProxyTesting>(scratch());
-        ASSERT_TRUE(net->proxy().isUp()) << net->proxy().error().toStdString();
-        gConnection = net->openDesk();
-        ASSERT_TRUE(gConnection.isOpen()) << gConnection.firstErrorText().toStdString();
-    }
-    void TearDown() override
-    {
-        gConnection = ConnectionObject();
-        net.reset();
-        ProgramConnectionTest::TearDown();
     }
 
     int documents(const QString& number)
@@ -60,7 +48,6 @@ protected:
     }
 
     const QString kCompany = QStringLiteral("20001");
-    std::unique_ptr<FaultProxyTesting> net;
     TestDriver driver;
 };
 
@@ -75,10 +62,10 @@ TEST_F(LostReplySave, APurchaseReceiptWhoseReplyIsLostAfterTheCommitSaysSavedAnd
     ASSERT_EQ(saved.size(), 2);
     driver.messages.clear();
 
-    net->proxy().failNextCommit(Fault::DropAfterCommit);
+    proxy().failNextCommit(Fault::DropAfterCommit);
     driver.answerMessages({IDYES, IDOK});
     EXPECT_TRUE(RunDocumentSave(drafttest::draftOf(DocumentKind::PurchaseReceipt, QStringLiteral("CG002"))));
-    EXPECT_EQ(net->proxy().faultsDone(), 1);
+    EXPECT_EQ(proxy().faultsDone(), 1);
     EXPECT_EQ(driver.messageTexts(), saved);
     EXPECT_EQ(documents(QStringLiteral("CG002")), 1);
     EXPECT_EQ(lines(QStringLiteral("CG002")), 2);
@@ -90,7 +77,7 @@ TEST_F(LostReplySave, APurchaseReceiptWhoseReplyIsLostAfterTheCommitSaysSavedAnd
 TEST_F(LostReplySave, ACommitTheServerNeverGotIsNotSavedAndTheNextPressSavesIt)
 {
     const DocumentDraft draft = drafttest::draftOf(DocumentKind::PurchaseReceipt, QStringLiteral("CG003"));
-    net->proxy().failNextCommit(Fault::DropBeforeCommit);
+    proxy().failNextCommit(Fault::DropBeforeCommit);
     driver.answerMessages({IDYES, IDOK});
     EXPECT_FALSE(RunDocumentSave(draft));
     ASSERT_EQ(driver.messages.size(), 2u);
@@ -109,8 +96,8 @@ TEST_F(LostReplySave, AnOutcomeTheServerCannotTellNamesTheDocumentToLookFor)
 {
     const DocumentDraft draft = drafttest::draftOf(DocumentKind::PurchaseReceipt, QStringLiteral("CG004"));
     // The server commits; the desk cannot reach it again to ask.
-    net->proxy().setRefusingSessions(true);
-    net->proxy().failNextCommit(Fault::DropAfterCommit);
+    proxy().setRefusingSessions(true);
+    proxy().failNextCommit(Fault::DropAfterCommit);
     driver.answerMessages({IDYES, IDOK});
     EXPECT_FALSE(RunDocumentSave(draft));
     ASSERT_EQ(driver.messages.size(), 2u);
@@ -119,7 +106,7 @@ TEST_F(LostReplySave, AnOutcomeTheServerCannotTellNamesTheDocumentToLookFor)
                                                "确认没有保存再重试!")))
         << said.toStdString();
     EXPECT_FALSE(said.contains(QStringLiteral("没有保存,请重试"))) << said.toStdString();
-    net->proxy().setRefusingSessions(false);
+    proxy().setRefusingSessions(false);
     // It was stored, once.
     EXPECT_EQ(documents(draft.number), 1);
     EXPECT_EQ(stock("G1"), 2);

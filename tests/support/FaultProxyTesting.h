@@ -8,10 +8,16 @@
 //     ConnectionObject desk;
 //     desk.open(net.connectionString());
 //     net.proxy().failNextCommit(PgFaultProxy::CommitFault::DropAfterCommit);
+//
+// or, for a program test whose gConnection goes through the proxy:
+//
+//     class SaveTest : public ThroughFaultProxy<ProgramConnectionTest> {};
+//     TEST_F(SaveTest, X) { proxy().failNextCommit(...); RunDocumentSave(...); }
 
 #include "support/PgFaultProxy.h"
 #include "support/TestDatabase.h"
 
+#include "core/Globals.h"
 #include "platform/data/ConnectionString.h"
 #include "platform/data/DataLayer.h"
 
@@ -74,4 +80,36 @@ private:
     const ScratchDatabase& m_scratch;
     ServerWaits m_waits;
     std::unique_ptr<PgFaultProxy> m_proxy;
+};
+
+// The fixture Base (a test on the test's database) with the program's
+// connection, gConnection, opened through a fault proxy after Base's set-up
+// and closed before its tear-down. Skipped on the embedded database, which
+// loses no reply.
+template <class Base>
+class ThroughFaultProxy : public Base {
+protected:
+    void SetUp() override
+    {
+        if (!TestUsesPostgres())
+            GTEST_SKIP() << "the embedded database loses no reply";
+        Base::SetUp();
+        if (this->HasFatalFailure())
+            return;
+        m_net = std::make_unique<FaultProxyTesting>(this->scratch());
+        ASSERT_TRUE(m_net->proxy().isUp()) << m_net->proxy().error().toStdString();
+        gConnection = m_net->openDesk();
+        ASSERT_TRUE(gConnection.isOpen()) << gConnection.firstErrorText().toStdString();
+    }
+    void TearDown() override
+    {
+        gConnection = ConnectionObject();
+        m_net.reset();
+        Base::TearDown();
+    }
+
+    PgFaultProxy& proxy() { return m_net->proxy(); }
+
+private:
+    std::unique_ptr<FaultProxyTesting> m_net;
 };

@@ -52,6 +52,25 @@ QString systemError(const char* what)
     return QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromLocal8Bit(std::strerror(errno)));
 }
 
+// A message with a type byte (every one after the startup packet, both
+// ways) at `at` of in: whole (its type and size, type byte included), not
+// all there yet, or of an impossible length.
+enum class Frame { Whole, Partial, Bad };
+
+Frame typedMessageAt(const QByteArray& in, qsizetype at, char* type, qsizetype* size)
+{
+    if (in.size() - at < 5)
+        return Frame::Partial;
+    const quint32 length = bigEndian32(in.constData() + at + 1);
+    if (length < 4 || length > kLongestMessage)
+        return Frame::Bad;
+    if (in.size() - at < qsizetype(length) + 1)
+        return Frame::Partial;
+    *type = in.at(at);
+    *size = qsizetype(length) + 1;
+    return Frame::Whole;
+}
+
 // The SQL of a simple query ('Q') or a parse ('P') message is a COMMIT.
 bool isCommit(char type, const QByteArray& message)
 {
@@ -129,7 +148,8 @@ struct PgFaultProxy::State {
     CommitFault armed = CommitFault::None;
     int faultsDone = 0;
     bool refusing = false;
-    bool releaseStranded = false;
+    bool endAll = false;
+    int endedRounds = 0;  // how often the loop has ended every session
 
     sockaddr_storage server{};
     socklen_t serverLength = 0;
@@ -339,15 +359,20 @@ void PgFaultProxy::State::run()
                 }
             }
         }
-        bool release = false;
+        bool endNow = false;
         {
             std::lock_guard lock(mutex);
-            release = std::exchange(releaseStranded, false);
+            endNow = std::exchange(endAll, false);
         }
-        if (release) {
+        if (endNow) {
+            for (Session& s : sessions)
+                close(s);
             for (int& fd : stranded)
                 if (fd >= 0)
                     ::close(std::exchange(fd, -1));
+            std::lock_guard lock(mutex);
+            ++endedRounds;
+            changed.notify_all();
         }
         stranded.erase(std::remove(stranded.begin(), stranded.end(), -1), stranded.end());
         sessions.erase(std::remove_if(sessions.begin(), sessions.end(),
@@ -431,18 +456,17 @@ void PgFaultProxy::State::readClient(Session& s)
             at += length;
             continue;
         }
-        if (left < 5)
+        char type = 0;
+        qsizetype size = 0;
+        const Frame frame = typedMessageAt(in, at, &type, &size);
+        if (frame == Frame::Partial)
             break;
-        const char type = in.at(at);
-        const quint32 length = bigEndian32(in.constData() + at + 1);
-        if (length < 4 || length > kLongestMessage) {
+        if (frame == Frame::Bad) {
             close(s);
             return;
         }
-        if (left < qsizetype(length) + 1)
-            break;
-        const QByteArray message = in.mid(at, qsizetype(length) + 1);
-        at += message.size();
+        const QByteArray message = in.mid(at, size);
+        at += size;
         if (s.silenced)
             continue;
         if (s.waiting == CommitFault::None && isCommit(type, message)) {
@@ -476,19 +500,17 @@ void PgFaultProxy::State::readServer(Session& s)
     qsizetype at = 0;
     const QByteArray& in = s.fromServer;
     while (s.server >= 0) {
-        const qsizetype left = in.size() - at;
-        if (left < 5)
+        char type = 0;
+        qsizetype size = 0;
+        const Frame frame = typedMessageAt(in, at, &type, &size);
+        if (frame == Frame::Partial)
             break;
-        const char type = in.at(at);
-        const quint32 length = bigEndian32(in.constData() + at + 1);
-        if (length < 4 || length > kLongestMessage) {
+        if (frame == Frame::Bad) {
             close(s);
             return;
         }
-        if (left < qsizetype(length) + 1)
-            break;
         const qsizetype start = at;
-        at += qsizetype(length) + 1;
+        at += size;
         if (s.silenced)
             continue;
         if (s.waiting == CommitFault::None) {
@@ -647,14 +669,16 @@ bool PgFaultProxy::waitForFaults(int n, int ms) const
     return d->changed.wait_for(lock, std::chrono::milliseconds(ms), [&] { return d->faultsDone >= n; });
 }
 
-void PgFaultProxy::releaseStranded()
+void PgFaultProxy::endSessions()
 {
-    {
-        std::lock_guard lock(d->mutex);
-        d->releaseStranded = true;
-    }
+    if (!d->loop.joinable())
+        return;
+    std::unique_lock lock(d->mutex);
+    const int round = d->endedRounds;
+    d->endAll = true;
     const char c = 0;
     [[maybe_unused]] const ssize_t n = ::write(d->wake[1], &c, 1);
+    d->changed.wait(lock, [&] { return d->endedRounds > round; });
 }
 
 void PgFaultProxy::setRefusingSessions(bool refusing)

@@ -10,7 +10,7 @@
 //     are closed, and the server rolls the transaction back;
 //   - StrandBeforeCommit: as DropBeforeCommit, but the server's session is
 //     kept open, its transaction still running, as when the server has not
-//     yet noticed that the desk is gone (until releaseStranded());
+//     yet noticed that the desk is gone (until endSessions());
 //   - SilentAfterCommit (on a network of its own): the server commits, and
 //     the reply vanishes with the link, which goes down as the reply comes;
 //   - goes silent (on a network of its own): the link goes down and packets
@@ -58,8 +58,11 @@ public:
     int faultsDone() const;
     // Waits up to ms for faultsDone() to reach n.
     bool waitForFaults(int n, int ms) const;
-    // Closes the server sessions StrandBeforeCommit kept.
-    void releaseStranded();
+    // Ends every session it forwards, and the server sessions
+    // StrandBeforeCommit kept, as a server does once it finds the desks
+    // gone (a link that was down leaves sessions the server still holds);
+    // returns once they are closed.
+    void endSessions();
     // While true, every new session is closed as soon as it comes.
     void setRefusingSessions(bool refusing);
     // The link down or up again (a network of its own only; false with

@@ -189,7 +189,7 @@ TEST_F(LostCommitTest, AnOutcomeTheServerCannotTellIsSaidToBeUnknownNeverUnsaved
 
         // What the server made of it, once the proxy lets go.
         proxy().setRefusingSessions(false);
-        proxy().releaseStranded();
+        proxy().endSessions();
         EXPECT_EQ(balance(1), c.stored ? 105 : 100);
         EXPECT_EQ(balance(1) + balance(2), 200);
         run(QStringLiteral("UPDATE 账 SET 余额 = 100"));
@@ -240,11 +240,25 @@ TEST_F(LostCommitTest, EverySessionFindsASilentPeerByItsKeepalives)
         return found;
     };
     EXPECT_EQ(options(), expected);
+    // The server's end of the session probes the desk alike.
+    const auto serverSide = [&] {
+        QStringList shown;
+        for (const char* setting : {"tcp_keepalives_idle", "tcp_keepalives_interval", "tcp_keepalives_count"}) {
+            RecordsetObject rs;
+            rs.setActiveConnection(desk);
+            shown << (rs.open(QStringLiteral("SHOW ") + QLatin1String(setting)) ? rs.text(0) : desk.firstErrorText());
+        }
+        return shown;
+    };
+    const QStringList probes{QString::number(w.keepaliveIdleS), QString::number(w.keepaliveIntervalS),
+                             QString::number(w.keepaliveCount)};
+    EXPECT_EQ(serverSide(), probes);
     // A session opened anew after a loss carries them too.
     proxy().failNextCommit(Fault::DropBeforeCommit);
     EXPECT_FALSE(RunInTransaction(desk, [&] { return credit(desk, 1, 0); }));
     EXPECT_TRUE(RunInTransaction(desk, [&] { return credit(desk, 1, 0); })) << desk.firstErrorText().toStdString();
     EXPECT_EQ(options(), expected);
+    EXPECT_EQ(serverSide(), probes);
 }
 
 // The link goes down under a waiting statement, as with a pulled cable: no
@@ -265,6 +279,9 @@ TEST_F(LostCommitTest, AStatementWaitingOnASilentServerEndsAsALostSession)
     EXPECT_EQ(desk.lastFailure(), FailureKind::ConnectionLost);
     EXPECT_TRUE(desk.rollbackTrans());
     ASSERT_TRUE(proxy().speakAgain()) << proxy().error().toStdString();
+    // The server's session still holds the row until the server finds the
+    // desk gone (its own keepalives, which the proxy answers here).
+    proxy().endSessions();
     EXPECT_TRUE(RunInTransaction(desk, [&] { return credit(desk, 1, 5) && credit(desk, 2, -5); }))
         << desk.firstErrorText().toStdString();
     EXPECT_EQ(balance(1), 105);
@@ -292,6 +309,7 @@ TEST_F(LostCommitTest, AReplyThatVanishesWithTheLinkIsUnknownAndTheWorkIsThere)
     EXPECT_EQ(balance(1), 105);
     EXPECT_EQ(balance(2), 95);
     ASSERT_TRUE(proxy().speakAgain()) << proxy().error().toStdString();
+    proxy().endSessions();
     EXPECT_TRUE(RunInTransaction(desk, [&] { return credit(desk, 1, -5) && credit(desk, 2, 5); }))
         << desk.firstErrorText().toStdString();
 }
