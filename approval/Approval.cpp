@@ -92,14 +92,15 @@ bool runListAction(const ListAction& action, const QString& number)
     QString reason;  // the server's text of a failure; none for a refusal
     if (!done && (!result || *result == 1))
         reason = connection.firstErrorText();
-    if (done)
+    if (done) {
         runtime.message(QString::fromUtf8(action.done), MB_ICONINFORMATION);
-    else
+    } else {
+        const QString failed = QString::fromUtf8(action.failed);
         runtime.message(WriteFailureMessage(connection,
-                                            reason.isEmpty() ? QString::fromUtf8(action.failed)
-                                                             : QString::fromUtf8(action.failed) + QStringLiteral("\r\n") + reason,
+                                            reason.isEmpty() ? failed : failed + QStringLiteral("\r\n") + reason,
                                             DocumentToCheck(number)),
                         MB_ICONINFORMATION);
+    }
     return done;
 }
 
@@ -220,7 +221,8 @@ ApprovalResult ApproveDocument(ConnectionObject& connection, DocumentKind kind, 
         } else if (ready || result.message.isEmpty()) {
             // BEGIN or COMMIT failed
             result.code = ApprovalError;
-            result.message = WriteFailureMessage(connection, withReason(failedText, connection), DocumentToCheck(number));
+            result.message =
+                WriteFailureMessage(connection, withReason(failedText, connection), DocumentToCheck(number));
         }
         return result;
     }
@@ -256,9 +258,8 @@ int RejectDocument(const QString& number, bool* settled)
     // No transaction of ours: the procedure runs in one of its own.
     const std::optional<int> answer = CallRejectProcedure(gConnection, number, CurrentFlowUser());
     if (!answer) {
-        runtime.message(WriteFailureMessage(gConnection, withReason(QStringLiteral("单据拒批出错！请联系管理员"), gConnection),
-                                            DocumentToCheck(number)),
-                        MB_ICONINFORMATION);
+        const QString failed = withReason(QStringLiteral("单据拒批出错！请联系管理员"), gConnection);
+        runtime.message(WriteFailureMessage(gConnection, failed, DocumentToCheck(number)), MB_ICONINFORMATION);
         return RejectError;
     }
     switch (*answer) {

@@ -109,7 +109,8 @@ void AssetReturnWindow::SaveAssetReturn()
         rt.message(AssetMessageWithReason(kReturnFailed, result.error));
         return;
     case ReturnSaveOutcome::CommitFailed:
-        rt.message(WriteFailureMessage(gConnection, AssetMessageWithReason(kReturnFailed + QStringLiteral("！"), result.error),
+        rt.message(WriteFailureMessage(gConnection,
+                                       AssetMessageWithReason(kReturnFailed + QStringLiteral("！"), result.error),
                                        AssetToCheck(assetNumber())));
         return;
     }

@@ -455,7 +455,8 @@ DocumentSaveResult StoreDocument(ConnectionObject& connection, const DocumentDra
         }))
         return result;
     if (result.stored || result.message.isEmpty())  // BEGIN or COMMIT failed
-        return failed(WriteFailureMessage(connection, withServerText(text(textsOf(draft.kind).headerFailed), connection),
+        return failed(WriteFailureMessage(connection,
+                                          withServerText(text(textsOf(draft.kind).headerFailed), connection),
                                           DocumentToCheck(draft.number)));
     return result;
 }

@@ -65,8 +65,9 @@ public:
     QString connectionString() const
     {
         return QStringLiteral("Password=%1;User ID=%2;Initial Catalog=%3;Data Source=%4")
-            .arg(ConnectionSettings::quoteValue(m_scratch.password()), ConnectionSettings::quoteValue(m_scratch.login()),
-                 ConnectionSettings::quoteValue(m_scratch.catalog), ConnectionSettings::quoteValue(server()));
+            .arg(ConnectionSettings::quoteValue(m_scratch.password()),
+                 ConnectionSettings::quoteValue(m_scratch.login()), ConnectionSettings::quoteValue(m_scratch.catalog),
+                 ConnectionSettings::quoteValue(server()));
     }
     // A connection of the calling thread through the proxy.
     ConnectionObject openDesk() const

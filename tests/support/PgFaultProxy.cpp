@@ -183,7 +183,7 @@ struct PgFaultProxy::State {
                      why);
     }
 
-    bool makeOwnNetwork(const QString& listenHost, QString* listenOn);
+    bool makeOwnNetwork(QString* listenOn);
     bool listen(const QString& host, int wantedPort);
     void run();
     void accept();
@@ -205,9 +205,8 @@ struct PgFaultProxy::State {
     }
 };
 
-bool PgFaultProxy::State::makeOwnNetwork(const QString& listenHost, QString* listenOn)
+bool PgFaultProxy::State::makeOwnNetwork(QString* listenOn)
 {
-    Q_UNUSED(listenHost);
     removeOrphanNamespaces();
     static std::atomic<int> counter{0};
     const int n = counter++;
@@ -223,21 +222,22 @@ bool PgFaultProxy::State::makeOwnNetwork(const QString& listenHost, QString* lis
         const quint32 a = base + block + last;
         return QStringLiteral("%1.%2.%3.%4").arg(a >> 24).arg((a >> 16) & 255).arg((a >> 8) & 255).arg(a & 255);
     };
-    QString why;
     const QString ns = netns;
-    const bool made = runIp({QStringLiteral("netns"), QStringLiteral("add"), ns}, &why)
-        && runIp({QStringLiteral("link"), QStringLiteral("add"), outside, QStringLiteral("type"), QStringLiteral("veth"),
-                  QStringLiteral("peer"), QStringLiteral("name"), device, QStringLiteral("netns"), ns},
-                 &why)
-        && runIp({QStringLiteral("addr"), QStringLiteral("add"), address(1) + QStringLiteral("/30"),
-                  QStringLiteral("dev"), outside},
-                 &why)
-        && runIp({QStringLiteral("link"), QStringLiteral("set"), outside, QStringLiteral("up")}, &why)
-        && runIp({QStringLiteral("-n"), ns, QStringLiteral("addr"), QStringLiteral("add"),
-                  address(2) + QStringLiteral("/30"), QStringLiteral("dev"), device},
-                 &why)
-        && runIp({QStringLiteral("-n"), ns, QStringLiteral("link"), QStringLiteral("set"), device, QStringLiteral("up")},
-                 &why);
+    const QString net = QStringLiteral("/30");
+    const QStringList steps[] = {
+        {QStringLiteral("netns"), QStringLiteral("add"), ns},
+        {QStringLiteral("link"), QStringLiteral("add"), outside, QStringLiteral("type"), QStringLiteral("veth"),
+         QStringLiteral("peer"), QStringLiteral("name"), device, QStringLiteral("netns"), ns},
+        {QStringLiteral("addr"), QStringLiteral("add"), address(1) + net, QStringLiteral("dev"), outside},
+        {QStringLiteral("link"), QStringLiteral("set"), outside, QStringLiteral("up")},
+        {QStringLiteral("-n"), ns, QStringLiteral("addr"), QStringLiteral("add"), address(2) + net,
+         QStringLiteral("dev"), device},
+        {QStringLiteral("-n"), ns, QStringLiteral("link"), QStringLiteral("set"), device, QStringLiteral("up")},
+    };
+    QString why;
+    const bool made = std::all_of(std::begin(steps), std::end(steps), [&](const QStringList& step) {
+        return runIp(step, &why);
+    });
     if (!made) {
         fail(why);
         return false;
@@ -604,7 +604,7 @@ PgFaultProxy::PgFaultProxy(const QString& serverHost, int serverPort, Network ne
             d->error = why;
             return;
         }
-        if (!d->makeOwnNetwork(listenHost, &listenOn))
+        if (!d->makeOwnNetwork(&listenOn))
             return;
     }
     if (!d->listen(listenOn, listenPort))

@@ -39,7 +39,8 @@ public:
     enum class CommitFault { None, DropAfterCommit, DropBeforeCommit, StrandBeforeCommit, SilentAfterCommit };
 
     // Listens on listenHost:listenPort (0: a free port; on a network of its
-    // own the namespace's address) and forwards to serverHost:serverPort.
+    // own on the namespace's address instead) and forwards to
+    // serverHost:serverPort.
     PgFaultProxy(const QString& serverHost, int serverPort, Network network = Network::Loopback,
                  const QString& listenHost = QStringLiteral("127.0.0.1"), int listenPort = 0);
     ~PgFaultProxy();

@@ -143,7 +143,10 @@ TEST_F(LostCommitTest, ACommitTheServerNeverGotIsNotSavedAndNotRunAgain)
         int runs = 0;
         EXPECT_FALSE(path.write(desk, &runs));
         EXPECT_EQ(runs, 1);
-        EXPECT_TRUE(desk.firstErrorText().startsWith(kConnectionLostWorkMessage)) << desk.firstErrorText().toStdString();
+        EXPECT_TRUE(desk.firstErrorText().startsWith(kConnectionLostWorkMessage))
+            << desk.firstErrorText().toStdString();
+        // The broken session's text has no empty SQLSTATE after it.
+        EXPECT_FALSE(desk.firstErrorText().endsWith(QStringLiteral("()"))) << desk.firstErrorText().toStdString();
         EXPECT_EQ(desk.transactionFailure(), FailureKind::ConnectionLost);
         EXPECT_FALSE(desk.inTransaction());
         EXPECT_EQ(balance(1), 100);

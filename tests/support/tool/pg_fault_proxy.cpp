@@ -8,14 +8,17 @@
 // drop-after-commit, drop-before-commit, strand-before-commit) is armed for
 // the next COMMIT of any session, once: given with --fault at the start, or
 // written into the control file at any time (`echo drop-after-commit >
-// FILE`; each write arms it again). Each COMMIT that met its fault is
-// printed. Ends on SIGINT or SIGTERM.
+// FILE`; each write arms it again; several words are taken in turn). Each COMMIT that met its fault is
+// printed. The words refuse and accept make the proxy close every new
+// session at once, or take them again (a server that cannot be reached to
+// ask what became of a COMMIT). Ends on SIGINT or SIGTERM.
 #include "support/PgFaultProxy.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <chrono>
@@ -42,12 +45,18 @@ int usage()
 {
     std::fprintf(stderr,
                  "usage: pg_fault_proxy --server HOST:PORT [--listen HOST:PORT] [--control FILE] [--fault NAME]\n"
-                 "faults: pass, drop-after-commit, drop-before-commit, strand-before-commit\n");
+                 "faults: pass, drop-after-commit, drop-before-commit, strand-before-commit; refuse, accept\n");
     return 2;
 }
 
 bool arm(PgFaultProxy& proxy, const QString& name)
 {
+    if (name == QLatin1String("refuse") || name == QLatin1String("accept")) {
+        proxy.setRefusingSessions(name == QLatin1String("refuse"));
+        std::printf("new sessions are %s\n", name == QLatin1String("refuse") ? "refused" : "accepted");
+        std::fflush(stdout);
+        return true;
+    }
     PgFaultProxy::CommitFault fault;
     if (!PgFaultProxy::faultFromName(name, &fault) || fault == PgFaultProxy::CommitFault::SilentAfterCommit) {
         std::fprintf(stderr, "pg_fault_proxy: unknown fault \"%s\"\n", qPrintable(name));
@@ -111,7 +120,9 @@ int main(int argc, char** argv)
                 seen = info.lastModified();
                 QFile f(control);
                 if (f.open(QIODevice::ReadOnly))
-                    arm(proxy, QString::fromUtf8(f.read(256)).trimmed());
+                    for (const QString& word : QString::fromUtf8(f.read(256)).split(QRegularExpression(
+                             QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+                        arm(proxy, word);
             }
         }
         if (const int done = proxy.faultsDone(); done != reported) {
