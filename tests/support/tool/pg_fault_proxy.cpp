@@ -1,7 +1,7 @@
 // The fault proxy of the tests as a tool, for trying the program by hand
 // against a server whose network fails in the middle of a write:
 //
-//   pg_fault_proxy --server HOST:PORT [--listen HOST:PORT] [--control FILE] [--fault NAME]
+//   pg_fault_proxy --server HOST:PORT [--listen HOST:PORT] [--control FILE] [--fault NAME] [--own-network]
 //
 // forwards sessions from --listen (127.0.0.1 and a free port by default) to
 // the server, and prints where it listens. A fault NAME (pass,
@@ -11,7 +11,11 @@
 // FILE`; each write arms it again; several words are taken in turn). Each COMMIT that met its fault is
 // printed. The words refuse and accept make the proxy close every new
 // session at once, or take them again (a server that cannot be reached to
-// ask what became of a COMMIT). Ends on SIGINT or SIGTERM.
+// ask what became of a COMMIT). With --own-network (root, iproute2) the
+// proxy listens on a network namespace of its own, at the address it
+// prints, and the words silent and speak take its link down and up again
+// (a server that goes silent: no reply and no close). Ends on SIGINT or
+// SIGTERM.
 #include "support/PgFaultProxy.h"
 
 #include <QCoreApplication>
@@ -44,13 +48,25 @@ bool splitAddress(const QString& text, QString* host, int* port)
 int usage()
 {
     std::fprintf(stderr,
-                 "usage: pg_fault_proxy --server HOST:PORT [--listen HOST:PORT] [--control FILE] [--fault NAME]\n"
-                 "faults: pass, drop-after-commit, drop-before-commit, strand-before-commit; refuse, accept\n");
+                 "usage: pg_fault_proxy --server HOST:PORT [--listen HOST:PORT] [--control FILE] [--fault NAME] "
+                 "[--own-network]\n"
+                 "faults: pass, drop-after-commit, drop-before-commit, strand-before-commit; refuse, accept; "
+                 "silent, speak (own network)\n");
     return 2;
 }
 
 bool arm(PgFaultProxy& proxy, const QString& name)
 {
+    if (name == QLatin1String("silent") || name == QLatin1String("speak")) {
+        const bool silent = name == QLatin1String("silent");
+        if (!(silent ? proxy.goSilent() : proxy.speakAgain())) {
+            std::fprintf(stderr, "pg_fault_proxy: %s\n", qPrintable(proxy.error()));
+            return false;
+        }
+        std::printf("the link is %s\n", silent ? "down" : "up");
+        std::fflush(stdout);
+        return true;
+    }
     if (name == QLatin1String("refuse") || name == QLatin1String("accept")) {
         proxy.setRefusingSessions(name == QLatin1String("refuse"));
         std::printf("new sessions are %s\n", name == QLatin1String("refuse") ? "refused" : "accepted");
@@ -75,8 +91,13 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QString server, listen = QStringLiteral("127.0.0.1:0"), control, fault;
     const QStringList args = app.arguments().mid(1);
+    bool ownNetwork = false;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
+        if (a == QLatin1String("--own-network")) {
+            ownNetwork = true;
+            continue;
+        }
         if (i + 1 >= args.size())
             return usage();
         const QString value = args[++i];
@@ -98,7 +119,8 @@ int main(int argc, char** argv)
 
     std::signal(SIGINT, stop);
     std::signal(SIGTERM, stop);
-    PgFaultProxy proxy(serverHost, serverPort, PgFaultProxy::Network::Loopback, listenHost, listenPort);
+    PgFaultProxy proxy(serverHost, serverPort, ownNetwork ? PgFaultProxy::Network::Own : PgFaultProxy::Network::Loopback,
+                       listenHost, listenPort);
     if (!proxy.isUp()) {
         std::fprintf(stderr, "pg_fault_proxy: %s\n", qPrintable(proxy.error()));
         return 1;
