@@ -172,15 +172,17 @@ struct PgFaultProxy::State {
             error = why;
     }
 
-    bool setLink(bool up, QString* why)
+    // The link of the network of its own up or down; false with error().
+    bool setLink(bool up)
     {
-        if (netns.isEmpty()) {
-            *why = QStringLiteral("the proxy has no network of its own");
-            return false;
-        }
-        return runIp({QStringLiteral("-n"), netns, QStringLiteral("link"), QStringLiteral("set"), device,
+        QString why = QStringLiteral("the proxy has no network of its own");
+        if (!netns.isEmpty()
+            && runIp({QStringLiteral("-n"), netns, QStringLiteral("link"), QStringLiteral("set"), device,
                       up ? QStringLiteral("up") : QStringLiteral("down")},
-                     why);
+                     &why))
+            return true;
+        fail(why);
+        return false;
     }
 
     bool makeOwnNetwork(QString* listenOn);
@@ -526,9 +528,7 @@ void PgFaultProxy::State::readServer(Session& s)
             close(s);
             return;
         }
-        QString why;
-        if (!setLink(false, &why))
-            fail(why);
+        setLink(false);
         s.silenced = true;
     }
     if (s.server < 0)
@@ -687,23 +687,9 @@ void PgFaultProxy::setRefusingSessions(bool refusing)
     d->refusing = refusing;
 }
 
-bool PgFaultProxy::goSilent()
-{
-    QString why;
-    if (d->setLink(false, &why))
-        return true;
-    d->fail(why);
-    return false;
-}
+bool PgFaultProxy::goSilent() { return d->setLink(false); }
 
-bool PgFaultProxy::speakAgain()
-{
-    QString why;
-    if (d->setLink(true, &why))
-        return true;
-    d->fail(why);
-    return false;
-}
+bool PgFaultProxy::speakAgain() { return d->setLink(true); }
 
 QString PgFaultProxy::ownNetworkUnavailable()
 {
