@@ -6,6 +6,7 @@
 #include "core/DataAccess.h"
 #include "core/Globals.h"
 #include "core/Rights.h"
+#include "core/WriteResult.h"
 #include "platform/data/Procedures.h"
 #include "platform/data/Transaction.h"
 #include "platform/runtime/WindowRuntime.h"
@@ -91,12 +92,15 @@ bool runListAction(const ListAction& action, const QString& number)
     QString reason;  // the server's text of a failure; none for a refusal
     if (!done && (!result || *result == 1))
         reason = connection.firstErrorText();
-    if (done)
+    if (done) {
         runtime.message(QString::fromUtf8(action.done), MB_ICONINFORMATION);
-    else
-        runtime.message(reason.isEmpty() ? QString::fromUtf8(action.failed)
-                                         : QString::fromUtf8(action.failed) + QStringLiteral("\r\n") + reason,
+    } else {
+        const QString failed = QString::fromUtf8(action.failed);
+        runtime.message(WriteFailureMessage(connection,
+                                            reason.isEmpty() ? failed : failed + QStringLiteral("\r\n") + reason,
+                                            DocumentToCheck(number)),
                         MB_ICONINFORMATION);
+    }
     return done;
 }
 
@@ -217,7 +221,8 @@ ApprovalResult ApproveDocument(ConnectionObject& connection, DocumentKind kind, 
         } else if (ready || result.message.isEmpty()) {
             // BEGIN or COMMIT failed
             result.code = ApprovalError;
-            result.message = withReason(failedText, connection);
+            result.message =
+                WriteFailureMessage(connection, withReason(failedText, connection), DocumentToCheck(number));
         }
         return result;
     }
@@ -253,7 +258,8 @@ int RejectDocument(const QString& number, bool* settled)
     // No transaction of ours: the procedure runs in one of its own.
     const std::optional<int> answer = CallRejectProcedure(gConnection, number, CurrentFlowUser());
     if (!answer) {
-        runtime.message(withReason(QStringLiteral("单据拒批出错！请联系管理员"), gConnection), MB_ICONINFORMATION);
+        const QString failed = withReason(QStringLiteral("单据拒批出错！请联系管理员"), gConnection);
+        runtime.message(WriteFailureMessage(gConnection, failed, DocumentToCheck(number)), MB_ICONINFORMATION);
         return RejectError;
     }
     switch (*answer) {

@@ -2,6 +2,7 @@
 
 #include "core/DataAccess.h"
 #include "core/Numbering.h"
+#include "core/WriteResult.h"
 #include "documents/DocumentKinds.h"
 #include "masterdata/OrganisationData.h"
 #include "masterdata/ReferenceChecks.h"
@@ -36,7 +37,8 @@ FlowWriteResult runWrite(ConnectionObject& connection, const QString& fallback,
         return work(&caption);
     });
     if (!result.ok)
-        result.message = failure(caption.isEmpty() ? fallback : caption, connection);
+        result.message = WriteFailureMessage(connection, failure(caption.isEmpty() ? fallback : caption, connection),
+                                             QString());
     return result;
 }
 

@@ -4,6 +4,7 @@
 
 #include "core/DataAccess.h"
 #include "core/Numbering.h"
+#include "core/WriteResult.h"
 #include "masterdata/ReferenceChecks.h"
 #include "platform/data/SqlDialect.h"
 #include "platform/data/Transaction.h"
@@ -420,6 +421,6 @@ AssetCardSaveResult StoreAssetCard(ConnectionObject& db, AssetCardSave save)
         result.tone = WriteResult::Tone::Information;
         return result;
     }
-    result.message = withReason ? heading + db.firstErrorText() : heading;
+    result.message = WriteFailureMessage(db, withReason ? heading + db.firstErrorText() : heading, AssetToCheck(asset));
     return result;
 }

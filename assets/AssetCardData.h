@@ -42,6 +42,10 @@ inline constexpr int kNoSuchAsset = -1;
 // the read failed (firstErrorText()).
 std::optional<int> LockAssetState(ConnectionObject& db, const QString& asset);
 
+// What to check of an asset when a write's outcome is unknown
+// (WriteFailureMessage): "固定资产 GDZC2026000001".
+inline QString AssetToCheck(const QString& asset) { return QStringLiteral("固定资产 ") + asset; }
+
 // Why a write is refused for an asset no longer in use, for the action
 // named (转移, 维修, 修改, ...): "固定资产 GDZC2026000001 已清理,不能转移！".
 QString AssetNotInUseMessage(const QString& asset, int state, const QString& action);

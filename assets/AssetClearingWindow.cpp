@@ -1,10 +1,12 @@
 #include "assets/AssetClearingWindow.h"
 
+#include "assets/AssetCardData.h"
 #include "assets/AssetForm.h"
 #include "assets/AssetMainWindow.h"
 #include "assets/AssetMovementData.h"
 #include "core/DataAccess.h"
 #include "core/Globals.h"
+#include "core/WriteResult.h"
 
 WB_REGISTER_WINDOW(AssetClearingWindow);
 
@@ -85,7 +87,7 @@ void AssetClearingWindow::clearAsset()
         return;
     }
     if (outcome != MovementOutcome::Done) {
-        rt.message(QStringLiteral("资产清理出错了!"));
+        rt.message(WriteFailureMessage(gConnection, QStringLiteral("资产清理出错了!"), AssetToCheck(in.assetNumber)));
         return;
     }
     if (!logError.isEmpty())

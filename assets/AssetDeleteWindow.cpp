@@ -1,9 +1,11 @@
 #include "assets/AssetDeleteWindow.h"
 
+#include "assets/AssetCardData.h"
 #include "assets/AssetMainWindow.h"
 #include "assets/AssetMovementData.h"
 #include "core/DataAccess.h"
 #include "core/Globals.h"
+#include "core/WriteResult.h"
 
 WB_REGISTER_WINDOW(AssetDeleteWindow);
 
@@ -22,7 +24,7 @@ std::optional<int> DeleteAsset(const QString& assetNumber, const QString& assetN
     else if (outcome == MovementOutcome::LogFailed)
         rt.message(QStringLiteral("写删除日志出错了!"));
     else if (outcome != MovementOutcome::Done)
-        rt.message(QStringLiteral("资产删除出错了!"));
+        rt.message(WriteFailureMessage(gConnection, QStringLiteral("资产删除出错了!"), AssetToCheck(assetNumber)));
     const int result = outcome == MovementOutcome::Done ? 1 : 0;
     if (done)
         done(result);

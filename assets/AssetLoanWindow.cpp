@@ -3,6 +3,7 @@
 #include "assets/AssetLoanData.h"
 #include "core/DataAccess.h"
 #include "core/Globals.h"
+#include "core/WriteResult.h"
 #include "platform/text/NumberText.h"
 #include "platform/text/Paths.h"
 
@@ -91,7 +92,10 @@ void AssetLoanWindow::SaveAssetLoan()
         rt.message(AssetMessageWithReason(kSaveFailed, result.error), MB_ICONWARNING);
         return;
     case LoanSaveOutcome::CommitFailed:
-        rt.message(AssetMessageWithReason(QStringLiteral("固定资产借用出错,请与管理员联系！"), result.error), MB_ICONWARNING);
+        rt.message(WriteFailureMessage(gConnection,
+                                       AssetMessageWithReason(QStringLiteral("固定资产借用出错,请与管理员联系！"), result.error),
+                                       AssetToCheck(in.assetNumber)),
+                   MB_ICONWARNING);
         return;
     }
 }

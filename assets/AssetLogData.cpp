@@ -133,5 +133,6 @@ WriteResult RemoveGlobalFields(ConnectionObject& connection, const QList<QPair<Q
         result.stored = true;
         return result;
     }
-    return WriteResult::refused(QStringLiteral("删除数据出错！\r\n") + connection.firstErrorText());
+    return WriteResult::refused(WriteFailureMessage(
+        connection, QStringLiteral("删除数据出错！\r\n") + connection.firstErrorText(), QStringLiteral("全局定义")));
 }

@@ -1,6 +1,7 @@
 // The detail tabs below the asset list, and the window's routing to them.
 #include "assets/AssetMainTabs.h"
 
+#include "assets/AssetCardData.h"
 #include "assets/AssetFiles.h"
 #include "assets/AssetMainWindow.h"
 #include "core/DataAccess.h"
@@ -8,6 +9,7 @@
 #include "core/GridSetup.h"
 #include "core/PrintGrid.h"
 #include "core/Rights.h"
+#include "core/WriteResult.h"
 #include "masterdata/PickerRequest.h"
 
 #include <QListWidget>
@@ -117,7 +119,9 @@ void AssetItemsTab::save()
         Runtime::instance().message(refusal, MB_ICONINFORMATION);
         return;
     case AssetTabSave::Failed:
-        Runtime::instance().message(m_failure + gConnection.firstErrorText(), MB_ICONWARNING);
+        Runtime::instance().message(
+            WriteFailureMessage(gConnection, m_failure + gConnection.firstErrorText(), AssetToCheck(asset)),
+            MB_ICONWARNING);
         return;
     case AssetTabSave::Saved:
         break;

@@ -5,6 +5,7 @@
 #include "assets/AssetMovementData.h"
 #include "core/DataAccess.h"
 #include "core/Globals.h"
+#include "core/WriteResult.h"
 #include "masterdata/Pickers.h"
 
 WB_REGISTER_WINDOW(AssetRepairWindow);
@@ -54,7 +55,9 @@ void AssetRepairWindow::saveAssetRepair()
         // deleted meanwhile, or the database's.
         const QString reason =
             result.outcome == MovementOutcome::Refused ? result.refusal : gConnection.firstErrorText();
-        rt.message(AssetMessageWithReason(QStringLiteral("保存失败！"), reason), MB_ICONWARNING);
+        rt.message(WriteFailureMessage(gConnection, AssetMessageWithReason(QStringLiteral("保存失败！"), reason),
+                                       AssetToCheck(in.assetNumber)),
+                   MB_ICONWARNING);
         return;
     }
     WriteSystemLog(QStringLiteral("维修固定资产:") + ui.Edit_资产名称->text());

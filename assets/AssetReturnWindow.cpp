@@ -3,6 +3,7 @@
 #include "assets/AssetLoanData.h"
 #include "core/DataAccess.h"
 #include "core/Globals.h"
+#include "core/WriteResult.h"
 #include "platform/text/NumberText.h"
 
 WB_REGISTER_WINDOW(AssetReturnWindow);
@@ -108,7 +109,9 @@ void AssetReturnWindow::SaveAssetReturn()
         rt.message(AssetMessageWithReason(kReturnFailed, result.error));
         return;
     case ReturnSaveOutcome::CommitFailed:
-        rt.message(AssetMessageWithReason(kReturnFailed + QStringLiteral("！"), result.error));
+        rt.message(WriteFailureMessage(gConnection,
+                                       AssetMessageWithReason(kReturnFailed + QStringLiteral("！"), result.error),
+                                       AssetToCheck(assetNumber())));
         return;
     }
 }

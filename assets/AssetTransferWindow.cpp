@@ -1,11 +1,13 @@
 #include "assets/AssetTransferWindow.h"
 
+#include "assets/AssetCardData.h"
 #include "assets/AssetForm.h"
 #include "assets/AssetMainWindow.h"
 #include "assets/AssetMovementData.h"
 #include "core/DataAccess.h"
 #include "core/Fillers.h"
 #include "core/Globals.h"
+#include "core/WriteResult.h"
 
 WB_REGISTER_WINDOW(AssetTransferWindow);
 
@@ -86,7 +88,8 @@ void AssetTransferWindow::saveAssetTransfer()
         rt.message(QStringLiteral("更新资产信息出错！"));
         return;
     case TransferOutcome::CommitFailed:
-        rt.message(QStringLiteral("固定资产转移出错,请与管理员联系！"));
+        rt.message(WriteFailureMessage(gConnection, QStringLiteral("固定资产转移出错,请与管理员联系！"),
+                                       AssetToCheck(in.assetNumber)));
         return;
     case TransferOutcome::Done:
         break;

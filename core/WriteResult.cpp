@@ -11,3 +11,18 @@ void ShowWriteResult(const WriteResult& result)
     if (!result.logError.isEmpty())
         ShowSystemLogError(result.logError);
 }
+
+QString WriteFailureMessage(const ConnectionObject& connection, const QString& failure, const QString& toCheck)
+{
+    if (connection.transactionFailure() != FailureKind::OutcomeUnknown)
+        return failure;
+    // The data layer's text names nothing in particular; the server's words
+    // after it stay.
+    QString text = connection.firstErrorText();
+    const QString general = OutcomeUnknownMessage();
+    if (text.startsWith(general))
+        text.replace(0, general.size(), OutcomeUnknownMessage(toCheck));
+    else
+        text = OutcomeUnknownMessage(toCheck);
+    return text;
+}

@@ -3,6 +3,8 @@
 // not, and the message, written inside the write where the reason is
 // known. The window shows it after the transaction is over.
 
+#include "platform/data/DataLayer.h"
+
 #include <QString>
 
 struct WriteResult {
@@ -24,6 +26,18 @@ struct WriteResult {
         return result;
     }
 };
+
+// The message of a write that did not commit: failure, as the write words
+// it; but when the reply to its COMMIT was lost and the server could not say
+// whether the transaction committed (FailureKind::OutcomeUnknown), the
+// message that says so and names what to check, toCheck (DocumentToCheck
+// of a document's number, an asset's or a record's name), with the server's
+// words below it. Never "not saved" for work that may be stored.
+QString WriteFailureMessage(const ConnectionObject& connection, const QString& failure, const QString& toCheck);
+// What to check of a stock document: "单据" and its number.
+inline QString DocumentToCheck(const QString& number) { return QStringLiteral("单据") + number; }
+// What to check of a record of the master data: its name in quotes.
+inline QString RecordToCheck(const QString& name) { return QStringLiteral("“%1”").arg(name); }
 
 // The message of a look-up that failed: "程序出错了，出错信息：" and, on a
 // line of its own, the reason.

@@ -4,6 +4,7 @@
 #include "core/Globals.h"
 #include "core/Settings.h"
 #include "core/Stock.h"
+#include "core/WriteResult.h"
 #include "database/StockPosting.h"
 #include "documents/DocumentLines.h"
 #include "masterdata/ReferenceChecks.h"
@@ -486,7 +487,9 @@ DocumentSaveResult StoreDocument(ConnectionObject& connection, const DocumentDra
         }))
         return result;
     if (result.stored || result.message.isEmpty())  // BEGIN or COMMIT failed
-        return failed(withServerText(text(textsOf(draft.kind).headerFailed), connection));
+        return failed(WriteFailureMessage(connection,
+                                          withServerText(text(textsOf(draft.kind).headerFailed), connection),
+                                          DocumentToCheck(draft.number)));
     return result;
 }
 

@@ -3,6 +3,7 @@
 #include "core/DataAccess.h"
 #include "core/Globals.h"
 #include "core/Settings.h"
+#include "core/WriteResult.h"
 #include "documents/DocumentLines.h"
 #include "documents/EntryHeader.h"
 #include "documents/RequisitionData.h"
@@ -125,9 +126,11 @@ void RequisitionEntryWindow::SubmitRequisition()
 
     RequisitionFailure failure;
     if (!InsertRequisition(gConnection, header, lines, &failure)) {
-        showFailure(failure.line < 0 ? QStringLiteral("保存库单信息出错！")
-                                     : QStringLiteral("提交申领商品信息'%1'出错！").arg(lines[size_t(failure.line)].name),
-                    failure.error);
+        const QString step = failure.line < 0 ? QStringLiteral("保存库单信息出错！")
+                                               : QStringLiteral("提交申领商品信息'%1'出错！")
+                                                     .arg(lines[size_t(failure.line)].name);
+        const QString message = failure.error.isEmpty() ? step : step + QStringLiteral("\r\n") + failure.error;
+        rt.message(WriteFailureMessage(gConnection, message, DocumentToCheck(header.number)));
         return;
     }
     SaveLastDocDate(header.date.startOfDay());

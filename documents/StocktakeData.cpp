@@ -2,6 +2,7 @@
 
 #include "core/Numbering.h"
 #include "core/Stock.h"
+#include "core/WriteResult.h"
 #include "database/StockPosting.h"
 #include "documents/DocumentKinds.h"
 #include "masterdata/MasterDataSql.h"
@@ -365,7 +366,8 @@ std::optional<QString> ParkStocktake(ConnectionObject& connection, const ParkedC
     });
     if (parked)
         return std::nullopt;
-    return WithServerText(failed, connection);
+    return WriteFailureMessage(connection, WithServerText(failed, connection),
+                               QStringLiteral("暂存盘点") + header.number);
 }
 
 bool IsCountNumber(const QString& text)
@@ -421,7 +423,9 @@ StocktakeSaveResult SaveStocktakeDocument(ConnectionObject& connection, const St
         }))
         return {};
     if (!ran || !result.failure)  // BEGIN or COMMIT failed
-        return {WithServerText(QStringLiteral("保存库单信息出错！"), connection), std::nullopt};
+        return {WriteFailureMessage(connection, WithServerText(QStringLiteral("保存库单信息出错！"), connection),
+                                    DocumentToCheck(document.number)),
+                std::nullopt};
     return result;
 }
 

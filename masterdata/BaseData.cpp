@@ -216,7 +216,11 @@ WriteResult RemoveBaseEntries(ConnectionObject& connection, const QString& table
     if (deleted) {
         result.stored = true;
     } else if (!failure.isEmpty()) {
-        result.message = failure + connection.firstErrorText();
+        QStringList names;
+        for (const auto& entry : entries)
+            names << entry.second;
+        result.message = WriteFailureMessage(connection, failure + connection.firstErrorText(),
+                                             RecordToCheck(names.join(QStringLiteral("、"))));
         result.logError.clear();
     }
     return result;

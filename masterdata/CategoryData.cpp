@@ -121,7 +121,7 @@ CategoryStoreResult AddCategory(ConnectionObject& connection, const CategoryInpu
         return result;
     }
     result.code.clear();
-    result.message = QStringLiteral("分类增加失败！请重试");
+    result.message = WriteFailureMessage(connection, QStringLiteral("分类增加失败！请重试"), RecordToCheck(category.name));
     if (!parentGone.isEmpty())
         result.message += QStringLiteral("\r\n") + parentGone;
     result.tone = WriteResult::Tone::Plain;
@@ -165,6 +165,8 @@ WriteResult ChangeCategory(ConnectionObject& connection, const CategoryInput& ca
     if (stored) {
         result = WriteResult();
         result.stored = true;
+    } else {
+        result.message = WriteFailureMessage(connection, result.message, RecordToCheck(category.name));
     }
     return result;
 }

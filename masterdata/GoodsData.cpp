@@ -411,7 +411,8 @@ PackageSaveResult StorePackage(ConnectionObject& connection, const GoodsValues& 
         result.message = adding ? QStringLiteral("包裹添加成功。") : QStringLiteral("包裹修改成功。");
     } else if (!heading.isEmpty()) {
         result.code.clear();
-        result.message = heading + connection.firstErrorText();
+        result.message =
+            WriteFailureMessage(connection, heading + connection.firstErrorText(), RecordToCheck(header.name));
     }
     return result;
 }

@@ -74,7 +74,8 @@ PartnerSaveResult SavePartner(ConnectionObject& connection, const QString& code,
                                  values);
         });
         if (!stored) {
-            result.message = QStringLiteral("更新供应商信息失败！请重试。");
+            result.message = WriteFailureMessage(connection, QStringLiteral("更新供应商信息失败！请重试。"),
+                                                 RecordToCheck(partner.name));
             result.tone = WriteResult::Tone::Warning;
         }
         result.stored = stored;
@@ -99,7 +100,8 @@ PartnerSaveResult SavePartner(ConnectionObject& connection, const QString& code,
     });
     if (!stored) {
         result.code.clear();
-        result.message = QStringLiteral("添加供应商信息失败！请重试。");
+        result.message = WriteFailureMessage(connection, QStringLiteral("添加供应商信息失败！请重试。"),
+                                             RecordToCheck(result.name));
         result.tone = WriteResult::Tone::Warning;
         return result;
     }

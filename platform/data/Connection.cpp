@@ -66,6 +66,40 @@ bool runStatements(QSqlDatabase& db, const QStringList& statements, QString* err
 
 using datalayer::errorTextOf;
 
+QString OutcomeUnknownMessage(const QString& toCheck)
+{
+    return QStringLiteral("与服务器的连接中断,无法确认本次操作是否已保存,请先查看%1,确认没有保存再重试!")
+        .arg(toCheck.isEmpty() ? QStringLiteral("相关数据") : toCheck);
+}
+
+namespace {
+
+QMutex& serverWaitsMutex()
+{
+    static QMutex m;
+    return m;
+}
+
+ServerWaits& serverWaits()
+{
+    static ServerWaits w;
+    return w;
+}
+
+}  // namespace
+
+void SetServerWaits(const ServerWaits& waits)
+{
+    QMutexLocker lock(&serverWaitsMutex());
+    serverWaits() = waits;
+}
+
+ServerWaits CurrentServerWaits()
+{
+    QMutexLocker lock(&serverWaitsMutex());
+    return serverWaits();
+}
+
 QString WithServerDetail(const QString& message, const QString& detail)
 {
     const QString text = detail.trimmed();
@@ -190,6 +224,7 @@ void ConnectionObject::Impl::markLost(const QString& detail)
     }
     if (!transLost) {
         transLost = true;
+        transLostDetail = detail;
         lastTransFailure = WithServerDetail(kConnectionLostWorkMessage, detail);
     }
     transFailureKind = FailureKind::ConnectionLost;
@@ -227,13 +262,13 @@ bool ConnectionObject::Impl::reconnect()
     // longer than a few seconds (one try to an unreachable host may take
     // the whole connect timeout).
     static constexpr ulong kWaitsMs[] = {0, 250, 500, 1000};
-    constexpr qint64 kTriesWithinMs = 3000;
+    const qint64 triesWithinMs = CurrentServerWaits().reconnectWithinMs;
     QElapsedTimer clock;
     clock.start();
     QString why;
     for (const ulong wait : kWaitsMs) {
         if (wait > 0) {
-            if (clock.elapsed() > kTriesWithinMs)
+            if (clock.elapsed() > triesWithinMs)
                 break;
             QThread::msleep(wait);
         }
@@ -250,6 +285,79 @@ bool ConnectionObject::Impl::reconnect()
     error = WithServerDetail(kServerUnreachableMessage, why);
     failureKind = FailureKind::ConnectionLost;
     return false;
+}
+
+std::optional<QVariant> ConnectionObject::Impl::firstValue(const QString& sql, const QVariantList& params)
+{
+    QVariantList bound;
+    for (const QVariant& p : params)
+        bound << dialect().bindValue(p);
+    QVariant value;
+    const bool read = mended([&] {
+        QStringList names;
+        RowStore rows;
+        QString why;
+        if (const std::optional<bool> direct = dialect().readRows(db(), sql, bound, &names, &rows, &why)) {
+            if (!*direct) {
+                fail(why);
+                return false;
+            }
+            error.clear();
+            failureKind = FailureKind::None;
+            value = rows.value(0, 0);
+            return true;
+        }
+        QSqlQuery q(db());
+        if (!run(q, sql, params))
+            return false;
+        value = q.next() ? q.value(0) : QVariant();
+        return true;
+    });
+    return read ? std::optional<QVariant>(value) : std::nullopt;
+}
+
+bool ConnectionObject::Impl::resolveLostCommit(const QVariant& id)
+{
+    const QString lost = lastTransFailure;
+    const QString detail = transLostDetail;
+    endTransaction();
+    using Outcome = SqlDialect::TransactionOutcome;
+    Outcome outcome = Outcome::Committed;  // a transaction without an id changed nothing
+    if (!id.isNull()) {
+        // The old session may still be ending on the server, its
+        // transaction shown as running for a moment: ask again after short
+        // waits. The new session, and a server that cannot be reached, are
+        // found by the question itself.
+        const qint64 within = CurrentServerWaits().outcomeWaitMs;
+        QElapsedTimer clock;
+        clock.start();
+        for (ulong wait = 20;; wait = std::min<ulong>(wait * 2, 500)) {
+            const std::optional<QVariant> answer = firstValue(dialect().transactionOutcomeQuery(), {id});
+            outcome = answer ? dialect().transactionOutcome(*answer) : Outcome::Unknown;
+            if (outcome != Outcome::Running)
+                break;
+            if (clock.elapsed() + qint64(wait) > within) {
+                outcome = Outcome::Unknown;
+                break;
+            }
+            QThread::msleep(wait);
+        }
+    }
+    switch (outcome) {
+    case Outcome::Committed:
+        error.clear();
+        failureKind = transFailureKind = FailureKind::None;
+        lastTransFailure.clear();
+        return true;
+    case Outcome::RolledBack:
+        error = lost;
+        failureKind = transFailureKind = FailureKind::ConnectionLost;
+        return false;
+    default:
+        error = WithServerDetail(OutcomeUnknownMessage(), detail);
+        failureKind = transFailureKind = FailureKind::OutcomeUnknown;
+        return false;
+    }
 }
 
 void ConnectionObject::Impl::dropQtConnection()
@@ -324,6 +432,7 @@ void ConnectionObject::Impl::endTransaction()
 {
     inTrans = false;
     transLost = false;
+    transLostDetail.clear();
     parked.clear();
 }
 
@@ -470,7 +579,27 @@ bool ConnectionObject::commitTrans()
             d->error += QStringLiteral(": ") + cause;
         return false;
     }
+    // The transaction's id, so that a COMMIT whose reply is lost can be
+    // asked about; nothing to ask on an engine whose replies are not lost.
+    QVariant id;
+    if (const QString idQuery = d->dialect().transactionIdQuery(); !idQuery.isEmpty()) {
+        const std::optional<QVariant> read = d->firstValue(idQuery);
+        if (!read) {
+            // Lost, or aborted by the failed question: the work is undone.
+            const QString why = d->error;
+            const bool lost = d->transLost;
+            d->inTrans = false;
+            if (!lost)
+                d->control(QStringLiteral("ROLLBACK"));
+            d->endTransaction();
+            d->error = why;
+            return false;
+        }
+        id = *read;
+    }
     if (!d->control(QStringLiteral("COMMIT"))) {
+        if (d->transLost)
+            return d->resolveLostCommit(id);
         const QString why = d->error;
         if (d->dialect().failedCommitKeepsTransaction())
             QSqlQuery(d->db()).exec(QStringLiteral("ROLLBACK"));

@@ -28,7 +28,10 @@ class SqlDialect;
 // What a failed statement met. A Conflict (a deadlock, a serialization
 // failure, a database still busy after its timeout) may pass when the
 // transaction runs again; ConnectionLost means the session is gone.
-enum class FailureKind { None, Other, Conflict, ConnectionLost };
+// OutcomeUnknown is a COMMIT whose reply went with the session while the
+// server could not say afterwards whether the transaction committed: the
+// work may be stored, and must not simply be done again.
+enum class FailureKind { None, Other, Conflict, ConnectionLost, OutcomeUnknown };
 
 // What the user reads when the server cannot be reached, and when a
 // transaction went with a lost session (its work undone by the server).
@@ -39,6 +42,36 @@ inline const QString kConnectionLostWorkMessage = QStringLiteral("与服务器�
 // database (the embedded file's, or the server's) is full; the engine's
 // own text follows as detail.
 inline const QString kDiskFullMessage = QStringLiteral("磁盘空间不足,数据没有保存,请清理数据库所在的磁盘后重试!");
+
+// What the user reads when the reply to a COMMIT was lost and the server
+// could not say what became of the transaction; toCheck names what to look
+// at ("单据 CG20260101001"), an empty text the data in general.
+QString OutcomeUnknownMessage(const QString& toCheck = QString());
+
+// How long the data layer waits on a PostgreSQL server that went silent or
+// away. A session finds a dead peer (a pulled cable, a server host that
+// died) by TCP keepalives (a probe after keepaliveIdleS silent seconds, then
+// every keepaliveIntervalS, keepaliveCount unanswered ones end it) and by
+// userTimeoutMs (data the server has not acknowledged for that long ends
+// it): a statement waiting on such a server fails as a lost session within
+// about a minute instead of waiting for good. A session that is gone is
+// opened anew within reconnectWithinMs (each try bounded by
+// connectTimeoutS); a transaction whose COMMIT lost its reply may show as
+// still running on the server for up to outcomeWaitMs, while the old
+// session ends, before its outcome counts as unknown.
+struct ServerWaits {
+    int connectTimeoutS = 15;
+    int keepaliveIdleS = 20;
+    int keepaliveIntervalS = 10;
+    int keepaliveCount = 4;
+    int userTimeoutMs = 60000;
+    int reconnectWithinMs = 3000;
+    int outcomeWaitMs = 3000;
+};
+// The waits of sessions opened from now on, in every thread. The program
+// keeps the defaults; tests set short ones (and put the old ones back).
+void SetServerWaits(const ServerWaits& waits);
+ServerWaits CurrentServerWaits();
 
 // message, followed by the server's own words after an empty line when
 // there are any.
@@ -96,6 +129,9 @@ public:
     // ConnectionLost), the rollback succeeds, and the next transaction runs
     // on the new session. While no session can be opened, statements fail
     // with kServerUnreachableMessage and the server's text as detail.
+    // A session that breaks while COMMIT waits for its reply is the one case
+    // where the work may be stored all the same: commitTrans then asks the
+    // server on a new session what became of the transaction (see there).
     bool open(const QString& connectionString);
     // True from a successful open() to close(), also while a lost session
     // waits to be opened anew.
@@ -110,6 +146,15 @@ public:
     // turned into a rollback (PostgreSQL after any failed statement), returns
     // false with the transaction ended. beginTrans inside a transaction and
     // commit / rollback outside one return false.
+    // When the session goes while COMMIT waits for its reply (PostgreSQL),
+    // the outcome is not guessed: commitTrans learned the transaction's id
+    // before the COMMIT, opens a new session and asks the server about it.
+    // Committed: true, as if the reply had come. Rolled back: false with
+    // kConnectionLostWorkMessage (ConnectionLost). The server cannot say
+    // (unreachable, no answer, still running after the wait): false with
+    // OutcomeUnknownMessage() and the server's text as detail
+    // (OutcomeUnknown). A transaction that changed nothing has nothing to
+    // lose and counts as committed.
     bool beginTrans();
     bool commitTrans();
     bool rollbackTrans();

@@ -124,6 +124,8 @@ struct ConnectionObject::Impl {
     bool broken = false;
     // The open transaction went with the session; only its end is left.
     bool transLost = false;
+    // The server's text when it went (empty when none).
+    QString transLostDetail;
     QThread* thread = nullptr;
     // Failed prepared statements of an aborted transaction: they can only
     // be freed once the transaction (or savepoint) is rolled back.
@@ -168,6 +170,14 @@ struct ConnectionObject::Impl {
     void markLost(const QString& detail);
     // Opens a new session with the same settings in place of the lost one.
     bool reconnect();
+    // The session went while COMMIT of the transaction with that id (NULL:
+    // it changed nothing) waited for its reply: asks the server on a new
+    // session what became of it. The transaction has ended; true when it
+    // committed, else the reason set (rolled back, or unknown).
+    bool resolveLostCommit(const QVariant& id);
+    // The first value of the first row of sql (a NULL value, or no row,
+    // gives an invalid QVariant); nullopt with the error set when it fails.
+    std::optional<QVariant> firstValue(const QString& sql, const QVariantList& params = {});
     // Closes and removes the Qt connection; the connection stays open.
     void dropQtConnection();
     // Runs sql with params on q; sets or clears the error.

@@ -184,6 +184,29 @@ public:
         return FailureKind::Other;
     }
 
+    // The id is asked for only when the transaction has one: work that
+    // wrote nothing is not given one for it.
+    QString transactionIdQuery() const override
+    {
+        return QStringLiteral("SELECT CAST(pg_current_xact_id_if_assigned() AS text) AS id");
+    }
+    QString transactionOutcomeQuery() const override
+    {
+        return QStringLiteral("SELECT pg_xact_status(CAST(? AS xid8)) AS status");
+    }
+    // NULL: the id is too old for the server to remember.
+    TransactionOutcome transactionOutcome(const QVariant& answer) const override
+    {
+        const QString status = answer.toString();
+        if (status == QLatin1String("committed"))
+            return TransactionOutcome::Committed;
+        if (status == QLatin1String("aborted"))
+            return TransactionOutcome::RolledBack;
+        if (status == QLatin1String("in progress"))
+            return TransactionOutcome::Running;
+        return TransactionOutcome::Unknown;
+    }
+
     bool sessionGone(const QString& connectionName) const override
     {
         return sessionBroken(QSqlDatabase::database(connectionName, false));
@@ -264,7 +287,23 @@ std::function<void(QSqlDatabase&)> configureFor(const ConnectionSettings& settin
         db.setUserName(settings.userId);
         db.setPassword(settings.password);
         db.setDatabaseName(database);
-        db.setConnectOptions(QStringLiteral("connect_timeout=15"));
+        // A silent server is found by keepalives and the TCP user timeout
+        // (ServerWaits): without them a statement waits for its reply for
+        // good, and the system's own keepalive starts after two hours. The
+        // server's end of the session probes the same way (set as the
+        // session starts), so that the transaction of a desk that vanished
+        // is rolled back and its row locks let go within about a minute
+        // rather than hours.
+        const ServerWaits w = CurrentServerWaits();
+        db.setConnectOptions(QStringLiteral("connect_timeout=%1;keepalives=1;keepalives_idle=%2;"
+                                            "keepalives_interval=%3;keepalives_count=%4;tcp_user_timeout=%5;"
+                                            "options='-c tcp_keepalives_idle=%2 -c tcp_keepalives_interval=%3 "
+                                            "-c tcp_keepalives_count=%4'")
+                                 .arg(w.connectTimeoutS)
+                                 .arg(w.keepaliveIdleS)
+                                 .arg(w.keepaliveIntervalS)
+                                 .arg(w.keepaliveCount)
+                                 .arg(w.userTimeoutMs));
     };
 }
 

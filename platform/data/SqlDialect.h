@@ -86,6 +86,23 @@ public:
     // full (IsDiskFullText by default).
     virtual bool diskFull(const QSqlDatabase& db, const QString& errorText) const;
 
+    // A session can break after the server has a COMMIT and before its reply
+    // arrives: the transaction may have committed or not. The statement that
+    // gives the open transaction's id (one column, as text) just before its
+    // COMMIT, NULL when it changed nothing; empty on an engine whose replies
+    // cannot be lost (an embedded database): there is nothing to resolve.
+    virtual QString transactionIdQuery() const { return QString(); }
+    // What became of a transaction, as the server tells it.
+    enum class TransactionOutcome { Committed, RolledBack, Running, Unknown };
+    // The statement that asks, with the id bound, what became of that
+    // transaction (one column, read by transactionOutcome).
+    virtual QString transactionOutcomeQuery() const { return QString(); }
+    virtual TransactionOutcome transactionOutcome(const QVariant& answer) const
+    {
+        Q_UNUSED(answer);
+        return TransactionOutcome::Unknown;
+    }
+
     // True when the engine's library already knows that the session of the
     // Qt connection of that name is gone (a server without it), so that no
     // statement need be tried. Asks nothing of the server; asked before every

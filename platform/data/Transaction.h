@@ -12,7 +12,9 @@
 // A write that asks the user nothing between its statements runs through
 // RunInTransaction instead: a transaction that meets another session (a
 // deadlock, a serialization failure, SQLite busy past its timeout) is rolled
-// back and run again a few times before the failure is reported.
+// back and run again a few times before the failure is reported. Work is
+// never run again after a lost session, nor after a COMMIT whose outcome
+// the server could not tell (FailureKind::OutcomeUnknown): it may be stored.
 
 #include "platform/data/DataLayer.h"
 
@@ -31,7 +33,9 @@ public:
 
     // False when the transaction did not commit (a statement had failed
     // and the server rolled it back, or COMMIT itself failed); it is over
-    // either way, the reason in the connection's firstErrorText().
+    // either way, the reason in the connection's firstErrorText(). A reply
+    // to COMMIT lost with the session is resolved by asking the server
+    // (ConnectionObject::commitTrans): true when the work was stored.
     bool commit();
     // Undoes the work; the connection keeps the error text it had.
     void rollback();

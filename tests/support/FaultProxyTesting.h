@@ -1,0 +1,116 @@
+#pragma once
+// What the tests of a network that fails mid-write share: a fault proxy in
+// front of the test's PostgreSQL server, the test database's connection
+// string through it, and short server waits so that a silent peer is found
+// in seconds.
+//
+//     FaultProxyTesting net(scratch());         // proxy on the loopback
+//     ConnectionObject desk;
+//     desk.open(net.connectionString());
+//     net.proxy().failNextCommit(PgFaultProxy::CommitFault::DropAfterCommit);
+//
+// or, for a program test whose gConnection goes through the proxy:
+//
+//     class SaveTest : public ThroughFaultProxy<ProgramConnectionTest> {};
+//     TEST_F(SaveTest, X) { proxy().failNextCommit(...); RunDocumentSave(...); }
+
+#include "support/PgFaultProxy.h"
+#include "support/TestDatabase.h"
+
+#include "core/Globals.h"
+#include "platform/data/ConnectionString.h"
+#include "platform/data/DataLayer.h"
+
+#include <memory>
+
+// Waits short enough for a test: keepalives after a second, a dead peer
+// found in about three, a new session tried for half a second, a running
+// transaction asked about for half a second.
+inline ServerWaits ShortServerWaits()
+{
+    ServerWaits w;
+    w.connectTimeoutS = 2;  // libpq's least
+    w.keepaliveIdleS = 1;
+    w.keepaliveIntervalS = 1;
+    w.keepaliveCount = 2;
+    w.userTimeoutMs = 1000;
+    w.reconnectWithinMs = 500;
+    w.outcomeWaitMs = 500;
+    return w;
+}
+
+class FaultProxyTesting {
+public:
+    explicit FaultProxyTesting(const ScratchDatabase& scratch,
+                               PgFaultProxy::Network network = PgFaultProxy::Network::Loopback)
+        : m_scratch(scratch), m_waits(CurrentServerWaits())
+    {
+        SetServerWaits(ShortServerWaits());
+        const ConnectionSettings s = ConnectionSettings::parse(scratch.connectionString());
+        m_proxy = std::make_unique<PgFaultProxy>(s.host(), s.port() > 0 ? s.port() : 5432, network);
+    }
+    ~FaultProxyTesting()
+    {
+        m_proxy.reset();
+        SetServerWaits(m_waits);
+    }
+    FaultProxyTesting(const FaultProxyTesting&) = delete;
+    FaultProxyTesting& operator=(const FaultProxyTesting&) = delete;
+
+    PgFaultProxy& proxy() { return *m_proxy; }
+
+    // The server as the program's connection file names it.
+    QString server() const { return QStringLiteral("%1,%2").arg(m_proxy->host()).arg(m_proxy->port()); }
+    // The test database's connection string, through the proxy.
+    QString connectionString() const
+    {
+        return QStringLiteral("Password=%1;User ID=%2;Initial Catalog=%3;Data Source=%4")
+            .arg(ConnectionSettings::quoteValue(m_scratch.password()),
+                 ConnectionSettings::quoteValue(m_scratch.login()), ConnectionSettings::quoteValue(m_scratch.catalog),
+                 ConnectionSettings::quoteValue(server()));
+    }
+    // A connection of the calling thread through the proxy.
+    ConnectionObject openDesk() const
+    {
+        ConnectionObject c;
+        c.open(connectionString());
+        return c;
+    }
+
+private:
+    const ScratchDatabase& m_scratch;
+    ServerWaits m_waits;
+    std::unique_ptr<PgFaultProxy> m_proxy;
+};
+
+// The fixture Base (a test on the test's database) with the program's
+// connection, gConnection, opened through a fault proxy after Base's set-up
+// and closed before its tear-down. Skipped on the embedded database, which
+// loses no reply.
+template <class Base>
+class ThroughFaultProxy : public Base {
+protected:
+    void SetUp() override
+    {
+        if (!TestUsesPostgres())
+            GTEST_SKIP() << "the embedded database loses no reply";
+        Base::SetUp();
+        if (this->HasFatalFailure())
+            return;
+        m_net = std::make_unique<FaultProxyTesting>(this->scratch());
+        ASSERT_TRUE(m_net->proxy().isUp()) << m_net->proxy().error().toStdString();
+        gConnection = m_net->openDesk();
+        ASSERT_TRUE(gConnection.isOpen()) << gConnection.firstErrorText().toStdString();
+    }
+    void TearDown() override
+    {
+        gConnection = ConnectionObject();
+        m_net.reset();
+        Base::TearDown();
+    }
+
+    PgFaultProxy& proxy() { return m_net->proxy(); }
+
+private:
+    std::unique_ptr<FaultProxyTesting> m_net;
+};
