@@ -6,6 +6,9 @@
 #include "core/PluginHost.h"
 #include "core/Rights.h"
 #include "core/Startup.h"
+#include "documents/DocumentKinds.h"
+#include "masterdata/BaseData.h"
+#include "queries/DocumentQueryData.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -54,15 +57,15 @@ Handler withRight(const char* code, Handler then)
     };
 }
 
-Handler editFlow(int documentKind)
+Handler editFlow(DocumentKind kind)
 {
-    return [documentKind] {
-        Runtime::instance().handOver().documentKind = documentKind;
+    return [code = KindCode(kind)] {
+        Runtime::instance().handOver().documentKind = code;
         Runtime::instance().openModal(QStringLiteral("KindFlowWindow"));
     };
 }
 
-Handler baseData(int kind)
+Handler baseData(BaseDataKind kind)
 {
     return [kind] {
         Runtime::instance().handOver().baseDataKind = kind;
@@ -70,11 +73,10 @@ Handler baseData(int kind)
     };
 }
 
-// 1 every document, 2 the user's own.
-Handler queryDocuments(int mode)
+Handler queryDocuments(DocListMode mode)
 {
     return [mode] {
-        Runtime::instance().handOver().queryMode = mode;
+        Runtime::instance().handOver().queryMode = static_cast<int>(mode);
         Runtime::instance().openWindow(QStringLiteral("DocumentQueryWindow"));
     };
 }
@@ -217,19 +219,20 @@ void WarehouseMainWindow::onGroupBarPress(int x, int y)
 
 void WarehouseMainWindow::addFlowItems(QMenu* menu)
 {
+    using K = DocumentKind;
     QMenu* receipts = menu->addMenu(QStringLiteral("入库单"));
-    receipts->addAction(QStringLiteral("采购入库单"), this, editFlow(7));
-    receipts->addAction(QStringLiteral("销售退货单"), this, editFlow(8));
-    receipts->addAction(QStringLiteral("生产入库单"), this, editFlow(11));
-    receipts->addAction(QStringLiteral("其它入库单"), this, editFlow(1));
+    receipts->addAction(QStringLiteral("采购入库单"), this, editFlow(K::PurchaseReceipt));
+    receipts->addAction(QStringLiteral("销售退货单"), this, editFlow(K::SalesReturn));
+    receipts->addAction(QStringLiteral("生产入库单"), this, editFlow(K::ProductionReceipt));
+    receipts->addAction(QStringLiteral("其它入库单"), this, editFlow(K::OtherReceipt));
     QMenu* issues = menu->addMenu(QStringLiteral("出库单"));
-    issues->addAction(QStringLiteral("销售出库单"), this, editFlow(9));
-    issues->addAction(QStringLiteral("采购退货单"), this, editFlow(10));
-    issues->addAction(QStringLiteral("生产领料单"), this, editFlow(12));
-    issues->addAction(QStringLiteral("其它出库单"), this, editFlow(2));
-    menu->addAction(QStringLiteral("装拆单"), this, editFlow(3));
-    menu->addAction(QStringLiteral("调拨单"), this, editFlow(5));
-    menu->addAction(QStringLiteral("领货单"), this, editFlow(13));
+    issues->addAction(QStringLiteral("销售出库单"), this, editFlow(K::SalesIssue));
+    issues->addAction(QStringLiteral("采购退货单"), this, editFlow(K::PurchaseReturn));
+    issues->addAction(QStringLiteral("生产领料单"), this, editFlow(K::MaterialIssue));
+    issues->addAction(QStringLiteral("其它出库单"), this, editFlow(K::OtherIssue));
+    menu->addAction(QStringLiteral("装拆单"), this, editFlow(K::Assembly));
+    menu->addAction(QStringLiteral("调拨单"), this, editFlow(K::Transfer));
+    menu->addAction(QStringLiteral("领货单"), this, editFlow(K::GoodsCollection));
 }
 
 void WarehouseMainWindow::buildMenus()
@@ -255,7 +258,7 @@ void WarehouseMainWindow::buildMenus()
     };
     const Handler relogin = [] { Relogin(); };
     const Handler passwordChange = [] { OpenPasswordChange(); };
-    const Entry queryAll{.run = queryDocuments(1)};
+    const Entry queryAll{.run = queryDocuments(DocListMode::All)};
     const Entry summary{.right = Right::SummarizeDocuments, .window = "DocumentSummaryWindow"};
 
     QMenu* system = topMenu("Menu_系统管理", "系统管理");
@@ -274,7 +277,7 @@ void WarehouseMainWindow::buildMenus()
     QMenu* base = topMenu("Menu_基础数据", "基础数据");
     fill(base, {
                    {"部门员工", {.right = Right::OpenStaff, .window = "StaffWindow"}},
-                   {"基础资料", {.run = baseData(1)}},
+                   {"基础资料", {.run = baseData(BaseDataStockModes)}},
                    {"物品信息", {.right = Right::OpenGoods, .window = "GoodsCatalogWindow"}},
                    {"合作伙伴", {.window = "PartnerWindow"}},
                });
@@ -301,7 +304,7 @@ void WarehouseMainWindow::buildMenus()
                         {"查看库存", {.right = Right::ViewStock, .window = "StockStatusWindow"}},
                         {"仓库盘点", {.right = Right::TakeStock, .window = "StocktakeWindow"}},
                         {"物品导购", {}},
-                        {"单据查询", {.right = Right::QueryDocuments, .run = queryDocuments(1)}},
+                        {"单据查询", {.right = Right::QueryDocuments, .run = queryDocuments(DocListMode::All)}},
                         {"单据总汇", summary},
                     });
 
@@ -369,29 +372,29 @@ void WarehouseMainWindow::buildMenus()
         Entry does;
     } buttons[] = {
         {ui.超级按钮13, {.window = "GoodsCatalogWindow"}},
-        {ui.超级按钮14, {.run = baseData(6)}},
+        {ui.超级按钮14, {.run = baseData(BaseDataWarehouses)}},
         {ui.超级按钮15, {.window = "PartnerWindow"}},
-        {ui.超级按钮16, {.run = baseData(7)}},
+        {ui.超级按钮16, {.run = baseData(BaseDataUnits)}},
         // Companies are kept under the right the staff window's 设置公司 asks for.
         {ui.超级按钮17, {.right = Right::SetUpCompanies, .window = "CompanySetupWindow"}},
         {ui.超级按钮18, {.window = "StaffWindow"}},
-        {ui.超级按钮19, {.run = baseData(10)}},
-        {ui.超级按钮20, {.run = baseData(9)}},
-        {ui.超级按钮21, {.run = baseData(8)}},
+        {ui.超级按钮19, {.run = baseData(BaseDataEducations)}},
+        {ui.超级按钮20, {.run = baseData(BaseDataNativePlaces)}},
+        {ui.超级按钮21, {.run = baseData(BaseDataJobTitles)}},
 
         {ui.超级按钮2, {.right = Right::EnterPurchaseReceipt, .window = "PurchaseReceiptEntryWindow"}},
         {ui.超级按钮3, {.right = Right::EnterSalesReturn, .window = "SalesReturnEntryWindow"}},
         {ui.超级按钮4, {.right = Right::EnterProductionReceipt, .window = "ProductionReceiptEntryWindow"}},
         {ui.超级按钮5, {.right = Right::EnterOtherReceipt, .window = "OtherReceiptEntryWindow"}},
         {ui.超级按钮1, stockStatus},
-        {ui.超级按钮12, {.run = baseData(1)}},
+        {ui.超级按钮12, {.run = baseData(BaseDataStockModes)}},
 
         {ui.超级按钮22, {.right = Right::EnterSalesIssue, .window = "SalesIssueEntryWindow"}},
         {ui.超级按钮23, {.right = Right::EnterPurchaseReturn, .window = "PurchaseReturnEntryWindow"}},
         {ui.超级按钮26, {.right = Right::EnterMaterialIssue, .window = "MaterialIssueEntryWindow"}},
         {ui.超级按钮27, {.right = Right::EnterOtherIssue, .window = "OtherIssueEntryWindow"}},
         {ui.超级按钮25, stockStatus},
-        {ui.超级按钮36, {.run = baseData(1)}},
+        {ui.超级按钮36, {.run = baseData(BaseDataStockModes)}},
 
         {ui.超级按钮24, {.right = Right::EnterTransfer, .window = "TransferEntryWindow"}},
         {ui.超级按钮28, {.right = Right::EnterAssembly, .window = "AssemblyEntryWindow"}},
@@ -402,7 +405,7 @@ void WarehouseMainWindow::buildMenus()
 
         {ui.超级按钮46, queryAll},
         {ui.超级按钮47, summary},
-        {ui.超级按钮48, {.run = queryDocuments(2)}},
+        {ui.超级按钮48, {.run = queryDocuments(DocListMode::Mine)}},
 
         {ui.超级按钮37, {.run = passwordChange}},
         {ui.超级按钮38, {.run = openModal("FlowCenterWindow")}},
