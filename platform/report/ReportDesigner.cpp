@@ -367,10 +367,13 @@ private:
         }
         const QTableWidgetItem* head = t->horizontalHeaderItem(column);
         const QString caption = head ? head->text() : QString();
-        const QString range =
-            kind == Size::Font    ? QStringLiteral("大于 0、不超过 %1 的数字(磅)").arg(kReportMaxFontPoint)
-            : kind == Size::Place ? QStringLiteral("介于 0 到 %1 之间的数字(厘米)").arg(kReportMaxLength)
-                                  : QStringLiteral("大于 0、不超过 %1 的数字(厘米)").arg(kReportMaxLength);
+        QString range = kind == Size::Font    ? QStringLiteral("大于 0、不超过 %1 的数字").arg(kReportMaxFontPoint)
+                        : kind == Size::Place ? QStringLiteral("介于 0 到 %1 之间的数字").arg(kReportMaxLength)
+                                              : QStringLiteral("大于 0、不超过 %1 的数字").arg(kReportMaxLength);
+        // The unit, unless the column's caption names it.
+        const QString unit = kind == Size::Font ? QStringLiteral("磅") : QStringLiteral("厘米");
+        if (!caption.contains(unit))
+            range += QLatin1Char('(') + unit + QLatin1Char(')');
         Runtime::instance().message(caption + QStringLiteral("必须是") + range + QStringLiteral("。"), MB_ICONWARNING);
         item->setText(numberText(*value));
         return false;

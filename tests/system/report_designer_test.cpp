@@ -708,7 +708,7 @@ TEST_F(ReportDesignerTest, SizeThatIsNotSaneIsRefusedWhereItIsTyped)
     auto* columns = child<QTableWidget>(editor, "designerColumns");
     auto* boxes = child<QTableWidget>(editor, "designerBoxes");
     const QByteArray before = designer.report().definition().toFileText();
-    const QString width = QStringLiteral("宽度(厘米)必须是大于 0、不超过 100 的数字(厘米)。");
+    const QString width = QStringLiteral("宽度(厘米)必须是大于 0、不超过 100 的数字。");
     const struct {
         QTableWidget* table;
         int row, column;
