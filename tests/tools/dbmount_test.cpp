@@ -112,6 +112,21 @@ public:
         return v;
     }
 
+    // Starts the tool as an installer runs it, without a display; modify
+    // runs in the child before the tool does.
+    void startTool(QProcess& p, const std::function<void()>& modify = {})
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(s("WAREBOOK_HOME"), home);
+        env.insert(s("QT_QPA_PLATFORM"), s("offscreen"));
+        env.remove(s("DISPLAY"));
+        env.remove(s("WAYLAND_DISPLAY"));
+        p.setProcessEnvironment(env);
+        if (modify)
+            p.setChildProcessModifier(modify);
+        p.start(QCoreApplication::applicationDirPath() + s("/Dbmount"), {});
+    }
+
     void expectOneBoxNaming(const QString& what)
     {
         ASSERT_EQ(driver.messages.size(), 1u);
@@ -278,16 +293,9 @@ TEST_F(DbmountTest, ExistingDatabaseThatFailsItsCheckIsReportedAndKept)
 // stderr; the exit code tells.
 TEST_F(DbmountTest, ToolReportsOnStderrWithoutDisplayAndTellsByItsExitCode)
 {
-    const QString tool = QCoreApplication::applicationDirPath() + s("/Dbmount");
     auto run = [&](QString* err) {
         QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(s("WAREBOOK_HOME"), home);
-        env.insert(s("QT_QPA_PLATFORM"), s("offscreen"));
-        env.remove(s("DISPLAY"));
-        env.remove(s("WAYLAND_DISPLAY"));
-        p.setProcessEnvironment(env);
-        p.start(tool, {});
+        startTool(p);
         EXPECT_TRUE(p.waitForFinished(60000));
         *err = QString::fromUtf8(p.readAllStandardError());
         EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
@@ -329,20 +337,13 @@ TEST_F(DbmountTest, FolderThatCannotBeWrittenIsNamedBeforeAnyCopy)
     const QStringList before = files();
 
     QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(s("WAREBOOK_HOME"), home);
-    env.insert(s("QT_QPA_PLATFORM"), s("offscreen"));
-    env.remove(s("DISPLAY"));
-    env.remove(s("WAYLAND_DISPLAY"));
-    p.setProcessEnvironment(env);
-    p.setChildProcessModifier([] {
+    startTool(p, [] {
         if (::geteuid() != 0)
             return;
         const gid_t nobody = 65534;
         if (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0)
             ::_exit(99);
     });
-    p.start(QCoreApplication::applicationDirPath() + s("/Dbmount"), {});
     ASSERT_TRUE(p.waitForFinished(60000));
     const QString err = QString::fromUtf8(p.readAllStandardError());
     ASSERT_NE(p.exitCode(), 99) << "could not run as an unprivileged user";
