@@ -1,6 +1,5 @@
 #include "assets/AssetListSettings.h"
 
-#include "assets/AssetMainWindow.h"
 #include "core/Settings.h"
 #include "platform/runtime/WindowRuntime.h"
 #include "platform/text/Paths.h"
@@ -17,6 +16,18 @@ const QString kVisibleNode = QStringLiteral("Config/Visible");
 const QString kVisibleKey = QStringLiteral("Col");
 const QString kFixedColsKey = QStringLiteral("FixedCols");
 const QString kStateHeader = QStringLiteral("状态");
+
+// The list grid handed to the settings window being opened.
+struct PendingList {
+    QString window;
+    GridObject list;
+};
+
+std::optional<PendingList>& pendingList()
+{
+    static std::optional<PendingList> slot;
+    return slot;
+}
 
 }  // namespace
 
@@ -53,10 +64,22 @@ void ShowConfigWriteError()
     Runtime::instance().message(QStringLiteral("配置文件不能写入：") + configPath(), MB_ICONWARNING);
 }
 
-GridObject* OpenAssetListGrid()
+void OpenAssetListSettings(const QString& windowName, const GridObject& list)
 {
-    auto* window = qobject_cast<AssetMainWindow*>(Runtime::instance().findWindow(QStringLiteral("AssetMainWindow")));
-    return window ? &window->assetGrid() : nullptr;
+    pendingList() = PendingList{windowName, list};
+    Runtime::instance().openModal(windowName);
+    // Whether or not a window took it: a later opening by name gets none.
+    pendingList().reset();
+}
+
+std::optional<GridObject> TakeAssetListGrid(const QString& windowName)
+{
+    std::optional<GridObject> list;
+    if (pendingList() && pendingList()->window == windowName) {
+        list = pendingList()->list;
+        pendingList().reset();
+    }
+    return list;
 }
 
 void ApplyAssetListColors(GridObject& grid)
@@ -72,7 +95,7 @@ void ApplyFixedColumns(GridObject& grid)
     grid.setFrozenCols(ok && n > 0 ? n : 0);
 }
 
-void SetFixedColumns()
+void SetFixedColumns(GridObject& list)
 {
     Runtime& rt = Runtime::instance();
     QString entered = gFixedCols;
@@ -96,8 +119,7 @@ void SetFixedColumns()
             break;
     }
     gFixedCols = QString::number(n);
-    if (GridObject* grid = OpenAssetListGrid())
-        ApplyFixedColumns(*grid);
+    ApplyFixedColumns(list);
     if (!WriteConfigValue(configPath(), QStringLiteral("Config"), kFixedColsKey, gFixedCols))
         ShowConfigWriteError();
 }

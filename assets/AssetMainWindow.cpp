@@ -437,9 +437,10 @@ void AssetMainWindow::buildMenus()
         {ui.Action_调拨单流程, flowOfKind(5)},
         {ui.Action_修改密码, [] { OpenPasswordChange(); }},
 
-        {ui.Action_设置不滚动列, SetFixedColumns},
-        {ui.Action_设置可视列, modal("VisibleColumnsWindow")},
-        {ui.Action_设置列表色彩, modal("ColorSettingsWindow")},
+        // The list's settings go on this window's list.
+        {ui.Action_设置不滚动列, [this] { SetFixedColumns(m_assetGrid); }},
+        {ui.Action_设置可视列, [this] { OpenAssetListSettings(QStringLiteral("VisibleColumnsWindow"), m_assetGrid); }},
+        {ui.Action_设置列表色彩, [this] { OpenAssetListSettings(QStringLiteral("ColorSettingsWindow"), m_assetGrid); }},
 
         {ui.Action_部门员工, withRight(Right::OpenStaff, window("StaffWindow"))},
         {ui.Action_基础资料, openStockMovementModes},
