@@ -1,6 +1,7 @@
 #include "assets/AssetListSettings.h"
 
 #include "core/Settings.h"
+#include "platform/runtime/PendingOpening.h"
 #include "platform/runtime/WindowRuntime.h"
 #include "platform/text/Paths.h"
 
@@ -18,14 +19,9 @@ const QString kFixedColsKey = QStringLiteral("FixedCols");
 const QString kStateHeader = QStringLiteral("状态");
 
 // The list grid handed to the settings window being opened.
-struct PendingList {
-    QString window;
-    GridObject list;
-};
-
-std::optional<PendingList>& pendingList()
+PendingOpening<GridObject>& pendingList()
 {
-    static std::optional<PendingList> slot;
+    static PendingOpening<GridObject> slot;
     return slot;
 }
 
@@ -66,20 +62,13 @@ void ShowConfigWriteError()
 
 void OpenAssetListSettings(const QString& windowName, const GridObject& list)
 {
-    pendingList() = PendingList{windowName, list};
+    const PendingOpening<GridObject>::Scope scope(pendingList(), windowName, list);
     Runtime::instance().openModal(windowName);
-    // Whether or not a window took it: a later opening by name gets none.
-    pendingList().reset();
 }
 
 std::optional<GridObject> TakeAssetListGrid(const QString& windowName)
 {
-    std::optional<GridObject> list;
-    if (pendingList() && pendingList()->window == windowName) {
-        list = pendingList()->list;
-        pendingList().reset();
-    }
-    return list;
+    return pendingList().take(windowName);
 }
 
 void ApplyAssetListColors(GridObject& grid)
