@@ -36,6 +36,7 @@ void Relogin()
 namespace {
 
 using Handler = std::function<void()>;
+using K = DocumentKind;
 
 // The ways an entry reaches its target, combined as each entry needs.
 Handler openWindow(const char* name)
@@ -106,6 +107,14 @@ Handler handlerOf(const Entry& entry)
     if (!run || !*entry.right)
         return run;
     return withRight(entry.right, run);
+}
+
+// A document kind's entry window, under the right its row names for this
+// edition.
+Entry enterDocument(DocumentKind kind)
+{
+    const DocumentKindInfo& info = DocumentKindInfoOf(kind);
+    return {.right = info.entryRight, .window = info.windowName};
 }
 
 Handler systemAction(SystemMenuAction action)
@@ -219,7 +228,6 @@ void WarehouseMainWindow::onGroupBarPress(int x, int y)
 
 void WarehouseMainWindow::addFlowItems(QMenu* menu)
 {
-    using K = DocumentKind;
     QMenu* receipts = menu->addMenu(QStringLiteral("入库单"));
     receipts->addAction(QStringLiteral("采购入库单"), this, editFlow(K::PurchaseReceipt));
     receipts->addAction(QStringLiteral("销售退货单"), this, editFlow(K::SalesReturn));
@@ -286,23 +294,23 @@ void WarehouseMainWindow::buildMenus()
     fill(warehouse, {{"物品信息", {.right = Right::OpenGoods, .window = "GoodsCatalogWindow"}}});
     fill(warehouse->addMenu(QStringLiteral("物品入库")),
          {
-             {"采购入库", {.right = Right::EnterPurchaseReceipt, .window = "PurchaseReceiptEntryWindow"}},
-             {"销售退货", {.right = Right::EnterSalesReturn, .window = "SalesReturnEntryWindow"}},
-             {"生产入库", {.right = Right::EnterProductionReceipt, .window = "ProductionReceiptEntryWindow"}},
-             {"其它入库", {.right = Right::EnterOtherReceipt, .window = "OtherReceiptEntryWindow"}},
+             {"采购入库", enterDocument(K::PurchaseReceipt)},
+             {"销售退货", enterDocument(K::SalesReturn)},
+             {"生产入库", enterDocument(K::ProductionReceipt)},
+             {"其它入库", enterDocument(K::OtherReceipt)},
          });
     fill(warehouse->addMenu(QStringLiteral("物品出库")),
          {
-             {"销售出库", {.right = Right::EnterSalesIssue, .window = "SalesIssueEntryWindow"}},
-             {"采购退货", {.right = Right::EnterPurchaseReturn, .window = "PurchaseReturnEntryWindow"}},
-             {"生产领料", {.right = Right::EnterMaterialIssue, .window = "MaterialIssueEntryWindow"}},
-             {"其它出库", {.right = Right::EnterOtherIssue, .window = "OtherIssueEntryWindow"}},
+             {"销售出库", enterDocument(K::SalesIssue)},
+             {"采购退货", enterDocument(K::PurchaseReturn)},
+             {"生产领料", enterDocument(K::MaterialIssue)},
+             {"其它出库", enterDocument(K::OtherIssue)},
          });
     fill(warehouse, {
-                        {"物品装拆", {.right = Right::EnterAssembly, .window = "AssemblyEntryWindow"}},
-                        {"物品调拨", {.right = Right::EnterTransfer, .window = "TransferEntryWindow"}},
+                        {"物品装拆", enterDocument(K::Assembly)},
+                        {"物品调拨", enterDocument(K::Transfer)},
                         {"查看库存", {.right = Right::ViewStock, .window = "StockStatusWindow"}},
-                        {"仓库盘点", {.right = Right::TakeStock, .window = "StocktakeWindow"}},
+                        {"仓库盘点", enterDocument(K::Stocktake)},
                         {"物品导购", {}},
                         {"单据查询", {.right = Right::QueryDocuments, .run = queryDocuments(DocListMode::All)}},
                         {"单据总汇", summary},
@@ -382,26 +390,26 @@ void WarehouseMainWindow::buildMenus()
         {ui.超级按钮20, {.run = baseData(BaseDataNativePlaces)}},
         {ui.超级按钮21, {.run = baseData(BaseDataJobTitles)}},
 
-        {ui.超级按钮2, {.right = Right::EnterPurchaseReceipt, .window = "PurchaseReceiptEntryWindow"}},
-        {ui.超级按钮3, {.right = Right::EnterSalesReturn, .window = "SalesReturnEntryWindow"}},
-        {ui.超级按钮4, {.right = Right::EnterProductionReceipt, .window = "ProductionReceiptEntryWindow"}},
-        {ui.超级按钮5, {.right = Right::EnterOtherReceipt, .window = "OtherReceiptEntryWindow"}},
+        {ui.超级按钮2, enterDocument(K::PurchaseReceipt)},
+        {ui.超级按钮3, enterDocument(K::SalesReturn)},
+        {ui.超级按钮4, enterDocument(K::ProductionReceipt)},
+        {ui.超级按钮5, enterDocument(K::OtherReceipt)},
         {ui.超级按钮1, stockStatus},
         {ui.超级按钮12, {.run = baseData(BaseDataStockModes)}},
 
-        {ui.超级按钮22, {.right = Right::EnterSalesIssue, .window = "SalesIssueEntryWindow"}},
-        {ui.超级按钮23, {.right = Right::EnterPurchaseReturn, .window = "PurchaseReturnEntryWindow"}},
-        {ui.超级按钮26, {.right = Right::EnterMaterialIssue, .window = "MaterialIssueEntryWindow"}},
-        {ui.超级按钮27, {.right = Right::EnterOtherIssue, .window = "OtherIssueEntryWindow"}},
+        {ui.超级按钮22, enterDocument(K::SalesIssue)},
+        {ui.超级按钮23, enterDocument(K::PurchaseReturn)},
+        {ui.超级按钮26, enterDocument(K::MaterialIssue)},
+        {ui.超级按钮27, enterDocument(K::OtherIssue)},
         {ui.超级按钮25, stockStatus},
         {ui.超级按钮36, {.run = baseData(BaseDataStockModes)}},
 
-        {ui.超级按钮24, {.right = Right::EnterTransfer, .window = "TransferEntryWindow"}},
-        {ui.超级按钮28, {.right = Right::EnterAssembly, .window = "AssemblyEntryWindow"}},
-        {ui.超级按钮29, {.right = Right::TakeStock, .window = "StocktakeWindow"}},
+        {ui.超级按钮24, enterDocument(K::Transfer)},
+        {ui.超级按钮28, enterDocument(K::Assembly)},
+        {ui.超级按钮29, enterDocument(K::Stocktake)},
         {ui.超级按钮31, stockStatus},
-        {ui.超级按钮32, {.right = Right::EnterLossReport, .window = "LossReportEntryWindow"}},
-        {ui.超级按钮33, {.right = Right::EnterGoodsCollection, .window = "GoodsCollectionEntryWindow"}},
+        {ui.超级按钮32, enterDocument(K::LossReport)},
+        {ui.超级按钮33, enterDocument(K::GoodsCollection)},
 
         {ui.超级按钮46, queryAll},
         {ui.超级按钮47, summary},
