@@ -190,7 +190,7 @@ StocktakeSaveResult SaveInTransaction(ConnectionObject& connection, const Stockt
             const int posted = UpdateStock(connection, QStringLiteral("OUT"), document.company, document.warehouse,
                                            r->goods, r->batch, -difference, price);
             if (posted == StockPostFailed)
-                return failure(QStringLiteral("更新物品库存信息出错:'") + r->name);
+                return failure(FailureNamingGoods(QStringLiteral("更新物品库存信息出错:'"), r->name));
             if (posted == StockShort)
                 return {r->name + QStringLiteral(":") + r->batch + QStringLiteral("库存不足!"), std::nullopt};
         } else if (UpdateStock(connection, QStringLiteral("IN"), document.company, document.warehouse, r->goods,

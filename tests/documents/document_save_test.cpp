@@ -532,7 +532,7 @@ TEST_F(DocumentSave, AFailedLookUpOrStatementRollsEverythingBack)
         {"partner look-up", "ALTER TABLE 供应商信息 RENAME TO 旧供应商信息", "读取合作伙伴信息出错！"},
         {"flow look-up", "ALTER TABLE 流程绑定 RENAME TO 旧流程绑定", "读取审批流程出错！"},
         {"line insert", "ALTER TABLE 库房明细 RENAME TO 旧库房明细", "保存出库商品信息'甲'出错！"},
-        {"posting", "ALTER TABLE 库存信息 RENAME TO 旧库存信息", "更新物品库存信息出错:'甲"},
+        {"posting", "ALTER TABLE 库存信息 RENAME TO 旧库存信息", "更新物品库存信息出错:'甲'"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
