@@ -44,7 +44,11 @@ bool SameNumber(const QString& a, const QString& b)
     return std::fabs(NumberOrZero(a) - NumberOrZero(b)) < kLossEpsilon;
 }
 
-QString BatchName(const StocktakeResultRow& r) { return r.name + QLatin1Char(':') + r.batch; }
+QString BatchName(const StocktakeResultRow& r)
+{
+    // The batch without 发票号 is the goods' own: its name alone.
+    return r.batch.isEmpty() ? r.name : r.name + QLatin1Char(':') + r.batch;
+}
 
 // The rows of two results that differ (by goods and batch, the difference
 // and the price), named; empty when the results are the same.

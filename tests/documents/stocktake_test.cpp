@@ -489,6 +489,33 @@ TEST_F(StocktakeTest, TheResultIsTakenFromTheStockOnHandAtTheSave)
     EXPECT_EQ(stockOf("20001", "80001", "G2", "B1"), QStringLiteral("10"));
 }
 
+// A batch without 发票号 is named by its goods alone, not "螺丝:".
+TEST_F(StocktakeTest, AChangedBatchWithoutInvoiceIsNamedByItsGoods)
+{
+    run(QStringLiteral("UPDATE 库存信息 SET 发票号 = '' WHERE 公司编号 = '20001' AND 仓库编号 = '80001' "
+                        "AND 商品编号 = 'G2'"));
+    StocktakeWindow* w = open();
+    ASSERT_NE(w, nullptr);
+    list(w, {});
+    enterCount(w->grid(), QStringLiteral("G2"), QString(), QStringLiteral("10"));
+    enterCount(w->grid(), QStringLiteral("G1"), QStringLiteral("B2"), QStringLiteral("0"));
+    run(QStringLiteral("UPDATE 库存信息 SET 数量 = 8 WHERE 公司编号 = '20001' AND 仓库编号 = '80001' "
+                        "AND 商品编号 = 'G2'"));
+    run(QStringLiteral("UPDATE 库存信息 SET 数量 = 1 WHERE 商品编号 = 'G1' AND 发票号 = 'B2'"));
+    driver.answerMessages({IDYES, IDOK});
+    driver.onModal(QStringLiteral("StocktakeResultWindow"), [&](WindowBase* rw) {
+        click(rw, "Button_保存");
+        if (!rw->isClosed())
+            rw->close();
+    });
+    click(w, "Button_保存");
+    EXPECT_EQ(driver.messageTexts(),
+              (QStringList{"请确认本次盘点是否正确,继续请点击是。",
+                           "盘点后库存已有变动，盘盈盘亏已按现有库存重新计算，请核对后再保存！\n扳手:B2、螺丝"}))
+        << driver.messageTexts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 库单信息")), 0);
+}
+
 TEST_F(StocktakeTest, AFailingListingOrLoadIsSaidAndLeavesNothingToCount)
 {
     StocktakeWindow* w = open();
