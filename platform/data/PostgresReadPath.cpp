@@ -121,12 +121,15 @@ PgParam pgParamOf(const QVariant& v)
 }
 
 // The server's text of a failure, as Qt's driver words it (message and
-// SQLSTATE).
+// SQLSTATE); a failure without a state (a session that broke) has none
+// after it.
 QString pgErrorText(PGconn* c, const PGresult* r)
 {
     const char* state = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
-    return (QString::fromUtf8(PQerrorMessage(c)) + QStringLiteral("(%1)").arg(QLatin1String(state ? state : "")))
-        .trimmed();
+    QString text = QString::fromUtf8(PQerrorMessage(c));
+    if (state && *state)
+        text += QStringLiteral("(%1)").arg(QLatin1String(state));
+    return text.trimmed();
 }
 
 // Type OIDs of the server, by what the program hands out for them.

@@ -561,6 +561,31 @@ TEST_F(DocumentSave, AFailedLookUpOrStatementRollsEverythingBack)
     EXPECT_DOUBLE_EQ(stock(kSaveSource, "G1", "B1"), kSaveSeed - 2);
 }
 
+// The session ends while the stock is posted: the posting's message names
+// the goods inside its quotes, then the lost session in the program's words,
+// without an empty "()" of a SQLSTATE the lost session never had.
+TEST_F(DocumentSave, ASaveCutOffWhilePostingSaysWhichGoodsAndThatNothingWasSaved)
+{
+    if (!isPostgres())
+        GTEST_SKIP() << "the embedded database has no session to lose";
+    run(QStringLiteral("CREATE SEQUENCE 断线一次"));
+    run(QStringLiteral("CREATE FUNCTION 断线一次() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                       "IF nextval('断线一次') = 1 THEN PERFORM pg_terminate_backend(pg_backend_pid()); END IF; "
+                       "RETURN NEW; END $$"));
+    run(QStringLiteral("CREATE TRIGGER 断线一次 BEFORE UPDATE ON 库存信息 FOR EACH ROW EXECUTE FUNCTION 断线一次()"));
+    const DocumentSaveResult result = store(draftOf(K::OtherIssue));
+    EXPECT_FALSE(result.stored);
+    const QStringList parts = result.message.split(QStringLiteral("\r\n"));
+    EXPECT_EQ(parts.value(0), QStringLiteral("更新物品库存信息出错:'甲'"));
+    EXPECT_EQ(parts.value(1), kConnectionLostWorkMessage);
+    for (const QString& line : result.message.split(QLatin1Char('\n')))
+        EXPECT_FALSE(line.trimmed().endsWith(QStringLiteral("()"))) << result.message.toStdString();
+    EXPECT_EQ(documents(), 0);
+    EXPECT_DOUBLE_EQ(stock(kSaveSource, "G1", "B1"), kSaveSeed);
+    // The next try is stored.
+    EXPECT_TRUE(store(draftOf(K::OtherIssue)).stored);
+}
+
 TEST_F(DocumentSave, TheSaveAsksSpeaksAfterTheTransactionAndRemembersTheDate)
 {
     TestDriver driver;
