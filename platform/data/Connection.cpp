@@ -18,6 +18,10 @@ namespace datalayer {
 QString errorTextOf(const QSqlError& e)
 {
     QString t = e.databaseText().trimmed();
+    // Qt's PostgreSQL driver ends the text with "(SQLSTATE)", also when a
+    // lost session's result has none: an empty "()" says nothing.
+    if (t.endsWith(QLatin1String("()")))
+        t = t.chopped(2).trimmed();
     if (t.isEmpty())
         t = e.driverText().trimmed();
     if (t.isEmpty())
