@@ -468,7 +468,7 @@ protected:
              {"仓库查看权限", [](ConnectionObject& c, int round) {
                   UserRightsChange change;
                   change.warehouses = QStringList{QStringLiteral("80001"), code("8990", round)};
-                  return outcome(WriteUserRights(c, QStringLiteral("1000002"), change));
+                  return outcome(WriteUserRights(c, QStringLiteral("1000002"), QStringLiteral("仓管员"), change));
               }},
              false},
             {"操作方式 × 单据",
