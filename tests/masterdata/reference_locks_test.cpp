@@ -495,13 +495,13 @@ protected:
              {"流程控制", [this](ConnectionObject& c, int round) {
                   const FlowWriteResult r = StoreNamedFlow(c, flow(round, QStringLiteral("{1000003$}")),
                                                            DuplicateChoice::NotAsked, QDate(2026, 12, 1), {});
-                  return Outcome{r.ok, r.message};
+                  return Outcome{r.stored, r.message};
               }},
              {"库单信息", flowDocument}, true, false},
             {"流程删除 × 待审单据", boundFlow,
              {"流程控制", [](ConnectionObject& c, int round) {
                   const FlowWriteResult r = DeleteNamedFlows(c, {{code("FL", round), code("FL", round)}}, {});
-                  return Outcome{r.ok, r.message};
+                  return Outcome{r.stored, r.message};
               }},
              {"库单信息", flowDocument}, true, false},
         };
