@@ -1,18 +1,18 @@
-// The card's accessory, custom-item, document and picture tabs, and the
-// card's routing to them.
+// The card's accessory, custom-item, document and picture tabs.
 #include "assets/AssetCardTabs.h"
 
-#include "assets/AssetCardWindow.h"
 #include "assets/AssetItems.h"
 #include "core/DataAccess.h"
 #include "core/Globals.h"
 #include "core/GridSetup.h"
 #include "core/Numbering.h"
 #include "masterdata/PickerRequest.h"
+#include "platform/runtime/WindowRuntime.h"
 #include "platform/text/Paths.h"
 
 #include <QFileInfo>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTableView>
 
 #include <optional>
@@ -76,21 +76,22 @@ std::optional<QString> takeSelectedItem(QListWidget* list, const QString& questi
     return number;
 }
 
-// Reads a tab's rows for the asset into its grid, no data row current;
-// false after the query's error was shown.
-bool loadItemGrid(GridObject& grid, RecordsetObject& recordset, const QString& sql, const QString& asset)
+} // namespace
+
+// ---------------------------------------------------------------- every tab
+
+bool AssetCardTab::load(const QString& asset)
 {
-    recordset.setActiveConnection(gConnection);
-    if (!recordset.open(sql, {asset})) {
-        ShowQueryError(gConnection);
-        return false;
-    }
-    grid.setDataSource(recordset);
-    grid.setRow(0);
-    return true;
+    if (!m_read && isEmpty())
+        m_read = read(asset);
+    return !isEmpty();
 }
 
-} // namespace
+void AssetCardTab::clear()
+{
+    empty();
+    m_read = false;
+}
 
 // ---------------------------------------------------------------- items
 
@@ -104,18 +105,20 @@ AssetCardItemsTab::AssetCardItemsTab(const QString& caption, WindowBase* card, G
     m_grid.setEditable(flexEDKbdMouse);
 }
 
-void AssetCardItemsTab::load(const QString& asset)
+bool AssetCardItemsTab::read(const QString& asset)
 {
-    if (!m_loaded)
-        m_loaded = loadItemGrid(m_grid, m_recordset, m_query(), asset);
+    m_recordset.setActiveConnection(gConnection);
+    if (ReadAssetTabRows(m_grid, m_recordset, m_query(), asset))
+        return true;
+    ShowQueryError(gConnection);
+    return false;
 }
 
-void AssetCardItemsTab::clear()
+void AssetCardItemsTab::empty()
 {
     m_grid.clearSelection();
     m_grid.setRows(m_grid.fixedRows());
     m_recordset.close();
-    m_loaded = false;
 }
 
 void AssetCardItemsTab::close()
@@ -181,19 +184,17 @@ void AssetCardCustomItemsTab::removeSelected()
 // ---------------------------------------------------------------- documents and pictures
 
 template <typename Pending>
-void AssetCardFilesTab<Pending>::load(const QString& asset)
+bool AssetCardFilesTab<Pending>::read(const QString& asset)
 {
-    if (!m_loaded)
-        m_loaded = m_loader(m_list, m_icons, asset);
+    return m_loader(m_list, m_icons, asset);
 }
 
 template <typename Pending>
-void AssetCardFilesTab<Pending>::clear()
+void AssetCardFilesTab<Pending>::empty()
 {
     m_pending.clear();
     m_list->clear();
     m_icons.RemoveAll();
-    m_loaded = false;
 }
 
 template <typename Pending>
@@ -401,44 +402,4 @@ void AssetCardPicturesTab::viewSelected()
 {
     if (QListWidgetItem* item = selectedItem(m_list))
         ViewAssetPicture(itemNumber(item));
-}
-
-// ---------------------------------------------------------------- the card's part
-
-void AssetCardWindow::setUpTabs()
-{
-    if (!m_tabs.empty())
-        return;
-    // The custom-item grid, made last, takes the focus.
-    m_tabs.push_back(std::make_unique<AssetCardAccessoriesTab>(this, m_accessoryGrid, ui.外形框5, ui.日期框1,
-                                                               ui.超级按钮6, ui.超级按钮5));
-    m_tabs.push_back(
-        std::make_unique<AssetCardCustomItemsTab>(this, m_customGrid, ui.外形框8, ui.超级按钮18, ui.超级按钮17));
-    m_tabs.push_back(std::make_unique<AssetCardDocumentsTab>(ui.超级列表框_文档信息, m_pendingDocuments, ui.超级按钮16,
-                                                             ui.超级按钮13, ui.超级按钮15));
-    m_tabs.push_back(std::make_unique<AssetCardPicturesTab>(this, ui.超级列表框_图片信息, m_pendingPictures,
-                                                            ui.超级按钮12, ui.超级按钮9, ui.超级按钮11));
-}
-
-AssetCardTab* AssetCardWindow::tabWithCaption(const QString& caption) const
-{
-    for (const auto& tab : m_tabs)
-        if (tab->caption() == caption)
-            return tab.get();
-    return nullptr;
-}
-
-void AssetCardWindow::loadCardTab(int index)
-{
-    ui.日期框1->hide();
-    // Each tab is read the first time it is shown and keeps its rows after.
-    if (AssetCardTab* tab = tabWithCaption(ui.资产信息夹->tabText(index)))
-        tab->shown(m_assetNumber);
-}
-
-void AssetCardWindow::clearTabs()
-{
-    ui.日期框1->hide();
-    for (const auto& tab : m_tabs)
-        tab->clear();
 }

@@ -4,16 +4,16 @@
 // each. A tab is read the first time it is shown and then keeps its rows,
 // marks and pending changes (also when they leave it empty). The card's
 // save writes every tab with the asset in one transaction, so the card
-// keeps what its save reads (the two grids and the pending lists) and each
-// tab edits its part of it.
+// keeps what its save reads (the two grids and the pending lists), gives
+// each tab its part of it to edit, and routes to the tab shown by caption.
 
 #include "assets/AssetFiles.h"
+#include "assets/AssetTab.h"
 #include "core/widgets/IconImageList.h"
 #include "platform/data/DataLayer.h"
 #include "platform/grid/GridObject.h"
 
 #include <QList>
-#include <QObject>
 #include <QString>
 
 class QDateEdit;
@@ -22,41 +22,44 @@ class QPushButton;
 class QWidget;
 class WindowBase;
 
-class AssetCardTab : public QObject {
+// A tab of the card. Unlike the main window's tabs, which read the asset
+// each time, it reads once and then holds what the save will write.
+class AssetCardTab : public AssetTab {
 public:
-    const QString& caption() const { return m_caption; }
-    // The tab is shown: it is read while it holds nothing.
-    void shown(const QString& asset)
-    {
-        if (isEmpty())
-            load(asset);
-    }
-    // Reads the asset's rows, once until clear().
-    virtual void load(const QString& asset) = 0;
-    // Starts afresh for the next asset, its pending changes dropped.
-    virtual void clear() = 0;
+    // The tab is shown: while it holds nothing it reads the asset's rows,
+    // once until clear(); whether it holds any.
+    bool load(const QString& asset) final;
+    // Starts afresh for the next asset, its pending changes dropped: it is
+    // read again when next shown.
+    void clear();
     // The card closes.
     virtual void close() = 0;
 
 protected:
-    explicit AssetCardTab(const QString& caption) : m_caption(caption) {}
+    using AssetTab::AssetTab;
+    // Reads the asset's rows into the tab; false when they could not be
+    // read (said).
+    virtual bool read(const QString& asset) = 0;
+    // Empties the tab and drops its pending changes.
+    virtual void empty() = 0;
     virtual bool isEmpty() const = 0;
 
 private:
-    QString m_caption;
+    bool m_read = false;
 };
 
 // 附属资产 and 自定义信息: the asset's items, edited in the card's grid.
 class AssetCardItemsTab : public AssetCardTab {
 public:
-    void load(const QString& asset) override;
-    // The grid keeps its header row, so a tab left open stays usable.
-    void clear() override;
+    GridObject* grid() override { return &m_grid; }
     void close() override;
 
 protected:
     // The grid is made over the frame, editable.
     AssetCardItemsTab(const QString& caption, WindowBase* card, GridObject& grid, QWidget* frame, QString (*query)());
+    bool read(const QString& asset) override;
+    // The grid keeps its header row, so a tab left open stays usable.
+    void empty() override;
     bool isEmpty() const override;
 
     WindowBase* m_card;
@@ -65,7 +68,6 @@ protected:
 private:
     RecordsetObject m_recordset;
     QString (*m_query)();
-    bool m_loaded = false;
 };
 
 class AssetCardAccessoriesTab : public AssetCardItemsTab {
@@ -92,16 +94,15 @@ private:
 template <typename Pending>
 class AssetCardFilesTab : public AssetCardTab {
 public:
-    void load(const QString& asset) override;
-    void clear() override;
     void close() override;
 
 protected:
-    using Loader = bool (*)(QListWidget* list, IconImageList& icons, const QString& asset);
-    AssetCardFilesTab(const QString& caption, QListWidget* list, QList<Pending>& pending, Loader loader)
+    AssetCardFilesTab(const QString& caption, QListWidget* list, QList<Pending>& pending, AssetFileLoader loader)
         : AssetCardTab(caption), m_list(list), m_pending(pending), m_loader(loader)
     {
     }
+    bool read(const QString& asset) override;
+    void empty() override;
     bool isEmpty() const override;
 
     QListWidget* m_list;
@@ -109,8 +110,7 @@ protected:
     IconImageList m_icons;
 
 private:
-    Loader m_loader;
-    bool m_loaded = false;
+    AssetFileLoader m_loader;
 };
 
 class AssetCardDocumentsTab : public AssetCardFilesTab<PendingDocument> {

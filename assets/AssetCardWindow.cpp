@@ -462,3 +462,39 @@ void AssetCardWindow::prepareForNextAsset()
     drawNewAssetNumber();
 }
 
+// ---------------------------------------------------------------- the tabs besides the main tab
+
+void AssetCardWindow::setUpTabs()
+{
+    if (!m_tabs.empty())
+        return;
+    // The custom-item grid, made last, takes the focus.
+    m_tabs.push_back(std::make_unique<AssetCardAccessoriesTab>(this, m_accessoryGrid, ui.外形框5, ui.日期框1,
+                                                               ui.超级按钮6, ui.超级按钮5));
+    m_tabs.push_back(
+        std::make_unique<AssetCardCustomItemsTab>(this, m_customGrid, ui.外形框8, ui.超级按钮18, ui.超级按钮17));
+    m_tabs.push_back(std::make_unique<AssetCardDocumentsTab>(ui.超级列表框_文档信息, m_pendingDocuments, ui.超级按钮16,
+                                                             ui.超级按钮13, ui.超级按钮15));
+    m_tabs.push_back(std::make_unique<AssetCardPicturesTab>(this, ui.超级列表框_图片信息, m_pendingPictures,
+                                                            ui.超级按钮12, ui.超级按钮9, ui.超级按钮11));
+}
+
+AssetCardTab* AssetCardWindow::tabWithCaption(const QString& caption) const
+{
+    return FindAssetTab(m_tabs, caption);
+}
+
+void AssetCardWindow::loadCardTab(int index)
+{
+    ui.日期框1->hide();
+    // Each tab is read the first time it is shown and keeps its rows after.
+    if (AssetCardTab* tab = tabWithCaption(ui.资产信息夹->tabText(index)))
+        tab->load(m_assetNumber);
+}
+
+void AssetCardWindow::clearTabs()
+{
+    ui.日期框1->hide();
+    for (const auto& tab : m_tabs)
+        tab->clear();
+}

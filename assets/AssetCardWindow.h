@@ -37,7 +37,7 @@ protected:
     void onDestroy() override;
 
 private:
-    // The main tab and the save (AssetCardWindow.cpp) ---------------------
+    // The main tab and the save --------------------------------------------
     bool loadAssetIntoCard(const QString& number);
     void takeCardSnapshot();
     bool cardFieldsChanged() const;
@@ -69,8 +69,9 @@ private:
     ButtonPainter m_buttonPainter;
 
     // The accessory, custom-item, document and picture tabs
-    // (AssetCardTabs.cpp) ---------------------------------------------------
-    // Makes the tabs over their pages (first activation).
+    // (AssetCardTabs.h) -----------------------------------------------------
+    // Makes the tabs over their pages, giving each its part of what the save
+    // writes (first activation).
     void setUpTabs();
     // The tab of that caption; null for the main tab.
     AssetCardTab* tabWithCaption(const QString& caption) const;

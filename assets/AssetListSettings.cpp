@@ -1,7 +1,7 @@
 #include "assets/AssetListSettings.h"
 
-#include "assets/AssetMainWindow.h"
 #include "core/Settings.h"
+#include "platform/runtime/PendingOpening.h"
 #include "platform/runtime/WindowRuntime.h"
 #include "platform/text/Paths.h"
 
@@ -17,6 +17,13 @@ const QString kVisibleNode = QStringLiteral("Config/Visible");
 const QString kVisibleKey = QStringLiteral("Col");
 const QString kFixedColsKey = QStringLiteral("FixedCols");
 const QString kStateHeader = QStringLiteral("状态");
+
+// The list grid handed to the settings window being opened.
+PendingOpening<GridObject>& pendingList()
+{
+    static PendingOpening<GridObject> slot;
+    return slot;
+}
 
 }  // namespace
 
@@ -53,10 +60,15 @@ void ShowConfigWriteError()
     Runtime::instance().message(QStringLiteral("配置文件不能写入：") + configPath(), MB_ICONWARNING);
 }
 
-GridObject* OpenAssetListGrid()
+void OpenAssetListSettings(const QString& windowName, const GridObject& list)
 {
-    auto* window = qobject_cast<AssetMainWindow*>(Runtime::instance().findWindow(QStringLiteral("AssetMainWindow")));
-    return window ? &window->assetGrid() : nullptr;
+    const PendingOpening<GridObject>::Scope scope(pendingList(), windowName, list);
+    Runtime::instance().openModal(windowName);
+}
+
+std::optional<GridObject> TakeAssetListGrid(const QString& windowName)
+{
+    return pendingList().take(windowName);
 }
 
 void ApplyAssetListColors(GridObject& grid)
@@ -72,7 +84,7 @@ void ApplyFixedColumns(GridObject& grid)
     grid.setFrozenCols(ok && n > 0 ? n : 0);
 }
 
-void SetFixedColumns()
+void SetFixedColumns(GridObject& list)
 {
     Runtime& rt = Runtime::instance();
     QString entered = gFixedCols;
@@ -96,8 +108,7 @@ void SetFixedColumns()
             break;
     }
     gFixedCols = QString::number(n);
-    if (GridObject* grid = OpenAssetListGrid())
-        ApplyFixedColumns(*grid);
+    ApplyFixedColumns(list);
     if (!WriteConfigValue(configPath(), QStringLiteral("Config"), kFixedColsKey, gFixedCols))
         ShowConfigWriteError();
 }

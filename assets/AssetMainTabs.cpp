@@ -1,9 +1,8 @@
-// The detail tabs below the asset list, and the window's routing to them.
+// The detail tabs below the asset list.
 #include "assets/AssetMainTabs.h"
 
 #include "assets/AssetCardData.h"
 #include "assets/AssetFiles.h"
-#include "assets/AssetMainWindow.h"
 #include "core/DataAccess.h"
 #include "core/Globals.h"
 #include "core/GridSetup.h"
@@ -11,8 +10,10 @@
 #include "core/Rights.h"
 #include "core/WriteResult.h"
 #include "masterdata/PickerRequest.h"
+#include "platform/runtime/WindowRuntime.h"
 
 #include <QListWidget>
+#include <QPushButton>
 
 namespace {
 
@@ -41,15 +42,13 @@ void styleTabGrid(GridObject& grid)
 // Fills a tab's grid from its query for the asset; whether it has rows.
 bool fillTabGrid(GridObject& grid, RecordsetObject& recordset, const QString& sql, const QString& asset)
 {
-    if (!recordset.open(sql, {asset})) {
+    if (!ReadAssetTabRows(grid, recordset, sql, asset)) {
         // The rows of another asset must not stay on show.
         grid.clearDataSource();
         grid.setRows(1);
         ShowQueryError(gConnection);
         return false;
     }
-    grid.setDataSource(recordset);
-    grid.setRow(0);
     return recordset.recordCount() > 0;
 }
 
@@ -66,7 +65,7 @@ void printTabGrid(QObject* tab, QPushButton* print, GridObject* grid, const QStr
 
 AssetRecordsTab::AssetRecordsTab(const QString& caption, QWidget* frame, QString (*query)(), QPushButton* print,
                                  const QString& printTitle)
-    : AssetMainTab(caption), m_query(query)
+    : AssetTab(caption), m_query(query)
 {
     m_recordset.setActiveConnection(gConnection);
     m_grid = GridObject::createOver(frame);
@@ -96,7 +95,7 @@ bool AssetRecordsTab::load(const QString& asset)
 AssetItemsTab::AssetItemsTab(const QString& caption, AssetTabHost host, QString (*query)(), AssetItemsSave save,
                              const QString& failure, QPushButton* saveButton, QPushButton* print,
                              const QString& printTitle)
-    : AssetMainTab(caption), m_host(std::move(host)), m_query(query), m_save(save), m_failure(failure)
+    : AssetTab(caption), m_host(std::move(host)), m_query(query), m_save(save), m_failure(failure)
 {
     m_recordset.setActiveConnection(gConnection);
     connect(saveButton, &QPushButton::clicked, this, [this] { this->save(); });
@@ -188,8 +187,8 @@ void AssetCustomItemsTab::addItem()
 
 // ---------------------------------------------------------------- files
 
-AssetFilesTab::AssetFilesTab(const QString& caption, QListWidget* list, Loader loader, Opener opener)
-    : AssetMainTab(caption), m_list(list), m_loader(loader)
+AssetFilesTab::AssetFilesTab(const QString& caption, QListWidget* list, AssetFileLoader loader, Opener opener)
+    : AssetTab(caption), m_list(list), m_loader(loader)
 {
     connect(list, &QListWidget::itemDoubleClicked, this, [opener](QListWidgetItem* item) {
         if (item)
@@ -201,72 +200,4 @@ bool AssetFilesTab::load(const QString& asset)
 {
     m_loader(m_list, m_icons, asset);
     return m_list->count() > 0;
-}
-
-// ---------------------------------------------------------------- the window's part
-
-void AssetMainWindow::createTabs()
-{
-    const AssetTabHost host{this, [this] { return selectedAssetNumber(); },
-                            [this] { setTabPanelHeight(kTabPanelOpen); }};
-    auto repairs = std::make_unique<AssetRecordsTab>(QStringLiteral("维修管理"), ui.外形框4, RepairTabSql, ui.超级按钮4,
-                                                     QStringLiteral("维修记录"));
-    // The repair tab starts with its columns; its rows come with the first
-    // asset shown.
-    repairs->load(QString());
-    auto loans = std::make_unique<AssetRecordsTab>(QStringLiteral("借出还入"), ui.外形框6, LoanTabSql, ui.超级按钮16,
-                                                   QStringLiteral("借还记录"));
-    loans->showPlainColumns();
-
-    m_tabs.push_back(std::move(repairs));
-    m_tabs.push_back(std::make_unique<AssetAccessoriesTab>(host, ui.外形框5, ui.日期框1, ui.超级按钮5, ui.超级按钮6,
-                                                           ui.超级按钮7, ui.超级按钮8));
-    m_tabs.push_back(std::move(loans));
-    m_tabs.push_back(std::make_unique<AssetRecordsTab>(QStringLiteral("验收管理"), ui.外形框7, nullptr, nullptr, QString()));
-    m_tabs.push_back(std::make_unique<AssetRecordsTab>(QStringLiteral("转移管理"), ui.外形框8, TransferTabSql,
-                                                       ui.超级按钮24, QStringLiteral("转移记录")));
-    m_tabs.push_back(std::make_unique<AssetCustomItemsTab>(host, form(), ui.外形框12, ui.超级按钮29, ui.超级按钮31,
-                                                           ui.超级按钮32));
-    m_tabs.push_back(std::make_unique<AssetFilesTab>(QStringLiteral("图片信息"), ui.超级列表框_图片信息,
-                                                     LoadAssetPictureList, ViewAssetPicture));
-    m_tabs.push_back(std::make_unique<AssetFilesTab>(QStringLiteral("文档管理"), ui.超级列表框_文档信息,
-                                                     LoadAssetDocumentList, OpenAssetDocument));
-
-    connect(ui.资产信息夹, &QTabWidget::currentChanged, this, [this](int index) { refreshAssetTab(index); });
-    connect(ui.超级按钮1, &QPushButton::clicked, this, [this] { openRepairForSelected(); });
-}
-
-void AssetMainWindow::setTabPanelHeight(int height)
-{
-    if (ui.资产信息夹->height() == height)
-        return;
-    ui.资产信息夹->resize(ui.资产信息夹->width(), height);
-    layoutAssetWindow();
-}
-
-AssetMainTab* AssetMainWindow::tabWithCaption(const QString& caption) const
-{
-    for (const auto& tab : m_tabs)
-        if (tab->caption() == caption)
-            return tab.get();
-    return nullptr;
-}
-
-GridObject& AssetMainWindow::tabGrid(const QString& tabCaption)
-{
-    AssetMainTab* tab = tabWithCaption(tabCaption);
-    GridObject* grid = tab ? tab->grid() : nullptr;
-    return grid ? *grid : m_noTabGrid;
-}
-
-void AssetMainWindow::refreshAssetTab(int index)
-{
-    ui.日期框1->hide();
-    const QString asset = selectedAssetNumber();
-    if (asset.isEmpty()) {
-        setTabPanelHeight(kTabPanelClosed);
-        return;
-    }
-    AssetMainTab* tab = tabWithCaption(ui.资产信息夹->tabText(index));
-    setTabPanelHeight(tab && tab->load(asset) ? kTabPanelOpen : kTabPanelClosed);
 }

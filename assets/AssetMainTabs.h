@@ -3,16 +3,17 @@
 // The detail tabs below the asset list of the asset main window, a class
 // each: the repairs, accessories, documents, loans, acceptance, transfers,
 // pictures and custom items of the selected asset. A tab reads the asset's
-// rows, handles its own buttons and, for the accessories and custom items,
-// saves what was edited in place. The window picks the tab shown, hands it
-// the selected asset and sets the panel's height.
+// rows each time it is loaded (whether there are any opens the panel),
+// handles its own buttons and, for the accessories and custom items, saves
+// what was edited in place. The window picks the tab shown, hands it the
+// selected asset and sets the panel's height.
 
 #include "assets/AssetItems.h"
+#include "assets/AssetTab.h"
 #include "core/widgets/IconImageList.h"
 #include "platform/data/DataLayer.h"
 #include "platform/grid/GridObject.h"
 
-#include <QObject>
 #include <QString>
 
 #include <functional>
@@ -23,25 +24,9 @@ class QPushButton;
 class QWidget;
 class WindowBase;
 
-// One tab, known by its caption.
-class AssetMainTab : public QObject {
-public:
-    const QString& caption() const { return m_caption; }
-    // Shows the asset's rows; whether there are any (the panel opens).
-    virtual bool load(const QString& asset) = 0;
-    // The tab's grid; null for a tab of a list.
-    virtual GridObject* grid() { return nullptr; }
-
-protected:
-    explicit AssetMainTab(const QString& caption) : m_caption(caption) {}
-
-private:
-    QString m_caption;
-};
-
 // 维修管理, 借出还入, 验收管理 and 转移管理: the asset's records from one
 // query, read only.
-class AssetRecordsTab : public AssetMainTab {
+class AssetRecordsTab : public AssetTab {
 public:
     // Without a query the tab keeps no records and its grid stays empty;
     // without a print button nothing is printed.
@@ -71,7 +56,7 @@ struct AssetTabHost {
 
 // 配件管理 and 自定义信息: the asset's items, edited in the grid and saved by
 // the tab's 保存 in a transaction of its own.
-class AssetItemsTab : public AssetMainTab {
+class AssetItemsTab : public AssetTab {
 public:
     bool load(const QString& asset) override;
     GridObject* grid() override { return &m_grid; }
@@ -116,16 +101,15 @@ private:
 
 // 图片信息 and 文档管理: the asset's stored pictures or documents in a list;
 // a double-click opens one.
-class AssetFilesTab : public AssetMainTab {
+class AssetFilesTab : public AssetTab {
 public:
-    using Loader = bool (*)(QListWidget* list, IconImageList& icons, const QString& asset);
     using Opener = void (*)(const QString& number);
-    AssetFilesTab(const QString& caption, QListWidget* list, Loader loader, Opener opener);
+    AssetFilesTab(const QString& caption, QListWidget* list, AssetFileLoader loader, Opener opener);
 
     bool load(const QString& asset) override;
 
 private:
     QListWidget* m_list;
     IconImageList m_icons;
-    Loader m_loader;
+    AssetFileLoader m_loader;
 };

@@ -1,10 +1,12 @@
 #include "assets/AssetMainWindow.h"
 
 #include "assets/AssetCardPrint.h"
+#include "assets/AssetFiles.h"
 #include "assets/AssetListData.h"
 #include "assets/AssetListGrouping.h"
 #include "assets/AssetListSettings.h"
 #include "assets/AssetLogQueryWindow.h"
+#include "assets/AssetMainTabs.h"
 #include "core/DataAccess.h"
 #include "core/Fillers.h"
 #include "core/Globals.h"
@@ -437,9 +439,10 @@ void AssetMainWindow::buildMenus()
         {ui.Action_调拨单流程, flowOfKind(5)},
         {ui.Action_修改密码, [] { OpenPasswordChange(); }},
 
-        {ui.Action_设置不滚动列, SetFixedColumns},
-        {ui.Action_设置可视列, modal("VisibleColumnsWindow")},
-        {ui.Action_设置列表色彩, modal("ColorSettingsWindow")},
+        // The list's settings go on this window's list.
+        {ui.Action_设置不滚动列, [this] { SetFixedColumns(m_assetGrid); }},
+        {ui.Action_设置可视列, [this] { OpenAssetListSettings(QStringLiteral("VisibleColumnsWindow"), m_assetGrid); }},
+        {ui.Action_设置列表色彩, [this] { OpenAssetListSettings(QStringLiteral("ColorSettingsWindow"), m_assetGrid); }},
 
         {ui.Action_部门员工, withRight(Right::OpenStaff, window("StaffWindow"))},
         {ui.Action_基础资料, openStockMovementModes},
@@ -902,6 +905,66 @@ void AssetMainWindow::groupAssetList()
     m_binding = false;
     updateCountPane();
     fillAssetProperties();
+}
+
+// ---------------------------------------------------------------- the detail tabs
+
+void AssetMainWindow::createTabs()
+{
+    const AssetTabHost host{this, [this] { return selectedAssetNumber(); },
+                            [this] { setTabPanelHeight(kTabPanelOpen); }};
+    auto repairs = std::make_unique<AssetRecordsTab>(QStringLiteral("维修管理"), ui.外形框4, RepairTabSql, ui.超级按钮4,
+                                                     QStringLiteral("维修记录"));
+    // The repair tab starts with its columns; its rows come with the first
+    // asset shown.
+    repairs->load(QString());
+    auto loans = std::make_unique<AssetRecordsTab>(QStringLiteral("借出还入"), ui.外形框6, LoanTabSql, ui.超级按钮16,
+                                                   QStringLiteral("借还记录"));
+    loans->showPlainColumns();
+
+    m_tabs.push_back(std::move(repairs));
+    m_tabs.push_back(std::make_unique<AssetAccessoriesTab>(host, ui.外形框5, ui.日期框1, ui.超级按钮5, ui.超级按钮6,
+                                                           ui.超级按钮7, ui.超级按钮8));
+    m_tabs.push_back(std::move(loans));
+    m_tabs.push_back(std::make_unique<AssetRecordsTab>(QStringLiteral("验收管理"), ui.外形框7, nullptr, nullptr, QString()));
+    m_tabs.push_back(std::make_unique<AssetRecordsTab>(QStringLiteral("转移管理"), ui.外形框8, TransferTabSql,
+                                                       ui.超级按钮24, QStringLiteral("转移记录")));
+    m_tabs.push_back(std::make_unique<AssetCustomItemsTab>(host, form(), ui.外形框12, ui.超级按钮29, ui.超级按钮31,
+                                                           ui.超级按钮32));
+    m_tabs.push_back(std::make_unique<AssetFilesTab>(QStringLiteral("图片信息"), ui.超级列表框_图片信息,
+                                                     LoadAssetPictureList, ViewAssetPicture));
+    m_tabs.push_back(std::make_unique<AssetFilesTab>(QStringLiteral("文档管理"), ui.超级列表框_文档信息,
+                                                     LoadAssetDocumentList, OpenAssetDocument));
+
+    connect(ui.资产信息夹, &QTabWidget::currentChanged, this, [this](int index) { refreshAssetTab(index); });
+    connect(ui.超级按钮1, &QPushButton::clicked, this, [this] { openRepairForSelected(); });
+}
+
+void AssetMainWindow::setTabPanelHeight(int height)
+{
+    if (ui.资产信息夹->height() == height)
+        return;
+    ui.资产信息夹->resize(ui.资产信息夹->width(), height);
+    layoutAssetWindow();
+}
+
+GridObject& AssetMainWindow::tabGrid(const QString& tabCaption)
+{
+    AssetTab* tab = FindAssetTab(m_tabs, tabCaption);
+    GridObject* grid = tab ? tab->grid() : nullptr;
+    return grid ? *grid : m_noTabGrid;
+}
+
+void AssetMainWindow::refreshAssetTab(int index)
+{
+    ui.日期框1->hide();
+    const QString asset = selectedAssetNumber();
+    if (asset.isEmpty()) {
+        setTabPanelHeight(kTabPanelClosed);
+        return;
+    }
+    AssetTab* tab = FindAssetTab(m_tabs, ui.资产信息夹->tabText(index));
+    setTabPanelHeight(tab && tab->load(asset) ? kTabPanelOpen : kTabPanelClosed);
 }
 
 // ---------------------------------------------------------------- layout

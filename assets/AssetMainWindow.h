@@ -1,6 +1,6 @@
 #pragma once
 
-#include "assets/AssetMainTabs.h"
+#include "assets/AssetTab.h"
 #include "core/widgets/IconImageList.h"
 #include "platform/data/DataLayer.h"
 #include "platform/grid/GridObject.h"
@@ -33,7 +33,7 @@ public:
     // 资产编号 of the selected rows, in the order they were selected.
     QStringList selectedAssetNumbers() const;
 
-    // The list's part (AssetMainWindow.cpp) ------------------------------
+    // The list ----------------------------------------------------------
     // Lists the current (or kept) tree node's assets, then the properties
     // and the current tab.
     void refreshAssetList();
@@ -76,7 +76,7 @@ public:
     // Hides the tool-bar buttons the user holds no right for.
     void hideUnpermittedButtons();
 
-    // The detail tabs' part (AssetMainTabs.cpp) ---------------------------
+    // The detail tabs (AssetMainTabs.h) ---------------------------------
     // Fills the tab of that index for the selected asset and sets the tab
     // panel's height (192 with rows, 49 without).
     void refreshAssetTab(int index);
@@ -93,7 +93,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // The list's part (AssetMainWindow.cpp) ------------------------------
+    // The list ----------------------------------------------------------
     void buildMenus();
     void buildToolbars();
     void buildTree();
@@ -120,19 +120,17 @@ private:
     std::vector<QTreeWidgetItem*> m_treeOrder;
     QLabel* m_statusPanes[4] = {};
 
-    // The detail tabs' part (AssetMainTabs.cpp) ---------------------------
-    // Makes the tabs over their pages and wires the tab control (at window
-    // creation).
+    // The detail tabs ---------------------------------------------------
+    // Makes the tabs over their pages, giving them what they ask of the
+    // window (AssetTabHost), and wires the tab control (at window creation).
     void createTabs();
     // Sets the tab panel's height and lays the window out when it changed.
     // The tab panel's heights: open on an asset's rows, closed without.
     static constexpr int kTabPanelOpen = 192;
     static constexpr int kTabPanelClosed = 49;
     void setTabPanelHeight(int height);
-    // The tab of that caption; null for none.
-    AssetMainTab* tabWithCaption(const QString& caption) const;
 
-    std::vector<std::unique_ptr<AssetMainTab>> m_tabs;
+    std::vector<std::unique_ptr<AssetTab>> m_tabs;
     GridObject m_noTabGrid;  // tabGrid() of a caption without a grid
 
     Ui::AssetMainWindow ui;

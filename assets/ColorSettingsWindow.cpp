@@ -10,7 +10,8 @@ namespace {
 const char* const kColorProperty = "winColor";
 }  // namespace
 
-ColorSettingsWindow::ColorSettingsWindow() : WindowBase(QStringLiteral("ColorSettingsWindow"))
+ColorSettingsWindow::ColorSettingsWindow()
+    : WindowBase(QStringLiteral("ColorSettingsWindow")), m_list(TakeAssetListGrid(windowName()))
 {
     setupForm(ui);
 }
@@ -82,7 +83,7 @@ void ColorSettingsWindow::save()
         return;
     }
     gGridColors = colors;
-    if (GridObject* grid = OpenAssetListGrid())
-        ApplyAssetListColors(*grid);
+    if (m_list)
+        ApplyAssetListColors(*m_list);
     rt.message(QStringLiteral("待审配色方案在应用程序重启后生效．"), MB_ICONINFORMATION);
 }

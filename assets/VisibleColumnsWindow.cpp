@@ -5,7 +5,8 @@
 
 WB_REGISTER_WINDOW(VisibleColumnsWindow);
 
-VisibleColumnsWindow::VisibleColumnsWindow() : WindowBase(QStringLiteral("VisibleColumnsWindow"))
+VisibleColumnsWindow::VisibleColumnsWindow()
+    : WindowBase(QStringLiteral("VisibleColumnsWindow")), m_list(TakeAssetListGrid(windowName()))
 {
     setupForm(ui);
 }
@@ -21,14 +22,14 @@ void VisibleColumnsWindow::onCreate()
     // Only the tick changes; a column's name is what config.dat keeps.
     m_grid.events().beforeEdit = [](int, int col, bool& cancel) { cancel = col != 0; };
 
-    if (GridObject* list = OpenAssetListGrid()) {
-        for (int c = 1; c < list->cols(); ++c) {
-            const QString header = list->textMatrix(0, c);
+    if (m_list) {
+        for (int c = 1; c < m_list->cols(); ++c) {
+            const QString header = m_list->textMatrix(0, c);
             if (header == QStringLiteral("状态"))
                 continue;
             m_grid.setRows(m_grid.rows() + 1);
             const int row = m_grid.rows() - 1;
-            m_grid.setValue(row, 0, list->colHidden(c) ? 0 : -1);
+            m_grid.setValue(row, 0, m_list->colHidden(c) ? 0 : -1);
             m_grid.setTextMatrix(row, 1, header);
             // The list column the row stands for.
             m_grid.setRowData(row, c);
@@ -40,14 +41,13 @@ void VisibleColumnsWindow::onCreate()
 
 void VisibleColumnsWindow::confirm()
 {
-    GridObject* list = OpenAssetListGrid();
     QString visible;
     for (int row = 1; row < m_grid.rows(); ++row) {
         const bool shown = m_grid.cellChecked(row, 0) == flexChecked;
         if (shown)
             visible += VisibleColumnToken(m_grid.textMatrix(row, 1));
-        if (list)
-            list->setColHidden(m_grid.rowData(row).toInt(), !shown);
+        if (m_list)
+            m_list->setColHidden(m_grid.rowData(row).toInt(), !shown);
     }
     const bool saved = !ui.Chk_保存设置->isChecked() || SaveVisibleColumns(visible);
     close();

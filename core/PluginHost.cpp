@@ -12,16 +12,101 @@
 #include <cstring>
 
 #include <dlfcn.h>
+#include <elf.h>
+#include <link.h>
+
+namespace {
+
+// Reads size bytes at offset; false when the file ends before.
+bool readAt(QFile& file, quint64 offset, void* to, qint64 size)
+{
+    return offset <= quint64(file.size()) && file.seek(qint64(offset)) && file.read(static_cast<char*>(to), size) == size;
+}
+
+// A range of the file [offset, offset + count * each) that lies within its
+// size (without overflowing on the way).
+bool withinFile(quint64 fileSize, quint64 offset, quint64 count, quint64 each)
+{
+    if (each != 0 && count > (fileSize / each))
+        return false;
+    return offset <= fileSize && count * each <= fileSize - offset;
+}
+
+}  // namespace
+
+QString SharedLibraryFault(const QString& path)
+{
+    // The loader maps the file's segments by their program headers; a part
+    // of them beyond the file's end is only found when it is touched, as a
+    // bus error in the middle of loading. So every header and every
+    // segment's bytes must be within the file before it is handed over.
+    using Header = ElfW(Ehdr);
+    using Segment = ElfW(Phdr);
+    using Section = ElfW(Shdr);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return file.errorString();
+    const quint64 size = quint64(file.size());
+    Header h{};
+    if (!readAt(file, 0, &h, sizeof h) || std::memcmp(h.e_ident, ELFMAG, SELFMAG) != 0)
+        return QStringLiteral("not a shared library");
+    const unsigned char ownClass = sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32;
+    const unsigned char ownData = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? ELFDATA2LSB : ELFDATA2MSB;
+    if (h.e_ident[EI_CLASS] != ownClass || h.e_ident[EI_DATA] != ownData || h.e_type != ET_DYN)
+        return QStringLiteral("not a shared library of this machine");
+    if (h.e_phentsize != sizeof(Segment) || h.e_phnum == 0)
+        return QStringLiteral("no program headers");
+
+    // Very many sections or segments put their count in the first section
+    // header.
+    quint64 sections = h.e_shnum;
+    quint64 segments = h.e_phnum;
+    if (h.e_shoff != 0) {
+        if (h.e_shentsize != sizeof(Section))
+            return QStringLiteral("damaged section headers");
+        if (sections == 0 || segments == PN_XNUM) {
+            Section first{};
+            if (!readAt(file, h.e_shoff, &first, sizeof first))
+                return QStringLiteral("section header table beyond the end of the file");
+            if (sections == 0)
+                sections = first.sh_size;
+            if (segments == PN_XNUM)
+                segments = first.sh_info;
+        }
+        if (!withinFile(size, h.e_shoff, sections, sizeof(Section)))
+            return QStringLiteral("section header table beyond the end of the file");
+    }
+    if (!withinFile(size, h.e_phoff, segments, sizeof(Segment)))
+        return QStringLiteral("program headers beyond the end of the file");
+    for (quint64 i = 0; i < segments; ++i) {
+        Segment s{};
+        if (!readAt(file, h.e_phoff + i * sizeof(Segment), &s, sizeof s))
+            return QStringLiteral("program headers beyond the end of the file");
+        if (!withinFile(size, s.p_offset, s.p_filesz, 1))
+            return QStringLiteral("segment %1 beyond the end of the file (%2 of %3 bytes)")
+                .arg(i)
+                .arg(quint64(s.p_offset) + quint64(s.p_filesz))
+                .arg(size);
+    }
+    return QString();
+}
 
 namespace {
 
 // Opens a library by its absolute path (dlopen searches nowhere for a name
-// holding a "/"); null when it is missing or does not load. Symbols are bound
-// at once, so a library with unresolved references fails here and not in the
-// middle of the call.
+// holding a "/"); null when it is missing, not whole or does not load.
+// Symbols are bound at once, so a library with unresolved references fails
+// here and not in the middle of the call.
 void* OpenLibrary(const QString& path)
 {
     const QByteArray file = QFile::encodeName(path);
+    if (QFileInfo::exists(path)) {
+        const QString fault = SharedLibraryFault(path);
+        if (!fault.isEmpty()) {
+            qWarning("library %s not loaded: %s", file.constData(), qUtf8Printable(fault));
+            return nullptr;
+        }
+    }
     void* handle = dlopen(file.constData(), RTLD_NOW | RTLD_LOCAL);
     if (!handle)
         qWarning("library %s not loaded: %s", file.constData(), dlerror());

@@ -28,13 +28,20 @@ inline const QString kScreenLockMissingMessage = QStringLiteral("屏幕锁不可
 // The absolute path of the file that stands for a library name (above).
 QString PluginLibraryPath(const QString& library);
 
+// Why a library file cannot be handed to the system's loader: it is no
+// shared library of this machine, or it is not whole (its section header
+// table, its program headers or a segment's bytes lie beyond the file's
+// end, as an interrupted copy leaves it). Empty when it may be loaded.
+QString SharedLibraryFault(const QString& path);
+
 // The build mark of this program, which its plug-ins export.
 QString PluginBuildMark();
 
 // Loads the library and calls its 通用接口 with the addresses of gConnection
 // and gCurrentUser, done and item; returns when the plug-in has returned
-// (after its modal window has closed). A library that is missing or does not
-// load shows "加载程序模块失败：" + the file's path; one without the entry,
+// (after its modal window has closed). A library that is missing, not whole
+// (SharedLibraryFault) or does not load shows "加载程序模块失败：" + the
+// file's path; one without the entry,
 // one whose build mark (core/PluginInterface.h) is not the program's, and
 // one of the program's own plug-ins (Velquin, Dastrow) without a mark show
 // "文件可能被破坏：" + the file's path (information icon); nothing else

@@ -153,6 +153,9 @@ void RunStartup(const QStringList& arguments)
 
 int ScheduleStartupSequence()
 {
+    // A main window opened while another's sequence is still pending: one
+    // timer, or the first would run the sequence every second for good.
+    Runtime::instance().killTimer(gStartupTimerId);
     gStartupTimerId = Runtime::instance().setTimer(1000, [] { RunStartupSequence(); });
     return gStartupTimerId;
 }

@@ -35,7 +35,8 @@ inline const QString kDatabaseNotWritableMessage =
 // open.
 inline const QString kMainWindowFailedMessage = QStringLiteral("主窗口无法打开，程序将退出。");
 
-// Sets the one-second timer whose routine runs the start-up sequence; its id.
+// Sets the one-second timer whose routine runs the start-up sequence (a
+// pending one is stopped first); its id.
 int ScheduleStartupSequence();
 // The background count, then the home page when the whole count ended in
 // time. A count still running after the wait goes on; it belongs to this

@@ -341,7 +341,9 @@ bool generateDocuments(ConnectionObject& db, const GenerateOptions& o, Dice& dic
         const char* method;
         int sign;  // +1 receipt, -1 issue, 0 two warehouses, 2 assembly
     };
-    static const Kind kinds[] = {{1, "RKD", "其它入库", 1},   {2, "CKD", "其它出库", -1},  {3, "ZCD", "拆装单", 2},
+    // 方式 as the entry windows store it: the kind's own text, or for the
+    // other receipts and issues an 操作方式 of the base list (kMethods).
+    static const Kind kinds[] = {{1, "RKD", "其他入库", 1},   {2, "CKD", "其他出库", -1},  {3, "ZCD", "拆装单", 2},
                                  {5, "DBD", "调拨单", 0},     {7, "CGD", "采购入库", 1},   {8, "XTD", "销售退货单", 1},
                                  {9, "XSD", "销售出库", -1},  {10, "CTD", "采购退货", -1}, {11, "SCD", "生产入库单", 1},
                                  {12, "LLD", "生产领料", -1}, {13, "LHD", "领货单", 0},    {14, "BSD", "报损", -1}};
@@ -352,7 +354,7 @@ bool generateDocuments(ConnectionObject& db, const GenerateOptions& o, Dice& dic
                           QStringLiteral("收货仓编号"), QStringLiteral("供应商编号"), QStringLiteral("备注"),
                           QStringLiteral("操作时间"), QStringLiteral("用户时间"), QStringLiteral("单据类型"),
                           QStringLiteral("状态"), QStringLiteral("流程"), QStringLiteral("方式"),
-                          QStringLiteral("流程类型")});
+                          QStringLiteral("流程类型"), QStringLiteral("现付金额"), QStringLiteral("记账")});
     BulkInserter lines(db, QStringLiteral("库房明细"),
                        {QStringLiteral("店面编号"), QStringLiteral("仓库编号"), QStringLiteral("单据编号"),
                         QStringLiteral("商品编号"), QStringLiteral("数量"), QStringLiteral("单价"),
@@ -395,16 +397,21 @@ bool generateDocuments(ConnectionObject& db, const GenerateOptions& o, Dice& dic
                                                                        ? suppliers.pick(dice)
                                                                        : dice.below(partners))))
                 : QVariant();
-        if (!headers.add({number, GeneratedStaffCode(dice.below(std::max(1, o.staff))), warehouse,
-                          kind.sign == 0 ? QVariant(target) : QVariant(), partner, QVariant(), when, stamp(date), kind.code,
-                          state, state == 0 ? QVariant(QStringLiteral("{%1$}").arg(GeneratedStaffCode(0))) : QVariant(),
-                          QString::fromUtf8(kind.method), state == 0 ? QVariant(QStringLiteral("1")) : QVariant()}))
-            return false;
+        QVariantList header = {number, GeneratedStaffCode(dice.below(std::max(1, o.staff))), warehouse,
+                               kind.sign == 0 ? QVariant(target) : QVariant(), partner, QVariant(), when, stamp(date),
+                               kind.code, state,
+                               state == 0 ? QVariant(QStringLiteral("{%1$}").arg(GeneratedStaffCode(0))) : QVariant(),
+                               QString::fromUtf8(kind.method), state == 0 ? QVariant(QStringLiteral("1")) : QVariant()};
+        // The lines' amounts in whole cents: a document saved with nothing
+        // paid in cash books its whole amount (记账); transfers, collections
+        // and assemblies carry no money.
+        qint64 cents = 0;
         const int count = std::min(dice.between(1, 19), kind.sign == 0 ? left / 2 : left);
         for (int i = 0; i < count; ++i) {
             const QString goods = GeneratedGoodsCode(dice.below(o.goods));
             const double quantity = double(dice.between(1, 50));
             const double price = dice.money(1, 999);
+            cents += qRound64(price * 100) * qint64(quantity);
             const QString batch = QStringLiteral("FP%1").arg(dice.below(std::max(1, o.batches)) + 1, 8, 10,
                                                              QLatin1Char('0'));
             // The last line of an assembly is its product.
@@ -419,6 +426,10 @@ bool generateDocuments(ConnectionObject& db, const GenerateOptions& o, Dice& dic
             if (kind.sign == 0 && !add(target, quantity, batch))
                 return false;
         }
+        const bool money = kind.sign == 1 || kind.sign == -1;
+        header << (money ? QVariant(0.0) : QVariant()) << (money ? QVariant(double(cents) / 100.0) : QVariant());
+        if (!headers.add(header))
+            return false;
     }
     return headers.flush() && lines.flush();
 }

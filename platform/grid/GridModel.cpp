@@ -95,13 +95,17 @@ QVariant GridModel::headerData(int section, Qt::Orientation orientation, int rol
         return g->displayText(0, section);
     case Qt::TextAlignmentRole:
         return int(g->alignmentOf(0, section));
+    // The header's own colours are its palette's. A colour here is put into
+    // a copy of that palette at every paint of the section, and the style
+    // keeps a new pixmap for each copy: only a header cell given a colour
+    // of its own has one.
     case Qt::BackgroundRole: {
         const CellStyle* s = g->style(0, section);
-        return QBrush(FromWinColor(s && s->back >= 0 ? quint32(s->back) : g->backColorFixed));
+        return s && s->back >= 0 ? QVariant(QBrush(FromWinColor(quint32(s->back)))) : QVariant();
     }
     case Qt::ForegroundRole: {
         const CellStyle* s = g->style(0, section);
-        return QBrush(FromWinColor(s && s->fore >= 0 ? quint32(s->fore) : g->foreColorFixed));
+        return s && s->fore >= 0 ? QVariant(QBrush(FromWinColor(quint32(s->fore)))) : QVariant();
     }
     default:
         return {};

@@ -7,10 +7,13 @@
 
 #include <QPaintEngine>
 #include <QStyle>
+#include <QStyleOptionHeader>
+#include <QStyleOptionSlider>
 #include <QTextLayout>
 
 #include <array>
 #include <climits>
+#include <deque>
 #include <memory>
 
 namespace grid {
@@ -209,11 +212,22 @@ QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
 GridTableView::GridTableView(GridObject::Impl* g, bool overlay, QWidget* parent)
     : QTableView(parent), g(g), overlay(overlay)
 {
+    // Header and scroll bars that draw with shared palettes (sharedPalette);
+    // the view's own wiring of its scroll bars follows them.
+    setHorizontalScrollBar(new GridScrollBar(Qt::Horizontal));
+    setVerticalScrollBar(new GridScrollBar(Qt::Vertical));
+    connect(horizontalScrollBar(), &QScrollBar::actionTriggered, this, &GridTableView::horizontalScrollbarAction);
+    connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, &GridTableView::verticalScrollbarAction);
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, &GridTableView::horizontalScrollbarValueChanged);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &GridTableView::verticalScrollbarValueChanged);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     setWordWrap(false);
     setShowGrid(false);
     setItemDelegate(new GridDelegate(g, this));
+    auto* header = new GridHeaderView(this);
+    header->setSectionsClickable(true);
+    setHorizontalHeader(header);
     horizontalHeader()->viewport()->installEventFilter(this);
     // Set once: a new default size resizes every section.
     horizontalHeader()->setMinimumSectionSize(1);
@@ -497,6 +511,10 @@ void setPaletteOf(QWidget* w, const QPalette& palette)
     w->setPalette(palette);
 }
 
+// A program has a few sets of grid colours; the bound is for colours a user
+// picks.
+constexpr int kSharedPalettes = 32;
+
 void setResizeMode(QHeaderView* h, int& applied, QHeaderView::ResizeMode mode)
 {
     if (applied == int(mode))
@@ -506,6 +524,30 @@ void setResizeMode(QHeaderView* h, int& applied, QHeaderView::ResizeMode mode)
 }
 
 }  // namespace
+
+QPalette grid::sharedPalette(const QPalette& colours)
+{
+    static std::deque<QPalette> kept;  // the user interface's thread only
+    for (const QPalette& p : kept)
+        if (p == colours)
+            return p;
+    if (kept.size() >= kSharedPalettes)
+        kept.pop_front();
+    kept.push_back(colours);
+    return kept.back();
+}
+
+void GridHeaderView::initStyleOption(QStyleOptionHeader* option) const
+{
+    QHeaderView::initStyleOption(option);
+    option->palette = sharedPalette(option->palette);
+}
+
+void GridScrollBar::initStyleOption(QStyleOptionSlider* option) const
+{
+    QScrollBar::initStyleOption(option);
+    option->palette = sharedPalette(option->palette);
+}
 
 // The header row: visible, sortable, movable and sizable as the grid says,
 // in the fixed cells' colours.
@@ -524,12 +566,11 @@ void GridObject::Impl::configureHeader(GridTableView* v, bool overlay) const
     setResizeMode(h, v->columnResizeMode,
                   (allowUserResizing & flexResizeColumns) && !overlay ? QHeaderView::Interactive : QHeaderView::Fixed);
     h->setStretchLastSection(!overlay && extendLastCol);
+    // In every state, a disabled grid's header included.
     QPalette hp = h->palette();
-    for (auto group : {QPalette::Active, QPalette::Inactive}) {
-        hp.setColor(group, QPalette::Button, FromWinColor(backColorFixed));
-        hp.setColor(group, QPalette::Window, FromWinColor(backColorFixed));
-        hp.setColor(group, QPalette::ButtonText, FromWinColor(foreColorFixed));
-    }
+    hp.setColor(QPalette::Button, FromWinColor(backColorFixed));
+    hp.setColor(QPalette::Window, FromWinColor(backColorFixed));
+    hp.setColor(QPalette::ButtonText, FromWinColor(foreColorFixed));
     setPaletteOf(h, hp);
     if (headerHeightTwips >= 0)
         h->setFixedHeight(std::max(1, twipsToPxY(headerHeightTwips)));

@@ -7,6 +7,7 @@
 #include "platform/runtime/WindowRuntime.h"
 
 #include <QBuffer>
+#include <QCache>
 #include <QDate>
 #include <QDateTime>
 #include <QFile>
@@ -28,6 +29,17 @@ ReportObject::PreviewHandler& previewHandler()
     return handler;
 }
 
+
+// The templates last read (ReportObject::loadFromFile), by file name.
+struct ParsedTemplate {
+    QByteArray text;
+    ReportDefinition def;
+};
+QCache<QString, ParsedTemplate>& templateCache()
+{
+    thread_local QCache<QString, ParsedTemplate> cache(kReportCacheBytes);
+    return cache;
+}
 
 bool isNumericType(ReportFieldType t)
 {
@@ -299,29 +311,52 @@ bool ReportObject::loadFromFile(const QString& path)
         d->lastError = f.errorString();
         return false;
     }
-    // The template last read from each file, kept with its text: a window
-    // that prints the same template again skips parsing it when the file
-    // still holds the same bytes.
-    struct Parsed {
-        QByteArray text;
-        ReportDefinition def;
-    };
-    thread_local QHash<QString, Parsed> parsed;
-    const QByteArray text = f.readAll();
-    const auto known = parsed.constFind(f.fileName());
-    if (known != parsed.constEnd() && known->text == text) {
+    // Read no more than a template can be (a file that grows meanwhile is
+    // cut there and then fails to parse).
+    if (f.size() > kReportMaxTemplateBytes) {
+        d->lastError = ReportTooLargeMessage(f.size());
+        return false;
+    }
+    const QByteArray text = f.read(kReportMaxTemplateBytes + 1);
+    if (text.size() > kReportMaxTemplateBytes) {
+        d->lastError = ReportTooLargeMessage(text.size());
+        return false;
+    }
+    // The templates last read, kept with their text: a window that prints
+    // the same template again skips parsing it when the file still holds
+    // the same bytes. The cache is bounded by what it holds (the text and
+    // the parsed form, about twice the text again), the least recently used
+    // going first; a template larger than the whole bound is not kept.
+    auto& parsed = templateCache();
+    if (const ParsedTemplate* known = parsed.object(f.fileName()); known && known->text == text) {
         d->def = known->def;
         return true;
     }
     ReportDefinition def;
     QString why;
     if (!ReportDefinition::fromFileText(text, &def, &why)) {
+        parsed.remove(f.fileName());
         d->lastError = why;
         return false;
     }
-    parsed.insert(f.fileName(), Parsed{text, def});
     d->def = def;
+    parsed.insert(f.fileName(), new ParsedTemplate{text, std::move(def)}, qsizetype(ReportCacheCost(text.size())));
     return true;
+}
+
+qint64 ReportCacheCost(qint64 textBytes)
+{
+    return 3 * textBytes;
+}
+
+qint64 ReportTemplateCacheBytes()
+{
+    return templateCache().totalCost();
+}
+
+QString ReportTooLargeMessage(qint64 bytes)
+{
+    return QStringLiteral("报表模板文件太大(%1 字节，最多 %2 字节)").arg(bytes).arg(kReportMaxTemplateBytes);
 }
 
 bool ReportObject::saveToFile(const QString& path) const

@@ -61,8 +61,9 @@ public:
     static double pixelsToUnit(double pixels) { return ReportPixelsToUnit(pixels); }
 
     // ----- template file
-    // False when the file cannot be read or is no template; the report is
-    // then empty (as after clear(), parameters included).
+    // False when the file cannot be read, is larger than a template can be
+    // or is no template (lastError() says why in the user's words); the
+    // report is then empty (as after clear(), parameters included).
     bool loadFromFile(const QString& path);
     // Writes the layout (never rows or a connection). Every file the report
     // writes is written whole or not at all: on failure the earlier file of
@@ -146,6 +147,16 @@ public:
 private:
     std::shared_ptr<Impl> d;
 };
+
+// A template file is read whole up to this size; a larger one is refused
+// (ReportTooLargeMessage). The templates read are kept parsed up to
+// kReportCacheBytes, each costing ReportCacheCost of its text's size.
+inline constexpr qint64 kReportMaxTemplateBytes = 4 * 1024 * 1024;
+inline constexpr qint64 kReportCacheBytes = 8 * 1024 * 1024;
+qint64 ReportCacheCost(qint64 textBytes);
+QString ReportTooLargeMessage(qint64 bytes);
+// What the templates kept by this thread cost now.
+qint64 ReportTemplateCacheBytes();
 
 // A value as text under a report format: number patterns ("0.00",
 // "#,##0.##", "0#.##"), date patterns ("yyyy-MM-dd") or none (numbers in

@@ -3,6 +3,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <cmath>
+
 namespace {
 
 const char* const kFormatName = "warebook-report";
@@ -122,9 +124,8 @@ ReportFont fontFromJson(const QJsonValue& v, const ReportFont& fallback)
         return fallback;
     const QJsonObject o = v.toObject();
     ReportFont f;
+    // A size that is given is kept as it is, to be checked with the others.
     f.point = o.value(QStringLiteral("point")).toDouble(fallback.point);
-    if (f.point <= 0)
-        f.point = fallback.point;
     f.bold = o.value(QStringLiteral("bold")).toBool(false);
     return f;
 }
@@ -196,7 +197,78 @@ QString colorName(const QColor& c)
     return c.isValid() ? c.name() : QString();
 }
 
+QString sizeText(double value)
+{
+    return QString::number(value, 'g', 6);
+}
+
+QString lengthFault(const QString& what, double value)
+{
+    if (ReportLengthIsSane(value))
+        return QString();
+    return QStringLiteral("%1 %2 不合理，应在 0 到 %3 厘米之间").arg(what, sizeText(value), sizeText(kReportMaxLength));
+}
+
+QString fontFault(const QString& what, const ReportFont& font)
+{
+    if (ReportFontPointIsSane(font.point))
+        return QString();
+    return QStringLiteral("%1 %2 不合理，应大于 0 且不超过 %3 磅")
+        .arg(what, sizeText(font.point), sizeText(kReportMaxFontPoint));
+}
+
+QString boxesFault(const QString& section, const QList<ReportBox>& boxes)
+{
+    for (int i = 0; i < boxes.size(); ++i) {
+        const ReportBox& b = boxes[i];
+        const QString box = QStringLiteral("%1第 %2 个文字框的").arg(section).arg(i + 1);
+        for (const QString& fault : {lengthFault(box + QStringLiteral("左边距"), b.left),
+                                     lengthFault(box + QStringLiteral("上边距"), b.top),
+                                     lengthFault(box + QStringLiteral("宽度"), b.width),
+                                     lengthFault(box + QStringLiteral("高度"), b.height),
+                                     fontFault(box + QStringLiteral("字号"), b.font)})
+            if (!fault.isEmpty())
+                return fault;
+    }
+    return QString();
+}
+
 }  // namespace
+
+bool ReportLengthIsSane(double centimetres)
+{
+    return std::isfinite(centimetres) && centimetres >= 0 && centimetres <= kReportMaxLength;
+}
+
+bool ReportFontPointIsSane(double point)
+{
+    return std::isfinite(point) && point > 0 && point <= kReportMaxFontPoint;
+}
+
+QString ReportSizeFault(const ReportDefinition& def)
+{
+    const QMarginsF& m = def.margins;
+    const ReportDetail& d = def.detail;
+    QStringList faults = {lengthFault(QStringLiteral("左页边距"), m.left()),
+                          lengthFault(QStringLiteral("上页边距"), m.top()),
+                          lengthFault(QStringLiteral("右页边距"), m.right()),
+                          lengthFault(QStringLiteral("下页边距"), m.bottom()),
+                          lengthFault(QStringLiteral("报表头高度"), def.header.height),
+                          boxesFault(QStringLiteral("报表头"), def.header.boxes),
+                          lengthFault(QStringLiteral("报表尾高度"), def.footer.height),
+                          boxesFault(QStringLiteral("报表尾"), def.footer.boxes)};
+    if (d.present) {
+        faults << fontFault(QStringLiteral("明细字号"), d.font) << lengthFault(QStringLiteral("最小行高"), d.rowHeight);
+        for (const ReportColumn& c : d.columns)
+            faults << lengthFault(QStringLiteral("列“%1”的宽度").arg(c.title.isEmpty() ? c.field : c.title), c.width);
+        faults << lengthFault(QStringLiteral("卡片高度"), d.cardHeight)
+               << boxesFault(QStringLiteral("卡片"), d.cardBoxes);
+    }
+    for (const QString& f : faults)
+        if (!f.isEmpty())
+            return f;
+    return QString();
+}
 
 QList<QPageSize::PageSizeId> ReportPageSizes()
 {
@@ -332,9 +404,9 @@ bool ReportDefinition::fromJson(const QJsonObject& root, ReportDefinition* out, 
         return false;
     };
     if (root.value(QStringLiteral("format")).toString() != QLatin1String(kFormatName))
-        return fail(QStringLiteral("not a report template"));
+        return fail(QStringLiteral("不是报表模板"));
     if (root.value(QStringLiteral("version")).toInt(0) > kFormatVersion)
-        return fail(QStringLiteral("report template of a newer version"));
+        return fail(QStringLiteral("报表模板的版本比本程序新"));
 
     ReportDefinition def;
     def.title = root.value(QStringLiteral("title")).toString();
@@ -342,7 +414,7 @@ bool ReportDefinition::fromJson(const QJsonObject& root, ReportDefinition* out, 
     const QJsonObject page = root.value(QStringLiteral("page")).toObject();
     if (page.contains(QStringLiteral("size"))
         && !pageSizeFromName(page.value(QStringLiteral("size")).toString(), &def.pageSize))
-        return fail(QStringLiteral("unknown page size"));
+        return fail(QStringLiteral("未知的纸张大小：") + page.value(QStringLiteral("size")).toString());
     def.orientation = page.value(QStringLiteral("orientation")).toString() == QLatin1String("landscape")
                           ? QPageLayout::Landscape
                           : QPageLayout::Portrait;
@@ -416,6 +488,11 @@ bool ReportDefinition::fromJson(const QJsonObject& root, ReportDefinition* out, 
         // the program's own connection, so any connection text is ignored.
         det.query = d.value(QStringLiteral("query")).toString();
     }
+    // A size no page has (a column of 1e9 cm fills the page and hides the
+    // others) is a damaged template, not one to print.
+    const QString fault = ReportSizeFault(def);
+    if (!fault.isEmpty())
+        return fail(fault);
     *out = def;
     return true;
 }
@@ -427,13 +504,19 @@ QByteArray ReportDefinition::toFileText() const
 
 bool ReportDefinition::fromFileText(const QByteArray& text, ReportDefinition* out, QString* error)
 {
+    auto fail = [error](const QString& why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    if (text.trimmed().isEmpty())
+        return fail(QStringLiteral("文件是空的"));
     QJsonParseError pe;
     const QJsonDocument doc = QJsonDocument::fromJson(text, &pe);
-    if (doc.isNull() || !doc.isObject()) {
-        if (error)
-            *error = pe.errorString();
-        return false;
-    }
+    if (pe.error != QJsonParseError::NoError)
+        return fail(QStringLiteral("%1(位置 %2)").arg(pe.errorString()).arg(pe.offset));
+    if (!doc.isObject())
+        return fail(QStringLiteral("不是报表模板"));
     return fromJson(doc.object(), out, error);
 }
 

@@ -108,7 +108,8 @@ struct ReportDefinition {
 
     // The template file form.
     QJsonObject toJson() const;
-    // False (with the reason) when the object is no report template.
+    // False (with the reason, in the user's words) when the object is no
+    // report template or one of its sizes is not sane.
     static bool fromJson(const QJsonObject& json, ReportDefinition* out, QString* error = nullptr);
     QByteArray toFileText() const;
     static bool fromFileText(const QByteArray& text, ReportDefinition* out, QString* error = nullptr);
@@ -118,6 +119,18 @@ struct ReportDefinition {
 // other).
 QList<QPageSize::PageSizeId> ReportPageSizes();
 QString ReportPageSizeName(QPageSize::PageSizeId id);
+
+// The sizes a layout may hold: lengths (margins, heights, places and widths)
+// from 0 to more than any page measures, font sizes above 0 and up to a
+// poster's. A template with another size is refused when it is read, and
+// the designer refuses one where it is typed.
+inline constexpr double kReportMaxLength = 100;     // centimetres
+inline constexpr double kReportMaxFontPoint = 200;  // points
+bool ReportLengthIsSane(double centimetres);
+bool ReportFontPointIsSane(double point);
+// The first size of the layout that is not sane, named with its place and
+// value ("列“金额”的宽度 1e+09 不合理…"); empty when all are.
+QString ReportSizeFault(const ReportDefinition& def);
 
 // Grid widths are pixels; reports measure in centimetres (96 pixels an inch).
 double ReportPixelsToUnit(double pixels);

@@ -53,6 +53,7 @@ class DesignerEditor;
 struct ReportDesignerObject::Impl {
     ReportObject report;
     QString fileName;
+    QString lastOpenError;
     bool dirty = false;
     bool defaultAction = true;
     std::function<void()> onOpen;
@@ -187,7 +188,7 @@ public:
         query->setObjectName(QStringLiteral("designerQuery"));
         tabs->addTab(query, QStringLiteral("查询"));
 
-        connect(newButton, &QPushButton::clicked, this, [this] { m.newReport(); });
+        connect(newButton, &QPushButton::clicked, this, [this] { m.newWithQuestion(); });
         connect(openButton, &QPushButton::clicked, this, [this] { m.openWithDialog(); });
         connect(saveButton, &QPushButton::clicked, this, [this] { m.save(); });
         connect(previewButton, &QPushButton::clicked, this, [this] { m.preview(); });
@@ -340,19 +341,42 @@ private:
         return item;
     }
 
-    static QTableWidgetItem* number(double value)
-    {
-        return new QTableWidgetItem(QString::number(value, 'g', 4));
-    }
+    static QString numberText(double value) { return QString::number(value, 'g', 4); }
+    static QTableWidgetItem* number(double value) { return new QTableWidgetItem(numberText(value)); }
 
-    // A number typed in a cell; false when it is none.
-    static bool cellNumber(const QTableWidget* t, int row, int column, double* value)
+    // What a size cell may hold.
+    enum class Size { Place, Extent, Font };
+
+    // A size typed in a cell. *value comes in as the stored size and goes
+    // out as the typed one when that is a sane size of its kind; otherwise
+    // the user is told what the cell may hold, the cell shows the stored
+    // size again, and false.
+    static bool typedSize(QTableWidget* t, int row, int column, Size kind, double* value)
     {
-        const QTableWidgetItem* item = t->item(row, column);
+        QTableWidgetItem* item = t->item(row, column);
+        if (!item)
+            return false;
         bool ok = false;
-        if (item)
-            *value = item->text().trimmed().toDouble(&ok);
-        return ok;
+        const double typed = item->text().trimmed().toDouble(&ok);
+        const bool sane = ok
+                       && (kind == Size::Font ? ReportFontPointIsSane(typed)
+                                              : ReportLengthIsSane(typed) && (kind == Size::Place || typed > 0));
+        if (sane) {
+            *value = typed;
+            return true;
+        }
+        const QTableWidgetItem* head = t->horizontalHeaderItem(column);
+        const QString caption = head ? head->text() : QString();
+        QString range = kind == Size::Font    ? QStringLiteral("大于 0、不超过 %1 的数字").arg(kReportMaxFontPoint)
+                        : kind == Size::Place ? QStringLiteral("介于 0 到 %1 之间的数字").arg(kReportMaxLength)
+                                              : QStringLiteral("大于 0、不超过 %1 的数字").arg(kReportMaxLength);
+        // The unit, unless the column's caption names it.
+        const QString unit = kind == Size::Font ? QStringLiteral("磅") : QStringLiteral("厘米");
+        if (!caption.contains(unit))
+            range += QLatin1Char('(') + unit + QLatin1Char(')');
+        Runtime::instance().message(caption + QStringLiteral("必须是") + range + QStringLiteral("。"), MB_ICONWARNING);
+        item->setText(numberText(*value));
+        return false;
     }
 
     static bool checked(const QTableWidget* t, int row, int column)
@@ -476,6 +500,17 @@ private:
                 boxes->setCurrentCell(r, BoxText);
     }
 
+    const QList<ReportBox>& boxList(ReportBoxSection section) const
+    {
+        const ReportDefinition& def = m.report().definition();
+        switch (section) {
+        case ReportBoxSection::Header: return def.header.boxes;
+        case ReportBoxSection::Footer: return def.footer.boxes;
+        case ReportBoxSection::Card: break;
+        }
+        return def.detail.cardBoxes;
+    }
+
     ReportBoxSection boxSection(int row) const
     {
         return ReportBoxSection(boxes->item(row, BoxWhere)->data(Qt::UserRole).toInt());
@@ -491,18 +526,28 @@ private:
             m.setBoxText(section, index, boxes->item(r, BoxText)->text());
             break;
         case BoxLeft: case BoxTop: case BoxWidth: case BoxHeight: case BoxCentred: {
-            double left = 0, top = 0, width = 0, height = 0;
-            if (cellNumber(boxes, r, BoxLeft, &left) && cellNumber(boxes, r, BoxTop, &top)
-                && cellNumber(boxes, r, BoxWidth, &width) && cellNumber(boxes, r, BoxHeight, &height))
-                m.placeBox(section, index, left, top, width, height, checked(boxes, r, BoxCentred));
+            const QList<ReportBox>& list = boxList(section);
+            if (index < 0 || index >= list.size())
+                break;
+            const ReportBox& b = list[index];
+            double left = b.left, top = b.top, width = b.width, height = b.height;
+            double* typed = column == BoxLeft ? &left : column == BoxTop ? &top : column == BoxWidth ? &width
+                          : column == BoxHeight ? &height : nullptr;
+            const Size kind = column == BoxLeft || column == BoxTop ? Size::Place : Size::Extent;
+            if (typed && !typedSize(boxes, r, column, kind, typed))
+                break;
+            m.placeBox(section, index, left, top, width, height, checked(boxes, r, BoxCentred));
             break;
         }
         case BoxPoint: case BoxBold: {
-            ReportFont font;
-            if (cellNumber(boxes, r, BoxPoint, &font.point)) {
-                font.bold = checked(boxes, r, BoxBold);
-                m.setBoxFont(section, index, font);
-            }
+            const QList<ReportBox>& list = boxList(section);
+            if (index < 0 || index >= list.size())
+                break;
+            ReportFont font = list[index].font;
+            if (column == BoxPoint && !typedSize(boxes, r, BoxPoint, Size::Font, &font.point))
+                break;
+            font.bold = checked(boxes, r, BoxBold);
+            m.setBoxFont(section, index, font);
             break;
         }
         default: break;
@@ -584,8 +629,11 @@ private:
         case ColField: m.setColumnField(r, item->text()); break;
         case ColTitle: m.setColumnTitle(r, item->text()); break;
         case ColWidth: {
-            double w = 0;
-            if (cellNumber(columns, r, ColWidth, &w))
+            const QList<ReportColumn>& list = m.report().definition().detail.columns;
+            if (r < 0 || r >= list.size())
+                break;
+            double w = list[r].width;
+            if (typedSize(columns, r, ColWidth, Size::Extent, &w))
                 m.setColumnWidth(r, w);
             break;
         }
@@ -838,11 +886,27 @@ void ReportDesignerObject::newReport()
     d->refreshEditor();
 }
 
+bool ReportDesignerObject::newWithQuestion()
+{
+    if (!mayDiscardChanges())
+        return false;
+    newReport();
+    return true;
+}
+
+bool ReportDesignerObject::mayDiscardChanges()
+{
+    return !d->dirty
+        || Runtime::instance().message(kReportDiscardQuestion, MB_YESNO | MB_ICONQUESTION) == IDYES;
+}
+
 bool ReportDesignerObject::openReport(const QString& path)
 {
     ReportObject loaded;
-    if (!loaded.loadFromFile(path))
+    if (!loaded.loadFromFile(path)) {
+        d->lastOpenError = loaded.lastError();
         return false;
+    }
     d->report.setDefinition(loaded.definition());
     d->report.clearRecords();
     d->fileName = NormalizePath(path);
@@ -855,16 +919,24 @@ bool ReportDesignerObject::openReport(const QString& path)
 
 bool ReportDesignerObject::openWithDialog()
 {
+    if (!mayDiscardChanges())
+        return false;
     const QString dir = d->fileName.isEmpty() ? ProgramPath(QStringLiteral("Reports")) : QFileInfo(d->fileName).path();
     const QString name =
         Runtime::instance().services().openFileName(QStringLiteral("打开报表模板"), dir, kGrfFilter);
     if (name.isEmpty())
         return false;
     if (!openReport(name)) {
-        Runtime::instance().message(QStringLiteral("打开报表模板失败：") + name, MB_ICONWARNING);
+        Runtime::instance().message(QStringLiteral("打开报表模板失败：") + name + QStringLiteral("\n") + d->lastOpenError,
+                                    MB_ICONWARNING);
         return false;
     }
     return true;
+}
+
+QString ReportDesignerObject::openError() const
+{
+    return d->lastOpenError;
 }
 
 QString ReportDesignerObject::fileName() const
@@ -992,7 +1064,8 @@ void ReportDesignerObject::setOrientation(QPageLayout::Orientation orientation)
 
 void ReportDesignerObject::setMargins(const QMarginsF& centimetres)
 {
-    if (centimetres.left() < 0 || centimetres.top() < 0 || centimetres.right() < 0 || centimetres.bottom() < 0)
+    if (!ReportLengthIsSane(centimetres.left()) || !ReportLengthIsSane(centimetres.top())
+        || !ReportLengthIsSane(centimetres.right()) || !ReportLengthIsSane(centimetres.bottom()))
         return;
     d->edit([&](ReportDefinition& def) { def.margins = centimetres; });
 }
@@ -1029,7 +1102,7 @@ void ReportDesignerObject::removeParameter(int index)
 
 void ReportDesignerObject::setSectionHeight(ReportBoxSection section, double centimetres)
 {
-    if (centimetres < 0)
+    if (!ReportLengthIsSane(centimetres))
         return;
     d->edit([&](ReportDefinition&) { *d->height(section) = centimetres; });
 }
@@ -1085,7 +1158,9 @@ void ReportDesignerObject::setBoxMemo(ReportBoxSection section, int index, bool 
 void ReportDesignerObject::placeBox(ReportBoxSection section, int index, double left, double top, double width,
                                     double height, bool centred)
 {
-    if (left < 0 || top < 0 || width <= 0 || height <= 0)
+    // The section grows to hold the box: the box ends within a page's length.
+    if (!ReportLengthIsSane(left) || !ReportLengthIsSane(top) || !(width > 0) || !(height > 0)
+        || !ReportLengthIsSane(left + width) || !ReportLengthIsSane(top + height))
         return;
     d->editAt(*d->boxes(section), index, [&](ReportBox& b) {
         b.left = left;
@@ -1099,7 +1174,7 @@ void ReportDesignerObject::placeBox(ReportBoxSection section, int index, double 
 
 void ReportDesignerObject::setBoxFont(ReportBoxSection section, int index, const ReportFont& font)
 {
-    if (font.point <= 0)
+    if (!ReportFontPointIsSane(font.point))
         return;
     d->editAt(*d->boxes(section), index, [&](ReportBox& b) { b.font = font; });
 }
@@ -1177,7 +1252,7 @@ void ReportDesignerObject::setColumnTitle(int index, const QString& title)
 
 void ReportDesignerObject::setColumnWidth(int index, double centimetres)
 {
-    if (centimetres <= 0)
+    if (!(centimetres > 0) || !ReportLengthIsSane(centimetres))
         return;
     d->editAt(d->def().detail.columns, index, [&](ReportColumn& c) { c.width = centimetres; });
 }
@@ -1234,7 +1309,7 @@ void ReportDesignerObject::setSummaryCaption(const QString& caption)
 
 void ReportDesignerObject::setDetailFont(const ReportFont& font)
 {
-    if (font.point <= 0)
+    if (!ReportFontPointIsSane(font.point))
         return;
     d->editDetail([&](ReportDetail& detail) { detail.font = font; });
 }
@@ -1261,7 +1336,7 @@ void ReportDesignerObject::setFitText(bool fit)
 
 void ReportDesignerObject::setRowHeight(double centimetres)
 {
-    if (centimetres <= 0)
+    if (!(centimetres > 0) || !ReportLengthIsSane(centimetres))
         return;
     d->editDetail([&](ReportDetail& detail) { detail.rowHeight = centimetres; });
 }

@@ -21,6 +21,9 @@
 
 class QWidget;
 
+// Asked before 新建 and 打开 drop unsaved changes.
+inline const QString kReportDiscardQuestion = QStringLiteral("报表还没保存,是否放弃修改?");
+
 // Where a text box lies.
 enum class ReportBoxSection { Header, Footer, Card };
 
@@ -43,11 +46,20 @@ public:
     // ----- the template
     void newReport();
     // Opens a template; raises OpenReport. False when it cannot be read
-    // (the designer keeps what it had).
+    // (the designer keeps what it had; openError() says why).
     bool openReport(const QString& path);
-    // The designer's open command: asks for the file (window runtime's file
-    // dialog) and opens it. False when cancelled or unreadable.
+    QString openError() const;
+    // The designer's new command: with unsaved changes it asks first
+    // (kReportDiscardQuestion); anything but Yes keeps the report. False
+    // then.
+    bool newWithQuestion();
+    // The designer's open command: asks first as newWithQuestion does, then
+    // for the file (window runtime's file dialog) and opens it; a file that
+    // cannot be opened is named with the reason ("打开报表模板失败：").
+    // False when kept, cancelled or unreadable.
     bool openWithDialog();
+    // True when nothing unsaved would be lost, or the user agreed to lose it.
+    bool mayDiscardChanges();
     QString fileName() const;
     // The report being designed (shared, not a copy).
     ReportObject report() const;

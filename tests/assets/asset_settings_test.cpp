@@ -8,7 +8,9 @@
 #include "core/Globals.h"
 #include "core/Settings.h"
 #include "support/ProgramFixture.h"
+#include "support/windows/RuntimeTestWindow.h"
 
+#include <QAction>
 #include <QDir>
 #include <QPushButton>
 
@@ -67,6 +69,7 @@ protected:
     {
         auto* w = qobject_cast<AssetMainWindow*>(rt.openWindow(QStringLiteral("AssetMainWindow")));
         EXPECT_NE(w, nullptr);
+        mainWindow = w;
         GridObject& grid = w->assetGrid();
         if (grid.cols() <= 1) {
             grid.setFixedCols(1);
@@ -84,6 +87,15 @@ protected:
         }
         return grid;
     }
+    // Chooses the item of the main window's menu 视图, which gives the
+    // settings its list.
+    void chooseViewMenu(const char* item)
+    {
+        ASSERT_NE(mainWindow, nullptr);
+        auto* action = mainWindow->form()->findChild<QAction*>(QString::fromUtf8(item));
+        ASSERT_NE(action, nullptr) << item;
+        action->trigger();
+    }
     static QStringList shownHeaders(const GridObject& grid)
     {
         QStringList shown;
@@ -92,6 +104,8 @@ protected:
                 shown << grid.textMatrix(0, c);
         return shown;
     }
+
+    AssetMainWindow* mainWindow = nullptr;
 };
 
 }  // namespace
@@ -147,7 +161,7 @@ TEST_F(AssetSettingsTest, SavedColoursGoToConfigTheGlobalsAndTheOpenList)
         click(w, "按钮2");
         EXPECT_FALSE(w->isClosed());
     });
-    rt.openModal(QStringLiteral("ColorSettingsWindow"));
+    chooseViewMenu("Action_设置列表色彩");
 
     ASSERT_EQ(driver.messages.size(), 1u);
     EXPECT_EQ(driver.messages[0].text, QStringLiteral("待审配色方案在应用程序重启后生效．"));
@@ -208,7 +222,8 @@ TEST_F(AssetSettingsTest, AConfigThatCannotBeWrittenIsSaidAndNothingChanges)
 
     driver.textAnswers = {QStringLiteral("2")};
     driver.answerMessages({IDOK});
-    SetFixedColumns();
+    GridObject list;
+    SetFixedColumns(list);
     EXPECT_EQ(gFixedCols, QStringLiteral("2"));
     EXPECT_EQ(driver.messages.size(), 2u);
 }
@@ -240,7 +255,7 @@ TEST_F(AssetSettingsTest, VisibleColumnsListsEveryColumnButStateAndSavesTheTicke
         click(w, "按钮1");
         EXPECT_TRUE(w->isClosed());
     });
-    rt.openModal(QStringLiteral("VisibleColumnsWindow"));
+    chooseViewMenu("Action_设置可视列");
 
     QStringList expected = kListHeaders;
     expected.removeAll(QStringLiteral("规格型号"));
@@ -271,7 +286,7 @@ TEST_F(AssetSettingsTest, UntickingEveryColumnStoresNothingWhichShowsThemAll)
         w->control<QCheckBox>(QStringLiteral("Chk_保存设置"))->setChecked(true);
         click(w, "按钮1");
     });
-    rt.openModal(QStringLiteral("VisibleColumnsWindow"));
+    chooseViewMenu("Action_设置可视列");
     EXPECT_TRUE(shownHeaders(list).isEmpty());
     EXPECT_EQ(stored(QStringLiteral("Config/Visible"), QStringLiteral("Col"), QString()), QString());
 
@@ -297,13 +312,44 @@ TEST_F(AssetSettingsTest, WithoutSaveTheChoiceLastsUntilTheNextListing)
         grid.setCellChecked(list.colByHeader(QStringLiteral("使用人")), 0, flexChecked);
         click(w, "按钮1");
     });
-    rt.openModal(QStringLiteral("VisibleColumnsWindow"));
+    chooseViewMenu("Action_设置可视列");
     EXPECT_EQ(shownHeaders(list),
               (QStringList{QStringLiteral("资产编号"), QStringLiteral("资产名称"), QStringLiteral("使用人")}));
     EXPECT_EQ(ReadVisibleColumns(), value);
 
     ApplyStoredVisibleColumns(list);
     EXPECT_EQ(shownHeaders(list), (QStringList{QStringLiteral("资产编号"), QStringLiteral("资产名称")}));
+}
+
+TEST_F(AssetSettingsTest, TheListGoesToTheOneOpeningItWasGivenFor)
+{
+    GridObject& list = openList();
+    const quint32 selection = list.backColorSel();
+    const QString visible = QStringLiteral("VisibleColumnsWindow");
+    const WindowFactory real = rt.windowFactory(visible);
+    // A window in its place that does not take the list.
+    rt.registerWindow(visible, [visible] { return new RuntimeTestWindow(visible); });
+    driver.onModal(visible);
+    chooseViewMenu("Action_设置可视列");
+    EXPECT_EQ(driver.modalsOpened, QStringList{visible});
+
+    // Opened by name alone the windows work on no list.
+    rt.registerWindow(visible, real);
+    driver.onModal(visible, [&](WindowBase* w) {
+        EXPECT_EQ(static_cast<VisibleColumnsWindow*>(w)->columnsGrid().rows(), 1);
+        click(w, "按钮1");
+    });
+    rt.openModal(visible);
+    driver.colorAnswers = {0x123456};
+    driver.onModal(QStringLiteral("ColorSettingsWindow"), [&](WindowBase* w) {
+        click(w, "Color_Select");
+        driver.answerMessages({IDOK});
+        click(w, "按钮2");
+    });
+    rt.openModal(QStringLiteral("ColorSettingsWindow"));
+    EXPECT_EQ(gGridColors.BackColorSel, 0x123456);
+    EXPECT_EQ(list.backColorSel(), selection);
+    EXPECT_FALSE(shownHeaders(list).isEmpty());
 }
 
 TEST_F(AssetSettingsTest, FixedColumnsAreAskedForStoredAndFrozen)
@@ -328,7 +374,7 @@ TEST_F(AssetSettingsTest, FixedColumnsAreAskedForStoredAndFrozen)
         for (const QString& a : c.answers)
             if (a != QStringLiteral("<cancel>"))
                 driver.textAnswers.push_back(a);
-        SetFixedColumns();
+        chooseViewMenu("Action_设置不滚动列");
         EXPECT_TRUE(driver.textAnswers.empty());
         EXPECT_EQ(gFixedCols, QString::fromLatin1(c.fixed));
         EXPECT_EQ(list.frozenCols(), c.frozen);

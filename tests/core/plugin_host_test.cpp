@@ -97,6 +97,54 @@ TEST_F(PluginHostTest, LibraryThatDoesNotLoadShowsLoadFailureWithPath)
     EXPECT_TRUE(driver.modalsOpened.isEmpty());
 }
 
+// A copy cut short (an interrupted copy) would be mapped past its end and
+// crash the loader with a bus error; it, and bytes that are no library at
+// all, are refused before loading with the load failure and the path.
+TEST_F(PluginHostTest, LibraryNotWholeIsRefusedBeforeLoading)
+{
+    QFile source(QStringLiteral(WB_TEST_PLUGIN_DIR "/libPluginRecording.so"));
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    const QByteArray whole = source.readAll();
+    ASSERT_GT(whole.size(), 20000);
+    QByteArray noise(20000, Qt::Uninitialized);
+    for (int i = 0; i < noise.size(); ++i)
+        noise[i] = char((i * 7919 + 13) % 251);
+    QByteArray headerless = whole;
+    headerless.truncate(whole.size() - 1);  // the section header table ends the file
+
+    const struct {
+        const char* what;
+        QByteArray bytes;
+    } cases[] = {
+        {"the first 20,000 bytes", whole.left(20000)},
+        {"cut inside its program headers", whole.left(100)},
+        {"cut before the section header table ends", headerless},
+        {"random bytes", noise},
+        {"empty", QByteArray()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString library = QStringLiteral("\\Dastrow.dll");
+        const QString path = PluginLibraryPath(library);
+        QFile::remove(path);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(c.bytes), c.bytes.size());
+        file.close();
+        EXPECT_FALSE(SharedLibraryFault(path).isEmpty());
+
+        driver.messages.clear();
+        driver.answerMessages({IDOK});
+        EXPECT_FALSE(CallPlugin(library));
+        EXPECT_EQ(driver.messageTexts(), QStringList{QStringLiteral("加载程序模块失败：") + path});
+        EXPECT_EQ(LoadedSymbol(path, WB_RECORDED_PLUGIN_CALL), nullptr);
+    }
+    EXPECT_TRUE(driver.modalsOpened.isEmpty());
+
+    // The whole library passes the same check.
+    EXPECT_EQ(SharedLibraryFault(source.fileName()), QString());
+}
+
 TEST_F(PluginHostTest, LibraryWithoutEntryShowsDamagedFile)
 {
     const QString path = InstallTestPlugin(QStringLiteral("PluginWithoutEntry"), QStringLiteral("\\Sorvane.dll"));

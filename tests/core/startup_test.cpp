@@ -179,6 +179,30 @@ TEST_F(StartupTest, CountDoneInTimeOpensTheHomePageWithACopy)
     EXPECT_EQ(driver.windowsOpened, QStringList{QStringLiteral("WorkReminderWindow")});
 }
 
+// A main window opened while another's start-up timer is pending (the other
+// edition's window, through its menu): the pending timer is stopped, so the
+// sequence runs once and not every second for good.
+TEST_F(StartupTest, SchedulingAgainStopsThePendingTimer)
+{
+    connectProgram();
+    int counts = 0;
+    SetPendingWorkCounter([&](ConnectionObject&) {
+        ++counts;
+        AppendWorkResult(QStringLiteral("1"));
+        return true;
+    });
+    const int first = ScheduleStartupSequence();
+    const int second = ScheduleStartupSequence();
+    EXPECT_NE(first, second);
+    EXPECT_EQ(gStartupTimerId, second);
+    EXPECT_FALSE(rt.hasTimer(first));
+    EXPECT_FALSE(rt.fireTimer(first));
+    EXPECT_TRUE(rt.fireTimer(second));
+    EXPECT_FALSE(rt.hasTimer(second));
+    EXPECT_EQ(counts, 1);
+    EXPECT_EQ(driver.windowsOpened, QStringList{QStringLiteral("WorkReminderWindow")});
+}
+
 TEST_F(StartupTest, PartialCountIsNotShownAndTheWorkerIsWaitedFor)
 {
     connectProgram();

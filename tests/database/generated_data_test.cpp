@@ -142,6 +142,40 @@ TEST_F(GeneratedData, EachKindHasTheRowsTheOptionsAskFor)
         EXPECT_GT(count(QStringLiteral("SELECT COUNT(*) FROM ") + QString::fromUtf8(table)), 1) << table;
 }
 
+// What a document save stores: the other receipts and issues name an
+// 操作方式 of the base list of their direction (never a second spelling),
+// and every document with money books its lines' amount with nothing paid
+// in cash (so the document query's totals add up); transfers, collections
+// and assemblies carry no money.
+TEST_F(GeneratedData, DocumentsCarryTheMethodAndMoneyTheirSaveStores)
+{
+    generate();
+    const struct {
+        const char* what;
+        const char* sql;
+        int expected;
+    } cases[] = {
+        {"a method of another spelling", "SELECT COUNT(*) FROM 库单信息 WHERE 方式 LIKE '%其它%'", 0},
+        {"other receipts and issues outside the base list",
+         "SELECT COUNT(*) FROM 库单信息 h WHERE h.单据类型 IN (1, 2) AND NOT EXISTS (SELECT 1 FROM 操作方式 m "
+         "WHERE m.名称 = h.方式 AND m.类型 = CASE WHEN h.单据类型 = 1 THEN 1 ELSE 0 END)",
+         0},
+        {"money documents without their amounts",
+         "SELECT COUNT(*) FROM 库单信息 WHERE 单据类型 NOT IN (3, 5, 13) AND (现付金额 IS NULL OR 记账 IS NULL)", 0},
+        {"cash paid", "SELECT COUNT(*) FROM 库单信息 WHERE 现付金额 <> 0", 0},
+        {"booked amount not the lines' amount",
+         "SELECT COUNT(*) FROM 库单信息 h WHERE h.单据类型 NOT IN (3, 5, 13) AND ABS(h.记账 - (SELECT "
+         "SUM(ABS(l.数量) * l.单价) FROM 库房明细 l WHERE l.单据编号 = h.编号)) > 0.005",
+         0},
+        {"money on documents without any",
+         "SELECT COUNT(*) FROM 库单信息 WHERE 单据类型 IN (3, 5, 13) AND (现付金额 IS NOT NULL OR 记账 IS NOT NULL)", 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(count(QString::fromUtf8(c.sql)), c.expected) << c.what;
+    EXPECT_GT(count(QStringLiteral("SELECT COUNT(*) FROM 库单信息 WHERE 单据类型 IN (1, 2)")), 0);
+    EXPECT_GT(count(QStringLiteral("SELECT COUNT(*) FROM 库单信息 WHERE 记账 > 0")), 0);
+}
+
 TEST_F(GeneratedData, DocumentsSpreadOverThreeYearsWithUniqueNumbers)
 {
     generate();

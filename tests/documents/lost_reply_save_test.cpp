@@ -28,6 +28,8 @@ protected:
         gCurrentUser.Company = {kCompany, QStringLiteral("演示公司")};
         gCurrentUser.Department = {QStringLiteral("30001"), QStringLiteral("仓储部")};
         run(QStringLiteral("INSERT INTO 供应商信息 (编号, 名称, 上级, 级别) VALUES ('150001', '华东五金', '0', 1)"));
+        QString error;
+        ASSERT_TRUE(drafttest::addDraftMasterRows(gConnection, &error)) << error.toStdString();
     }
 
     int documents(const QString& number)

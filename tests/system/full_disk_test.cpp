@@ -116,6 +116,8 @@ TEST_F(FullDiskProgramTest, ADocumentIsNotSavedAndSaysWhyThenSavesOnceThereIsRoo
 {
     DocumentDraft draft = drafttest::draftOf(DocumentKind::OtherReceipt, QStringLiteral("DF0001"));
     draft.party = QStringLiteral("150003");  // a partner of the demo
+    QString error;
+    ASSERT_TRUE(drafttest::addDraftMasterRows(gConnection, &error)) << error.toStdString();
     fillTheDisk();
     DocumentSaveResult result = StoreDocument(gConnection, draft, CurrentDocumentAuthor());
     EXPECT_FALSE(result.stored);

@@ -3,6 +3,7 @@
 
 #include "system/ReportDesignerWindow.h"
 #include "platform/report/ReportDesigner.h"
+#include "platform/report/ReportTestTools.h"
 #include "platform/text/FileWriter.h"
 #include "support/TestDriver.h"
 
@@ -632,6 +633,146 @@ TEST_F(ReportDesignerTest, ClosingWithoutChangesAsksNothing)
     ASSERT_TRUE(w->designer().openReport(copy));
     EXPECT_TRUE(w->requestClose());
     EXPECT_TRUE(driver.messages.empty());
+}
+
+}  // namespace
+
+// ----- unsaved changes, sizes and templates that cannot be opened
+
+namespace {
+
+TEST_F(ReportDesignerTest, NewAndOpenAskBeforeUnsavedChangesAreLost)
+{
+    ReportDesignerWindow* w = openDesignerWindow();
+    ASSERT_NE(w, nullptr);
+    ReportDesignerObject designer = w->designer();
+    QWidget* editor = designer.window();
+    auto click = [&](const char* name) { child<QPushButton>(editor, name)->click(); };
+    const QString other = dir.filePath(QStringLiteral("另一个.grf"));
+    ASSERT_TRUE(QFile::copy(kFixture, other));
+
+    // Nothing unsaved: no question.
+    click("designerNew");
+    driver.fileAnswers = {copy};
+    click("designerOpen");
+    EXPECT_TRUE(driver.messages.empty());
+    EXPECT_EQ(designer.fileName(), copy);
+
+    // No keeps the changed report, and no file is asked for.
+    designer.setTitle(QStringLiteral("改过"));
+    driver.answerMessages({IDNO, IDNO});
+    driver.fileAnswers = {other};
+    click("designerNew");
+    click("designerOpen");
+    EXPECT_EQ(driver.messageTexts(), QStringList(2, kReportDiscardQuestion));
+    for (const RecordedMessage& m : driver.messages)
+        EXPECT_EQ(m.style, MB_YESNO | MB_ICONQUESTION);
+    EXPECT_EQ(driver.fileAnswers.size(), 1u);
+    driver.fileAnswers.clear();
+    EXPECT_EQ(designer.report().title(), QStringLiteral("改过"));
+    EXPECT_TRUE(designer.isDirty());
+    EXPECT_EQ(designer.fileName(), copy);
+
+    // Yes to 打开: the file asked for is opened.
+    driver.messages.clear();
+    driver.answerMessages({IDYES});
+    driver.fileAnswers = {other};
+    click("designerOpen");
+    EXPECT_EQ(driver.messageTexts(), QStringList{kReportDiscardQuestion});
+    EXPECT_EQ(designer.fileName(), other);
+    EXPECT_EQ(designer.report().title(), QStringLiteral("收货单"));
+    EXPECT_FALSE(designer.isDirty());
+
+    // Yes to 新建: an empty report.
+    designer.setTitle(QStringLiteral("再改"));
+    driver.messages.clear();
+    driver.answerMessages({IDYES});
+    click("designerNew");
+    EXPECT_EQ(driver.messageTexts(), QStringList{kReportDiscardQuestion});
+    EXPECT_TRUE(designer.report().title().isEmpty());
+    EXPECT_TRUE(designer.fileName().isEmpty());
+    EXPECT_FALSE(designer.isDirty());
+    EXPECT_EQ(loadDef(copy).title, QStringLiteral("收货单"));
+}
+
+// A size typed in a cell that no page has, or that is no number, is refused
+// where it is typed: the user is told what the cell takes, the cell shows
+// the stored size again, and the template is unchanged.
+TEST_F(ReportDesignerTest, SizeThatIsNotSaneIsRefusedWhereItIsTyped)
+{
+    QWidget host;
+    ReportDesignerObject designer;
+    ASSERT_TRUE(designer.create(&host, 0, 0, 900, 600));
+    ASSERT_TRUE(designer.openReport(copy));
+    QWidget* editor = designer.window();
+    auto* columns = child<QTableWidget>(editor, "designerColumns");
+    auto* boxes = child<QTableWidget>(editor, "designerBoxes");
+    const QByteArray before = designer.report().definition().toFileText();
+    const QString width = QStringLiteral("宽度(厘米)必须是大于 0、不超过 100 的数字。");
+    const struct {
+        QTableWidget* table;
+        int row, column;
+        const char* typed;
+        QString shown;  // the stored size, shown again
+        QString message;
+    } cases[] = {
+        {columns, 0, 2, "-5", QStringLiteral("2.5"), width},
+        {columns, 0, 2, "abc", QStringLiteral("2.5"), width},
+        {columns, 1, 2, "1e9", QStringLiteral("4"), width},
+        {columns, 1, 2, "0", QStringLiteral("4"), width},
+        {boxes, 1, 3, "-1", QStringLiteral("0"), QStringLiteral("左必须是介于 0 到 100 之间的数字(厘米)。")},
+        {boxes, 1, 5, "1e9", QStringLiteral("6"), QStringLiteral("宽必须是大于 0、不超过 100 的数字(厘米)。")},
+        {boxes, 1, 8, "1e6", QStringLiteral("10"), QStringLiteral("字号必须是大于 0、不超过 200 的数字(磅)。")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        driver.messages.clear();
+        driver.answerMessages({IDOK});
+        c.table->item(c.row, c.column)->setText(QString::fromUtf8(c.typed));
+        EXPECT_EQ(driver.messageTexts(), QStringList{c.message});
+        EXPECT_EQ(driver.messages.empty() ? 0 : driver.messages[0].style, MB_ICONWARNING);
+        EXPECT_EQ(c.table->item(c.row, c.column)->text(), c.shown);
+        EXPECT_FALSE(designer.isDirty());
+        EXPECT_EQ(designer.report().definition().toFileText(), before);
+    }
+
+    // A sane width is taken and saved.
+    columns->item(1, 2)->setText(QStringLiteral("12.5"));
+    EXPECT_DOUBLE_EQ(designer.report().definition().detail.columns[1].width, 12.5);
+    ASSERT_TRUE(designer.save());
+    EXPECT_DOUBLE_EQ(loadDef(copy).detail.columns[1].width, 12.5);
+
+    // The designer's own edits refuse the same sizes.
+    designer.setColumnWidth(1, 1e9);
+    designer.setBoxFont(ReportBoxSection::Header, 0, {1e6, false});
+    designer.placeBox(ReportBoxSection::Header, 0, 0, 0, 1e9, 1);
+    designer.setMargins(QMarginsF(0, 0, 0, 1e9));
+    designer.setRowHeight(1e9);
+    EXPECT_FALSE(designer.isDirty());
+}
+
+// A template that cannot be opened is named with its reason.
+TEST_F(ReportDesignerTest, TemplateThatCannotBeOpenedIsNamedWithItsReason)
+{
+    ReportDesignerWindow* w = openDesignerWindow();
+    ASSERT_NE(w, nullptr);
+    ReportDesignerObject designer = w->designer();
+    ASSERT_TRUE(designer.openReport(copy));
+    for (const DamagedTemplate& t : DamagedTemplates()) {
+        SCOPED_TRACE(t.what);
+        const QString path = dir.filePath(QStringLiteral("坏.grf"));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(t.text);
+        f.close();
+        driver.messages.clear();
+        driver.answerMessages({IDOK});
+        driver.fileAnswers = {path};
+        child<QPushButton>(designer.window(), "designerOpen")->click();
+        EXPECT_EQ(driver.messageTexts(), QStringList{QStringLiteral("打开报表模板失败：") + path + QStringLiteral("\n") + t.reason});
+        EXPECT_EQ(designer.fileName(), copy);
+        EXPECT_EQ(designer.report().title(), QStringLiteral("收货单"));
+    }
 }
 
 }  // namespace

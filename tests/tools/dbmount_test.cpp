@@ -21,6 +21,9 @@
 
 #include <functional>
 
+#include <grp.h>
+#include <unistd.h>
+
 namespace {
 
 QString s(const char* text)
@@ -107,6 +110,21 @@ public:
         const int v = DatabaseSchemaVersion(db);
         db.close();
         return v;
+    }
+
+    // Starts the tool as an installer runs it, without a display; modify
+    // runs in the child before the tool does.
+    void startTool(QProcess& p, const std::function<void()>& modify = {})
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(s("WAREBOOK_HOME"), home);
+        env.insert(s("QT_QPA_PLATFORM"), s("offscreen"));
+        env.remove(s("DISPLAY"));
+        env.remove(s("WAYLAND_DISPLAY"));
+        p.setProcessEnvironment(env);
+        if (modify)
+            p.setChildProcessModifier(modify);
+        p.start(QCoreApplication::applicationDirPath() + s("/Dbmount"), {});
     }
 
     void expectOneBoxNaming(const QString& what)
@@ -275,16 +293,9 @@ TEST_F(DbmountTest, ExistingDatabaseThatFailsItsCheckIsReportedAndKept)
 // stderr; the exit code tells.
 TEST_F(DbmountTest, ToolReportsOnStderrWithoutDisplayAndTellsByItsExitCode)
 {
-    const QString tool = QCoreApplication::applicationDirPath() + s("/Dbmount");
     auto run = [&](QString* err) {
         QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(s("WAREBOOK_HOME"), home);
-        env.insert(s("QT_QPA_PLATFORM"), s("offscreen"));
-        env.remove(s("DISPLAY"));
-        env.remove(s("WAYLAND_DISPLAY"));
-        p.setProcessEnvironment(env);
-        p.start(tool, {});
+        startTool(p);
         EXPECT_TRUE(p.waitForFinished(60000));
         *err = QString::fromUtf8(p.readAllStandardError());
         EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
@@ -305,4 +316,50 @@ TEST_F(DbmountTest, ToolReportsOnStderrWithoutDisplayAndTellsByItsExitCode)
     EXPECT_TRUE(err.isEmpty()) << err.toStdString();
     EXPECT_EQ(stateOf(target()), before);
     EXPECT_EQ(files(), (QStringList{s("DataBase.db"), s("zuvava_Vud.db")}));
+}
+
+// A DataBase folder the user cannot write: said so with the folder's path
+// before anything is copied, not with the engine's "unable to open database
+// file". The tool runs as a user the folder's mode holds back: tests run as
+// root here and in CI, and root passes every mode, so the child drops to
+// the unprivileged user "nobody" first (a user who is no root runs as
+// himself).
+TEST_F(DbmountTest, FolderThatCannotBeWrittenIsNamedBeforeAnyCopy)
+{
+    installShipped();
+    const QString folder = home + s("/DataBase");
+    const auto all = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
+                   | QFile::ExeOther;
+    for (const QString& d : {dir.path(), home})
+        ASSERT_TRUE(QFile::setPermissions(d, all | QFile::WriteOwner));
+    ASSERT_TRUE(QFile::setPermissions(shipped(), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    ASSERT_TRUE(QFile::setPermissions(folder, all));
+    const QStringList before = files();
+
+    QProcess p;
+    startTool(p, [] {
+        if (::geteuid() != 0)
+            return;
+        const gid_t nobody = 65534;
+        if (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0)
+            ::_exit(99);
+    });
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    ASSERT_NE(p.exitCode(), 99) << "could not run as an unprivileged user";
+    EXPECT_EQ(p.exitCode(), 1) << err.toStdString();
+    EXPECT_TRUE(err.contains(s("数据库文件夹不能写入"))) << err.toStdString();
+    EXPECT_TRUE(err.contains(QDir::toNativeSeparators(folder))) << err.toStdString();
+    EXPECT_TRUE(err.contains(s("没有写入的权限"))) << err.toStdString();
+    EXPECT_FALSE(err.contains(s("unable to open"))) << err.toStdString();
+    QFile::setPermissions(folder, all | QFile::WriteOwner);
+    EXPECT_EQ(files(), before);
+
+    // The check's own words for a folder that is not there (root meets that
+    // too); a folder that can be written passes and keeps no probe.
+    const QString gone = home + s("/没有的文件夹");
+    EXPECT_EQ(DatabaseFolderWriteProblem(gone),
+              s("数据库文件夹不能写入，无法在其中建立数据库文件：") + QDir::toNativeSeparators(gone) + s("\r\n文件夹不存在"));
+    EXPECT_EQ(DatabaseFolderWriteProblem(folder), QString());
+    EXPECT_EQ(files(), before);
 }

@@ -4,6 +4,7 @@
 #include "platform/data/DataLayer.h"
 #include "platform/data/SqlDialect.h"
 #include "platform/runtime/WindowRuntime.h"
+#include "platform/text/FileWriter.h"
 #include "platform/text/Paths.h"
 
 #include <QCoreApplication>
@@ -104,6 +105,23 @@ AttachOutcome CheckExisting(const QString& target)
 
 }  // namespace
 
+QString DatabaseFolderWriteProblem(const QString& folder)
+{
+    // Only a file made there tells: the folder's mode says nothing of a
+    // read-only disk, of access lists, or of a user the system lets pass.
+    const QByteArray probe =
+        QFile::encodeName(folder + QStringLiteral("/.dbmount-probe-%1").arg(QCoreApplication::applicationPid()));
+    const int fd = ::open(probe.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        ::close(fd);
+    // A probe an earlier run left behind goes only from a folder that can
+    // be written.
+    if ((fd >= 0 || errno == EEXIST) && ::unlink(probe.constData()) == 0)
+        return QString();
+    return QStringLiteral("数据库文件夹不能写入，无法在其中建立数据库文件：") + Native(folder) + QStringLiteral("\r\n")
+        + FileErrorReason(errno);
+}
+
 QString CheckDatabaseFile(const QString& path)
 {
     if (!QFileInfo(path).isFile())
@@ -168,6 +186,9 @@ AttachOutcome AttachShippedDatabase()
     const QString problem = CheckDatabaseFile(shipped);
     if (!problem.isEmpty())
         return Failed(problem);
+    const QString folderProblem = DatabaseFolderWriteProblem(QFileInfo(target).absolutePath());
+    if (!folderProblem.isEmpty())
+        return Failed(folderProblem);
 
     // The copy, checked page by page as it is written, under a name of this
     // run in DataBase/.

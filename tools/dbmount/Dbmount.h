@@ -33,6 +33,12 @@ AttachOutcome AttachShippedDatabase();
 // the file's path (and the engine's text when it gave one).
 QString CheckDatabaseFile(const QString& path);
 
+// Empty when a file can be made in the folder (tried with a file that goes
+// again at once); otherwise that the database folder cannot be written, its
+// path and why (no right to write, a read-only disk). Asked before the
+// shipped file is copied.
+QString DatabaseFolderWriteProblem(const QString& folder);
+
 // The program: attaches, and reports a failure in one box titled "信息"
 // with the information icon (through the window runtime) or, without a
 // display, on stderr. The exit code: 0 on success, 1 on failure.

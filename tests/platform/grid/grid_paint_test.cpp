@@ -2,8 +2,11 @@
 // come out as the style would have drawn it.
 #include <gtest/gtest.h>
 
+#include <QHeaderView>
 #include <QPainter>
 #include <QProxyStyle>
+#include <QScrollBar>
+#include <QSet>
 #include <QStyleFactory>
 #include <QStyledItemDelegate>
 
@@ -167,4 +170,98 @@ TEST(GridPaint, CellsAndLinesLookAsQtsDelegateAndAPenDrawThem)
             v->setStyle(nullptr);
         }
     }
+}
+
+namespace {
+
+// Records the palette identities that header sections and scroll bars are
+// drawn with: the style keeps the pictures it draws under that identity.
+class PaletteRecorder : public QProxyStyle {
+public:
+    PaletteRecorder() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override
+    {
+        if (element == CE_HeaderSection) {
+            headers.insert(option->palette.cacheKey());
+            headerButtons.insert(option->palette.color(QPalette::Button).rgb());
+        }
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                            const QWidget* widget) const override
+    {
+        if (control == CC_ScrollBar)
+            scrollBars.insert(option->palette.cacheKey());
+        QProxyStyle::drawComplexControl(control, option, painter, widget);
+    }
+    mutable QSet<qint64> headers;
+    mutable QSet<QRgb> headerButtons;
+    mutable QSet<qint64> scrollBars;
+};
+
+// Paints a grid's header and scroll bars twice through the recorder.
+void paintChrome(GridObject& g, PaletteRecorder& recorder)
+{
+    QTableView* v = g.widget();
+    QList<QWidget*> chrome{v->horizontalHeader(), v->verticalScrollBar(), v->horizontalScrollBar()};
+    for (QWidget* w : chrome)
+        w->setStyle(&recorder);
+    for (int i = 0; i < 2; ++i)
+        for (QWidget* w : chrome)
+            if (w->isVisible())
+                w->grab();
+    for (QWidget* w : chrome)
+        w->setStyle(nullptr);
+}
+
+GridObject longGrid(Host& host, quint32 fixedColour)
+{
+    QList<QStringList> rows;
+    for (int i = 0; i < 60; ++i)
+        rows << QStringList{QString::number(i), QStringLiteral("螺丝%1").arg(i), QStringLiteral("很长的备注").repeated(8)};
+    GridObject g = makeGrid(host, {"编号", "名称", "备注"}, rows);
+    g.setBackColorFixed(fixedColour);
+    g.setBackColorSel(11337727);
+    QApplication::processEvents();
+    return g;
+}
+
+}  // namespace
+
+// Grids of the same colours draw their header sections and scroll bars with
+// one palette, and a grid painted again with the same one, though each view
+// has a palette of its own: the style's pictures of them are drawn once and
+// taken again, not made anew for every grid opened (and every header
+// painted) until the style's cache churns.
+TEST(GridPaint, GridsOfTheSameColoursDrawHeaderAndScrollBarsWithOnePalette)
+{
+    Host hostA(QSize(300, 200));
+    Host hostB(QSize(300, 200));
+    Host hostC(QSize(300, 200));
+    GridObject a = longGrid(hostA, 16313827);
+    GridObject b = longGrid(hostB, 16313827);
+    GridObject c = longGrid(hostC, 0xFFF4F0);
+    ASSERT_TRUE(a.widget()->verticalScrollBar()->isVisible());
+    ASSERT_NE(a.widget()->palette().cacheKey(), b.widget()->palette().cacheKey());
+
+    PaletteRecorder ra, rb, rc;
+    paintChrome(a, ra);
+    paintChrome(b, rb);
+    paintChrome(c, rc);
+    EXPECT_EQ(ra.headers.size(), 1);
+    EXPECT_EQ(ra.headers, rb.headers);
+    EXPECT_EQ(ra.scrollBars.size(), 1);
+    EXPECT_EQ(ra.scrollBars, rb.scrollBars);
+    EXPECT_EQ(ra.headerButtons, QSet<QRgb>{FromWinColor(16313827).rgb()});
+
+    // Other colours, another palette, and the header in them.
+    EXPECT_NE(rc.headers, ra.headers);
+    EXPECT_EQ(rc.headerButtons, QSet<QRgb>{FromWinColor(0xFFF4F0).rgb()});
+
+    // A header cell of a colour of its own is drawn in it.
+    a.setCellBackColor(0, 1, 0x00FFFF);
+    PaletteRecorder again;
+    paintChrome(a, again);
+    EXPECT_TRUE(again.headerButtons.contains(FromWinColor(0x00FFFF).rgb()));
 }

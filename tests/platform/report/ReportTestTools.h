@@ -2,11 +2,17 @@
 // Reads back what the report engine wrote: the text of a PDF (pdftotext of
 // poppler-utils) and the strings of an .xlsx workbook (unzip).
 
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMap>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QXmlStreamReader>
+
+#include <functional>
 
 // The text of a PDF, pages first..last (0: from the first / to the last).
 inline QString PdfText(const QString& file, int first = 0, int last = 0)
@@ -107,4 +113,91 @@ inline QMap<QString, XlsxCell> XlsxCells(const QString& file)
         cells.insert(ref, cell);
     }
     return cells;
+}
+
+// ----- templates that cannot be read
+
+// The test template (fixtures/receipt.grf).
+inline QByteArray ReceiptTemplateText()
+{
+    QFile f(QStringLiteral(WB_SOURCE_DIR "/tests/platform/report/fixtures/receipt.grf"));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The test template with one change made to its JSON object.
+inline QByteArray ReceiptTemplateWith(const std::function<void(QJsonObject&)>& change)
+{
+    QJsonObject root = QJsonDocument::fromJson(ReceiptTemplateText()).object();
+    change(root);
+    return QJsonDocument(root).toJson();
+}
+
+// A member of an object member of a JSON object, or of an element of an
+// array member, set to a value: Set(root, {"detail", "columns", 0, "width"}, -5).
+inline void SetJsonPath(QJsonValueRef at, const QVariantList& path, const QJsonValue& value)
+{
+    if (path.isEmpty()) {
+        at = value;
+        return;
+    }
+    const QVariant key = path.first();
+    const QVariantList rest = path.mid(1);
+    if (key.typeId() == QMetaType::Int) {
+        QJsonArray a = at.toArray();
+        SetJsonPath(a[key.toInt()], rest, value);
+        at = a;
+    } else {
+        QJsonObject o = at.toObject();
+        SetJsonPath(o[key.toString()], rest, value);
+        at = o;
+    }
+}
+
+inline QByteArray ReceiptTemplateWithValue(const QVariantList& path, const QJsonValue& value)
+{
+    return ReceiptTemplateWith([&](QJsonObject& root) {
+        const QString first = path.first().toString();
+        SetJsonPath(root[first], path.mid(1), value);
+    });
+}
+
+// The reason a JSON parse of the text gives, as the engine names it.
+inline QString JsonFaultOf(const QByteArray& text)
+{
+    QJsonParseError e;
+    QJsonDocument::fromJson(text, &e);
+    return QStringLiteral("%1(位置 %2)").arg(e.errorString()).arg(e.offset);
+}
+
+// Templates that cannot be read and the reason the engine gives for each.
+struct DamagedTemplate {
+    const char* what;
+    QByteArray text;
+    QString reason;
+};
+
+inline QList<DamagedTemplate> DamagedTemplates()
+{
+    const QByteArray whole = ReceiptTemplateText();
+    const QByteArray truncated = whole.left(whole.indexOf("收货单"));  // inside the title's text
+    const QByteArray invalid = "{\"format\": \"warebook-report\", \"title\": 收货单}";
+    const QByteArray deep = QByteArray(5000, '[') + QByteArray(5000, ']');
+    const QByteArray notTemplate = "{\"title\": \"x\"}";
+    return {
+        {"truncated", truncated, JsonFaultOf(truncated)},
+        {"invalid", invalid, JsonFaultOf(invalid)},
+        {"empty", QByteArray(), QStringLiteral("文件是空的")},
+        {"5,000 deep", deep, JsonFaultOf(deep)},
+        {"no template", notTemplate, QStringLiteral("不是报表模板")},
+        {"negative column width", ReceiptTemplateWithValue({"detail", "columns", 0, "width"}, -5),
+         QStringLiteral("列“编号”的宽度 -5 不合理，应在 0 到 100 厘米之间")},
+        {"column width 1e9", ReceiptTemplateWithValue({"detail", "columns", 1, "width"}, 1e9),
+         QStringLiteral("列“名称”的宽度 1e+09 不合理，应在 0 到 100 厘米之间")},
+        {"font 1e6", ReceiptTemplateWithValue({"header", "boxes", 0, "font", "point"}, 1e6),
+         QStringLiteral("报表头第 1 个文字框的字号 1e+06 不合理，应大于 0 且不超过 200 磅")},
+        {"negative margin", ReceiptTemplateWithValue({"page", "margins", "left"}, -1),
+         QStringLiteral("左页边距 -1 不合理，应在 0 到 100 厘米之间")},
+        {"row height 1e9", ReceiptTemplateWithValue({"detail", "rowHeight"}, 1e9),
+         QStringLiteral("最小行高 1e+09 不合理，应在 0 到 100 厘米之间")},
+    };
 }

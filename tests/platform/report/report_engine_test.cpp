@@ -382,6 +382,70 @@ TEST_F(ReportEngineTest, NotATemplateIsRefused)
     EXPECT_FALSE(r.lastError().isEmpty());
 }
 
+// A template that cannot be used is refused with its reason in the user's
+// words: where its text breaks off or goes wrong, that it is empty or no
+// template, or which size no page has.
+TEST_F(ReportEngineTest, TemplateThatCannotBeReadIsRefusedWithItsReason)
+{
+    for (const DamagedTemplate& t : DamagedTemplates()) {
+        SCOPED_TRACE(t.what);
+        QFile f(path(QString::fromUtf8(t.what) + QStringLiteral(".grf")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(t.text);
+        f.close();
+        ReportObject r;
+        r.setTitle(QStringLiteral("旧标题"));
+        EXPECT_FALSE(r.loadFromFile(f.fileName()));
+        EXPECT_EQ(r.lastError(), t.reason);
+        EXPECT_FALSE(r.lastError().isEmpty());
+        EXPECT_TRUE(r.title().isEmpty());
+    }
+    // The parser's own words, in Chinese as the program speaks.
+    const QList<DamagedTemplate> all = DamagedTemplates();
+    EXPECT_TRUE(all[0].reason.startsWith(QStringLiteral("未终止的字符串"))) << all[0].reason.toStdString();
+}
+
+// What a template held in memory costs is bounded: the templates read are
+// kept up to a bound in bytes, one larger than the bound is read but not
+// kept, and a file larger than a template can be is refused unread.
+TEST_F(ReportEngineTest, TemplatesKeptAreBoundedInBytes)
+{
+    // A template of about the given size: its title fills it up.
+    auto withTitle = [](qint64 length) {
+        return ReceiptTemplateWith([&](QJsonObject& root) {
+            root[QStringLiteral("title")] = QString(qsizetype(length), QLatin1Char('x'));
+        });
+    };
+    const qint64 overhead = withTitle(0).size();
+    auto write = [&](const QString& name, qint64 bytes) {
+        const QByteArray text = withTitle(std::max<qint64>(1, bytes - overhead));
+        QFile f(path(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+        return f.fileName();
+    };
+    ReportObject r;
+    for (int i = 0; i < 12; ++i) {
+        ASSERT_TRUE(r.loadFromFile(write(QStringLiteral("m%1.grf").arg(i), 1024 * 1024))) << r.lastError().toStdString();
+        EXPECT_LE(ReportTemplateCacheBytes(), kReportCacheBytes);
+    }
+    EXPECT_GT(ReportTemplateCacheBytes(), kReportCacheBytes / 2);  // the most recent ones are kept
+
+    // Read, shown, not kept.
+    const qint64 kept = ReportTemplateCacheBytes();
+    const QString big = write(QStringLiteral("big.grf"), kReportMaxTemplateBytes - 1024);
+    ASSERT_GT(ReportCacheCost(QFileInfo(big).size()), kReportCacheBytes);
+    ASSERT_TRUE(r.loadFromFile(big)) << r.lastError().toStdString();
+    EXPECT_TRUE(r.title().startsWith(QStringLiteral("xxxx")));
+    EXPECT_EQ(ReportTemplateCacheBytes(), kept);
+
+    // Too large to be a template.
+    const QString huge = write(QStringLiteral("huge.grf"), kReportMaxTemplateBytes + 4096);
+    EXPECT_FALSE(r.loadFromFile(huge));
+    EXPECT_EQ(r.lastError(), ReportTooLargeMessage(QFileInfo(huge).size()));
+    EXPECT_EQ(ReportTemplateCacheBytes(), kept);
+}
+
 TEST_F(ReportEngineTest, SaveAndLoadKeepTheLayout)
 {
     ReportObject r;
