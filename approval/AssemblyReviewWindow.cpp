@@ -37,6 +37,9 @@ void AssemblyReviewWindow::onCreate()
         ui.CB_仓库->addItem(header->warehouseName, header->warehouse);
         ui.CB_仓库->setCurrentIndex(0);
     }
+    // Approving writes nothing of the header: nothing typed there would be kept.
+    ui.Edit_备注->setReadOnly(true);
+    ui.Time_日期->setReadOnly(true);
     bind(m_materials, m_materialLines, ui.外形框3, false);
     bind(m_products, m_productLines, ui.外形框4, true);
 

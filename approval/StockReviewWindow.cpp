@@ -103,6 +103,7 @@ void StockReviewWindow::onCreate()
     // Nothing of a processed or rejected purchase or sale can be saved any more.
     if (isEditingKind(m_kind) && m_header.state != int(DocumentState::Unprocessed))
         closeToChanges();
+    lockUnsavedHeader();
 
     connect(ui.Button_打印, &QPushButton::clicked, this, [this] { print(); });
     if (viewOnly()) {
@@ -439,10 +440,20 @@ ReviewCorrection StockReviewWindow::correction() const
     return c;
 }
 
+void StockReviewWindow::lockUnsavedHeader()
+{
+    // Only a correction writes the remark (and remembers a sale's date); no
+    // review writes the invoice. What would be dropped is not typed at all.
+    ui.Edit_备注->setReadOnly(!m_editable);
+    ui.Time_日期->setReadOnly(!m_editable);
+    ui.Edit_发票号->setReadOnly(true);
+}
+
 void StockReviewWindow::closeToChanges()
 {
     m_editable = false;
     m_grid.setEditable(flexEDNone);
+    lockUnsavedHeader();
     for (QWidget* w : std::initializer_list<QWidget*>{ui.Button_添加, ui.Button_删除, ui.Button_选择供应商,
                                                       ui.Button_选择收货方})
         w->setEnabled(false);

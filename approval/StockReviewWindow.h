@@ -64,6 +64,9 @@ private:
     void print();
     void approve();
     void reject();
+    // The header boxes no review saves take no typing: all but the remark
+    // and the date of a document that may be corrected.
+    void lockUnsavedHeader();
     // The document can no longer change here: the grid read-only, the
     // buttons and boxes that would change it disabled.
     void closeToChanges();

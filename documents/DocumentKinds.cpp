@@ -181,6 +181,11 @@ const DocumentKindInfo& DocumentKindInfoOf(DocumentKind kind) { return *FindDocu
 
 std::span<const DocumentKindInfo> DocumentKindTable() { return kKinds; }
 
+QString FailureNamingGoods(const QString& text, const QString& goodsName)
+{
+    return text + goodsName + (text.endsWith(QLatin1Char('\'')) ? QStringLiteral("'") : QString());
+}
+
 bool UsesStockEntryWindow(const DocumentKindInfo& info)
 {
     return info.effect == StockEffect::In || info.effect == StockEffect::Out || info.effect == StockEffect::OutAndIn;

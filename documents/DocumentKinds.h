@@ -163,6 +163,10 @@ bool UsesStockEntryWindow(const DocumentKindInfo& info);
 
 inline int KindCode(DocumentKind kind) { return static_cast<int>(kind); }
 
+// A failure text of the table with the goods' name: inside the quote the
+// text opens ("更新物品库存信息出错:'键盘'"), or after the text that opens none.
+QString FailureNamingGoods(const QString& text, const QString& goodsName);
+
 // The grid headers of the entry windows; columns are addressed by position.
 inline const QString kReceiptLineHeader = QStringLiteral("行号|编号|名称|规格|单位|数量|单价|金额|摘要");
 inline const QString kIssueLineHeader = QStringLiteral("行号|编号|名称|规格|单位|数量|单价|金额|发票号|摘要|库存数量");

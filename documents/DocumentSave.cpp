@@ -177,8 +177,9 @@ QString postRow(ConnectionObject& connection, DocumentKind kind, const StockRow&
     const int result = UpdateStock(connection, out ? QStringLiteral("OUT") : QStringLiteral("IN"), row.company,
                                    row.warehouse, row.goods, batch, std::fabs(row.quantity), price);
     if (result == StockPostFailed)
-        return withServerText((out ? postOutFailedText(kind, posting) : postInFailedText(kind, posting)) + row.name,
-                              connection);
+        return withServerText(
+            FailureNamingGoods(out ? postOutFailedText(kind, posting) : postInFailedText(kind, posting), row.name),
+            connection);
     if (result == StockShort && out)
         return kind == DocumentKind::Assembly && posting == Posting::Save
                    ? row.name + QStringLiteral(":库存不足!")
@@ -538,9 +539,10 @@ DocumentSaveResult PostStoredDocument(ConnectionObject& connection, const QStrin
         // A line whose goods item is gone is a fault, never a line skipped.
         if (rs.value(7).isNull()) {
             connection.setErrorText(QString());
-            return failed((row.quantity < 0 ? postOutFailedText(info->kind, Posting::Approval)
-                                            : postInFailedText(info->kind, Posting::Approval))
-                          + row.goods + QStringLiteral("\r\n商品信息中没有此商品"));
+            return failed(FailureNamingGoods(row.quantity < 0 ? postOutFailedText(info->kind, Posting::Approval)
+                                                              : postInFailedText(info->kind, Posting::Approval),
+                                             row.goods)
+                          + QStringLiteral("\r\n商品信息中没有此商品"));
         }
         rows.push_back(row);
     }

@@ -46,7 +46,11 @@ bool SameNumber(const QString& a, const QString& b)
     return std::fabs(NumberOrZero(a) - NumberOrZero(b)) < kLossEpsilon;
 }
 
-QString BatchName(const StocktakeResultRow& r) { return r.name + QLatin1Char(':') + r.batch; }
+QString BatchName(const StocktakeResultRow& r)
+{
+    // The batch without 发票号 is the goods' own: its name alone.
+    return r.batch.isEmpty() ? r.name : r.name + QLatin1Char(':') + r.batch;
+}
 
 // The rows of two results that differ (by goods and batch, the difference
 // and the price), named; empty when the results are the same.
@@ -209,7 +213,7 @@ StocktakeSaveResult SaveInTransaction(ConnectionObject& connection, const Stockt
             const int posted = UpdateStock(connection, QStringLiteral("OUT"), document.company, document.warehouse,
                                            r->goods, r->batch, -difference, price);
             if (posted == StockPostFailed)
-                return failure(QStringLiteral("更新物品库存信息出错:'") + r->name);
+                return failure(FailureNamingGoods(QStringLiteral("更新物品库存信息出错:'"), r->name));
             if (posted == StockShort)
                 return {r->name + QStringLiteral(":") + r->batch + QStringLiteral("库存不足!"), std::nullopt};
         } else if (UpdateStock(connection, QStringLiteral("IN"), document.company, document.warehouse, r->goods,

@@ -338,6 +338,8 @@ void StocktakeWindow::afterDataRefresh()
         if (header == u"物品编号" || header == u"发票号")
             m_grid.setColAlignment(c, flexAlignLeftCenter);
     }
+    // A long name leaves the columns that are typed into (盘点数量, 摘要) in view.
+    m_grid.fitColumnsToView();
 }
 
 void StocktakeWindow::keyPress(int& key)

@@ -104,7 +104,7 @@ GoodsRecord GoodsEditWindow::savedRow(const GoodsValues& v) const
 bool GoodsEditWindow::InsertGoods()
 {
     Runtime& rt = Runtime::instance();
-    if (!MayStoreGoods(this, GoodsFormOf(ui), m_record.Category.code))
+    if (!MayStoreGoods(GoodsFormOf(ui), m_record.Category.code, kNoGoodsNameMessage))
         return false;
     const QString name = ui.Edit_商品名称->text();
     const std::optional<Numbers> numbers = readNumbers();
@@ -150,7 +150,7 @@ bool GoodsEditWindow::InsertGoods()
 bool GoodsEditWindow::UpdateGoods()
 {
     Runtime& rt = Runtime::instance();
-    if (!MayStoreGoods(this, GoodsFormOf(ui), m_record.Category.code))
+    if (!MayStoreGoods(GoodsFormOf(ui), m_record.Category.code, kNoGoodsNameMessage))
         return false;
     const QString name = ui.Edit_商品名称->text();
     if (m_record.编号.isEmpty()) {

@@ -41,12 +41,13 @@ bool LoadGoodsForm(const GoodsFormControls& c, GoodsRecord& r)
     return true;
 }
 
-bool MayStoreGoods(WindowBase* editor, const GoodsFormControls& c, const QString& category)
+bool MayStoreGoods(const GoodsFormControls& c, const QString& category, const QString& noNameMessage)
 {
     if (!CheckPermission(Right::EditGoods))
         return false;
-    if (c.name->text().isEmpty()) {
-        editor->close();
+    if (c.name->text().trimmed().isEmpty()) {
+        Runtime::instance().message(noNameMessage, MB_ICONINFORMATION);
+        c.name->setFocus();
         return false;
     }
     if (category == QString::number(kUnknownGroupData)) {

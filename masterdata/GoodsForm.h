@@ -47,10 +47,14 @@ GoodsValues ReadGoodsForm(const GoodsFormControls& c, const QString& code, const
 void ClearForNextGoods(const GoodsFormControls& c, GoodsRecord& r);
 
 // The checks before a save: the right to change goods (refused: the
-// message), a name (none: the editor closes without saving), and a category
-// that is one: the group "未知分类" of the catalogue's tree holds the
-// categories whose parent is missing and is no category itself.
-bool MayStoreGoods(WindowBase* editor, const GoodsFormControls& c, const QString& category);
+// message), a name (none: noNameMessage, and the editor stays open with
+// what was typed; closing it would read as saved), and a category that is
+// one: the group "未知分类" of the catalogue's tree holds the categories
+// whose parent is missing and is no category itself.
+bool MayStoreGoods(const GoodsFormControls& c, const QString& category, const QString& noNameMessage);
+
+inline const QString kNoGoodsNameMessage = QStringLiteral("请填写商品名称！");
+inline const QString kNoPackageNameMessage = QStringLiteral("请填写包裹名称！");
 
 inline const QString kPlaceholderCategoryMessage =
     QStringLiteral("“未知分类”不是真实的分类，请在“所属类别”中选择商品的分类！");

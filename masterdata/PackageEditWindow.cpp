@@ -133,7 +133,7 @@ bool PackageEditWindow::save()
 
 bool PackageEditWindow::InsertPackage()
 {
-    if (!MayStoreGoods(this, GoodsFormOf(ui), m_record.Category.code))
+    if (!MayStoreGoods(GoodsFormOf(ui), m_record.Category.code, kNoPackageNameMessage))
         return false;
     const QString name = ui.Edit_商品名称->text();
     const auto lines = readLines();
@@ -151,7 +151,7 @@ bool PackageEditWindow::InsertPackage()
 
 bool PackageEditWindow::UpdatePackage()
 {
-    if (!MayStoreGoods(this, GoodsFormOf(ui), m_record.Category.code))
+    if (!MayStoreGoods(GoodsFormOf(ui), m_record.Category.code, kNoPackageNameMessage))
         return false;
     if (m_record.编号.isEmpty()) {
         Runtime::instance().message(QStringLiteral("数据出错了，编号为空！"));

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMutex>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
@@ -17,6 +18,10 @@ namespace datalayer {
 QString errorTextOf(const QSqlError& e)
 {
     QString t = e.databaseText().trimmed();
+    // Qt's PostgreSQL driver ends the text with "(SQLSTATE)", also when a
+    // lost session's result has none: an empty "()" says nothing.
+    if (t.endsWith(QLatin1String("()")))
+        t = t.chopped(2).trimmed();
     if (t.isEmpty())
         t = e.driverText().trimmed();
     if (t.isEmpty())
@@ -48,6 +53,18 @@ bool openQtConnection(const QString& driver, const QString& name, const std::fun
     if (!ok)
         QSqlDatabase::removeDatabase(name);
     return ok;
+}
+
+bool changesRows(const QString& sql)
+{
+    static const QRegularExpression firstWord(QStringLiteral("^[\\s(]*([A-Za-z]+)"));
+    static const QRegularExpression changes(QStringLiteral("\\b(INSERT|UPDATE|DELETE|MERGE)\\b"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    const QString word = firstWord.match(sql).captured(1).toUpper();
+    if (word == QLatin1String("WITH"))
+        return changes.match(sql).hasMatch();
+    return word == QLatin1String("INSERT") || word == QLatin1String("UPDATE") || word == QLatin1String("DELETE")
+        || word == QLatin1String("MERGE");
 }
 
 bool runStatements(QSqlDatabase& db, const QStringList& statements, QString* error)
@@ -293,7 +310,7 @@ std::optional<QVariant> ConnectionObject::Impl::firstValue(const QString& sql, c
     for (const QVariant& p : params)
         bound << dialect().bindValue(p);
     QVariant value;
-    const bool read = mended([&] {
+    const bool read = mended(sql, [&] {
         QStringList names;
         RowStore rows;
         QString why;
@@ -523,7 +540,7 @@ bool ConnectionObject::execute(const QString& sql, const QVariantList& params, q
     } else {
         bound = params;
     }
-    return d->mended([&] {
+    return d->mended(sql, [&] {
         qint64 changed = 0;
         if (const std::optional<bool> direct = d->runDirect(sql, bound, &changed)) {
             if (*direct && recordsAffected)
@@ -539,92 +556,119 @@ bool ConnectionObject::execute(const QString& sql, const QVariantList& params, q
     });
 }
 
-bool ConnectionObject::beginTrans()
+bool ConnectionObject::Impl::beginTrans()
 {
-    if (!d->usable())
+    if (!usable())
         return false;
-    if (d->inTrans) {
-        d->error = QStringLiteral("A transaction is already open (transactions are not nested)");
-        return false;
-    }
-    d->transFailureKind = FailureKind::None;
-    if (!d->mended([this] { return d->control(d->dialect().beginTransaction()); })) {
-        d->transFailureKind = d->failureKind;
+    if (inTrans) {
+        error = QStringLiteral("A transaction is already open (transactions are not nested)");
         return false;
     }
-    d->inTrans = true;
-    d->transLost = false;
-    d->lastTransFailure.clear();
+    transFailureKind = FailureKind::None;
+    const QString begin = dialect().beginTransaction();
+    if (!mended(begin, [&] { return control(begin); })) {
+        transFailureKind = failureKind;
+        return false;
+    }
+    inTrans = true;
+    transLost = false;
+    lastTransFailure.clear();
     return true;
 }
 
-bool ConnectionObject::commitTrans()
+bool ConnectionObject::Impl::commitTrans()
 {
-    if (!d->transactionOpen())
+    if (!transactionOpen())
         return false;
-    if (d->transLost || d->sessionLost()) {
-        d->refuseInLostTransaction();
-        d->endTransaction();
+    if (transLost || sessionLost()) {
+        refuseInLostTransaction();
+        endTransaction();
         return false;
     }
-    const QString cause = d->lastTransFailure;
-    const SqlDialect::TransactionState state = d->dialect().transactionState(d->db());
+    const QString cause = lastTransFailure;
+    const SqlDialect::TransactionState state = dialect().transactionState(db());
     if (state != SqlDialect::TransactionState::Open) {
-        d->inTrans = false;
+        inTrans = false;
         if (state == SqlDialect::TransactionState::Aborted)
-            d->control(QStringLiteral("ROLLBACK"));
-        d->endTransaction();
-        d->error = QStringLiteral("The transaction was rolled back");
+            control(QStringLiteral("ROLLBACK"));
+        endTransaction();
+        error = QStringLiteral("The transaction was rolled back");
         if (!cause.isEmpty())
-            d->error += QStringLiteral(": ") + cause;
+            error += QStringLiteral(": ") + cause;
         return false;
     }
     // The transaction's id, so that a COMMIT whose reply is lost can be
     // asked about; nothing to ask on an engine whose replies are not lost.
     QVariant id;
-    if (const QString idQuery = d->dialect().transactionIdQuery(); !idQuery.isEmpty()) {
-        const std::optional<QVariant> read = d->firstValue(idQuery);
+    if (const QString idQuery = dialect().transactionIdQuery(); !idQuery.isEmpty()) {
+        const std::optional<QVariant> read = firstValue(idQuery);
         if (!read) {
             // Lost, or aborted by the failed question: the work is undone.
-            const QString why = d->error;
-            const bool lost = d->transLost;
-            d->inTrans = false;
+            const QString why = error;
+            const bool lost = transLost;
+            inTrans = false;
             if (!lost)
-                d->control(QStringLiteral("ROLLBACK"));
-            d->endTransaction();
-            d->error = why;
+                control(QStringLiteral("ROLLBACK"));
+            endTransaction();
+            error = why;
             return false;
         }
         id = *read;
     }
-    if (!d->control(QStringLiteral("COMMIT"))) {
-        if (d->transLost)
-            return d->resolveLostCommit(id);
-        const QString why = d->error;
-        if (d->dialect().failedCommitKeepsTransaction())
-            QSqlQuery(d->db()).exec(QStringLiteral("ROLLBACK"));
-        d->endTransaction();
-        d->error = why;
+    if (!control(QStringLiteral("COMMIT"))) {
+        if (transLost)
+            return resolveLostCommit(id);
+        const QString why = error;
+        if (dialect().failedCommitKeepsTransaction())
+            QSqlQuery(db()).exec(QStringLiteral("ROLLBACK"));
+        endTransaction();
+        error = why;
         return false;
     }
-    d->endTransaction();
+    endTransaction();
     return true;
 }
 
-bool ConnectionObject::rollbackTrans()
+bool ConnectionObject::Impl::rollbackTrans()
 {
-    if (!d->transactionOpen())
+    if (!transactionOpen())
         return false;
     // A session that is gone took its work with it: nothing is left to undo.
-    if (d->transLost || d->sessionLost()) {
-        d->endTransaction();
+    if (transLost || sessionLost()) {
+        endTransaction();
         return true;
     }
-    d->inTrans = false;
-    const bool ok = d->control(QStringLiteral("ROLLBACK"));
-    d->endTransaction();
-    return ok || d->broken;
+    inTrans = false;
+    const bool ok = control(QStringLiteral("ROLLBACK"));
+    endTransaction();
+    return ok || broken;
 }
+
+bool ConnectionObject::Impl::ownTransaction(const std::function<bool()>& attempt)
+{
+    for (int round = 1;; ++round) {
+        if (!beginTrans())
+            return false;
+        if (attempt()) {
+            if (commitTrans())
+                return true;
+        } else {
+            const QString why = error;
+            const FailureKind kind = failureKind;
+            rollbackTrans();
+            error = why;
+            failureKind = kind;
+        }
+        // Work that went with its session never committed: once more, on
+        // a new session (opened by the next BEGIN).
+        if (transFailureKind != FailureKind::ConnectionLost || round == 2)
+            return false;
+    }
+}
+
+bool ConnectionObject::beginTrans() { return d->beginTrans(); }
+bool ConnectionObject::commitTrans() { return d->commitTrans(); }
+bool ConnectionObject::rollbackTrans() { return d->rollbackTrans(); }
 
 bool ConnectionObject::inTransaction() const { return d->inTrans; }
 

@@ -33,6 +33,10 @@ bool openQtConnection(const QString& driver, const QString& name, const std::fun
 // Qt's driver hands one out under one of these type names; null otherwise.
 void* driverHandle(const QSqlDatabase& db, std::initializer_list<const char*> typeNames);
 
+// True when sql changes rows: INSERT, UPDATE, DELETE, MERGE, or WITH
+// around one of them.
+bool changesRows(const QString& sql);
+
 // Runs statements on db, stopping at the first that fails (its error in
 // *error).
 bool runStatements(QSqlDatabase& db, const QStringList& statements, QString* error);
@@ -146,20 +150,35 @@ struct ConnectionObject::Impl {
     // Records a failure; inside a transaction it is also the cause a later
     // COMMIT reports. A failure that lost the session is marked as such.
     void fail(const QString& why);
-    // Runs attempt (one statement, whose Qt queries end with it) when the
-    // connection is ready for one. When the statement finds the session gone
-    // outside a transaction, it runs once more on a new session.
+    // Runs attempt (the statement sql, whose Qt queries end with it) when
+    // the connection is ready for one. When the statement finds the session
+    // gone outside a transaction, it runs once more on a new session. A
+    // statement outside a transaction that changes rows commits as it ends,
+    // and a reply lost with the session would leave its outcome a guess: on
+    // an engine whose replies can be lost it runs as a transaction of its
+    // own, whose COMMIT is resolved like any other (ownTransaction).
     template <typename Attempt>
-    bool mended(Attempt&& attempt)
+    bool mended(const QString& sql, Attempt&& attempt)
     {
         if (!readyForStatement())
             return false;
+        if (!inTrans && !dialect().transactionIdQuery().isEmpty() && datalayer::changesRows(sql))
+            return ownTransaction(attempt);
         if (attempt())
             return true;
         if (!broken || inTrans)
             return false;
         return reconnect() && attempt();
     }
+    // Runs attempt inside a transaction and commits it. A session lost
+    // before the COMMIT, or with a COMMIT the server rolled back, took the
+    // work with it: it runs once more on a new session. A COMMIT whose
+    // outcome the server cannot tell fails as OutcomeUnknown.
+    bool ownTransaction(const std::function<bool()>& attempt);
+    // The transaction calls of ConnectionObject.
+    bool beginTrans();
+    bool commitTrans();
+    bool rollbackTrans();
     // Whether a statement may run: false (the reason set) inside a lost
     // transaction, or when a session known to be gone cannot be replaced.
     bool readyForStatement();

@@ -211,7 +211,7 @@ bool RecordsetObject::Impl::insertRow(const QString& table, const QStringList& c
         sql += QStringLiteral(" RETURNING ID");
     ConnectionObject::Impl& c = *conn.impl();
     std::optional<QVariant> newId;
-    if (!c.mended([&] {
+    if (!c.mended(sql, [&] {
             QSqlQuery q(c.db());
             if (!c.run(q, sql, values))
                 return false;
@@ -272,7 +272,7 @@ bool RecordsetObject::open(const QString& sql, const QVariantList& params)
     bound.reserve(params.size());
     for (const QVariant& p : params)
         bound << c.dialect().bindValue(p);
-    const bool read = c.mended([&] {
+    const bool read = c.mended(sql, [&] {
         names.clear();
         rows = std::make_shared<RowStore>();
         QString why;

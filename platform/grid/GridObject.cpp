@@ -2,7 +2,10 @@
 // columns. Formatting, look, the current cell and selection, sorting, the
 // data source and printing are in GridObjectBehaviour.cpp.
 
+#include "platform/grid/AutoSize.h"
 #include "platform/grid/GridPrivate.h"
+
+#include <functional>
 
 using namespace grid;
 
@@ -551,6 +554,42 @@ void GridObject::setColDataType(int col, GridDataType type)
 void GridObject::autoSize(int col1, int col2)
 {
     d->autoSizeColumns(col1, col2);
+}
+
+void GridObject::fitColumnsToView()
+{
+    if (!d->view)
+        return;
+    const int room = d->pxToTwipsX(d->view->viewport()->width());
+    const int least = d->pxToTwipsX(AutoSizeWidthCap(d->view->fontMetrics(), 0));
+    std::vector<int> widths;
+    int total = 0;
+    for (int c = 0; c < d->colCount(); ++c)
+        if (!d->cols[c].hidden) {
+            widths.push_back(colWidth(c));
+            total += widths.back();
+        }
+    if (total <= room)
+        return;
+    // The k widest cut to one width w, the others as they are: the smallest
+    // k whose w leaves the next column whole.
+    std::sort(widths.begin(), widths.end(), std::greater<>());
+    int rest = total;
+    int width = least;
+    for (size_t k = 0; k < widths.size(); ++k) {
+        rest -= widths[k];
+        const int w = (room - rest) / int(k + 1);
+        if (k + 1 == widths.size() || w >= widths[k + 1]) {
+            width = std::max(least, w);
+            break;
+        }
+    }
+    for (int c = 0; c < d->colCount(); ++c)
+        if (!d->cols[c].hidden && colWidth(c) > width) {
+            d->cols[c].widthTwips = width;
+            d->applyColumn(c);
+        }
+    d->layoutFrozen();
 }
 
 int GridObject::colPos(int col) const

@@ -301,6 +301,11 @@ public:
     // no wider than half the grid (20 Chinese characters in a narrower one)
     // unless the header is.
     void autoSize(int col1, int col2 = -1);
+    // When the shown columns are wider than the grid, narrows the widest to
+    // one width so that all come into view, none below the room of 20
+    // Chinese characters (the cap of a narrow grid): one long text no longer
+    // pushes the columns after it out of sight.
+    void fitColumnsToView();
     // The column's left edge in twips from the grid's left edge (scrolled
     // position, as on screen) and the row's top edge in twips.
     int colPos(int col) const;

@@ -10,9 +10,12 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QMap>
 #include <QMessageBox>
 #include <QProcess>
@@ -100,15 +103,58 @@ bool RuntimeServices::shellOpen(const QString& target)
     return QDesktopServices::openUrl(url);
 }
 
+namespace {
+
+// Qt's file list formats sizes and dates by the environment's locale (often
+// "C": "14 Dec", "0 bytes") and names a folder in a text its Chinese
+// translations lack ("Folder"); the dialog's views read them here in the
+// default locale instead.
+class FileListInDefaultLocale : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        enum { SizeColumn = 1, TypeColumn = 2, DateColumn = 3 };
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (role != Qt::DisplayRole || !files || !index.isValid())
+            return QIdentityProxyModel::data(index, role);
+        const QModelIndex file = mapToSource(index);
+        switch (index.column()) {
+        case SizeColumn:
+            return files->isDir(file) ? QString() : QLocale().formattedDataSize(files->size(file));
+        case TypeColumn:
+            return files->isDir(file) ? QStringLiteral("文件夹") : QIdentityProxyModel::data(index, role);
+        case DateColumn:
+            return QLocale().toString(files->lastModified(file), QLocale::ShortFormat);
+        default:
+            return QIdentityProxyModel::data(index, role);
+        }
+    }
+};
+
+}  // namespace
+
+void ListFilesInDefaultLocale(QFileDialog& dialog)
+{
+    dialog.setProxyModel(new FileListInDefaultLocale(&dialog));
+}
+
 QString RuntimeServices::openFileName(const QString& caption, const QString& dir, const QString& filter)
 {
-    return QFileDialog::getOpenFileName(nullptr, caption, dir, filter);
+    QFileDialog dialog(nullptr, caption, dir, filter);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    ListFilesInDefaultLocale(dialog);
+    if (dialog.exec() != QDialog::Accepted)
+        return QString();
+    return dialog.selectedFiles().value(0);
 }
 
 QString RuntimeServices::saveFileName(const QString& caption, const QString& dir, const QString& filter)
 {
     QFileDialog dialog(nullptr, caption, dir, filter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
+    ListFilesInDefaultLocale(dialog);
     // A name typed without an extension takes the one of the filter
     // ("Excel文件 (*.xlsx)" gives .xlsx), so that the name the dialog
     // confirms, and asks about when it exists, is the file written.
@@ -541,10 +587,16 @@ bool LoadQtTranslations()
 }
 
 namespace {
-void loadQtTranslationsAtStart()
+// Whatever the system's language is, Qt formats for the program in Chinese
+// where it formats by the default locale (the calendar pop-ups, the file
+// list of the file dialogs) and speaks Chinese in its own dialogs. The
+// program's own texts of numbers and dates never take the default locale
+// (fixed formats, the C locale), so nothing it writes or reads changes.
+void speakChineseAtStart()
 {
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
     LoadQtTranslations();
 }
 }  // namespace
 
-Q_COREAPP_STARTUP_FUNCTION(loadQtTranslationsAtStart)
+Q_COREAPP_STARTUP_FUNCTION(speakChineseAtStart)

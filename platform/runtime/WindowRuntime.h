@@ -22,6 +22,7 @@
 #include <type_traits>
 
 class QEventLoop;
+class QFileDialog;
 
 // The program's hand-over values, a struct of its own (core/HandOver.h): the
 // runtime carries them as they are and names none of their fields.
@@ -290,6 +291,10 @@ private:
 // it makes its application object; loading again does nothing. False when
 // they cannot be found: Qt then speaks English.
 bool LoadQtTranslations();
+
+// The file list of Qt's own file dialog (not a desktop's native one) shows
+// sizes, dates and folders in the default locale, not the environment's.
+void ListFilesInDefaultLocale(QFileDialog& dialog);
 
 // Registers a window class under its class name at library load.
 #define WB_REGISTER_WINDOW(Class)                                                   \

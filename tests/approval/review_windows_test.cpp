@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTest>
 
 namespace {
 
@@ -183,6 +184,62 @@ TEST_F(ReviewWindowsTest, EachKindCaptionsAndLocksItsHeaderFields)
         w->close();
         ProcessEvents();
     }
+}
+
+// Keys typed into the box, and what it shows afterwards.
+QString typeInto(QWidget* box, const QString& keys)
+{
+    box->setFocus();
+    QTest::keyClicks(box, keys);
+    if (auto* date = qobject_cast<QDateEdit*>(box)) {
+        QTest::keyClick(box, Qt::Key_Up);
+        return date->date().toString(QStringLiteral("yyyy-MM-dd"));
+    }
+    return qobject_cast<QLineEdit*>(box)->text();
+}
+
+TEST_F(ReviewWindowsTest, AProcessedDocumentsHeaderTakesNoTyping)
+{
+    // Nothing of the header can be saved any more: what was typed would be
+    // dropped without a word.
+    int n = 0;
+    for (const DocumentKindInfo& info : DocumentKindTable()) {
+        if (!*info.review.windowName || (!UsesStockEntryWindow(info) && info.kind != K::Assembly))
+            continue;
+        SCOPED_TRACE(info.review.windowName);
+        Doc d = doc(QStringLiteral("YC%1").arg(++n), info.kind);
+        d.state = int(DocumentState::Processed);
+        d.remark = QStringLiteral("原备注");
+        d.invoice = QStringLiteral("FP-1");
+        d.flow = QStringLiteral("{1000001$}") + QString::fromUtf8(info.review.editToken);
+        store(d);
+        storeLine(d.number, info.kind, d.warehouse, QStringLiteral("13000006"), 1, 75);
+        WindowBase* w = openReview<WindowBase>(info.review.windowName, d.number);
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(typeInto(ctl(w, "Edit_备注"), QStringLiteral("abc")), QStringLiteral("原备注"));
+        EXPECT_EQ(typeInto(ctl(w, "Time_日期"), QStringLiteral("1")), QStringLiteral("2026-03-07"));
+        if (info.invoice) {
+            EXPECT_EQ(typeInto(ctl(w, "Edit_发票号"), QStringLiteral("abc")), QStringLiteral("FP-1"));
+        }
+        w->close();
+        ProcessEvents();
+    }
+    EXPECT_EQ(n, 12);
+
+    // A purchase its approver may correct takes a remark, which 审核
+    // writes; its invoice no review writes.
+    Doc d = doc(QStringLiteral("YC99"), K::PurchaseReceipt);
+    d.flow = QStringLiteral("{1000001$}{1*}");
+    d.partner = QStringLiteral("150003");
+    d.remark = QStringLiteral("原备注");
+    d.invoice = QStringLiteral("FP-1");
+    store(d);
+    storeLine(d.number, d.kind, d.warehouse, QStringLiteral("13000006"), 1, 75, d.invoice);
+    StockReviewWindow* w = openReview("PurchaseReceiptReviewWindow", d.number);
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(w->linesEditable());
+    EXPECT_EQ(typeInto(ctl(w, "Edit_备注"), QStringLiteral("abc")), QStringLiteral("原备注abc"));
+    EXPECT_EQ(typeInto(ctl(w, "Edit_发票号"), QStringLiteral("abc")), QStringLiteral("FP-1"));
 }
 
 TEST_F(ReviewWindowsTest, LossReportConfirmCloses)
@@ -383,6 +440,9 @@ TEST_F(ReviewWindowsTest, AfterARejectionTheWindowClosesWhatNoLongerApplies)
             EXPECT_EQ(review->grid().editable(), flexEDNone);
             EXPECT_FALSE(ctl<QPushButton>(w, "Button_添加")->isEnabled());
             EXPECT_FALSE(ctl<QPushButton>(w, "Button_删除")->isEnabled());
+            // The remark was a correction until now; it would be dropped.
+            EXPECT_TRUE(ctl<QLineEdit>(w, "Edit_备注")->isReadOnly());
+            EXPECT_TRUE(ctl<QDateEdit>(w, "Time_日期")->isReadOnly());
         }
         driver.messages.clear();
         w->close();

@@ -532,7 +532,7 @@ TEST_F(DocumentSave, AFailedLookUpOrStatementRollsEverythingBack)
         {"partner look-up", "ALTER TABLE 供应商信息 RENAME TO 旧供应商信息", "读取合作伙伴信息出错！"},
         {"flow look-up", "ALTER TABLE 流程绑定 RENAME TO 旧流程绑定", "读取审批流程出错！"},
         {"line insert", "ALTER TABLE 库房明细 RENAME TO 旧库房明细", "保存出库商品信息'甲'出错！"},
-        {"posting", "ALTER TABLE 库存信息 RENAME TO 旧库存信息", "更新物品库存信息出错:'甲"},
+        {"posting", "ALTER TABLE 库存信息 RENAME TO 旧库存信息", "更新物品库存信息出错:'甲'"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -560,6 +560,31 @@ TEST_F(DocumentSave, AFailedLookUpOrStatementRollsEverythingBack)
     EXPECT_FALSE(again.stored);
     EXPECT_TRUE(again.message.startsWith(QStringLiteral("保存库单信息出错！\r\n"))) << again.message.toStdString();
     EXPECT_DOUBLE_EQ(stock(kSaveSource, "G1", "B1"), kSaveSeed - 2);
+}
+
+// The session ends while the stock is posted: the posting's message names
+// the goods inside its quotes, then the lost session in the program's words,
+// without an empty "()" of a SQLSTATE the lost session never had.
+TEST_F(DocumentSave, ASaveCutOffWhilePostingSaysWhichGoodsAndThatNothingWasSaved)
+{
+    if (!isPostgres())
+        GTEST_SKIP() << "the embedded database has no session to lose";
+    run(QStringLiteral("CREATE SEQUENCE 断线一次"));
+    run(QStringLiteral("CREATE FUNCTION 断线一次() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                       "IF nextval('断线一次') = 1 THEN PERFORM pg_terminate_backend(pg_backend_pid()); END IF; "
+                       "RETURN NEW; END $$"));
+    run(QStringLiteral("CREATE TRIGGER 断线一次 BEFORE UPDATE ON 库存信息 FOR EACH ROW EXECUTE FUNCTION 断线一次()"));
+    const DocumentSaveResult result = store(draftOf(K::OtherIssue));
+    EXPECT_FALSE(result.stored);
+    const QStringList parts = result.message.split(QStringLiteral("\r\n"));
+    EXPECT_EQ(parts.value(0), QStringLiteral("更新物品库存信息出错:'甲'"));
+    EXPECT_EQ(parts.value(1), kConnectionLostWorkMessage);
+    for (const QString& line : result.message.split(QLatin1Char('\n')))
+        EXPECT_FALSE(line.trimmed().endsWith(QStringLiteral("()"))) << result.message.toStdString();
+    EXPECT_EQ(documents(), 0);
+    EXPECT_DOUBLE_EQ(stock(kSaveSource, "G1", "B1"), kSaveSeed);
+    // The next try is stored.
+    EXPECT_TRUE(store(draftOf(K::OtherIssue)).stored);
 }
 
 TEST_F(DocumentSave, TheSaveAsksSpeaksAfterTheTransactionAndRemembersTheDate)

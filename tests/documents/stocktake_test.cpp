@@ -8,11 +8,13 @@
 #include "documents/StocktakePrint.h"
 #include "documents/StocktakeResultWindow.h"
 #include "documents/StocktakeWindow.h"
+#include "platform/grid/AutoSize.h"
 #include "platform/report/ReportTestTools.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QHeaderView>
 #include <QPushButton>
 #include <QRegularExpression>
 
@@ -487,6 +489,53 @@ TEST_F(StocktakeTest, TheResultIsTakenFromTheStockOnHandAtTheSave)
     EXPECT_EQ(stockOf("20001", "80001", "G1", "B1"), QStringLiteral("9"));
     EXPECT_EQ(stockOf("20001", "80001", "G1", "B2"), QStringLiteral("0"));
     EXPECT_EQ(stockOf("20001", "80001", "G2", "B1"), QStringLiteral("10"));
+}
+
+// A batch without 发票号 is named by its goods alone, not "螺丝:".
+TEST_F(StocktakeTest, AChangedBatchWithoutInvoiceIsNamedByItsGoods)
+{
+    run(QStringLiteral("UPDATE 库存信息 SET 发票号 = '' WHERE 公司编号 = '20001' AND 仓库编号 = '80001' "
+                        "AND 商品编号 = 'G2'"));
+    StocktakeWindow* w = open();
+    ASSERT_NE(w, nullptr);
+    list(w, {});
+    enterCount(w->grid(), QStringLiteral("G2"), QString(), QStringLiteral("10"));
+    enterCount(w->grid(), QStringLiteral("G1"), QStringLiteral("B2"), QStringLiteral("0"));
+    run(QStringLiteral("UPDATE 库存信息 SET 数量 = 8 WHERE 公司编号 = '20001' AND 仓库编号 = '80001' "
+                        "AND 商品编号 = 'G2'"));
+    run(QStringLiteral("UPDATE 库存信息 SET 数量 = 1 WHERE 商品编号 = 'G1' AND 发票号 = 'B2'"));
+    driver.answerMessages({IDYES, IDOK});
+    driver.onModal(QStringLiteral("StocktakeResultWindow"), [&](WindowBase* rw) {
+        click(rw, "Button_保存");
+        if (!rw->isClosed())
+            rw->close();
+    });
+    click(w, "Button_保存");
+    EXPECT_EQ(driver.messageTexts(),
+              (QStringList{"请确认本次盘点是否正确,继续请点击是。",
+                           "盘点后库存已有变动，盘盈盘亏已按现有库存重新计算，请核对后再保存！\n扳手:B2、螺丝"}))
+        << driver.messageTexts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 库单信息")), 0);
+}
+
+// One long name does not push the columns that are typed into out of view.
+TEST_F(StocktakeTest, ALongNameLeavesTheCountAndNoteColumnsInView)
+{
+    run(QStringLiteral("UPDATE 商品信息 SET 名称 = ? WHERE 编号 = 'G2'"), {QString(300, QChar(u'长'))});
+    StocktakeWindow* w = open();
+    ASSERT_NE(w, nullptr);
+    list(w, {});
+    GridObject& g = w->grid();
+    QHeaderView* header = g.widget()->horizontalHeader();
+    const int room = g.widget()->viewport()->width();
+    for (const char* column : {"盘点数量", "摘要"}) {
+        const int c = g.colByHeader(QString::fromUtf8(column));
+        ASSERT_GE(c, 0) << column;
+        EXPECT_LE(header->sectionPosition(c) + header->sectionSize(c), room) << column;
+    }
+    // The name keeps the room of 20 characters at least.
+    const int name = g.colByHeader(QStringLiteral("物品名称"));
+    EXPECT_GE(header->sectionSize(name) + 1, AutoSizeWidthCap(g.widget()->fontMetrics(), 0));
 }
 
 TEST_F(StocktakeTest, AFailingListingOrLoadIsSaidAndLeavesNothingToCount)

@@ -192,49 +192,77 @@ TEST_F(GoodsEditorTest, SaveAndAddStartsANewItemInTheSameCategory)
     EXPECT_EQ(scalar(QStringLiteral("SELECT 上级 FROM 商品信息 WHERE 名称 = '音箱'")), QStringLiteral("13000002"));
 }
 
-TEST_F(GoodsEditorTest, AnEmptyNameClosesWithoutSaving)
-{
-    GoodsEditWindow* w = openEditor(QString(), QStringLiteral("13000002"), QStringLiteral("电脑配件"));
-    ASSERT_NE(w, nullptr);
-    const QPointer<WindowBase> guard(w);
-    press(w, "Button_应用");
-    EXPECT_TRUE(!guard || guard->isClosed());
-    EXPECT_TRUE(driver.messages.empty());
-}
-
 TEST_F(GoodsEditorTest, ARefusedSaveKeepsTheEditorOpenWithWhatWasTyped)
 {
     const struct {
         const char* button;
         const char* category;  // handed over by the catalogue
+        const char* name;
         const char* price;
         QString message;
     } cases[] = {
-        {"Button_确认", "13000002", "12元", QStringLiteral("参考单价必须是数字，请重新输入！")},
-        {"Button_保存并添加", "13000002", "12元", QStringLiteral("参考单价必须是数字，请重新输入！")},
+        {"Button_确认", "13000002", "耳机", "12元", QStringLiteral("参考单价必须是数字，请重新输入！")},
+        {"Button_保存并添加", "13000002", "耳机", "12元", QStringLiteral("参考单价必须是数字，请重新输入！")},
         // The catalogue's group of categories without a parent is no category.
-        {"Button_确认", "10000", "12", kPlaceholderCategoryMessage},
-        {"Button_保存并添加", "10000", "12", kPlaceholderCategoryMessage},
+        {"Button_确认", "10000", "耳机", "12", kPlaceholderCategoryMessage},
+        {"Button_保存并添加", "10000", "耳机", "12", kPlaceholderCategoryMessage},
+        // A closing editor would read as saved.
+        {"Button_确认", "13000002", "", "12", kNoGoodsNameMessage},
+        {"Button_应用", "13000002", "  ", "12", kNoGoodsNameMessage},
+        {"Button_保存并添加", "13000002", "", "12", kNoGoodsNameMessage},
     };
+    const int goodsBefore = count(QStringLiteral("SELECT COUNT(*) AS n FROM 商品信息"));
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.button) + " " + c.category);
+        SCOPED_TRACE(std::string(c.button) + " " + c.category + " " + c.name);
         GoodsEditWindow* w = openEditor(QString(), QString::fromUtf8(c.category), QStringLiteral("某分类"));
         ASSERT_NE(w, nullptr);
         const QPointer<WindowBase> guard(w);
-        type(w, "Edit_商品名称", QStringLiteral("耳机"));
+        type(w, "Edit_商品名称", QString::fromUtf8(c.name));
+        type(w, "Edit_商品规格", QStringLiteral("入耳式"));
         type(w, "Edit_单价", QString::fromUtf8(c.price));
         driver.answerMessages({IDOK});
         press(w, c.button);
         EXPECT_EQ(driver.messageTexts(), QStringList{c.message});
         ASSERT_TRUE(guard && !guard->isClosed());
         EXPECT_EQ(w->form()->windowTitle(), QStringLiteral("添加商品"));
-        EXPECT_EQ(w->control<QLineEdit>(QStringLiteral("Edit_商品名称"))->text(), QStringLiteral("耳机"));
+        EXPECT_EQ(w->control<QLineEdit>(QStringLiteral("Edit_商品名称"))->text(), QString::fromUtf8(c.name));
+        EXPECT_EQ(w->control<QLineEdit>(QStringLiteral("Edit_商品规格"))->text(), QStringLiteral("入耳式"));
         EXPECT_EQ(w->control<QLineEdit>(QStringLiteral("Edit_单价"))->text(), QString::fromUtf8(c.price));
-        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) AS n FROM 商品信息 WHERE 名称 = '耳机'")), 0);
+        EXPECT_TRUE(w->record().编号.isEmpty());
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) AS n FROM 商品信息")), goodsBefore);
         driver.messages.clear();
         w->close();
         ProcessEvents();
     }
+}
+
+TEST_F(GoodsEditorTest, AChangedItemWhoseNameWasClearedIsRefusedAndKeptAsStored)
+{
+    GoodsEditWindow* w = openEditor(QStringLiteral("BG13000004"));
+    ASSERT_NE(w, nullptr);
+    const QPointer<WindowBase> guard(w);
+    type(w, "Edit_商品名称", QString());
+    type(w, "Edit_备注", QStringLiteral("改过"));
+    for (const char* button : {"Button_确认", "Button_应用", "Button_保存并添加"}) {
+        SCOPED_TRACE(button);
+        driver.answerMessages({IDOK});
+        press(w, button);
+        EXPECT_EQ(driver.messageTexts(), QStringList{kNoGoodsNameMessage});
+        driver.messages.clear();
+        ASSERT_TRUE(guard && !guard->isClosed());
+        EXPECT_EQ(w->form()->windowTitle(), QStringLiteral("修改商品"));
+        EXPECT_EQ(w->record().编号, QStringLiteral("BG13000004"));
+        EXPECT_EQ(w->control<QLineEdit>(QStringLiteral("Edit_备注"))->text(), QStringLiteral("改过"));
+    }
+    EXPECT_EQ(stored(QStringLiteral("BG13000004"), QStringLiteral("名称")), QStringLiteral("签字笔"));
+    EXPECT_EQ(stored(QStringLiteral("BG13000004"), QStringLiteral("备注")), QStringLiteral("日常办公"));
+
+    // Named again, it is stored.
+    type(w, "Edit_商品名称", QStringLiteral("中性笔"));
+    press(w, "Button_应用");
+    EXPECT_TRUE(driver.messages.empty());
+    EXPECT_EQ(stored(QStringLiteral("BG13000004"), QStringLiteral("名称")), QStringLiteral("中性笔"));
+    EXPECT_EQ(stored(QStringLiteral("BG13000004"), QStringLiteral("备注")), QStringLiteral("改过"));
 }
 
 TEST_F(GoodsEditorTest, UnderTheUnknownGroupARealCategoryIsChosenFirst)

@@ -157,32 +157,41 @@ TEST_F(PackageEditorTest, ARefusedSaveKeepsTheEditorOpenWithWhatWasTyped)
     const struct {
         const char* button;
         const char* category;  // handed over by the catalogue
+        const char* name;
         const char* quantity;
         QString message;
     } cases[] = {
-        {"Button_确认", "13000001", "两个", QStringLiteral("第1行的数量必须是数字，请重新输入！")},
-        {"Button_保存并添加", "13000001", "两个", QStringLiteral("第1行的数量必须是数字，请重新输入！")},
+        {"Button_确认", "13000001", "键盘包", "两个", QStringLiteral("第1行的数量必须是数字，请重新输入！")},
+        {"Button_保存并添加", "13000001", "键盘包", "两个", QStringLiteral("第1行的数量必须是数字，请重新输入！")},
         // The catalogue's group of categories without a parent is no category.
-        {"Button_确认", "10000", "2", kPlaceholderCategoryMessage},
-        {"Button_保存并添加", "10000", "2", kPlaceholderCategoryMessage},
+        {"Button_确认", "10000", "键盘包", "2", kPlaceholderCategoryMessage},
+        {"Button_保存并添加", "10000", "键盘包", "2", kPlaceholderCategoryMessage},
+        // A closing editor would read as saved.
+        {"Button_确认", "13000001", "", "2", kNoPackageNameMessage},
+        {"Button_应用", "13000001", " ", "2", kNoPackageNameMessage},
+        {"Button_保存并添加", "13000001", "", "2", kNoPackageNameMessage},
     };
+    const int goodsBefore = count(QStringLiteral("SELECT COUNT(*) AS n FROM 商品信息"));
+    const int linesBefore = count(QStringLiteral("SELECT COUNT(*) AS n FROM 包裹信息"));
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.button) + " " + c.category);
+        SCOPED_TRACE(std::string(c.button) + " " + c.category + " " + c.name);
         PackageEditWindow* w = openEditor(QString(), QString::fromUtf8(c.category));
         ASSERT_NE(w, nullptr);
         const QPointer<WindowBase> guard(w);
         addContent(w, [&](GoodsCatalogWindow* picker) { doubleClickCode(picker->grid(), QStringLiteral("13000007")); });
         w->contentGrid().setTextMatrix(1, 4, QString::fromUtf8(c.quantity));
-        w->control<QLineEdit>(QStringLiteral("Edit_商品名称"))->setText(QStringLiteral("键盘包"));
+        w->control<QLineEdit>(QStringLiteral("Edit_商品名称"))->setText(QString::fromUtf8(c.name));
         driver.answerMessages({IDOK});
         press(w, c.button);
         EXPECT_EQ(driver.messageTexts(), QStringList{c.message});
         ASSERT_TRUE(guard && !guard->isClosed());
         EXPECT_EQ(w->form()->windowTitle(), QStringLiteral("添加包裹"));
-        EXPECT_EQ(w->control<QLineEdit>(QStringLiteral("Edit_商品名称"))->text(), QStringLiteral("键盘包"));
+        EXPECT_EQ(w->control<QLineEdit>(QStringLiteral("Edit_商品名称"))->text(), QString::fromUtf8(c.name));
         EXPECT_EQ(lines(w), QStringList{QStringLiteral("13000007|键盘|K120|个|") + QString::fromUtf8(c.quantity) +
                                         QStringLiteral("|")});
-        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) AS n FROM 商品信息 WHERE 名称 = '键盘包'")), 0);
+        EXPECT_TRUE(w->record().编号.isEmpty());
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) AS n FROM 商品信息")), goodsBefore);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) AS n FROM 包裹信息")), linesBefore);
         driver.messages.clear();
         w->close();
         ProcessEvents();
@@ -197,12 +206,19 @@ TEST_F(PackageEditorTest, ChangingAPackageReplacesItsLines)
     EXPECT_EQ(w->control<QLineEdit>(QStringLiteral("Edit_商品名称"))->text(), QStringLiteral("新员工办公包"));
     EXPECT_EQ(lines(w), (QStringList{"BG13000004|签字笔|0.5mm 黑色|支|2|", "BG13000005|订书机|12号|个|1|",
                                      "13000008|A4复印纸|70g 500张|包|0.5|半包"}));
+    const QPointer<WindowBase> guard(w);
     w->contentGrid().setRow(2);
-    driver.answerMessages({IDYES, IDOK});
+    driver.answerMessages({IDYES, IDOK, IDOK});
     press(w, "超级按钮10");
+    // A cleared name is refused: nothing stored, the editor keeps what was typed.
+    w->control<QLineEdit>(QStringLiteral("Edit_商品名称"))->clear();
+    press(w, "Button_确认");
+    ASSERT_TRUE(guard && !guard->isClosed());
+    EXPECT_EQ(lines(w).size(), 2);
+    EXPECT_EQ(storedLines(QStringLiteral("13000009")).size(), 3);
     w->control<QLineEdit>(QStringLiteral("Edit_商品名称"))->setText(QStringLiteral("新员工包"));
     press(w, "Button_应用");
-    EXPECT_EQ(driver.messageTexts(), (QStringList{"移除选中的商品吗?", "包裹修改成功。"}));
+    EXPECT_EQ(driver.messageTexts(), (QStringList{"移除选中的商品吗?", kNoPackageNameMessage, "包裹修改成功。"}));
     EXPECT_EQ(storedLines(QStringLiteral("13000009")), (QStringList{"BG13000004|2|NULL", "13000008|0.5|半包"}));
     EXPECT_EQ(lastLog(), QStringLiteral("修改包裹新员工包"));
 

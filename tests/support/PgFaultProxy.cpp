@@ -71,8 +71,9 @@ Frame typedMessageAt(const QByteArray& in, qsizetype at, char* type, qsizetype* 
     return Frame::Whole;
 }
 
-// The SQL of a simple query ('Q') or a parse ('P') message is a COMMIT.
-bool isCommit(char type, const QByteArray& message)
+// The SQL of a simple query ('Q') or a parse ('P') message is a COMMIT, or
+// (when start is not empty) begins with start, compared in capitals.
+bool isArmedStatement(char type, const QByteArray& message, const QByteArray& start)
 {
     qsizetype at = 5;
     if (type == 'P') {  // the statement's name first
@@ -87,6 +88,8 @@ bool isCommit(char type, const QByteArray& message)
     QByteArray sql = message.mid(at, end < 0 ? -1 : end - at).trimmed().toUpper();
     while (sql.endsWith(';'))
         sql = sql.chopped(1).trimmed();
+    if (!start.isEmpty())
+        return sql.startsWith(start.toUpper());
     return sql == "END" || (sql.startsWith("COMMIT") && !sql.startsWith("COMMIT PREPARED"));
 }
 
@@ -146,6 +149,7 @@ struct PgFaultProxy::State {
     bool up = false;
     bool stopping = false;
     CommitFault armed = CommitFault::None;
+    QByteArray armedStatement;  // the start of the statement armed; empty: COMMIT
     int faultsDone = 0;
     bool refusing = false;
     bool endAll = false;
@@ -193,10 +197,12 @@ struct PgFaultProxy::State {
     void readServer(Session& s);
     void flush(Session& s);
     void close(Session& s, bool keepServer = false);
-    // Takes the armed fault (once).
-    CommitFault takeFault()
+    // Takes the armed fault (once) when message is the statement it waits for.
+    CommitFault takeFault(char type, const QByteArray& message)
     {
         std::lock_guard lock(mutex);
+        if (armed == CommitFault::None || !isArmedStatement(type, message, armedStatement))
+            return CommitFault::None;
         return std::exchange(armed, CommitFault::None);
     }
     void countFault()
@@ -471,8 +477,8 @@ void PgFaultProxy::State::readClient(Session& s)
         at += size;
         if (s.silenced)
             continue;
-        if (s.waiting == CommitFault::None && isCommit(type, message)) {
-            switch (takeFault()) {
+        if (s.waiting == CommitFault::None) {
+            switch (takeFault(type, message)) {
             case CommitFault::None: break;
             case CommitFault::DropBeforeCommit:
                 countFault();
@@ -653,8 +659,14 @@ int PgFaultProxy::port() const { return d->port; }
 
 void PgFaultProxy::failNextCommit(CommitFault fault)
 {
+    failNextStatement(fault, QByteArray());
+}
+
+void PgFaultProxy::failNextStatement(CommitFault fault, const QByteArray& start)
+{
     std::lock_guard lock(d->mutex);
     d->armed = fault;
+    d->armedStatement = start;
 }
 
 int PgFaultProxy::faultsDone() const

@@ -55,6 +55,10 @@ public:
 
     // The next COMMIT of any session meets the fault (once); None disarms.
     void failNextCommit(CommitFault fault);
+    // The same for the next statement that begins with start (in any
+    // letter case) in place of the COMMIT: a statement outside a
+    // transaction commits as it ends, and its reply can go the same ways.
+    void failNextStatement(CommitFault fault, const QByteArray& start);
     // How many COMMITs met their fault so far.
     int faultsDone() const;
     // Waits up to ms for faultsDone() to reach n.

@@ -316,3 +316,38 @@ TEST_F(LostCommitTest, AReplyThatVanishesWithTheLinkIsUnknownAndTheWorkIsThere)
     EXPECT_TRUE(RunInTransaction(desk, [&] { return credit(desk, 1, -5) && credit(desk, 2, 5); }))
         << desk.firstErrorText().toStdString();
 }
+
+TEST_F(LostCommitTest, AChangeOutsideATransactionIsDoneOnceWhereverItsSessionGoes)
+{
+    // A change outside a transaction commits as it ends: it runs as a
+    // transaction of its own, so that a session lost on the way is resolved
+    // like any other, and the change is made once, never guessed.
+    const struct {
+        const char* name;
+        const char* statement;  // where the fault meets it
+        Fault fault;
+    } cases[] = {
+        {"the change's reply lost", "UPDATE", Fault::DropAfterCommit},
+        {"the change lost on its way", "UPDATE", Fault::DropBeforeCommit},
+        {"the reply to its COMMIT lost", "", Fault::DropAfterCommit},
+        {"its COMMIT lost on its way", "", Fault::DropBeforeCommit},
+    };
+    int expected = 100;
+    int faults = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        proxy().failNextStatement(c.fault, c.statement);
+        EXPECT_TRUE(credit(desk, 1, 5)) << desk.firstErrorText().toStdString();
+        EXPECT_EQ(proxy().faultsDone(), ++faults);
+        EXPECT_FALSE(desk.inTransaction());
+        expected += 5;
+        EXPECT_EQ(balance(1), expected);
+    }
+    // A read is run again on the new session and answers.
+    proxy().failNextStatement(Fault::DropAfterCommit, "SELECT");
+    RecordsetObject rs;
+    rs.setActiveConnection(desk);
+    ASSERT_TRUE(rs.open(QStringLiteral("SELECT 余额 FROM 账 WHERE ID = ?"), {1})) << desk.firstErrorText().toStdString();
+    EXPECT_EQ(proxy().faultsDone(), ++faults);
+    EXPECT_EQ(rs.value(0).toDouble(), expected);
+}

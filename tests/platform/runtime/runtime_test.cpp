@@ -8,6 +8,13 @@
 #include <QColorDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QLocale>
+#include <QTest>
+#include <QTemporaryDir>
+#include <QAbstractProxyModel>
+#include <QFileSystemModel>
+#include <QFile>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -278,6 +285,61 @@ TEST(QtTranslations, QtsOwnDialogsSpeakChinese)
     // Loaded once: asking again adds nothing.
     EXPECT_TRUE(LoadQtTranslations());
     EXPECT_EQ(QApplication::instance()->findChildren<QTranslator*>().size(), 1);
+}
+
+// The file dialogs the program opens list sizes, dates and folders in the
+// default locale, Chinese like the rest of Qt's texts, whatever the
+// environment's locale is ("Folder", "14 Dec", "0 bytes" otherwise).
+TEST(QtTranslations, TheFileDialogsListFilesInChinese)
+{
+    EXPECT_EQ(QLocale().name(), QStringLiteral("zh_CN"));
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("报表")));
+    QFile file(dir.filePath(QStringLiteral("旧报表.xlsx")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(file.setFileTime(QDateTime(QDate(2026, 12, 14), QTime(9, 5)), QFileDevice::FileModificationTime));
+    file.close();
+
+    RuntimeServices services;
+    for (const bool save : {true, false}) {
+        SCOPED_TRACE(save ? "save" : "open");
+        QStringList shown;
+        // What the dialog's list shows of the folder and the file.
+        const auto listed = [&](QFileDialog* dialog) {
+            QStringList out;
+            auto* files = dialog->findChild<QFileSystemModel*>();
+            if (!files)
+                return out;
+            // The views read the files through the dialog's proxy, when it has one.
+            const QAbstractProxyModel* proxy = dialog->proxyModel();
+            const QAbstractItemModel* list = proxy ? static_cast<const QAbstractItemModel*>(proxy) : files;
+            const QModelIndex folder = files->index(dir.path());
+            EXPECT_TRUE(QTest::qWaitFor([&] { return files->rowCount(folder) == 2; }, 5000));
+            for (const char* name : {"报表", "旧报表.xlsx"}) {
+                const QModelIndex file = files->index(dir.filePath(QString::fromUtf8(name)));
+                const QModelIndex row = proxy ? proxy->mapFromSource(file) : file;
+                QStringList cells;
+                for (const int column : {1, 2, 3})
+                    cells << list->index(row.row(), column, row.parent()).data().toString();
+                out << cells.join(QLatin1Char('|'));
+            }
+            return out;
+        };
+        QTimer::singleShot(0, [&] {
+            if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+                shown = listed(dialog);
+                dialog->reject();
+            }
+        });
+        const QString chosen = save ? services.saveFileName(QStringLiteral("导出"), dir.path(), QString())
+                                    : services.openFileName(QStringLiteral("打开"), dir.path(), QString());
+        EXPECT_TRUE(chosen.isEmpty());
+        ASSERT_EQ(shown.size(), 2);
+        EXPECT_TRUE(shown[0].startsWith(QStringLiteral("|文件夹|"))) << shown[0].toStdString();
+        EXPECT_TRUE(shown[1].startsWith(QStringLiteral("0 字节|"))) << shown[1].toStdString();
+        EXPECT_TRUE(shown[1].endsWith(QStringLiteral("|2026/12/14 09:05"))) << shown[1].toStdString();
+    }
 }
 
 TEST_F(RuntimeTest, FirstActivationRunsOnce)
