@@ -134,8 +134,8 @@ TEST_F(PostingOrder, EveryPathPostsTheBatchesOfATransactionInTheOrderOfTheirKeys
              d.count = {counted("G2", "B2", "90"), counted("G2", "B1", "99"), counted("G1", "B1", "1")};
              d.rows = ComputeStocktakeResult(d.count);
              const StocktakeSaveResult result = SaveStocktakeDocument(db, d);
-             EXPECT_FALSE(result.failure) << result.failure.value_or(QString()).toStdString();
-             return !result.failure;
+             EXPECT_TRUE(result.stored) << result.message.toStdString();
+             return result.stored;
          },
          sorted},
     };
