@@ -69,8 +69,30 @@ const ListAction kReverse{Right::ReverseDocument,
                           "反冲单据失败了，麻烦通知管理员作个记录，谢谢。",
                           &CallReverseDocumentProcedure};
 
-// The right, the question, the procedure in a transaction of its own and
-// then, with the transaction closed, the outcome.
+// The procedure of the action in a transaction of its own.
+WriteResult runListProcedure(const ListAction& action, ConnectionObject& connection, const QString& number)
+{
+    std::optional<int> answer;
+    WriteResult result;
+    result.stored = RunInTransaction(connection, [&] {
+        answer = action.call(connection, number);
+        return answer && *answer == 1;
+    });
+    if (result.stored) {
+        result.message = QString::fromUtf8(action.done);
+        return result;
+    }
+    QString reason;  // the server's text of a failure; none for a refusal
+    if (!answer || *answer == 1)
+        reason = connection.firstErrorText();
+    const QString failed = QString::fromUtf8(action.failed);
+    result.message = WriteFailureMessage(connection, reason.isEmpty() ? failed : failed + QStringLiteral("\r\n") + reason,
+                                         DocumentToCheck(number));
+    return result;
+}
+
+// The right, the question, then the write and, with its transaction
+// closed, the outcome.
 bool runListAction(const ListAction& action, const QString& number)
 {
     Runtime& runtime = Runtime::instance();
@@ -82,26 +104,9 @@ bool runListAction(const ListAction& action, const QString& number)
         QString::fromUtf8(action.question) + number + QString::fromUtf8(action.questionEnd);
     if (runtime.message(question, MB_YESNO | MB_ICONQUESTION, QStringLiteral("确认")) != IDYES)
         return false;
-
-    ConnectionObject& connection = gConnection;
-    std::optional<int> result;
-    const bool done = RunInTransaction(connection, [&] {
-        result = action.call(connection, number);
-        return result && *result == 1;
-    });
-    QString reason;  // the server's text of a failure; none for a refusal
-    if (!done && (!result || *result == 1))
-        reason = connection.firstErrorText();
-    if (done) {
-        runtime.message(QString::fromUtf8(action.done), MB_ICONINFORMATION);
-    } else {
-        const QString failed = QString::fromUtf8(action.failed);
-        runtime.message(WriteFailureMessage(connection,
-                                            reason.isEmpty() ? failed : failed + QStringLiteral("\r\n") + reason,
-                                            DocumentToCheck(number)),
-                        MB_ICONINFORMATION);
-    }
-    return done;
+    const WriteResult result = runListProcedure(action, gConnection, number);
+    ShowWriteResult(result);
+    return result.stored;
 }
 
 // Where the document stands, told by its state now; stillWaiting is the
@@ -173,7 +178,7 @@ ApprovalResult ApproveDocument(ConnectionObject& connection, DocumentKind kind, 
     // Nothing is asked inside: an approval that met another desk's locks
     // runs again, corrections and all. Every way out ends the transaction
     // before anything is shown.
-    const bool committed = RunInTransaction(connection, [&] {
+    const bool stored = RunInTransaction(connection, [&] {
         result = ApprovalResult{};
         ready = false;
         notWaiting = NotWaiting::No;
@@ -211,7 +216,7 @@ ApprovalResult ApproveDocument(ConnectionObject& connection, DocumentKind kind, 
         ready = true;
         return true;
     });
-    if (!committed) {
+    if (!stored) {
         if (notWaiting != NotWaiting::No) {
             // Told only once the transaction is over: where the document stands now.
             result.code = ApprovalNotWaiting;
@@ -226,7 +231,7 @@ ApprovalResult ApproveDocument(ConnectionObject& connection, DocumentKind kind, 
         }
         return result;
     }
-    result.committed = true;
+    result.stored = true;
     result.settled = result.code == ApprovalLastStep;
     result.message = result.code == ApprovalLastStep ? kPostingDone : kApprovalDone;
     if (const char* phrase = DocumentKindInfoOf(kind).approvalLogPhrase)
@@ -238,14 +243,38 @@ bool ApproveReviewedDocument(DocumentKind kind, const QString& number, const Rev
                              bool* settled)
 {
     const ApprovalResult result = ApproveDocument(gConnection, kind, number, CurrentDocumentAuthor(), corrections);
-    if (result.committed && !result.logLine.isEmpty())
+    if (result.stored && !result.logLine.isEmpty())
         WriteSystemLog(result.logLine);  // outside the transaction: a failure speaks for itself
-    if (!result.message.isEmpty())
-        Runtime::instance().message(result.message, MB_ICONINFORMATION);
+    ShowWriteResult(result);
     if (settled)
         *settled = result.settled;
     RefreshPendingWork();
-    return result.committed;
+    return result.stored;
+}
+
+RejectionResult RejectStoredDocument(ConnectionObject& connection, const QString& number, const FlowUser& user)
+{
+    const QString failed = QStringLiteral("单据拒批出错！请联系管理员");
+    RejectionResult result;
+    result.stored = RunInTransaction(connection, [&] {
+        result.answer = CallRejectProcedure(connection, number, user);
+        return result.answer && *result.answer == RejectDone;
+    });
+    if (result.stored) {
+        result.settled = true;
+        result.message = QStringLiteral("拒批成功，单据已作废！");
+        return result;
+    }
+    if (!result.answer || *result.answer == RejectDone) {  // the call or the commit failed
+        result.answer.reset();
+        result.message = WriteFailureMessage(connection, withReason(failed, connection), DocumentToCheck(number));
+        return result;
+    }
+    if (*result.answer == RejectError)
+        result.message = failed;
+    else if (*result.answer == RejectAlreadyHandled)
+        result.message = NotWaitingText(connection, number, false, &result.settled);
+    return result;
 }
 
 int RejectDocument(const QString& number, bool* settled)
@@ -255,27 +284,24 @@ int RejectDocument(const QString& number, bool* settled)
     Runtime& runtime = Runtime::instance();
     if (runtime.message(QStringLiteral("拒批后单据将被作废，是否继续？"), MB_YESNO | MB_ICONQUESTION) != IDYES)
         return 0;
-    // No transaction of ours: the procedure runs in one of its own.
-    const std::optional<int> answer = CallRejectProcedure(gConnection, number, CurrentFlowUser());
-    if (!answer) {
-        const QString failed = withReason(QStringLiteral("单据拒批出错！请联系管理员"), gConnection);
-        runtime.message(WriteFailureMessage(gConnection, failed, DocumentToCheck(number)), MB_ICONINFORMATION);
+    const RejectionResult result = RejectStoredDocument(gConnection, number, CurrentFlowUser());
+    ShowWriteResult(result);
+    if (settled)
+        *settled = result.settled;
+    if (!result.answer)
         return RejectError;
-    }
-    switch (*answer) {
-    case RejectError: runtime.message(QStringLiteral("单据拒批出错！请联系管理员"), MB_ICONINFORMATION); break;
-    case RejectAlreadyHandled:
-        runtime.message(NotWaitingText(gConnection, number, false, settled), MB_ICONINFORMATION);
-        break;
-    case RejectDone:
-        if (settled)
-            *settled = true;
-        runtime.message(QStringLiteral("拒批成功，单据已作废！"), MB_ICONINFORMATION);
-        break;
-    default: break;
-    }
     RefreshPendingWork();
-    return *answer;
+    return *result.answer;
+}
+
+WriteResult DeleteStoredDocument(ConnectionObject& connection, const QString& number)
+{
+    return runListProcedure(kDelete, connection, number);
+}
+
+WriteResult ReverseStoredDocument(ConnectionObject& connection, const QString& number)
+{
+    return runListProcedure(kReverse, connection, number);
 }
 
 bool DeleteStockDoc(const QString& number) { return runListAction(kDelete, number); }

@@ -10,6 +10,7 @@
 #include "core/Flows.h"
 #include "documents/DocumentKinds.h"
 #include "documents/DocumentSave.h"
+#include "core/WriteResult.h"
 #include "platform/data/DataLayer.h"
 
 #include <QString>
@@ -47,11 +48,11 @@ std::optional<int> CallReverseDocumentProcedure(ConnectionObject& connection, co
 // before 单据审批 runs. False (with the text to show) fails the approval.
 using ReviewCorrections = std::function<bool(ConnectionObject& connection, QString* message)>;
 
-// What one press of 审核 came to.
-struct ApprovalResult {
+// What one press of 审核 came to: stored when the step, or the completion
+// with its postings, was committed; the message is the text to show now
+// (the transaction is closed).
+struct ApprovalResult : WriteResult {
     int code = ApprovalError;  // 单据审批's answer; ApprovalError when a step before or after it failed
-    bool committed = false;    // the step, or the completion with its postings, was committed
-    QString message;           // the text to show now (the transaction is closed)
     QString logLine;           // the system-log line written after the commit; empty when none
     bool settled = false;      // the document waits for no one's approval any more
 };
@@ -78,15 +79,32 @@ ApprovalResult ApproveDocument(ConnectionObject& connection, DocumentKind kind, 
 bool ApproveReviewedDocument(DocumentKind kind, const QString& number, const ReviewCorrections& corrections = {},
                              bool* settled = nullptr);
 
-// The 拒批 button: the question, 单据拒批 (no client transaction), the
-// message, then an open home page's to-do list. The procedure's answer; 0
-// when the user did not confirm, or RejectError when the call failed.
-// *settled is set when the document waits for no one any more (rejected
-// now, or found handled already).
+// What a rejection came to: stored when the document was voided.
+struct RejectionResult : WriteResult {
+    std::optional<int> answer;  // 单据拒批's; nullopt when the call (or its commit) failed
+    bool settled = false;       // the document waits for no one any more (rejected now, or handled already)
+};
+
+// 单据拒批 for the user in a transaction of its own, without any message
+// box; the message tells where the document stands when it was not
+// waiting for him.
+RejectionResult RejectStoredDocument(ConnectionObject& connection, const QString& number, const FlowUser& user);
+
+// The 拒批 button: the question, RejectStoredDocument, the message, then an
+// open home page's to-do list. The procedure's answer; 0 when the user did
+// not confirm, or RejectError when the call failed. *settled is set when
+// the document waits for no one any more (rejected now, or found handled
+// already).
 int RejectDocument(const QString& number, bool* settled = nullptr);
 
+// 删除单据 and 单据反冲 of a stored document in a transaction of their own,
+// without any message box. Stored when the document was deleted or
+// reversed; the message is the confirmation or the failure.
+WriteResult DeleteStoredDocument(ConnectionObject& connection, const QString& number);
+WriteResult ReverseStoredDocument(ConnectionObject& connection, const QString& number);
+
 // The document list's 删除单据 and 单据反冲 for a chosen document: the right
-// (95, 94), the question, the procedure in a transaction, the message. True
-// when the document was deleted or reversed (the list then refreshes).
+// (95, 94), the question, the write, the message. True when the document
+// was deleted or reversed (the list then refreshes).
 bool DeleteStockDoc(const QString& number);
 bool ReverseStockDoc(const QString& number);

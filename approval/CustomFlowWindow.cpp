@@ -193,12 +193,9 @@ void CustomFlowWindow::SaveCustomFlow()
     }
     if (!logError.isEmpty())
         ShowSystemLogError(logError);
-    if (!result.ok) {
-        rt.message(result.message, result.message.startsWith(QStringLiteral("保存事务失败")) ? MB_ICONWARNING
-                                                                                            : MB_ICONINFORMATION);
+    ShowWriteResult(result);
+    if (!result.stored)
         return;
-    }
     m_flowType = result.flowType;
-    rt.message(QStringLiteral("保存流程设置成功."), MB_ICONINFORMATION);
     close();
 }

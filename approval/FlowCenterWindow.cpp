@@ -96,7 +96,6 @@ void FlowCenterWindow::DeleteFlows()
     });
     if (!logError.isEmpty())
         ShowSystemLogError(logError);
-    if (!result.ok)
-        rt.message(result.message, MB_ICONINFORMATION);
+    ShowWriteResult(result);
     reload();
 }

@@ -23,22 +23,30 @@ QString failure(const QString& caption, const ConnectionObject& connection)
     return reason.isEmpty() ? caption : caption + QStringLiteral("\r\n") + reason;
 }
 
+// The caption of a save whose transaction itself failed.
+const QString kSaveFailed = QStringLiteral("保存事务失败.");
+
 // Runs a write in a transaction of its own, again after a clash with another
 // desk. work names the step that failed in *caption before it gives up; a
 // failure without a step (the transaction did not begin, or its commit
-// failed) is reported under fallback.
-FlowWriteResult runWrite(ConnectionObject& connection, const QString& fallback,
+// failed) is reported under fallback. Stored, the message is done.
+FlowWriteResult runWrite(ConnectionObject& connection, const QString& fallback, const QString& done,
                          const std::function<bool(QString* caption)>& work)
 {
     QString caption;
     FlowWriteResult result;
-    result.ok = RunInTransaction(connection, [&] {
+    result.stored = RunInTransaction(connection, [&] {
         caption.clear();
         return work(&caption);
     });
-    if (!result.ok)
-        result.message = WriteFailureMessage(connection, failure(caption.isEmpty() ? fallback : caption, connection),
-                                             QString());
+    if (result.stored) {
+        result.message = done;
+        return result;
+    }
+    result.message = WriteFailureMessage(connection, failure(caption.isEmpty() ? fallback : caption, connection),
+                                         QString());
+    if (result.message.startsWith(kSaveFailed))
+        result.tone = WriteResult::Tone::Warning;
     return result;
 }
 
@@ -176,7 +184,7 @@ qint64 CountPendingOfFlows(ConnectionObject& connection, const QStringList& flow
 FlowWriteResult StoreKindFlow(ConnectionObject& connection, int kind, const QList<FlowStep>& boxes,
                               const QDate& today)
 {
-    return runWrite(connection, QStringLiteral("保存事务失败."), [&](QString* caption) {
+    return runWrite(connection, kSaveFailed, QStringLiteral("保存流程设置成功."), [&](QString* caption) {
         // Its steps locked, the documents of the kind waiting are counted
         // under that lock, so that two desks changing it take turns.
         RecordsetObject steps;
@@ -236,7 +244,7 @@ FlowWriteResult StoreNamedFlow(ConnectionObject& connection, const NamedFlow& fl
 {
     QString flowType;
     bool duplicate = false;
-    FlowWriteResult done = runWrite(connection, QStringLiteral("保存事务失败."), [&](QString* caption) {
+    FlowWriteResult done = runWrite(connection, kSaveFailed, QStringLiteral("保存流程设置成功."), [&](QString* caption) {
         flowType = flow.flowType;
         duplicate = false;
         auto fail = [caption](const char* text) {
@@ -250,7 +258,7 @@ FlowWriteResult StoreNamedFlow(ConnectionObject& connection, const NamedFlow& fl
         if (!lockFlows(connection, changed, flow.departments))
             return fail("保存绑定设置失败！");
         if (!changed.isEmpty() &&
-            !noneWaiting(connection, CountPendingOfFlows(connection, changed), caption, QStringLiteral("保存事务失败.")))
+            !noneWaiting(connection, CountPendingOfFlows(connection, changed), caption, kSaveFailed))
             return false;
         // A stock method the flow starts from is held against its delete.
         if (!FindDocumentKind(flow.kind)) {
@@ -317,9 +325,11 @@ FlowWriteResult StoreNamedFlow(ConnectionObject& connection, const NamedFlow& fl
         return true;
     });
     done.duplicate = duplicate;
-    if (duplicate)
+    if (duplicate) {
         done.message.clear();
-    done.flowType = done.ok ? flowType : flow.flowType;
+        done.tone = WriteResult::Tone::Information;
+    }
+    done.flowType = done.stored ? flowType : flow.flowType;
     return done;
 }
 
@@ -334,7 +344,7 @@ bool OpenNamedFlowList(ConnectionObject& connection, RecordsetObject& rs)
 FlowWriteResult DeleteNamedFlows(ConnectionObject& connection, const QList<FlowToDelete>& flows,
                                  const FlowLogWriter& log)
 {
-    return runWrite(connection, QStringLiteral("删除数据出错！"), [&](QString* caption) {
+    return runWrite(connection, QStringLiteral("删除数据出错！"), QString(), [&](QString* caption) {
         QStringList types;
         for (const FlowToDelete& flow : flows)
             types << flow.flowType;

@@ -8,6 +8,7 @@
 // box: the windows speak once a transaction has ended. A failed query is a
 // failure (nullopt, the reason in the connection's firstErrorText()).
 
+#include "core/WriteResult.h"
 #include "platform/data/DataLayer.h"
 
 #include <QDate>
@@ -46,17 +47,18 @@ std::optional<QList<FlowStep>> LoadKindFlow(ConnectionObject& connection, int ki
 qint64 CountPendingOfKind(ConnectionObject& connection, int kind);
 qint64 CountPendingOfFlows(ConnectionObject& connection, const QStringList& flowTypes);
 
-// What a save or a delete came to: done, or the message to show.
-struct FlowWriteResult {
-    bool ok = false;
-    QString message;   // the failure's text (its caption and the server's text)
-    QString flowType;  // the named flow's identity once drawn
-    bool duplicate = false;  // refused: bindings to settle, and no choice given
+// What a save or a delete came to. Not stored, the message is the failure's
+// caption with the server's text; a failure of the save's transaction
+// itself ("保存事务失败.") is a warning.
+struct FlowWriteResult : WriteResult {
+    QString flowType;        // the named flow's identity once drawn
+    bool duplicate = false;  // refused: bindings to settle, and no choice given (no message)
 };
 
 // Replaces the kind's steps by the filled boxes (a box with an empty text is
 // skipped) in one transaction: step numbers "LCKZ" + yyyyMMdd + 3 digits,
-// each row chained to the one written before it.
+// each row chained to the one written before it. Stored, the message is the
+// confirmation.
 FlowWriteResult StoreKindFlow(ConnectionObject& connection, int kind, const QList<FlowStep>& boxes,
                               const QDate& today);
 
@@ -93,7 +95,8 @@ using FlowLogWriter = std::function<bool(const QString& event)>;
 // sees the other's bindings. When the stored bindings then leave a pair
 // bound to several flows and no choice was given, nothing is stored and
 // duplicate is set: the caller asks, and saves again with the answer. The
-// flow must have at least one filled box.
+// flow must have at least one filled box. Stored, the message is the
+// confirmation.
 FlowWriteResult StoreNamedFlow(ConnectionObject& connection, const NamedFlow& flow, DuplicateChoice choice,
                                const QDate& today, const FlowLogWriter& log);
 

@@ -72,11 +72,5 @@ void KindFlowWindow::SaveKindFlow()
         Runtime::instance().message(StepWithoutApproverMessage(step), MB_ICONINFORMATION);
         return;
     }
-    const FlowWriteResult result = StoreKindFlow(gConnection, m_kind, boxes, Runtime::instance().today());
-    if (result.ok)
-        Runtime::instance().message(QStringLiteral("保存流程设置成功."), MB_ICONINFORMATION);
-    else
-        Runtime::instance().message(result.message, result.message.startsWith(QStringLiteral("保存事务失败"))
-                                                        ? MB_ICONWARNING
-                                                        : MB_ICONINFORMATION);
+    ShowWriteResult(StoreKindFlow(gConnection, m_kind, boxes, Runtime::instance().today()));
 }

@@ -73,25 +73,12 @@ void AssetClearingWindow::clearAsset()
     in.method = ui.CB_清理方式->currentText();
     in.reason = ui.Edit_备注->toPlainText();
     in.clearedBy = ui.Edit_清理人员->text();
-    QString logError;
-    const MovementResult result =
-        ClearAssetRow(gConnection, in, QStringLiteral("清理固定资产:") + ui.Edit_资产名称->text(), &logError);
-    const MovementOutcome outcome = result.outcome;
+    const WriteResult result =
+        ClearAssetRow(gConnection, in, QStringLiteral("清理固定资产:") + ui.Edit_资产名称->text());
     // Spoken only now that the transaction has ended.
-    if (outcome == MovementOutcome::Refused) {
-        rt.message(result.refusal);
+    ShowWriteResult(result);
+    if (!result.stored)
         return;
-    }
-    if (outcome == MovementOutcome::LogFailed) {
-        rt.message(QStringLiteral("写清理日志出错了!"));
-        return;
-    }
-    if (outcome != MovementOutcome::Done) {
-        rt.message(WriteFailureMessage(gConnection, QStringLiteral("资产清理出错了!"), AssetToCheck(in.assetNumber)));
-        return;
-    }
-    if (!logError.isEmpty())
-        ShowSystemLogError(logError);
     RemoveAssetListRow(in.assetNumber);
     setResult(1);
     close();

@@ -16,16 +16,10 @@ std::optional<int> DeleteAsset(const QString& assetNumber, const QString& assetN
     if (rt.message(QStringLiteral("将删除固定资产:") + assetName + QStringLiteral(",是否继续?"),
                    MB_YESNO | MB_ICONQUESTION) != IDYES)
         return std::nullopt;
-    const MovementResult deletion = DeleteAssetRow(gConnection, assetNumber, assetName, operatorName, reason);
-    const MovementOutcome outcome = deletion.outcome;
+    const WriteResult deletion = DeleteAssetRow(gConnection, assetNumber, assetName, operatorName, reason);
     // Spoken only now that the transaction has ended.
-    if (outcome == MovementOutcome::Refused)
-        rt.message(deletion.refusal);
-    else if (outcome == MovementOutcome::LogFailed)
-        rt.message(QStringLiteral("写删除日志出错了!"));
-    else if (outcome != MovementOutcome::Done)
-        rt.message(WriteFailureMessage(gConnection, QStringLiteral("资产删除出错了!"), AssetToCheck(assetNumber)));
-    const int result = outcome == MovementOutcome::Done ? 1 : 0;
+    ShowWriteResult(deletion);
+    const int result = deletion.stored ? 1 : 0;
     if (done)
         done(result);
     return result;

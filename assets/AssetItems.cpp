@@ -433,28 +433,27 @@ bool SaveAssetCustomData(ConnectionObject& db, const QString& asset, const GridO
     return true;
 }
 
-AssetTabSave SaveAssetItemTab(ConnectionObject& db, const QString& asset, const GridObject& grid,
-                              AssetItemsSave save, QString* refusal)
+WriteResult SaveAssetItemTab(ConnectionObject& db, const QString& asset, const GridObject& grid, AssetItemsSave save,
+                             const QString& failure)
 {
-    QString refused;
-    const bool saved = RunInTransaction(db, [&] {
-        refused.clear();
+    WriteResult result;
+    result.stored = RunInTransaction(db, [&] {
+        result = WriteResult();
         const std::optional<int> state = LockAssetState(db, asset);
         if (!state)
             return false;
         if (*state == kNoSuchAsset || *state > kLastStateInUse) {
-            refused = AssetNotInUseMessage(asset, *state, QStringLiteral("修改"));
+            result.message = AssetNotInUseMessage(asset, *state, QStringLiteral("修改"));
             return false;
         }
         return save(db, asset, grid);
     });
-    if (saved)
-        return AssetTabSave::Saved;
-    if (refused.isEmpty())
-        return AssetTabSave::Failed;
-    if (refusal)
-        *refusal = refused;
-    return AssetTabSave::Refused;
+    if (result.stored)
+        result.message = QStringLiteral("保存成功!");
+    else if (result.message.isEmpty())
+        result = WriteResult::refused(WriteFailureMessage(db, failure + db.firstErrorText(), AssetToCheck(asset)),
+                                      WriteResult::Tone::Warning);
+    return result;
 }
 
 void MarkRowsUnchanged(GridObject& grid)

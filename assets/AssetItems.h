@@ -3,6 +3,7 @@
 // grids by the asset card and by the asset main window's tabs, and saved
 // by the same two routines inside the caller's transaction.
 
+#include "core/WriteResult.h"
 #include "platform/data/DataLayer.h"
 
 #include <QString>
@@ -105,13 +106,12 @@ bool SaveAssetCustomData(ConnectionObject& db, const QString& asset, const GridO
 // A tab's save outside the card: save (one of the two above) in a
 // transaction of its own, run again after a clash with another desk, with
 // the asset's row locked and the asset still in use (a tab shown a while
-// ago is no evidence). Refused, with the message in *refusal
-// (AssetNotInUseMessage, "修改"), when the asset is gone, cleared or
-// deleted; Failed with the reason in the connection's firstErrorText().
-enum class AssetTabSave { Saved, Refused, Failed };
+// ago is no evidence). Refused (AssetNotInUseMessage, "修改") when the
+// asset is gone, cleared or deleted; a failure's message is the tab's
+// failure heading with the reason; stored, it is the confirmation.
 using AssetItemsSave = bool (*)(ConnectionObject&, const QString&, const GridObject&);
-AssetTabSave SaveAssetItemTab(ConnectionObject& db, const QString& asset, const GridObject& grid,
-                              AssetItemsSave save, QString* refusal);
+WriteResult SaveAssetItemTab(ConnectionObject& db, const QString& asset, const GridObject& grid, AssetItemsSave save,
+                             const QString& failure);
 
 // A typed date as the value to bind: NULL when empty, nullopt when the
 // text is no date (yyyy-M-d, yyyy/M/d, with or without a time).

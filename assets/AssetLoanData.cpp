@@ -5,6 +5,7 @@
 #include "platform/data/Procedures.h"
 #include "platform/data/SqlDialect.h"
 #include "platform/data/Transaction.h"
+#include "platform/text/NumberText.h"
 
 #include <QDateTime>
 
@@ -62,8 +63,10 @@ LoanSaveResult SaveAssetLoan(ConnectionObject& db, const LoanInput& input, const
 {
     LoanSaveResult result;
     const double quantity = LoanQuantityOrZero(input.quantity);
-    const bool saved = RunInTransaction(db, [&] {
+    bool committing = false;  // only the commit was left
+    result.stored = RunInTransaction(db, [&] {
         result = LoanSaveResult();
+        committing = false;
         // The asset, locked until the loan is stored, and what its open
         // loans still hold of it.
         RecordsetObject rs;
@@ -72,7 +75,7 @@ LoanSaveResult SaveAssetLoan(ConnectionObject& db, const LoanInput& input, const
                      {input.assetNumber}))
             return false;
         if (!rs.hasRow() || rs.value(0).toInt() > kLastStateInUse) {
-            result.outcome = LoanSaveOutcome::AssetUnavailable;
+            result.message = QStringLiteral("该资产已清理、删除或不存在,不能借出!");
             return false;
         }
         const double assetQuantity = rs.value(1).toDouble();
@@ -83,8 +86,9 @@ LoanSaveResult SaveAssetLoan(ConnectionObject& db, const LoanInput& input, const
         const double out = rs.value(0).toDouble();
         rs.close();
         if (out + quantity > assetQuantity + kLoanQuantitySlack) {
-            result.outcome = LoanSaveOutcome::NotEnoughLeft;
-            result.available = std::max(0.0, assetQuantity - out);
+            result.message =
+                QStringLiteral("该资产尚未归还的借出数量加上本次借用数量超过了资产数量,现在最多可借出%1,请重新设定!")
+                    .arg(NumberToText(std::max(0.0, assetQuantity - out)));
             return false;
         }
         const std::optional<QString> number = MakeNewNumber(
@@ -101,16 +105,22 @@ LoanSaveResult SaveAssetLoan(ConnectionObject& db, const LoanInput& input, const
             return false;
         result.loanNumber = *number;
         // What fails from here on is the commit.
-        result.outcome = LoanSaveOutcome::CommitFailed;
+        committing = true;
         return true;
     });
-    if (saved) {
-        result.outcome = LoanSaveOutcome::Saved;
+    result.tone = WriteResult::Tone::Warning;
+    if (result.stored) {
+        result.message = QStringLiteral("固定资产借用申请成功,请等待上级的审核！");
+        result.tone = WriteResult::Tone::Information;
         return result;
     }
     result.loanNumber.clear();
-    if (result.outcome == LoanSaveOutcome::Failed || result.outcome == LoanSaveOutcome::CommitFailed)
-        result.error = db.firstErrorText();
+    if (committing)
+        result.message = WriteFailureMessage(
+            db, AssetMessageWithReason(QStringLiteral("固定资产借用出错,请与管理员联系！"), db.firstErrorText()),
+            AssetToCheck(input.assetNumber));
+    else if (result.message.isEmpty())
+        result.message = AssetMessageWithReason(kLoanSaveFailedMessage, db.firstErrorText());
     return result;
 }
 
@@ -198,9 +208,12 @@ std::optional<int> CallReturnAssetProcedure(ConnectionObject& db, const QString&
 
 ReturnSaveResult SaveAssetReturn(ConnectionObject& db, const ReturnInput& input, const QDate& today)
 {
+    const QString failed = QStringLiteral("保存归还信息出错,请重试!如再次出现,请记录本次操作与管理人员联系.谢谢");
     ReturnSaveResult result;
-    const bool returned = RunInTransaction(db, [&] {
+    bool committing = false;  // only the commit was left
+    result.stored = RunInTransaction(db, [&] {
         result = ReturnSaveResult();
+        committing = false;
         const std::optional<QString> number = MakeNewNumber(
             db, QStringLiteral("归还编号"), QStringLiteral("ZCGH") + today.toString(QStringLiteral("yyyyMMdd")), 3, true,
             QStringLiteral("归还日志"), true, QStringLiteral("编号"));
@@ -211,21 +224,29 @@ ReturnSaveResult SaveAssetReturn(ConnectionObject& db, const ReturnInput& input,
                                      input.returner, input.returnDate.toString(QStringLiteral("yyyy-MM-dd")));
         if (!answer)
             return false;
-        if (*answer == 1 || *answer == 2) {
-            result.outcome = *answer == 1 ? ReturnSaveOutcome::Refused : ReturnSaveOutcome::AlreadyReturned;
+        if (*answer == 1) {
+            result.message = failed;
+            return false;
+        }
+        if (*answer == 2) {
+            result.alreadyReturned = true;
+            result.message = QStringLiteral("该资产已经归还,本操作自动撤销！");
             return false;
         }
         result.returnNumber = *number;
         // What fails from here on is the commit.
-        result.outcome = ReturnSaveOutcome::CommitFailed;
+        committing = true;
         return true;
     });
-    if (returned) {
-        result.outcome = ReturnSaveOutcome::Returned;
+    if (result.stored) {
+        result.message = QStringLiteral("归还资产成功！");
         return result;
     }
     result.returnNumber.clear();
-    if (result.outcome == ReturnSaveOutcome::Failed || result.outcome == ReturnSaveOutcome::CommitFailed)
-        result.error = db.firstErrorText();
+    if (committing)
+        result.message = WriteFailureMessage(db, AssetMessageWithReason(failed + QStringLiteral("！"), db.firstErrorText()),
+                                             AssetToCheck(input.assetNumber));
+    else if (result.message.isEmpty())
+        result.message = AssetMessageWithReason(failed, db.firstErrorText());
     return result;
 }

@@ -53,27 +53,22 @@ std::optional<double> LoanQuantityValue(const QString& typed);
 // is empty or no number.
 double LoanQuantityOrZero(const QString& typed);
 
-enum class LoanSaveOutcome {
-    Saved,
-    AssetUnavailable,  // no such asset, or cleared or deleted (状态 > 1)
-    NotEnoughLeft,     // more than what earlier loans left of its quantity
-    Failed,            // numbering or insert failed; rolled back (error)
-    CommitFailed,      // error
-};
-struct LoanSaveResult {
-    LoanSaveOutcome outcome = LoanSaveOutcome::Failed;
-    QString loanNumber;  // when saved
-    double available = 0;  // with NotEnoughLeft: what is still free to lend
-    QString error;         // with Failed and CommitFailed
+// Said when a loan cannot be stored.
+inline const QString kLoanSaveFailedMessage = QStringLiteral("保存借用信息出错！");
+
+// What lending an asset came to: the loan's number once stored.
+struct LoanSaveResult : WriteResult {
+    QString loanNumber;
 };
 
 // Lends the asset in one transaction of its own: the asset row is locked,
 // it must be in use or awaiting review (状态 ≤ 1), its quantity less what
-// its open loans have not given back must cover the new quantity, a loan
-// number "ZCJY" + today as "yyyyMMdd" + three digits is drawn and the loan
-// is inserted (empty texts as NULL, dates as dates). The typed quantity
-// must be a number above 0 (the window checks that first). The
-// transaction is over when this returns.
+// its open loans have not given back must cover the new quantity (refused
+// otherwise, naming what is still free to lend), a loan number "ZCJY" +
+// today as "yyyyMMdd" + three digits is drawn and the loan is inserted
+// (empty texts as NULL, dates as dates). The typed quantity must be a
+// number above 0 (the window checks that first). The transaction is over
+// when this returns; stored, the message is the confirmation.
 LoanSaveResult SaveAssetLoan(ConnectionObject& db, const LoanInput& input, const QDate& today);
 
 // The loans of the asset not yet returned, each as its number with the
@@ -131,22 +126,18 @@ struct ReturnInput {
     QString quantity;  // as typed
     QString returner;
     QDate returnDate;
+    QString assetNumber;  // the loan's asset: what to check when a commit's outcome is unknown
 };
 
-enum class ReturnSaveOutcome {
-    Returned,
-    Refused,          // the procedure answered 1; rolled back
-    AlreadyReturned,  // the procedure answered 2; rolled back
-    Failed,           // numbering or the call failed; rolled back (error)
-    CommitFailed,     // error
-};
-struct ReturnSaveResult {
-    ReturnSaveOutcome outcome = ReturnSaveOutcome::Failed;
-    QString returnNumber;  // when returned
-    QString error;
+// What a return came to: the return's number once stored.
+struct ReturnSaveResult : WriteResult {
+    QString returnNumber;
+    bool alreadyReturned = false;  // refused: the loan had been returned already (归还资产 answered 2)
 };
 
 // Records the return in one transaction of its own: a return number
 // "ZCGH" + today as "yyyyMMdd" + three digits, not yet in 归还日志, and the
-// procedure 归还资产. The transaction is over when this returns.
+// procedure 归还资产 (its answers 1 and 2 refuse the return). The
+// transaction is over when this returns; stored, the message is the
+// confirmation.
 ReturnSaveResult SaveAssetReturn(ConnectionObject& db, const ReturnInput& input, const QDate& today);

@@ -4,16 +4,9 @@
 #include "core/DataAccess.h"
 #include "core/Globals.h"
 #include "core/WriteResult.h"
-#include "platform/text/NumberText.h"
 #include "platform/text/Paths.h"
 
 WB_REGISTER_WINDOW(AssetLoanWindow);
-
-namespace {
-
-const QString kSaveFailed = QStringLiteral("保存借用信息出错！");
-
-}  // namespace
 
 AssetLoanWindow::AssetLoanWindow() : AssetMovementWindow(QStringLiteral("AssetLoanWindow"))
 {
@@ -53,7 +46,7 @@ void AssetLoanWindow::SaveAssetLoan()
     }
     // A quantity that is no number could not be stored.
     if (!typed.isEmpty() && !LoanQuantityValue(typed)) {
-        rt.message(kSaveFailed, MB_ICONWARNING);
+        rt.message(kLoanSaveFailedMessage, MB_ICONWARNING);
         return;
     }
     if (quantity <= kLoanQuantitySlack) {
@@ -74,30 +67,13 @@ void AssetLoanWindow::SaveAssetLoan()
     in.remark = ui.Edit_备注->toPlainText();
 
     const LoanSaveResult result = ::SaveAssetLoan(gConnection, in, rt.today());
-    switch (result.outcome) {
-    case LoanSaveOutcome::Saved:
-        WriteSystemLog(QStringLiteral("借出固定资产:") + ui.Edit_资产名称->text());
-        rt.message(QStringLiteral("固定资产借用申请成功,请等待上级的审核！"));
-        close();
-        return;
-    case LoanSaveOutcome::AssetUnavailable:
-        rt.message(QStringLiteral("该资产已清理、删除或不存在,不能借出!"), MB_ICONWARNING);
-        return;
-    case LoanSaveOutcome::NotEnoughLeft:
-        rt.message(QStringLiteral("该资产尚未归还的借出数量加上本次借用数量超过了资产数量,现在最多可借出%1,请重新设定!")
-                       .arg(NumberToText(result.available)),
-                   MB_ICONWARNING);
-        return;
-    case LoanSaveOutcome::Failed:
-        rt.message(AssetMessageWithReason(kSaveFailed, result.error), MB_ICONWARNING);
-        return;
-    case LoanSaveOutcome::CommitFailed:
-        rt.message(WriteFailureMessage(gConnection,
-                                       AssetMessageWithReason(QStringLiteral("固定资产借用出错,请与管理员联系！"), result.error),
-                                       AssetToCheck(in.assetNumber)),
-                   MB_ICONWARNING);
+    if (!result.stored) {
+        ShowWriteResult(result);
         return;
     }
+    WriteSystemLog(QStringLiteral("借出固定资产:") + ui.Edit_资产名称->text());
+    ShowWriteResult(result);
+    close();
 }
 
 void AssetLoanWindow::PrintLoanVoucher()

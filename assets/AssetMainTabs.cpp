@@ -112,21 +112,10 @@ void AssetItemsTab::save()
     const QString asset = m_host.selectedAsset();
     if (asset.isEmpty() || !CheckPermission(Right::EditAsset))
         return;
-    QString refusal;
-    switch (SaveAssetItemTab(gConnection, asset, m_grid, m_save, &refusal)) {
-    case AssetTabSave::Refused:
-        Runtime::instance().message(refusal, MB_ICONINFORMATION);
-        return;
-    case AssetTabSave::Failed:
-        Runtime::instance().message(
-            WriteFailureMessage(gConnection, m_failure + gConnection.firstErrorText(), AssetToCheck(asset)),
-            MB_ICONWARNING);
-        return;
-    case AssetTabSave::Saved:
-        break;
-    }
-    MarkRowsUnchanged(m_grid);
-    Runtime::instance().message(QStringLiteral("保存成功!"));
+    const WriteResult result = SaveAssetItemTab(gConnection, asset, m_grid, m_save, m_failure);
+    if (result.stored)
+        MarkRowsUnchanged(m_grid);
+    ShowWriteResult(result);
 }
 
 AssetAccessoriesTab::AssetAccessoriesTab(AssetTabHost host, QWidget* frame, QDateEdit* dateBox, QPushButton* add,

@@ -31,33 +31,39 @@ const QString kOnTheBooks = QStringLiteral(" AND COALESCE(状态, 0) <= 1");
 
 // Inside a clearing's or deletion's transaction: locks the asset and
 // checks that it is still in use and lent to no one. False with the
-// refusal in *result, or with StateFailed when a read failed.
-bool mayTakeOffTheBooks(ConnectionObject& db, const QString& asset, const QString& action, MovementResult* result)
+// refusal as the message of *result, or with none when a read failed.
+bool mayTakeOffTheBooks(ConnectionObject& db, const QString& asset, const QString& action, WriteResult* result)
 {
     const std::optional<int> state = LockAssetState(db, asset);
     if (!state || *state == kNoSuchAsset) {
         if (state)
             db.setErrorText(QStringLiteral("资产编号为 %1 的固定资产不存在").arg(asset));
-        result->outcome = MovementOutcome::StateFailed;
         return false;
     }
     if (*state > kLastStateInUse) {
-        result->outcome = MovementOutcome::Refused;
-        result->refusal = AssetNotInUseMessage(asset, *state, action);
+        result->message = AssetNotInUseMessage(asset, *state, action);
         return false;
     }
     const std::optional<QStringList> loans = OpenLoansOf(db, asset);
-    if (!loans) {
-        result->outcome = MovementOutcome::StateFailed;
+    if (!loans)
         return false;
-    }
     if (!loans->isEmpty()) {
-        result->outcome = MovementOutcome::Refused;
-        result->refusal = QStringLiteral("固定资产 %1 还有借出未归还:%2,不能%3！")
+        result->message = QStringLiteral("固定资产 %1 还有借出未归还:%2,不能%3！")
                               .arg(asset, loans->join(QStringLiteral("、")), action);
         return false;
     }
     return true;
+}
+
+// What a clearing or a deletion came to once its transaction is over: a
+// failure without a message of its own is the action's.
+WriteResult takenOffTheBooks(ConnectionObject& db, bool stored, WriteResult result, const QString& asset,
+                             const QString& failed)
+{
+    result.stored = stored;
+    if (!stored && result.message.isEmpty())
+        result.message = WriteFailureMessage(db, failed, AssetToCheck(asset));
+    return result;
 }
 
 }  // namespace
@@ -94,16 +100,13 @@ bool LoadAssetSummaryRecord(ConnectionObject& db, const QString& number, AssetSu
     return true;
 }
 
-TransferResult TransferAsset(ConnectionObject& db, const AssetTransferInput& in)
+WriteResult TransferAsset(ConnectionObject& db, const AssetTransferInput& in)
 {
-    TransferResult result;
     const bool departmentPicked = !in.newDepartment.isEmpty();
     const bool personPicked = !in.newUser.isEmpty();
     const bool placePicked = !in.newPlace.isEmpty();
-    if (!departmentPicked && !personPicked && !placePicked) {
-        result.outcome = TransferOutcome::NothingPicked;
-        return result;
-    }
+    if (!departmentPicked && !personPicked && !placePicked)
+        return WriteResult::refused(QStringLiteral("请选择转入部门、转交人员或存放地点！"));
 
     // The log records what the asset holds afterwards: what was picked, or
     // else what it kept.
@@ -119,30 +122,30 @@ TransferResult TransferAsset(ConnectionObject& db, const AssetTransferInput& in)
         TextOrNull(in.operatorName),
         TextOrNull(in.remark.trimmed()),
     };
-    const auto failed = [&result](TransferOutcome outcome) {
-        result.outcome = outcome;
+    const QString updateFailed = QStringLiteral("更新资产信息出错！");
+    WriteResult result;
+    const auto fail = [&result](const QString& message) {
+        result.message = message;
         return false;
     };
-    const bool moved = RunInTransaction(db, [&] {
-        result = TransferResult();
+    result.stored = RunInTransaction(db, [&] {
+        result = WriteResult();
         // A cleared or deleted asset stays where it was; one gone
         // altogether cannot be changed.
         const std::optional<int> state = LockAssetState(db, in.assetNumber);
         if (!state)
-            return failed(TransferOutcome::UpdateFailed);
+            return fail(updateFailed);
         if (*state == kNoSuchAsset) {
             db.setErrorText(QStringLiteral("资产编号为 %1 的固定资产不存在").arg(in.assetNumber));
-            return failed(TransferOutcome::UpdateFailed);
+            return fail(updateFailed);
         }
-        if (*state > kLastStateInUse) {
-            result.refusal = AssetNotInUseMessage(in.assetNumber, *state, QStringLiteral("转移"));
-            return failed(TransferOutcome::NotInUse);
-        }
+        if (*state > kLastStateInUse)
+            return fail(AssetNotInUseMessage(in.assetNumber, *state, QStringLiteral("转移")));
         if (!db.execute(QStringLiteral("INSERT INTO 转移日志 (资产编号, 原使用人, 接收人员, 原存放地点, 现存放地点, 原使用部门, "
                                        "现使用部门, 使用情况, 操作人员, 操作时间, 备注) "
                                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, GETDATE(), ?)"),
                         logValues))
-            return failed(TransferOutcome::LogFailed);
+            return fail(QStringLiteral("保存转移日志出错！"));
 
         QStringList sets;
         QVariantList values;
@@ -151,7 +154,7 @@ TransferResult TransferAsset(ConnectionObject& db, const AssetTransferInput& in)
             bool ok = true;
             const QString company = FindTopCompany(db, in.newDepartment, &ok);
             if (!ok)
-                return failed(TransferOutcome::UpdateFailed);
+                return fail(updateFailed);
             sets << QStringLiteral("使用部门编号 = ?") << QStringLiteral("公司编号 = ?");
             values << in.newDepartment << TextOrNull(company);
         }
@@ -164,11 +167,9 @@ TransferResult TransferAsset(ConnectionObject& db, const AssetTransferInput& in)
             // Held against its delete on another desk; one gone is refused.
             const std::optional<QString> gone = HoldMasterRows(db, MasterRow::Warehouse, {in.newPlace}, {in.newPlaceName});
             if (!gone)
-                return failed(TransferOutcome::UpdateFailed);
-            if (!gone->isEmpty()) {
-                result.refusal = *gone;
-                return failed(TransferOutcome::NotInUse);
-            }
+                return fail(updateFailed);
+            if (!gone->isEmpty())
+                return fail(*gone);
             sets << QStringLiteral("存放地点编号 = ?");
             values << in.newPlace;
         }
@@ -177,72 +178,65 @@ TransferResult TransferAsset(ConnectionObject& db, const AssetTransferInput& in)
                           QStringLiteral("UPDATE 固定资产 SET ") + sets.join(QStringLiteral(", ")) +
                               QStringLiteral(" WHERE 资产编号 = ?"),
                           values, in.assetNumber))
-            return failed(TransferOutcome::UpdateFailed);
+            return fail(updateFailed);
         // What fails from here on is the commit.
         return true;
     });
-    if (moved)
-        result.outcome = TransferOutcome::Done;
+    if (result.stored)
+        result.message = QStringLiteral("固定资产转移成功！");
+    else if (result.message.isEmpty())
+        result.message = WriteFailureMessage(db, QStringLiteral("固定资产转移出错,请与管理员联系！"),
+                                             AssetToCheck(in.assetNumber));
     return result;
 }
 
-MovementResult ClearAssetRow(ConnectionObject& db, const AssetClearingInput& in, const QString& logLine,
-                             QString* systemLogError)
+WriteResult ClearAssetRow(ConnectionObject& db, const AssetClearingInput& in, const QString& logLine)
 {
-    MovementResult result;
+    WriteResult result;
     const bool cleared = RunInTransaction(db, [&] {
-        result = MovementResult();
-        systemLogError->clear();
+        result = WriteResult();
         if (!mayTakeOffTheBooks(db, in.assetNumber, QStringLiteral("清理"), &result))
             return false;
         if (!changeOneRow(db, QStringLiteral("UPDATE 固定资产 SET 状态 = 3 WHERE 资产编号 = ?") + kOnTheBooks,
-                          {in.assetNumber}, in.assetNumber)) {
-            result.outcome = MovementOutcome::StateFailed;
+                          {in.assetNumber}, in.assetNumber))
             return false;
-        }
         if (!db.execute(QStringLiteral("INSERT INTO 清理日志 (资产编号, 资产名称, 操作人员, 操作日期, 清理日期, 清理方式, "
                                        "清理原因, 清理人员) VALUES (?, ?, ?, ?, GETDATE(), ?, ?, ?)"),
                         {TextOrNull(in.assetNumber), TextOrNull(in.assetName), TextOrNull(in.operatorName),
                          dateOrNull(in.operationDate), TextOrNull(in.method), TextOrNull(in.reason),
                          TextOrNull(in.clearedBy)})) {
-            result.outcome = MovementOutcome::LogFailed;
+            result.message = QStringLiteral("写清理日志出错了!");
             return false;
         }
         // A log line that fails does not undo the clearing (it runs under a
         // savepoint); its text is shown once the transaction has ended.
-        WriteSystemLog(logLine, systemLogError);
+        WriteSystemLog(db, logLine, &result.logError);
         return true;
     });
-    if (cleared)
-        result.outcome = MovementOutcome::Done;
-    return result;
+    return takenOffTheBooks(db, cleared, result, in.assetNumber, QStringLiteral("资产清理出错了!"));
 }
 
-MovementResult DeleteAssetRow(ConnectionObject& db, const QString& assetNumber, const QString& assetName,
-                              const QString& operatorName, const QString& reason)
+WriteResult DeleteAssetRow(ConnectionObject& db, const QString& assetNumber, const QString& assetName,
+                           const QString& operatorName, const QString& reason)
 {
-    MovementResult result;
+    WriteResult result;
     const bool deleted = RunInTransaction(db, [&] {
-        result = MovementResult();
+        result = WriteResult();
         if (!mayTakeOffTheBooks(db, assetNumber, QStringLiteral("删除"), &result))
             return false;
         if (!changeOneRow(db, QStringLiteral("UPDATE 固定资产 SET 状态 = 2 WHERE 资产编号 = ?") + kOnTheBooks,
-                          {assetNumber}, assetNumber)) {
-            result.outcome = MovementOutcome::StateFailed;
+                          {assetNumber}, assetNumber))
             return false;
-        }
         if (!db.execute(QStringLiteral("INSERT INTO 删除日志 (资产编号, 资产名称, 操作人员, 删除日期, 删除原因) "
                                        "VALUES (?, ?, ?, GETDATE(), ?)"),
                         {TextOrNull(assetNumber), TextOrNull(assetName), TextOrNull(operatorName),
                          TextOrNull(reason)})) {
-            result.outcome = MovementOutcome::LogFailed;
+            result.message = QStringLiteral("写删除日志出错了!");
             return false;
         }
         return true;
     });
-    if (deleted)
-        result.outcome = MovementOutcome::Done;
-    return result;
+    return takenOffTheBooks(db, deleted, result, assetNumber, QStringLiteral("资产删除出错了!"));
 }
 
 bool RepairCostIsValid(const QString& typed)
@@ -255,38 +249,38 @@ bool RepairCostIsValid(const QString& typed)
     return ok && std::isfinite(value);
 }
 
-MovementResult InsertAssetRepair(ConnectionObject& db, const AssetRepairInput& in)
+WriteResult InsertAssetRepair(ConnectionObject& db, const AssetRepairInput& in)
 {
-    MovementResult result;
-    if (!RepairCostIsValid(in.cost)) {
-        result.outcome = MovementOutcome::Refused;
-        result.refusal = QStringLiteral("修理费用不是有效的数字：") + in.cost;
-        return result;
-    }
+    // The message of a failure, with the reason: a cost that is no number,
+    // an asset cleared or deleted meanwhile, or the database's.
+    const QString failed = QStringLiteral("保存失败！");
+    if (!RepairCostIsValid(in.cost))
+        return WriteResult::refused(AssetMessageWithReason(failed, QStringLiteral("修理费用不是有效的数字：") + in.cost),
+                                    WriteResult::Tone::Warning);
     const QString cost = in.cost.trimmed();
+    QString refusal;
     const bool saved = RunInTransaction(db, [&] {
-        result = MovementResult();
+        refusal.clear();
         const std::optional<int> state = LockAssetState(db, in.assetNumber);
-        if (!state) {
-            result.outcome = MovementOutcome::StateFailed;
+        if (!state)
             return false;
-        }
         if (*state == kNoSuchAsset || *state > kLastStateInUse) {
-            result.outcome = MovementOutcome::Refused;
-            result.refusal = AssetNotInUseMessage(in.assetNumber, *state, QStringLiteral("维修"));
+            refusal = AssetNotInUseMessage(in.assetNumber, *state, QStringLiteral("维修"));
             return false;
         }
-        if (!db.execute(QStringLiteral("INSERT INTO 维修信息 (资产编号, 修理日期, 修理原因, 修理费用, 修理描述, 申请人, 备注, "
-                                       "登记时间, 部门编号) VALUES (?, ?, ?, ?, ?, ?, ?, GETDATE(), ?)"),
-                        {TextOrNull(in.assetNumber), dateOrNull(in.repairDate), TextOrNull(in.reason),
-                         cost.isEmpty() ? QVariant() : QVariant(cost.toDouble()), TextOrNull(in.description),
-                         TextOrNull(in.applicant), TextOrNull(in.remark), TextOrNull(in.department)})) {
-            result.outcome = MovementOutcome::LogFailed;
-            return false;
-        }
-        return true;
+        return db.execute(QStringLiteral("INSERT INTO 维修信息 (资产编号, 修理日期, 修理原因, 修理费用, 修理描述, 申请人, 备注, "
+                                         "登记时间, 部门编号) VALUES (?, ?, ?, ?, ?, ?, ?, GETDATE(), ?)"),
+                          {TextOrNull(in.assetNumber), dateOrNull(in.repairDate), TextOrNull(in.reason),
+                           cost.isEmpty() ? QVariant() : QVariant(cost.toDouble()), TextOrNull(in.description),
+                           TextOrNull(in.applicant), TextOrNull(in.remark), TextOrNull(in.department)});
     });
-    if (saved)
-        result.outcome = MovementOutcome::Done;
+    if (!saved)
+        return WriteResult::refused(
+            WriteFailureMessage(db, AssetMessageWithReason(failed, refusal.isEmpty() ? db.firstErrorText() : refusal),
+                                AssetToCheck(in.assetNumber)),
+            WriteResult::Tone::Warning);
+    WriteResult result;
+    result.stored = true;
+    result.message = QStringLiteral("维修信息保存成功。");
     return result;
 }

@@ -8,6 +8,7 @@
 // so the caller speaks only after the transaction has ended; one that met
 // another desk's transaction is run again.
 
+#include "core/WriteResult.h"
 #include "platform/data/DataLayer.h"
 
 #include <QDate>
@@ -48,28 +49,17 @@ struct AssetTransferInput {
     QString remark;
 };
 
-enum class TransferOutcome {
-    Done,
-    NothingPicked,  // no department, person or place: nothing written
-    NotInUse,       // cleared or deleted meanwhile, or the place picked is gone: refused (refusal)
-    LogFailed,      // the 转移日志 row could not be written
-    UpdateFailed,   // the asset could not be changed (or is gone)
-    CommitFailed,   // the commit did not hold (or the transaction would not start)
-};
-struct TransferResult {
-    TransferOutcome outcome = TransferOutcome::CommitFailed;
-    QString refusal;  // with NotInUse: why, to be shown
-};
-
 // Moves the asset in one transaction: a 转移日志 row, then the asset row.
 // With neither a department nor a person picked the asset keeps its
 // department and user; with a person but no department it keeps its
-// department; without a place it keeps its place. A new department brings
-// the company at the top of its chain into 公司编号. The log's 现… columns
-// record what the asset then holds (the kept values' names where nothing
-// new was picked). The reason of a failure is in firstErrorText().
-// Only an asset still in use (状态 0 or 1) is moved.
-TransferResult TransferAsset(ConnectionObject& db, const AssetTransferInput& input);
+// department; without a place it keeps its place; with nothing picked
+// nothing is written (refused). A new department brings the company at the
+// top of its chain into 公司编号. The log's 现… columns record what the
+// asset then holds (the kept values' names where nothing new was picked).
+// Only an asset still in use (状态 0 or 1) is moved, and only to a place
+// that is still there. Not stored, the message names the step that failed;
+// stored, it is the confirmation.
+WriteResult TransferAsset(ConnectionObject& db, const AssetTransferInput& input);
 
 // A clearing as the window holds it.
 struct AssetClearingInput {
@@ -82,30 +72,17 @@ struct AssetClearingInput {
     QString clearedBy;    // the clearing person's name
 };
 
-enum class MovementOutcome {
-    Done,
-    Refused,       // no longer in use, or lent and not yet returned: refusal says which
-    StateFailed,   // no such asset, or a statement on it failed
-    LogFailed,     // the log row could not be written
-    CommitFailed,  // the commit did not hold
-};
-struct MovementResult {
-    MovementOutcome outcome = MovementOutcome::CommitFailed;
-    QString refusal;  // with Refused: why, to be shown
-};
-
 // Sets the asset's 状态 to 3 and writes its 清理日志 row, with the system
 // log line logLine, in one transaction. The asset must still be in use
-// (状态 0 or 1) and have no loan not yet returned. A system log line that
-// cannot be written does not stop the clearing: its text goes to
-// *systemLogError, to be shown after the transaction.
-MovementResult ClearAssetRow(ConnectionObject& db, const AssetClearingInput& input, const QString& logLine,
-                             QString* systemLogError);
+// (状态 0 or 1) and have no loan not yet returned (refused, saying which).
+// A system log line that cannot be written does not stop the clearing: its
+// text is the result's logError. Stored, there is no message.
+WriteResult ClearAssetRow(ConnectionObject& db, const AssetClearingInput& input, const QString& logLine);
 
 // Sets the asset's 状态 to 2 and writes its 删除日志 row in one
 // transaction, on the same conditions as the clearing.
-MovementResult DeleteAssetRow(ConnectionObject& db, const QString& assetNumber, const QString& assetName,
-                              const QString& operatorName, const QString& reason);
+WriteResult DeleteAssetRow(ConnectionObject& db, const QString& assetNumber, const QString& assetName,
+                           const QString& operatorName, const QString& reason);
 
 // A repair as the window holds it.
 struct AssetRepairInput {
@@ -122,8 +99,8 @@ struct AssetRepairInput {
 // Whether the typed repair cost can be stored: empty or a number.
 bool RepairCostIsValid(const QString& typed);
 
-// Writes the 维修信息 row of an asset still in use (状态 0 or 1). Refused
-// when the cost is no number or the asset is gone or no longer in use
-// (nothing written; refusal says why); StateFailed when the asset's row
-// could not be read, LogFailed when the insert failed (firstErrorText()).
-MovementResult InsertAssetRepair(ConnectionObject& db, const AssetRepairInput& input);
+// Writes the 维修信息 row of an asset still in use (状态 0 or 1), in one
+// transaction. Refused when the cost is no number or the asset is gone or
+// no longer in use (nothing written). Not stored, the message is
+// "保存失败！" with the reason; stored, it is the confirmation.
+WriteResult InsertAssetRepair(ConnectionObject& db, const AssetRepairInput& input);

@@ -49,18 +49,12 @@ void AssetRepairWindow::saveAssetRepair()
     in.applicant = ControlTag(ui.Edit_申请人);
     in.remark = ui.Edit_备注->text();
     in.department = ControlTag(ui.Edit_使用部门);
-    const MovementResult result = InsertAssetRepair(gConnection, in);
-    if (result.outcome != MovementOutcome::Done) {
-        // With the reason: a cost that is no number, an asset cleared or
-        // deleted meanwhile, or the database's.
-        const QString reason =
-            result.outcome == MovementOutcome::Refused ? result.refusal : gConnection.firstErrorText();
-        rt.message(WriteFailureMessage(gConnection, AssetMessageWithReason(QStringLiteral("保存失败！"), reason),
-                                       AssetToCheck(in.assetNumber)),
-                   MB_ICONWARNING);
+    const WriteResult result = InsertAssetRepair(gConnection, in);
+    if (!result.stored) {
+        ShowWriteResult(result);
         return;
     }
     WriteSystemLog(QStringLiteral("维修固定资产:") + ui.Edit_资产名称->text());
-    rt.message(QStringLiteral("维修信息保存成功。"));
+    ShowWriteResult(result);
     close();
 }

@@ -8,12 +8,6 @@
 
 WB_REGISTER_WINDOW(AssetReturnWindow);
 
-namespace {
-
-const QString kReturnFailed = QStringLiteral("保存归还信息出错,请重试!如再次出现,请记录本次操作与管理人员联系.谢谢");
-
-}  // namespace
-
 AssetReturnWindow::AssetReturnWindow() : AssetMovementWindow(QStringLiteral("AssetReturnWindow"))
 {
     setupMovementForm(ui);
@@ -90,28 +84,12 @@ void AssetReturnWindow::SaveAssetReturn()
     in.quantity = typed;
     in.returner = ui.Edit_归还人员->text();
     in.returnDate = ui.Trm_归还日期->date();
+    in.assetNumber = assetNumber();
 
     const ReturnSaveResult result = ::SaveAssetReturn(gConnection, in, rt.today());
-    switch (result.outcome) {
-    case ReturnSaveOutcome::Returned:
-        rt.message(QStringLiteral("归还资产成功！"));
+    ShowWriteResult(result);
+    if (result.stored)
         WriteSystemLog(QStringLiteral("归还固定资产:") + ui.Edit_资产名称->text());
+    if (result.stored || result.alreadyReturned)
         close();
-        return;
-    case ReturnSaveOutcome::Refused:
-        rt.message(kReturnFailed);
-        return;
-    case ReturnSaveOutcome::AlreadyReturned:
-        rt.message(QStringLiteral("该资产已经归还,本操作自动撤销！"));
-        close();
-        return;
-    case ReturnSaveOutcome::Failed:
-        rt.message(AssetMessageWithReason(kReturnFailed, result.error));
-        return;
-    case ReturnSaveOutcome::CommitFailed:
-        rt.message(WriteFailureMessage(gConnection,
-                                       AssetMessageWithReason(kReturnFailed + QStringLiteral("！"), result.error),
-                                       AssetToCheck(assetNumber())));
-        return;
-    }
 }

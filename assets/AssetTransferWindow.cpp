@@ -57,7 +57,6 @@ void AssetTransferWindow::onDestroy()
 
 void AssetTransferWindow::saveAssetTransfer()
 {
-    Runtime& rt = Runtime::instance();
     AssetTransferInput in;
     in.assetNumber = assetNumber();
     in.newDepartment = ControlTag(ui.Edit_转入部门);
@@ -73,30 +72,14 @@ void AssetTransferWindow::saveAssetTransfer()
     in.operatorName = gCurrentUser.Employee.name;
     in.remark = ui.Edit_备注->toPlainText();
 
-    const TransferResult result = TransferAsset(gConnection, in);
-    switch (result.outcome) {
-    case TransferOutcome::NotInUse:
-        rt.message(result.refusal);
+    const WriteResult result = TransferAsset(gConnection, in);
+    if (!result.stored) {
+        ShowWriteResult(result);
         return;
-    case TransferOutcome::NothingPicked:
-        rt.message(QStringLiteral("请选择转入部门、转交人员或存放地点！"));
-        return;
-    case TransferOutcome::LogFailed:
-        rt.message(QStringLiteral("保存转移日志出错！"));
-        return;
-    case TransferOutcome::UpdateFailed:
-        rt.message(QStringLiteral("更新资产信息出错！"));
-        return;
-    case TransferOutcome::CommitFailed:
-        rt.message(WriteFailureMessage(gConnection, QStringLiteral("固定资产转移出错,请与管理员联系！"),
-                                       AssetToCheck(in.assetNumber)));
-        return;
-    case TransferOutcome::Done:
-        break;
     }
     gAssetListKeepPlace = 1;
     RefreshAssetList();
     WriteSystemLog(QStringLiteral("转移固定资产:") + ui.Edit_资产名称->text());
-    rt.message(QStringLiteral("固定资产转移成功！"));
+    ShowWriteResult(result);
     close();
 }

@@ -228,7 +228,7 @@ void programApproval(benchmark::State& state, BenchDatabase& b)
     const DocumentAuthor author{*approver, GeneratedCompanyCode(0)};
     approvals(state, b, [&](const QString& number) {
         const ApprovalResult result = ApproveDocument(b.db, DocumentKind::PurchaseReceipt, number, author);
-        return result.committed && result.code == ApprovalLastStep;
+        return result.stored && result.code == ApprovalLastStep;
     });
 }
 

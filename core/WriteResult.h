@@ -1,7 +1,18 @@
 #pragma once
 // What a write of a data file came to, for its window to show: stored or
 // not, and the message, written inside the write where the reason is
-// known. The window shows it after the transaction is over.
+// known. The window shows it after the transaction is over
+// (ShowWriteResult).
+//
+// Every function of a data file that holds a transaction returns a
+// WriteResult, or a type derived from it that adds only what the write
+// itself found (the number it drew, the rows it worked out again). Model
+// a new write on InsertEmployee in masterdata/StaffData.cpp: its result
+// starts afresh each time RunInTransaction runs the work; a refusal sets
+// the message inside the work (the reason is known there) and gives up;
+// a statement that fails just gives up, and after the transaction the
+// failure is worded with WriteFailureMessage, naming what to check; what
+// the write drew is cleared unless it was stored.
 
 #include "platform/data/DataLayer.h"
 

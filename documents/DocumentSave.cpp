@@ -332,7 +332,21 @@ QVariantList headerValues(const DocumentDraft& draft, const DocumentAuthor& auth
             produced};
 }
 
-DocumentSaveResult failed(QString message) { return {false, false, std::move(message)}; }
+DocumentSaveResult failed(const QString& message)
+{
+    DocumentSaveResult result;
+    result.message = message;
+    return result;
+}
+
+DocumentSaveResult done(bool pending, const QString& message)
+{
+    DocumentSaveResult result;
+    result.stored = true;
+    result.pending = pending;
+    result.message = message;
+    return result;
+}
 
 // Holds what the document names (company, warehouses, goods, a stock
 // method) and its author's department: the refusal naming what is gone,
@@ -416,7 +430,7 @@ DocumentSaveResult storeInTransaction(ConnectionObject& connection, const Docume
         if (!failure.isEmpty())
             return failed(failure);
     }
-    return {true, approval.has_value(), text(approval ? t.pending : t.success)};
+    return done(approval.has_value(), text(approval ? t.pending : t.success));
 }
 
 }  // namespace
@@ -535,7 +549,7 @@ DocumentSaveResult PostStoredDocument(ConnectionObject& connection, const QStrin
     const QString failure = postRows(connection, info->kind, rows, Posting::Approval);
     if (!failure.isEmpty())
         return failed(failure);
-    return {true, false, QString()};
+    return done(false, QString());
 }
 
 bool RunDocumentSave(const DocumentDraft& draft)
@@ -566,6 +580,6 @@ bool RunDocumentSave(const DocumentDraft& draft)
     // The transaction has ended (committed or rolled back) before anything is shown.
     if (result.stored && DocumentKindInfoOf(draft.kind).savesDate)
         SaveLastDocDate(draft.date.startOfDay());
-    runtime.message(result.message, MB_ICONINFORMATION);
+    ShowWriteResult(result);
     return result.stored;
 }

@@ -6,6 +6,7 @@
 // differ only by the table in DocumentKinds.
 
 #include "core/Flows.h"
+#include "core/WriteResult.h"
 #include "documents/DocumentKinds.h"
 #include "platform/data/DataLayer.h"
 
@@ -63,11 +64,11 @@ struct DocumentAuthor {
 // The logged-in user (gCurrentUser).
 DocumentAuthor CurrentDocumentAuthor();
 
-// What a store or a posting came to.
-struct DocumentSaveResult {
-    bool stored = false;   // committed (StoreDocument) or every line posted (PostStoredDocument)
+// What a store or a posting came to: stored when committed (StoreDocument)
+// or every line posted (PostStoredDocument); the message is the kind's
+// success text, or the text of the refusal or failing step.
+struct DocumentSaveResult : WriteResult {
     bool pending = false;  // stored with 状态 0, waiting for approval; stock untouched
-    QString message;       // the kind's success text, or the text of the refusal or failing step
 };
 
 // The refusal of a draft before anything is stored, or an empty text: the

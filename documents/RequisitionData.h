@@ -2,6 +2,7 @@
 // The SQL of requisitions: a header row in 申领单据 and its lines in
 // 申领明细, written together in one transaction.
 
+#include "core/WriteResult.h"
 #include "platform/data/DataLayer.h"
 
 #include <QDate>
@@ -28,14 +29,9 @@ struct RequisitionLine {
     QString note;      // 摘要; stored as NULL when empty
 };
 
-// Where a failed InsertRequisition stopped.
-struct RequisitionFailure {
-    int line = -1;   // the index of the line that failed; -1: the header or the transaction
-    QString error;   // the server's text
-};
-
-// Begins a transaction, writes the header (单据类型 4, 状态 0) and every
-// line (状态 0, 单据类型 4, 发票号 NULL) and commits. False after a
-// rollback, with where it stopped in *failure; nothing is stored then.
-bool InsertRequisition(ConnectionObject& connection, const RequisitionHeader& header,
-                       const std::vector<RequisitionLine>& lines, RequisitionFailure* failure);
+// Writes the header (单据类型 4, 状态 0) and every line (状态 0, 单据类型
+// 4, 发票号 NULL) in one transaction. Not stored, nothing is: the message
+// names the step that failed (the header, or the line by its goods name)
+// with the server's text; stored, it is the confirmation.
+WriteResult InsertRequisition(ConnectionObject& connection, const RequisitionHeader& header,
+                              const std::vector<RequisitionLine>& lines);

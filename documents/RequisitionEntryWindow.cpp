@@ -124,16 +124,12 @@ void RequisitionEntryWindow::SubmitRequisition()
     }
     header.savedAt = QDateTime::fromString(now, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 
-    RequisitionFailure failure;
-    if (!InsertRequisition(gConnection, header, lines, &failure)) {
-        const QString step = failure.line < 0 ? QStringLiteral("保存库单信息出错！")
-                                               : QStringLiteral("提交申领商品信息'%1'出错！")
-                                                     .arg(lines[size_t(failure.line)].name);
-        const QString message = failure.error.isEmpty() ? step : step + QStringLiteral("\r\n") + failure.error;
-        rt.message(WriteFailureMessage(gConnection, message, DocumentToCheck(header.number)));
+    const WriteResult result = InsertRequisition(gConnection, header, lines);
+    if (!result.stored) {
+        ShowWriteResult(result);
         return;
     }
     SaveLastDocDate(header.date.startOfDay());
-    rt.message(QStringLiteral("申领单据提交成功！"));
+    ShowWriteResult(result);
     close();
 }

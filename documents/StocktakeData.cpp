@@ -135,19 +135,28 @@ bool CountAtTheStockOnHand(ConnectionObject& connection, const StocktakeDocument
     return true;
 }
 
-// The work of a save inside its transaction: no failure when everything
+// A save refused or failed with the message; current: the differences the
+// stock on hand gives now.
+StocktakeSaveResult notSaved(const QString& message,
+                             std::optional<std::vector<StocktakeResultRow>> current = std::nullopt)
+{
+    StocktakeSaveResult result;
+    result.message = message;
+    result.current = std::move(current);
+    return result;
+}
+
+// The work of a save inside its transaction: stored true when everything
 // went through (the caller commits).
 StocktakeSaveResult SaveInTransaction(ConnectionObject& connection, const StocktakeDocument& document)
 {
-    const auto failure = [&](const QString& message) {
-        return StocktakeSaveResult{WithServerText(message, connection), std::nullopt};
-    };
+    const auto failure = [&](const QString& message) { return notSaved(WithServerText(message, connection)); };
     if (!document.parked.isEmpty()) {
         const std::optional<QString> refusal = ParkedCountRefusal(connection, document.parked);
         if (!refusal)
             return failure(QStringLiteral("保存库单信息出错！"));
         if (!refusal->isEmpty())
-            return {*refusal, std::nullopt};
+            return notSaved(*refusal);
     }
     // The company, warehouse and goods counted are held against a delete
     // on another desk.
@@ -165,16 +174,16 @@ StocktakeSaveResult SaveInTransaction(ConnectionObject& connection, const Stockt
     if (!gone)
         return failure(QStringLiteral("保存库单信息出错！"));
     if (!gone->isEmpty())
-        return {*gone, std::nullopt};
+        return notSaved(*gone);
     std::vector<StocktakeRow> count;
     if (!CountAtTheStockOnHand(connection, document, &count))
         return failure(QStringLiteral("保存库单信息出错！"));
     std::vector<StocktakeResultRow> rows = ComputeStocktakeResult(count);
     const QStringList changed = ChangedRows(document.rows, rows);
     if (!changed.isEmpty())
-        return {QStringLiteral("盘点后库存已有变动，盘盈盘亏已按现有库存重新计算，请核对后再保存！\n") +
-                    changed.join(QStringLiteral("、")),
-                std::move(rows)};
+        return notSaved(QStringLiteral("盘点后库存已有变动，盘盈盘亏已按现有库存重新计算，请核对后再保存！\n") +
+                            changed.join(QStringLiteral("、")),
+                        std::move(rows));
 
     const QDateTime now = document.time;
     const DocumentKindInfo& kind = DocumentKindInfoOf(DocumentKind::Stocktake);
@@ -215,13 +224,16 @@ StocktakeSaveResult SaveInTransaction(ConnectionObject& connection, const Stockt
             if (posted == StockPostFailed)
                 return failure(FailureNamingGoods(QStringLiteral("更新物品库存信息出错:'"), r->name));
             if (posted == StockShort)
-                return {r->name + QStringLiteral(":") + r->batch + QStringLiteral("库存不足!"), std::nullopt};
+                return notSaved(r->name + QStringLiteral(":") + r->batch + QStringLiteral("库存不足!"));
         } else if (UpdateStock(connection, QStringLiteral("IN"), document.company, document.warehouse, r->goods,
                                r->batch, difference, price) == StockPostFailed) {
             return failure(QStringLiteral("更新商品信息库存信息出错:") + r->name);
         }
     }
-    return {};
+    StocktakeSaveResult done;
+    done.stored = true;
+    done.message = QStringLiteral("盘点单据保存成功！");
+    return done;
 }
 
 }  // namespace
@@ -344,11 +356,12 @@ bool OpenParkedCountRows(RecordsetObject& recordset, const QString& number)
                           {number});
 }
 
-std::optional<QString> ParkStocktake(ConnectionObject& connection, const ParkedCount& header,
-                                     const std::vector<StocktakeRow>& rows)
+WriteResult ParkStocktake(ConnectionObject& connection, const ParkedCount& header,
+                          const std::vector<StocktakeRow>& rows)
 {
     QString failed = QStringLiteral("保存临时盘点信息出错！");
-    const bool parked = RunInTransaction(connection, [&] {
+    WriteResult result;
+    result.stored = RunInTransaction(connection, [&] {
         failed = QStringLiteral("保存临时盘点信息出错！");
         if (!connection.execute(
                 QStringLiteral("INSERT INTO 临时盘点单据 (编号, 公司编号, 仓库编号, 合并) VALUES (?, ?, ?, ?)"),
@@ -368,10 +381,10 @@ std::optional<QString> ParkStocktake(ConnectionObject& connection, const ParkedC
         failed = QStringLiteral("保存临时盘点信息出错！");  // only the commit is left
         return true;
     });
-    if (parked)
-        return std::nullopt;
-    return WriteFailureMessage(connection, WithServerText(failed, connection),
-                               QStringLiteral("暂存盘点") + header.number);
+    result.message = result.stored ? QStringLiteral("临时盘点单保存成功！")
+                                   : WriteFailureMessage(connection, WithServerText(failed, connection),
+                                                         QStringLiteral("暂存盘点") + header.number);
+    return result;
 }
 
 bool IsCountNumber(const QString& text)
@@ -423,13 +436,13 @@ StocktakeSaveResult SaveStocktakeDocument(ConnectionObject& connection, const St
     if (RunInTransaction(connection, [&] {
             result = SaveInTransaction(connection, document);
             ran = true;
-            return !result.failure;
+            return result.stored;
         }))
-        return {};
-    if (!ran || !result.failure)  // BEGIN or COMMIT failed
-        return {WriteFailureMessage(connection, WithServerText(QStringLiteral("保存库单信息出错！"), connection),
-                                    DocumentToCheck(document.number)),
-                std::nullopt};
+        return result;
+    if (!ran || result.stored)  // BEGIN or COMMIT failed
+        return notSaved(WriteFailureMessage(connection,
+                                            WithServerText(QStringLiteral("保存库单信息出错！"), connection),
+                                            DocumentToCheck(document.number)));
     return result;
 }
 

@@ -3,6 +3,7 @@
 // parking a count and loading it again, the gains and losses of a count,
 // and saving them as one stocktake document posted to stock.
 
+#include "core/WriteResult.h"
 #include "platform/data/DataLayer.h"
 
 #include <QDate>
@@ -68,10 +69,10 @@ std::optional<ParkedCount> FindParkedCount(ConnectionObject& connection, const Q
 // unmerged listing, 摘要 included.
 bool OpenParkedCountRows(RecordsetObject& recordset, const QString& number);
 
-// Stores the count under a new number in one transaction. The message to
-// show when it failed (after the rollback), nullopt when it was stored.
-std::optional<QString> ParkStocktake(ConnectionObject& connection, const ParkedCount& header,
-                                     const std::vector<StocktakeRow>& rows);
+// Stores the count under a new number in one transaction. Not stored, the
+// message names the step that failed; stored, it is the confirmation.
+WriteResult ParkStocktake(ConnectionObject& connection, const ParkedCount& header,
+                          const std::vector<StocktakeRow>& rows);
 
 // The first row whose 盘点数量 or 平均单价 is neither empty nor a number of
 // at least 0; -1 when every row is fine.
@@ -114,9 +115,8 @@ struct StocktakeDocument {
     QString parked;   // the parked count it was loaded from; "" for a listing
 };
 
-// What a save came to.
-struct StocktakeSaveResult {
-    std::optional<QString> failure;  // the message to show; nullopt when stored
+// What a save came to; stored, the message is the confirmation.
+struct StocktakeSaveResult : WriteResult {
     // When the stock on hand no longer gives the differences shown: the
     // differences it gives now, to be shown and confirmed before a save.
     std::optional<std::vector<StocktakeResultRow>> current;

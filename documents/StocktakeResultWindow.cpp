@@ -88,14 +88,14 @@ void StocktakeResultWindow::save()
     const StocktakeDocument document{m_count.number, gCurrentUser.Employee.code, m_count.company, m_count.warehouse,
                                      rt.today(), time, m_rows, m_count.rows, m_count.parked};
     const StocktakeSaveResult result = SaveStocktakeDocument(gConnection, document);
-    if (result.failure) {
+    if (!result.stored) {
         // The stock moved since the differences were worked out: the ones
         // it gives now are shown, for the next 保存 to confirm.
         if (result.current) {
             m_rows = *result.current;
             showRows();
         }
-        rt.message(*result.failure);
+        ShowWriteResult(result);
         return;
     }
     WriteSystemLog(QStringLiteral("保存盘点") + m_count.number);
@@ -103,7 +103,7 @@ void StocktakeResultWindow::save()
         m_count.numberDrawn(QString());
     if (m_count.saved)
         m_count.saved();
-    rt.message(QStringLiteral("盘点单据保存成功！"));
+    ShowWriteResult(result);
     close();
 }
 

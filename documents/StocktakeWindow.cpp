@@ -394,13 +394,14 @@ void StocktakeWindow::park()
         rt.message(QStringLiteral("保存临时盘点信息出错！\n") + gConnection.firstErrorText());
         return;
     }
-    if (const std::optional<QString> failure =
-            ParkStocktake(gConnection, {*number, m_scope.company, m_scope.warehouse, m_scope.merged}, rows)) {
-        rt.message(*failure);
+    const WriteResult result =
+        ParkStocktake(gConnection, {*number, m_scope.company, m_scope.warehouse, m_scope.merged}, rows);
+    if (!result.stored) {
+        ShowWriteResult(result);
         return;
     }
     WriteSystemLog(QStringLiteral("保存临时盘点单:") + *number);
-    rt.message(QStringLiteral("临时盘点单保存成功！"));
+    ShowWriteResult(result);
     close();
 }
 

@@ -28,15 +28,14 @@ void AddCompanyDepartmentWindow::confirm()
         return;
     }
     const int parent = handOver().newOrgParent;
-    const std::optional<QString> code = parent != 0
-                                            ? AddDepartment(gConnection, name, QString::number(parent))
-                                            : AddCompany(gConnection, name);
-    if (!code) {
-        Runtime::instance().message(QStringLiteral("添加失败！请重试\r\n") + gConnection.firstErrorText(), MB_OK);
+    const UnitAddResult result =
+        AddCompanyOrDepartment(gConnection, name, parent != 0 ? QString::number(parent) : QString());
+    if (!result.stored) {
+        ShowWriteResult(result);
         return;
     }
     WriteSystemLog(QStringLiteral("添加了新的") + (parent != 0 ? QStringLiteral("部门:") : QStringLiteral("公司:"))
                    + name);
-    setResult(code->toInt());
+    setResult(result.code.toInt());
     close();
 }

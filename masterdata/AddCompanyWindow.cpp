@@ -24,12 +24,12 @@ void AddCompanyWindow::confirm()
         close();
         return;
     }
-    const std::optional<QString> code = AddCompany(gConnection, name);
-    if (!code) {
-        Runtime::instance().message(QStringLiteral("公司增加失败！请重试\r\n") + gConnection.firstErrorText(), MB_OK);
+    const UnitAddResult result = AddCompany(gConnection, name);
+    if (!result.stored) {
+        ShowWriteResult(result);
         return;
     }
     WriteSystemLog(QStringLiteral("添加新公司:") + name);
-    setResult(code->toInt());
+    setResult(result.code.toInt());
     close();
 }

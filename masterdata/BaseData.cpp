@@ -260,21 +260,30 @@ WriteResult RemoveBaseEntries(ConnectionObject& connection, const QString& table
     return result;
 }
 
-std::optional<QString> AddWarehouseEntry(ConnectionObject& connection, const QString& prefix, const QString& name)
+WarehouseAddResult AddWarehouseEntry(ConnectionObject& connection, const QString& prefix, const QString& name,
+                                     const QString& failure)
 {
-    std::optional<QString> code;
+    WarehouseAddResult result;
     const bool stored = RunInTransaction(connection, [&] {
-        code = MakeNewNumber(connection, kWarehouses, prefix, 4, true, kWarehouses, true, QStringLiteral("编号"));
+        const std::optional<QString> code =
+            MakeNewNumber(connection, kWarehouses, prefix, 4, true, kWarehouses, true, QStringLiteral("编号"));
+        result.code = code.value_or(QString());
         return code && InsertBaseEntry(connection, kWarehouses, *code, name);
     });
-    if (!stored)
-        return std::nullopt;
-    return code;
+    result.stored = stored;
+    if (!stored) {
+        result.code.clear();
+        result.message = WriteFailureMessage(connection, failure, RecordToCheck(name));
+        result.tone = WriteResult::Tone::Plain;
+    }
+    return result;
 }
 
-bool GrantWarehouse(ConnectionObject& connection, const QString& warehouse, const QString& employee)
+WriteResult GrantWarehouse(ConnectionObject& connection, const QString& warehouse, const QString& name,
+                           const QString& employee)
 {
-    return RunInTransaction(connection, [&] {
+    WriteResult result;
+    result.stored = RunInTransaction(connection, [&] {
         // Grants of a warehouse go with it: held, so that none outlives it.
         const std::optional<QString> gone = HoldMasterRows(connection, MasterRow::Warehouse, {warehouse});
         if (!gone)
@@ -293,6 +302,9 @@ bool GrantWarehouse(ConnectionObject& connection, const QString& warehouse, cons
                connection.execute(QStringLiteral("INSERT INTO 仓库查看权限 (仓库编号, 员工编号) VALUES (?, ?)"),
                                   {warehouse, employee});
     });
+    if (!result.stored)
+        result.message = WriteFailureMessage(connection, connection.firstErrorText(), RecordToCheck(name));
+    return result;
 }
 
 std::optional<bool> IsPresetStockMode(ConnectionObject& connection, const QString& code)

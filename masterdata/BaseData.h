@@ -90,15 +90,21 @@ bool DeleteBaseEntries(ConnectionObject& connection, const QString& table, const
 WriteResult RemoveBaseEntries(ConnectionObject& connection, const QString& table,
                               const QList<QPair<QString, QString>>& entries);
 
+// What adding a warehouse came to: its number once stored.
+struct WarehouseAddResult : WriteResult {
+    QString code;
+};
 // Stores a new warehouse under a number drawn with the prefix, in one
-// transaction; the number, or nullopt (the reason in firstErrorText()).
-std::optional<QString> AddWarehouseEntry(ConnectionObject& connection, const QString& prefix, const QString& name);
+// transaction; not stored, the message is failure (its dialog's words).
+WarehouseAddResult AddWarehouseEntry(ConnectionObject& connection, const QString& prefix, const QString& name,
+                                     const QString& failure);
 
-// Lets every employee see the warehouse, or only the one given (any grant
-// of that warehouse to that employee is replaced), in one transaction, the
-// warehouse held against its delete first (gone: a failure, its refusal the
-// error text).
-bool GrantWarehouse(ConnectionObject& connection, const QString& warehouse, const QString& employee = QString());
+// Lets every employee see the warehouse (named name), or only the one given
+// (any grant of that warehouse to that employee is replaced), in one
+// transaction, the warehouse held against its delete first (gone: refused
+// with its name).
+WriteResult GrantWarehouse(ConnectionObject& connection, const QString& warehouse, const QString& name,
+                           const QString& employee = QString());
 
 // True when the stock method is one of the presets the program relies on;
 // nullopt when the look-up failed.

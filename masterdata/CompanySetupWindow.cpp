@@ -74,12 +74,12 @@ void CompanySetupWindow::deleteCheckedCompanies()
 {
     Runtime& rt = Runtime::instance();
     QList<QTreeWidgetItem*> checked;
-    QStringList codes;
-    for (int i = ui.超级列表框1->topLevelItemCount() - 1; i >= 0; --i) {
+    QList<CompanyRow> companies;
+    for (int i = 0; i < ui.超级列表框1->topLevelItemCount(); ++i) {
         QTreeWidgetItem* item = ui.超级列表框1->topLevelItem(i);
         if (item->checkState(CompanyColPosition) == Qt::Checked) {
             checked << item;
-            codes << item->text(CompanyColCode);
+            companies << CompanyRow{item->text(CompanyColCode), item->text(CompanyColName)};
         }
     }
     if (checked.isEmpty()) {
@@ -88,26 +88,14 @@ void CompanySetupWindow::deleteCheckedCompanies()
     }
     if (rt.message(QStringLiteral("确定要删除被勾选的公司吗？"), MB_ICONQUESTION | MB_YESNO) != IDYES)
         return;
-    QStringList inUse;
-    const OrgChange outcome = DeleteCompanies(gConnection, codes, &inUse);
-    if (outcome == OrgChange::Done) {
-        for (QTreeWidgetItem* item : checked) {
-            WriteSystemLog(QStringLiteral("删除公司:") + item->text(CompanyColName));
-            delete item;
-        }
+    const WriteResult result = DeleteCompanies(gConnection, companies);
+    if (!result.stored) {
+        ShowWriteResult(result);
         return;
     }
-    if (outcome == OrgChange::Failed || outcome == OrgChange::NotFound) {
-        rt.message(QStringLiteral("公司删除失败！\r\n")
-                       + (outcome == OrgChange::NotFound ? QStringLiteral("勾选的公司已不存在。")
-                                                         : gConnection.firstErrorText()),
-                   MB_ICONWARNING);
-        return;
+    // Taken off from the last row up, each with its log line.
+    for (auto it = checked.rbegin(); it != checked.rend(); ++it) {
+        WriteSystemLog(QStringLiteral("删除公司:") + (*it)->text(CompanyColName));
+        delete *it;
     }
-    QStringList names;
-    for (QTreeWidgetItem* item : checked)
-        if (inUse.contains(item->text(CompanyColCode)))
-            names.prepend(QStringLiteral("“") + item->text(CompanyColName) + QStringLiteral("”"));
-    rt.message(QStringLiteral("公司%1仍有部门、员工或库存，不能删除！没有删除任何公司。").arg(names.join(QStringLiteral("、"))),
-               MB_ICONINFORMATION);
 }

@@ -119,26 +119,27 @@ void DictionaryDialog::AddWarehouse()
         close();
         return;
     }
-    const std::optional<QString> code = AddWarehouseEntry(gConnection, m_kind.prefix, name);
-    if (!code) {
-        rt.message(text(m_def.failure), MB_OK);
+    const WarehouseAddResult added = AddWarehouseEntry(gConnection, m_kind.prefix, name, text(m_def.failure));
+    if (!added.stored) {
+        ShowWriteResult(added);
         return;
     }
     if (m_request.stored)
-        m_request.stored(*code, name, 0);
+        m_request.stored(added.code, name, 0);
     WriteSystemLog(text(m_def.logPhrase) + name);
     // Asked once the warehouse is stored; the grants are a transaction of
     // their own, whose failure leaves the warehouse in place.
     const bool everyone =
         rt.message(QStringLiteral("添加仓库成功,是否分配授权到所有员工？"), MB_YESNO | MB_ICONQUESTION) == IDYES;
-    const bool granted = GrantWarehouse(gConnection, *code, everyone ? QString() : gCurrentUser.Employee.code);
+    const WriteResult granted =
+        GrantWarehouse(gConnection, added.code, name, everyone ? QString() : gCurrentUser.Employee.code);
     close();
-    if (!granted) {
-        rt.message(gConnection.firstErrorText(), MB_ICONINFORMATION);
+    if (!granted.stored) {
+        ShowWriteResult(granted);
         return;
     }
     if (!everyone) {
-        CodeNamePair warehouse{*code, name};
+        CodeNamePair warehouse{added.code, name};
         CallPlugin(kWarehousePlugin, &warehouse);
     }
 }

@@ -402,12 +402,13 @@ void GoodsCatalogWindow::deleteCategory()
     if (rt.message(QStringLiteral("即将删除") + name + QStringLiteral("分类，请确认。"), MB_YESNO | MB_ICONQUESTION) !=
         IDYES)
         return;
-    if (!DeleteCategory(gConnection, code)) {
-        rt.message(QStringLiteral("分类删除失败，请重试。\r\n") + gConnection.firstErrorText());
+    const WriteResult result = DeleteCategory(gConnection, code, name);
+    if (!result.stored) {
+        ShowWriteResult(result);
         return;
     }
     delete node;
-    rt.message(QStringLiteral("分类删除成功。"));
+    ShowWriteResult(result);
     WriteSystemLog(QStringLiteral("删除了物品分类:") + name);
 }
 
@@ -475,13 +476,13 @@ void GoodsCatalogWindow::deleteGoods()
     for (int row : rows)
         chosen.push_back({m_grid.textMatrix(row, ColCode), m_grid.textMatrix(row, ColName),
                           m_grid.textMatrix(row, ColLevel)});
-    const auto done = RemoveGoods(gConnection, chosen);
-    if (!done) {
-        rt.message(QStringLiteral("删除商品失败:\r\n") + gConnection.firstErrorText(), MB_ICONWARNING);
+    const GoodsRemovalResult result = RemoveGoods(gConnection, chosen);
+    if (!result.stored) {
+        ShowWriteResult(result);
         return;
     }
     for (int i = 0; i < rows.size(); ++i) {
-        const GoodsRemoval removal = (*done)[size_t(i)];
+        const GoodsRemoval removal = result.removals[size_t(i)];
         if (removal == GoodsRemoval::Skipped)
             continue;
         m_grid.setRowHidden(rows[i], true);

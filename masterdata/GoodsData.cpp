@@ -133,9 +133,10 @@ std::optional<int> CountVisibleUnderCategory(ConnectionObject& connection, const
     return rs.text(0).toInt();
 }
 
-bool DeleteCategory(ConnectionObject& connection, const QString& category)
+WriteResult DeleteCategory(ConnectionObject& connection, const QString& category, const QString& name)
 {
-    return RunInTransaction(connection, [&] {
+    WriteResult result;
+    result.stored = RunInTransaction(connection, [&] {
         // Held first: a goods item, package or category stored under it by
         // another desk is then either seen below or refused.
         const std::optional<QStringList> gone =
@@ -155,6 +156,12 @@ bool DeleteCategory(ConnectionObject& connection, const QString& category)
         }
         return changeOneRow(connection, QStringLiteral("DELETE FROM 商品信息 WHERE 编号 = ? AND 级别 = 0"), {category});
     });
+    result.message = result.stored ? QStringLiteral("分类删除成功。")
+                                   : WriteFailureMessage(connection,
+                                                         QStringLiteral("分类删除失败，请重试。\r\n") +
+                                                             connection.firstErrorText(),
+                                                         RecordToCheck(name));
+    return result;
 }
 
 bool GoodsInUse(ConnectionObject& connection, const QString& goods, bool* ok)
@@ -179,11 +186,11 @@ bool GoodsInUse(ConnectionObject& connection, const QString& goods, bool* ok)
     return false;
 }
 
-std::optional<std::vector<GoodsRemoval>> RemoveGoods(ConnectionObject& connection,
-                                                     const std::vector<GoodsToRemove>& rows)
+GoodsRemovalResult RemoveGoods(ConnectionObject& connection, const std::vector<GoodsToRemove>& rows)
 {
-    std::vector<GoodsRemoval> done;
-    const bool removed = RunInTransaction(connection, [&] {
+    GoodsRemovalResult result;
+    std::vector<GoodsRemoval>& done = result.removals;
+    result.stored = RunInTransaction(connection, [&] {
         done.clear();
         for (const GoodsToRemove& row : rows) {
             if (row.level == QLatin1String("1")) {
@@ -220,9 +227,16 @@ std::optional<std::vector<GoodsRemoval>> RemoveGoods(ConnectionObject& connectio
         }
         return true;
     });
-    if (!removed)
-        return std::nullopt;
-    return done;
+    if (!result.stored) {
+        done.clear();
+        QStringList names;
+        for (const GoodsToRemove& row : rows)
+            names << row.name;
+        result.message = WriteFailureMessage(connection, QStringLiteral("删除商品失败:\r\n") + connection.firstErrorText(),
+                                             RecordToCheck(names.join(QStringLiteral("、"))));
+        result.tone = WriteResult::Tone::Warning;
+    }
+    return result;
 }
 
 std::optional<GoodsRecord> LoadGoods(ConnectionObject& connection, const QString& code)
@@ -278,9 +292,10 @@ std::optional<QString> CategoryPrefix(ConnectionObject& connection, const QStrin
     return rs.hasRow() ? rs.text(0).trimmed() : QString();
 }
 
-bool InsertGoodsRow(ConnectionObject& connection, const GoodsValues& v)
+WriteResult InsertGoodsRow(ConnectionObject& connection, const GoodsValues& v)
 {
-    return RunInTransaction(connection, [&] {
+    WriteResult result;
+    result.stored = RunInTransaction(connection, [&] {
         return HoldCategory(connection, v.category) &&
                connection.execute(
                    QStringLiteral("INSERT INTO 商品信息 (编号, 名称, 简称, 级别, 上级, 规格, 单位, 单价, 产地, 隐藏, 备注, "
@@ -289,14 +304,20 @@ bool InsertGoodsRow(ConnectionObject& connection, const GoodsValues& v)
                     TextOrNull(v.unit), v.price.isNull() ? QVariant(0.0) : v.price, TextOrNull(v.origin),
                     v.hidden ? 1 : 0, TextOrNull(v.remark), v.upper, v.lower});
     });
+    result.message = result.stored ? QStringLiteral("商品添加成功。")
+                                   : WriteFailureMessage(connection,
+                                                         QStringLiteral("添加商品失败:\r\n") + connection.firstErrorText(),
+                                                         RecordToCheck(v.name));
+    return result;
 }
 
-bool UpdateGoodsRow(ConnectionObject& connection, const GoodsValues& v, bool* missing)
+WriteResult UpdateGoodsRow(ConnectionObject& connection, const GoodsValues& v)
 {
     const QVariant price = v.price.isNull() ? QVariant(QMetaType::fromType<double>()) : v.price;
-    return RunInTransaction(connection, [&] {
-        if (missing)
-            *missing = false;
+    bool missing = false;
+    WriteResult result;
+    result.stored = RunInTransaction(connection, [&] {
+        missing = false;
         return HoldCategory(connection, v.category) &&
                ExecuteOneRow(connection,
                              QStringLiteral("UPDATE 商品信息 SET 名称 = ?, 简称 = ?, 上级 = ?, 规格 = ?, 单位 = ?, 单价 = ?, "
@@ -304,8 +325,15 @@ bool UpdateGoodsRow(ConnectionObject& connection, const GoodsValues& v, bool* mi
                              {TextOrNull(v.name), TextOrNull(v.shortName), TextOrNull(v.category), TextOrNull(v.spec),
                               TextOrNull(v.unit), price, TextOrNull(v.origin), v.hidden ? 1 : 0, TextOrNull(v.remark),
                               v.upper, v.lower, v.code},
-                             missing);
+                             &missing);
     });
+    if (!result.stored)
+        result.message = WriteFailureMessage(
+            connection,
+            QStringLiteral("修改商品失败:\r\n") +
+                (missing ? QStringLiteral("没有找到编号为") + v.code + QStringLiteral("的商品。") : connection.firstErrorText()),
+            RecordToCheck(v.name));
+    return result;
 }
 
 bool OpenGoodsMovements(RecordsetObject& rs, const QString& goods, const QString& employee)

@@ -70,11 +70,12 @@ bool OpenPackageContents(RecordsetObject& rs, const QString& package);
 // when the count failed.
 std::optional<int> CountVisibleUnderCategory(ConnectionObject& connection, const QString& category);
 inline const QString kCategoryNotEmptyMessage = QStringLiteral("该分类下仍有物品信息不允许删除！请重新选择。");
-// Deletes the category row in one transaction, run again after a clash
-// with another desk: the row is locked first, and while visible rows are
-// under it nothing is deleted (kCategoryNotEmptyMessage). False when it
-// failed, was refused or deleted nothing (the reason in firstErrorText()).
-bool DeleteCategory(ConnectionObject& connection, const QString& category);
+// Deletes the category (named name) in one transaction, run again after a
+// clash with another desk: the row is locked first, and while visible rows
+// are under it nothing is deleted (kCategoryNotEmptyMessage). Not stored
+// when it failed, was refused or deleted nothing; stored, the message is
+// the confirmation.
+WriteResult DeleteCategory(ConnectionObject& connection, const QString& category, const QString& name);
 
 // ---- removing goods and packages
 
@@ -87,14 +88,17 @@ enum class GoodsRemoval { Skipped, Hidden, Deleted };
 // True when stock, document lines, package contents or assets name the
 // goods item. A look-up that fails sets *ok false and answers true.
 bool GoodsInUse(ConnectionObject& connection, const QString& goods, bool* ok);
+// What removing goods came to: once stored, what became of each row, in
+// the order given.
+struct GoodsRemovalResult : WriteResult {
+    std::vector<GoodsRemoval> removals;
+};
 // Removes the rows in one transaction: a goods item that something names is
 // hidden, any other deleted; a package is deleted with its content lines;
 // rows of another level are skipped. Every statement must change its row.
-// A transaction that met another desk runs again. nullopt when anything
-// failed: all is rolled back, the reason is the connection's
-// firstErrorText().
-std::optional<std::vector<GoodsRemoval>> RemoveGoods(ConnectionObject& connection,
-                                                     const std::vector<GoodsToRemove>& rows);
+// A transaction that met another desk runs again. When anything failed all
+// is rolled back and nothing is stored.
+GoodsRemovalResult RemoveGoods(ConnectionObject& connection, const std::vector<GoodsToRemove>& rows);
 
 // ---- the editors
 
@@ -125,11 +129,11 @@ struct GoodsValues {
 };
 // Each in a transaction of its own, run again after a clash with another
 // desk, with the category held against its delete first (HoldCategory): a
-// category gone is a failure with its refusal as the error text.
-bool InsertGoodsRow(ConnectionObject& connection, const GoodsValues& v);
-// Exactly one goods item must change; *missing tells when none of that
-// number was there.
-bool UpdateGoodsRow(ConnectionObject& connection, const GoodsValues& v, bool* missing);
+// category gone is a failure with its refusal after the heading. Stored,
+// InsertGoodsRow's message is the confirmation; UpdateGoodsRow has none.
+WriteResult InsertGoodsRow(ConnectionObject& connection, const GoodsValues& v);
+// Exactly one goods item must change: none of that number is refused.
+WriteResult UpdateGoodsRow(ConnectionObject& connection, const GoodsValues& v);
 
 // The first 50 processed document lines of the goods item, oldest first, in
 // warehouses the employee may see.

@@ -133,15 +133,16 @@ bool GoodsEditWindow::InsertGoods()
     v.price = numbers->price;
     v.upper = numbers->upper;
     v.lower = numbers->lower;
-    if (!InsertGoodsRow(gConnection, v)) {
+    const WriteResult result = InsertGoodsRow(gConnection, v);
+    if (!result.stored) {
         // No number is kept: the next press adds again instead of changing
         // a row that is not there.
-        rt.message(QStringLiteral("添加商品失败:\r\n") + gConnection.firstErrorText());
+        ShowWriteResult(result);
         return false;
     }
     m_record.编号 = *code;
     emit goodsSaved(savedRow(v), true);
-    rt.message(QStringLiteral("商品添加成功。"));
+    ShowWriteResult(result);
     WriteSystemLog(QStringLiteral("添加新的商品:") + name);
     return true;
 }
@@ -164,11 +165,9 @@ bool GoodsEditWindow::UpdateGoods()
     v.price = numbers->price;
     v.upper = numbers->upper;
     v.lower = numbers->lower;
-    bool missing = false;
-    if (!UpdateGoodsRow(gConnection, v, &missing)) {
-        rt.message(QStringLiteral("修改商品失败:\r\n")
-                   + (missing ? QStringLiteral("没有找到编号为") + m_record.编号 + QStringLiteral("的商品。")
-                              : gConnection.firstErrorText()));
+    const WriteResult result = UpdateGoodsRow(gConnection, v);
+    if (!result.stored) {
+        ShowWriteResult(result);
         return false;
     }
     emit goodsSaved(savedRow(v), false);

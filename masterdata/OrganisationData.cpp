@@ -8,39 +8,52 @@
 namespace {
 
 // Adds a unit under a number drawn from its series, below parent (a
-// company's or department's number, held against its delete) when given.
-std::optional<QString> addUnit(ConnectionObject& db, const QString& series, const QString& prefix,
-                               const QString& table, const QString& insert, const QVariantList& values,
-                               const QString& parent = QString())
+// company's or department's number, held against its delete) when given;
+// failed heads the message of a failure.
+UnitAddResult addUnit(ConnectionObject& db, const QString& series, const QString& prefix, const QString& insert,
+                      const QVariantList& values, const QString& name, const QString& failed,
+                      const QString& parent = QString())
 {
-    QString code;
-    const bool ok = RunInTransaction(db, [&] {
-        code.clear();
+    UnitAddResult result;
+    const bool stored = RunInTransaction(db, [&] {
+        result.code.clear();
         if (!parent.isEmpty() && !HoldUnits(db, {parent}))
             return false;
         const std::optional<QString> number =
-            MakeNewNumber(db, series, prefix, 4, true, table, true, QStringLiteral("编号"));
+            MakeNewNumber(db, series, prefix, 4, true, series, true, QStringLiteral("编号"));
         if (!number)
             return false;
-        code = *number;
-        return db.execute(insert, QVariantList{code} + values);
+        result.code = *number;
+        return db.execute(insert, QVariantList{result.code} + values);
     });
-    return ok ? std::optional<QString>(code) : std::nullopt;
+    result.stored = stored;
+    if (!stored) {
+        result.code.clear();
+        result.message = WriteFailureMessage(db, failed + db.firstErrorText(), RecordToCheck(name));
+        result.tone = WriteResult::Tone::Plain;
+    }
+    return result;
 }
 
-OrgChange rename(ConnectionObject& db, const QString& sql, const QString& code, const QString& name)
+// Renames a unit; exactly one row must change. failed heads the message of
+// a failure, gone says that the unit is not there any more.
+WriteResult rename(ConnectionObject& db, const QString& sql, const QString& code, const QString& name,
+                   const QString& failed, const QString& gone)
 {
-    OrgChange outcome = OrgChange::Failed;
-    const bool ok = RunInTransaction(db, [&] {
-        outcome = OrgChange::Failed;
+    WriteResult result;
+    const bool stored = RunInTransaction(db, [&] {
+        result = WriteResult();
         bool missing = false;
         if (ExecuteOneRow(db, sql, {name, code}, &missing))
             return true;
         if (missing)
-            outcome = OrgChange::NotFound;
+            result.message = failed + gone;
         return false;
     });
-    return ok ? OrgChange::Done : outcome;
+    result.stored = stored;
+    if (!stored && result.message.isEmpty())
+        result.message = WriteFailureMessage(db, failed + db.firstErrorText(), RecordToCheck(name));
+    return result;
 }
 
 std::optional<QString> nameOf(ConnectionObject& db, const QString& sql, const QString& code)
@@ -52,50 +65,58 @@ std::optional<QString> nameOf(ConnectionObject& db, const QString& sql, const QS
     return rs.text(0);
 }
 
-// The first use found of a unit, checked in this order; Failed when a
-// look-up fails (a failed look-up never lets a delete through).
+// The first use found of a unit, checked in this order: its refusal, ""
+// when none is found, nullopt when a look-up fails (a failed look-up never
+// lets a delete through).
 struct UseCheck {
     const char* sql;
-    OrgChange reason;
+    const char* refusal;
 };
 
-OrgChange firstUse(ConnectionObject& db, const QString& code, std::initializer_list<UseCheck> checks)
+std::optional<QString> firstUse(ConnectionObject& db, const QString& code, std::initializer_list<UseCheck> checks)
 {
     for (const UseCheck& check : checks) {
         const QString sql = QString::fromUtf8(check.sql);
         const QVariantList values(sql.count(QLatin1Char('?')), code);  // every "?" is the unit's number
         const qint64 n = QueryCount(db, sql, values);
         if (n < 0)
-            return OrgChange::Failed;
+            return std::nullopt;
         if (n > 0)
-            return check.reason;
+            return QString::fromUtf8(check.refusal);
     }
-    return OrgChange::Done;
+    return QString();
 }
 
 }  // namespace
 
-std::optional<QString> AddCompany(ConnectionObject& db, const QString& name)
+UnitAddResult AddCompany(ConnectionObject& db, const QString& name)
 {
-    return addUnit(db, QStringLiteral("公司信息"), QStringLiteral("2"), QStringLiteral("公司信息"),
-                   QStringLiteral("INSERT INTO 公司信息 (编号, 名称) VALUES (?, ?)"), {name});
+    return addUnit(db, QStringLiteral("公司信息"), QStringLiteral("2"),
+                   QStringLiteral("INSERT INTO 公司信息 (编号, 名称) VALUES (?, ?)"), {name}, name,
+                   QStringLiteral("公司增加失败！请重试\r\n"));
 }
 
-std::optional<QString> AddDepartment(ConnectionObject& db, const QString& name, const QString& parentCode)
+UnitAddResult AddCompanyOrDepartment(ConnectionObject& db, const QString& name, const QString& parentCode)
 {
-    return addUnit(db, QStringLiteral("部门信息"), QStringLiteral("3"), QStringLiteral("部门信息"),
-                   QStringLiteral("INSERT INTO 部门信息 (编号, 名称, 上级) VALUES (?, ?, ?)"), {name, parentCode},
-                   parentCode);
+    const QString failed = QStringLiteral("添加失败！请重试\r\n");
+    if (parentCode.isEmpty())
+        return addUnit(db, QStringLiteral("公司信息"), QStringLiteral("2"),
+                       QStringLiteral("INSERT INTO 公司信息 (编号, 名称) VALUES (?, ?)"), {name}, name, failed);
+    return addUnit(db, QStringLiteral("部门信息"), QStringLiteral("3"),
+                   QStringLiteral("INSERT INTO 部门信息 (编号, 名称, 上级) VALUES (?, ?, ?)"), {name, parentCode}, name,
+                   failed, parentCode);
 }
 
-OrgChange RenameCompany(ConnectionObject& db, const QString& code, const QString& name)
+WriteResult RenameCompany(ConnectionObject& db, const QString& code, const QString& name)
 {
-    return rename(db, QStringLiteral("UPDATE 公司信息 SET 名称 = ? WHERE 编号 = ?"), code, name);
+    return rename(db, QStringLiteral("UPDATE 公司信息 SET 名称 = ? WHERE 编号 = ?"), code, name,
+                  QStringLiteral("公司名称修改失败！\r\n"), QStringLiteral("该公司已不存在。"));
 }
 
-OrgChange RenameDepartment(ConnectionObject& db, const QString& code, const QString& name)
+WriteResult RenameDepartment(ConnectionObject& db, const QString& code, const QString& name)
 {
-    return rename(db, QStringLiteral("UPDATE 部门信息 SET 名称 = ? WHERE 编号 = ?"), code, name);
+    return rename(db, QStringLiteral("UPDATE 部门信息 SET 名称 = ? WHERE 编号 = ?"), code, name,
+                  QStringLiteral("公司部门修改失败！\r\n"), QStringLiteral("该部门已不存在。"));
 }
 
 std::optional<QString> CompanyName(ConnectionObject& db, const QString& code)
@@ -122,38 +143,50 @@ QString OrganisationTreeSql()
                           "UNION ALL SELECT ID, 编号, 名称, 上级 FROM 部门信息 ORDER BY 上级");
 }
 
-OrgChange DepartmentInUse(ConnectionObject& db, const QString& code)
+std::optional<QString> DepartmentInUse(ConnectionObject& db, const QString& code)
 {
     return firstUse(db, code,
-                    {{"SELECT COUNT(*) AS n FROM 员工信息 WHERE 上级 = ?", OrgChange::HasStaff},
-                     {"SELECT COUNT(*) AS n FROM 部门信息 WHERE 上级 = ?", OrgChange::HasDepartments}});
+                    {{"SELECT COUNT(*) AS n FROM 员工信息 WHERE 上级 = ?", "该分类下仍有员人不允许删除！请重新选择。"},
+                     {"SELECT COUNT(*) AS n FROM 部门信息 WHERE 上级 = ?", "该分类下仍有下级部门不允许删除！请重新选择。"}});
 }
 
-OrgChange DeleteDepartment(ConnectionObject& db, const QString& code)
+WriteResult DeleteDepartment(ConnectionObject& db, const QString& code, const QString& name)
 {
-    OrgChange outcome = OrgChange::Failed;
-    const bool ok = RunInTransaction(db, [&] {
+    const QString failed = QStringLiteral("分类删除失败，请重试。\r\n");
+    const QString gone = failed + QStringLiteral("该部门已不存在。");
+    WriteResult result;
+    const bool stored = RunInTransaction(db, [&] {
+        result = WriteResult();
         // Held first: a staff save or a department added below it waits
         // for this delete, or this delete for it and then sees its row.
-        const std::optional<QStringList> gone = LockRows(db, QStringLiteral("部门信息"), {code}, RowLock::Update);
-        if (!gone) {
-            outcome = OrgChange::Failed;
+        const std::optional<QStringList> locked = LockRows(db, QStringLiteral("部门信息"), {code}, RowLock::Update);
+        if (!locked)
+            return false;
+        if (!locked->isEmpty()) {
+            result.message = gone;
             return false;
         }
-        if (!gone->isEmpty()) {
-            outcome = OrgChange::NotFound;
+        const std::optional<QString> used = DepartmentInUse(db, code);
+        if (!used)
+            return false;
+        if (!used->isEmpty()) {
+            result.message = *used;
             return false;
         }
-        outcome = DepartmentInUse(db, code);
-        if (outcome != OrgChange::Done)
-            return false;
         bool missing = false;
         if (ExecuteOneRow(db, QStringLiteral("DELETE FROM 部门信息 WHERE 编号 = ?"), {code}, &missing))
             return true;
-        outcome = missing ? OrgChange::NotFound : OrgChange::Failed;
+        if (missing)
+            result.message = gone;
         return false;
     });
-    return ok ? OrgChange::Done : (outcome == OrgChange::Done ? OrgChange::Failed : outcome);
+    if (stored) {
+        result.stored = true;
+        result.message = QStringLiteral("分类删除成功。");
+    } else if (result.message.isEmpty()) {
+        result.message = WriteFailureMessage(db, failed + db.firstErrorText(), RecordToCheck(name));
+    }
+    return result;
 }
 
 std::optional<QList<CompanyRow>> ListCompanies(ConnectionObject& db)
@@ -168,51 +201,59 @@ std::optional<QList<CompanyRow>> ListCompanies(ConnectionObject& db)
     return rows;
 }
 
-OrgChange DeleteCompanies(ConnectionObject& db, const QStringList& codes, QStringList* inUse)
+WriteResult DeleteCompanies(ConnectionObject& db, const QList<CompanyRow>& companies)
 {
-    OrgChange outcome = OrgChange::Failed;
-    const bool ok = RunInTransaction(db, [&] {
-        inUse->clear();
-        outcome = OrgChange::Failed;
+    const QString failed = QStringLiteral("公司删除失败！\r\n");
+    QStringList codes, names;
+    for (const CompanyRow& company : companies) {
+        codes << company.code;
+        names << company.name;
+    }
+    WriteResult result;
+    const bool stored = RunInTransaction(db, [&] {
+        result = WriteResult();
         // Held first, as a department's delete holds its row.
         const std::optional<QStringList> gone = LockRows(db, QStringLiteral("公司信息"), codes, RowLock::Update);
         if (!gone)
             return false;
         if (!gone->isEmpty()) {
-            outcome = OrgChange::NotFound;
+            result = WriteResult::refused(failed + QStringLiteral("勾选的公司已不存在。"), WriteResult::Tone::Warning);
             return false;
         }
-        OrgChange first = OrgChange::Done;
-        for (const QString& code : codes) {
-            const OrgChange use =
-                firstUse(db, code,
-                         {{"SELECT COUNT(*) AS n FROM 部门信息 WHERE 上级 = ?", OrgChange::HasDepartments},
-                          {"SELECT COUNT(*) AS n FROM 员工信息 WHERE 上级 = ? OR 店面编号 = ?", OrgChange::HasStaff},
-                          {"SELECT COUNT(*) AS n FROM 库存信息 WHERE 公司编号 = ?", OrgChange::HasStock}});
-            if (use == OrgChange::Failed) {
-                outcome = OrgChange::Failed;
+        QStringList inUse;
+        for (const CompanyRow& company : companies) {
+            const std::optional<QString> use =
+                firstUse(db, company.code,
+                         {{"SELECT COUNT(*) AS n FROM 部门信息 WHERE 上级 = ?", "部门"},
+                          {"SELECT COUNT(*) AS n FROM 员工信息 WHERE 上级 = ? OR 店面编号 = ?", "员工"},
+                          {"SELECT COUNT(*) AS n FROM 库存信息 WHERE 公司编号 = ?", "库存"}});
+            if (!use)
                 return false;
-            }
-            if (use != OrgChange::Done) {
-                inUse->append(code);
-                if (first == OrgChange::Done)
-                    first = use;
-            }
+            if (!use->isEmpty())
+                inUse << QStringLiteral("“") + company.name + QStringLiteral("”");
         }
-        if (first != OrgChange::Done) {
-            outcome = first;
+        if (!inUse.isEmpty()) {
+            result.message = QStringLiteral("公司%1仍有部门、员工或库存，不能删除！没有删除任何公司。")
+                                 .arg(inUse.join(QStringLiteral("、")));
             return false;
         }
         for (const QString& code : codes) {
             bool missing = false;
             if (!ExecuteOneRow(db, QStringLiteral("DELETE FROM 公司信息 WHERE 编号 = ?"), {code}, &missing)) {
-                outcome = missing ? OrgChange::NotFound : OrgChange::Failed;
+                if (missing)
+                    result = WriteResult::refused(failed + QStringLiteral("勾选的公司已不存在。"),
+                                                  WriteResult::Tone::Warning);
                 return false;
             }
         }
         return true;
     });
-    return ok ? OrgChange::Done : outcome;
+    result.stored = stored;
+    if (!stored && result.message.isEmpty())
+        result = WriteResult::refused(WriteFailureMessage(db, failed + db.firstErrorText(),
+                                                          RecordToCheck(names.join(QStringLiteral("、")))),
+                                      WriteResult::Tone::Warning);
+    return result;
 }
 
 bool HoldUnits(ConnectionObject& db, const QStringList& codes)

@@ -4,6 +4,7 @@
 // department through 上级.
 
 #include "core/DataAccess.h"
+#include "core/WriteResult.h"
 #include "platform/data/DataLayer.h"
 
 #include <QList>
@@ -12,27 +13,26 @@
 
 #include <optional>
 
-// Adds a company (number "2" and four digits, series "公司信息") or a
-// department under parentCode (number "3" and four digits, series
-// "部门信息"), each in one transaction run again after a clash with another
-// desk; the parent is held against its delete, and a parent gone is a
-// failure (kUnitGoneMessage). The new number; nullopt when it failed
-// (reason in firstErrorText()).
-std::optional<QString> AddCompany(ConnectionObject& connection, const QString& name);
-std::optional<QString> AddDepartment(ConnectionObject& connection, const QString& name, const QString& parentCode);
-
-enum class OrgChange {
-    Done,
-    NotFound,         // no row of that number
-    HasStaff,         // employees are attached to it
-    HasDepartments,   // departments hang below it
-    HasStock,         // stock is kept under the company
-    Failed,           // a statement failed (reason in firstErrorText())
+// What adding a company or a department came to: its number once stored.
+struct UnitAddResult : WriteResult {
+    QString code;
 };
 
-// Gives the company or department a new name; exactly one row must change.
-OrgChange RenameCompany(ConnectionObject& connection, const QString& code, const QString& name);
-OrgChange RenameDepartment(ConnectionObject& connection, const QString& code, const QString& name);
+// Adds a company (number "2" and four digits, series "公司信息") in one
+// transaction run again after a clash with another desk, as the company
+// settings add it.
+UnitAddResult AddCompany(ConnectionObject& connection, const QString& name);
+// Adds, as the staff window's tree adds it, a department under parentCode
+// (number "3" and four digits, series "部门信息"), or a company when
+// parentCode is empty, in one transaction run again after a clash with
+// another desk; the parent is held against its delete, and a parent gone
+// is a failure (kUnitGoneMessage).
+UnitAddResult AddCompanyOrDepartment(ConnectionObject& connection, const QString& name, const QString& parentCode);
+
+// Gives the company or department a new name; exactly one row must change
+// (one gone is refused).
+WriteResult RenameCompany(ConnectionObject& connection, const QString& code, const QString& name);
+WriteResult RenameDepartment(ConnectionObject& connection, const QString& code, const QString& name);
 
 // The name of the company or department; nullopt when there is none or the
 // query fails (then firstErrorText() is set).
@@ -46,13 +46,16 @@ std::optional<bool> IsDepartment(ConnectionObject& connection, const QString& co
 // 名称 and 上级 of every company (上级 '0') and department, by 上级.
 QString OrganisationTreeSql();
 
-// What keeps a department from being deleted (Done when nothing does).
-OrgChange DepartmentInUse(ConnectionObject& connection, const QString& code);
-// Deletes a department in one transaction, run again after a clash with
-// another desk, unless staff or departments are attached to it: its row is
-// locked first and the check made under that lock, so that a staff save
-// or a department added below it by another desk is either seen or refused.
-OrgChange DeleteDepartment(ConnectionObject& connection, const QString& code);
+// What keeps a department from being deleted: the refusal when staff or
+// departments are attached to it, "" when nothing does, nullopt when a
+// look-up failed (the reason in firstErrorText()).
+std::optional<QString> DepartmentInUse(ConnectionObject& connection, const QString& code);
+// Deletes the department code (named name) in one transaction, run again
+// after a clash with another desk, unless staff or departments are
+// attached to it: its row is locked first and the check made under that
+// lock, so that a staff save or a department added below it by another
+// desk is either seen or refused. Stored, the message is the confirmation.
+WriteResult DeleteDepartment(ConnectionObject& connection, const QString& code, const QString& name);
 
 struct CompanyRow {
     QString code;
@@ -64,8 +67,8 @@ std::optional<QList<CompanyRow>> ListCompanies(ConnectionObject& connection);
 // Deletes the companies in one transaction, their rows locked first as a
 // department's delete locks its row. None is deleted when any of them is
 // still named by departments, staff (as their unit or their company) or
-// stock: inUse then lists those and the result is the first reason found.
-OrgChange DeleteCompanies(ConnectionObject& connection, const QStringList& codes, QStringList* inUse);
+// stock: the refusal then names those, in the order given.
+WriteResult DeleteCompanies(ConnectionObject& connection, const QList<CompanyRow>& companies);
 
 // Said when the company or department a write is to name is gone.
 inline const QString kUnitGoneMessage = QStringLiteral("所选的公司或部门已不存在，请刷新后重新选择！");

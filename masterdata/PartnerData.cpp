@@ -131,9 +131,10 @@ std::optional<bool> PartnerInUse(ConnectionObject& connection, const QString& co
     return AnyReference(connection, {{QStringLiteral("库单信息"), QStringLiteral("供应商编号")}}, code);
 }
 
-bool DeletePartner(ConnectionObject& connection, const QString& code)
+WriteResult DeletePartner(ConnectionObject& connection, const QString& code, const QString& name)
 {
-    return RunInTransaction(connection, [&] {
+    WriteResult result;
+    result.stored = RunInTransaction(connection, [&] {
         // Held first: a document saved for it by another desk (which holds
         // it too) is then either seen below or refused.
         const std::optional<QStringList> gone =
@@ -151,4 +152,8 @@ bool DeletePartner(ConnectionObject& connection, const QString& code)
         }
         return ExecuteOneRow(connection, QStringLiteral("DELETE FROM 供应商信息 WHERE 编号 = ? AND 级别 = 1"), {code});
     });
+    if (!result.stored)
+        result.message = WriteFailureMessage(
+            connection, QStringLiteral("删除合作伙伴出错了:\r\n") + connection.firstErrorText(), RecordToCheck(name));
+    return result;
 }

@@ -52,8 +52,8 @@ bool DeletePartnerGroup(ConnectionObject& connection, const QString& code);
 // True when a document names the partner; nullopt when the look-up failed.
 std::optional<bool> PartnerInUse(ConnectionObject& connection, const QString& code);
 inline const QString kPartnerInUseMessage = QStringLiteral("该合作伙伴已被单据使用，不能删除！");
-// Deletes the partner in one transaction, run again after a clash with
-// another desk: its row is locked first and PartnerInUse asked under that
-// lock (kPartnerInUseMessage when a document names it). False unless
-// exactly one partner row went (the reason in firstErrorText()).
-bool DeletePartner(ConnectionObject& connection, const QString& code);
+// Deletes the partner (named name) in one transaction, run again after a
+// clash with another desk: its row is locked first and PartnerInUse asked
+// under that lock (kPartnerInUseMessage when a document names it). Not
+// stored unless exactly one partner row went.
+WriteResult DeletePartner(ConnectionObject& connection, const QString& code, const QString& name);

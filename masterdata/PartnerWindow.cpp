@@ -177,8 +177,9 @@ void PartnerWindow::deletePartner()
         rt.message(QStringLiteral("该合作伙伴已被单据使用，不能删除！"), MB_ICONINFORMATION);
         return;
     }
-    if (!DeletePartner(gConnection, code)) {
-        rt.message(QStringLiteral("删除合作伙伴出错了:\r\n") + gConnection.firstErrorText(), MB_ICONINFORMATION);
+    const WriteResult result = DeletePartner(gConnection, code, name);
+    if (!result.stored) {
+        ShowWriteResult(result);
         return;
     }
     m_grid.removeItem(row);

@@ -22,12 +22,9 @@ void RenameCompanyWindow::onCreate()
 void RenameCompanyWindow::confirm()
 {
     const QString name = ui.编辑框1->text();
-    const OrgChange outcome = RenameCompany(gConnection, m_code, name);
-    if (outcome != OrgChange::Done) {
-        Runtime::instance().message(QStringLiteral("公司名称修改失败！\r\n")
-                                        + (outcome == OrgChange::NotFound ? QStringLiteral("该公司已不存在。")
-                                                                          : gConnection.firstErrorText()),
-                                    MB_ICONINFORMATION);
+    const WriteResult result = RenameCompany(gConnection, m_code, name);
+    if (!result.stored) {
+        ShowWriteResult(result);
         return;
     }
     WriteSystemLog(QStringLiteral("修改公司名称:") + name);

@@ -23,12 +23,9 @@ void RenameDepartmentWindow::onCreate()
 void RenameDepartmentWindow::confirm()
 {
     const QString name = ui.编辑框1->text();
-    const OrgChange outcome = RenameDepartment(gConnection, m_code, name);
-    if (outcome != OrgChange::Done) {
-        Runtime::instance().message(QStringLiteral("公司部门修改失败！\r\n")
-                                        + (outcome == OrgChange::NotFound ? QStringLiteral("该部门已不存在。")
-                                                                          : gConnection.firstErrorText()),
-                                    MB_ICONINFORMATION);
+    const WriteResult result = RenameDepartment(gConnection, m_code, name);
+    if (!result.stored) {
+        ShowWriteResult(result);
         return;
     }
     WriteSystemLog(QStringLiteral("修改部门信息") + m_oldName + QStringLiteral("->") + name);

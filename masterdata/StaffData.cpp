@@ -113,61 +113,67 @@ bool LoadEmployee(ConnectionObject& connection, const QString& code, EmployeeRec
     return true;
 }
 
-StaffSave InsertEmployee(ConnectionObject& db, EmployeeRecord* e, const QString& companyCode,
-                         const QString& passwordDigest)
+EmployeeSaveResult InsertEmployee(ConnectionObject& db, const EmployeeRecord& e, const QString& companyCode,
+                                  const QString& passwordDigest)
 {
-    StaffSave outcome = StaffSave::Failed;
-    QString code;
-    const bool ok = RunInTransaction(db, [&] {
-        outcome = StaffSave::Failed;
-        code.clear();
+    EmployeeSaveResult result;
+    const bool stored = RunInTransaction(db, [&] {
+        result = EmployeeSaveResult();
         const qint64 taken = QueryCount(
-            db, QStringLiteral("SELECT COUNT(*) AS n FROM 员工信息 WHERE 名称 = ? OR 工号 = ?"), {e->name, e->jobNumber});
+            db, QStringLiteral("SELECT COUNT(*) AS n FROM 员工信息 WHERE 名称 = ? OR 工号 = ?"), {e.name, e.jobNumber});
         if (taken < 0)
             return false;
         if (taken > 0) {
-            outcome = StaffSave::Duplicate;
+            result.message = QStringLiteral("员工或工号已经存在，请不要重复添加。");
             return false;
         }
         // His unit and his company are held, so that neither is deleted
         // before he is stored; one gone already refuses him.
-        if (!HoldUnits(db, {e->unitCode, companyCode}))
+        if (!HoldUnits(db, {e.unitCode, companyCode}))
             return false;
         const std::optional<QString> number = MakeNewNumber(db, QStringLiteral("员工编号"), QStringLiteral("1"), 6,
                                                             true, QStringLiteral("员工信息"), true,
                                                             QStringLiteral("编号"));
         if (!number)
             return false;
-        code = *number;
+        result.code = *number;
         return db.execute(
             QStringLiteral("INSERT INTO 员工信息 (编号, 名称, 级别, 上级, 职位, 离职, 店面编号, 工号, 性别, 生日, 身份证,"
                            " 电话, 住址, 籍贯, 经验, 简介, 基本工资, 福利, 补助, 英文名, 部门, 卡号, 允许登录, 密码)"
                            " VALUES (?, ?, 1, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-            {code, e->name, TextOrNull(e->unitCode), TextOrNull(e->position), e->departed ? 1 : 0,
-             TextOrNull(companyCode), TextOrNull(e->jobNumber), e->sex, dateOrNull(e->birthday),
-             TextOrNull(e->idCard), TextOrNull(e->phone), TextOrNull(e->address), TextOrNull(e->nativePlace),
-             TextOrNull(e->experience), TextOrNull(e->profile), e->wage, e->welfare, e->allowance,
-             TextOrNull(e->englishName), TextOrNull(e->unitCode), TextOrNull(e->cardNumber), e->canLogIn ? 1 : 0,
+            {result.code, e.name, TextOrNull(e.unitCode), TextOrNull(e.position), e.departed ? 1 : 0,
+             TextOrNull(companyCode), TextOrNull(e.jobNumber), e.sex, dateOrNull(e.birthday),
+             TextOrNull(e.idCard), TextOrNull(e.phone), TextOrNull(e.address), TextOrNull(e.nativePlace),
+             TextOrNull(e.experience), TextOrNull(e.profile), e.wage, e.welfare, e.allowance,
+             TextOrNull(e.englishName), TextOrNull(e.unitCode), TextOrNull(e.cardNumber), e.canLogIn ? 1 : 0,
              passwordDigest});
     });
-    if (ok) {
-        e->code = code;
-        return StaffSave::Saved;
+    if (stored) {
+        result.stored = true;
+        return result;
     }
-    return outcome;
+    result.code.clear();
+    if (result.message.isEmpty()) {
+        result.message = WriteFailureMessage(db, QStringLiteral("员工添加失败！\r\n") + db.firstErrorText(),
+                                             RecordToCheck(e.name));
+        result.tone = WriteResult::Tone::Warning;
+    }
+    return result;
 }
 
-StaffSave UpdateEmployee(ConnectionObject& db, const EmployeeRecord& e)
+WriteResult UpdateEmployee(ConnectionObject& db, const EmployeeRecord& e)
 {
-    StaffSave outcome = StaffSave::Failed;
-    const bool ok = RunInTransaction(db, [&] {
-        outcome = StaffSave::Failed;
+    const QString failed = QStringLiteral("员工信息修改失败！\r\n");
+    WriteResult result;
+    const bool stored = RunInTransaction(db, [&] {
+        result = WriteResult();
         const qint64 taken = QueryCount(
             db, QStringLiteral("SELECT COUNT(*) AS n FROM 员工信息 WHERE 名称 = ? AND 编号 <> ?"), {e.name, e.code});
         if (taken < 0)
             return false;
         if (taken > 0) {
-            outcome = StaffSave::NameTaken;
+            // Names are login names: two accounts may not share one.
+            result.message = QStringLiteral("员工“%1”已经存在，请不要使用重复的员工姓名。").arg(e.name);
             return false;
         }
         if (!HoldUnits(db, {e.unitCode}))
@@ -185,18 +191,22 @@ StaffSave UpdateEmployee(ConnectionObject& db, const EmployeeRecord& e)
                         &missing))
             return true;
         if (missing)
-            outcome = StaffSave::NotFound;
+            result = WriteResult::refused(failed + QStringLiteral("该员工已不存在。"), WriteResult::Tone::Warning);
         return false;
     });
-    return ok ? StaffSave::Saved : outcome;
+    if (stored) {
+        result.stored = true;
+        result.message = QStringLiteral("员工信息修改完毕！");
+    } else if (result.message.isEmpty()) {
+        result = WriteResult::refused(WriteFailureMessage(db, failed + db.firstErrorText(), RecordToCheck(e.name)),
+                                      WriteResult::Tone::Warning);
+    }
+    return result;
 }
 
-bool DeleteEmployees(ConnectionObject& db, const QList<CodeNamePair>& employees,
-                     const std::function<bool(const CodeNamePair&, QString* error)>& logDeleted, QString* error)
+WriteResult DeleteEmployees(ConnectionObject& db, const QList<CodeNamePair>& employees)
 {
-    QString logError;
-    const bool ok = RunInTransaction(db, [&] {
-        logError.clear();
+    const bool stored = RunInTransaction(db, [&] {
         for (const CodeNamePair& e : employees) {
             bool missing = false;
             if (!ExecuteOneRow(db, QStringLiteral("DELETE FROM 员工信息 WHERE 编号 = ?"), {e.code}, &missing)) {
@@ -207,16 +217,25 @@ bool DeleteEmployees(ConnectionObject& db, const QList<CodeNamePair>& employees,
             if (!db.execute(QStringLiteral("DELETE FROM 资产查看权限 WHERE 员工编号 = ?"), {e.code})
                 || !db.execute(QStringLiteral("DELETE FROM 仓库查看权限 WHERE 员工编号 = ?"), {e.code}))
                 return false;
-            if (logDeleted && !logDeleted(e, &logError)) {
+            QString logError;
+            if (!WriteSystemLog(db, QStringLiteral("删除了账号:") + e.name, &logError)) {
                 db.setErrorText(logError);
                 return false;
             }
         }
         return true;
     });
-    if (!ok && error)
-        *error = db.firstErrorText();
-    return ok;
+    WriteResult result;
+    result.stored = stored;
+    if (!stored) {
+        QStringList names;
+        for (const CodeNamePair& e : employees)
+            names << e.name;
+        result = WriteResult::refused(WriteFailureMessage(db, QStringLiteral("账号删除失败！\r\n") + db.firstErrorText(),
+                                                          RecordToCheck(names.join(QStringLiteral("、")))),
+                                      WriteResult::Tone::Warning);
+    }
+    return result;
 }
 
 int StaffCountOfUnit(ConnectionObject& db, const QString& unitCode)

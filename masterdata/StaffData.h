@@ -4,6 +4,7 @@
 // accounts).
 
 #include "core/Globals.h"  // CodeNamePair
+#include "core/WriteResult.h"
 #include "platform/data/DataLayer.h"
 
 #include <QByteArray>
@@ -11,8 +12,6 @@
 #include <QList>
 #include <QString>
 #include <QVariant>
-
-#include <functional>
 
 // The lists of the staff grid; all have the same columns: 编号, 工号, 名称,
 // 性别, 年龄, 身份证, 电话, 职位, 部门编号, 部门名称 (the unit the employee
@@ -50,35 +49,35 @@ struct EmployeeRecord {
 // when the query fails (reason in firstErrorText()).
 bool LoadEmployee(ConnectionObject& connection, const QString& code, EmployeeRecord* employee, bool* found);
 
-enum class StaffSave {
-    Saved,
-    Duplicate,  // a new employee's name or staff number is taken (departed staff count)
-    NameTaken,  // another employee has the name
-    NotFound,   // the employee to change is not there any more
-    Failed,     // a statement failed; nothing was stored (reason in firstErrorText())
+// What adding an employee came to: his number once stored.
+struct EmployeeSaveResult : WriteResult {
+    QString code;
 };
 
 // Adds the employee in one transaction, run again after a clash with
-// another desk: the duplicate test, a new 编号 (series "员工编号", "1" and
-// six digits), the row with 级别 1, 店面编号 companyCode, the password
-// digest given, 允许登录 as ticked. Empty texts are stored as NULL. His unit
-// and company are held against their delete first; one of them gone is a
-// failure (kUnitGoneMessage). On Saved, employee->code holds the new number.
-StaffSave InsertEmployee(ConnectionObject& connection, EmployeeRecord* employee, const QString& companyCode,
-                         const QString& passwordDigest);
+// another desk: the duplicate test (a new employee's name or staff number
+// taken, departed staff counted, is refused), a new 编号 (series
+// "员工编号", "1" and six digits), the row with 级别 1, 店面编号
+// companyCode, the password digest given, 允许登录 as ticked. Empty texts
+// are stored as NULL. His unit and company are held against their delete
+// first; one of them gone is a failure (kUnitGoneMessage). Stored, there is
+// no message: the window goes on to the employee's rights.
+EmployeeSaveResult InsertEmployee(ConnectionObject& connection, const EmployeeRecord& employee,
+                                  const QString& companyCode, const QString& passwordDigest);
 
 // Changes the employee employee.code (店面编号 and 密码 stay), in one
 // transaction run again after a clash with another desk; refuses a name
 // another employee has; his unit is held as InsertEmployee holds it;
-// exactly one row must change. Empty texts become NULL.
-StaffSave UpdateEmployee(ConnectionObject& connection, const EmployeeRecord& employee);
+// exactly one row must change (an employee gone is refused). Empty texts
+// become NULL. Stored, the message is the confirmation.
+WriteResult UpdateEmployee(ConnectionObject& connection, const EmployeeRecord& employee);
 
 // Deletes the employees and their warehouse and asset grants in one
-// transaction, run again after a clash with another desk; logDeleted is
-// called for each within it (again on each run) and may fail the whole. False with the reason (nothing deleted) when a statement fails or
-// an employee is not there any more.
-bool DeleteEmployees(ConnectionObject& connection, const QList<CodeNamePair>& employees,
-                     const std::function<bool(const CodeNamePair&, QString* error)>& logDeleted, QString* error);
+// transaction, run again after a clash with another desk, with the log
+// line "删除了账号:" and the name of each inside it: a log line that
+// cannot be written fails the whole, as does an employee not there any
+// more. Nothing is deleted then.
+WriteResult DeleteEmployees(ConnectionObject& connection, const QList<CodeNamePair>& employees);
 
 // The number of employees attached to the unit itself; -1 when the query
 // fails.

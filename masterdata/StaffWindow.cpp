@@ -393,16 +393,12 @@ void StaffWindow::insertEmployee()
     EmployeeRecord e;
     if (!checkPanel(Right::AddEmployee, true, &e))
         return;
-    switch (InsertEmployee(gConnection, &e, m_company, PasswordDigest(NewAccountPassword()))) {
-    case StaffSave::Saved:
-        break;
-    case StaffSave::Duplicate:
-        rt.message(QStringLiteral("员工或工号已经存在，请不要重复添加。"), MB_ICONINFORMATION);
-        return;
-    default:
-        rt.message(QStringLiteral("员工添加失败！\r\n") + gConnection.firstErrorText(), MB_ICONWARNING);
+    const EmployeeSaveResult result = InsertEmployee(gConnection, e, m_company, PasswordDigest(NewAccountPassword()));
+    if (!result.stored) {
+        ShowWriteResult(result);
         return;
     }
+    e.code = result.code;
     if (m_grid.cols() > StaffColUnitName) {
         m_grid.setRows(m_grid.rows() + 1);
         putGridRow(m_grid.rows() - 1, e);
@@ -428,23 +424,13 @@ void StaffWindow::insertEmployee()
 
 void StaffWindow::updateEmployee()
 {
-    Runtime& rt = Runtime::instance();
     EmployeeRecord e;
     if (!checkPanel(Right::EditEmployee, false, &e))
         return;
     e.code = m_selected.code;
-    switch (UpdateEmployee(gConnection, e)) {
-    case StaffSave::Saved:
-        break;
-    case StaffSave::NameTaken:
-        // Names are login names: two accounts may not share one.
-        rt.message(QStringLiteral("员工“%1”已经存在，请不要使用重复的员工姓名。").arg(e.name), MB_ICONINFORMATION);
-        return;
-    case StaffSave::NotFound:
-        rt.message(QStringLiteral("员工信息修改失败！\r\n该员工已不存在。"), MB_ICONWARNING);
-        return;
-    default:
-        rt.message(QStringLiteral("员工信息修改失败！\r\n") + gConnection.firstErrorText(), MB_ICONWARNING);
+    const WriteResult result = UpdateEmployee(gConnection, e);
+    if (!result.stored) {
+        ShowWriteResult(result);
         return;
     }
     m_selected.name = e.name;
@@ -456,7 +442,7 @@ void StaffWindow::updateEmployee()
             putGridRow(row, e);
     }
     WriteSystemLog(QStringLiteral("修改了账号信息:") + e.name);
-    rt.message(QStringLiteral("员工信息修改完毕！"), MB_ICONINFORMATION);
+    ShowWriteResult(result);
 }
 
 void StaffWindow::openEmployeeRights()
@@ -509,15 +495,9 @@ void StaffWindow::deleteEmployees()
     if (rt.message(QStringLiteral("是否删除选中的%1个账号信息？").arg(employees.size()), MB_ICONQUESTION | MB_YESNO)
         != IDYES)
         return;
-    QString error;
-    const bool deleted = DeleteEmployees(
-        gConnection, employees,
-        [](const CodeNamePair& e, QString* logError) {
-            return WriteSystemLog(QStringLiteral("删除了账号:") + e.name, logError);
-        },
-        &error);
-    if (!deleted) {
-        rt.message(QStringLiteral("账号删除失败！\r\n") + error, MB_ICONWARNING);
+    const WriteResult result = DeleteEmployees(gConnection, employees);
+    if (!result.stored) {
+        ShowWriteResult(result);
         return;
     }
     std::sort(rows.begin(), rows.end(), std::greater<int>());
@@ -700,41 +680,25 @@ void StaffWindow::deleteDepartment()
         rt.message(QStringLiteral("公司不能在这里删除，请在“设置公司”中删除！"), MB_ICONINFORMATION);
         return;
     }
-    const auto refuse = [&](OrgChange why) {
-        switch (why) {
-        case OrgChange::HasStaff:
-            rt.message(QStringLiteral("该分类下仍有员人不允许删除！请重新选择。"), MB_ICONINFORMATION);
-            return true;
-        case OrgChange::HasDepartments:
-            rt.message(QStringLiteral("该分类下仍有下级部门不允许删除！请重新选择。"), MB_ICONINFORMATION);
-            return true;
-        case OrgChange::Failed:
-            ShowQueryError(gConnection);
-            return true;
-        default:
-            return false;
-        }
-    };
-    if (refuse(DepartmentInUse(gConnection, code)))
+    const std::optional<QString> inUse = DepartmentInUse(gConnection, code);
+    if (!inUse) {
+        ShowQueryError(gConnection);
         return;
+    }
+    if (!inUse->isEmpty()) {
+        rt.message(*inUse, MB_ICONINFORMATION);
+        return;
+    }
     const QString name = node->text(0);
     if (rt.message(QStringLiteral("即将删除") + name + QStringLiteral("分类，请确认。"), MB_ICONQUESTION | MB_YESNO)
         != IDYES)
         return;
-    const OrgChange outcome = DeleteDepartment(gConnection, code);
-    if (outcome == OrgChange::Done) {
+    const WriteResult result = DeleteDepartment(gConnection, code, name);
+    if (result.stored) {
         delete node;
         WriteSystemLog(QStringLiteral("删除部门:") + name);
-        rt.message(QStringLiteral("分类删除成功。"), MB_ICONINFORMATION);
-        return;
     }
-    if (outcome == OrgChange::HasStaff || outcome == OrgChange::HasDepartments) {
-        refuse(outcome);
-        return;
-    }
-    rt.message(QStringLiteral("分类删除失败，请重试。\r\n")
-                   + (outcome == OrgChange::NotFound ? QStringLiteral("该部门已不存在。") : gConnection.firstErrorText()),
-               MB_ICONINFORMATION);
+    ShowWriteResult(result);
 }
 
 // ---------------------------------------------------------------- tree

@@ -71,7 +71,8 @@ std::optional<GoodsViewRights> LoadGoodsViewRights(ConnectionObject& connection,
     return rights;
 }
 
-WriteResult WriteUserRights(ConnectionObject& connection, const QString& employeeCode, const UserRightsChange& change)
+WriteResult WriteUserRights(ConnectionObject& connection, const QString& employeeCode, const QString& employeeName,
+                            const UserRightsChange& change)
 {
     const QString rightsFailed = QStringLiteral("权限设置失败！");
     const QString assetViewsFailed = QStringLiteral("保存资产权限查看权限失败！");
@@ -136,8 +137,10 @@ WriteResult WriteUserRights(ConnectionObject& connection, const QString& employe
         result = WriteResult();
         result.stored = true;
         result.message = QStringLiteral("用户权限设置成功.");
-    } else if (!begun) {
-        result.message = connection.firstErrorText();
+        return result;
     }
+    if (!begun)
+        result.message = connection.firstErrorText();
+    result.message = WriteFailureMessage(connection, result.message, RecordToCheck(employeeName));
     return result;
 }

@@ -51,7 +51,8 @@ inline const QString kRightsEmployeeGoneMessage = QStringLiteral("该员工已�
 // deleted since the window read him (kRightsEmployeeGoneMessage); the
 // warehouses granted are held against their delete, and one gone is
 // refused with its name. On failure
-// everything is rolled back and the message names the part that failed;
-// stored, the message is the confirmation.
-WriteResult WriteUserRights(ConnectionObject& connection, const QString& employeeCode,
+// everything is rolled back and the message names the part that failed (a
+// commit whose outcome is unknown names the employee, employeeName, to
+// check); stored, the message is the confirmation.
+WriteResult WriteUserRights(ConnectionObject& connection, const QString& employeeCode, const QString& employeeName,
                             const UserRightsChange& change);

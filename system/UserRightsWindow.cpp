@@ -265,7 +265,7 @@ void UserRightsWindow::SaveUserRights()
         change.goods = GoodsViewRights{tickedValues(ui.树型框4, 0, true).join(QLatin1Char(',')),
                                        ui.Chk_允许搜索->isChecked()};
 
-    const WriteResult result = WriteUserRights(gConnection, m_employeeCode, change);
+    const WriteResult result = WriteUserRights(gConnection, m_employeeCode, m_employeeName, change);
     if (!result.stored) {
         ShowWriteResult(result);
         return;

@@ -406,7 +406,7 @@ TEST_F(FlowWindowTest, ASaveWithoutAnAnswerStoresNothingWhenAPairWouldBeBoundTwi
     const QDate today(2026, 12, 12);
 
     FlowWriteResult result = StoreNamedFlow(gConnection, flow, DuplicateChoice::NotAsked, today, log);
-    EXPECT_FALSE(result.ok);
+    EXPECT_FALSE(result.stored);
     EXPECT_TRUE(result.duplicate);
     EXPECT_TRUE(result.message.isEmpty());
     EXPECT_FALSE(gConnection.inTransaction());
@@ -414,7 +414,7 @@ TEST_F(FlowWindowTest, ASaveWithoutAnAnswerStoresNothingWhenAPairWouldBeBoundTwi
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 流程控制")), 1);
 
     result = StoreNamedFlow(gConnection, flow, DuplicateChoice::KeepOldest, today, log);
-    EXPECT_TRUE(result.ok) << result.message.toStdString();
+    EXPECT_TRUE(result.stored) << result.message.toStdString();
     EXPECT_FALSE(result.duplicate);
     EXPECT_EQ(bindings(), (QList<QStringList>{{"A", "30001", "7"}, {"20261212001", "30002", "7"}}));
     EXPECT_EQ(logged, 2);
@@ -461,8 +461,8 @@ TEST_F(FlowWindowTest, TwoDesksBindingOneDepartmentAtOnceTakeTurns)
             return true;
         });
 
-    EXPECT_TRUE(first.ok) << first.message.toStdString();
-    EXPECT_FALSE(second.ok);
+    EXPECT_TRUE(first.stored) << first.message.toStdString();
+    EXPECT_FALSE(second.stored);
     EXPECT_TRUE(second.duplicate);
     EXPECT_EQ(bindings(), (QList<QStringList>{{first.flowType, "30001", "7"}}));
 }
@@ -580,7 +580,7 @@ TEST_F(FlowCenterTest, DeletesMoreThanAHundredFlows)
     addNamedFlow(QStringLiteral("KEEP"), QStringLiteral("留"), {QStringLiteral("{1$}")}, {{QStringLiteral("30001"), 200}});
     int lines = 0;
     const FlowWriteResult result = DeleteNamedFlows(db, flows, [&lines](const QString&) { return ++lines > 0; });
-    EXPECT_TRUE(result.ok) << result.message.toStdString();
+    EXPECT_TRUE(result.stored) << result.message.toStdString();
     EXPECT_EQ(lines, 101);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 流程控制")), 1);
     EXPECT_EQ(bindings(), (QList<QStringList>{{"KEEP", "30001", "200"}}));

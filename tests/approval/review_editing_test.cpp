@@ -318,7 +318,7 @@ TEST_F(ReviewEditingTest, ALineWhoseGoodsHaveNoNameIsRefusedNotDropped)
                             [correction](ConnectionObject& connection, QString* message) {
                                 return WriteReviewCorrection(connection, correction, message);
                             });
-        EXPECT_FALSE(result.committed);
+        EXPECT_FALSE(result.stored);
         EXPECT_EQ(result.message, QStringLiteral("第1行的物品没有名称，请先在物品信息中填写名称！"));
         EXPECT_EQ(storedLines(number), before);
 

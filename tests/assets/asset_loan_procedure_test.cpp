@@ -194,27 +194,30 @@ TEST_F(AssetLoanProcedure, TheReturnSaveNumbersCommitsOrRollsBack)
     lend(2);
     const QDate today(2026, 12, 13);
     ReturnInput input{kProcedureLoan, QStringLiteral("验收员"), QStringLiteral("操作员"), QStringLiteral("1"),
-                      QStringLiteral("归还员"), today};
+                      QStringLiteral("归还员"), today, kLoanedAsset};
     ReturnSaveResult r = SaveAssetReturn(db, input, today);
-    EXPECT_EQ(r.outcome, ReturnSaveOutcome::Returned) << r.error.toStdString();
+    EXPECT_TRUE(r.stored) << r.message.toStdString();
     EXPECT_EQ(r.returnNumber, QStringLiteral("ZCGH20261213001"));
     EXPECT_FALSE(db.inTransaction());
 
     input.quantity = QStringLiteral("5");
     r = SaveAssetReturn(db, input, today);
-    EXPECT_EQ(r.outcome, ReturnSaveOutcome::Refused);
+    EXPECT_FALSE(r.stored);
+    EXPECT_FALSE(r.alreadyReturned);
+    EXPECT_EQ(r.message, QStringLiteral("保存归还信息出错,请重试!如再次出现,请记录本次操作与管理人员联系.谢谢"));
     EXPECT_FALSE(db.inTransaction());
 
     input.quantity = QStringLiteral("1");
     r = SaveAssetReturn(db, input, today);
-    EXPECT_EQ(r.outcome, ReturnSaveOutcome::Returned) << r.error.toStdString();
+    EXPECT_TRUE(r.stored) << r.message.toStdString();
     // The second number differs from the first, even though the refused
     // save drew one and rolled it back.
     EXPECT_NE(r.returnNumber, QStringLiteral("ZCGH20261213001"));
     EXPECT_EQ(returnRows(), 2);
 
     r = SaveAssetReturn(db, input, today);
-    EXPECT_EQ(r.outcome, ReturnSaveOutcome::AlreadyReturned);
+    EXPECT_FALSE(r.stored);
+    EXPECT_TRUE(r.alreadyReturned);
     EXPECT_EQ(returnRows(), 2);
     EXPECT_FALSE(db.inTransaction());
 }

@@ -381,16 +381,13 @@ TEST_F(AssetMovementActionTest, AWindowOpenedBeforeTheAssetLeftTheBooksChangesNo
             chooseByText(combo(w, "CB_转入地点"), QStringLiteral("分仓库"));
         }
         // Meanwhile the asset goes off the books, as another desk does it.
-        QString logError;
-        const MovementOutcome gone =
+        const WriteResult gone =
             c.cleared ? ClearAssetRow(gConnection, {QStringLiteral("M1"), QStringLiteral("笔记本"), QStringLiteral("admin"),
                                                     kToday, QStringLiteral("报废"), QString(), QStringLiteral("仓管员")},
-                                      QStringLiteral("清理固定资产:笔记本"), &logError)
-                            .outcome
+                                      QStringLiteral("清理固定资产:笔记本"))
                       : DeleteAssetRow(gConnection, QStringLiteral("M1"), QStringLiteral("笔记本"), QStringLiteral("admin"),
-                                       QString())
-                            .outcome;
-        ASSERT_EQ(gone, MovementOutcome::Done);
+                                       QString());
+        ASSERT_TRUE(gone.stored) << gone.message.toStdString();
         run(QStringLiteral("DELETE FROM 系统日志"));
 
         driver.messages.clear();

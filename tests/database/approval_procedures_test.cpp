@@ -237,7 +237,7 @@ TEST_F(ApprovalProcedures, TwoApproversOfOneStepAtOnceOneWinsAndTheStockIsPosted
         [&] { return first.commitTrans(); }));
 
     EXPECT_EQ(second.code, ApprovalNotWaiting) << second.message.toStdString();
-    EXPECT_FALSE(second.committed);
+    EXPECT_FALSE(second.stored);
     EXPECT_EQ(header(number, "审核人").toString(), "1000002");
     EXPECT_DOUBLE_EQ(stock(kSource, "G1", "B1"), kSeed - 2);
     EXPECT_DOUBLE_EQ(stock(kSource, "G2", "B1"), kSeed - 3);

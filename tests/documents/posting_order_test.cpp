@@ -106,7 +106,7 @@ TEST_F(PostingOrder, EveryPathPostsTheBatchesOfATransactionInTheOrderOfTheirKeys
          {keyOf(kSource, "G1", "B1"), keyOf(kSource, "G2", "B1"), keyOf(kTarget, "G1", "B1"),
           keyOf(kTarget, "G2", "B1")}},
         {"final approval",
-         [&] { return ApproveDocument(db, K::SalesIssue, waiting, authorOf(kManager)).committed; }, sorted},
+         [&] { return ApproveDocument(db, K::SalesIssue, waiting, authorOf(kManager)).stored; }, sorted},
         {"reversal",
          [&] { return inTransaction([&] { return CallReverseDocumentProcedure(db, QStringLiteral("CKD1")) == 1; }); },
          sorted},
@@ -134,8 +134,8 @@ TEST_F(PostingOrder, EveryPathPostsTheBatchesOfATransactionInTheOrderOfTheirKeys
              d.count = {counted("G2", "B2", "90"), counted("G2", "B1", "99"), counted("G1", "B1", "1")};
              d.rows = ComputeStocktakeResult(d.count);
              const StocktakeSaveResult result = SaveStocktakeDocument(db, d);
-             EXPECT_FALSE(result.failure) << result.failure.value_or(QString()).toStdString();
-             return !result.failure;
+             EXPECT_TRUE(result.stored) << result.message.toStdString();
+             return result.stored;
          },
          sorted},
     };
@@ -258,7 +258,7 @@ TEST_F(PostingOrder, TwoDesksSavingAndApprovingCrossingDocumentsNeverFail)
     atOnce([&](ConnectionObject& c, int desk, int i) {
         const ApprovalResult r =
             ApproveDocument(c, K::SalesIssue, QStringLiteral("XS%1-%2").arg(desk).arg(i), authorOf(kManager));
-        return r.committed && r.code == ApprovalLastStep ? QString() : r.message;
+        return r.stored && r.code == ApprovalLastStep ? QString() : r.message;
     });
     ASSERT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
     EXPECT_DOUBLE_EQ(stock(kSource, "G1", "B1"), kSeed - 4 * kEach);

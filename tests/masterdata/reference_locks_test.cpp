@@ -255,10 +255,6 @@ protected:
         return QString::fromUtf8(stem) + QStringLiteral("%1").arg(round, 3, 10, QLatin1Char('0'));
     }
 
-    static Outcome outcome(bool stored, const ConnectionObject& c)
-    {
-        return {stored, stored ? QString() : c.firstErrorText()};
-    }
     static Outcome outcome(const WriteResult& r) { return {r.stored, r.message}; }
 
     static Outcome saveEmployee(ConnectionObject& c, const QString& name, const QString& unit, const QString& company)
@@ -267,7 +263,7 @@ protected:
         e.name = name;
         e.jobNumber = name;
         e.unitCode = unit;
-        return outcome(InsertEmployee(c, &e, company, QStringLiteral("x")) == StaffSave::Saved, c);
+        return outcome(InsertEmployee(c, e, company, QStringLiteral("x")));
     }
 
     // A receipt of one BG13000004 (or goods) by the administrator, without
@@ -349,19 +345,17 @@ protected:
             return store(c, receipt(DocumentKind::PurchaseReceipt, code("CG99", round)), "20001", code("399", round));
         };
         const Side deleteDepartment{"部门信息", [](ConnectionObject& c, int round) {
-                                        return outcome(DeleteDepartment(c, code("399", round)) == OrgChange::Done, c);
+                                        return outcome(DeleteDepartment(c, code("399", round), code("399", round)));
                                     }};
         const Side deleteCompany{"公司信息", [](ConnectionObject& c, int round) {
-                                     QStringList inUse;
-                                     return outcome(DeleteCompanies(c, {code("299", round)}, &inUse) == OrgChange::Done,
-                                                    c);
+                                     return outcome(DeleteCompanies(c, {{code("299", round), code("公司", round)}}));
                                  }};
         const Side deleteCategory{"商品信息", [](ConnectionObject& c, int round) {
-                                      return outcome(DeleteCategory(c, code("13990", round)), c);
+                                      return outcome(DeleteCategory(c, code("13990", round), code("分类", round)));
                                   }};
         const Side deleteGoods{"商品信息", [](ConnectionObject& c, int round) {
-                                   const auto done = RemoveGoods(c, {{code("13991", round), QString(), "1"}});
-                                   return Outcome{done && done->front() == GoodsRemoval::Deleted, c.firstErrorText()};
+                                   const GoodsRemovalResult r = RemoveGoods(c, {{code("13991", round), QString(), "1"}});
+                                   return Outcome{r.stored && r.removals.front() == GoodsRemoval::Deleted, r.message};
                                }};
         const Side deleteWarehouse{"仓库信息", [](ConnectionObject& c, int round) {
                                        return removeBaseEntry(c, "仓库信息", code("8990", round), code("库", round));
@@ -394,11 +388,11 @@ protected:
                   e.name = code("调入", round);
                   e.jobNumber = e.name;
                   e.unitCode = code("399", round);
-                  return outcome(UpdateEmployee(c, e) == StaffSave::Saved, c);
+                  return outcome(UpdateEmployee(c, e));
               }}},
             {"部门 × 下级部门", unit("部门信息", "399"), deleteDepartment,
              {"部门信息", [](ConnectionObject& c, int round) {
-                  return outcome(AddDepartment(c, code("下级", round), code("399", round)).has_value(), c);
+                  return outcome(AddCompanyOrDepartment(c, code("下级", round), code("399", round)));
               }}},
             {"公司 × 新员工",
              [this](int round) {
@@ -422,7 +416,7 @@ protected:
                   v.code = code("13992", round);
                   v.name = code("新物品", round);
                   v.category = code("13990", round);
-                  return outcome(InsertGoodsRow(c, v), c);
+                  return outcome(InsertGoodsRow(c, v));
               }}},
             {"分类 × 新包裹", category, deleteCategory, {"商品信息", addPackage(QString(), "13000006")}},
             {"分类 × 下级分类", category, deleteCategory,
@@ -457,7 +451,7 @@ protected:
                  run(QStringLiteral("INSERT INTO 供应商信息 (编号, 名称, 上级, 级别) VALUES (?, ?, '150001', 1)"),
                      {code("1599", round), code("伙伴", round)});
              },
-             {"供应商信息", [](ConnectionObject& c, int round) { return outcome(DeletePartner(c, code("1599", round)), c); }},
+             {"供应商信息", [](ConnectionObject& c, int round) { return outcome(DeletePartner(c, code("1599", round), code("伙伴", round))); }},
              {"库单信息", [](ConnectionObject& c, int round) {
                   DocumentDraft d = receipt(DocumentKind::PurchaseReceipt, code("HB99", round));
                   d.party = code("1599", round);
@@ -474,7 +468,7 @@ protected:
              {"仓库查看权限", [](ConnectionObject& c, int round) {
                   UserRightsChange change;
                   change.warehouses = QStringList{QStringLiteral("80001"), code("8990", round)};
-                  return outcome(WriteUserRights(c, QStringLiteral("1000002"), change));
+                  return outcome(WriteUserRights(c, QStringLiteral("1000002"), QStringLiteral("仓管员"), change));
               }},
              false},
             {"操作方式 × 单据",
@@ -501,13 +495,13 @@ protected:
              {"流程控制", [this](ConnectionObject& c, int round) {
                   const FlowWriteResult r = StoreNamedFlow(c, flow(round, QStringLiteral("{1000003$}")),
                                                            DuplicateChoice::NotAsked, QDate(2026, 12, 1), {});
-                  return Outcome{r.ok, r.message};
+                  return Outcome{r.stored, r.message};
               }},
              {"库单信息", flowDocument}, true, false},
             {"流程删除 × 待审单据", boundFlow,
              {"流程控制", [](ConnectionObject& c, int round) {
                   const FlowWriteResult r = DeleteNamedFlows(c, {{code("FL", round), code("FL", round)}}, {});
-                  return Outcome{r.ok, r.message};
+                  return Outcome{r.stored, r.message};
               }},
              {"库单信息", flowDocument}, true, false},
         };

@@ -63,11 +63,22 @@ TEST_F(StaffDataTest, DepartmentDeleteChecksInsideItsTransaction)
     run(QStringLiteral("INSERT INTO 部门信息 (编号, 名称, 上级) VALUES ('31', '甲', '21'), ('32', '乙', '31'), "
                        "('33', '丙', '21')"));
     run(QStringLiteral("INSERT INTO 员工信息 (编号, 名称, 上级, 离职) VALUES ('1', '张三', '33', 1)"));
-    EXPECT_EQ(DeleteDepartment(db, QStringLiteral("31")), OrgChange::HasDepartments);
-    EXPECT_EQ(DeleteDepartment(db, QStringLiteral("33")), OrgChange::HasStaff);
-    EXPECT_EQ(DeleteDepartment(db, QStringLiteral("39")), OrgChange::NotFound);
-    EXPECT_EQ(DeleteDepartment(db, QStringLiteral("32")), OrgChange::Done);
-    EXPECT_EQ(DeleteDepartment(db, QStringLiteral("31")), OrgChange::Done);
+    const struct {
+        const char* code;
+        bool stored;
+        const char* message;
+    } deletes[] = {
+        {"31", false, "该分类下仍有下级部门不允许删除！请重新选择。"},
+        {"33", false, "该分类下仍有员人不允许删除！请重新选择。"},
+        {"39", false, "分类删除失败，请重试。\r\n该部门已不存在。"},
+        {"32", true, "分类删除成功。"},
+        {"31", true, "分类删除成功。"},
+    };
+    for (const auto& d : deletes) {
+        const WriteResult result = DeleteDepartment(db, QString::fromUtf8(d.code), QStringLiteral("部门"));
+        EXPECT_EQ(result.stored, d.stored) << d.code;
+        EXPECT_EQ(result.message, QString::fromUtf8(d.message)) << d.code;
+    }
     EXPECT_FALSE(db.inTransaction());
 }
 
@@ -76,7 +87,9 @@ TEST_F(StaffDataTest, ChangingAnEmployeeThatIsGoneIsNoSuccess)
     EmployeeRecord e;
     e.code = QStringLiteral("1000099");
     e.name = QStringLiteral("无人");
-    EXPECT_EQ(UpdateEmployee(db, e), StaffSave::NotFound);
+    const WriteResult result = UpdateEmployee(db, e);
+    EXPECT_FALSE(result.stored);
+    EXPECT_EQ(result.message, QStringLiteral("员工信息修改失败！\r\n该员工已不存在。"));
     EXPECT_FALSE(db.inTransaction());
 }
 

@@ -458,7 +458,7 @@ TEST_F(UserRightsTest, TheSaveIsAWriteOfItsOwnThatTouchesOnlyThePartsGiven)
         SCOPED_TRACE(c.what);
         if (c.refuseWarehouse)
             refuse(QStringLiteral("仓库查看权限"), QStringLiteral("仓库编号"), QStringLiteral("80002"));
-        const WriteResult result = WriteUserRights(gConnection, c.employee, c.change);
+        const WriteResult result = WriteUserRights(gConnection, c.employee, QStringLiteral("仓管员"), c.change);
         EXPECT_EQ(result.stored, c.stored);
         EXPECT_EQ(result.message, c.message);
         EXPECT_EQ(result.tone, WriteResult::Tone::Information);
