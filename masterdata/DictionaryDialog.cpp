@@ -10,8 +10,6 @@
 #include <optional>
 
 namespace {
-const QString kStockModes = QStringLiteral("操作方式");
-const QString kWarehouses = QStringLiteral("仓库信息");
 const QString kWarehousePlugin = QStringLiteral("\\Frandol.dll");
 
 // Each list's two dialogs, under the names its row gives them.
@@ -63,21 +61,21 @@ DictionaryDialog::DictionaryDialog(const BaseDataKindInfo& kind, bool adding)
 void DictionaryDialog::onCreate()
 {
     const bool adding = m_adding;
-    const QString& table = m_kind.table;
+    const BaseDataKind item = m_kind.item;
     form()->setWindowTitle(text(m_def.title));
     ui.标签2->setText(text(m_def.label));
     ui.标签1->setText(text(m_def.hint));
     ui.按钮1->setText(adding ? QStringLiteral("确认添加") : QStringLiteral("确认修改"));
-    ui.Chk_入库操作->setVisible(table == kStockModes);
-    ui.按钮3->setVisible(!adding && table == kWarehouses);
+    ui.Chk_入库操作->setVisible(item == BaseDataStockModes);
+    ui.按钮3->setVisible(!adding && item == BaseDataWarehouses);
     if (!adding) {
         ui.编辑框1->setText(m_request.name);
         ui.Chk_入库操作->setChecked(m_request.direction == 1);
     }
-    connect(ui.按钮1, &QPushButton::clicked, this, [this, adding, table] {
+    connect(ui.按钮1, &QPushButton::clicked, this, [this, adding, item] {
         if (!adding)
             RenameDictionaryEntry();
-        else if (table == kWarehouses)
+        else if (item == BaseDataWarehouses)
             AddWarehouse();
         else
             AddDictionaryEntry();
@@ -88,7 +86,7 @@ void DictionaryDialog::onCreate()
 
 int DictionaryDialog::direction() const
 {
-    return m_kind.table == kStockModes && ui.Chk_入库操作->isChecked() ? 1 : 0;
+    return m_kind.item == BaseDataStockModes && ui.Chk_入库操作->isChecked() ? 1 : 0;
 }
 
 void DictionaryDialog::AddDictionaryEntry()
