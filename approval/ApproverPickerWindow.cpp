@@ -5,6 +5,7 @@
 #include "core/Globals.h"
 #include "core/GridSetup.h"
 #include "masterdata/MasterTrees.h"
+#include "masterdata/OrganisationData.h"
 #include "masterdata/PickerRequest.h"
 #include "platform/data/SqlDialect.h"
 
@@ -20,9 +21,6 @@ namespace {
 const char* const kTag = "tag";
 // The group of tree rows whose parent is missing: no department.
 constexpr int kOrphanGroup = 30000;
-
-const QString kOrganisationQuery = QStringLiteral(
-    "SELECT 编号, 名称, '0' AS 上级 FROM 公司信息 UNION ALL SELECT 编号, 名称, 上级 FROM 部门信息 ORDER BY 上级");
 
 bool ticked(const GridObject& grid, int row, int col)
 {
@@ -58,7 +56,7 @@ int OpenApproverPicker(int step, ApproverPicked picked, WindowBase* opener)
 
 void FillOrganisationCheckTree(QTreeWidget* tree)
 {
-    FillTreeFromRecordset(gConnection, QStringLiteral("公司部门"), tree, kOrganisationQuery, kOrphanGroup, 19, 9, 10);
+    FillTreeFromRecordset(gConnection, QStringLiteral("公司部门"), tree, OrganisationTreeSql(), kOrphanGroup, 19, 9, 10);
     MakeTreeCheckable(tree);
     if (QTreeWidgetItem* root = tree->topLevelItem(0)) {
         root->setExpanded(true);

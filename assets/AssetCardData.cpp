@@ -5,6 +5,7 @@
 #include "core/DataAccess.h"
 #include "core/Numbering.h"
 #include "core/WriteResult.h"
+#include "masterdata/OrganisationData.h"
 #include "masterdata/ReferenceChecks.h"
 #include "platform/data/SqlDialect.h"
 #include "platform/data/Transaction.h"
@@ -155,8 +156,7 @@ QString FindTopCompany(ConnectionObject& db, const QString& number, bool* ok)
         *ok = true;
     RecordsetObject rs;
     rs.setActiveConnection(db);
-    if (!rs.open(QStringLiteral("SELECT ID, 编号, 名称, '0' AS 上级 FROM 公司信息 "
-                                "UNION ALL SELECT ID, 编号, 名称, 上级 FROM 部门信息 ORDER BY 上级"))) {
+    if (!rs.open(OrganisationTreeSql())) {
         if (ok)
             *ok = false;
         return QString();

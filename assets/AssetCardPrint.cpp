@@ -40,9 +40,9 @@ void printCards(int kind, const QString& sql, const QVariantList& values)
 QString AssetCardTemplatePath(int kind)
 {
     switch (kind) {
-    case 1:
+    case AssetCardLarge:
         return ProgramPath(QStringLiteral("Reports/Card.grf"));
-    case 2:
+    case AssetCardSmall:
         return ProgramPath(QStringLiteral("Reports/Cardmini.grf"));
     default:
         return QString();

@@ -1,11 +1,17 @@
 #pragma once
-// Asset cards printed through a report template: 1 large (Reports/Card.grf),
-// 2 small (Reports/Cardmini.grf), in a modal preview.
+// Asset cards printed through a report template, large (Reports/Card.grf)
+// or small (Reports/Cardmini.grf), in a modal preview.
 
 #include "platform/report/Report.h"
 
 #include <QString>
 #include <QStringList>
+
+// The two kinds of card, by the number the routines below take.
+enum AssetCardKind {
+    AssetCardLarge = 1,
+    AssetCardSmall = 2,
+};
 
 // Every asset of the register, whatever its state and the user's grants.
 void PrintAssetCards(int kind);
@@ -13,8 +19,8 @@ void PrintAssetCards(int kind);
 // order); nothing when the list is empty.
 void PrintSelectedAssetCards(int kind, const QStringList& assetNumbers);
 
-// The template file of a card kind (program directory); empty for a kind
-// that is neither 1 nor 2.
+// The template file of a card kind (program directory); empty for any
+// other number.
 QString AssetCardTemplatePath(int kind);
 // The organisation name every card shows (report parameter 单位名称): the
 // installation's WAREBOOK_ORGANISATION, "本单位" when it is not set.

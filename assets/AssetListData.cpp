@@ -1,6 +1,8 @@
 #include "assets/AssetListData.h"
 
 #include "core/DataAccess.h"
+#include "masterdata/CategoryData.h"
+#include "masterdata/OrganisationData.h"
 
 namespace {
 
@@ -124,13 +126,11 @@ BoundQuery AssetNodeListing(const QString& heading, const QString& code, const Q
 BoundQuery AssetTreeQuery(const QString& heading, const QString& employee)
 {
     if (heading == QStringLiteral("资产类别"))
-        return {QStringLiteral("SELECT 编号, 上级, 名称 FROM 商品信息 WHERE 级别 = 0 ORDER BY ID"), {}};
+        return {GoodsCategoryTreeSql(), {}};
     if (heading == QStringLiteral("资产来源"))
         return {QStringLiteral("SELECT 编号, '0' AS 上级, 名称 FROM 资产来源 ORDER BY ID"), {}};
     if (heading == QStringLiteral("公司部门"))
-        return {QStringLiteral("SELECT 编号, 名称, '0' AS 上级 FROM 公司信息 "
-                               "UNION ALL SELECT 编号, 名称, 上级 FROM 部门信息 ORDER BY 上级"),
-                {}};
+        return {OrganisationTreeSql(), {}};
     if (heading == QStringLiteral("使用情况"))
         return {QStringLiteral("SELECT 编号, '0' AS 上级, 名称 FROM 使用情况 ORDER BY ID"), {}};
     if (heading == QStringLiteral("存放地点"))

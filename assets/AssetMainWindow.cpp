@@ -5,6 +5,7 @@
 #include "assets/AssetListData.h"
 #include "assets/AssetListGrouping.h"
 #include "assets/AssetListSettings.h"
+#include "assets/AssetLogData.h"
 #include "assets/AssetLogQueryWindow.h"
 #include "assets/AssetMainTabs.h"
 #include "core/DataAccess.h"
@@ -16,7 +17,10 @@
 #include "core/PrintGrid.h"
 #include "core/Rights.h"
 #include "core/Startup.h"
+#include "documents/DocumentKinds.h"
+#include "masterdata/BaseData.h"
 #include "platform/text/NumberText.h"
+#include "queries/DocumentQueryData.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -87,18 +91,24 @@ const struct {
     {Right::LendAsset, "借出"},
     {Right::ReturnAsset, "归还"},
     {Right::ViewDepreciation, "折旧"},
-    {Right::ReceiveItems, "物品入库"},
-    {Right::IssueItems, "物品出库"},
-    {Right::RequisitionItems, "物品申领"},
-    {Right::EnterAssembly, "物品装拆"},
-    {Right::EnterTransfer, "物品调拨"},
     {Right::ViewStock, "查看库存"},
-    {Right::TakeStock, "仓库盘点"},
     {Right::QueryDocuments, "单据查询"},
     {Right::SummarizeDocuments, "单据汇总"},
     {Right::OpenGoods, "物品信息"},
     {Right::ShowFindButton, "查找"},
     {Right::ShowGoodsGuideButton, "物品导购"},
+};
+
+// The stock tool bar's buttons of document kinds: each opens its kind's
+// entry window under the right the kind's row names for this edition, and
+// hides without that right.
+const struct {
+    const char* caption;
+    DocumentKind kind;
+} kDocumentButtons[] = {
+    {"物品入库", DocumentKind::OtherReceipt}, {"物品出库", DocumentKind::OtherIssue},
+    {"物品申领", DocumentKind::Requisition},  {"物品装拆", DocumentKind::Assembly},
+    {"物品调拨", DocumentKind::Transfer},     {"仓库盘点", DocumentKind::Stocktake},
 };
 
 QStyle::StandardPixmap buttonPicture(const QString& caption)
@@ -193,8 +203,17 @@ void openOnce(const char* window)
     rt().openOnce(QString::fromUtf8(window));
 }
 
+// A document kind's entry window, under the right its row names for this
+// edition.
+void enterDocument(DocumentKind kind)
+{
+    const DocumentKindInfo& info = DocumentKindInfoOf(kind);
+    if (granted(AssetEntryRight(info)))
+        openOnce(info.windowName);
+}
+
 // The log query with the item's kind chosen, also in a dialog already open.
-void openLogQuery(int kind)
+void openLogQuery(AssetLogKind kind)
 {
     rt().handOver().logQueryKind = kind;
     if (auto* open = qobject_cast<AssetLogQueryWindow*>(rt().findWindow(QStringLiteral("AssetLogQueryWindow"))))
@@ -204,13 +223,13 @@ void openLogQuery(int kind)
 
 void queryDocuments()
 {
-    rt().handOver().queryMode = 1;
+    rt().handOver().queryMode = static_cast<int>(DocListMode::All);
     openOnce("DocumentQueryWindow");
 }
 
 void openStockMovementModes()
 {
-    rt().handOver().baseDataKind = 1;
+    rt().handOver().baseDataKind = BaseDataStockModes;
     openOnce("BaseDataWindow");
 }
 
@@ -411,9 +430,9 @@ void AssetMainWindow::buildMenus()
         connect(entry.item, &QAction::triggered, this, [action] { RunSystemMenuAction(action, AssetEdition()); });
     }
 
-    const auto flowOfKind = [](int kind) {
+    const auto flowOfKind = [](DocumentKind kind) {
         return [kind] {
-            rt().handOver().documentKind = kind;
+            rt().handOver().documentKind = KindCode(kind);
             rt().openModal(QStringLiteral("KindFlowWindow"));
         };
     };
@@ -432,11 +451,11 @@ void AssetMainWindow::buildMenus()
     } items[] = {
         {ui.Action_我的工作, window("WorkReminderWindow")},
         {ui.Action_流程管理, modal("FlowCenterWindow")},
-        {ui.Action_入库单流程, flowOfKind(1)},
-        {ui.Action_出库单流程, flowOfKind(2)},
-        {ui.Action_装拆单流程, flowOfKind(3)},
-        {ui.Action_申领单流程, flowOfKind(4)},
-        {ui.Action_调拨单流程, flowOfKind(5)},
+        {ui.Action_入库单流程, flowOfKind(DocumentKind::OtherReceipt)},
+        {ui.Action_出库单流程, flowOfKind(DocumentKind::OtherIssue)},
+        {ui.Action_装拆单流程, flowOfKind(DocumentKind::Assembly)},
+        {ui.Action_申领单流程, flowOfKind(DocumentKind::Requisition)},
+        {ui.Action_调拨单流程, flowOfKind(DocumentKind::Transfer)},
         {ui.Action_修改密码, [] { OpenPasswordChange(); }},
 
         // The list's settings go on this window's list.
@@ -454,36 +473,36 @@ void AssetMainWindow::buildMenus()
         {ui.Action_复制资产, [this] { openCardForCopy(); }},
         {ui.Action_折旧明细, withRight(Right::ViewDepreciation, window("DepreciationWindow"))},
         {ui.Action_清理资产, [this] { openClearingForSelected(); }},
-        {ui.Action_清理日志, [] { openLogQuery(4); }},
-        {ui.Action_删除日志, [] { openLogQuery(5); }},
+        {ui.Action_清理日志, [] { openLogQuery(AssetLogClearings); }},
+        {ui.Action_删除日志, [] { openLogQuery(AssetLogDeletions); }},
         {ui.Action_资产维修, [this] { openRepairForSelected(); }},
-        {ui.Action_维修日志, [] { openLogQuery(3); }},
+        {ui.Action_维修日志, [] { openLogQuery(AssetLogRepairs); }},
         {ui.Action_资产借出, [this] { openLoanForSelected(); }},
         {ui.Action_资产归还, withRight(Right::ReturnAsset, window("LoanRecordsWindow"))},
         {ui.Action_资产调拨, [this] { openTransferForSelected(); }},
-        {ui.Action_调拨日志, [] { openLogQuery(2); }},
+        {ui.Action_调拨日志, [] { openLogQuery(AssetLogTransfers); }},
 
         {ui.Action_物品信息, withRight(Right::OpenGoods, window("GoodsCatalogWindow"))},
-        {ui.Action_物品入库, withRight(Right::ReceiveItems, window("OtherReceiptEntryWindow"))},
-        {ui.Action_物品出库, withRight(Right::IssueItems, window("OtherIssueEntryWindow"))},
-        {ui.Action_物品申领, withRight(Right::RequisitionItems, window("RequisitionEntryWindow"))},
-        {ui.Action_物品装拆, withRight(Right::EnterAssembly, window("AssemblyEntryWindow"))},
-        {ui.Action_物品调拨, withRight(Right::EnterTransfer, window("TransferEntryWindow"))},
+        {ui.Action_物品入库, [] { enterDocument(DocumentKind::OtherReceipt); }},
+        {ui.Action_物品出库, [] { enterDocument(DocumentKind::OtherIssue); }},
+        {ui.Action_物品申领, [] { enterDocument(DocumentKind::Requisition); }},
+        {ui.Action_物品装拆, [] { enterDocument(DocumentKind::Assembly); }},
+        {ui.Action_物品调拨, [] { enterDocument(DocumentKind::Transfer); }},
         // Unlike the tool bar's button, without the wait notice.
         {ui.Action_查看库存, withRight(Right::ViewStock, window("StockStatusWindow"))},
-        {ui.Action_仓库盘点, withRight(Right::TakeStock, window("StocktakeWindow"))},
+        {ui.Action_仓库盘点, [] { enterDocument(DocumentKind::Stocktake); }},
         {ui.Action_单据查询, withRight(Right::QueryDocuments, queryDocuments)},
         {ui.Action_单据汇总, withRight(Right::SummarizeDocuments, window("DocumentSummaryWindow"))},
 
         {ui.Action_数据恢复, modal("BackupRestoreWindow")},
 
         {ui.Action_报表模板设计器, window("ReportDesignerWindow")},
-        {ui.Action_打印选中卡片大, [this] { PrintSelectedAssetCards(1, selectedAssetNumbers()); }},
-        {ui.Action_打印选中卡片小, [this] { PrintSelectedAssetCards(2, selectedAssetNumbers()); }},
+        {ui.Action_打印选中卡片大, [this] { PrintSelectedAssetCards(AssetCardLarge, selectedAssetNumbers()); }},
+        {ui.Action_打印选中卡片小, [this] { PrintSelectedAssetCards(AssetCardSmall, selectedAssetNumbers()); }},
         {ui.Action_导出全部, [this] { PrintGrid(m_assetGrid, QStringLiteral("固定资产表")); }},
         {ui.Action_导出选中, [this] { PrintGrid(m_assetGrid, QStringLiteral("固定资产表"), QString(), true); }},
-        {ui.Action_打印全部卡片大, [] { PrintAssetCards(1); }},
-        {ui.Action_打印全部卡片小, [] { PrintAssetCards(2); }},
+        {ui.Action_打印全部卡片大, [] { PrintAssetCards(AssetCardLarge); }},
+        {ui.Action_打印全部卡片小, [] { PrintAssetCards(AssetCardSmall); }},
 
         {ui.Action_官方网站, [] { rt().services().shellOpen(kHomePage); }},
 
@@ -512,6 +531,9 @@ void AssetMainWindow::hideUnpermittedButtons()
     std::vector<std::pair<QString, QString>> unheld;
     for (const auto& pair : kButtonRights)
         unheld.emplace_back(QString::fromUtf8(pair.right), QString::fromUtf8(pair.caption));
+    for (const auto& button : kDocumentButtons)
+        unheld.emplace_back(QString::fromUtf8(AssetEntryRight(DocumentKindInfoOf(button.kind))),
+                            QString::fromUtf8(button.caption));
     for (const QString& code : gCurrentUser.Rights.split(QLatin1Char('$'))) {
         for (auto it = unheld.begin(); it != unheld.end(); ++it)
             if (it->first == code) {
@@ -540,7 +562,7 @@ void AssetMainWindow::dispatchAssetToolbar(const QString& caption)
         {"借出", "", [this] { openLoanForSelected(); }},
         {"归还", Right::ReturnAsset, [] { openOnce("LoanRecordsWindow"); }},
         {"折旧", Right::ViewDepreciation, [] { openOnce("DepreciationWindow"); }},
-        {"打印", "", [this] { PrintSelectedAssetCards(2, selectedAssetNumbers()); }},
+        {"打印", "", [this] { PrintSelectedAssetCards(AssetCardSmall, selectedAssetNumbers()); }},
         {"退出", "", [] { ConfirmExitAssetEdition(); }},
     };
     clickButton(buttons, caption);
@@ -548,15 +570,14 @@ void AssetMainWindow::dispatchAssetToolbar(const QString& caption)
 
 void AssetMainWindow::mainToolbarClick(const QString& caption)
 {
+    for (const auto& button : kDocumentButtons)
+        if (caption == QString::fromUtf8(button.caption)) {
+            enterDocument(button.kind);
+            return;
+        }
     const ToolbarButton buttons[] = {
         {"物品信息", Right::OpenGoods, [] { openOnce("GoodsCatalogWindow"); }},
-        {"物品装拆", Right::EnterAssembly, [] { openOnce("AssemblyEntryWindow"); }},
-        {"物品入库", Right::ReceiveItems, [] { openOnce("OtherReceiptEntryWindow"); }},
-        {"物品出库", Right::IssueItems, [] { openOnce("OtherIssueEntryWindow"); }},
-        {"物品申领", Right::RequisitionItems, [] { openOnce("RequisitionEntryWindow"); }},
-        {"物品调拨", Right::EnterTransfer, [] { openOnce("TransferEntryWindow"); }},
         {"查看库存", Right::ViewStock, OpenStockStatusWithWaitNotice},
-        {"仓库盘点", Right::TakeStock, [] { openOnce("StocktakeWindow"); }},
         {"单据查询", Right::QueryDocuments, queryDocuments},
         {"单据汇总", Right::SummarizeDocuments, [] { openOnce("DocumentSummaryWindow"); }},
         {"操作方式", "", openStockMovementModes},

@@ -49,7 +49,7 @@ void bareHistory(benchmark::State& state, BenchDatabase& b)
     if (!partner)
         return;
     const SqlDialect& dialect = b.db.dialect();
-    const BoundQuery q = PartnerHistoryQuery(dialect, partner->code, 0, kFrom, kTo);
+    const BoundQuery q = PartnerHistoryQuery(dialect, partner->code, PartnerHistoryMode::Purchases, kFrom, kTo);
     RunBareStatements(state, b, {BareStatement(dialect, q.sql, q.values)});
 }
 

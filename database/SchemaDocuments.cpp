@@ -63,6 +63,8 @@ void DocumentsSchemaSteps(std::vector<SchemaStep>& steps)
         addIndex(QStringLiteral("库房明细"), {QStringLiteral("单据编号")}),
         addIndex(QStringLiteral("库房明细"), {QStringLiteral("商品编号")}),
         addIndex(QStringLiteral("库房明细"), {QStringLiteral("仓库编号")})};
+    // The names of documents/DocumentKinds' table, which the schema may not
+    // include; a test of the documents holds the two equal.
     const char* const kindNames[] = {"入库单",   "出库单",   "装拆单",     "申领单", "调拨单",
                                      "盘点单据", "采购单",   "销售退货单", "销售单", "采购退货单",
                                      "生产入库单", "生产领料单", "领货单",   "报损单"};

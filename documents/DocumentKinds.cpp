@@ -60,7 +60,8 @@ constexpr DocumentSaveTexts kLossTexts{"请完整填写报损单据信息！", "
                                        "出库单据保存成功！"};
 
 const DocumentKindInfo kKinds[] = {
-    {.kind = K::OtherReceipt, .name = "入库单", .windowName = "OtherReceiptEntryWindow", .windowTitle = "物品入库",
+    {.kind = K::OtherReceipt, .name = "入库单", .windowName = "OtherReceiptEntryWindow",
+     .entryRight = Right::EnterOtherReceipt, .assetEntryRight = Right::ReceiveItems, .windowTitle = "物品入库",
      .titleLabel = "入库单", .warehouseLabel = "进货仓：", .prefix = "RKD", .sequenceKey = "入库单", .method = "",
      .style = S::Receipt, .effect = E::In, .flowKey = F::Operation, .save = &kReceiptTexts,
      .party = P::SupplierList, .partyBox = "CB_供应商", .partyLabel = "供应商：", .extra = X::Method,
@@ -69,7 +70,8 @@ const DocumentKindInfo kKinds[] = {
                 .approvesOnSave = true},
      .approvalLogPhrase = "审批了入库单据:",
      .approvalFailed = "入库单审核出错！请联系管理员"},
-    {.kind = K::OtherIssue, .name = "出库单", .windowName = "OtherIssueEntryWindow", .windowTitle = "物品出库",
+    {.kind = K::OtherIssue, .name = "出库单", .windowName = "OtherIssueEntryWindow",
+     .entryRight = Right::EnterOtherIssue, .assetEntryRight = Right::IssueItems, .windowTitle = "物品出库",
      .titleLabel = "出库单", .warehouseLabel = "出货仓：", .prefix = "CKD", .sequenceKey = "出库单", .method = "",
      .style = S::Issue, .effect = E::Out, .flowKey = F::Operation, .save = &kIssueTexts, .party = P::Receiver,
      .partyBox = "Edit_收货方", .partyLabel = "收货方：", .extra = X::Method, .takesPreload = true,
@@ -77,17 +79,20 @@ const DocumentKindInfo kKinds[] = {
      .review = {.windowName = "OtherIssueReviewWindow", .partyBox = "Edit_收货人", .hiddenColumn = "编号",
                 .dateEnabled = false},
      .approvalFailed = "出库单审核出错！请联系管理员"},
-    {.kind = K::Assembly, .name = "装拆单", .windowName = "AssemblyEntryWindow", .windowTitle = "物品装拆",
+    {.kind = K::Assembly, .name = "装拆单", .windowName = "AssemblyEntryWindow",
+     .entryRight = Right::EnterAssembly, .windowTitle = "物品装拆",
      .titleLabel = "物品装拆", .warehouseLabel = "仓  库：", .prefix = "ZCD", .sequenceKey = "装拆单据",
      .method = "拆装单", .style = S::Issue, .effect = E::Assembly, .flowKey = F::Kind, .save = &kAssemblyTexts,
      .noWarehouseMessage = "请先选择仓库!", .review = {.windowName = "AssemblyReviewWindow"},
      .approvalLogPhrase = "审核装拆单据:",
      .approvalFailed = "装拆单审核出错！请联系管理员"},
-    {.kind = K::Requisition, .name = "申领单", .windowName = "RequisitionEntryWindow", .windowTitle = "物品申领",
+    {.kind = K::Requisition, .name = "申领单", .windowName = "RequisitionEntryWindow",
+     .assetEntryRight = Right::RequisitionItems, .windowTitle = "物品申领",
      .titleLabel = "物品申领", .warehouseLabel = "", .prefix = "SLD", .sequenceKey = "申领单", .method = "",
      .style = S::Requisition, .effect = E::None, .flowKey = F::Never, .moneyFormat = false,
      .pickTakesNote = false},
-    {.kind = K::Transfer, .name = "调拨单", .windowName = "TransferEntryWindow", .windowTitle = "物品调拨",
+    {.kind = K::Transfer, .name = "调拨单", .windowName = "TransferEntryWindow",
+     .entryRight = Right::EnterTransfer, .windowTitle = "物品调拨",
      .titleLabel = "调拨单", .warehouseLabel = "出货仓：", .prefix = "DBD", .sequenceKey = "调拨单",
      .method = "调拨单", .style = S::Issue, .effect = E::OutAndIn, .flowKey = F::Kind, .save = &kTransferTexts,
      .partyBox = "CB_收货仓", .partyLabel = "收货仓：", .remembersDate = false, .pickAddsToLine = false,
@@ -96,10 +101,12 @@ const DocumentKindInfo kKinds[] = {
      .approvalLogPhrase = "审核调拨单:",
      .approvalFailed = "调拨单审核出错！请联系管理员"},
     // A stocktake numbers in the series of the stock-out document.
-    {.kind = K::Stocktake, .name = "盘点单据", .windowName = "StocktakeWindow", .windowTitle = "仓库盘点",
+    {.kind = K::Stocktake, .name = "盘点单据", .windowName = "StocktakeWindow",
+     .entryRight = Right::TakeStock, .windowTitle = "仓库盘点",
      .titleLabel = "仓库盘点", .warehouseLabel = "", .prefix = "PDD", .sequenceKey = "出库单", .method = "盘点",
      .style = S::Issue, .effect = E::Counted, .flowKey = F::Never, .noWarehouseMessage = "请先选择出货仓库!"},
     {.kind = K::PurchaseReceipt, .name = "采购单", .windowName = "PurchaseReceiptEntryWindow",
+     .entryRight = Right::EnterPurchaseReceipt,
      .windowTitle = "物品入库", .titleLabel = "采购单", .warehouseLabel = "进货仓：", .prefix = "CGD",
      .sequenceKey = "采购单", .method = "采购入库", .style = S::Receipt, .effect = E::In, .flowKey = F::Kind,
      .save = &kPurchaseTexts, .party = P::SupplierPicker, .partyBox = "Edit_供应商", .partyLabel = "供应商：",
@@ -108,7 +115,8 @@ const DocumentKindInfo kKinds[] = {
                 .hiddenColumn = "原有数量", .warehouseEnabled = true, .editToken = "{1*}"},
      .approvalLogPhrase = "审核采购单:",
      .approvalFailed = "采购单审核出错！请联系管理员"},
-    {.kind = K::SalesReturn, .name = "销售退货单", .windowName = "SalesReturnEntryWindow", .windowTitle = "物品入库",
+    {.kind = K::SalesReturn, .name = "销售退货单", .windowName = "SalesReturnEntryWindow",
+     .entryRight = Right::EnterSalesReturn, .windowTitle = "物品入库",
      .titleLabel = "销售退货单", .warehouseLabel = "退回仓：", .prefix = "XTD", .sequenceKey = "销售退货单",
      .method = "销售退货单", .style = S::Receipt, .effect = E::In, .flowKey = F::Kind, .save = &kSalesReturnTexts,
      .party = P::Receiver, .partyBox = "Edit_退货方", .partyLabel = "客  户：", .extra = X::SourceDocument,
@@ -116,7 +124,8 @@ const DocumentKindInfo kKinds[] = {
      .review = {.windowName = "SalesReturnReviewWindow", .partyBox = "Edit_退货方"},
      .approvalLogPhrase = "审核销售退货单据:",
      .approvalFailed = "销售退货单审核出错！请联系管理员"},
-    {.kind = K::SalesIssue, .name = "销售单", .windowName = "SalesIssueEntryWindow", .windowTitle = "物品出库",
+    {.kind = K::SalesIssue, .name = "销售单", .windowName = "SalesIssueEntryWindow",
+     .entryRight = Right::EnterSalesIssue, .windowTitle = "物品出库",
      .titleLabel = "销售单", .warehouseLabel = "出货仓：", .prefix = "XSD", .sequenceKey = "销售单",
      .method = "销售出库", .style = S::Issue, .effect = E::Out, .flowKey = F::Kind, .save = &kSalesTexts,
      .party = P::Receiver, .partyBox = "Edit_收货方", .partyLabel = "客  户：", .takesPreload = true,
@@ -126,6 +135,7 @@ const DocumentKindInfo kKinds[] = {
      .approvalLogPhrase = "审核销售单据:",
      .approvalFailed = "销售单审核出错！请联系管理员"},
     {.kind = K::PurchaseReturn, .name = "采购退货单", .windowName = "PurchaseReturnEntryWindow",
+     .entryRight = Right::EnterPurchaseReturn,
      .windowTitle = "物品出库", .titleLabel = "采购退货单", .warehouseLabel = "退货仓：", .prefix = "CTD",
      .sequenceKey = "采购退货单", .method = "采购退货", .style = S::Issue, .effect = E::Out, .flowKey = F::Kind,
      .save = &kIssueTexts, .party = P::Receiver, .partyBox = "Edit_供货方", .partyLabel = "供应商：",
@@ -136,6 +146,7 @@ const DocumentKindInfo kKinds[] = {
      .approvalFailed = "采购退货单审核出错！请联系管理员"},
     // Production receipts number under "生产单".
     {.kind = K::ProductionReceipt, .name = "生产入库单", .windowName = "ProductionReceiptEntryWindow",
+     .entryRight = Right::EnterProductionReceipt,
      .windowTitle = "物品入库", .titleLabel = "生产入库单", .warehouseLabel = "存货仓：", .prefix = "SCD",
      .sequenceKey = "生产单", .method = "生产入库单", .style = S::Receipt, .effect = E::In, .flowKey = F::Kind,
      .save = &kReceiptTexts, .extra = X::ProductionDate, .numberLabel = "单 据 号：", .pickTakesNote = false,
@@ -143,6 +154,7 @@ const DocumentKindInfo kKinds[] = {
      .approvalLogPhrase = "审核入库单据:",
      .approvalFailed = "生产单审核出错！请联系管理员"},
     {.kind = K::MaterialIssue, .name = "生产领料单", .windowName = "MaterialIssueEntryWindow",
+     .entryRight = Right::EnterMaterialIssue,
      .windowTitle = "物品出库", .titleLabel = "生产领料单", .warehouseLabel = "发货仓：", .prefix = "LLD",
      .sequenceKey = "生产领料单", .method = "生产领料", .style = S::Issue, .effect = E::Out, .flowKey = F::Kind,
      .save = &kMaterialIssueTexts, .party = P::Receiver, .partyBox = "Edit_收货方", .partyLabel = "领料方：",
@@ -151,6 +163,7 @@ const DocumentKindInfo kKinds[] = {
      .approvalLogPhrase = "审核生产领料单:",
      .approvalFailed = "领料单审核出错！请联系管理员"},
     {.kind = K::GoodsCollection, .name = "领货单", .windowName = "GoodsCollectionEntryWindow",
+     .entryRight = Right::EnterGoodsCollection,
      .windowTitle = "物品领用", .titleLabel = "领货单", .warehouseLabel = "出货仓：", .prefix = "LHD",
      .sequenceKey = "领货单", .method = "领货单", .style = S::Issue, .effect = E::OutAndIn, .flowKey = F::Kind,
      .save = &kCollectionTexts, .partyBox = "CB_收货仓", .partyLabel = "收货仓：",
@@ -159,7 +172,8 @@ const DocumentKindInfo kKinds[] = {
      .approvalLogPhrase = "审核领货单:",
      .approvalFailed = "领货单审核出错！请联系管理员"},
     // The loss report waits for no approval: its review window is only looked at.
-    {.kind = K::LossReport, .name = "报损单", .windowName = "LossReportEntryWindow", .windowTitle = "物品报损",
+    {.kind = K::LossReport, .name = "报损单", .windowName = "LossReportEntryWindow",
+     .entryRight = Right::EnterLossReport, .windowTitle = "物品报损",
      .titleLabel = "报损单", .warehouseLabel = "报损仓：", .prefix = "BSD", .sequenceKey = "报损单",
      .method = "报损", .style = S::Issue, .effect = E::Out, .flowKey = F::Never, .save = &kLossTexts,
      .moneyFormat = false, .remembersDate = false, .savesDate = false, .noWarehouseMessage = "请先选择报损仓库!",
@@ -200,37 +214,24 @@ std::optional<QString> DrawDocumentNumber(DocumentKind kind, const QDate& date)
                          true, QStringLiteral("编号"));
 }
 
-QStringList EntryRightsOf(DocumentKind kind)
+const char* AssetEntryRight(const DocumentKindInfo& info)
 {
-    switch (kind) {
-    case K::OtherReceipt: return {Right::EnterOtherReceipt, Right::ReceiveItems};
-    case K::OtherIssue: return {Right::EnterOtherIssue, Right::IssueItems};
-    case K::Assembly: return {Right::EnterAssembly};
-    case K::Requisition: return {};
-    case K::Transfer: return {Right::EnterTransfer};
-    case K::Stocktake: return {Right::TakeStock};
-    case K::PurchaseReceipt: return {Right::EnterPurchaseReceipt};
-    case K::SalesReturn: return {Right::EnterSalesReturn};
-    case K::SalesIssue: return {Right::EnterSalesIssue};
-    case K::PurchaseReturn: return {Right::EnterPurchaseReturn};
-    case K::ProductionReceipt: return {Right::EnterProductionReceipt};
-    case K::MaterialIssue: return {Right::EnterMaterialIssue};
-    case K::GoodsCollection: return {Right::EnterGoodsCollection};
-    case K::LossReport: return {Right::EnterLossReport};
-    }
-    return {};
+    return *info.assetEntryRight ? info.assetEntryRight : info.entryRight;
 }
 
 bool MayEnterDocument(DocumentKind kind)
 {
-    const QStringList rights = EntryRightsOf(kind);
-    if (rights.isEmpty())
+    const DocumentKindInfo& info = DocumentKindInfoOf(kind);
+    // The requisition moves no stock: whoever reached its window may use it.
+    if (info.effect == StockEffect::None)
         return true;
     // A look-up that failed refuses with the database's error, never as a
     // right the user lacks.
     bool failed = false;
-    for (const QString& right : rights) {
-        const PermissionAnswer answer = LookUpPermission(gCurrentUser.Employee.code, right);
+    for (const char* right : {info.entryRight, info.assetEntryRight}) {
+        if (!*right)
+            continue;
+        const PermissionAnswer answer = LookUpPermission(gCurrentUser.Employee.code, QString::fromUtf8(right));
         if (answer == PermissionAnswer::Granted)
             return true;
         if (answer == PermissionAnswer::Failed) {

@@ -1,11 +1,12 @@
 #pragma once
-// The kinds of stock documents and what tells them apart: the number each
-// entry window draws, the grid style of its lines, which way its lines move
-// stock, the 方式 text its header carries, the key its approval flow is
-// bound under, the texts its save speaks, the controls its entry and review
-// windows show and the window it is reviewed in. Every entry window, the
-// save, the review windows and their openers read this one table, so a new
-// kind is one row.
+// The kinds of stock documents and what tells them apart: the rights that
+// let a user enter one, the number each entry window draws, the grid style
+// of its lines, which way its lines move stock, the 方式 text its header
+// carries, the key its approval flow is bound under, the texts its save
+// speaks, the controls its entry and review windows show and the window it
+// is reviewed in. The main windows, every entry window, the save, the
+// review windows and their openers read this one table, so a new kind is
+// one row.
 
 #include <QDate>
 #include <QString>
@@ -115,6 +116,12 @@ struct DocumentKindInfo {
     DocumentKind kind;
     const char* name;            // 单据类型.名称
     const char* windowName;      // the entry window's registered name
+    // The right the warehouse edition's menus and page buttons ask before
+    // they open the entry window, and the one the asset edition's menu and
+    // tool bar ask where it is another ("": the same). A user who holds
+    // either may enter a document of the kind (MayEnterDocument).
+    const char* entryRight = "";
+    const char* assetEntryRight = "";
     const char* windowTitle;     // its title (the review window's too)
     const char* titleLabel;      // the caption of its title label (the review window's too)
     const char* warehouseLabel;  // the caption beside its warehouse box; "" when it has none
@@ -179,12 +186,10 @@ inline const QString kRequisitionLineHeader = QStringLiteral("行号|编号|名�
 // firstErrorText().
 std::optional<QString> DrawDocumentNumber(DocumentKind kind, const QDate& date);
 
-// The rights of which any one lets a user enter a document of the kind:
-// the right the warehouse main window asks for, and for kinds 1 and 2 also
-// the one the asset edition asks for (29, 30). None for the requisition,
-// which moves no stock.
-QStringList EntryRightsOf(DocumentKind kind);
+// The right the asset edition asks before it opens the kind's entry window.
+const char* AssetEntryRight(const DocumentKindInfo& info);
 // Whether the logged-in user holds one of the kind's entry rights; a
 // refusal shows the permission message. A window that moves stock asks it
-// when it is made, whoever opened it, and again when it saves.
+// when it is made, whoever opened it, and again when it saves; the
+// requisition, which moves none, is always let through.
 bool MayEnterDocument(DocumentKind kind);

@@ -332,6 +332,12 @@ QVariantList headerValues(const DocumentDraft& draft, const DocumentAuthor& auth
             produced};
 }
 
+// A document of that number is stored already: this save stored nothing.
+QString numberTakenMessage(const QString& number)
+{
+    return QStringLiteral("单据%1已经存在,本次没有保存。该单据可能已经保存过了,请先查看单据%1!").arg(number);
+}
+
 DocumentSaveResult failed(const QString& message)
 {
     DocumentSaveResult result;
@@ -378,6 +384,15 @@ DocumentSaveResult storeInTransaction(ConnectionObject& connection, const Docume
 {
     const DocumentKindInfo& info = DocumentKindInfoOf(draft.kind);
     const DocumentSaveTexts& t = textsOf(draft.kind);
+
+    // A save tried again under its number after a reply that never came may
+    // find the document stored: said so, instead of the key's clash.
+    const qint64 sameNumber =
+        QueryCount(connection, QStringLiteral("SELECT COUNT(*) AS n FROM 库单信息 WHERE 编号 = ?"), {draft.number});
+    if (sameNumber < 0)
+        return failed(withServerText(text(t.headerFailed), connection));
+    if (sameNumber > 0)
+        return failed(numberTakenMessage(draft.number));
 
     // The partner may have gone, or been made a group, since it was chosen.
     const std::optional<QString> partnerRefusal = CheckDocumentPartner(connection, draft);

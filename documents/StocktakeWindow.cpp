@@ -10,6 +10,7 @@
 #include "documents/DocumentKinds.h"
 #include "documents/StocktakePrint.h"
 #include "documents/StocktakeResultWindow.h"
+#include "masterdata/CategoryData.h"
 #include "masterdata/MasterTrees.h"
 
 #include <QPointer>
@@ -109,8 +110,7 @@ void StocktakeWindow::onFirstActivate()
                                       "WHERE 仓库编号 = 仓库信息.编号 AND 员工编号 = ?) ORDER BY ID"),
                        true, {gCurrentUser.Employee.code});
     QTreeWidgetItem* root =
-        FillTreeUnderRoot(gConnection, ui.树型框1, QStringLiteral("物品分类"),
-                          QStringLiteral("SELECT 编号, 上级, 名称 FROM 商品信息 WHERE 级别 = 0 ORDER BY ID"));
+        FillTreeUnderRoot(gConnection, ui.树型框1, QStringLiteral("物品分类"), GoodsCategoryTreeSql());
     MakeTreeCheckable(ui.树型框1);
     if (root)
         root->setExpanded(true);

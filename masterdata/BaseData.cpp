@@ -15,7 +15,7 @@ constexpr int kDeleteBatch = 100;
 // The lists' tables are fixed names of the program; anything else is refused.
 bool knownTable(const QString& table)
 {
-    for (const BaseDataKind& kind : BaseDataKinds())
+    for (const BaseDataKindInfo& kind : BaseDataKinds())
         if (!kind.table.isEmpty() && kind.table == table)
             return IsPlainSqlName(table);
     return false;
@@ -28,46 +28,80 @@ bool refuseTable(ConnectionObject& connection)
 }
 }  // namespace
 
-const QList<BaseDataKind>& BaseDataKinds()
+const QList<BaseDataKindInfo>& BaseDataKinds()
 {
-    static const QList<BaseDataKind> kinds = {
-        {1, QStringLiteral("操作方式"), QStringLiteral("操作方式"), QStringLiteral("16"), Right::EditStockModes,
-         QStringLiteral("　进出库操作方式"), QStringLiteral("AddStockModeWindow"), QStringLiteral("EditStockModeWindow")},
-        {2, QStringLiteral("资产类别"), QStringLiteral("资产类别"), QStringLiteral("6"), Right::EditAssetCategories,
-         QStringLiteral("　固定资产类别设置"), QStringLiteral("AddAssetCategoryWindow"),
-         QStringLiteral("EditAssetCategoryWindow")},
-        {3, QStringLiteral("资产来源"), QStringLiteral("资产来源"), QStringLiteral("7"), Right::EditAssetSources,
-         QStringLiteral("　资定资产来源设置"), QStringLiteral("AddAssetSourceWindow"), QStringLiteral("EditAssetSourceWindow")},
-        {4, QStringLiteral("使用部门"), QString(), QString(), QString(), QStringLiteral("　公司部门信息设置"), QString(),
-         QString()},
-        {5, QStringLiteral("使用情况"), QStringLiteral("使用情况"), QStringLiteral("5"), Right::EditUsageStates,
-         QStringLiteral("　固定资产使用情况设置"), QStringLiteral("AddUsageStateWindow"), QStringLiteral("EditUsageStateWindow")},
-        {6, QStringLiteral("存放地点"), QStringLiteral("仓库信息"), QStringLiteral("8"), Right::EditWarehouses,
-         QStringLiteral("　固定资产存放地点(仓库)设置"), QStringLiteral("AddWarehouseWindow"),
-         QStringLiteral("EditWarehouseWindow")},
-        {7, QStringLiteral("物品单位"), QStringLiteral("单位信息"), QStringLiteral("4"), Right::EditUnits,
-         QStringLiteral("　物品单位设置"), QStringLiteral("AddUnitWindow"), QStringLiteral("EditUnitWindow")},
-        {8, QStringLiteral("职务设置"), QStringLiteral("职务信息"), QStringLiteral("9"), Right::EditJobTitles,
-         QStringLiteral("　员工职务设置"), QStringLiteral("AddJobTitleWindow"), QStringLiteral("EditJobTitleWindow")},
-        {9, QStringLiteral("籍贯设置"), QStringLiteral("籍贯信息"), QStringLiteral("11"), Right::EditNativePlaces,
-         QStringLiteral("　员工籍贯设置"), QStringLiteral("AddNativePlaceWindow"), QStringLiteral("EditNativePlaceWindow")},
-        {10, QStringLiteral("学历设置"), QStringLiteral("学历信息"), QStringLiteral("10"), Right::EditEducations,
-         QStringLiteral("　员工学历设置"), QStringLiteral("AddEducationWindow"), QStringLiteral("EditEducationWindow")},
+    static const QList<BaseDataKindInfo> kinds = {
+        {BaseDataStockModes, QStringLiteral("操作方式"), QStringLiteral("操作方式"), QStringLiteral("16"),
+         Right::EditStockModes, QStringLiteral("　进出库操作方式"),
+         {"AddStockModeWindow", "添加进出库方式", "方式名:", "提示：添加新的进出库操作方式",
+          "新操作方式增加失败！请重试", "添加新操作方式:"},
+         {"EditStockModeWindow", "修改进出库操作方式", "方式名:", "提示：将修改指定的进出库操作方式",
+          "修改进出库操作方式失败！", "修改操作方式:", true}},
+        {BaseDataAssetCategories, QStringLiteral("资产类别"), QStringLiteral("资产类别"), QStringLiteral("6"),
+         Right::EditAssetCategories, QStringLiteral("　固定资产类别设置"),
+         {"AddAssetCategoryWindow", "添加资产类别", "类别名:", "提示:添加新的资产类别", "新资产类别增加失败！请重试",
+          "添加新的资产类别:"},
+         {"EditAssetCategoryWindow", "修改资产类别", "类别名:", "提示：将修改指定的固定资产类别", "修改资产类别失败！",
+          "修改资产类别:"}},
+        {BaseDataAssetSources, QStringLiteral("资产来源"), QStringLiteral("资产来源"), QStringLiteral("7"),
+         Right::EditAssetSources, QStringLiteral("　资定资产来源设置"),
+         {"AddAssetSourceWindow", "添加资产来源", "来源名:", "提示:添加新的固定资产来源", "新资产来源增加失败！请重试",
+          "添加新的资产来源信息:"},
+         {"EditAssetSourceWindow", "修改资产来源", "来源名:", "提示：将修改指定的固定资产来源", "修改资产来源失败！",
+          "修改资产来源:"}},
+        {BaseDataDepartments, QStringLiteral("使用部门"), QString(), QString(), QString(),
+         QStringLiteral("　公司部门信息设置"), {}, {}},
+        {BaseDataUsageStates, QStringLiteral("使用情况"), QStringLiteral("使用情况"), QStringLiteral("5"),
+         Right::EditUsageStates, QStringLiteral("　固定资产使用情况设置"),
+         {"AddUsageStateWindow", "添加使用状态", "新名称:", "提示：固定资产使用情况", "新产资使用情况增加失败！请重试",
+          "添加新的固定资产使用情况:"},
+         {"EditUsageStateWindow", "修改使用状态", "新名称:", "提示：固定资产使用情况", "产资使用情况修改失败！",
+          "修改产资使用情况:"}},
+        {BaseDataWarehouses, QStringLiteral("存放地点"), QStringLiteral("仓库信息"), QStringLiteral("8"),
+         Right::EditWarehouses, QStringLiteral("　固定资产存放地点(仓库)设置"),
+         {"AddWarehouseWindow", "添加仓库", "仓库名:", "提示：固定资产与低耗品的存放地点", "新存放地点增加失败！请重试",
+          "添加新仓库:"},
+         {"EditWarehouseWindow", "修改存放地点", "仓库名:", "提示：将修改指定的存放地点/仓库", "修改存放地点失败！",
+          "修改存放地点:", true}},
+        {BaseDataUnits, QStringLiteral("物品单位"), QStringLiteral("单位信息"), QStringLiteral("4"), Right::EditUnits,
+         QStringLiteral("　物品单位设置"),
+         {"AddUnitWindow", "添加单位", "单位名:", "提示：固定资产与低耗品共同使用", "新单位增加失败！请重试",
+          "添加新单位:"},
+         {"EditUnitWindow", "修改单位", "单位名:", "提示：固定资产与低耗品共同使用", "单位修改失败！",
+          "修改物品单位信息:", true}},
+        {BaseDataJobTitles, QStringLiteral("职务设置"), QStringLiteral("职务信息"), QStringLiteral("9"),
+         Right::EditJobTitles, QStringLiteral("　员工职务设置"),
+         {"AddJobTitleWindow", "添加职务", "职务名:", "提示：添加新的员工职务信息", "新职务信息增加失败！请重试",
+          "添加新的职务:"},
+         {"EditJobTitleWindow", "修改职务", "职务名:", "提示：将修改指定的职务名称", "职务信息修改失败！",
+          "修改职务信息:"}},
+        {BaseDataNativePlaces, QStringLiteral("籍贯设置"), QStringLiteral("籍贯信息"), QStringLiteral("11"),
+         Right::EditNativePlaces, QStringLiteral("　员工籍贯设置"),
+         {"AddNativePlaceWindow", "添加籍贯信息", "籍贯名:", "提示:添加新的籍贯信息", "新籍贯信息增加失败！请重试",
+          "添加新的籍贯:"},
+         {"EditNativePlaceWindow", "修改籍贯信息", "籍贯名:", "提示：将修改指定的籍贯名称", "修改籍贯信息失败！",
+          "修改籍贯信息"}},
+        {BaseDataEducations, QStringLiteral("学历设置"), QStringLiteral("学历信息"), QStringLiteral("10"),
+         Right::EditEducations, QStringLiteral("　员工学历设置"),
+         {"AddEducationWindow", "添加学历信息", "学历名:", "提示:添加新的学历信息", "新学历信息增加失败！请重试",
+          "添加新的学历信息:"},
+         {"EditEducationWindow", "修改学历信息", "学历名:", "提示：将修改指定的学历名称", "修改学历信息失败！",
+          "修改学历信息:"}},
     };
     return kinds;
 }
 
-const BaseDataKind* FindBaseDataKind(const QString& caption)
+const BaseDataKindInfo* FindBaseDataKind(const QString& caption)
 {
-    for (const BaseDataKind& kind : BaseDataKinds())
+    for (const BaseDataKindInfo& kind : BaseDataKinds())
         if (kind.caption == caption)
             return &kind;
     return nullptr;
 }
 
-const BaseDataKind* FindBaseDataKind(int item)
+const BaseDataKindInfo* FindBaseDataKind(int item)
 {
-    for (const BaseDataKind& kind : BaseDataKinds())
+    for (const BaseDataKindInfo& kind : BaseDataKinds())
         if (kind.item == item)
             return &kind;
     return nullptr;

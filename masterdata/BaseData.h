@@ -14,27 +14,50 @@
 
 #include <optional>
 
-// One entry of the base-data window's group bar.
-struct BaseDataKind {
-    int item;           // 1-based position on the bar
+// The base lists, numbered by their place on the base-data window's bar: the
+// number an opener hands over (baseDataKind; 0 for none).
+enum BaseDataKind {
+    BaseDataStockModes = 1,
+    BaseDataAssetCategories = 2,
+    BaseDataAssetSources = 3,
+    BaseDataDepartments = 4,  // the company and department tree
+    BaseDataUsageStates = 5,
+    BaseDataWarehouses = 6,
+    BaseDataUnits = 7,
+    BaseDataJobTitles = 8,
+    BaseDataNativePlaces = 9,
+    BaseDataEducations = 10,
+};
+
+// One of a list's two dictionary dialogs: adding an entry, or renaming one.
+struct DictionaryDialogDef {
+    const char* window = "";     // its registered name; "" for none
+    const char* title = "";
+    const char* label = "";      // beside the name box
+    const char* hint = "";
+    const char* failure = "";    // said when the entry cannot be stored
+    const char* logPhrase = "";  // the system-log line, before the name
+    bool logsOldName = false;    // the line names the old name, "->", then the new
+};
+
+// One entry of the base-data window's group bar, with the dialogs of its
+// list. A new list is one row of BaseDataKinds().
+struct BaseDataKindInfo {
+    BaseDataKind item;
     QString caption;
     QString table;      // "" for the company and department tree
     QString prefix;     // of new numbers
     QString right;      // permission code of adding, changing, deleting
     QString heading;
-    QString addWindow;  // the kind's dialogs
-    QString editWindow;
+    DictionaryDialogDef add;  // none for the tree
+    DictionaryDialogDef edit;
 };
 
-inline constexpr int kStockModeKind = 1;
-inline constexpr int kDepartmentKind = 4;
-inline constexpr int kWarehouseKind = 6;
-
 // The ten kinds in the bar's order.
-const QList<BaseDataKind>& BaseDataKinds();
+const QList<BaseDataKindInfo>& BaseDataKinds();
 // The kind of that caption, or of that item; null when none.
-const BaseDataKind* FindBaseDataKind(const QString& caption);
-const BaseDataKind* FindBaseDataKind(int item);
+const BaseDataKindInfo* FindBaseDataKind(const QString& caption);
+const BaseDataKindInfo* FindBaseDataKind(int item);
 
 // The list of a kind: a tick column (选择, 0), 编号 and 名称; the stock
 // methods have 入库 (-1 inbound, 0 outbound) before 名称.

@@ -35,7 +35,7 @@ BaseDataWindow::BaseDataWindow() : WindowBase(QStringLiteral("BaseDataWindow"))
     m_kind = handOver().baseDataKind;
     if (const std::optional<PickerRequest> request = TakePickerRequest(windowName(), m_context, this)) {
         m_pickMode = request->mode;
-        m_kind = kDepartmentKind;
+        m_kind = BaseDataDepartments;
     }
 }
 
@@ -44,7 +44,7 @@ void BaseDataWindow::onCreate()
     ui.分组栏目->setGeometry(1, 1, ui.外形框2->width() - 2, ui.外形框2->height() - 2);
     m_bar.AttachCanvases(ui.分组栏目);
     QList<GroupBarItem> items;
-    for (const BaseDataKind& kind : BaseDataKinds()) {
+    for (const BaseDataKindInfo& kind : BaseDataKinds()) {
         GroupBarItem item;
         item.caption = kind.caption;
         item.id = QString::number(10000 + kind.item - 1);
@@ -104,7 +104,7 @@ void BaseDataWindow::showKind(int item)
 void BaseDataWindow::ShowBaseDataKind(int x, int y)
 {
     m_bar.HitTest(x, y);
-    const BaseDataKind* kind = FindBaseDataKind(m_bar.SelectedCaption());
+    const BaseDataKindInfo* kind = FindBaseDataKind(m_bar.SelectedCaption());
     if (!kind)
         return;
     ui.选择夹1->setEnabled(false);
@@ -130,7 +130,7 @@ void BaseDataWindow::ShowBaseDataKind(int x, int y)
 
 void BaseDataWindow::PickDepartmentNode(QTreeWidgetItem* item)
 {
-    if (!m_context.isSet() || m_kind != kDepartmentKind || !item)
+    if (!m_context.isSet() || m_kind != BaseDataDepartments || !item)
         return;
     const bool unknownGroup =
         item->parent() && !item->parent()->parent() && item->data(0, Qt::UserRole).toInt() == kUnknownGroupData;
@@ -155,9 +155,9 @@ void BaseDataWindow::PickDepartmentNode(QTreeWidgetItem* item)
     close();
 }
 
-const BaseDataKind* BaseDataWindow::listedKind() const
+const BaseDataKindInfo* BaseDataWindow::listedKind() const
 {
-    const BaseDataKind* kind = FindBaseDataKind(m_bar.SelectedCaption());
+    const BaseDataKindInfo* kind = FindBaseDataKind(m_bar.SelectedCaption());
     if (!kind || kind->table.isEmpty() || kind->item != m_listKind)
         return nullptr;
     return kind;
@@ -165,16 +165,16 @@ const BaseDataKind* BaseDataWindow::listedKind() const
 
 int BaseDataWindow::nameColumn() const
 {
-    return m_listKind == kStockModeKind ? 3 : 2;
+    return m_listKind == BaseDataStockModes ? 3 : 2;
 }
 
 void BaseDataWindow::DispatchBaseDataAdd()
 {
-    const BaseDataKind* kind = listedKind();
+    const BaseDataKindInfo* kind = listedKind();
     if (!kind || !CheckPermission(kind->right))
         return;
     const int nameCol = nameColumn();
-    const bool stockModes = kind->item == kStockModeKind;
+    const bool stockModes = kind->item == BaseDataStockModes;
     DictionaryRequest request;
     request.stored = [this, nameCol, stockModes](const QString& code, const QString& name, int direction) {
         const int row = m_grid.rows();
@@ -184,12 +184,12 @@ void BaseDataWindow::DispatchBaseDataAdd()
             m_grid.setTextMatrix(row, 2, QString::number(-direction));
         m_grid.setTextMatrix(row, nameCol, name);
     };
-    OpenDictionaryDialog(kind->addWindow, std::move(request));
+    OpenDictionaryDialog(QString::fromUtf8(kind->add.window), std::move(request));
 }
 
 void BaseDataWindow::DispatchBaseDataEdit()
 {
-    const BaseDataKind* kind = listedKind();
+    const BaseDataKindInfo* kind = listedKind();
     if (!kind || !CheckPermission(kind->right))
         return;
     const int row = m_grid.row();
@@ -198,7 +198,7 @@ void BaseDataWindow::DispatchBaseDataEdit()
     DictionaryRequest request;
     request.code = m_grid.textMatrix(row, 1);
     request.name = m_grid.textMatrix(row, nameColumn());
-    if (kind->item == kStockModeKind) {
+    if (kind->item == BaseDataStockModes) {
         const std::optional<bool> preset = IsPresetStockMode(gConnection, request.code);
         if (!preset) {
             ShowQueryError(gConnection);
@@ -211,18 +211,18 @@ void BaseDataWindow::DispatchBaseDataEdit()
         request.direction = std::abs(m_grid.valueMatrix(row, 2) + 1.0) < 1e-7 ? 1 : 0;
     }
     const int nameCol = nameColumn();
-    const bool stockModes = kind->item == kStockModeKind;
+    const bool stockModes = kind->item == BaseDataStockModes;
     request.stored = [this, row, nameCol, stockModes](const QString&, const QString& name, int direction) {
         if (stockModes)
             m_grid.setTextMatrix(row, 2, QString::number(-direction));
         m_grid.setTextMatrix(row, nameCol, name);
     };
-    OpenDictionaryDialog(kind->editWindow, std::move(request));
+    OpenDictionaryDialog(QString::fromUtf8(kind->edit.window), std::move(request));
 }
 
 void BaseDataWindow::DispatchBaseDataDelete()
 {
-    const BaseDataKind* kind = listedKind();
+    const BaseDataKindInfo* kind = listedKind();
     if (!kind || !CheckPermission(kind->right))
         return;
     DeleteBaseData(kind->table);
@@ -230,7 +230,7 @@ void BaseDataWindow::DispatchBaseDataDelete()
 
 void BaseDataWindow::tickChanged(int row, int col)
 {
-    if (col != 0 || m_listKind != kStockModeKind || !ticked(m_grid, row))
+    if (col != 0 || m_listKind != BaseDataStockModes || !ticked(m_grid, row))
         return;
     const std::optional<bool> preset = IsPresetStockMode(gConnection, m_grid.textMatrix(row, 1));
     if (preset && !*preset)

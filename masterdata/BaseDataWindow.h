@@ -39,7 +39,7 @@ private:
     void DeleteBaseData(const QString& table);
     // The kind chosen on the bar when the list shows it; null otherwise
     // (the list buttons then do nothing).
-    const struct BaseDataKind* listedKind() const;
+    const struct BaseDataKindInfo* listedKind() const;
     void tickChanged(int row, int col);
     int nameColumn() const;
 

@@ -34,6 +34,11 @@ std::optional<CategoryRecord> LoadCategory(ConnectionObject& connection, const Q
     return record;
 }
 
+QString GoodsCategoryTreeSql()
+{
+    return QStringLiteral("SELECT 编号, 上级, 名称 FROM 商品信息 WHERE 级别 = 0 ORDER BY ID");
+}
+
 bool InsertCategory(ConnectionObject& connection, const QString& code, const QString& name, const QString& parent,
                     const QString& prefix)
 {

@@ -20,6 +20,10 @@ struct CategoryRecord {
 // category or the query failed (*ok false then).
 std::optional<CategoryRecord> LoadCategory(ConnectionObject& connection, const QString& code, bool* ok = nullptr);
 
+// The category tree, read by the trees' fillers: 编号, 上级 and 名称 of every
+// category in the order they were made.
+QString GoodsCategoryTreeSql();
+
 // Stores a new category; an empty prefix is stored as NULL.
 bool InsertCategory(ConnectionObject& connection, const QString& code, const QString& name, const QString& parent,
                     const QString& prefix);

@@ -9,66 +9,20 @@
 
 #include <optional>
 
-struct DictionaryDialogDef {
-    const char* window;
-    const char* title;
-    const char* label;
-    const char* hint;
-    const char* table;
-    const char* prefix;  // of new numbers; null for an edit dialog
-    const char* failure;
-    const char* logPhrase;
-    bool logsOldName = false;  // the log line names the old and the new name
-};
-
 namespace {
-const QString kStockModes = QStringLiteral("操作方式");
-const QString kWarehouses = QStringLiteral("仓库信息");
 const QString kWarehousePlugin = QStringLiteral("\\Frandol.dll");
 
-const DictionaryDialogDef kDialogs[] = {
-    {"AddStockModeWindow", "添加进出库方式", "方式名:", "提示：添加新的进出库操作方式", "操作方式", "16",
-     "新操作方式增加失败！请重试", "添加新操作方式:"},
-    {"EditStockModeWindow", "修改进出库操作方式", "方式名:", "提示：将修改指定的进出库操作方式", "操作方式", nullptr,
-     "修改进出库操作方式失败！", "修改操作方式:", true},
-    {"AddAssetCategoryWindow", "添加资产类别", "类别名:", "提示:添加新的资产类别", "资产类别", "6",
-     "新资产类别增加失败！请重试", "添加新的资产类别:"},
-    {"EditAssetCategoryWindow", "修改资产类别", "类别名:", "提示：将修改指定的固定资产类别", "资产类别", nullptr,
-     "修改资产类别失败！", "修改资产类别:"},
-    {"AddAssetSourceWindow", "添加资产来源", "来源名:", "提示:添加新的固定资产来源", "资产来源", "7",
-     "新资产来源增加失败！请重试", "添加新的资产来源信息:"},
-    {"EditAssetSourceWindow", "修改资产来源", "来源名:", "提示：将修改指定的固定资产来源", "资产来源", nullptr,
-     "修改资产来源失败！", "修改资产来源:"},
-    {"AddUsageStateWindow", "添加使用状态", "新名称:", "提示：固定资产使用情况", "使用情况", "5",
-     "新产资使用情况增加失败！请重试", "添加新的固定资产使用情况:"},
-    {"EditUsageStateWindow", "修改使用状态", "新名称:", "提示：固定资产使用情况", "使用情况", nullptr,
-     "产资使用情况修改失败！", "修改产资使用情况:"},
-    {"AddWarehouseWindow", "添加仓库", "仓库名:", "提示：固定资产与低耗品的存放地点", "仓库信息", "8",
-     "新存放地点增加失败！请重试", "添加新仓库:"},
-    {"EditWarehouseWindow", "修改存放地点", "仓库名:", "提示：将修改指定的存放地点/仓库", "仓库信息", nullptr,
-     "修改存放地点失败！", "修改存放地点:", true},
-    {"AddUnitWindow", "添加单位", "单位名:", "提示：固定资产与低耗品共同使用", "单位信息", "4", "新单位增加失败！请重试",
-     "添加新单位:"},
-    {"EditUnitWindow", "修改单位", "单位名:", "提示：固定资产与低耗品共同使用", "单位信息", nullptr, "单位修改失败！",
-     "修改物品单位信息:", true},
-    {"AddJobTitleWindow", "添加职务", "职务名:", "提示：添加新的员工职务信息", "职务信息", "9",
-     "新职务信息增加失败！请重试", "添加新的职务:"},
-    {"EditJobTitleWindow", "修改职务", "职务名:", "提示：将修改指定的职务名称", "职务信息", nullptr, "职务信息修改失败！",
-     "修改职务信息:"},
-    {"AddNativePlaceWindow", "添加籍贯信息", "籍贯名:", "提示:添加新的籍贯信息", "籍贯信息", "11",
-     "新籍贯信息增加失败！请重试", "添加新的籍贯:"},
-    {"EditNativePlaceWindow", "修改籍贯信息", "籍贯名:", "提示：将修改指定的籍贯名称", "籍贯信息", nullptr,
-     "修改籍贯信息失败！", "修改籍贯信息"},
-    {"AddEducationWindow", "添加学历信息", "学历名:", "提示:添加新的学历信息", "学历信息", "10",
-     "新学历信息增加失败！请重试", "添加新的学历信息:"},
-    {"EditEducationWindow", "修改学历信息", "学历名:", "提示：将修改指定的学历名称", "学历信息", nullptr,
-     "修改学历信息失败！", "修改学历信息:"},
-};
-
+// Each list's two dialogs, under the names its row gives them.
 const bool kRegistered = [] {
-    for (const DictionaryDialogDef& def : kDialogs)
-        Runtime::instance().registerWindow(QString::fromUtf8(def.window),
-                                           [&def]() -> WindowBase* { return new DictionaryDialog(def); });
+    for (const BaseDataKindInfo& kind : BaseDataKinds()) {
+        if (kind.table.isEmpty())
+            continue;
+        for (const bool adding : {true, false})
+            Runtime::instance().registerWindow(QString::fromUtf8(adding ? kind.add.window : kind.edit.window),
+                                               [&kind, adding]() -> WindowBase* {
+                                                   return new DictionaryDialog(kind, adding);
+                                               });
+    }
     return true;
 }();
 
@@ -92,10 +46,12 @@ int OpenDictionaryDialog(const QString& windowName, DictionaryRequest request)
     return result;
 }
 
-DictionaryDialog::DictionaryDialog(const DictionaryDialogDef& def) : WindowBase(text(def.window)), m_def(def)
+DictionaryDialog::DictionaryDialog(const BaseDataKindInfo& kind, bool adding)
+    : WindowBase(text(adding ? kind.add.window : kind.edit.window)), m_kind(kind), m_def(adding ? kind.add : kind.edit),
+      m_adding(adding)
 {
     setupForm(ui);
-    form()->setObjectName(text(def.window));
+    form()->setObjectName(text(m_def.window));
     if (pendingRequest()) {
         m_request = std::move(*pendingRequest());
         pendingRequest().reset();
@@ -104,22 +60,22 @@ DictionaryDialog::DictionaryDialog(const DictionaryDialogDef& def) : WindowBase(
 
 void DictionaryDialog::onCreate()
 {
-    const bool adding = m_def.prefix != nullptr;
-    const QString table = text(m_def.table);
+    const bool adding = m_adding;
+    const BaseDataKind item = m_kind.item;
     form()->setWindowTitle(text(m_def.title));
     ui.标签2->setText(text(m_def.label));
     ui.标签1->setText(text(m_def.hint));
     ui.按钮1->setText(adding ? QStringLiteral("确认添加") : QStringLiteral("确认修改"));
-    ui.Chk_入库操作->setVisible(table == kStockModes);
-    ui.按钮3->setVisible(!adding && table == kWarehouses);
+    ui.Chk_入库操作->setVisible(item == BaseDataStockModes);
+    ui.按钮3->setVisible(!adding && item == BaseDataWarehouses);
     if (!adding) {
         ui.编辑框1->setText(m_request.name);
         ui.Chk_入库操作->setChecked(m_request.direction == 1);
     }
-    connect(ui.按钮1, &QPushButton::clicked, this, [this, adding, table] {
+    connect(ui.按钮1, &QPushButton::clicked, this, [this, adding, item] {
         if (!adding)
             RenameDictionaryEntry();
-        else if (table == kWarehouses)
+        else if (item == BaseDataWarehouses)
             AddWarehouse();
         else
             AddDictionaryEntry();
@@ -130,7 +86,7 @@ void DictionaryDialog::onCreate()
 
 int DictionaryDialog::direction() const
 {
-    return text(m_def.table) == kStockModes && ui.Chk_入库操作->isChecked() ? 1 : 0;
+    return m_kind.item == BaseDataStockModes && ui.Chk_入库操作->isChecked() ? 1 : 0;
 }
 
 void DictionaryDialog::AddDictionaryEntry()
@@ -140,9 +96,9 @@ void DictionaryDialog::AddDictionaryEntry()
         close();
         return;
     }
-    const QString table = text(m_def.table);
+    const QString& table = m_kind.table;
     const std::optional<QString> code =
-        MakeNewNumber(gConnection, table, text(m_def.prefix), 4, true, table, true, QStringLiteral("编号"));
+        MakeNewNumber(gConnection, table, m_kind.prefix, 4, true, table, true, QStringLiteral("编号"));
     if (!code || !InsertBaseEntry(gConnection, table, *code, name, direction())) {
         Runtime::instance().message(text(m_def.failure), MB_OK);
         return;
@@ -161,7 +117,7 @@ void DictionaryDialog::AddWarehouse()
         close();
         return;
     }
-    const WarehouseAddResult added = AddWarehouseEntry(gConnection, text(m_def.prefix), name, text(m_def.failure));
+    const WarehouseAddResult added = AddWarehouseEntry(gConnection, m_kind.prefix, name, text(m_def.failure));
     if (!added.stored) {
         ShowWriteResult(added);
         return;
@@ -190,7 +146,7 @@ void DictionaryDialog::RenameDictionaryEntry()
 {
     const QString name = ui.编辑框1->text();
     const int dir = direction();
-    if (!RenameBaseEntry(gConnection, text(m_def.table), m_request.code, name, dir)) {
+    if (!RenameBaseEntry(gConnection, m_kind.table, m_request.code, name, dir)) {
         Runtime::instance().message(text(m_def.failure), MB_ICONINFORMATION);
         return;
     }

@@ -22,12 +22,14 @@ struct DictionaryRequest {
 // Opens the dialog of that name modally with the request; its result.
 int OpenDictionaryDialog(const QString& windowName, DictionaryRequest request);
 
+struct BaseDataKindInfo;
 struct DictionaryDialogDef;
 
 class DictionaryDialog : public WindowBase {
     Q_OBJECT
 public:
-    explicit DictionaryDialog(const DictionaryDialogDef& def);
+    // The kind's adding dialog, or its renaming one.
+    DictionaryDialog(const BaseDataKindInfo& kind, bool adding);
 
 protected:
     void onCreate() override;
@@ -39,7 +41,9 @@ private:
     void ChangeWarehouseGrants();
     int direction() const;
 
+    const BaseDataKindInfo& m_kind;
     const DictionaryDialogDef& m_def;
+    bool m_adding;
     Ui::DictionaryDialog ui;
     DictionaryRequest m_request;
 };

@@ -1,6 +1,8 @@
 #include "masterdata/MasterTrees.h"
 
 #include "core/Fillers.h"
+#include "masterdata/CategoryData.h"
+#include "masterdata/OrganisationData.h"
 
 #include <QSignalBlocker>
 #include <QTreeWidget>
@@ -8,16 +10,12 @@
 
 QTreeWidgetItem* FillCategoryTree(ConnectionObject& connection, QTreeWidget* tree, bool* ok)
 {
-    return FillTreeUnderRoot(connection, tree, QStringLiteral("所有分类"),
-                             QStringLiteral("SELECT 编号, 上级, 名称 FROM 商品信息 WHERE 级别 = 0 ORDER BY ID"), {}, ok);
+    return FillTreeUnderRoot(connection, tree, QStringLiteral("所有分类"), GoodsCategoryTreeSql(), {}, ok);
 }
 
 QTreeWidgetItem* FillOrganisationTree(ConnectionObject& connection, QTreeWidget* tree, bool* ok)
 {
-    return FillTreeUnderRoot(connection, tree, QStringLiteral("所有公司"),
-                             QStringLiteral("SELECT ID, 编号, 名称, '0' AS 上级 FROM 公司信息 "
-                                            "UNION ALL SELECT ID, 编号, 名称, 上级 FROM 部门信息 ORDER BY 上级"),
-                             {}, ok);
+    return FillTreeUnderRoot(connection, tree, QStringLiteral("所有公司"), OrganisationTreeSql(), {}, ok);
 }
 
 QString CompanyOfNode(const QTreeWidgetItem* item)

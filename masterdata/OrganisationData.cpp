@@ -137,6 +137,12 @@ std::optional<bool> IsDepartment(ConnectionObject& db, const QString& code)
     return n > 0;
 }
 
+QString OrganisationTreeSql()
+{
+    return QStringLiteral("SELECT ID, 编号, 名称, '0' AS 上级 FROM 公司信息 "
+                          "UNION ALL SELECT ID, 编号, 名称, 上级 FROM 部门信息 ORDER BY 上级");
+}
+
 std::optional<QString> DepartmentInUse(ConnectionObject& db, const QString& code)
 {
     return firstUse(db, code,

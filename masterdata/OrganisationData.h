@@ -42,6 +42,10 @@ std::optional<QString> DepartmentName(ConnectionObject& connection, const QStrin
 // Whether the number is a department's; nullopt when the query fails.
 std::optional<bool> IsDepartment(ConnectionObject& connection, const QString& code);
 
+// The company and department tree, read by the trees' fillers: ID, 编号,
+// 名称 and 上级 of every company (上级 '0') and department, by 上级.
+QString OrganisationTreeSql();
+
 // What keeps a department from being deleted: the refusal when staff or
 // departments are attached to it, "" when nothing does, nullopt when a
 // look-up failed (the reason in firstErrorText()).

@@ -8,6 +8,7 @@
 #include "masterdata/PartnerData.h"
 #include "masterdata/PartnerEditWindow.h"
 #include "masterdata/PickerRequest.h"
+#include "queries/QueryData.h"
 
 #include <QAction>
 #include <QToolBar>
@@ -21,12 +22,12 @@ namespace {
 const QString kEditorOpen = QStringLiteral("正在修改或添加供应商,请处理完后再操作!");
 
 // The goods a partner bought or supplied, in the goods-flow query.
-void openGoodsFlowQuery(const QString& code, const QString& name, int mode)
+void openGoodsFlowQuery(const QString& code, const QString& name, PartnerHistoryMode mode)
 {
     Runtime& rt = Runtime::instance();
     rt.handOver().partnerCode = code;
     rt.handOver().partnerName = name;
-    rt.handOver().queryMode = mode;
+    rt.handOver().queryMode = int(mode);
     rt.openModal(QStringLiteral("GoodsFlowQueryWindow"));
 }
 }  // namespace
@@ -142,9 +143,9 @@ void PartnerWindow::PartnerToolbarClick(const QString& caption)
     } else if (caption == QStringLiteral("删除")) {
         deletePartner();
     } else if (caption == QStringLiteral("进货记录")) {
-        showHistory(0);
+        showHistory(PartnerHistoryMode::Purchases);
     } else if (caption == QStringLiteral("销售记录")) {
-        showHistory(1);
+        showHistory(PartnerHistoryMode::Sales);
     } else if (caption == QStringLiteral("添加分类")) {
         addGroup();
     } else if (caption == QStringLiteral("修改分类")) {
@@ -186,7 +187,7 @@ void PartnerWindow::deletePartner()
     WriteSystemLog(QStringLiteral("删除合作伙伴:") + name);
 }
 
-void PartnerWindow::showHistory(int mode)
+void PartnerWindow::showHistory(PartnerHistoryMode mode)
 {
     if (m_grid.row() < 1) {
         Runtime::instance().message(QStringLiteral("请先选中想查看的供应商."), MB_ICONINFORMATION);
@@ -194,7 +195,7 @@ void PartnerWindow::showHistory(int mode)
     }
     const QString code = cell(0);
     const QString name = cell(1);
-    WriteSystemLog(mode == 0 ? QStringLiteral("查看") + name + QStringLiteral("的进货记录")
+    WriteSystemLog(mode == PartnerHistoryMode::Purchases ? QStringLiteral("查看") + name + QStringLiteral("的进货记录")
                              : QStringLiteral("查看销售给") + name + QStringLiteral("的记录"));
     openGoodsFlowQuery(code, name, mode);
 }

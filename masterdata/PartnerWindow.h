@@ -8,6 +8,8 @@
 
 #include "ui_PartnerWindow.h"
 
+enum class PartnerHistoryMode;
+
 // The partners and their groups; the partner picker of the documents.
 class PartnerWindow : public WindowBase {
     Q_OBJECT
@@ -33,7 +35,7 @@ private:
     // Opens the editor on a partner ("" a new one) unless one is open.
     void openEditor(const QString& code);
     void deletePartner();
-    void showHistory(int mode);
+    void showHistory(PartnerHistoryMode mode);
     void addGroup();
     void renameGroup();
     void deleteGroup();

@@ -2,7 +2,9 @@
 
 #include "core/Fillers.h"
 #include "core/Globals.h"
+#include "masterdata/CategoryData.h"
 #include "masterdata/MasterTrees.h"
+#include "masterdata/OrganisationData.h"
 #include "masterdata/PickerRequest.h"
 
 #include <QMouseEvent>
@@ -12,12 +14,6 @@
 #include <optional>
 
 WB_REGISTER_WINDOW(TreePickerWindow);
-
-namespace {
-const QString kCategoryQuery = QStringLiteral("SELECT 编号, 上级, 名称 FROM 商品信息 WHERE 级别 = 0 ORDER BY ID");
-const QString kOrganisationQuery =
-    QStringLiteral("SELECT 编号, '0' AS 上级, 名称 FROM 公司信息 UNION ALL SELECT 编号, 上级, 名称 FROM 部门信息 ORDER BY 上级");
-}  // namespace
 
 int OpenTreePicker(int mode, bool single, PickerContext::Callback callback, WindowBase* opener)
 {
@@ -55,15 +51,15 @@ void TreePickerWindow::fillTree()
     switch (m_mode) {
     case TreePickAssetCategories:
         heading = QStringLiteral("资产类别");
-        query = kCategoryQuery;
+        query = GoodsCategoryTreeSql();
         break;
     case TreePickOrganisation:
         heading = QStringLiteral("公司部门");
-        query = kOrganisationQuery;
+        query = OrganisationTreeSql();
         break;
     case TreePickGoodsCategories:
         heading = QStringLiteral("物品类别");
-        query = kCategoryQuery;
+        query = GoodsCategoryTreeSql();
         break;
     default:
         ui.树型框1->clear();

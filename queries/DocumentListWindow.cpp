@@ -244,7 +244,7 @@ void DocumentListWindow::toolbarClick(const QString& caption)
 {
     Runtime& rt = Runtime::instance();
     if (caption == u"仓库盘点") {
-        rt.openWindow(QStringLiteral("StocktakeWindow"));
+        rt.openWindow(QString::fromUtf8(DocumentKindInfoOf(DocumentKind::Stocktake).windowName));
     } else if (caption == u"物品调拨") {
         rt.openWindow(QString::fromUtf8(DocumentKindInfoOf(DocumentKind::Transfer).windowName));
     } else if (caption == u"查看明细") {

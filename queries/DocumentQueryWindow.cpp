@@ -19,7 +19,7 @@ DocumentQueryWindow::DocumentQueryWindow() : WindowBase(QStringLiteral("Document
 
 void DocumentQueryWindow::onCreate()
 {
-    m_mode = handOver().queryMode == 2 ? 2 : 1;
+    m_mode = handOver().queryMode == static_cast<int>(DocListMode::Mine) ? DocListMode::Mine : DocListMode::All;
 
     const std::pair<const char*, int> groups[] = {{"入库单据", 1}, {"出库单据", 2}, {"装拆单据", 3},
                                                   {"调拨单据", 5}, {"盘点单据", 6}, {"报损单报", 14}};
@@ -42,7 +42,7 @@ void DocumentQueryWindow::onCreate()
 
 void DocumentQueryWindow::runQuery()
 {
-    const DocListMode mode = m_mode == 2 ? DocListMode::Mine : DocListMode::All;
+    const DocListMode mode = m_mode;
     DocListCriteria& criteria = DocListCriteriaOf(mode);
     criteria.start = ui.Time_开始时间->date();
     criteria.end = ui.Time_结束时间->date();

@@ -1,9 +1,10 @@
 #pragma once
 // 单据查询: the kind group, warehouse and date range of a document list. The
-// hand-over's query mode says which list it serves: 1 every document
-// (DocumentListWindow), 2 the user's own (MyDocumentsWindow).
+// hand-over's query mode (a DocListMode) says which list it serves: every
+// document (DocumentListWindow) or the user's own (MyDocumentsWindow).
 
 #include "platform/runtime/WindowRuntime.h"
+#include "queries/DocumentQueryData.h"
 
 #include "ui_DocumentQueryWindow.h"
 
@@ -19,5 +20,5 @@ private:
     void runQuery();
 
     Ui::DocumentQueryWindow ui;
-    int m_mode = 1;
+    DocListMode m_mode = DocListMode::All;
 };

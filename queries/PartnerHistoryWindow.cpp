@@ -39,7 +39,8 @@ void PartnerHistoryWindow::onCreate()
     connect(ui.Cbutton_导出, &QPushButton::clicked, this, [this] { exportList(); });
     layoutControls();
 
-    const BoundQuery query = PartnerHistoryQuery(gConnection.dialect(), given.partnerCode, given.queryMode,
+    const BoundQuery query = PartnerHistoryQuery(gConnection.dialect(), given.partnerCode,
+                                                 PartnerHistoryMode(given.queryMode),
                                                  given.periodStart, given.periodEnd);
     if (!OpenQuery(gConnection, m_recordset, query)) {
         ShowQueryError(gConnection);

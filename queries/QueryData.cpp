@@ -1,6 +1,7 @@
 #include "queries/QueryData.h"
 
 #include "core/DataAccess.h"
+#include "documents/DocumentKinds.h"
 
 #include "platform/data/SqlDialect.h"
 
@@ -214,7 +215,7 @@ GoodsFlowProbe ProbeGoodsFlow(ConnectionObject& connection, const QString& goods
     return probe;
 }
 
-BoundQuery PartnerHistoryQuery(const SqlDialect& dialect, const QString& partner, int mode, const QDate& from,
+BoundQuery PartnerHistoryQuery(const SqlDialect& dialect, const QString& partner, PartnerHistoryMode mode, const QDate& from,
                                const QDate& to)
 {
     // A document whose handler was deleted stays in the history.
@@ -226,7 +227,10 @@ BoundQuery PartnerHistoryQuery(const SqlDialect& dialect, const QString& partner
                        "WHERE 库单信息.单据类型 IN (?, ?) AND 库单信息.状态 = 1 "
                        "AND 库单信息.用户时间 BETWEEN ? AND ? AND 库单信息.供应商编号 = ?")
             .arg(dialect.dateText(QStringLiteral("库单信息.用户时间")));
-    QVariantList values = mode == 0 ? QVariantList{7, 10} : QVariantList{8, 9};
+    const auto kinds = [](DocumentKind a, DocumentKind b) { return QVariantList{int(a), int(b)}; };
+    QVariantList values = mode == PartnerHistoryMode::Purchases
+                              ? kinds(DocumentKind::PurchaseReceipt, DocumentKind::PurchaseReturn)
+                              : kinds(DocumentKind::SalesReturn, DocumentKind::SalesIssue);
     values << periodValues(from, to) << partner;
     return {sql, values};
 }

@@ -77,9 +77,12 @@ struct GoodsFlowProbe {
 GoodsFlowProbe ProbeGoodsFlow(ConnectionObject& connection, const QString& goodsId, const QDate& from,
                               const QDate& to, const QString& employee);
 
-// The processed purchases (mode 0: kinds 7 and 10) or sales (any other
-// mode: kinds 8 and 9) with the partner in the period.
-BoundQuery PartnerHistoryQuery(const SqlDialect& dialect, const QString& partner, int mode, const QDate& from,
+// What a partner's history lists; handed over as queryMode.
+enum class PartnerHistoryMode { Purchases = 0, Sales = 1 };
+
+// The processed purchases (purchase receipts and returns) or sales (sales
+// issues and returns) with the partner in the period.
+BoundQuery PartnerHistoryQuery(const SqlDialect& dialect, const QString& partner, PartnerHistoryMode mode, const QDate& from,
                                const QDate& to);
 
 // Opens the recordset on the connection with the query.

@@ -4,6 +4,7 @@
 #include "core/Fillers.h"
 #include "core/Globals.h"
 #include "core/Rights.h"
+#include "documents/DocumentKinds.h"
 #include "masterdata/MasterTrees.h"
 #include "platform/text/Paths.h"
 
@@ -151,9 +152,9 @@ void StockStatusWindow::toolbarClicked(const QString& caption)
     else if (caption == QStringLiteral("打印列表"))
         printList();
     else if (caption == QStringLiteral("物品调拨"))
-        rt.openWindow(QStringLiteral("TransferEntryWindow"));
+        rt.openWindow(QString::fromUtf8(DocumentKindInfoOf(DocumentKind::Transfer).windowName));
     else if (caption == QStringLiteral("仓库盘点"))
-        rt.openWindow(QStringLiteral("StocktakeWindow"));
+        rt.openWindow(QString::fromUtf8(DocumentKindInfoOf(DocumentKind::Stocktake).windowName));
     else if (caption == QStringLiteral("退出"))
         close();
     else if (caption == QStringLiteral("查看明细"))

@@ -27,12 +27,6 @@ bool insertViews(ConnectionObject& connection, const QString& sql, const QString
 }
 }  // namespace
 
-QString CompanyDepartmentTreeSql()
-{
-    return QStringLiteral("select 编号,名称,'0' AS 上级 FROM 公司信息 UNION ALL SELECT 编号, 名称, 上级 FROM 部门信息 "
-                          "ORDER BY 上级");
-}
-
 QString WarehouseTreeSql()
 {
     return QStringLiteral("select 编号,'0' AS 上级,名称 from 仓库信息 order by ID");

@@ -13,9 +13,8 @@
 
 #include <optional>
 
-// The tree queries (编号, 上级, 名称) of companies with their departments,
-// of warehouses and of the top goods categories.
-QString CompanyDepartmentTreeSql();
+// The tree queries (编号, 上级, 名称) of warehouses and of the top goods
+// categories (the company and department tree is OrganisationTreeSql).
 QString WarehouseTreeSql();
 QString TopGoodsCategoryTreeSql();
 

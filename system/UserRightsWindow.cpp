@@ -4,6 +4,7 @@
 #include "core/Fillers.h"
 #include "core/Globals.h"
 #include "core/Notices.h"
+#include "masterdata/OrganisationData.h"
 #include "system/AccessList.h"
 #include "system/RightsData.h"
 
@@ -195,7 +196,7 @@ void UserRightsWindow::LoadUserRights()
     m_loading = true;
 
     m_saveAssetViews =
-        fillViewTree(ui.树型框2, QStringLiteral("公司部门"), CompanyDepartmentTreeSql(), 30000, 19, 9, 10) &&
+        fillViewTree(ui.树型框2, QStringLiteral("公司部门"), OrganisationTreeSql(), 30000, 19, 9, 10) &&
         tickStored(ui.树型框2, LoadAssetViewDepartments(gConnection, m_employeeCode));
     for (int position : {2, 1, 0})
         expandItemAt(ui.树型框2, position);

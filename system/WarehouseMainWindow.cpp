@@ -6,6 +6,9 @@
 #include "core/PluginHost.h"
 #include "core/Rights.h"
 #include "core/Startup.h"
+#include "documents/DocumentKinds.h"
+#include "masterdata/BaseData.h"
+#include "queries/DocumentQueryData.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -33,6 +36,7 @@ void Relogin()
 namespace {
 
 using Handler = std::function<void()>;
+using K = DocumentKind;
 
 // The ways an entry reaches its target, combined as each entry needs.
 Handler openWindow(const char* name)
@@ -54,15 +58,15 @@ Handler withRight(const char* code, Handler then)
     };
 }
 
-Handler editFlow(int documentKind)
+Handler editFlow(DocumentKind kind)
 {
-    return [documentKind] {
-        Runtime::instance().handOver().documentKind = documentKind;
+    return [code = KindCode(kind)] {
+        Runtime::instance().handOver().documentKind = code;
         Runtime::instance().openModal(QStringLiteral("KindFlowWindow"));
     };
 }
 
-Handler baseData(int kind)
+Handler baseData(BaseDataKind kind)
 {
     return [kind] {
         Runtime::instance().handOver().baseDataKind = kind;
@@ -70,11 +74,10 @@ Handler baseData(int kind)
     };
 }
 
-// 1 every document, 2 the user's own.
-Handler queryDocuments(int mode)
+Handler queryDocuments(DocListMode mode)
 {
     return [mode] {
-        Runtime::instance().handOver().queryMode = mode;
+        Runtime::instance().handOver().queryMode = static_cast<int>(mode);
         Runtime::instance().openWindow(QStringLiteral("DocumentQueryWindow"));
     };
 }
@@ -104,6 +107,14 @@ Handler handlerOf(const Entry& entry)
     if (!run || !*entry.right)
         return run;
     return withRight(entry.right, run);
+}
+
+// A document kind's entry window, under the right its row names for this
+// edition.
+Entry enterDocument(DocumentKind kind)
+{
+    const DocumentKindInfo& info = DocumentKindInfoOf(kind);
+    return {.right = info.entryRight, .window = info.windowName};
 }
 
 Handler systemAction(SystemMenuAction action)
@@ -218,18 +229,18 @@ void WarehouseMainWindow::onGroupBarPress(int x, int y)
 void WarehouseMainWindow::addFlowItems(QMenu* menu)
 {
     QMenu* receipts = menu->addMenu(QStringLiteral("入库单"));
-    receipts->addAction(QStringLiteral("采购入库单"), this, editFlow(7));
-    receipts->addAction(QStringLiteral("销售退货单"), this, editFlow(8));
-    receipts->addAction(QStringLiteral("生产入库单"), this, editFlow(11));
-    receipts->addAction(QStringLiteral("其它入库单"), this, editFlow(1));
+    receipts->addAction(QStringLiteral("采购入库单"), this, editFlow(K::PurchaseReceipt));
+    receipts->addAction(QStringLiteral("销售退货单"), this, editFlow(K::SalesReturn));
+    receipts->addAction(QStringLiteral("生产入库单"), this, editFlow(K::ProductionReceipt));
+    receipts->addAction(QStringLiteral("其它入库单"), this, editFlow(K::OtherReceipt));
     QMenu* issues = menu->addMenu(QStringLiteral("出库单"));
-    issues->addAction(QStringLiteral("销售出库单"), this, editFlow(9));
-    issues->addAction(QStringLiteral("采购退货单"), this, editFlow(10));
-    issues->addAction(QStringLiteral("生产领料单"), this, editFlow(12));
-    issues->addAction(QStringLiteral("其它出库单"), this, editFlow(2));
-    menu->addAction(QStringLiteral("装拆单"), this, editFlow(3));
-    menu->addAction(QStringLiteral("调拨单"), this, editFlow(5));
-    menu->addAction(QStringLiteral("领货单"), this, editFlow(13));
+    issues->addAction(QStringLiteral("销售出库单"), this, editFlow(K::SalesIssue));
+    issues->addAction(QStringLiteral("采购退货单"), this, editFlow(K::PurchaseReturn));
+    issues->addAction(QStringLiteral("生产领料单"), this, editFlow(K::MaterialIssue));
+    issues->addAction(QStringLiteral("其它出库单"), this, editFlow(K::OtherIssue));
+    menu->addAction(QStringLiteral("装拆单"), this, editFlow(K::Assembly));
+    menu->addAction(QStringLiteral("调拨单"), this, editFlow(K::Transfer));
+    menu->addAction(QStringLiteral("领货单"), this, editFlow(K::GoodsCollection));
 }
 
 void WarehouseMainWindow::buildMenus()
@@ -255,7 +266,7 @@ void WarehouseMainWindow::buildMenus()
     };
     const Handler relogin = [] { Relogin(); };
     const Handler passwordChange = [] { OpenPasswordChange(); };
-    const Entry queryAll{.run = queryDocuments(1)};
+    const Entry queryAll{.run = queryDocuments(DocListMode::All)};
     const Entry summary{.right = Right::SummarizeDocuments, .window = "DocumentSummaryWindow"};
 
     QMenu* system = topMenu("Menu_系统管理", "系统管理");
@@ -274,7 +285,7 @@ void WarehouseMainWindow::buildMenus()
     QMenu* base = topMenu("Menu_基础数据", "基础数据");
     fill(base, {
                    {"部门员工", {.right = Right::OpenStaff, .window = "StaffWindow"}},
-                   {"基础资料", {.run = baseData(1)}},
+                   {"基础资料", {.run = baseData(BaseDataStockModes)}},
                    {"物品信息", {.right = Right::OpenGoods, .window = "GoodsCatalogWindow"}},
                    {"合作伙伴", {.window = "PartnerWindow"}},
                });
@@ -283,25 +294,25 @@ void WarehouseMainWindow::buildMenus()
     fill(warehouse, {{"物品信息", {.right = Right::OpenGoods, .window = "GoodsCatalogWindow"}}});
     fill(warehouse->addMenu(QStringLiteral("物品入库")),
          {
-             {"采购入库", {.right = Right::EnterPurchaseReceipt, .window = "PurchaseReceiptEntryWindow"}},
-             {"销售退货", {.right = Right::EnterSalesReturn, .window = "SalesReturnEntryWindow"}},
-             {"生产入库", {.right = Right::EnterProductionReceipt, .window = "ProductionReceiptEntryWindow"}},
-             {"其它入库", {.right = Right::EnterOtherReceipt, .window = "OtherReceiptEntryWindow"}},
+             {"采购入库", enterDocument(K::PurchaseReceipt)},
+             {"销售退货", enterDocument(K::SalesReturn)},
+             {"生产入库", enterDocument(K::ProductionReceipt)},
+             {"其它入库", enterDocument(K::OtherReceipt)},
          });
     fill(warehouse->addMenu(QStringLiteral("物品出库")),
          {
-             {"销售出库", {.right = Right::EnterSalesIssue, .window = "SalesIssueEntryWindow"}},
-             {"采购退货", {.right = Right::EnterPurchaseReturn, .window = "PurchaseReturnEntryWindow"}},
-             {"生产领料", {.right = Right::EnterMaterialIssue, .window = "MaterialIssueEntryWindow"}},
-             {"其它出库", {.right = Right::EnterOtherIssue, .window = "OtherIssueEntryWindow"}},
+             {"销售出库", enterDocument(K::SalesIssue)},
+             {"采购退货", enterDocument(K::PurchaseReturn)},
+             {"生产领料", enterDocument(K::MaterialIssue)},
+             {"其它出库", enterDocument(K::OtherIssue)},
          });
     fill(warehouse, {
-                        {"物品装拆", {.right = Right::EnterAssembly, .window = "AssemblyEntryWindow"}},
-                        {"物品调拨", {.right = Right::EnterTransfer, .window = "TransferEntryWindow"}},
+                        {"物品装拆", enterDocument(K::Assembly)},
+                        {"物品调拨", enterDocument(K::Transfer)},
                         {"查看库存", {.right = Right::ViewStock, .window = "StockStatusWindow"}},
-                        {"仓库盘点", {.right = Right::TakeStock, .window = "StocktakeWindow"}},
+                        {"仓库盘点", enterDocument(K::Stocktake)},
                         {"物品导购", {}},
-                        {"单据查询", {.right = Right::QueryDocuments, .run = queryDocuments(1)}},
+                        {"单据查询", {.right = Right::QueryDocuments, .run = queryDocuments(DocListMode::All)}},
                         {"单据总汇", summary},
                     });
 
@@ -369,40 +380,40 @@ void WarehouseMainWindow::buildMenus()
         Entry does;
     } buttons[] = {
         {ui.超级按钮13, {.window = "GoodsCatalogWindow"}},
-        {ui.超级按钮14, {.run = baseData(6)}},
+        {ui.超级按钮14, {.run = baseData(BaseDataWarehouses)}},
         {ui.超级按钮15, {.window = "PartnerWindow"}},
-        {ui.超级按钮16, {.run = baseData(7)}},
+        {ui.超级按钮16, {.run = baseData(BaseDataUnits)}},
         // Companies are kept under the right the staff window's 设置公司 asks for.
         {ui.超级按钮17, {.right = Right::SetUpCompanies, .window = "CompanySetupWindow"}},
         {ui.超级按钮18, {.window = "StaffWindow"}},
-        {ui.超级按钮19, {.run = baseData(10)}},
-        {ui.超级按钮20, {.run = baseData(9)}},
-        {ui.超级按钮21, {.run = baseData(8)}},
+        {ui.超级按钮19, {.run = baseData(BaseDataEducations)}},
+        {ui.超级按钮20, {.run = baseData(BaseDataNativePlaces)}},
+        {ui.超级按钮21, {.run = baseData(BaseDataJobTitles)}},
 
-        {ui.超级按钮2, {.right = Right::EnterPurchaseReceipt, .window = "PurchaseReceiptEntryWindow"}},
-        {ui.超级按钮3, {.right = Right::EnterSalesReturn, .window = "SalesReturnEntryWindow"}},
-        {ui.超级按钮4, {.right = Right::EnterProductionReceipt, .window = "ProductionReceiptEntryWindow"}},
-        {ui.超级按钮5, {.right = Right::EnterOtherReceipt, .window = "OtherReceiptEntryWindow"}},
+        {ui.超级按钮2, enterDocument(K::PurchaseReceipt)},
+        {ui.超级按钮3, enterDocument(K::SalesReturn)},
+        {ui.超级按钮4, enterDocument(K::ProductionReceipt)},
+        {ui.超级按钮5, enterDocument(K::OtherReceipt)},
         {ui.超级按钮1, stockStatus},
-        {ui.超级按钮12, {.run = baseData(1)}},
+        {ui.超级按钮12, {.run = baseData(BaseDataStockModes)}},
 
-        {ui.超级按钮22, {.right = Right::EnterSalesIssue, .window = "SalesIssueEntryWindow"}},
-        {ui.超级按钮23, {.right = Right::EnterPurchaseReturn, .window = "PurchaseReturnEntryWindow"}},
-        {ui.超级按钮26, {.right = Right::EnterMaterialIssue, .window = "MaterialIssueEntryWindow"}},
-        {ui.超级按钮27, {.right = Right::EnterOtherIssue, .window = "OtherIssueEntryWindow"}},
+        {ui.超级按钮22, enterDocument(K::SalesIssue)},
+        {ui.超级按钮23, enterDocument(K::PurchaseReturn)},
+        {ui.超级按钮26, enterDocument(K::MaterialIssue)},
+        {ui.超级按钮27, enterDocument(K::OtherIssue)},
         {ui.超级按钮25, stockStatus},
-        {ui.超级按钮36, {.run = baseData(1)}},
+        {ui.超级按钮36, {.run = baseData(BaseDataStockModes)}},
 
-        {ui.超级按钮24, {.right = Right::EnterTransfer, .window = "TransferEntryWindow"}},
-        {ui.超级按钮28, {.right = Right::EnterAssembly, .window = "AssemblyEntryWindow"}},
-        {ui.超级按钮29, {.right = Right::TakeStock, .window = "StocktakeWindow"}},
+        {ui.超级按钮24, enterDocument(K::Transfer)},
+        {ui.超级按钮28, enterDocument(K::Assembly)},
+        {ui.超级按钮29, enterDocument(K::Stocktake)},
         {ui.超级按钮31, stockStatus},
-        {ui.超级按钮32, {.right = Right::EnterLossReport, .window = "LossReportEntryWindow"}},
-        {ui.超级按钮33, {.right = Right::EnterGoodsCollection, .window = "GoodsCollectionEntryWindow"}},
+        {ui.超级按钮32, enterDocument(K::LossReport)},
+        {ui.超级按钮33, enterDocument(K::GoodsCollection)},
 
         {ui.超级按钮46, queryAll},
         {ui.超级按钮47, summary},
-        {ui.超级按钮48, {.run = queryDocuments(2)}},
+        {ui.超级按钮48, {.run = queryDocuments(DocListMode::Mine)}},
 
         {ui.超级按钮37, {.run = passwordChange}},
         {ui.超级按钮38, {.run = openModal("FlowCenterWindow")}},

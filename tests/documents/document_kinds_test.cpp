@@ -1,6 +1,7 @@
 // The table of document kinds: the texts each kind's save speaks, which no
 // other test reaches for every kind and every failing step.
 #include "documents/DocumentKinds.h"
+#include "support/TestDatabase.h"
 
 #include <gtest/gtest.h>
 
@@ -82,4 +83,22 @@ TEST(DocumentKinds, EachSavedKindSpeaksItsOwnTexts)
         same(t->approvalPostInFailed ? t->approvalPostInFailed : t->postInFailed,
              c.kind == K::GoodsCollection ? "更新物品库存信息出错:" : e.postInFailed);
     }
+}
+
+// The schema writes the kinds' names (单据类型) from a list of its own, as it
+// may not reach the documents' table: they must stay the table's.
+class DocumentKindNames : public TestDatabase {};
+
+TEST_F(DocumentKindNames, TheSchemaNamesEveryKindAsTheTableDoes)
+{
+    RecordsetObject rs;
+    rs.setActiveConnection(db);
+    ASSERT_TRUE(rs.open(QStringLiteral("SELECT 编号, 名称 FROM 单据类型 ORDER BY 编号")));
+    QStringList stored;
+    for (; rs.hasRow(); rs.moveNext())
+        stored << rs.text(0) + QLatin1Char(' ') + rs.text(1);
+    QStringList table;
+    for (const DocumentKindInfo& info : DocumentKindTable())
+        table << QString::number(KindCode(info.kind)) + QLatin1Char(' ') + QString::fromUtf8(info.name);
+    EXPECT_EQ(stored, table);
 }

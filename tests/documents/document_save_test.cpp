@@ -304,6 +304,20 @@ TEST_F(DocumentSave, AShortStockRollsTheWholeDocumentBack)
     }
 }
 
+TEST_F(DocumentSave, ASaveTriedAgainUnderAStoredNumberSaysSoAndPostsNothingTwice)
+{
+    const DocumentDraft draft = draftOf(K::OtherIssue);
+    ASSERT_TRUE(store(draft).stored);
+    const DocumentSaveResult again = store(draft);
+    EXPECT_FALSE(again.stored);
+    EXPECT_EQ(again.message, QStringLiteral("单据DOC2已经存在,本次没有保存。该单据可能已经保存过了,请先查看单据DOC2!"));
+    EXPECT_FALSE(db.inTransaction());
+    EXPECT_EQ(documents(), 1);
+    EXPECT_EQ(lineRows(), 2);
+    EXPECT_DOUBLE_EQ(stock(kSaveSource, "G1", "B1"), kSaveSeed - 2);
+    EXPECT_DOUBLE_EQ(stock(kSaveSource, "G2", "B1"), kSaveSeed - 3);
+}
+
 TEST_F(DocumentSave, QuantitiesThatAreNotPositiveNumbersAreRefusedBeforeAnythingIsStored)
 {
     struct Case {
@@ -528,7 +542,9 @@ TEST_F(DocumentSave, AFailedLookUpOrStatementRollsEverythingBack)
         const char* what;
         const char* breakIt;
         const char* message;
+        const char* headers = "库单信息";  // where the headers are then
     } cases[] = {
+        {"header", "ALTER TABLE 库单信息 RENAME TO 旧库单信息", "保存库单信息出错！", "旧库单信息"},
         {"partner look-up", "ALTER TABLE 供应商信息 RENAME TO 旧供应商信息", "读取合作伙伴信息出错！"},
         {"flow look-up", "ALTER TABLE 流程绑定 RENAME TO 旧流程绑定", "读取审批流程出错！"},
         {"line insert", "ALTER TABLE 库房明细 RENAME TO 旧库房明细", "保存出库商品信息'甲'出错！"},
@@ -551,15 +567,9 @@ TEST_F(DocumentSave, AFailedLookUpOrStatementRollsEverythingBack)
         EXPECT_FALSE(parts.value(1).isEmpty()) << result.message.toStdString();
         RecordsetObject rs;
         rs.setActiveConnection(broken.db);
-        ASSERT_TRUE(rs.open(QStringLiteral("SELECT COUNT(*) FROM 库单信息")));
+        ASSERT_TRUE(rs.open(QStringLiteral("SELECT COUNT(*) FROM ") + QString::fromUtf8(c.headers)));
         EXPECT_EQ(rs.value(0).toInt(), 0);
     }
-    // A header that cannot be stored (the number is taken).
-    ASSERT_TRUE(store(draftOf(K::OtherIssue)).stored);
-    const DocumentSaveResult again = store(draftOf(K::OtherIssue));
-    EXPECT_FALSE(again.stored);
-    EXPECT_TRUE(again.message.startsWith(QStringLiteral("保存库单信息出错！\r\n"))) << again.message.toStdString();
-    EXPECT_DOUBLE_EQ(stock(kSaveSource, "G1", "B1"), kSaveSeed - 2);
 }
 
 // The session ends while the stock is posted: the posting's message names

@@ -18,7 +18,7 @@ namespace {
 
 class BaseDataWindowTest : public MasterDataTest {
 protected:
-    BaseDataWindow* openKind(int kind)
+    BaseDataWindow* openKind(BaseDataKind kind)
     {
         Runtime::instance().handOver().baseDataKind = kind;
         auto* w = qobject_cast<BaseDataWindow*>(Runtime::instance().openWindow(QStringLiteral("BaseDataWindow")));
@@ -53,15 +53,15 @@ protected:
 
 TEST_F(BaseDataWindowTest, OpensOnTheKindItWasGiven)
 {
-    BaseDataWindow* w = openKind(kWarehouseKind);
+    BaseDataWindow* w = openKind(BaseDataWarehouses);
     ASSERT_NE(w, nullptr);
-    EXPECT_EQ(w->listKind(), kWarehouseKind);
+    EXPECT_EQ(w->listKind(), BaseDataWarehouses);
     EXPECT_EQ(w->control<QTabWidget>(QStringLiteral("选择夹1"))->currentIndex(), 2);
     EXPECT_EQ(w->control<QLabel>(QStringLiteral("Label_基础提示"))->text(), QStringLiteral("　固定资产存放地点(仓库)设置"));
     EXPECT_EQ(w->grid().rows(), 2);
     EXPECT_EQ(w->grid().textMatrix(1, 2), QStringLiteral("主仓库"));
 
-    BaseDataWindow* modes = openKind(kStockModeKind);
+    BaseDataWindow* modes = openKind(BaseDataStockModes);
     EXPECT_EQ(modes->grid().textMatrix(0, 2), QStringLiteral("入库"));
     EXPECT_EQ(modes->grid().textMatrix(rowOf(modes->grid(), QStringLiteral("采购入库"), 3), 2), QStringLiteral("-1"));
     EXPECT_EQ(modes->grid().textMatrix(rowOf(modes->grid(), QStringLiteral("领用出库"), 3), 2), QStringLiteral("0"));
@@ -100,7 +100,7 @@ TEST_F(BaseDataWindowTest, DepartmentPickerHandsTheNodeWithOrWithoutItsSubtree)
         EXPECT_TRUE(!guard || guard->isClosed());
     }
     // A plain window's tree picks nothing.
-    BaseDataWindow* plain = openKind(kDepartmentKind);
+    BaseDataWindow* plain = openKind(BaseDataDepartments);
     EXPECT_FALSE(plain->picking());
     auto* tree = plain->control<QTreeWidget>(QStringLiteral("树型框1"));
     emit tree->itemDoubleClicked(findNode(tree, QStringLiteral("仓储部")), 0);
@@ -109,7 +109,7 @@ TEST_F(BaseDataWindowTest, DepartmentPickerHandsTheNodeWithOrWithoutItsSubtree)
 
 TEST_F(BaseDataWindowTest, AddedEntriesTakeTheirKindsNumberAndNameAsTyped)
 {
-    BaseDataWindow* w = openKind(7);
+    BaseDataWindow* w = openKind(BaseDataUnits);
     dialog("AddUnitWindow", QStringLiteral("  它's 5%_,,件  "));
     click(w, "Button_增加");
     const QString name = QStringLiteral("它's 5%_,,件");
@@ -120,7 +120,7 @@ TEST_F(BaseDataWindowTest, AddedEntriesTakeTheirKindsNumberAndNameAsTyped)
     EXPECT_EQ(code.size(), 5);
     EXPECT_EQ(scalar(QStringLiteral("SELECT 名称 FROM 单位信息 WHERE 编号 = ?"), {code}), name);
 
-    BaseDataWindow* modes = openKind(kStockModeKind);
+    BaseDataWindow* modes = openKind(BaseDataStockModes);
     dialog("AddStockModeWindow", QStringLiteral("退货入库"), true);
     click(modes, "Button_增加");
     const int modeRow = rowOf(modes->grid(), QStringLiteral("退货入库"), 3);
@@ -138,7 +138,7 @@ TEST_F(BaseDataWindowTest, AddedEntriesTakeTheirKindsNumberAndNameAsTyped)
 
 TEST_F(BaseDataWindowTest, ANewWarehouseAndItsGrantsFollowTheAnswer)
 {
-    BaseDataWindow* w = openKind(kWarehouseKind);
+    BaseDataWindow* w = openKind(BaseDataWarehouses);
     driver.answerMessages({IDYES});
     dialog("AddWarehouseWindow", QStringLiteral("二号库"));
     click(w, "Button_增加");
@@ -162,7 +162,7 @@ TEST_F(BaseDataWindowTest, ANewWarehouseAndItsGrantsFollowTheAnswer)
 TEST_F(BaseDataWindowTest, TheGrantQuestionComesOnlyOnceTheWarehouseIsStored)
 {
     const QString question = QStringLiteral("添加仓库成功,是否分配授权到所有员工？");
-    BaseDataWindow* w = openKind(kWarehouseKind);
+    BaseDataWindow* w = openKind(BaseDataWarehouses);
     QStringList storedWhenAsked;
     driver.whileShown = [&](const RecordedMessage& shown) {
         EXPECT_FALSE(gConnection.inTransaction()) << shown.text.toStdString();
@@ -190,7 +190,7 @@ TEST_F(BaseDataWindowTest, TheGrantQuestionComesOnlyOnceTheWarehouseIsStored)
 
 TEST_F(BaseDataWindowTest, RenamingStoresTheNameAsTypedAndLogsTheChange)
 {
-    BaseDataWindow* w = openKind(7);
+    BaseDataWindow* w = openKind(BaseDataUnits);
     GridObject& grid = w->grid();
     grid.setRow(rowOf(grid, QStringLiteral("台")));
     driver.onModal(QStringLiteral("EditUnitWindow"), [](WindowBase* d) {
@@ -203,7 +203,7 @@ TEST_F(BaseDataWindowTest, RenamingStoresTheNameAsTypedAndLogsTheChange)
     EXPECT_EQ(grid.textMatrix(rowOf(grid, QStringLiteral(" 套 ")), 1), QStringLiteral("40002"));
 
     // A stock method's direction changes with its name.
-    BaseDataWindow* modes = openKind(kStockModeKind);
+    BaseDataWindow* modes = openKind(BaseDataStockModes);
     modes->grid().setRow(rowOf(modes->grid(), QStringLiteral("其他出库"), 3));
     driver.onModal(QStringLiteral("EditStockModeWindow"), [](WindowBase* d) {
         EXPECT_FALSE(d->control<QCheckBox>(QStringLiteral("Chk_入库操作"))->isChecked());
@@ -218,7 +218,7 @@ TEST_F(BaseDataWindowTest, RenamingStoresTheNameAsTypedAndLogsTheChange)
 
 TEST_F(BaseDataWindowTest, PresetStockMethodsCannotBeChangedOrTicked)
 {
-    BaseDataWindow* w = openKind(kStockModeKind);
+    BaseDataWindow* w = openKind(BaseDataStockModes);
     GridObject& grid = w->grid();
     const int row = rowOf(grid, QStringLiteral("采购入库"), 3);
     grid.setRow(row);
@@ -236,7 +236,7 @@ TEST_F(BaseDataWindowTest, DeletingTickedRowsRunsInBatchesAndTakesTheGrantsAlong
     for (int i = 0; i < 105; ++i)
         run(QStringLiteral("INSERT INTO 单位信息 (编号, 名称) VALUES (?, ?)"),
              {QStringLiteral("4%1").arg(5000 + i), QStringLiteral("单位%1").arg(i)});
-    BaseDataWindow* w = openKind(7);
+    BaseDataWindow* w = openKind(BaseDataUnits);
     GridObject& grid = w->grid();
     for (int r = 1; r < grid.rows(); ++r)
         if (grid.textMatrix(r, 2).startsWith(QStringLiteral("单位")))
@@ -249,7 +249,7 @@ TEST_F(BaseDataWindowTest, DeletingTickedRowsRunsInBatchesAndTakesTheGrantsAlong
 
     run(QStringLiteral("INSERT INTO 仓库信息 (编号, 名称) VALUES ('80009', '旧库')"));
     run(QStringLiteral("INSERT INTO 仓库查看权限 (仓库编号, 员工编号) VALUES ('80009', '1000001')"));
-    BaseDataWindow* stores = openKind(kWarehouseKind);
+    BaseDataWindow* stores = openKind(BaseDataWarehouses);
     tick(stores->grid(), rowOf(stores->grid(), QStringLiteral("旧库")));
     driver.answerMessages({IDYES});
     click(stores, "Button_删除");
@@ -264,13 +264,13 @@ TEST_F(BaseDataWindowTest, RowsThatOthersUseAreRefusedAndKept)
                         "VALUES ('20001', '80001', '1300000001', '', 1, 1)"));
     run(QStringLiteral("INSERT INTO 流程绑定 (流程类型, 部门编号, 单据类型, 隐性绑定) VALUES ('1', '30001', 160004, 0)"));
     struct Case {
-        int kind;
+        BaseDataKind kind;
         const char* name;
         int nameCol;
         const char* table;
         const char* code;
     };
-    const Case cases[] = {{kWarehouseKind, "主仓库", 2, "仓库信息", "80001"}, {kStockModeKind, "其他出库", 3, "操作方式", "160004"}};
+    const Case cases[] = {{BaseDataWarehouses, "主仓库", 2, "仓库信息", "80001"}, {BaseDataStockModes, "其他出库", 3, "操作方式", "160004"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         BaseDataWindow* w = openKind(c.kind);
@@ -291,8 +291,8 @@ TEST_F(BaseDataWindowTest, RowsThatOthersUseAreRefusedAndKept)
 
 TEST_F(BaseDataWindowTest, ListButtonsActOnlyOnTheKindTheListShows)
 {
-    BaseDataWindow* w = openKind(7);
-    w->showKind(kDepartmentKind);  // the tree is shown; the list still holds units
+    BaseDataWindow* w = openKind(BaseDataUnits);
+    w->showKind(BaseDataDepartments);  // the tree is shown; the list still holds units
     click(w, "Button_增加");
     click(w, "Button_修改");
     click(w, "Button_删除");
@@ -305,7 +305,7 @@ TEST_F(BaseDataWindowTest, ARefusedRightOpensNothing)
     Runtime::instance().closeAll();
     gConnection.close();
     connectAndLogIn(QStringLiteral("仓管员"), QStringLiteral("123456"));
-    BaseDataWindow* w = openKind(7);
+    BaseDataWindow* w = openKind(BaseDataUnits);
     driver.answerMessages({IDOK});
     click(w, "Button_增加");
     EXPECT_EQ(driver.messageTexts(), QStringList{kNoPermissionMessage});
@@ -314,7 +314,7 @@ TEST_F(BaseDataWindowTest, ARefusedRightOpensNothing)
 
 TEST_F(BaseDataWindowTest, AFailedDeleteKeepsTheRowsLogsNothingAndSaysWhy)
 {
-    BaseDataWindow* w = openKind(7);
+    BaseDataWindow* w = openKind(BaseDataUnits);
     GridObject& grid = w->grid();
     tick(grid, rowOf(grid, QStringLiteral("个")));
     tick(grid, rowOf(grid, QStringLiteral("台")));
@@ -331,7 +331,7 @@ TEST_F(BaseDataWindowTest, AFailedDeleteKeepsTheRowsLogsNothingAndSaysWhy)
 
 TEST_F(BaseDataWindowTest, ARenameThatChangesNoRowFailsAndKeepsTheDialogOpen)
 {
-    BaseDataWindow* w = openKind(8);
+    BaseDataWindow* w = openKind(BaseDataJobTitles);
     GridObject& grid = w->grid();
     grid.setRow(rowOf(grid, QStringLiteral("经理")));
     run(QStringLiteral("DELETE FROM 职务信息 WHERE 编号 = '90003'"));
