@@ -57,18 +57,21 @@ bool runTool(const QString& tool, const ConnectionSettings& settings, const QStr
     else
         env.remove(QStringLiteral("PGPORT"));
     env.insert(QStringLiteral("PGUSER"), settings.userId);
-    env.insert(QStringLiteral("PGCONNECT_TIMEOUT"), QStringLiteral("15"));
+    const ServerWaits waits = CurrentServerWaits();
+    env.insert(QStringLiteral("PGCONNECT_TIMEOUT"), QString::number(waits.connectTimeoutS));
     if (!settings.password.isEmpty())
         env.insert(QStringLiteral("PGPASSWORD"), settings.password);
     QProcess process;
     process.setProcessEnvironment(env);
     process.setStandardInputFile(QProcess::nullDevice());
     // The name goes as the value of a connection string, so that a name
-    // that looks like one is still just a name.
+    // that looks like one is still just a name. A server that goes silent
+    // stops the tool as it would a desk, not after the system's two hours.
     QString name = database;
     name.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('\''), QLatin1String("\\'"));
-    process.start(program, QStringList{QStringLiteral("--no-password"),
-                                       QStringLiteral("--dbname=dbname='%1'").arg(name)}
+    const QString connection =
+        QStringLiteral("dbname='%1' ").arg(name) + postgresdialect::silentServerSettings(waits).join(QLatin1Char(' '));
+    process.start(program, QStringList{QStringLiteral("--no-password"), QStringLiteral("--dbname=") + connection}
                                + arguments);
     if (!process.waitForStarted()) {
         *error = QStringLiteral("Cannot start %1: %2").arg(program, process.errorString());

@@ -278,6 +278,14 @@ PGconn* pgHandleOf(const QSqlDatabase& db)
     return static_cast<PGconn*>(datalayer::driverHandle(db, {"PGconn*", "pg_conn*"}));
 }
 
+QStringList silentServerSettings(const ServerWaits& w)
+{
+    return {QStringLiteral("keepalives=1"), QStringLiteral("keepalives_idle=%1").arg(w.keepaliveIdleS),
+            QStringLiteral("keepalives_interval=%1").arg(w.keepaliveIntervalS),
+            QStringLiteral("keepalives_count=%1").arg(w.keepaliveCount),
+            QStringLiteral("tcp_user_timeout=%1").arg(w.userTimeoutMs)};
+}
+
 std::function<void(QSqlDatabase&)> configureFor(const ConnectionSettings& settings, const QString& database)
 {
     return [settings, database](QSqlDatabase& db) {
@@ -295,15 +303,14 @@ std::function<void(QSqlDatabase&)> configureFor(const ConnectionSettings& settin
         // is rolled back and its row locks let go within about a minute
         // rather than hours.
         const ServerWaits w = CurrentServerWaits();
-        db.setConnectOptions(QStringLiteral("connect_timeout=%1;keepalives=1;keepalives_idle=%2;"
-                                            "keepalives_interval=%3;keepalives_count=%4;tcp_user_timeout=%5;"
-                                            "options='-c tcp_keepalives_idle=%2 -c tcp_keepalives_interval=%3 "
-                                            "-c tcp_keepalives_count=%4'")
+        db.setConnectOptions(QStringLiteral("connect_timeout=%1;%2;"
+                                            "options='-c tcp_keepalives_idle=%3 -c tcp_keepalives_interval=%4 "
+                                            "-c tcp_keepalives_count=%5'")
                                  .arg(w.connectTimeoutS)
+                                 .arg(silentServerSettings(w).join(QLatin1Char(';')))
                                  .arg(w.keepaliveIdleS)
                                  .arg(w.keepaliveIntervalS)
-                                 .arg(w.keepaliveCount)
-                                 .arg(w.userTimeoutMs));
+                                 .arg(w.keepaliveCount));
     };
 }
 

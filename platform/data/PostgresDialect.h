@@ -25,6 +25,11 @@ PGconn* pgHandleOf(const QSqlDatabase& db);
 // database of that name.
 std::function<void(QSqlDatabase&)> configureFor(const ConnectionSettings& settings, const QString& database);
 
+// The libpq settings that find a silent server (keepalives, TCP user
+// timeout) for the waits given, each as key=value: the program's sessions
+// and the server's own programs (pg_dump, pg_restore) use the same.
+QStringList silentServerSettings(const ServerWaits& waits);
+
 // --- PostgresReadPath.cpp
 
 // SqlDialect::readRows.

@@ -244,7 +244,7 @@ TEST_F(BackupRestoreTest, OnAFullDiskTheBackupFailsAndKeepsTheEarlierFile)
 // pg_dump stands in for a program that writes part of its file and then
 // fails: its exit status decides, and the day's earlier file stays. It also
 // shows where the password went.
-TEST_F(BackupRestoreTest, OnPostgresTheDumpsExitStatusDecidesAndThePasswordStaysOffItsCommandLine)
+TEST_F(BackupRestoreTest, OnPostgresTheDumpsExitStatusDecidesThePasswordStaysOffItsCommandLineAndASilentServerStopsIt)
 {
     if (!isPostgres())
         GTEST_SKIP() << "PostgreSQL only";
@@ -275,8 +275,16 @@ TEST_F(BackupRestoreTest, OnPostgresTheDumpsExitStatusDecidesAndThePasswordStays
     QFile password(bin + QStringLiteral("/password"));
     ASSERT_TRUE(arguments.open(QIODevice::ReadOnly));
     ASSERT_TRUE(password.open(QIODevice::ReadOnly));
-    EXPECT_FALSE(QString::fromUtf8(arguments.readAll()).contains(QStringLiteral("秘密")));
+    const QString given = QString::fromUtf8(arguments.readAll());
+    EXPECT_FALSE(given.contains(QStringLiteral("秘密")));
     EXPECT_EQ(QString::fromUtf8(password.readAll()), QStringLiteral("秘密 pw"));
+    // A silent server stops the dump as it would a desk's session (the real
+    // pg_dump of the first backup took the same settings).
+    const ServerWaits waits = CurrentServerWaits();
+    for (const QString& setting : {QStringLiteral("keepalives=1"),
+                                   QStringLiteral("keepalives_idle=%1").arg(waits.keepaliveIdleS),
+                                   QStringLiteral("tcp_user_timeout=%1").arg(waits.userTimeoutMs)})
+        EXPECT_TRUE(given.contains(setting)) << given.toStdString();
 
     // A dump that fails without a word is said as such.
     ASSERT_TRUE(fake.open(QIODevice::WriteOnly));
