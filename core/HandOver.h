@@ -10,9 +10,12 @@
 #include <QStringList>
 #include <QVariantList>
 
+// What a partner's history lists (its queryMode).
+enum class PartnerHistoryMode { Purchases = 0, Sales = 1 };
+
 struct HandOver {
     int documentKind = 0;    // the document kind of a flow window
-    int queryMode = 0;       // the mode of a document query window
+    int queryMode = 0;       // the mode of a document query window or a partner's history
     int baseDataKind = 0;    // the base-data list shown first (1 to 10; 0: none)
     QString documentNumber;  // the document a review window shows
     QString flowType;        // the named flow a flow window edits ("" for a new one)

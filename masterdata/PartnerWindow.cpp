@@ -8,7 +8,6 @@
 #include "masterdata/PartnerData.h"
 #include "masterdata/PartnerEditWindow.h"
 #include "masterdata/PickerRequest.h"
-#include "queries/QueryData.h"
 
 #include <QAction>
 #include <QToolBar>

@@ -8,7 +8,7 @@
 
 #include "ui_PartnerWindow.h"
 
-enum class PartnerHistoryMode;
+enum class PartnerHistoryMode;  // core/HandOver.h
 
 // The partners and their groups; the partner picker of the documents.
 class PartnerWindow : public WindowBase {

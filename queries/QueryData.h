@@ -4,6 +4,7 @@
 // the openers run it on a recordset and return false with the database's
 // text in the connection's firstErrorText().
 
+#include "core/HandOver.h"
 #include "platform/data/BoundQuery.h"
 #include "platform/data/DataLayer.h"
 
@@ -76,9 +77,6 @@ struct GoodsFlowProbe {
 };
 GoodsFlowProbe ProbeGoodsFlow(ConnectionObject& connection, const QString& goodsId, const QDate& from,
                               const QDate& to, const QString& employee);
-
-// What a partner's history lists; handed over as queryMode.
-enum class PartnerHistoryMode { Purchases = 0, Sales = 1 };
 
 // The processed purchases (purchase receipts and returns) or sales (sales
 // issues and returns) with the partner in the period.
