@@ -159,3 +159,13 @@ qint64 QueryCount(ConnectionObject& connection, const QString& sql, const QVaria
         return -1;
     return rs.hasRow() ? rs.value(0).toLongLong() : 0;
 }
+
+void ShowDatabaseWait(bool waiting, bool inTransaction)
+{
+    Runtime::instance().showWaitNotice(!waiting ? QString() : inTransaction ? kWaitingOnWriteNotice : kWaitingOnServerNotice);
+}
+
+void ShowDatabaseWaits()
+{
+    SetStatementWaitObserver(ShowDatabaseWait);
+}

@@ -24,6 +24,21 @@ void ShowQueryError(const ConnectionObject& connection);
 // statement that failed.
 void ShowExecuteError(const ConnectionObject& connection);
 
+// What the active window says while a statement of the user interface has
+// waited on the database for a moment (it cannot handle events meanwhile):
+// inside a write, mostly the locks of a desk saving the same data; outside
+// one, a busy or distant server.
+inline const QString kWaitingOnWriteNotice =
+    QStringLiteral("正在等待数据库完成本次操作（其他用户可能正在修改相同的数据），请稍候……");
+inline const QString kWaitingOnServerNotice = QStringLiteral("正在等待数据库服务器的回答，请稍候……");
+// From now on every statement of the calling (user interface) thread that
+// waits on the database for a moment says so (ShowDatabaseWait) until its
+// reply comes.
+void ShowDatabaseWaits();
+// The observer it sets: the notice for a statement that waits (one of the
+// texts above, with a busy cursor: Runtime::showWaitNotice), or none.
+void ShowDatabaseWait(bool waiting, bool inTransaction);
+
 // The server's current date-time as text ("yyyy-MM-dd HH:mm:ss"); empty
 // when the query fails.
 QString GetServerTime();

@@ -108,6 +108,7 @@ void RunStartup(const QStringList& arguments)
     if (!IsFontInstalled(QStringLiteral("华文隶书")))
         InstallFontFile(ProgramPath(QStringLiteral("\\Font\\华文隶书.TTF")));
     InstallCrashHandler();
+    ShowDatabaseWaits();
     LoadClientConfig();
     const QString connectionString = BuildConnectionString();
     // An embedded database that cannot be written is no server to look for.
@@ -119,11 +120,13 @@ void RunStartup(const QStringList& arguments)
     }
     if (!gConnection.open(connectionString)) {
         // A server's own words help the administrator; the embedded
-        // database's message is the plain one, unless its disk is full.
+        // database's message is the plain one, unless its disk is full. A
+        // server too old to use is no server to look for.
         const bool local = ConnectionSettings::parse(connectionString).isLocal();
         const QString why = gConnection.firstErrorText();
-        rt.message(why.startsWith(kDiskFullMessage) ? why
-                                                    : WithServerDetail(kServerUnreachableMessage, local ? QString() : why),
+        rt.message(why.startsWith(kDiskFullMessage) || IsServerTooOldMessage(why)
+                       ? why
+                       : WithServerDetail(kServerUnreachableMessage, local ? QString() : why),
                    MB_ICONINFORMATION);
         rt.endProgram(0);
         return;

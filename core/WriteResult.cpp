@@ -14,6 +14,12 @@ void ShowWriteResult(const WriteResult& result)
 
 QString WriteFailureMessage(const ConnectionObject& connection, const QString& failure, const QString& toCheck)
 {
+    if (connection.transactionFailure() == FailureKind::LockTimeout) {
+        // Said whether or not the write put the server's words in.
+        if (failure.contains(kOtherDeskChangingMessage))
+            return failure;
+        return failure.isEmpty() ? kOtherDeskChangingMessage : failure + QStringLiteral("\r\n") + kOtherDeskChangingMessage;
+    }
     if (connection.transactionFailure() != FailureKind::OutcomeUnknown)
         return failure;
     // The data layer's text names nothing in particular; the server's words

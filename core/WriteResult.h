@@ -43,7 +43,9 @@ struct WriteResult {
 // whether the transaction committed (FailureKind::OutcomeUnknown), the
 // message that says so and names what to check, toCheck (DocumentToCheck
 // of a document's number, an asset's or a record's name), with the server's
-// words below it. Never "not saved" for work that may be stored.
+// words below it. Never "not saved" for work that may be stored. A write
+// that gave up waiting for rows another desk holds (FailureKind::LockTimeout)
+// says so (kOtherDeskChangingMessage), also where failure does not.
 QString WriteFailureMessage(const ConnectionObject& connection, const QString& failure, const QString& toCheck);
 // What to check of a stock document: "单据" and its number.
 inline QString DocumentToCheck(const QString& number) { return QStringLiteral("单据") + number; }

@@ -1081,6 +1081,8 @@ bool GenerateData(ConnectionObject& db, const GenerateOptions& options, QString*
     Dice packageDice(o.seed + 1), partnerDice(o.seed + 2), documentDice(o.seed + 3), grantDice(o.seed + 4),
         assetDice(o.seed + 5);
     std::vector<StaffRow> staff;
+    // Rows are made in memory between the statements of one transaction.
+    const LongRunningWork longWork(db);
     Transaction transaction(db);
     if (!transaction.isOpen() || !generateOrganisation(db, o) || !generateGoods(db, o, dice)
         || !generateBatches(db, o, dice) || !generateStaff(db, o, dice) || !generatePackages(db, o, packageDice)

@@ -292,6 +292,9 @@ SchemaUpgrade UpgradeSchema(ConnectionObject& db, int to, const std::vector<Sche
     if (result.from >= to)
         return settled();
 
+    // A step may wait for the desks' transactions to let go of its tables,
+    // and may run long.
+    const LongRunningWork longWork(db);
     Transaction transaction(db);
     if (!transaction.isOpen()) {
         result.error = db.firstErrorText();

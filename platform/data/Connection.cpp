@@ -220,7 +220,9 @@ void ConnectionObject::Impl::fail(const QString& why)
         markLost(why);
         return;
     }
-    if (dialect().diskFull(db(), error))
+    if (failureKind == FailureKind::LockTimeout)
+        error = WithServerDetail(inTrans ? kOtherDeskChangingMessage : kOtherDeskHoldsDataMessage, error);
+    else if (dialect().diskFull(db(), error))
         error = WithServerDetail(kDiskFullMessage, error);
     if (inTrans) {
         lastTransFailure = error;
@@ -292,8 +294,9 @@ bool ConnectionObject::Impl::reconnect()
         dropQtConnection();
         const QString fresh = datalayer::newConnectionName();
         if (dialect().openConnection(settings, fresh, &why)) {
-            name = fresh;
-            broken = false;
+            sessionOpened(fresh);
+            if (longWork > 0 && !setLongWork(true))
+                return false;
             error.clear();
             failureKind = FailureKind::None;
             return true;
@@ -301,6 +304,23 @@ bool ConnectionObject::Impl::reconnect()
     }
     error = WithServerDetail(kServerUnreachableMessage, why);
     failureKind = FailureKind::ConnectionLost;
+    return false;
+}
+
+void ConnectionObject::Impl::sessionOpened(const QString& fresh)
+{
+    name = fresh;
+    broken = false;
+    sessionId = dialect().sessionId(db());
+}
+
+bool ConnectionObject::Impl::setLongWork(bool on)
+{
+    QString why;
+    QSqlDatabase d = db();
+    if (datalayer::runStatements(d, dialect().longWorkStatements(on), &why))
+        return true;
+    fail(why);
     return false;
 }
 
@@ -333,19 +353,38 @@ std::optional<QVariant> ConnectionObject::Impl::firstValue(const QString& sql, c
     return read ? std::optional<QVariant>(value) : std::nullopt;
 }
 
+namespace {
+
+// A transaction's id as the server gives it: a whole number, as text.
+bool plausibleTransactionId(const QVariant& id)
+{
+    const QString text = id.toString();
+    return !text.isEmpty() && std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.isDigit(); })
+        && text != QLatin1String("0");
+}
+
+}  // namespace
+
 bool ConnectionObject::Impl::resolveLostCommit(const QVariant& id)
 {
     const QString lost = lastTransFailure;
     const QString detail = transLostDetail;
+    // The session the transaction ran on; the questions below open another.
+    const QVariant lostSession = sessionId;
     endTransaction();
     using Outcome = SqlDialect::TransactionOutcome;
     Outcome outcome = Outcome::Committed;  // a transaction without an id changed nothing
-    if (!id.isNull()) {
-        // The old session may still be ending on the server, its
-        // transaction shown as running for a moment: ask again after short
-        // waits. The new session, and a server that cannot be reached, are
-        // found by the question itself.
+    if (!id.isNull() && !plausibleTransactionId(id)) {
+        outcome = Outcome::Unknown;  // nothing the server could be asked about
+    } else if (!id.isNull()) {
+        // The server may not have found the old session gone yet, its
+        // transaction still running and holding its locks (a user's retry
+        // would wait on them): it is ended, and the answer is then the
+        // server's rollback, or the commit it had made. The new session,
+        // and a server that cannot be reached, are found by the question
+        // itself.
         const qint64 within = CurrentServerWaits().outcomeWaitMs;
+        bool ended = false;
         QElapsedTimer clock;
         clock.start();
         for (ulong wait = 20;; wait = std::min<ulong>(wait * 2, 500)) {
@@ -353,6 +392,13 @@ bool ConnectionObject::Impl::resolveLostCommit(const QVariant& id)
             outcome = answer ? dialect().transactionOutcome(*answer) : Outcome::Unknown;
             if (outcome != Outcome::Running)
                 break;
+            if (!ended && lostSession.isValid() && !dialect().endLostSessionQuery().isEmpty()) {
+                ended = true;
+                // Refused (a role without the right), it is waited for as
+                // before; the server ends it once it finds the desk gone.
+                firstValue(dialect().endLostSessionQuery(), {lostSession, id});
+                continue;
+            }
             if (clock.elapsed() + qint64(wait) > within) {
                 outcome = Outcome::Unknown;
                 break;
@@ -420,6 +466,7 @@ bool ConnectionObject::Impl::run(QSqlQuery& q, const QString& sql, const QVarian
 
 bool ConnectionObject::Impl::control(const QString& sql)
 {
+    const datalayer::BusyWaitScope waitEnds;
     if (inTrans && (transLost || sessionLost()))
         return refuseInLostTransaction();
     if (const std::optional<bool> direct = runDirect(sql, {}, nullptr))
@@ -498,7 +545,7 @@ bool ConnectionObject::open(const QString& connectionString)
         d->error = IsDiskFullText(why) ? WithServerDetail(kDiskFullMessage, why) : why;
         return false;
     }
-    d->name = name;
+    d->sessionOpened(name);
     d->open = true;
     d->inTrans = false;
     d->thread = QThread::currentThread();
@@ -757,6 +804,23 @@ ConnectionObject ConnectionObject::openForThisThread() const
 }
 
 bool ConnectionObject::sameInstance(const ConnectionObject& other) const { return d == other.d; }
+
+// ---------------------------------------------------------------------------
+// LongRunningWork
+
+LongRunningWork::LongRunningWork(ConnectionObject& connection) : m_connection(connection)
+{
+    ConnectionObject::Impl& c = *m_connection.impl();
+    if (c.longWork++ == 0 && c.readyForStatement())
+        c.setLongWork(true);
+}
+
+LongRunningWork::~LongRunningWork()
+{
+    ConnectionObject::Impl& c = *m_connection.impl();
+    if (--c.longWork == 0 && c.open && !c.foreignThread() && !c.broken && !c.name.isEmpty())
+        c.setLongWork(false);
+}
 
 // ---------------------------------------------------------------------------
 // Creating and dropping databases

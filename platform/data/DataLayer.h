@@ -30,8 +30,10 @@ class SqlDialect;
 // transaction runs again; ConnectionLost means the session is gone.
 // OutcomeUnknown is a COMMIT whose reply went with the session while the
 // server could not say afterwards whether the transaction committed: the
-// work may be stored, and must not simply be done again.
-enum class FailureKind { None, Other, Conflict, ConnectionLost, OutcomeUnknown };
+// work may be stored, and must not simply be done again. LockTimeout: the
+// statement waited on rows another session holds for as long as the
+// server lets a desk wait (ServerWaits::lockWaitMs), and gave up.
+enum class FailureKind { None, Other, Conflict, ConnectionLost, OutcomeUnknown, LockTimeout };
 
 // What the user reads when the server cannot be reached, and when a
 // transaction went with a lost session (its work undone by the server).
@@ -42,6 +44,23 @@ inline const QString kConnectionLostWorkMessage = QStringLiteral("与服务器�
 // database (the embedded file's, or the server's) is full; the engine's
 // own text follows as detail.
 inline const QString kDiskFullMessage = QStringLiteral("磁盘空间不足,数据没有保存,请清理数据库所在的磁盘后重试!");
+
+// What the user reads when a statement waited too long on rows another desk
+// is changing: inside a transaction (its work undone), and outside one (a
+// read); the server's text follows as detail.
+inline const QString kOtherDeskChangingMessage =
+    QStringLiteral("其他用户正在修改相同的数据，本次没有保存，请稍后重试！");
+inline const QString kOtherDeskHoldsDataMessage = QStringLiteral("其他用户正在修改相同的数据，请稍后重试！");
+
+// What the user reads when the server is older than the program can use
+// (a failed open says it in its error text); version is the server's.
+inline const QString kServerTooOldMessage =
+    QStringLiteral("数据库服务器的版本是PostgreSQL %1，本程序需要PostgreSQL 13或更新的版本，请升级数据库服务器！");
+inline QString ServerTooOldMessage(const QString& version) { return kServerTooOldMessage.arg(version); }
+inline bool IsServerTooOldMessage(const QString& text)
+{
+    return text.startsWith(kServerTooOldMessage.section(QLatin1Char('%'), 0, 0));
+}
 
 // What the user reads when the reply to a COMMIT was lost and the server
 // could not say what became of the transaction; toCheck names what to look
@@ -58,7 +77,22 @@ QString OutcomeUnknownMessage(const QString& toCheck = QString());
 // opened anew within reconnectWithinMs (each try bounded by
 // connectTimeoutS); a transaction whose COMMIT lost its reply may show as
 // still running on the server for up to outcomeWaitMs, while the old
-// session ends, before its outcome counts as unknown.
+// session is ended, before its outcome counts as unknown.
+//
+// The server's end of every session is bounded the same way, so that a
+// desk that vanished or froze in the middle of a write holds no other desk
+// for long: its unacknowledged replies for userTimeoutMs (the server's
+// tcp_user_timeout), its transaction left idle for idleInTransactionMs
+// (the server ends the session and rolls the work back), and a statement
+// that waits on rows another session holds gives up after lockWaitMs.
+// The program never waits for a person inside a transaction: the longest
+// pause between two of its statements, measured over every write of the
+// test suites on both engines, is about half a second (the data generator
+// under load; a window's write under a third of one), so 15 s leaves a
+// slow or busy machine a wide margin. A wait on locks is bounded above
+// that, so that the desks behind a frozen one wait for the server to end
+// it and then save, rather than give up first. LongRunningWork lifts both
+// bounds for the work that needs it (schema upgrades, generated data).
 struct ServerWaits {
     int connectTimeoutS = 15;
     int keepaliveIdleS = 20;
@@ -67,11 +101,23 @@ struct ServerWaits {
     int userTimeoutMs = 60000;
     int reconnectWithinMs = 3000;
     int outcomeWaitMs = 3000;
+    int idleInTransactionMs = 15000;
+    int lockWaitMs = 20000;
 };
 // The waits of sessions opened from now on, in every thread. The program
 // keeps the defaults; tests set short ones (and put the old ones back).
 void SetServerWaits(const ServerWaits& waits);
 ServerWaits CurrentServerWaits();
+
+// Told when a statement of the calling thread has waited on its database
+// for afterMs (a server's reply, or the write lock of an embedded database
+// another program holds): waiting true, with inTransaction true when it is
+// part of a write; then waiting false when the wait is over. Called on the
+// thread that set it, for statements of that thread only, so that the user
+// interface can show that it waits (a busy cursor, a notice) while it
+// cannot handle events. Null clears it.
+using StatementWaitObserver = std::function<void(bool waiting, bool inTransaction)>;
+void SetStatementWaitObserver(StatementWaitObserver observer, int afterMs = 700);
 
 // message, followed by the server's own words after an empty line when
 // there are any.
@@ -206,6 +252,23 @@ public:
 
 private:
     std::shared_ptr<Impl> d;
+};
+
+// Lifts the server's bounds on a transaction left idle and on a wait for
+// locks (ServerWaits) from the session of connection while it lives, for
+// work that legitimately pauses or waits long: a schema upgrade that must
+// wait for the desks' transactions, a generated database. The bounds come
+// back when it goes; a session opened anew in between has them lifted too.
+// Made and ended outside a transaction.
+class LongRunningWork {
+public:
+    explicit LongRunningWork(ConnectionObject& connection);
+    ~LongRunningWork();
+    LongRunningWork(const LongRunningWork&) = delete;
+    LongRunningWork& operator=(const LongRunningWork&) = delete;
+
+private:
+    ConnectionObject m_connection;
 };
 
 // A static client-side recordset: Open reads every row into memory.

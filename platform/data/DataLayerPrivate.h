@@ -4,6 +4,7 @@
 #include "platform/data/DataLayer.h"
 #include "platform/data/SqlDialect.h"
 
+#include <QElapsedTimer>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -99,6 +100,45 @@ private:
     bool m_valid = false;
 };
 
+// One statement's wait on its database, for the observer of the calling
+// thread (SetStatementWaitObserver): made as the statement goes out; the
+// wait asks msUntilNotice() how long it may block before it must call
+// stillWaiting() (-1: as long as it likes), and stillWaiting() tells the
+// observer once the wait has lasted long enough; the end is told as the
+// watch goes, when the start was.
+class StatementWaitWatch {
+public:
+    explicit StatementWaitWatch(bool inTransaction);
+    ~StatementWaitWatch();
+    StatementWaitWatch(const StatementWaitWatch&) = delete;
+    StatementWaitWatch& operator=(const StatementWaitWatch&) = delete;
+
+    int msUntilNotice() const;
+    void stillWaiting();
+    qint64 elapsedMs() const { return m_clock.isValid() ? m_clock.elapsed() : 0; }
+
+private:
+    StatementWaitObserver m_observer;
+    QElapsedTimer m_clock;  // runs from the start, also without an observer
+    int m_afterMs = 0;
+    bool m_inTransaction;
+    bool m_told = false;
+};
+
+// The calling thread's wait for an embedded database's write lock, which
+// the engine's busy handler waits out on its own: begun anew when fresh is
+// true (the handler's first call of a wait), ended by EndBusyWait when the
+// statement is over.
+StatementWaitWatch& BusyWait(bool fresh);
+void EndBusyWait();
+// Ends the calling thread's busy wait as the statement it belongs to ends.
+struct BusyWaitScope {
+    BusyWaitScope() = default;
+    ~BusyWaitScope() { EndBusyWait(); }
+    BusyWaitScope(const BusyWaitScope&) = delete;
+    BusyWaitScope& operator=(const BusyWaitScope&) = delete;
+};
+
 // SQL text literal of text (for the dialects' own format strings only).
 QString sqlString(const QString& text);
 
@@ -131,6 +171,10 @@ struct ConnectionObject::Impl {
     // The server's text when it went (empty when none).
     QString transLostDetail;
     QThread* thread = nullptr;
+    // The server's number of the session (SqlDialect::sessionId).
+    QVariant sessionId;
+    // LongRunningWork objects alive on this connection.
+    int longWork = 0;
     // Failed prepared statements of an aborted transaction: they can only
     // be freed once the transaction (or savepoint) is rolled back.
     std::vector<QSqlQuery> parked;
@@ -160,6 +204,7 @@ struct ConnectionObject::Impl {
     template <typename Attempt>
     bool mended(const QString& sql, Attempt&& attempt)
     {
+        const datalayer::BusyWaitScope waitEnds;
         if (!readyForStatement())
             return false;
         if (!inTrans && !dialect().transactionIdQuery().isEmpty() && datalayer::changesRows(sql))
@@ -189,6 +234,11 @@ struct ConnectionObject::Impl {
     void markLost(const QString& detail);
     // Opens a new session with the same settings in place of the lost one.
     bool reconnect();
+    // A session was opened under name: it is taken as the connection's.
+    void sessionOpened(const QString& name);
+    // Runs the dialect's statements that lift (on) or restore the server's
+    // bounds on the session; false with the error set.
+    bool setLongWork(bool on);
     // The session went while COMMIT of the transaction with that id (NULL:
     // it changed nothing) waited for its reply: asks the server on a new
     // session what became of it. The transaction has ended; true when it

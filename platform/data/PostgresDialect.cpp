@@ -16,6 +16,9 @@ using postgresdialect::pgHandleOf;
 
 namespace {
 
+// The oldest server the program connects to (PQserverVersion's form).
+constexpr int kLeastServerVersion = 130000;
+
 // libpq knows the session is gone: its socket broke or the server ended it.
 bool sessionBroken(const QSqlDatabase& db)
 {
@@ -130,7 +133,15 @@ public:
             *error = QStringLiteral("Invalid port in the data source \"%1\"").arg(settings.dataSource);
             return false;
         }
-        auto setUp = [this](QSqlDatabase& db, QString*) {
+        auto setUp = [this](QSqlDatabase& db, QString* why) {
+            // What a lost reply to COMMIT is resolved with
+            // (pg_current_xact_id_if_assigned, pg_xact_status) came with 13.
+            PGconn* c = pgHandleOf(db);
+            if (c && PQserverVersion(c) < kLeastServerVersion) {
+                const char* shown = PQparameterStatus(c, "server_version");
+                *why = ServerTooOldMessage(QString::fromUtf8(shown ? shown : "?"));
+                return false;
+            }
             for (const QString& statement : sessionStatements())
                 QSqlQuery(db).exec(statement);
             return true;
@@ -178,6 +189,8 @@ public:
             state = QStringView(errorText).sliced(errorText.size() - 6, 5);
         if (state == u"40P01" || state == u"40001")
             return FailureKind::Conflict;
+        if (state == u"55P03")
+            return FailureKind::LockTimeout;
         // Connection exceptions, and the server shutting the session down.
         if (state.startsWith(u"08") || state == u"57P01" || state == u"57P02" || state == u"57P03")
             return FailureKind::ConnectionLost;
@@ -205,6 +218,31 @@ public:
         if (status == QLatin1String("in progress"))
             return TransactionOutcome::Running;
         return TransactionOutcome::Unknown;
+    }
+
+    QVariant sessionId(const QSqlDatabase& db) const override
+    {
+        PGconn* c = pgHandleOf(db);
+        const int pid = c ? PQbackendPID(c) : 0;
+        return pid > 0 ? QVariant(pid) : QVariant();
+    }
+
+    // A role may end its own sessions. The backend's number alone could
+    // name another session by the time it is asked (numbers are used
+    // again): it must still run that transaction, whose 32-bit id is the
+    // low half of the id the desk read.
+    QString endLostSessionQuery() const override
+    {
+        return QStringLiteral("SELECT pg_terminate_backend(pid) AS ended FROM pg_stat_activity "
+                              "WHERE pid = ? AND CAST(backend_xid AS text) = "
+                              "CAST(CAST(CAST(? AS text) AS numeric) % 4294967296 AS text)");
+    }
+
+    QStringList longWorkStatements(bool on) const override
+    {
+        if (on)
+            return {QStringLiteral("SET lock_timeout = 0"), QStringLiteral("SET idle_in_transaction_session_timeout = 0")};
+        return {QStringLiteral("RESET lock_timeout"), QStringLiteral("RESET idle_in_transaction_session_timeout")};
     }
 
     bool sessionGone(const QString& connectionName) const override
@@ -298,19 +336,26 @@ std::function<void(QSqlDatabase&)> configureFor(const ConnectionSettings& settin
         // A silent server is found by keepalives and the TCP user timeout
         // (ServerWaits): without them a statement waits for its reply for
         // good, and the system's own keepalive starts after two hours. The
-        // server's end of the session probes the same way (set as the
-        // session starts), so that the transaction of a desk that vanished
-        // is rolled back and its row locks let go within about a minute
-        // rather than hours.
+        // server's end of the session is bounded too (set as the session
+        // starts): it probes the desk the same way and gives up on a reply
+        // the desk has not taken within the same time, ends a transaction
+        // the desk left idle, and lets a statement wait on another's locks
+        // only so long; so that a desk that vanished or froze mid-write
+        // holds the others' rows for seconds rather than a quarter of an
+        // hour (the kernel's retransmissions) or for good.
         const ServerWaits w = CurrentServerWaits();
         db.setConnectOptions(QStringLiteral("connect_timeout=%1;%2;"
                                             "options='-c tcp_keepalives_idle=%3 -c tcp_keepalives_interval=%4 "
-                                            "-c tcp_keepalives_count=%5'")
+                                            "-c tcp_keepalives_count=%5 -c tcp_user_timeout=%6 "
+                                            "-c idle_in_transaction_session_timeout=%7 -c lock_timeout=%8'")
                                  .arg(w.connectTimeoutS)
                                  .arg(silentServerSettings(w).join(QLatin1Char(';')))
                                  .arg(w.keepaliveIdleS)
                                  .arg(w.keepaliveIntervalS)
-                                 .arg(w.keepaliveCount));
+                                 .arg(w.keepaliveCount)
+                                 .arg(w.userTimeoutMs)
+                                 .arg(w.idleInTransactionMs)
+                                 .arg(w.lockWaitMs));
     };
 }
 

@@ -14,6 +14,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <cerrno>
+#include <poll.h>
+
 namespace {
 
 // One statement that reads rows or changes them (SELECT, WITH, INSERT,
@@ -338,6 +341,45 @@ void addPgValue(RowStore* rows, PgKind kind, const char* v, int size)
     }
 }
 
+// PQexecParams, that tells the observer of the calling thread when the
+// reply is long in coming (another session's locks, a busy server): the
+// statement goes out and its reply is waited for on the socket.
+PGresult* execWatched(PGconn* c, const char* command, int count, const char* const* values, const int* lengths,
+                      const int* formats)
+{
+    const PGTransactionStatusType before = PQtransactionStatus(c);
+    datalayer::StatementWaitWatch watch(before == PQTRANS_INTRANS || before == PQTRANS_INERROR);
+    if (watch.msUntilNotice() < 0)
+        return PQexecParams(c, command, count, nullptr, values, lengths, formats, 0);
+    if (!PQsendQueryParams(c, command, count, nullptr, values, lengths, formats, 0))
+        return nullptr;  // the connection's error message says why
+    const int socket = PQsocket(c);
+    while (PQisBusy(c)) {
+        pollfd ready{socket, POLLIN, 0};
+        const int n = ::poll(&ready, 1, watch.msUntilNotice());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n == 0) {
+            watch.stillWaiting();
+            continue;
+        }
+        // A broken session ends the wait; its error is the result.
+        if (n < 0 || !PQconsumeInput(c))
+            break;
+    }
+    // As PQexecParams: the last result, or the first that failed.
+    PGresult* kept = nullptr;
+    while (PGresult* r = PQgetResult(c)) {
+        if (kept && PQresultStatus(kept) == PGRES_FATAL_ERROR) {
+            PQclear(r);
+            continue;
+        }
+        PQclear(kept);
+        kept = r;
+    }
+    return kept;
+}
+
 // Runs a statement through libpq and reads every row straight into the
 // store.
 bool readPostgresRows(PGconn* c, const QString& sql, const QVariantList& params, QStringList* names,
@@ -355,8 +397,8 @@ bool readPostgresRows(PGconn* c, const QString& sql, const QVariantList& params,
         lengths[i] = int(bound[i].data.size());
         formats[i] = bound[i].binary ? 1 : 0;
     }
-    PGresult* r = PQexecParams(c, statement.constData(), int(bound.size()), nullptr, values.data(), lengths.data(),
-                               formats.data(), 0);
+    PGresult* r = execWatched(c, statement.constData(), int(bound.size()), values.data(), lengths.data(),
+                              formats.data());
     const ExecStatusType status = PQresultStatus(r);
     if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
         *error = pgErrorText(c, r);

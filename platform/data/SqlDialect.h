@@ -103,6 +103,27 @@ public:
         return TransactionOutcome::Unknown;
     }
 
+    // The server's own number of the session of db (its backend process),
+    // read as it opens; invalid on an engine without sessions.
+    virtual QVariant sessionId(const QSqlDatabase& db) const
+    {
+        Q_UNUSED(db);
+        return QVariant();
+    }
+    // The statement that ends the session of that number (first value),
+    // when it still runs the transaction of that id (second value): a
+    // session the desk lost while it committed, which the server has not
+    // yet found gone. Empty where there is nothing to end.
+    virtual QString endLostSessionQuery() const { return QString(); }
+
+    // The statements that lift the server's bounds on idle transactions and
+    // lock waits from a session (on), and that put them back (off).
+    virtual QStringList longWorkStatements(bool on) const
+    {
+        Q_UNUSED(on);
+        return {};
+    }
+
     // True when the engine's library already knows that the session of the
     // Qt connection of that name is gone (a server without it), so that no
     // statement need be tried. Asks nothing of the server; asked before every

@@ -11,7 +11,9 @@
 #include <QHash>
 #include <QSqlDriver>
 
+#include <algorithm>
 #include <cerrno>
+#include <iterator>
 #include <cmath>
 
 using datalayer::PatternPiece;
@@ -107,10 +109,7 @@ public:
             *error = QStringLiteral("The database file does not exist: %1").arg(QDir::toNativeSeparators(path));
             return false;
         }
-        auto configure = [&](QSqlDatabase& db) {
-            db.setDatabaseName(path);
-            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
-        };
+        auto configure = [&](QSqlDatabase& db) { db.setDatabaseName(path); };
         return datalayer::openQtConnection(QStringLiteral("QSQLITE"), connectionName, configure, setUp, error);
     }
 
@@ -310,9 +309,27 @@ private:
             sqlite3_result_null(ctx);
     }
 
+    // Another connection holds the write lock (another program on the same
+    // file, a worker of this one): waited for up to 10 s, as a busy timeout
+    // would, and the wait is told to the user interface (a writer holds it).
+    // The wait ends when its statement does (datalayer::EndBusyWait).
+    static int busyWait(void*, int count)
+    {
+        static constexpr int kDelaysMs[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
+        static constexpr qint64 kBusyTimeoutMs = 10000;
+        datalayer::StatementWaitWatch& watch = datalayer::BusyWait(count == 0);
+        if (watch.elapsedMs() >= kBusyTimeoutMs)
+            return 0;
+        sqlite3_sleep(kDelaysMs[std::min<size_t>(size_t(count), std::size(kDelaysMs) - 1)]);
+        watch.stillWaiting();
+        return 1;
+    }
+
     static bool setUp(QSqlDatabase& db, QString* error)
     {
         sqlite3* h = handleOf(db);
+        if (h)
+            sqlite3_busy_handler(h, busyWait, nullptr);
         if (!h
             || sqlite3_create_function_v2(h, "GETDATE", 0, SQLITE_UTF8, nullptr, getDate, nullptr, nullptr, nullptr)
                 != SQLITE_OK) {

@@ -51,7 +51,13 @@ bool RunInTransaction(ConnectionObject& connection, const std::function<bool()>&
             if (t.isOpen() && work() && t.commit())
                 return true;
         }
-        if (connection.transactionFailure() != FailureKind::Conflict || attempt >= attempts)
+        // A wait for another desk's locks that ran out is tried once more
+        // at once: the wait itself was long, and the desk may be done by
+        // now (or ended by the server, if it vanished).
+        const FailureKind failure = connection.transactionFailure();
+        if (failure == FailureKind::LockTimeout && attempt == 1 && attempts > 1)
+            continue;
+        if (failure != FailureKind::Conflict || attempt >= attempts)
             return false;
         // The other session holds its locks a few milliseconds; waits of
         // different lengths keep two desks from meeting again in step.

@@ -12,7 +12,9 @@
 // A write that asks the user nothing between its statements runs through
 // RunInTransaction instead: a transaction that meets another session (a
 // deadlock, a serialization failure, SQLite busy past its timeout) is rolled
-// back and run again a few times before the failure is reported. Work is
+// back and run again a few times before the failure is reported; one whose
+// wait for another session's locks ran out (FailureKind::LockTimeout) runs
+// once more before it is. Work is
 // never run again after a lost session, nor after a COMMIT whose outcome
 // the server could not tell (FailureKind::OutcomeUnknown): it may be stored.
 
@@ -60,7 +62,8 @@ inline constexpr int kTransactionAttempts = 5;
 // captured); the transaction is rolled back then. When the transaction
 // failed on a clash with another session (FailureKind::Conflict), it is
 // rolled back and work runs again, after a short wait that grows, up to
-// `attempts` times in all. work must not ask the user anything, and must
+// `attempts` times in all; after a wait for locks that ran out
+// (FailureKind::LockTimeout), once more. work must not ask the user anything, and must
 // start its results afresh each time it runs.
 bool RunInTransaction(ConnectionObject& connection, const std::function<bool()>& work,
                       int attempts = kTransactionAttempts);

@@ -14,6 +14,7 @@
 #include <QIdentityProxyModel>
 #include <QInputDialog>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMap>
@@ -38,6 +39,9 @@ struct Runtime::Impl {
     QMap<int, QTimer*> timers;
     QMap<int, std::function<void()>> timerRoutines;
     int nextTimerId = 1;
+    QString waitText;
+    QPointer<QLabel> waitStrip;
+    bool waitCursor = false;
 };
 
 // ---------------------------------------------------------------- services
@@ -431,6 +435,53 @@ void Runtime::closeAll()
     const auto windows = d->windows;
     for (WindowBase* w : windows)
         w->close();
+}
+
+void Runtime::showWaitNotice(const QString& text)
+{
+    d->waitText = text;
+    if (text.isEmpty()) {
+        delete d->waitStrip;
+        if (d->waitCursor) {
+            QGuiApplication::restoreOverrideCursor();
+            d->waitCursor = false;
+        }
+        return;
+    }
+    if (!d->waitCursor) {
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        d->waitCursor = true;
+    }
+    // The window the user works in; else the last one opened that shows.
+    QWidget* host = QApplication::activeWindow();
+    for (auto it = d->windows.crbegin(); !host && it != d->windows.crend(); ++it)
+        if ((*it)->form() && (*it)->form()->isVisible())
+            host = (*it)->form();
+    if (!host)
+        return;
+    if (d->waitStrip && d->waitStrip->window() != host)
+        delete d->waitStrip;
+    if (!d->waitStrip) {
+        d->waitStrip = new QLabel(host);
+        d->waitStrip->setObjectName(QStringLiteral("等待提示"));
+        d->waitStrip->setAlignment(Qt::AlignCenter);
+        d->waitStrip->setMargin(6);
+        d->waitStrip->setAutoFillBackground(true);
+        d->waitStrip->setStyleSheet(
+            QStringLiteral("QLabel { background: #FFF6C8; color: #000000; border: 1px solid #C8A000; }"));
+    }
+    d->waitStrip->setText(text);
+    d->waitStrip->setGeometry(0, host->height() - d->waitStrip->sizeHint().height(), host->width(),
+                              d->waitStrip->sizeHint().height());
+    d->waitStrip->show();
+    d->waitStrip->raise();
+    // No event is handled until the wait is over: painted now, or never.
+    d->waitStrip->repaint();
+}
+
+QString Runtime::waitNotice() const
+{
+    return d->waitText;
 }
 
 int Runtime::message(const QString& text, int style, const QString& title)

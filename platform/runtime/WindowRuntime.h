@@ -267,6 +267,13 @@ public:
     // the wait anew). True when done() became true.
     bool waitWithEvents(const std::function<bool()>& done, int idleMs);
 
+    // Says that the program waits while it cannot handle events (a
+    // statement waiting on its database): a busy cursor, and text on a
+    // strip at the foot of the active window, painted at once. An empty
+    // text ends it. waitNotice() is the text shown, empty when none.
+    void showWaitNotice(const QString& text);
+    QString waitNotice() const;
+
     // Ids of windows that were registered (tests and look-ups).
     QStringList windowClasses() const;
 

@@ -8,6 +8,7 @@
 #include "core/MainWindowShared.h"
 #include "core/Startup.h"
 #include "platform/text/Paths.h"
+#include "support/FaultProxyTesting.h"
 #include "support/ProgramFixture.h"
 #include "support/SmallDisk.h"
 #include "support/windows/RuntimeTestWindow.h"
@@ -98,6 +99,30 @@ TEST_F(StartupTest, UnreachableServerAddsTheServersWords)
     EXPECT_FALSE(text.contains(QStringLiteral("secret"))) << "the password must not be shown";
     EXPECT_EQ(driver.exitCodes, std::vector<int>{0});
     EXPECT_TRUE(driver.modalsOpened.isEmpty());
+}
+
+// A server too old for the program (before PostgreSQL 13) is refused at
+// connect, and the user reads which version is needed, not that the server
+// may be down.
+TEST_F(StartupTest, AServerTooOldIsRefusedNamingTheVersionNeeded)
+{
+    if (!TestUsesPostgres())
+        GTEST_SKIP() << "the embedded database has no server";
+    FaultProxyTesting net(scratch());
+    ASSERT_TRUE(net.proxy().isUp()) << net.proxy().error().toStdString();
+    net.proxy().announceServerVersion("12.9");
+    ASSERT_TRUE(WriteClientFile({net.server(), scratch().login(), scratch().password(), scratch().catalog}));
+    driver.answerMessages({IDOK});
+    RunStartup();
+    EXPECT_EQ(driver.messageTexts(), QStringList{ServerTooOldMessage(QStringLiteral("12.9"))});
+    EXPECT_TRUE(driver.messageTexts().value(0).contains(QStringLiteral("PostgreSQL 13")));
+    EXPECT_EQ(driver.exitCodes, std::vector<int>{0});
+    EXPECT_TRUE(driver.modalsOpened.isEmpty());
+
+    // The version the server announces is what counts.
+    net.proxy().announceServerVersion("13.0");
+    ConnectionObject c = net.openDesk();
+    EXPECT_TRUE(c.isOpen()) << c.firstErrorText().toStdString();
 }
 
 TEST_F(StartupTest, ClosingTheLoginWindowEndsWithoutScriptsOrMainWindow)

@@ -685,6 +685,39 @@ TEST_F(DocumentSave, TwoDesksSavingAtOnceKeepNumbersUniqueAndStockAboveZero)
     EXPECT_DOUBLE_EQ(stock(kSaveSource, "G1", "B1"), kSaveSeed - 7.5);
 }
 
+// Eight desks receive the same goods at once, each save waiting its turn
+// for the one stock row, under a tight bound on a wait for another's
+// locks: every save lands.
+TEST_F(DocumentSave, EightDesksReceivingTheSameGoodsAtOnceAllSave)
+{
+    const ServerWaits before = CurrentServerWaits();
+    ServerWaits tight = before;
+    tight.lockWaitMs = 2000;
+    SetServerWaits(tight);
+    constexpr int kDesks = 8;
+    constexpr int kEach = 5;
+    std::mutex lock;
+    int stored = 0;
+    QStringList errors;
+    errors << desksAtOnce(kDesks, [&](int desk, ConnectionObject& mine) {
+        for (int i = 0; i < kEach; ++i) {
+            DocumentDraft draft = draftOf(K::OtherReceipt, {line("G1", "甲", "1", "")});
+            draft.number = QStringLiteral("RK%1_%2").arg(desk).arg(i);
+            const DocumentSaveResult result = StoreDocument(mine, draft, CurrentDocumentAuthor());
+            std::lock_guard<std::mutex> g(lock);
+            if (result.stored)
+                ++stored;
+            else
+                errors << result.message;
+        }
+    });
+    SetServerWaits(before);
+    ASSERT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(stored, kDesks * kEach);
+    EXPECT_EQ(documents(), kDesks * kEach);
+    EXPECT_DOUBLE_EQ(stock(kSaveSource, "G1", "INV1"), kDesks * kEach);
+}
+
 // Another desk that takes the batches crosswise (not through the program)
 // meets the save. The save asked nothing inside its transaction, so it is
 // run again, from the start, and lands once the other desk is done.

@@ -152,6 +152,7 @@ struct PgFaultProxy::State {
     QByteArray armedStatement;  // the start of the statement armed; empty: COMMIT
     int faultsDone = 0;
     bool refusing = false;
+    QByteArray serverVersion;  // shown to the desks in place of the server's; empty: the server's
     bool endAll = false;
     int endedRounds = 0;  // how often the loop has ended every session
 
@@ -196,6 +197,9 @@ struct PgFaultProxy::State {
     void readClient(Session& s);
     void readServer(Session& s);
     void flush(Session& s);
+    // A message of the server as the desk is to see it (the version it
+    // announces replaced when asked).
+    QByteArray shownToDesk(char type, const QByteArray& message) const;
     void close(Session& s, bool keepServer = false);
     // Takes the armed fault (once) when message is the statement it waits for.
     CommitFault takeFault(char type, const QByteArray& message)
@@ -522,7 +526,7 @@ void PgFaultProxy::State::readServer(Session& s)
         if (s.silenced)
             continue;
         if (s.waiting == CommitFault::None) {
-            s.toClient += in.mid(start, at - start);
+            s.toClient += shownToDesk(type, in.mid(start, at - start));
             continue;
         }
         // The reply to the COMMIT is held back; once the server is ready
@@ -545,6 +549,26 @@ void PgFaultProxy::State::readServer(Session& s)
         if (s.server >= 0)
             close(s);
     }
+}
+
+QByteArray PgFaultProxy::State::shownToDesk(char type, const QByteArray& message) const
+{
+    static const QByteArray kName("server_version\0", 15);
+    if (type != 'S' || !message.mid(5).startsWith(kName))
+        return message;
+    QByteArray version;
+    {
+        std::lock_guard lock(mutex);
+        version = serverVersion;
+    }
+    if (version.isEmpty())
+        return message;
+    const QByteArray body = kName + version + '\0';
+    QByteArray out(1, 'S');
+    const quint32 length = quint32(body.size() + 4);
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out += char((length >> shift) & 0xFF);
+    return out + body;
 }
 
 void PgFaultProxy::State::flush(Session& s)
@@ -691,6 +715,12 @@ void PgFaultProxy::endSessions()
     const char c = 0;
     [[maybe_unused]] const ssize_t n = ::write(d->wake[1], &c, 1);
     d->changed.wait(lock, [&] { return d->endedRounds > round; });
+}
+
+void PgFaultProxy::announceServerVersion(const QByteArray& version)
+{
+    std::lock_guard lock(d->mutex);
+    d->serverVersion = version;
 }
 
 void PgFaultProxy::setRefusingSessions(bool refusing)

@@ -70,6 +70,9 @@ public:
     void endSessions();
     // While true, every new session is closed as soon as it comes.
     void setRefusingSessions(bool refusing);
+    // New sessions are told the server is of this version (its
+    // server_version), as an older server would say; empty: the truth.
+    void announceServerVersion(const QByteArray& version);
     // The link down or up again (a network of its own only; false with
     // error() otherwise).
     bool goSilent();

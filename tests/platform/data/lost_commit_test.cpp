@@ -169,9 +169,6 @@ TEST_F(LostCommitTest, AnOutcomeTheServerCannotTellIsSaidToBeUnknownNeverUnsaved
     } cases[] = {
         // The server committed, and cannot be reached to say so.
         {"server unreachable", Fault::DropAfterCommit, true, true},
-        // The server never got the COMMIT, but holds the transaction open
-        // until it notices that the desk is gone.
-        {"transaction still running", Fault::StrandBeforeCommit, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -199,6 +196,35 @@ TEST_F(LostCommitTest, AnOutcomeTheServerCannotTellIsSaidToBeUnknownNeverUnsaved
     }
 }
 
+// The server never got the COMMIT, and holds the transaction open with its
+// locks until it notices that the desk is gone. The desk ends that session
+// itself (by the backend number it read at connect): the answer is definite
+// at once, not saved, and the user's next try does not wait on the old
+// session's locks.
+TEST_F(LostCommitTest, ASessionStillHoldingTheLostTransactionIsEndedAndTheAnswerIsDefinite)
+{
+    proxy().failNextCommit(Fault::StrandBeforeCommit);
+    int runs = 0;
+    EXPECT_FALSE(RunInTransaction(desk, [&] {
+        ++runs;
+        return credit(desk, 1, 5) && credit(desk, 2, -5);
+    }));
+    EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(desk.firstErrorText().startsWith(kConnectionLostWorkMessage)) << desk.firstErrorText().toStdString();
+    EXPECT_EQ(desk.transactionFailure(), FailureKind::ConnectionLost);
+    EXPECT_EQ(balance(1), 100);
+    // No session of the test's database holds a row lock any more, though
+    // the proxy still holds the stranded session's connection open.
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM pg_locks l JOIN pg_stat_activity a ON a.pid = l.pid "
+                                   "WHERE a.datname = current_database() AND l.locktype = 'transactionid' "
+                                   "AND a.pid <> pg_backend_pid()"))
+                  .toInt(),
+              0);
+    EXPECT_TRUE(RunInTransaction(desk, [&] { return credit(desk, 1, 5) && credit(desk, 2, -5); }))
+        << desk.firstErrorText().toStdString();
+    EXPECT_EQ(balance(1), 105);
+}
+
 TEST_F(LostCommitTest, ATransactionThatChangedNothingHasNothingToLose)
 {
     for (const Fault fault : {Fault::DropAfterCommit, Fault::DropBeforeCommit}) {
@@ -215,7 +241,7 @@ TEST_F(LostCommitTest, ATransactionThatChangedNothingHasNothingToLose)
     }
 }
 
-TEST_F(LostCommitTest, EverySessionFindsASilentPeerByItsKeepalives)
+TEST_F(LostCommitTest, EverySessionFindsASilentPeerAndTheServerBoundsWhatALostDeskHolds)
 {
     // The program's own waits: a dead peer found within about a minute.
     const ServerWaits program;
@@ -256,12 +282,42 @@ TEST_F(LostCommitTest, EverySessionFindsASilentPeerByItsKeepalives)
     const QStringList probes{QString::number(w.keepaliveIdleS), QString::number(w.keepaliveIntervalS),
                              QString::number(w.keepaliveCount)};
     EXPECT_EQ(serverSide(), probes);
+    // And bounds what a vanished or frozen desk can hold: a reply it never
+    // takes, a transaction it leaves idle, another's wait on its locks (ms).
+    const auto bounds = [&] {
+        QStringList shown;
+        for (const char* setting : {"tcp_user_timeout", "idle_in_transaction_session_timeout", "lock_timeout"}) {
+            RecordsetObject rs;
+            rs.setActiveConnection(desk);
+            shown << (rs.open(QStringLiteral("SELECT setting FROM pg_settings WHERE name = ?"), {QLatin1String(setting)})
+                          ? rs.text(0)
+                          : desk.firstErrorText());
+        }
+        return shown;
+    };
+    const QStringList bounded{QString::number(w.userTimeoutMs), QString::number(w.idleInTransactionMs),
+                              QString::number(w.lockWaitMs)};
+    EXPECT_EQ(bounds(), bounded);
+    EXPECT_LT(program.idleInTransactionMs, program.lockWaitMs);
+    {
+        // Long work lifts the two bounds of its session, and puts them back.
+        const LongRunningWork longWork(desk);
+        EXPECT_EQ(bounds(), (QStringList{QString::number(w.userTimeoutMs), QStringLiteral("0"), QStringLiteral("0")}));
+    }
+    EXPECT_EQ(bounds(), bounded);
     // A session opened anew after a loss carries them too.
     proxy().failNextCommit(Fault::DropBeforeCommit);
     EXPECT_FALSE(RunInTransaction(desk, [&] { return credit(desk, 1, 0); }));
     EXPECT_TRUE(RunInTransaction(desk, [&] { return credit(desk, 1, 0); })) << desk.firstErrorText().toStdString();
     EXPECT_EQ(options(), expected);
     EXPECT_EQ(serverSide(), probes);
+    EXPECT_EQ(bounds(), bounded);
+    // A session opened anew under long work has the bounds lifted too.
+    const LongRunningWork longWork(desk);
+    proxy().failNextCommit(Fault::DropBeforeCommit);
+    EXPECT_FALSE(RunInTransaction(desk, [&] { return credit(desk, 1, 0); }));
+    EXPECT_TRUE(RunInTransaction(desk, [&] { return credit(desk, 1, 0); })) << desk.firstErrorText().toStdString();
+    EXPECT_EQ(bounds(), (QStringList{QString::number(w.userTimeoutMs), QStringLiteral("0"), QStringLiteral("0")}));
 }
 
 // The link goes down under a waiting statement, as with a pulled cable: no
