@@ -122,10 +122,10 @@ std::optional<QString> DecodeUpdateScript(const QString& entry)
 namespace {
 
 // How a failed script is named to the user: its place in the queue and
-// the start of its first line.
+// the start of its first line of SQL (comments before it passed over).
 QString describeScript(int position, const QString& sql)
 {
-    QString first = sql.trimmed().section(QLatin1Char('\n'), 0, 0).trimmed();
+    QString first = FirstSqlLine(sql);
     if (first.size() > 40)
         first = first.left(40) + QStringLiteral("…");
     QString text = QStringLiteral("第%1个脚本").arg(position);
@@ -152,9 +152,16 @@ void RunUpdateScripts()
     case FileReadResult::Unreadable:
         return;
     }
-    QDomDocument doc;
-    if (!ParseXmlBytes(bytes, doc))
+    // An empty file is an empty queue; any other that is not XML is damaged
+    // as a file past its size is: a queue dropped without a word would
+    // lose its scripts unseen.
+    if (bytes.trimmed().isEmpty())
         return;
+    QDomDocument doc;
+    if (!ParseXmlBytes(bytes, doc)) {
+        rt.message(kLoadFileDamagedMessage + kLoadFileNotXmlReason, MB_ICONWARNING);
+        return;
+    }
     QDomElement root = doc.documentElement();
     if (root.firstChildElement().isNull())
         return;
@@ -188,12 +195,11 @@ void RunUpdateScripts()
         QString error;
         {
             Transaction transaction(gConnection);
-            QStringList scriptErrors;
             if (!transaction.isOpen()) {
                 begun = false;
                 error = gConnection.firstErrorText();
-            } else if (!RunSqlScript(gConnection, *sql, true, &scriptErrors)) {
-                error = scriptErrors.value(0, gConnection.firstErrorText());
+            } else if (!RunSqlScript(gConnection, *sql)) {
+                error = gConnection.firstErrorText();
             } else if (!SaveXmlFile(path, doc, &notSaved)) {
                 break;  // rolled back as the transaction goes: it stays queued
             } else {

@@ -40,14 +40,17 @@ QString BuildConnectionString(const ClientConfigRecord& config);
 // entry that is not valid Base64 is dropped without running any of it; the
 // user is told which of them failed and why (kUpdateScriptFailedMessage),
 // and that Load.dat could not be rewritten (kLoadFileNotSavedMessage). A
-// script cannot end or begin the transaction it runs in (RunSqlScript
-// refuses it whole). A Load.dat longer than kLoadFileMaxBytes is damaged:
-// nothing of it runs, it stays as it is, and the user is told
-// (kLoadFileDamagedMessage).
+// script is split and judged by the engine (RunSqlScript): it cannot end
+// or begin the transaction it runs in (the engine refuses such a
+// statement, and the script leaves nothing). A Load.dat longer than
+// kLoadFileMaxBytes, or one that is not XML, is damaged: nothing of it
+// runs, it stays as it is, and the user is told (kLoadFileDamagedMessage
+// and the reason). An empty one is an empty queue.
 void RunUpdateScripts();
 inline constexpr qint64 kLoadFileMaxBytes = 16 * 1024 * 1024;
 inline const QString kLoadFileDamagedMessage =
     QStringLiteral("Load.dat已损坏，其中的启动脚本都未执行，文件保持原样：\r\n");
+inline const QString kLoadFileNotXmlReason = QStringLiteral("不是有效的XML文件");
 inline const QString kUpdateScriptFailedMessage = QStringLiteral("启动脚本未能完成：\r\n");
 inline const QString kLoadFileNotSavedMessage =
     QStringLiteral("无法改写Load.dat，其中尚未执行的启动脚本留待下次启动时执行。\r\n");

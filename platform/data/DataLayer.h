@@ -386,22 +386,29 @@ private:
     std::shared_ptr<Impl> d;
 };
 
-// Runs a script of several statements (separated by ";" at the end of a
-// statement or by lines holding only GO), statement by statement. Returns
-// false at the first failing statement when stopOnError, else runs on and
-// returns false if any failed; errors collects the messages. Run inside a
-// transaction, a script that would end or begin one
-// (EndsOrBeginsTransaction) runs nothing and fails with
-// kScriptControlsTransactionMessage (also in firstErrorText()).
-bool RunSqlScript(ConnectionObject& connection, const QString& script, bool stopOnError = true,
-                  QStringList* errors = nullptr);
-// True for a statement that ends, begins or steps inside a transaction on
-// either engine: BEGIN, START TRANSACTION, COMMIT, END, ROLLBACK (TO),
-// ABORT, SAVEPOINT, RELEASE, PREPARE TRANSACTION.
-bool EndsOrBeginsTransaction(const QString& statement);
+// Runs a script of SQL from outside the program (a queued start-up script),
+// split and judged by the engine that runs it, never by a reader of our own:
+// statement by statement as the engine's parser reads it (SqlDialect::
+// runScript), each run before the next is read. A line holding only GO
+// also ends a statement, where the text before it, ended by ";", would end
+// one to the engine (SqlDialect::endsStatement); a GO line inside a quote,
+// a comment or a body is text like any other. False at the first statement
+// that fails, with the reason in firstErrorText().
+// Inside a transaction the script stands or falls whole, and cannot end or
+// begin the transaction: the engine refuses a statement that would end,
+// begin or step inside one, which fails the script with
+// kScriptControlsTransactionMessage; a refused or failing script is undone
+// (a savepoint) and the caller's transaction goes on as it was. Outside a
+// transaction the script runs as written, transaction control included;
+// one that leaves a transaction open has it rolled back and fails
+// (kScriptLeftTransactionOpenMessage).
+bool RunSqlScript(ConnectionObject& connection, const QString& script);
 inline const QString kScriptControlsTransactionMessage =
     QStringLiteral("脚本不能自行开始或结束事务（%1），整个脚本未执行");
+inline const QString kScriptLeftTransactionOpenMessage =
+    QStringLiteral("脚本开始的事务没有结束，已回滚");
 
-// Splits a script into statements the way RunSqlScript does (quotes and
-// comments respected).
-QStringList SplitSqlScript(const QString& script);
+// The first line of sql that holds more than blanks and comments, without
+// the comments before it, trimmed: how a script or a statement is named to
+// the user. It names; it judges nothing.
+QString FirstSqlLine(const QString& sql);

@@ -250,6 +250,16 @@ public:
         return sessionBroken(QSqlDatabase::database(connectionName, false));
     }
 
+    bool runScript(const QSqlDatabase& db, const QString& script, bool guarded, QString* refused,
+                   QString* error) const override
+    {
+        return postgresdialect::runScript(db, script, guarded, refused, error);
+    }
+    std::optional<bool> endsStatement(const QSqlDatabase& db, const QString& text, QString* error) const override
+    {
+        return postgresdialect::endsStatement(db, text, error);
+    }
+
     bool createDatabase(const ConnectionSettings& settings, QString* error) const override
     {
         return postgresdialect::createDatabase(settings, error);

@@ -2,8 +2,9 @@
 // What the files of the PostgreSQL dialect share; not for the data layer's
 // callers. PostgresDialect.cpp holds the dialect itself (its SQL text,
 // connections and transactions) and hands on to PostgresReadPath.cpp (rows
-// read straight through libpq) and PostgresAdmin.cpp (databases made,
-// dropped, backed up, restored and swapped).
+// read straight through libpq), PostgresScript.cpp (scripts from outside
+// the program) and PostgresAdmin.cpp (databases made, dropped, backed up,
+// restored and swapped).
 
 #include "platform/data/DataLayerPrivate.h"
 
@@ -35,6 +36,11 @@ QStringList silentServerSettings(const ServerWaits& waits);
 // SqlDialect::readRows.
 std::optional<bool> readRows(const QSqlDatabase& db, const QString& sql, const QVariantList& params,
                              QStringList* names, RowStore* rows, QString* error, qint64* changed);
+
+// --- PostgresScript.cpp (as SqlDialect says)
+
+bool runScript(const QSqlDatabase& db, const QString& script, bool guarded, QString* refused, QString* error);
+std::optional<bool> endsStatement(const QSqlDatabase& db, const QString& text, QString* error);
 
 // --- PostgresAdmin.cpp (as SqlDialect says)
 

@@ -134,6 +134,24 @@ public:
         return false;
     }
 
+    // A script of SQL from outside the program (a queued start-up script),
+    // run on db's session as the engine's own parser reads it: statement by
+    // statement, each read only after the one before has run (it may need a
+    // table that one made). Guarded, it runs inside a transaction that is
+    // not its own: the engine refuses a statement that would end, begin or
+    // step inside a transaction (SQLite's authorizer, PostgreSQL's PL/pgSQL
+    // EXECUTE), nothing after it runs, and its text goes to *refused.
+    // Unguarded, it runs as written, transaction control included; a
+    // transaction it leaves open is rolled back, and fails it
+    // (kScriptLeftTransactionOpenMessage) when all else ran. False at the
+    // first statement refused or failing, the engine's text in *error.
+    virtual bool runScript(const QSqlDatabase& db, const QString& script, bool guarded, QString* refused,
+                           QString* error) const = 0;
+    // Whether text, ended there by ";", ends a statement as the engine
+    // reads it: outside every quote, comment and body. nullopt with the
+    // engine's text in *error when it could not be asked.
+    virtual std::optional<bool> endsStatement(const QSqlDatabase& db, const QString& text, QString* error) const = 0;
+
     // --- Databases
 
     // Creates the database the settings name (the embedded file; a database

@@ -4,21 +4,21 @@
 #include <QMutexLocker>
 
 namespace {
-struct Registry {
+struct TextFunctionRegistry {
     QMutex lock;
     QList<SqlTextFunctionEntry> entries;
 };
 
-Registry& registry()
+TextFunctionRegistry& textFunctions()
 {
-    static Registry r;
+    static TextFunctionRegistry r;
     return r;
 }
 }  // namespace
 
 void RegisterSqlTextFunction(const QString& name, SqlTextFunction function)
 {
-    Registry& r = registry();
+    TextFunctionRegistry& r = textFunctions();
     QMutexLocker locker(&r.lock);
     for (SqlTextFunctionEntry& e : r.entries)
         if (e.name.compare(name, Qt::CaseInsensitive) == 0) {
@@ -30,7 +30,7 @@ void RegisterSqlTextFunction(const QString& name, SqlTextFunction function)
 
 QList<SqlTextFunctionEntry> RegisteredSqlTextFunctions()
 {
-    Registry& r = registry();
+    TextFunctionRegistry& r = textFunctions();
     QMutexLocker locker(&r.lock);
     return r.entries;
 }

@@ -157,6 +157,16 @@ public:
         return SqlDialect::diskFull(db, errorText);
     }
 
+    bool runScript(const QSqlDatabase& db, const QString& script, bool guarded, QString* refused,
+                   QString* error) const override
+    {
+        return sqlitedialect::runScript(db, script, guarded, refused, error);
+    }
+    std::optional<bool> endsStatement(const QSqlDatabase&, const QString& text, QString*) const override
+    {
+        return sqlitedialect::endsStatement(text);
+    }
+
     bool createDatabase(const ConnectionSettings& settings, QString* error) const override
     {
         return CreateLocalDatabase(settings.catalog, error);

@@ -2,9 +2,9 @@
 // What the files of the SQLite dialect share; not for the data layer's
 // callers. SqliteDialect.cpp holds the dialect itself (its SQL text,
 // connections and transactions) and hands on to SqliteReadPath.cpp (rows
-// read straight through SQLite, with the statement cache) and
-// SqliteAdmin.cpp (database files made, dropped, backed up, restored and
-// swapped).
+// read straight through SQLite, with the statement cache), SqliteScript.cpp
+// (scripts from outside the program) and SqliteAdmin.cpp (database files
+// made, dropped, backed up, restored and swapped).
 
 #include "platform/data/DataLayerPrivate.h"
 
@@ -28,6 +28,11 @@ bool readSqliteRows(const QString& connection, sqlite3* h, const QString& sql, c
 
 // Finalizes the statements kept for the Qt connection of that name.
 void releaseStatements(const QString& connection);
+
+// --- SqliteScript.cpp (as SqlDialect says)
+
+bool runScript(const QSqlDatabase& db, const QString& script, bool guarded, QString* refused, QString* error);
+bool endsStatement(const QString& text);
 
 // --- SqliteAdmin.cpp (as SqlDialect says)
 

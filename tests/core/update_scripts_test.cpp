@@ -176,21 +176,29 @@ TEST_F(UpdateScriptsTest, AnEntryThatIsNotValidBase64IsDroppedWhole)
 
 // A script that commits on its own would keep what it did before its
 // COMMIT, however the rest of it went, and before its removal from the
-// queue was recorded. Refused whole: nothing of it stays, and it is named.
+// queue was recorded. The engine refuses it: nothing of it stays, and it is
+// named by its first line of SQL, the refused statement by its own.
 TEST_F(UpdateScriptsTest, AScriptThatEndsOrBeginsATransactionLeavesNothingAndIsNamed)
 {
     const struct {
         const char* script;
         const char* table;  // made before the statement that is refused
+        const char* named;  // how the message begins to name the script
         const char* refused;
+        bool sqliteKnowsIt;  // else a syntax error to SQLite: it fails
     } cases[] = {
-        {"CREATE TABLE c1(x INTEGER); COMMIT; INSERT INTO 不存在 VALUES(1);", "c1", "COMMIT"},
-        {"CREATE TABLE c2(x INTEGER);\ncommit transaction", "c2", "commit transaction"},
-        {"CREATE TABLE c3(x INTEGER); END;", "c3", "END"},
-        {"CREATE TABLE c4(x INTEGER); /* done */ ROLLBACK; CREATE TABLE c4b(x INTEGER)", "c4", "/* done */ ROLLBACK"},
-        {"BEGIN; CREATE TABLE c5(x INTEGER); COMMIT", "c5", "BEGIN"},
-        {"CREATE TABLE c6(x INTEGER); SAVEPOINT s; RELEASE s", "c6", "SAVEPOINT s"},
-        {"CREATE TABLE c7(x INTEGER); START TRANSACTION", "c7", "START TRANSACTION"},
+        {"CREATE TABLE c1(x INTEGER); COMMIT; INSERT INTO 不存在 VALUES(1);", "c1", "CREATE TABLE c1", "COMMIT",
+         true},
+        {"CREATE TABLE c2(x INTEGER);\ncommit transaction", "c2", "CREATE TABLE c2(x INTEGER);）",
+         "commit transaction", true},
+        {"CREATE TABLE c3(x INTEGER); END;", "c3", "CREATE TABLE c3", "END", true},
+        {"CREATE TABLE c4(x INTEGER); /* done */ ROLLBACK; CREATE TABLE c4b(x INTEGER)", "c4", "CREATE TABLE c4",
+         "ROLLBACK", true},
+        {"BEGIN; CREATE TABLE c5(x INTEGER); COMMIT", "c5", "BEGIN; CREATE TABLE c5", "BEGIN", true},
+        {"CREATE TABLE c6(x INTEGER); SAVEPOINT s; RELEASE s", "c6", "CREATE TABLE c6", "SAVEPOINT s", true},
+        {"CREATE TABLE c7(x INTEGER); START TRANSACTION", "c7", "CREATE TABLE c7", "START TRANSACTION", false},
+        {"-- 升级说明\nCREATE TABLE c8(x INTEGER);\n-- 说明\nCOMMIT", "c8", "CREATE TABLE c8(x INTEGER);）",
+         "COMMIT", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.script);
@@ -201,12 +209,15 @@ TEST_F(UpdateScriptsTest, AScriptThatEndsOrBeginsATransactionLeavesNothingAndIsN
         EXPECT_FALSE(db.execute(QStringLiteral("SELECT * FROM %1").arg(QString::fromUtf8(c.table))));
         ASSERT_EQ(driver.messages.size(), 1u);
         const QString text = driver.messages[0].text;
-        EXPECT_TRUE(text.startsWith(kUpdateScriptFailedMessage + QStringLiteral("第1个脚本（CREATE TABLE ")) ||
-                    text.startsWith(kUpdateScriptFailedMessage + QStringLiteral("第1个脚本（BEGIN")))
+        EXPECT_TRUE(text.startsWith(kUpdateScriptFailedMessage + QStringLiteral("第1个脚本（") +
+                                    QString::fromUtf8(c.named)))
             << text.toStdString();
-        EXPECT_TRUE(text.endsWith(QStringLiteral("）：") +
-                                  kScriptControlsTransactionMessage.arg(QString::fromUtf8(c.refused))))
-            << text.toStdString();
+        if (c.sqliteKnowsIt || isPostgres()) {
+            EXPECT_TRUE(text.endsWith(kScriptControlsTransactionMessage.arg(QString::fromUtf8(c.refused))))
+                << text.toStdString();
+        } else {
+            EXPECT_TRUE(text.contains(QStringLiteral("syntax error"))) << text.toStdString();
+        }
         EXPECT_FALSE(loadFileText().contains("<Sql"));
     }
     EXPECT_FALSE(db.execute(QStringLiteral("SELECT * FROM c4b")));
@@ -215,6 +226,33 @@ TEST_F(UpdateScriptsTest, AScriptThatEndsOrBeginsATransactionLeavesNothingAndIsN
     RunUpdateScripts();
     EXPECT_EQ(scalar(QStringLiteral("SELECT x FROM commit_log")), QStringLiteral("COMMIT; BEGIN"));
     EXPECT_EQ(driver.messages.size(), 1u);
+}
+
+// The engine reads the script, not a reader of ours: SQLite ends a comment
+// at its first "*/" (so the COMMIT after it is a statement), PostgreSQL
+// reads E'' strings and dollar quotes; a trigger's or a function's body is
+// no end of a statement.
+TEST_F(UpdateScriptsTest, TheEngineJudgesTheScript)
+{
+    const char* const refusedOnSqlite = "CREATE TABLE e1(x INTEGER); /* /* */ COMMIT; INSERT INTO 不存在 VALUES(1);";
+    const char* const refusedOnPostgres = "CREATE TABLE e1(x INTEGER); SELECT E'\\''; COMMIT; SELECT E'\\'';";
+    const char* const runs = isPostgres()
+                                 ? "CREATE TABLE e2(x INTEGER);\n"
+                                   "CREATE FUNCTION f2() RETURNS int AS $$ BEGIN RETURN 2; END $$ LANGUAGE plpgsql;\n"
+                                   "INSERT INTO e2 VALUES(f2());"
+                                 : "CREATE TABLE e2(x INTEGER);\n"
+                                   "CREATE TRIGGER tr2 AFTER INSERT ON e2 BEGIN UPDATE e2 SET x = 2; END;\n"
+                                   "INSERT INTO e2 VALUES(1);";
+    const QString refused = QString::fromUtf8(isPostgres() ? refusedOnPostgres : refusedOnSqlite);
+    queue({refused, QString::fromUtf8(runs)});
+    driver.answerMessages({IDOK});
+    RunUpdateScripts();
+    EXPECT_EQ(driver.messageTexts(),
+              QStringList{kUpdateScriptFailedMessage + QStringLiteral("第1个脚本（") + refused.left(40) +
+                          QStringLiteral("…）：") + kScriptControlsTransactionMessage.arg(QStringLiteral("COMMIT"))});
+    EXPECT_FALSE(db.execute(QStringLiteral("SELECT * FROM e1")));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT x FROM e2")), QStringLiteral("2"));
+    EXPECT_FALSE(loadFileText().contains("<Sql"));
 }
 
 // Past its size Load.dat is damaged: none of it runs, it stays as it is for
@@ -256,17 +294,31 @@ TEST(UpdateScriptEntry, OnlyWholeBase64Decodes)
         EXPECT_FALSE(DecodeUpdateScript(bad).has_value()) << bad.toStdString();
 }
 
+// A missing or empty Load.dat is an empty queue. One that is not XML is
+// damaged: none of it runs, it stays as it is, and the user is told.
 TEST_F(UpdateScriptsTest, MissingOrBrokenFileRunsNothing)
 {
     RunUpdateScripts();
     EXPECT_FALSE(QFile::exists(loadFile()));
-    {
-        QFile f(loadFile());
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("not xml <");
+    for (const QByteArray& bytes : {QByteArray(), QByteArray(" \r\n"), QByteArray("not xml <")}) {
+        SCOPED_TRACE(bytes.toStdString());
+        {
+            QFile f(loadFile());
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        }
+        driver.messages.clear();
+        const bool damaged = !bytes.trimmed().isEmpty();
+        if (damaged)
+            driver.answerMessages({IDOK});
+        RunUpdateScripts();
+        EXPECT_EQ(driver.messageTexts(),
+                  damaged ? QStringList{kLoadFileDamagedMessage + kLoadFileNotXmlReason} : QStringList());
+        if (damaged) {
+            EXPECT_EQ(driver.messages[0].style, MB_ICONWARNING);
+        }
+        EXPECT_EQ(loadFileText(), bytes);
     }
-    RunUpdateScripts();
-    EXPECT_EQ(loadFileText(), QByteArray("not xml <"));
 }
 
 }  // namespace

@@ -1,34 +1,6 @@
-// Scripts of several statements: splitting and running.
+// Scripts of several statements from outside the program: split and judged
+// by the engine that runs them.
 #include "support/TestDatabase.h"
-
-TEST(SplitSqlScript, Cases)
-{
-    struct Case {
-        QString script;
-        QStringList statements;
-    };
-    const Case cases[] = {
-        {QStringLiteral("SELECT 1; SELECT 2;"), {QStringLiteral("SELECT 1"), QStringLiteral("SELECT 2")}},
-        {QStringLiteral("SELECT 1\nSELECT 2"), {QStringLiteral("SELECT 1\nSELECT 2")}},
-        {QStringLiteral("SELECT 1\nGO\nSELECT 2\n  go  \n"), {QStringLiteral("SELECT 1"), QStringLiteral("SELECT 2")}},
-        {QStringLiteral("SELECT 1\r\nGO\r\nSELECT 2"), {QStringLiteral("SELECT 1"), QStringLiteral("SELECT 2")}},
-        {QStringLiteral("SELECT 'a;b'; SELECT 'it''s; here'"),
-         {QStringLiteral("SELECT 'a;b'"), QStringLiteral("SELECT 'it''s; here'")}},
-        {QStringLiteral("SELECT 1 AS \"x;y\"; SELECT 2"), {QStringLiteral("SELECT 1 AS \"x;y\""), QStringLiteral("SELECT 2")}},
-        {QStringLiteral("SELECT 1 -- not; the end\n; SELECT 2"),
-         {QStringLiteral("SELECT 1 -- not; the end"), QStringLiteral("SELECT 2")}},
-        {QStringLiteral("SELECT /* a; b */ 1; SELECT 2"), {QStringLiteral("SELECT /* a; b */ 1"), QStringLiteral("SELECT 2")}},
-        // GO inside a string or a comment, or as part of a word, is not a separator.
-        {QStringLiteral("SELECT 'x\nGO\ny'"), {QStringLiteral("SELECT 'x\nGO\ny'")}},
-        {QStringLiteral("/*\nGO\n*/ SELECT 1"), {QStringLiteral("/*\nGO\n*/ SELECT 1")}},
-        {QStringLiteral("SELECT 1 AS GOAL\nGOTO"), {QStringLiteral("SELECT 1 AS GOAL\nGOTO")}},
-        // Nothing but blanks and comments makes no statement.
-        {QStringLiteral(" ;; \n-- only a comment\nGO\n/* x */"), {}},
-        {QString(), {}},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(SplitSqlScript(c.script), c.statements) << c.script.toStdString();
-}
 
 class SqlScript : public TestDatabase {
 protected:
@@ -44,71 +16,37 @@ protected:
 
 TEST_F(SqlScript, RunsEveryStatementInOrder)
 {
-    QStringList errors;
     ASSERT_TRUE(RunSqlScript(db,
                              QStringLiteral("CREATE TABLE 脚本表 (名称 TEXT);\n"
                                             "INSERT INTO 脚本表 (名称) VALUES ('a;1');\nGO\n"
-                                            "INSERT INTO 脚本表 (名称) VALUES ('b''2')"),
-                             true, &errors))
-        << errors.join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(errors.isEmpty());
+                                            "INSERT INTO 脚本表 (名称) VALUES ('b''2')")))
+        << db.firstErrorText().toStdString();
     EXPECT_EQ(rows(), 2);
 }
 
-TEST_F(SqlScript, StopsAtTheFirstFailureOrRunsOn)
+// Outside a transaction each statement stands as it ran; inside one the
+// script stands or falls whole, and the caller's transaction goes on.
+TEST_F(SqlScript, StopsAtTheFirstFailure)
 {
     ASSERT_TRUE(db.execute(QStringLiteral("CREATE TABLE 脚本表 (名称 TEXT)")));
     const QString script = QStringLiteral("INSERT INTO 脚本表 VALUES ('1');\n"
                                           "INSERT INTO 没有的表 VALUES ('2');\n"
                                           "INSERT INTO 脚本表 VALUES ('3');");
-    QStringList errors;
-    EXPECT_FALSE(RunSqlScript(db, script, true, &errors));
-    EXPECT_EQ(errors.size(), 1);
-    EXPECT_TRUE(errors.value(0).contains(QStringLiteral("没有的表")));
+    EXPECT_FALSE(RunSqlScript(db, script));
+    EXPECT_TRUE(db.firstErrorText().contains(QStringLiteral("没有的表"))) << db.firstErrorText().toStdString();
     EXPECT_EQ(rows(), 1);
 
-    errors.clear();
-    EXPECT_FALSE(RunSqlScript(db, script, false, &errors));
-    EXPECT_EQ(errors.size(), 1);
-    EXPECT_EQ(rows(), 3);
-}
-
-TEST(EndsOrBeginsTransaction, Cases)
-{
-    const struct {
-        const char* statement;
-        bool controls;
-    } cases[] = {
-        {"COMMIT", true},
-        {"commit transaction", true},
-        {"END", true},
-        {"end work", true},
-        {"ROLLBACK", true},
-        {"ROLLBACK TO SAVEPOINT s", true},
-        {"ABORT", true},
-        {"BEGIN", true},
-        {"BEGIN IMMEDIATE", true},
-        {"START TRANSACTION", true},
-        {"SAVEPOINT s", true},
-        {"RELEASE SAVEPOINT s", true},
-        {"PREPARE TRANSACTION 'x'", true},
-        {"COMMIT PREPARED 'x'", true},
-        {"  -- a note\n/* one /* nested */ more */ Commit", true},
-        {"SELECT 'COMMIT'", false},
-        {"CREATE TABLE commit_log(x INTEGER)", false},
-        {"INSERT INTO t VALUES('BEGIN')", false},
-        {"UPDATE \"END\" SET x = 1", false},
-        {"COMMITS", false},
-        {"PREPARE q AS SELECT 1", false},
-        {"-- COMMIT\nSELECT 1", false},
-        {"", false},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(EndsOrBeginsTransaction(QString::fromUtf8(c.statement)), c.controls) << c.statement;
+    ASSERT_TRUE(db.beginTrans());
+    ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO 脚本表 VALUES ('before')")));
+    EXPECT_FALSE(RunSqlScript(db, script));
+    EXPECT_TRUE(db.firstErrorText().contains(QStringLiteral("没有的表"))) << db.firstErrorText().toStdString();
+    EXPECT_TRUE(db.execute(QStringLiteral("INSERT INTO 脚本表 VALUES ('after')")));
+    EXPECT_TRUE(db.commitTrans()) << db.firstErrorText().toStdString();
+    EXPECT_EQ(rows(), 3);  // '1', 'before' and 'after'
 }
 
 // Inside the caller's transaction a script cannot end it (keeping what came
-// before) or begin another: refused before any of it runs. Outside one it
+// before) or begin another: refused, and nothing of it stays. Outside one it
 // runs as written.
 TEST_F(SqlScript, InsideATransactionAScriptThatEndsOrBeginsOneRunsNothing)
 {
@@ -116,19 +54,148 @@ TEST_F(SqlScript, InsideATransactionAScriptThatEndsOrBeginsOneRunsNothing)
     const QString script = QStringLiteral("INSERT INTO 脚本表 VALUES ('1');\nCOMMIT;\n"
                                           "INSERT INTO 没有的表 VALUES ('2');");
     ASSERT_TRUE(db.beginTrans());
-    QStringList errors;
-    EXPECT_FALSE(RunSqlScript(db, script, false, &errors));
-    EXPECT_EQ(errors, QStringList{kScriptControlsTransactionMessage.arg(QStringLiteral("COMMIT"))});
-    EXPECT_EQ(db.firstErrorText(), errors.value(0));
+    EXPECT_FALSE(RunSqlScript(db, script));
+    EXPECT_EQ(db.firstErrorText(), kScriptControlsTransactionMessage.arg(QStringLiteral("COMMIT")));
     EXPECT_TRUE(db.inTransaction());
-    EXPECT_TRUE(db.rollbackTrans());
+    EXPECT_TRUE(db.commitTrans()) << db.firstErrorText().toStdString();
     EXPECT_EQ(rows(), 0);
 
-    errors.clear();
-    EXPECT_TRUE(RunSqlScript(db,
-                             QStringLiteral("BEGIN;\nINSERT INTO 脚本表 VALUES ('1');\n"
-                                            "INSERT INTO 脚本表 VALUES ('2');\nCOMMIT;"),
-                             true, &errors))
-        << errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(RunSqlScript(db, QStringLiteral("BEGIN;\nINSERT INTO 脚本表 VALUES ('1');\n"
+                                                "INSERT INTO 脚本表 VALUES ('2');\nCOMMIT;")))
+        << db.firstErrorText().toStdString();
     EXPECT_EQ(rows(), 2);
+}
+
+// Outside a transaction a script that begins one must end it: one left
+// open, or failing inside it, is rolled back, and the connection goes on.
+TEST_F(SqlScript, OutsideATransactionATransactionTheScriptLeavesOpenIsRolledBack)
+{
+    ASSERT_TRUE(db.execute(QStringLiteral("CREATE TABLE 脚本表 (名称 TEXT)")));
+    EXPECT_FALSE(RunSqlScript(db, QStringLiteral("BEGIN;\nINSERT INTO 脚本表 VALUES ('1');")));
+    EXPECT_EQ(db.firstErrorText(), kScriptLeftTransactionOpenMessage);
+    EXPECT_FALSE(RunSqlScript(db, QStringLiteral("BEGIN;\nINSERT INTO 脚本表 VALUES ('1');\n"
+                                                 "INSERT INTO 没有的表 VALUES ('2');\nCOMMIT;")));
+    EXPECT_TRUE(db.firstErrorText().contains(QStringLiteral("没有的表"))) << db.firstErrorText().toStdString();
+    EXPECT_EQ(rows(), 0);
+    ASSERT_TRUE(db.beginTrans()) << db.firstErrorText().toStdString();
+    EXPECT_TRUE(db.execute(QStringLiteral("INSERT INTO 脚本表 VALUES ('x')")));
+    EXPECT_TRUE(db.commitTrans()) << db.firstErrorText().toStdString();
+    EXPECT_EQ(rows(), 1);
+}
+
+// Each script runs inside a transaction, as a queued start-up script does:
+// it runs, is refused for transaction control (naming the statement), or
+// fails; one refused or failing leaves nothing, even when the caller's
+// transaction commits afterwards. The engine reads each script as it reads
+// any SQL: SQLite ends a comment at the first "*/" and has no dollar
+// quotes or E'' strings; PostgreSQL nests comments.
+TEST_F(SqlScript, EachScriptRunsOrIsRefusedAsTheEngineReadsIt)
+{
+    enum Outcome { Runs, Refused, Fails };
+    const struct {
+        const char* script;
+        Outcome onSqlite, onPostgres;
+        const char* refused;  // the statement the refusal names
+        const char* tables;   // made by the script: none stays unless it runs
+        const char* check = nullptr;  // when it runs: a query, and its value
+        const char* value = nullptr;
+    } cases[] = {
+        {"CREATE TABLE s1(x INTEGER); /* /* */ COMMIT; INSERT INTO 不存在 VALUES(1);", Refused, Fails, "COMMIT",
+         "s1"},
+        {"CREATE TABLE s2(x INTEGER); /* 注释 /* 嵌套 */ END;", Refused, Fails, "END", "s2"},
+        {"CREATE TABLE p3(x int); SELECT $q$'$q$; COMMIT; SELECT $q$'$q$; INSERT INTO 不存在 VALUES(1);", Fails,
+         Refused, "COMMIT", "p3"},
+        {"CREATE TABLE p4(x INTEGER); SELECT E'\\''; COMMIT; SELECT E'\\'';", Fails, Refused, "COMMIT", "p4"},
+        {"CREATE TABLE p5(note TEXT); INSERT INTO p5 VALUES('x'); UPDATE p5 SET note=E'It\\'s'; COMMIT;", Fails,
+         Refused, "COMMIT", "p5"},
+        {"CREATE TABLE t6(x INTEGER);\nCREATE TRIGGER tr6 AFTER INSERT ON t6 BEGIN UPDATE t6 SET x = x + 1; END;\n"
+         "INSERT INTO t6 VALUES(1);",
+         Runs, Fails, nullptr, "t6", "SELECT x FROM t6", "2"},
+        {"CREATE FUNCTION f7() RETURNS int AS $$ BEGIN RETURN 7; END $$ LANGUAGE plpgsql;\n"
+         "CREATE TABLE t7 AS SELECT f7() AS x;",
+         Fails, Runs, nullptr, "t7", "SELECT x FROM t7", "7"},
+        {"CREATE TABLE t8(x INTEGER); DO $$ BEGIN PERFORM 1; INSERT INTO t8 VALUES(8); END $$;", Fails, Runs, nullptr,
+         "t8", "SELECT x FROM t8", "8"},
+        {"CREATE TABLE t9(x INTEGER); -- COMMIT;\n/* COMMIT; */ INSERT INTO t9 VALUES(9);", Runs, Runs, nullptr, "t9",
+         "SELECT x FROM t9", "9"},
+        {"CREATE TABLE t10(x TEXT); INSERT INTO t10 VALUES('COMMIT; BEGIN');", Runs, Runs, nullptr, "t10",
+         "SELECT x FROM t10", "COMMIT; BEGIN"},
+        {"CREATE TABLE \"end\"(\"begin\" INTEGER); INSERT INTO \"end\"(\"begin\") VALUES(11);", Runs, Runs, nullptr,
+         "\"end\"", "SELECT \"begin\" FROM \"end\"", "11"},
+        {"CREATE TABLE t12(x INTEGER); INSERT INTO t12 SELECT CASE WHEN 1 = 1 THEN 12 ELSE 0 END;", Runs, Runs,
+         nullptr, "t12", "SELECT x FROM t12", "12"},
+        {"CREATE TABLE t13(x INTEGER);\n-- 说明\nCOMMIT", Refused, Refused, "COMMIT", "t13"},
+        {"CREATE TABLE t14(x INTEGER); SAVEPOINT s; RELEASE SAVEPOINT s;", Refused, Refused, "SAVEPOINT s", "t14"},
+        // The runner's own savepoint is out of reach too.
+        {"CREATE TABLE t15(x INTEGER);\nROLLBACK TO SAVEPOINT wb_sp_1;", Refused, Refused,
+         "ROLLBACK TO SAVEPOINT wb_sp_1", "t15"},
+        {"BEGIN; CREATE TABLE t16(x INTEGER); COMMIT;", Refused, Refused, "BEGIN", "t16"},
+        {"CREATE TABLE t17(x INTEGER); PREPARE TRANSACTION 'wb17';", Fails, Refused, "PREPARE TRANSACTION 'wb17'",
+         "t17"},
+        {"CREATE TABLE t18(x INTEGER); ABORT;", Fails, Refused, "ABORT", "t18"},
+        {"CREATE TABLE t19(x INTEGER); BEGIN IMMEDIATE;", Refused, Fails, "BEGIN IMMEDIATE", "t19"},
+        {"CREATE TABLE t20(x INTEGER);\nCREATE PROCEDURE pr20() LANGUAGE plpgsql AS $$ BEGIN COMMIT; END $$;\n"
+         "CALL pr20();",
+         Fails, Refused, "CALL pr20()", "t20"},
+        {"CREATE TABLE t21(x INTEGER); INSERT INTO t21 VALUES(1); INSERT INTO 不存在 VALUES(1);", Fails, Fails,
+         nullptr, "t21"},
+        // Lines holding only GO end a statement, where the text before it
+        // ended by ";" would end one to the engine.
+        {"CREATE TABLE g1(x INTEGER)\nGO\nINSERT INTO g1 VALUES(1)\r\n  go  \r\nINSERT INTO g1 VALUES(2)\ngo", Runs,
+         Runs, nullptr, "g1", "SELECT COUNT(*) FROM g1", "2"},
+        {"CREATE TABLE g2(x TEXT); INSERT INTO g2 VALUES('a\nGO\nb');", Runs, Runs, nullptr, "g2",
+         "SELECT x FROM g2", "a\nGO\nb"},
+        {"CREATE TABLE g3(x INTEGER); /*\nGO\n*/ INSERT INTO g3 VALUES(3);", Runs, Runs, nullptr, "g3",
+         "SELECT x FROM g3", "3"},
+        {"CREATE TABLE g4(x INTEGER)\nGO\nCOMMIT\nGO", Refused, Refused, "COMMIT", "g4"},
+        {"CREATE TABLE g5(x TEXT); INSERT INTO g5 VALUES($$a\nGO\nb$$);", Fails, Runs, nullptr, "g5",
+         "SELECT x FROM g5", "a\nGO\nb"},
+        {"CREATE TABLE g6(x INTEGER);\nCREATE TRIGGER trg6 AFTER INSERT ON g6 BEGIN UPDATE g6 SET x = 6; END\nGO\n"
+         "INSERT INTO g6 VALUES(1)",
+         Runs, Fails, nullptr, "g6", "SELECT x FROM g6", "6"},
+        {"-- nothing\n/* at all; */\nGO\n ;; \ngo", Runs, Runs, nullptr, ""},
+    };
+    const QString refusal = kScriptControlsTransactionMessage.section(QChar(u'（'), 0, 0);
+    for (const auto& c : cases) {
+        const QString script = QString::fromUtf8(c.script);
+        SCOPED_TRACE(c.script);
+        const Outcome expected = isPostgres() ? c.onPostgres : c.onSqlite;
+        ASSERT_TRUE(db.beginTrans()) << db.firstErrorText().toStdString();
+        const bool ran = RunSqlScript(db, script);
+        const QString why = db.firstErrorText();
+        EXPECT_EQ(ran, expected == Runs) << why.toStdString();
+        EXPECT_TRUE(db.inTransaction());
+        // The caller's transaction is as it was before the script: its
+        // commit keeps all of a script that ran, and nothing of any other.
+        EXPECT_TRUE(db.commitTrans()) << db.firstErrorText().toStdString();
+        if (expected == Refused) {
+            EXPECT_EQ(why, kScriptControlsTransactionMessage.arg(QString::fromUtf8(c.refused)));
+        } else if (expected == Fails) {
+            EXPECT_FALSE(why.isEmpty() || why.startsWith(refusal)) << why.toStdString();
+        }
+        for (const QString& table : QString::fromUtf8(c.tables).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            EXPECT_EQ(db.execute(QStringLiteral("SELECT * FROM ") + table), expected == Runs) << table.toStdString();
+        }
+        if (expected == Runs && c.check) {
+            EXPECT_EQ(VariantToText(value(QString::fromUtf8(c.check))), QString::fromUtf8(c.value));
+        }
+    }
+}
+
+TEST(FirstSqlLine, PassesOverBlanksAndComments)
+{
+    const struct {
+        const char* sql;
+        const char* line;
+    } cases[] = {
+        {"COMMIT", "COMMIT"},
+        {"  -- 说明\nCOMMIT;\nSELECT 1", "COMMIT;"},
+        {"/* done */ ROLLBACK", "ROLLBACK"},
+        {"/* a\n b */\n\n  INSERT INTO t VALUES(1);  \r\nx", "INSERT INTO t VALUES(1);"},
+        {"-- only a comment", ""},
+        {"/* never closed\nCOMMIT", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FirstSqlLine(QString::fromUtf8(c.sql)), QString::fromUtf8(c.line)) << c.sql;
 }
