@@ -192,11 +192,15 @@ TEST_F(TransactionTest, AConflictThatOutlastsEveryTryIsReportedAsOne)
             return add(db, 1, 1);
         },
         3));
-    // A lock wait that times out on PostgreSQL (55P03) is no deadlock: it is
-    // reported at once. On SQLite every try meets the lock at BEGIN.
-    EXPECT_EQ(runs, db.isSqlite() ? 0 : 1);
-    EXPECT_EQ(db.transactionFailure(), db.isSqlite() ? FailureKind::Conflict : FailureKind::Other);
+    // A lock wait that times out on PostgreSQL (55P03) is no deadlock: the
+    // wait was long already, so it is tried once more, then reported in the
+    // user's words. On SQLite every try meets the lock at BEGIN.
+    EXPECT_EQ(runs, db.isSqlite() ? 0 : 2);
+    EXPECT_EQ(db.transactionFailure(), db.isSqlite() ? FailureKind::Conflict : FailureKind::LockTimeout);
     EXPECT_FALSE(db.firstErrorText().isEmpty());
+    if (db.isPostgres()) {
+        EXPECT_TRUE(db.firstErrorText().startsWith(kOtherDeskChangingMessage)) << db.firstErrorText().toStdString();
+    }
     ASSERT_TRUE(holder.rollbackTrans());
     EXPECT_EQ(balance(db, 1), 100);
 }
