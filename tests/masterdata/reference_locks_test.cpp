@@ -521,4 +521,43 @@ TEST_F(ReferenceLocks, TwoDesksAtOnceNeverStoreBoth)
     runPairs([this](const Side& first, const Side& second, int round) { return atOnce(first, second, round); }, 100);
 }
 
+// A removal of goods takes its rows in the order of their numbers, as every
+// writer takes rows, whatever order they were selected in: held up at the
+// later one by another desk, it holds the earlier one already.
+TEST_F(ReferenceLocks, ARemovalLocksItsRowsInTheOrderOfTheirNumbers)
+{
+    if (!isPostgres())
+        GTEST_SKIP() << "SQLite serialises writers at BEGIN IMMEDIATE; the server's row locks are tested here";
+    for (const char* goods : {"13991001", "13991002"})
+        run(QStringLiteral("INSERT INTO 商品信息 (编号, 名称, 上级, 级别, 隐藏) VALUES (?, ?, '13000002', 1, 0)"),
+            {QString::fromUtf8(goods), QString::fromUtf8(goods)});
+    const auto lockOne = [](ConnectionObject& c, const char* goods) {
+        return LockRows(c, QStringLiteral("商品信息"), {QString::fromUtf8(goods)}, RowLock::Update).has_value();
+    };
+    ConnectionObject holder = openSecondConnection();
+    ASSERT_TRUE(holder.beginTrans());
+    ASSERT_TRUE(lockOne(holder, "13991002"));
+    GoodsRemovalResult removal;
+    bool earlierHeld = false;
+    whileAnotherDeskWaits(
+        [&] {
+            ConnectionObject mine = openSecondConnection();
+            removal = RemoveGoods(mine, {{QStringLiteral("13991002"), QString(), "1"},
+                                         {QStringLiteral("13991001"), QString(), "1"}});
+        },
+        [&] {
+            // A lock that would have to wait gives up after a moment
+            // (lock_timeout): the probe never waits for the removal.
+            ConnectionObject probe = openSecondConnection();
+            EXPECT_TRUE(probe.beginTrans());
+            EXPECT_TRUE(probe.execute(QStringLiteral("SET LOCAL lock_timeout = '200ms'")));
+            earlierHeld = !lockOne(probe, "13991001") && probe.firstErrorText().contains(QStringLiteral("55P03"));
+            probe.rollbackTrans();
+            return holder.rollbackTrans();
+        });
+    EXPECT_TRUE(earlierHeld) << "the removal took the rows in the order they were selected";
+    EXPECT_TRUE(removal.stored) << removal.message.toStdString();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 商品信息 WHERE 编号 IN ('13991001', '13991002')")), 0);
+}
+
 }  // namespace
