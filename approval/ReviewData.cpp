@@ -2,6 +2,7 @@
 
 #include "core/DataAccess.h"
 #include "documents/DocumentSave.h"
+#include "masterdata/ReferenceChecks.h"
 #include "platform/data/SqlDialect.h"
 
 #include <QDateTime>
@@ -295,6 +296,30 @@ bool WriteReviewCorrection(ConnectionObject& connection, const ReviewCorrection&
         return fail(QStringLiteral("修改库单信息出错！"));
     if (!companies.found)
         return fail(QStringLiteral("单据") + c.number + QStringLiteral("既无明细也无经手人，无法确定它属于哪个公司！"));
+
+    // What the corrections name is held against its delete on another desk,
+    // as a document save holds it: the partner, then the companies the
+    // lines are booked under, the warehouse and the goods. One gone
+    // refuses them.
+    const std::optional<QString> partnerRefusal = HoldDocumentPartner(connection, c.supplier.trimmed());
+    if (!partnerRefusal)
+        return fail(kPartnerLookupFailed);
+    if (!partnerRefusal->isEmpty())
+        return fail(*partnerRefusal);
+    QStringList goods, names, lineCompanies;
+    for (const ReviewLine& line : c.lines) {
+        goods << line.goods.trimmed();
+        names << line.name;
+    }
+    for (const QString& company : companies.byLine)
+        if (company != companies.document)
+            lineCompanies << company;
+    const std::optional<QString> gone =
+        HoldStockReferences(connection, companies.document, {c.warehouse}, goods, names, lineCompanies);
+    if (!gone)
+        return fail(QStringLiteral("修改库单信息出错！"));
+    if (!gone->isEmpty())
+        return fail(*gone);
 
     double amount = 0;
     for (const ReviewLine& line : c.lines)

@@ -207,7 +207,7 @@ struct BarePostgres {
         const auto prep = [&](const char* name, const QByteArray& sql) {
             PQclear(PQprepare(c, name, sql.constData(), 0, nullptr));
         };
-        prep("partner", numbered(kPartnerSql, " FOR UPDATE"));
+        prep("partner", numbered(kPartnerSql, " FOR KEY SHARE"));
         prep("flow", numbered(kFlowSql));
         prep("steps", numbered(kStepsSql));
         prep("header", numbered(kHeaderSql));

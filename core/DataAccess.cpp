@@ -9,9 +9,12 @@
 #include "platform/runtime/WindowRuntime.h"
 #include "platform/data/SqlDialect.h"
 
+#include <QCryptographicHash>
 #include <QSet>
+#include <QtEndian>
 
 #include <algorithm>
+#include <vector>
 
 void ShowQueryError(const ConnectionObject& connection)
 {
@@ -149,6 +152,33 @@ std::optional<QStringList> LockRows(ConnectionObject& connection, const QString&
         if (!found.contains(code))
             missing << code;
     return missing;
+}
+
+bool LockValues(ConnectionObject& connection, const QString& table, const QList<ColumnValue>& values)
+{
+    if (!connection.isPostgres())
+        return true;
+    // The lock's key: the first eight bytes of a digest of the pair, the
+    // same on every desk. Two pairs that share a key only wait for each
+    // other.
+    std::vector<qint64> keys;
+    for (const ColumnValue& v : values) {
+        if (v.value.isEmpty())
+            continue;
+        const QByteArray digest = QCryptographicHash::hash(
+            (table + QChar(0x1f) + v.column + QChar(0x1f) + v.value).toUtf8(), QCryptographicHash::Sha1);
+        keys.push_back(qFromBigEndian<qint64>(digest.constData()));
+    }
+    // Every desk takes them in one order, so that two never hold them crosswise.
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    for (const qint64 key : keys) {
+        RecordsetObject rs;
+        rs.setActiveConnection(connection);
+        if (!rs.open(QStringLiteral("SELECT 1 AS locked FROM (SELECT pg_advisory_xact_lock(?)) l"), {key}))
+            return false;
+    }
+    return true;
 }
 
 qint64 QueryCount(ConnectionObject& connection, const QString& sql, const QVariantList& values)

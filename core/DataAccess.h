@@ -3,6 +3,7 @@
 
 #include "platform/data/DataLayer.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -101,6 +102,21 @@ enum class RowLock {
 // failed (the reason in firstErrorText()).
 std::optional<QStringList> LockRows(ConnectionObject& connection, const QString& table, const QStringList& codes,
                                     RowLock lock, const QString& condition = QString());
+
+// Holds, to the end of the caller's transaction, values a write is about to
+// store in columns of table that must not repeat there (a name it checks
+// is free first, where no UNIQUE index can say it): a second desk locking
+// one of the same (column, value) pairs waits until this transaction has
+// ended, and its check then sees this one's row. On PostgreSQL a
+// transaction-scoped advisory lock for each pair, taken in one fixed
+// order; on SQLite the transaction's write lock (BEGIN IMMEDIATE) already
+// keeps every other writer out. Empty values are left out. False when a
+// lock could not be taken (the reason in firstErrorText()).
+struct ColumnValue {
+    QString column;
+    QString value;
+};
+bool LockValues(ConnectionObject& connection, const QString& table, const QList<ColumnValue>& values);
 
 // The first column of the first row as a whole number (0 without rows), -1
 // when the query fails: for COUNT(*) look-ups.

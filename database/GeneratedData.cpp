@@ -8,6 +8,7 @@
 #include <QBuffer>
 #include <QDateTime>
 #include <QImage>
+#include <QSet>
 
 #include <algorithm>
 #include <cmath>
@@ -244,12 +245,18 @@ bool generateStaff(ConnectionObject& db, const GenerateOptions& o, Dice& dice)
     BulkInserter rights(db, QStringLiteral("仓库查看权限"), {QStringLiteral("仓库编号"), QStringLiteral("员工编号")});
     const QString adminDigest = PasswordDigest(QString::fromUtf8(kGeneratedAdminPassword));
     const QString staffDigest = PasswordDigest(QString::fromUtf8(kGeneratedStaffPassword));
+    // Names are login names, one employee each: a name drawn again takes
+    // the employee's place as well (the draws stay as they were).
+    QSet<QString> names;
     for (int i = 0; i < o.staff; ++i) {
         const bool admin = i == 0;
         const int dept = dice.below(o.departments);
         const QString company = GeneratedCompanyCode(companyOfDepartment(o, dept));
-        if (!staff.add({staffCode(i), QStringLiteral("%1").arg(100001 + i),
-                        admin ? QString::fromUtf8(kGeneratedAdmin) : dice.pick(kSurnames) + makeName(dice, 1, 2), 1,
+        QString name = admin ? QString::fromUtf8(kGeneratedAdmin) : dice.pick(kSurnames) + makeName(dice, 1, 2);
+        if (names.contains(name))
+            name += QString::number(i);
+        names.insert(name);
+        if (!staff.add({staffCode(i), QStringLiteral("%1").arg(100001 + i), name, 1,
                         departmentCode(dept), admin ? QStringLiteral("系统管理员") : dice.pick(kPositions), 0, company,
                         dice.below(2), QStringLiteral("138%1").arg(dice.between(0, 99999999), 8, 10, QLatin1Char('0')),
                         departmentCode(dept), 1, admin ? adminDigest : staffDigest, permissionCodes(dice, admin),

@@ -89,11 +89,23 @@ public:
             m_error = why.isEmpty() ? m_db.firstErrorText() : why;
             return false;
         }
+        case SchemaChange::Kind::Check: {
+            const std::optional<QString> refusal = change.check(m_db);
+            if (!refusal) {
+                m_error = m_db.firstErrorText();
+                return false;
+            }
+            m_refused = !refusal->isEmpty();
+            m_error = *refusal;
+            return !m_refused;
+        }
         }
         return false;
     }
 
     QString error() const { return m_error; }
+    // The last change failed as a check's refusal, its words the whole message.
+    bool refused() const { return m_refused; }
 
 private:
     bool run(const QString& sql, const QVariantList& values = {})
@@ -113,6 +125,7 @@ private:
 
     ConnectionObject& m_db;
     QString m_error;
+    bool m_refused = false;
 };
 
 std::vector<SchemaStep> collectSteps()
@@ -212,6 +225,11 @@ SchemaChange addStatement(const QString& sql, const QVariantList& values)
 SchemaChange addRoutine(std::function<bool(ConnectionObject&, QString*)> routine)
 {
     return {.kind = SchemaChange::Kind::Routine, .routine = std::move(routine)};
+}
+
+SchemaChange addCheck(std::function<std::optional<QString>(ConnectionObject&)> check)
+{
+    return {.kind = SchemaChange::Kind::Check, .check = std::move(check)};
 }
 
 ColumnDef col(const char* name, ColType type)
@@ -327,12 +345,17 @@ SchemaUpgrade UpgradeSchema(ConnectionObject& db, int to, const std::vector<Sche
         const SchemaStep& step = steps[i];
         if (step.version <= result.from || step.version > to)
             continue;
-        for (size_t n = 0; n < step.changes.size(); ++n)
-            if (!applier.apply(step.changes[n]))
-                return fail(QStringLiteral("Upgrade step to version %1 (change %2) failed: %3")
-                                .arg(step.version)
-                                .arg(n + 1)
-                                .arg(applier.error()));
+        for (size_t n = 0; n < step.changes.size(); ++n) {
+            if (applier.apply(step.changes[n]))
+                continue;
+            // A check's refusal is the administrator's message as it stands.
+            if (applier.refused())
+                return fail(applier.error());
+            return fail(QStringLiteral("Upgrade step to version %1 (change %2) failed: %3")
+                            .arg(step.version)
+                            .arg(n + 1)
+                            .arg(applier.error()));
+        }
         const bool lastOfVersion = i + 1 == steps.size() || steps[i + 1].version != step.version;
         if (lastOfVersion && step.version >= kVersionTableSince
             && !db.execute(QStringLiteral("INSERT INTO %1 (version, applied) VALUES (?, GETDATE())")

@@ -14,6 +14,10 @@
 //     steps.push_back({3, {addTable(...), addColumn(...), addIndex(...),
 //                          addView(...), addStatement(...)}});
 //
+// A change the data may not allow yet (a UNIQUE index over values that
+// repeat) is preceded by addCheck, which refuses the upgrade with what the
+// administrator has to put right first.
+//
 // A released step is never changed: a database that has it will not run it
 // again. Change a table by a new step instead. A new subsystem file adds
 // its function to the list in Schema.cpp. The schema tests compare an
@@ -23,6 +27,7 @@
 #include "platform/data/SqlDialect.h"  // ColType
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 struct ColumnDef {
@@ -44,7 +49,7 @@ struct TableDef {
 
 // One change of an upgrade step. Made by the functions below.
 struct SchemaChange {
-    enum class Kind { Table, Column, Index, DropIndex, View, Statement, Routine };
+    enum class Kind { Table, Column, Index, DropIndex, View, Statement, Routine, Check };
     Kind kind = Kind::Statement;
     TableDef table = {};    // Table: the new table; Column: the table's name and the new column
     QStringList key = {};   // Index, DropIndex: its columns
@@ -55,6 +60,10 @@ struct SchemaChange {
     // Routine: work that a statement cannot say (engine-specific objects,
     // moving data); false with the reason in *error.
     std::function<bool(ConnectionObject&, QString* error)> routine = {};
+    // Check: "" when the data allows the step's later changes, otherwise
+    // the refusal; nullopt when its look-up failed (the reason in the
+    // connection's firstErrorText()).
+    std::function<std::optional<QString>(ConnectionObject&)> check = {};
 };
 
 // A table; its 编号 column and the columns marked unique get a UNIQUE
@@ -73,6 +82,10 @@ SchemaChange addView(const QString& name, const QString& select);
 // A statement with bound values, such as the rows of a base list.
 SchemaChange addStatement(const QString& sql, const QVariantList& values = {});
 SchemaChange addRoutine(std::function<bool(ConnectionObject&, QString*)> routine);
+// A look at the data before the step's later changes: its refusal, in the
+// words the administrator reads (what to put right, and where), fails the
+// upgrade as it stands, without the step's heading, and nothing is changed.
+SchemaChange addCheck(std::function<std::optional<QString>(ConnectionObject&)> check);
 
 // A column of the given name and type, nullable, without default.
 ColumnDef col(const char* name, ColType type);

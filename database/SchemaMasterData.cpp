@@ -2,6 +2,48 @@
 // departments and warehouses.
 #include "database/Schema.h"
 
+#include <QStringList>
+
+namespace {
+
+// The names more than one employee has, with their numbers: the refusal of
+// a UNIQUE index on 员工信息.名称, "" when no name repeats.
+std::optional<QString> repeatedStaffNames(ConnectionObject& db)
+{
+    RecordsetObject rs;
+    rs.setActiveConnection(db);
+    if (!rs.open(QStringLiteral("SELECT 名称, 编号 FROM 员工信息 WHERE 名称 IN "
+                                "(SELECT 名称 FROM 员工信息 GROUP BY 名称 HAVING COUNT(*) > 1) ORDER BY 名称, 编号")))
+        return std::nullopt;
+    constexpr int kListed = 20;
+    QStringList lines;
+    int names = 0;
+    QString name;
+    QStringList numbers;
+    const auto close = [&] {
+        if (!numbers.isEmpty() && ++names <= kListed)
+            lines << QStringLiteral("“%1”：编号%2").arg(name, numbers.join(QStringLiteral("、")));
+        numbers.clear();
+    };
+    for (rs.moveFirst(); rs.hasRow(); rs.moveNext()) {
+        if (numbers.isEmpty() || rs.text(0) != name) {
+            close();
+            name = rs.text(0);
+        }
+        numbers << (rs.value(1).isNull() ? QStringLiteral("(无)") : rs.text(1));
+    }
+    close();
+    if (names == 0)
+        return QString();
+    if (names > kListed)
+        lines << QStringLiteral("……共%1个姓名").arg(names);
+    return QStringLiteral("员工姓名即登录名，不能重复，但以下姓名有多个员工在用：\r\n") + lines.join(QStringLiteral("\r\n")) +
+           QStringLiteral("\r\n请先把这些员工改为各不相同的姓名（可用升级前的程序或数据库管理工具修改），"
+                          "然后重新启动本程序。");
+}
+
+}  // namespace
+
 void MasterDataSchemaSteps(std::vector<SchemaStep>& steps)
 {
     using T = ColType;
@@ -80,4 +122,11 @@ void MasterDataSchemaSteps(std::vector<SchemaStep>& steps)
     // The goods of a category: the asset list of a category and its
     // sub-categories finds its assets through them.
     steps.push_back({9, {addIndex(QStringLiteral("商品信息"), {QStringLiteral("上级")})}});
+
+    // A staff name is a login name: one employee each, held by the schema
+    // against every writer. A database whose staff share a name is not
+    // upgraded until they are renamed; the refusal names them.
+    steps.push_back({12,
+                     {addCheck(repeatedStaffNames),
+                      addIndex(QStringLiteral("员工信息"), {QStringLiteral("名称")}, true)}});
 }

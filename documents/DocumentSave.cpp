@@ -8,7 +8,6 @@
 #include "database/StockPosting.h"
 #include "documents/DocumentLines.h"
 #include "masterdata/ReferenceChecks.h"
-#include "platform/data/SqlDialect.h"
 #include "platform/data/Transaction.h"
 #include "platform/runtime/WindowRuntime.h"
 
@@ -83,7 +82,6 @@ QString partnerOf(const DocumentDraft& draft)
 }
 
 const QString kNotAPartner = QStringLiteral("所选合作伙伴无效，请重新选择！");
-const QString kPartnerLookupFailed = QStringLiteral("读取合作伙伴信息出错！");
 
 QString namelessLineRefusal(const std::vector<DocumentLine>& lines)
 {
@@ -489,17 +487,20 @@ QString NamelessLineRefusal(const QStringList& names)
     return QString();
 }
 
-std::optional<QString> CheckDocumentPartner(ConnectionObject& connection, const DocumentDraft& draft)
+std::optional<QString> HoldDocumentPartner(ConnectionObject& connection, const QString& partner)
 {
-    const QString partner = partnerOf(draft);
     if (partner.isEmpty())
         return QString();
-    RecordsetObject rs;
-    rs.setActiveConnection(connection);
-    const QString lock = connection.inTransaction() ? connection.dialect().forUpdate() : QString();
-    if (!rs.open(QStringLiteral("SELECT 编号 FROM 供应商信息 WHERE 编号 = ? AND 级别 = 1") + lock, {partner}))
+    const std::optional<QStringList> gone =
+        LockRows(connection, QStringLiteral("供应商信息"), {partner}, RowLock::KeyShare, QStringLiteral("级别 = 1"));
+    if (!gone)
         return std::nullopt;
-    return rs.hasRow() ? QString() : kNotAPartner;
+    return gone->isEmpty() ? QString() : kNotAPartner;
+}
+
+std::optional<QString> CheckDocumentPartner(ConnectionObject& connection, const DocumentDraft& draft)
+{
+    return HoldDocumentPartner(connection, partnerOf(draft));
 }
 
 DocumentSaveResult StoreDocument(ConnectionObject& connection, const DocumentDraft& draft,

@@ -190,18 +190,25 @@ GoodsRemovalResult RemoveGoods(ConnectionObject& connection, const std::vector<G
 {
     GoodsRemovalResult result;
     std::vector<GoodsRemoval>& done = result.removals;
+    QStringList removed;
+    for (const GoodsToRemove& row : rows)
+        if (row.level == QLatin1String("1") || row.level == QLatin1String("2"))
+            removed << row.code;
     result.stored = RunInTransaction(connection, [&] {
         done.clear();
+        // Every row is locked before the uses of any are looked up, so that
+        // the answers still hold when the rows are hidden or deleted; a
+        // write naming one holds it and waits, or is seen.
+        const std::optional<QStringList> gone =
+            LockRows(connection, QStringLiteral("商品信息"), removed, RowLock::Update, QStringLiteral("级别 <> 0"));
+        if (!gone)
+            return false;
+        if (!gone->isEmpty()) {
+            connection.setErrorText(kChangedMeanwhile);
+            return false;
+        }
         for (const GoodsToRemove& row : rows) {
             if (row.level == QLatin1String("1")) {
-                // Locked before its uses are looked up, so that the answer
-                // still holds when the row is hidden or deleted.
-                RecordsetObject locked;
-                locked.setActiveConnection(connection);
-                if (!locked.open(QStringLiteral("SELECT 编号 FROM 商品信息 WHERE 编号 = ? AND 级别 = 1") +
-                                     connection.dialect().forUpdate(),
-                                 {row.code}))
-                    return false;
                 bool ok = true;
                 if (GoodsInUse(connection, row.code, &ok)) {
                     if (!ok || !changeOneRow(connection,
@@ -292,22 +299,69 @@ std::optional<QString> CategoryPrefix(ConnectionObject& connection, const QStrin
     return rs.hasRow() ? rs.text(0).trimmed() : QString();
 }
 
-WriteResult InsertGoodsRow(ConnectionObject& connection, const GoodsValues& v)
+namespace {
+
+// Inside the transaction of an addition: its name held against a second
+// desk adding the same (LockValues), then the visible rows of that name
+// and 规格 counted, the other desk's committed row among them. "" when
+// none has it, kGoodsExistsMessage when one does; nullopt when a
+// statement failed.
+std::optional<QString> takenNameRefusal(ConnectionObject& connection, const QString& name, const QString& spec)
 {
-    WriteResult result;
-    result.stored = RunInTransaction(connection, [&] {
-        return HoldCategory(connection, v.category) &&
-               connection.execute(
-                   QStringLiteral("INSERT INTO 商品信息 (编号, 名称, 简称, 级别, 上级, 规格, 单位, 单价, 产地, 隐藏, 备注, "
-                                  "上限, 下限) VALUES (?, ?, ?, 1, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                   {v.code, TextOrNull(v.name), TextOrNull(v.shortName), TextOrNull(v.category), TextOrNull(v.spec),
-                    TextOrNull(v.unit), v.price.isNull() ? QVariant(0.0) : v.price, TextOrNull(v.origin),
-                    v.hidden ? 1 : 0, TextOrNull(v.remark), v.upper, v.lower});
+    if (!LockValues(connection, QStringLiteral("商品信息"), {{QStringLiteral("名称"), name}}))
+        return std::nullopt;
+    const std::optional<int> same = CountVisibleGoods(connection, name, spec);
+    if (!same)
+        return std::nullopt;
+    return *same > 0 ? kGoodsExistsMessage : QString();
+}
+
+}  // namespace
+
+GoodsSaveResult InsertGoodsRow(ConnectionObject& connection, const GoodsValues& v)
+{
+    GoodsSaveResult result;
+    // A refusal is the whole message; a failed statement is worded below.
+    QString refusal;
+    const bool stored = RunInTransaction(connection, [&] {
+        refusal.clear();
+        result.code = v.code;
+        if (!HoldCategory(connection, v.category))
+            return false;
+        const std::optional<QString> taken = takenNameRefusal(connection, v.name, v.spec);
+        if (!taken)
+            return false;
+        if (!taken->isEmpty()) {
+            refusal = *taken;
+            return false;
+        }
+        if (result.code.isEmpty()) {
+            const std::optional<QString> prefix = CategoryPrefix(connection, v.category);
+            const std::optional<QString> code =
+                prefix ? MakeNewNumber(connection, QStringLiteral("商品信息"), *prefix + QStringLiteral("13"), 6, true,
+                                       QStringLiteral("商品信息"), true, QStringLiteral("编号"))
+                       : std::nullopt;
+            if (!code)
+                return false;
+            result.code = *code;
+        }
+        return connection.execute(
+            QStringLiteral("INSERT INTO 商品信息 (编号, 名称, 简称, 级别, 上级, 规格, 单位, 单价, 产地, 隐藏, 备注, "
+                           "上限, 下限) VALUES (?, ?, ?, 1, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+            {result.code, TextOrNull(v.name), TextOrNull(v.shortName), TextOrNull(v.category), TextOrNull(v.spec),
+             TextOrNull(v.unit), v.price.isNull() ? QVariant(0.0) : v.price, TextOrNull(v.origin), v.hidden ? 1 : 0,
+             TextOrNull(v.remark), v.upper, v.lower});
     });
-    result.message = result.stored ? QStringLiteral("商品添加成功。")
-                                   : WriteFailureMessage(connection,
-                                                         QStringLiteral("添加商品失败:\r\n") + connection.firstErrorText(),
-                                                         RecordToCheck(v.name));
+    if (stored) {
+        result.stored = true;
+        result.message = QStringLiteral("商品添加成功。");
+        return result;
+    }
+    result.code.clear();
+    result.message = !refusal.isEmpty()
+        ? refusal
+        : WriteFailureMessage(connection, QStringLiteral("添加商品失败:\r\n") + connection.firstErrorText(),
+                              RecordToCheck(v.name));
     return result;
 }
 
@@ -362,17 +416,17 @@ bool insertLines(ConnectionObject& connection, const QString& package, const std
 
 }  // namespace
 
-PackageSaveResult StorePackage(ConnectionObject& connection, const GoodsValues& header,
-                               const std::vector<PackageLine>& lines)
+GoodsSaveResult StorePackage(ConnectionObject& connection, const GoodsValues& header,
+                             const std::vector<PackageLine>& lines)
 {
     const bool adding = header.code.isEmpty();
     const QString headerFailed = adding ? QStringLiteral("添加包裹失败:\r\n") : QStringLiteral("包裹修改失败:\r\n");
-    PackageSaveResult result;
+    GoodsSaveResult result;
     // The heading of the failed step, before the reason; empty when the
     // message is whole. Not begun, or failed at the commit: the header's.
     QString heading = headerFailed;
     const bool stored = RunInTransaction(connection, [&] {
-        result = PackageSaveResult();
+        result = GoodsSaveResult();
         GoodsValues h = header;
         // Its category and the goods it holds are held against their delete.
         heading = headerFailed;
@@ -395,11 +449,11 @@ PackageSaveResult StorePackage(ConnectionObject& connection, const GoodsValues& 
                 result.message = QueryErrorMessage(connection.firstErrorText());
                 return false;
             };
-            const std::optional<int> same = CountVisibleGoods(connection, h.name, h.spec);
-            if (!same)
+            const std::optional<QString> taken = takenNameRefusal(connection, h.name, h.spec);
+            if (!taken)
                 return queryFailed();
-            if (*same > 0) {
-                result.message = QStringLiteral("商品已经存在，请不要重复添加，如商品名称一样，请设置商品规格。");
+            if (!taken->isEmpty()) {
+                result.message = *taken;
                 return false;
             }
             const std::optional<QString> code = MakeNewNumber(connection, QStringLiteral("商品信息"), QStringLiteral("13"),

@@ -107,6 +107,10 @@ GoodsRemovalResult RemoveGoods(ConnectionObject& connection, const std::vector<G
 std::optional<GoodsRecord> LoadGoods(ConnectionObject& connection, const QString& code);
 // Visible rows (隐藏 = 0) of that name and 规格, any level.
 std::optional<int> CountVisibleGoods(ConnectionObject& connection, const QString& name, const QString& spec);
+// The refusal of a new goods item or package while a visible row of any
+// level has its name and 规格.
+inline const QString kGoodsExistsMessage =
+    QStringLiteral("商品已经存在，请不要重复添加，如商品名称一样，请设置商品规格。");
 // The prefix (规格, trimmed) of a category; "" when it has none or the code
 // names no category.
 std::optional<QString> CategoryPrefix(ConnectionObject& connection, const QString& category);
@@ -127,11 +131,20 @@ struct GoodsValues {
     double upper = 0;
     double lower = 0;
 };
+// What adding a goods item or a package came to: its number once stored.
+struct GoodsSaveResult : WriteResult {
+    QString code;
+};
 // Each in a transaction of its own, run again after a clash with another
 // desk, with the category held against its delete first (HoldCategory): a
 // category gone is a failure with its refusal after the heading. Stored,
 // InsertGoodsRow's message is the confirmation; UpdateGoodsRow has none.
-WriteResult InsertGoodsRow(ConnectionObject& connection, const GoodsValues& v);
+// InsertGoodsRow refuses the item (kGoodsExistsMessage) while a visible
+// row has its name and 规格, checked under a lock of the name that a
+// second desk adding it waits for (LockValues); with an empty v.code it
+// then draws the number from the series 商品信息 (the category's prefix,
+// "13" and six digits).
+GoodsSaveResult InsertGoodsRow(ConnectionObject& connection, const GoodsValues& v);
 // Exactly one goods item must change: none of that number is refused.
 WriteResult UpdateGoodsRow(ConnectionObject& connection, const GoodsValues& v);
 
@@ -146,19 +159,15 @@ struct PackageLine {
     double quantity = 0;
     QString remark;
 };
-// What a package save came to: its number once stored.
-struct PackageSaveResult : WriteResult {
-    QString code;
-};
 // Stores a package with its lines in one transaction, run again after a
 // clash with another desk; a failure rolls all back. With an empty
 // header.code a new package (price 0, no origin) is added under a number
 // drawn from the series 商品信息 ("13" and six digits, no category prefix),
-// refused while a visible row has its name and 规格; otherwise the package
+// refused as InsertGoodsRow refuses a goods item; otherwise the package
 // is changed and its lines replaced. Its category and the goods its lines
 // name are held against their delete first; one of them gone refuses it. Nothing is shown: the caller shows the
 // result after the transaction has ended.
-PackageSaveResult StorePackage(ConnectionObject& connection, const GoodsValues& header,
+GoodsSaveResult StorePackage(ConnectionObject& connection, const GoodsValues& header,
                                const std::vector<PackageLine>& lines);
 // The content lines of a package for its editor: 编号, 名称, 规格, 单位, 数量, 摘要.
 bool OpenPackageLines(RecordsetObject& rs, const QString& package);

@@ -2,7 +2,6 @@
 
 #include "core/DataAccess.h"
 #include "core/GridSetup.h"
-#include "core/Numbering.h"
 #include "masterdata/GoodsForm.h"
 #include "platform/text/NumberText.h"
 
@@ -103,44 +102,28 @@ GoodsRecord GoodsEditWindow::savedRow(const GoodsValues& v) const
 
 bool GoodsEditWindow::InsertGoods()
 {
-    Runtime& rt = Runtime::instance();
     if (!MayStoreGoods(GoodsFormOf(ui), m_record.Category.code, kNoGoodsNameMessage))
         return false;
     const QString name = ui.Edit_商品名称->text();
     const std::optional<Numbers> numbers = readNumbers();
     if (!numbers)
         return false;
-    const std::optional<int> same = CountVisibleGoods(gConnection, name, ui.Edit_商品规格->text());
-    if (!same) {
-        ShowQueryError(gConnection);
-        return false;
-    }
-    if (*same >= 1) {
-        rt.message(QStringLiteral("商品已经存在，请不要重复添加，如商品名称一样，请设置商品规格。"));
-        return false;
-    }
-    const std::optional<QString> prefix = CategoryPrefix(gConnection, m_record.Category.code);
-    const std::optional<QString> code =
-        prefix ? MakeNewNumber(gConnection, QStringLiteral("商品信息"), *prefix + QStringLiteral("13"), 6, true,
-                               QStringLiteral("商品信息"), true, QStringLiteral("编号"))
-               : std::nullopt;
-    if (!code) {
-        ShowQueryError(gConnection);
-        return false;
-    }
-    GoodsValues v = ReadGoodsForm(GoodsFormOf(ui), *code, m_record.Category.code);
+    // The duplicate test and the number are the save's own, inside its
+    // transaction: a second desk adding the same name is seen there.
+    GoodsValues v = ReadGoodsForm(GoodsFormOf(ui), QString(), m_record.Category.code);
     v.origin = ui.Edit_商品产地->text();
     v.price = numbers->price;
     v.upper = numbers->upper;
     v.lower = numbers->lower;
-    const WriteResult result = InsertGoodsRow(gConnection, v);
+    const GoodsSaveResult result = InsertGoodsRow(gConnection, v);
     if (!result.stored) {
         // No number is kept: the next press adds again instead of changing
         // a row that is not there.
         ShowWriteResult(result);
         return false;
     }
-    m_record.编号 = *code;
+    v.code = result.code;
+    m_record.编号 = result.code;
     emit goodsSaved(savedRow(v), true);
     ShowWriteResult(result);
     WriteSystemLog(QStringLiteral("添加新的商品:") + name);

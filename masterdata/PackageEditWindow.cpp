@@ -139,7 +139,7 @@ bool PackageEditWindow::InsertPackage()
     const auto lines = readLines();
     if (!lines)
         return false;
-    const PackageSaveResult result =
+    const GoodsSaveResult result =
         StorePackage(gConnection, ReadGoodsForm(GoodsFormOf(ui), QString(), m_record.Category.code), *lines);
     ShowWriteResult(result);
     if (!result.stored)
@@ -161,7 +161,7 @@ bool PackageEditWindow::UpdatePackage()
     const auto lines = readLines();
     if (!lines)
         return false;
-    const PackageSaveResult result =
+    const GoodsSaveResult result =
         StorePackage(gConnection, ReadGoodsForm(GoodsFormOf(ui), m_record.编号, m_record.Category.code), *lines);
     ShowWriteResult(result);
     if (!result.stored)

@@ -12,6 +12,8 @@
 #include <QLocale>
 #include <QtMath>
 
+#include <functional>
+
 namespace {
 
 const QString kFromStaff = QStringLiteral(
@@ -35,6 +37,36 @@ QString staffSelect(const SqlDialect& dialect)
 QVariant dateOrNull(const QDate& date)
 {
     return date.isValid() ? QVariant(date.startOfDay()) : QVariant();
+}
+
+// Inside a staff write's transaction: the count of employees in the way
+// (sql, a COUNT(*) with its values), looked for once the values the write
+// stores are held against a second desk storing them (LockValues), so that
+// a desk that stored them first is seen. -1 when a statement failed.
+qint64 countHeld(ConnectionObject& db, const QList<ColumnValue>& held, const QString& sql, const QVariantList& values)
+{
+    if (!LockValues(db, QStringLiteral("员工信息"), held))
+        return -1;
+    return QueryCount(db, sql, values);
+}
+
+// What storing an employee's name came to.
+enum class NameStore { Stored, Taken, Failed };
+
+// Runs the statement that stores an employee's name, under a savepoint.
+// The UNIQUE index of 员工信息.名称 refuses it when a writer that took no
+// lock stored the name meanwhile; that refusal is then told as the
+// duplicate test's (taken() asked again sees the other's row), never by
+// the engine's text. Failed keeps the statement's error text.
+NameStore storeName(ConnectionObject& db, const std::function<bool()>& statement, const std::function<qint64()>& taken)
+{
+    if (db.tolerant(statement))
+        return NameStore::Stored;
+    const QString why = db.firstErrorText();
+    if (taken() > 0)
+        return NameStore::Taken;
+    db.setErrorText(why);
+    return NameStore::Failed;
 }
 
 }  // namespace
@@ -116,15 +148,21 @@ bool LoadEmployee(ConnectionObject& connection, const QString& code, EmployeeRec
 EmployeeSaveResult InsertEmployee(ConnectionObject& db, const EmployeeRecord& e, const QString& companyCode,
                                   const QString& passwordDigest)
 {
+    const QString takenMessage = QStringLiteral("员工或工号已经存在，请不要重复添加。");
+    // Departed staff count as well.
+    const auto taken = [&] {
+        return countHeld(db, {{QStringLiteral("名称"), e.name}, {QStringLiteral("工号"), e.jobNumber}},
+                         QStringLiteral("SELECT COUNT(*) AS n FROM 员工信息 WHERE 名称 = ? OR 工号 = ?"),
+                         {e.name, e.jobNumber});
+    };
     EmployeeSaveResult result;
     const bool stored = RunInTransaction(db, [&] {
         result = EmployeeSaveResult();
-        const qint64 taken = QueryCount(
-            db, QStringLiteral("SELECT COUNT(*) AS n FROM 员工信息 WHERE 名称 = ? OR 工号 = ?"), {e.name, e.jobNumber});
-        if (taken < 0)
+        const qint64 same = taken();
+        if (same < 0)
             return false;
-        if (taken > 0) {
-            result.message = QStringLiteral("员工或工号已经存在，请不要重复添加。");
+        if (same > 0) {
+            result.message = takenMessage;
             return false;
         }
         // His unit and his company are held, so that neither is deleted
@@ -137,16 +175,25 @@ EmployeeSaveResult InsertEmployee(ConnectionObject& db, const EmployeeRecord& e,
         if (!number)
             return false;
         result.code = *number;
-        return db.execute(
-            QStringLiteral("INSERT INTO 员工信息 (编号, 名称, 级别, 上级, 职位, 离职, 店面编号, 工号, 性别, 生日, 身份证,"
-                           " 电话, 住址, 籍贯, 经验, 简介, 基本工资, 福利, 补助, 英文名, 部门, 卡号, 允许登录, 密码)"
-                           " VALUES (?, ?, 1, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-            {result.code, e.name, TextOrNull(e.unitCode), TextOrNull(e.position), e.departed ? 1 : 0,
-             TextOrNull(companyCode), TextOrNull(e.jobNumber), e.sex, dateOrNull(e.birthday),
-             TextOrNull(e.idCard), TextOrNull(e.phone), TextOrNull(e.address), TextOrNull(e.nativePlace),
-             TextOrNull(e.experience), TextOrNull(e.profile), e.wage, e.welfare, e.allowance,
-             TextOrNull(e.englishName), TextOrNull(e.unitCode), TextOrNull(e.cardNumber), e.canLogIn ? 1 : 0,
-             passwordDigest});
+        const NameStore store = storeName(
+            db,
+            [&] {
+                return db.execute(
+                    QStringLiteral("INSERT INTO 员工信息 (编号, 名称, 级别, 上级, 职位, 离职, 店面编号, 工号, 性别, 生日,"
+                                   " 身份证, 电话, 住址, 籍贯, 经验, 简介, 基本工资, 福利, 补助, 英文名, 部门, 卡号,"
+                                   " 允许登录, 密码)"
+                                   " VALUES (?, ?, 1, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                    {result.code, e.name, TextOrNull(e.unitCode), TextOrNull(e.position), e.departed ? 1 : 0,
+                     TextOrNull(companyCode), TextOrNull(e.jobNumber), e.sex, dateOrNull(e.birthday),
+                     TextOrNull(e.idCard), TextOrNull(e.phone), TextOrNull(e.address), TextOrNull(e.nativePlace),
+                     TextOrNull(e.experience), TextOrNull(e.profile), e.wage, e.welfare, e.allowance,
+                     TextOrNull(e.englishName), TextOrNull(e.unitCode), TextOrNull(e.cardNumber), e.canLogIn ? 1 : 0,
+                     passwordDigest});
+            },
+            taken);
+        if (store == NameStore::Taken)
+            result.message = takenMessage;
+        return store == NameStore::Stored;
     });
     if (stored) {
         result.stored = true;
@@ -164,32 +211,49 @@ EmployeeSaveResult InsertEmployee(ConnectionObject& db, const EmployeeRecord& e,
 WriteResult UpdateEmployee(ConnectionObject& db, const EmployeeRecord& e)
 {
     const QString failed = QStringLiteral("员工信息修改失败！\r\n");
+    // Names are login names: two accounts may not share one.
+    const QString takenMessage = QStringLiteral("员工“%1”已经存在，请不要使用重复的员工姓名。").arg(e.name);
+    const auto taken = [&] {
+        return countHeld(db, {{QStringLiteral("名称"), e.name}},
+                         QStringLiteral("SELECT COUNT(*) AS n FROM 员工信息 WHERE 名称 = ? AND 编号 <> ?"),
+                         {e.name, e.code});
+    };
     WriteResult result;
     const bool stored = RunInTransaction(db, [&] {
         result = WriteResult();
-        const qint64 taken = QueryCount(
-            db, QStringLiteral("SELECT COUNT(*) AS n FROM 员工信息 WHERE 名称 = ? AND 编号 <> ?"), {e.name, e.code});
-        if (taken < 0)
+        const qint64 same = taken();
+        if (same < 0)
             return false;
-        if (taken > 0) {
-            // Names are login names: two accounts may not share one.
-            result.message = QStringLiteral("员工“%1”已经存在，请不要使用重复的员工姓名。").arg(e.name);
+        if (same > 0) {
+            result.message = takenMessage;
             return false;
         }
         if (!HoldUnits(db, {e.unitCode}))
             return false;
         bool missing = false;
-        if (ExecuteOneRow(db, QStringLiteral("UPDATE 员工信息 SET 名称 = ?, 职位 = ?, 工号 = ?, 性别 = ?, 生日 = ?, 身份证 = ?,"
-                                       " 电话 = ?, 住址 = ?, 籍贯 = ?, 经验 = ?, 简介 = ?, 基本工资 = ?, 福利 = ?,"
-                                       " 补助 = ?, 英文名 = ?, 上级 = ?, 部门 = ?, 卡号 = ?, 允许登录 = ?, 离职 = ?"
-                                       " WHERE 编号 = ?"),
-                        {e.name, TextOrNull(e.position), TextOrNull(e.jobNumber), e.sex, dateOrNull(e.birthday),
-                         TextOrNull(e.idCard), TextOrNull(e.phone), TextOrNull(e.address), TextOrNull(e.nativePlace),
-                         TextOrNull(e.experience), TextOrNull(e.profile), e.wage, e.welfare, e.allowance,
-                         TextOrNull(e.englishName), TextOrNull(e.unitCode), TextOrNull(e.unitCode),
-                         TextOrNull(e.cardNumber), e.canLogIn ? 1 : 0, e.departed ? 1 : 0, e.code},
-                        &missing))
+        const NameStore store = storeName(
+            db,
+            [&] {
+                return ExecuteOneRow(
+                    db,
+                    QStringLiteral("UPDATE 员工信息 SET 名称 = ?, 职位 = ?, 工号 = ?, 性别 = ?, 生日 = ?, 身份证 = ?,"
+                                   " 电话 = ?, 住址 = ?, 籍贯 = ?, 经验 = ?, 简介 = ?, 基本工资 = ?, 福利 = ?,"
+                                   " 补助 = ?, 英文名 = ?, 上级 = ?, 部门 = ?, 卡号 = ?, 允许登录 = ?, 离职 = ?"
+                                   " WHERE 编号 = ?"),
+                    {e.name, TextOrNull(e.position), TextOrNull(e.jobNumber), e.sex, dateOrNull(e.birthday),
+                     TextOrNull(e.idCard), TextOrNull(e.phone), TextOrNull(e.address), TextOrNull(e.nativePlace),
+                     TextOrNull(e.experience), TextOrNull(e.profile), e.wage, e.welfare, e.allowance,
+                     TextOrNull(e.englishName), TextOrNull(e.unitCode), TextOrNull(e.unitCode),
+                     TextOrNull(e.cardNumber), e.canLogIn ? 1 : 0, e.departed ? 1 : 0, e.code},
+                    &missing);
+            },
+            taken);
+        if (store == NameStore::Stored)
             return true;
+        if (store == NameStore::Taken) {
+            result.message = takenMessage;
+            return false;
+        }
         if (missing)
             result = WriteResult::refused(failed + QStringLiteral("该员工已不存在。"), WriteResult::Tone::Warning);
         return false;

@@ -192,6 +192,50 @@ TEST_F(SchemaUpgradeTest, RefusedOrFailedUpgradeChangesNothing)
     }
 }
 
+// A staff name is a login name, unique from version 12 on. A database whose
+// staff share names is not upgraded: the administrator is told which names
+// and employees to rename, and the database stays as it was; renamed, it is
+// upgraded, and a second employee of a name is refused from then on.
+TEST_F(SchemaUpgradeTest, RepeatedStaffNamesAreNamedAndTheDatabaseStaysAsItWas)
+{
+    const SchemaUpgrade made = UpgradeSchema(db, 11);
+    ASSERT_EQ(made.outcome, SchemaUpgrade::Outcome::Upgraded) << made.error.toStdString();
+    QString error;
+    ASSERT_TRUE(LoadDemoData(db, &error)) << error.toStdString();
+    ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO 员工信息 (编号, 名称, 级别) VALUES ('1000003', '仓管员', 1), "
+                                          "('1000004', '仓管员', 1), ('1000005', 'admin', 1), ('1000006', NULL, 1), "
+                                          "('1000007', NULL, 1)")))
+        << db.firstErrorText().toStdString();
+    const QString before = describe(db);
+
+    const SchemaUpgrade refused = UpgradeSchema(db);
+    EXPECT_EQ(refused.outcome, SchemaUpgrade::Outcome::Failed);
+    const QString lines[] = {
+        QStringLiteral("员工姓名即登录名，不能重复，但以下姓名有多个员工在用：\r\n"),
+        QStringLiteral("\r\n“admin”：编号1000001、1000005\r\n"),
+        QStringLiteral("\r\n“仓管员”：编号1000002、1000003、1000004\r\n"),
+        QStringLiteral("\r\n请先把这些员工改为各不相同的姓名（可用升级前的程序或数据库管理工具修改），然后重新启动本程序。"),
+    };
+    EXPECT_TRUE(refused.error.startsWith(lines[0])) << refused.error.toStdString();
+    EXPECT_TRUE(refused.error.contains(lines[1])) << refused.error.toStdString();
+    EXPECT_TRUE(refused.error.contains(lines[2])) << refused.error.toStdString();
+    EXPECT_TRUE(refused.error.endsWith(lines[3])) << refused.error.toStdString();
+    EXPECT_EQ(refused.error.count(QStringLiteral("\r\n")), 3);  // a line for each name, none for the NULL ones
+    EXPECT_FALSE(db.inTransaction());
+    EXPECT_EQ(describe(db), before);
+    EXPECT_EQ(version(), 11);
+    EXPECT_EQ(staff(), 7);
+
+    ASSERT_TRUE(db.execute(QStringLiteral("UPDATE 员工信息 SET 名称 = 名称 || 编号 WHERE 编号 IN ('1000003', '1000004', "
+                                          "'1000005')")));
+    const SchemaUpgrade upgrade = UpgradeSchema(db);
+    EXPECT_EQ(upgrade.outcome, SchemaUpgrade::Outcome::Upgraded) << upgrade.error.toStdString();
+    EXPECT_EQ(version(), CurrentSchemaVersion());
+    EXPECT_EQ(staff(), 7);
+    EXPECT_FALSE(db.execute(QStringLiteral("INSERT INTO 员工信息 (编号, 名称, 级别) VALUES ('1000008', '仓管员', 1)")));
+    EXPECT_TRUE(db.execute(QStringLiteral("INSERT INTO 员工信息 (编号, 名称, 级别) VALUES ('1000008', NULL, 1)")));
+}
+
 // wbsetup, as a user runs it, on a home made by the first version.
 TEST_F(SchemaUpgradeTest, WbsetupUpgradesAnExistingDatabase)
 {

@@ -513,6 +513,32 @@ TEST_F(DocumentSave, OnlyAPartnerIsTakenAsSupplierOrPartnerReceiver)
     EXPECT_FALSE(db.inTransaction());
 }
 
+// The partner is held against its delete, not against other saves: two
+// open saves for one partner both get past its check, the second without
+// waiting (a wait would run into its lock timeout and fail the check), and
+// a delete of the partner is held off until they end.
+TEST_F(DocumentSave, SavesForOnePartnerDoNotWaitForEachOther)
+{
+    if (!isPostgres())
+        GTEST_SKIP() << "SQLite serialises writers at BEGIN IMMEDIATE; the server's row locks are tested here";
+    const DocumentDraft draft = draftOf(K::PurchaseReceipt);
+    ConnectionObject first = openSecondConnection();
+    ConnectionObject second = openSecondConnection();
+    ASSERT_TRUE(first.beginTrans());
+    EXPECT_EQ(CheckDocumentPartner(first, draft), std::optional<QString>(QString())) << first.firstErrorText().toStdString();
+    ASSERT_TRUE(second.beginTrans());
+    ASSERT_TRUE(second.execute(QStringLiteral("SET LOCAL lock_timeout = '200ms'")));
+    EXPECT_EQ(CheckDocumentPartner(second, draft), std::optional<QString>(QString())) << second.firstErrorText().toStdString();
+    EXPECT_TRUE(second.rollbackTrans());
+
+    ASSERT_TRUE(second.beginTrans());
+    ASSERT_TRUE(second.execute(QStringLiteral("SET LOCAL lock_timeout = '200ms'")));
+    EXPECT_FALSE(LockRows(second, QStringLiteral("供应商信息"), {draft.party}, RowLock::Update).has_value());
+    EXPECT_TRUE(second.firstErrorText().contains(QStringLiteral("55P03"))) << second.firstErrorText().toStdString();
+    second.rollbackTrans();
+    EXPECT_TRUE(first.rollbackTrans());
+}
+
 TEST_F(DocumentSave, KindsOneAndTwoFollowTheFlowOfTheirOperation)
 {
     bindFlow(101);

@@ -1,12 +1,16 @@
 // The writes of the master data without their windows: a delete of base
 // entries, a goods category added or changed with its grant, a partner
-// added or changed. Each tells what it stored or the message to show, and
-// a refusal leaves the database as it was.
+// added or changed, goods items and packages added by two desks at once.
+// Each tells what it stored or the message to show, and a refusal leaves
+// the database as it was.
 #include "masterdata/MasterDataTest.h"
 
 #include "masterdata/BaseData.h"
 #include "masterdata/CategoryData.h"
+#include "masterdata/GoodsData.h"
 #include "masterdata/PartnerData.h"
+
+#include <mutex>
 
 namespace {
 
@@ -151,6 +155,61 @@ TEST_F(MasterDataWritesTest, APartnerIsAddedOnceUnderItsTrimmedNameOrChangedInPl
     EXPECT_EQ(result.tone, Tone::Warning);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 供应商信息 WHERE 级别 = 1")), before);
     EXPECT_FALSE(gConnection.inTransaction());
+}
+
+// Two desks add goods items or packages at the same moment, each on its own
+// connection: of two with one name and 规格 one is stored under a number of
+// its own and the other is told the duplicate test's message; another 规格
+// is another item, and both are stored.
+TEST_F(MasterDataWritesTest, TwoDesksAddingOneGoodsNameAtOnceStoreItOnce)
+{
+    struct Add {
+        bool package;
+        const char* spec;
+    };
+    const struct {
+        const char* what;
+        Add adds[2];
+        int stored;
+    } cases[] = {
+        {"two goods items", {{false, ""}, {false, ""}}, 1},
+        {"a goods item and a package", {{false, "大号"}, {true, "大号"}}, 1},
+        {"two packages", {{true, ""}, {true, ""}}, 1},
+        {"another 规格", {{false, "大号"}, {false, "小号"}}, 2},
+    };
+    constexpr int kRounds = 3;
+    int n = 0;
+    for (const auto& c : cases)
+        for (int round = 0; round < kRounds; ++round) {
+            SCOPED_TRACE(std::string(c.what) + " " + std::to_string(round));
+            const QString name = QStringLiteral("同时添加%1").arg(++n);
+            std::mutex lock;
+            GoodsSaveResult results[2];
+            const QStringList errors = desksAtOnce(2, [&](int desk, ConnectionObject& mine) {
+                GoodsValues v;
+                v.name = name;
+                v.spec = QString::fromUtf8(c.adds[desk].spec);
+                v.category = QStringLiteral("13000002");
+                const GoodsSaveResult r = c.adds[desk].package
+                    ? StorePackage(mine, v, {{QStringLiteral("13000006"), 1, {}}})
+                    : InsertGoodsRow(mine, v);
+                std::lock_guard<std::mutex> g(lock);
+                results[desk] = r;
+            });
+            ASSERT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+            QStringList codes;
+            for (const GoodsSaveResult& r : results) {
+                if (r.stored)
+                    codes << r.code;
+                else
+                    EXPECT_EQ(r.message, kGoodsExistsMessage);
+            }
+            EXPECT_EQ(codes.size(), c.stored);
+            codes.removeDuplicates();
+            codes.removeAll(QString());
+            EXPECT_EQ(codes.size(), c.stored);
+            EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 商品信息 WHERE 名称 = ?"), {name}), c.stored);
+        }
 }
 
 }  // namespace

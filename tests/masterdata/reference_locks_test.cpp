@@ -7,7 +7,9 @@
 // and nothing is left naming a row that is gone.
 #include "masterdata/MasterDataTest.h"
 
+#include "approval/Approval.h"
 #include "approval/FlowData.h"
+#include "approval/ReviewData.h"
 #include "assets/AssetCardData.h"
 #include "documents/DocumentSave.h"
 #include "masterdata/BaseData.h"
@@ -296,6 +298,46 @@ protected:
         return outcome(StoreAssetCard(c, save));
     }
 
+    // A purchase receipt SP<round> of 3 无线鼠标 into 主仓库 from 华东五金有限公司,
+    // waiting for the administrator at a step that lets him correct it.
+    void pendingPurchase(int round)
+    {
+        const QString number = code("SP99", round);
+        const QString flow = QStringLiteral("{1000001$}{1*}");
+        run(QStringLiteral("INSERT INTO 库单信息 (编号, 经手人, 仓库编号, 供应商编号, 操作时间, 用户时间, 发票号, 单据类型, "
+                           "状态, 流程, 流程类型) VALUES (?, '1000002', '80001', '150003', ?, ?, 'FP-9', 7, 0, ?, ?)"),
+            {number, QDateTime(QDate(2026, 3, 8), QTime(9, 0)), QDateTime(QDate(2026, 3, 7), QTime(0, 0)), flow,
+             code("LC", round)});
+        run(QStringLiteral("INSERT INTO 流程控制 (编号, 名称, 审批员编号, 新流程类型) VALUES (?, ?, ?, ?)"),
+            {code("LCKZ98", round), number, flow, code("LC", round)});
+        run(QStringLiteral("INSERT INTO 库房明细 (店面编号, 仓库编号, 单据编号, 商品编号, 数量, 单价, 状态, 单据类型, 操作日期, "
+                           "发票号) VALUES ('20001', '80001', ?, '13000006', 3, 75, 0, 7, ?, 'FP-9')"),
+            {number, QDateTime(QDate(2026, 3, 8), QTime(9, 0))});
+    }
+    // The administrator's last approval of SP<round> with his corrections:
+    // the change made to the purchase as its review loaded it.
+    static Outcome approveCorrected(ConnectionObject& c, int round,
+                                    const std::function<void(ReviewCorrection&)>& change)
+    {
+        ReviewCorrection correction;
+        correction.kind = DocumentKind::PurchaseReceipt;
+        correction.number = code("SP99", round);
+        correction.loadedFlow = QStringLiteral("{1000001$}{1*}");
+        correction.warehouse = QStringLiteral("80001");
+        correction.supplier = QStringLiteral("150003");
+        correction.invoice = QStringLiteral("FP-9");
+        correction.lines = {{QStringLiteral("13000006"), QStringLiteral("无线鼠标"), QStringLiteral("3"),
+                             QStringLiteral("75"), {}, {}}};
+        change(correction);
+        const ApprovalResult r = ApproveDocument(
+            c, DocumentKind::PurchaseReceipt, correction.number, {{QStringLiteral("1000001"), QString(), QString()},
+                                                                 QStringLiteral("20001")},
+            [correction](ConnectionObject& connection, QString* message) {
+                return WriteReviewCorrection(connection, correction, message);
+            });
+        return {r.stored, r.message};
+    }
+
     static Outcome removeBaseEntry(ConnectionObject& c, const char* table, const QString& code, const QString& name)
     {
         return outcome(RemoveBaseEntries(c, QString::fromUtf8(table), {{code, name}}));
@@ -333,6 +375,23 @@ protected:
         const auto warehouse = [this](int round) {
             run(QStringLiteral("INSERT INTO 仓库信息 (编号, 名称) VALUES (?, ?)"), {code("8990", round), code("库", round)});
         };
+        const auto partner = [this](int round) {
+            run(QStringLiteral("INSERT INTO 供应商信息 (编号, 名称, 上级, 级别) VALUES (?, ?, '150001', 1)"),
+                {code("1599", round), code("伙伴", round)});
+        };
+        // A row of the kind (goods, warehouse, partner) and a purchase
+        // waiting to be corrected to name it.
+        const auto forCorrection = [this](const std::function<void(int)>& row) {
+            return [this, row](int round) {
+                row(round);
+                pendingPurchase(round);
+            };
+        };
+        const auto correctTo = [](const std::function<void(ReviewCorrection&, int)>& change) {
+            return Side{"库单信息", [change](ConnectionObject& c, int round) {
+                            return approveCorrected(c, round, [&](ReviewCorrection& r) { change(r, round); });
+                        }};
+        };
         const auto boundFlow = [this, unit](int round) {
             unit("部门信息", "399")(round);
             run(QStringLiteral("INSERT INTO 流程控制 (编号, 名称, 审批员名称, 审批员编号, 新流程类型) VALUES (?, ?, '审批', "
@@ -357,6 +416,9 @@ protected:
                                    const GoodsRemovalResult r = RemoveGoods(c, {{code("13991", round), QString(), "1"}});
                                    return Outcome{r.stored && r.removals.front() == GoodsRemoval::Deleted, r.message};
                                }};
+        const Side deletePartner{"供应商信息", [](ConnectionObject& c, int round) {
+                                     return outcome(DeletePartner(c, code("1599", round), code("伙伴", round)));
+                                 }};
         const Side deleteWarehouse{"仓库信息", [](ConnectionObject& c, int round) {
                                        return removeBaseEntry(c, "仓库信息", code("8990", round), code("库", round));
                                    }};
@@ -446,18 +508,23 @@ protected:
              {"固定资产", [](ConnectionObject& c, int round) {
                   return saveAsset(c, code("ZC99", round), code("13991", round));
               }}},
-            {"合作伙伴 × 单据",
-             [this](int round) {
-                 run(QStringLiteral("INSERT INTO 供应商信息 (编号, 名称, 上级, 级别) VALUES (?, ?, '150001', 1)"),
-                     {code("1599", round), code("伙伴", round)});
-             },
-             {"供应商信息", [](ConnectionObject& c, int round) { return outcome(DeletePartner(c, code("1599", round), code("伙伴", round))); }},
+            {"物品 × 审批修改", forCorrection(goods), deleteGoods,
+             correctTo([](ReviewCorrection& r, int round) {
+                 r.lines.push_back({code("13991", round), code("物品", round), QStringLiteral("2"),
+                                    QStringLiteral("5"), {}, {}});
+             })},
+            {"合作伙伴 × 单据", partner, deletePartner,
              {"库单信息", [](ConnectionObject& c, int round) {
                   DocumentDraft d = receipt(DocumentKind::PurchaseReceipt, code("HB99", round));
                   d.party = code("1599", round);
                   return store(c, d);
               }},
              true, true, "所选合作伙伴无效"},
+            {"合作伙伴 × 审批修改", forCorrection(partner), deletePartner,
+             correctTo([](ReviewCorrection& r, int round) { r.supplier = code("1599", round); }), true, true,
+             "所选合作伙伴无效"},
+            {"仓库 × 审批修改", forCorrection(warehouse), deleteWarehouse,
+             correctTo([](ReviewCorrection& r, int round) { r.warehouse = code("8990", round); })},
             {"仓库 × 单据", warehouse, deleteWarehouse,
              {"库单信息", [](ConnectionObject& c, int round) {
                   DocumentDraft d = receipt(DocumentKind::OtherReceipt, code("CK99", round));
@@ -519,6 +586,45 @@ TEST_F(ReferenceLocks, TwoDesksAtOnceNeverStoreBoth)
         GTEST_SKIP() << "SQLite serialises writers at BEGIN IMMEDIATE; the server's row locks are tested here";
     openDesks();
     runPairs([this](const Side& first, const Side& second, int round) { return atOnce(first, second, round); }, 100);
+}
+
+// A removal of goods takes its rows in the order of their numbers, as every
+// writer takes rows, whatever order they were selected in: held up at the
+// later one by another desk, it holds the earlier one already.
+TEST_F(ReferenceLocks, ARemovalLocksItsRowsInTheOrderOfTheirNumbers)
+{
+    if (!isPostgres())
+        GTEST_SKIP() << "SQLite serialises writers at BEGIN IMMEDIATE; the server's row locks are tested here";
+    for (const char* goods : {"13991001", "13991002"})
+        run(QStringLiteral("INSERT INTO 商品信息 (编号, 名称, 上级, 级别, 隐藏) VALUES (?, ?, '13000002', 1, 0)"),
+            {QString::fromUtf8(goods), QString::fromUtf8(goods)});
+    const auto lockOne = [](ConnectionObject& c, const char* goods) {
+        return LockRows(c, QStringLiteral("商品信息"), {QString::fromUtf8(goods)}, RowLock::Update).has_value();
+    };
+    ConnectionObject holder = openSecondConnection();
+    ASSERT_TRUE(holder.beginTrans());
+    ASSERT_TRUE(lockOne(holder, "13991002"));
+    GoodsRemovalResult removal;
+    bool earlierHeld = false;
+    whileAnotherDeskWaits(
+        [&] {
+            ConnectionObject mine = openSecondConnection();
+            removal = RemoveGoods(mine, {{QStringLiteral("13991002"), QString(), "1"},
+                                         {QStringLiteral("13991001"), QString(), "1"}});
+        },
+        [&] {
+            // A lock that would have to wait gives up after a moment
+            // (lock_timeout): the probe never waits for the removal.
+            ConnectionObject probe = openSecondConnection();
+            EXPECT_TRUE(probe.beginTrans());
+            EXPECT_TRUE(probe.execute(QStringLiteral("SET LOCAL lock_timeout = '200ms'")));
+            earlierHeld = !lockOne(probe, "13991001") && probe.firstErrorText().contains(QStringLiteral("55P03"));
+            probe.rollbackTrans();
+            return holder.rollbackTrans();
+        });
+    EXPECT_TRUE(earlierHeld) << "the removal took the rows in the order they were selected";
+    EXPECT_TRUE(removal.stored) << removal.message.toStdString();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 商品信息 WHERE 编号 IN ('13991001', '13991002')")), 0);
 }
 
 }  // namespace

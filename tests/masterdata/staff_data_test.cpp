@@ -1,6 +1,7 @@
 // The staff and organisation SQL below the windows: the database's f_GetPy
 // against the program's initials routine, the delete checks of a
-// department, and the panel's number and age texts.
+// department, names stored once however many desks store them, and the
+// panel's number and age texts.
 #include "support/TestDatabase.h"
 
 #include "core/Pinyin.h"
@@ -9,12 +10,35 @@
 #include "masterdata/StaffData.h"
 #include "support/QtPrinters.h"
 
+#include <mutex>
 #include <ostream>
+#include <thread>
 
 namespace {
 
 class StaffDataTest : public TestDatabase {
 protected:
+    // A company 21 for new employees, and one employee, 老员工 (1000090,
+    // staff number 900090), to be renamed.
+    void addCompanyAndEmployee()
+    {
+        run(QStringLiteral("INSERT INTO 公司信息 (编号, 名称) VALUES ('21', '总公司')"));
+        run(QStringLiteral("INSERT INTO 员工信息 (编号, 名称, 工号, 级别, 上级, 店面编号) "
+                           "VALUES ('1000090', '老员工', '900090', 1, '21', '21')"));
+    }
+    // A new employee of company 21 added, or 1000090 renamed, on the connection.
+    static WriteResult save(ConnectionObject& connection, bool rename, const QString& name, const QString& jobNumber)
+    {
+        EmployeeRecord e;
+        e.name = name;
+        e.jobNumber = jobNumber;
+        e.unitCode = QStringLiteral("21");
+        if (!rename)
+            return InsertEmployee(connection, e, QStringLiteral("21"), QStringLiteral("x"));
+        e.code = QStringLiteral("1000090");
+        return UpdateEmployee(connection, e);
+    }
+
     QVariant databaseInitials(const QVariant& name)
     {
         RecordsetObject rs;
@@ -91,6 +115,99 @@ TEST_F(StaffDataTest, ChangingAnEmployeeThatIsGoneIsNoSuccess)
     EXPECT_FALSE(result.stored);
     EXPECT_EQ(result.message, QStringLiteral("员工信息修改失败！\r\n该员工已不存在。"));
     EXPECT_FALSE(db.inTransaction());
+}
+
+// Two desks store an employee at the same moment, each on its own
+// connection: of two that share a name (or, both new, a staff number) one
+// is stored and the other is told the duplicate test's message.
+TEST_F(StaffDataTest, TwoDesksStoringOneNameAtOnceStoreItOnce)
+{
+    addCompanyAndEmployee();
+    const QString added = QStringLiteral("员工或工号已经存在，请不要重复添加。");
+    struct Save {
+        bool rename;
+        const char* name;
+        const char* jobNumber;
+    };
+    const struct {
+        const char* what;
+        Save saves[2];
+        const char* sharedColumn;  // the column whose value only one row may have
+    } cases[] = {
+        {"one name", {{false, "张三", "100001"}, {false, "张三", "100002"}}, "名称"},
+        {"one staff number", {{false, "李四", "100003"}, {false, "王五", "100003"}}, "工号"},
+        {"a rename to a name being added", {{false, "赵六", "100004"}, {true, "赵六", "900090"}}, "名称"},
+    };
+    constexpr int kRounds = 4;
+    for (const auto& c : cases)
+        for (int round = 0; round < kRounds; ++round) {
+            SCOPED_TRACE(std::string(c.what) + " " + std::to_string(round));
+            const auto valueOf = [&](const char* text) { return QString::fromUtf8(text) + QString::number(round); };
+            std::mutex lock;
+            WriteResult results[2];
+            const QStringList errors = desksAtOnce(2, [&](int desk, ConnectionObject& mine) {
+                const Save& s = c.saves[desk];
+                const WriteResult r = save(mine, s.rename, valueOf(s.name), valueOf(s.jobNumber));
+                std::lock_guard<std::mutex> g(lock);
+                results[desk] = r;
+            });
+            ASSERT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+            EXPECT_NE(results[0].stored, results[1].stored) << results[0].message.toStdString() << " / "
+                                                            << results[1].message.toStdString();
+            for (int desk = 0; desk < 2; ++desk)
+                if (!results[desk].stored) {
+                    const Save& s = c.saves[desk];
+                    EXPECT_EQ(results[desk].message,
+                              s.rename ? QStringLiteral("员工“%1”已经存在，请不要使用重复的员工姓名。").arg(valueOf(s.name))
+                                       : added);
+                }
+            const Save& first = c.saves[0];
+            const QString shared = QString::fromUtf8(c.sharedColumn) == QStringLiteral("名称") ? valueOf(first.name)
+                                                                                             : valueOf(first.jobNumber);
+            EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM 员工信息 WHERE %1 = ?").arg(QString::fromUtf8(c.sharedColumn)),
+                            {shared})
+                          .toInt(),
+                      1);
+        }
+}
+
+// A name that a writer outside the program (no lock taken) stored while
+// the save was under way: the save meets the UNIQUE index and is told the
+// duplicate test's message, never the server's.
+TEST_F(StaffDataTest, ANameStoredMeanwhileByAnotherWriterIsToldAsTaken)
+{
+    if (!isPostgres())
+        GTEST_SKIP() << "SQLite serialises writers at BEGIN IMMEDIATE: no other writer's row comes between";
+    addCompanyAndEmployee();
+    const struct {
+        bool rename;
+        const char* name;
+        const char* message;
+    } cases[] = {
+        {false, "孙七", "员工或工号已经存在，请不要重复添加。"},
+        {true, "周八", "员工“周八”已经存在，请不要使用重复的员工姓名。"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QString::fromUtf8(c.name);
+        ConnectionObject other = openSecondConnection();
+        ASSERT_TRUE(other.beginTrans());
+        ASSERT_TRUE(other.execute(QStringLiteral("INSERT INTO 员工信息 (编号, 名称, 级别) VALUES (?, ?, 1)"),
+                                  {QStringLiteral("100009%1").arg(++n), name}))
+            << other.firstErrorText().toStdString();
+        WriteResult result;
+        whileAnotherDeskWaits(
+            [&] {
+                ConnectionObject mine = openSecondConnection();
+                result = save(mine, c.rename, name, QStringLiteral("80000%1").arg(n));
+            },
+            [&] { return other.commitTrans(); });
+        EXPECT_FALSE(result.stored);
+        EXPECT_EQ(result.message, QString::fromUtf8(c.message));
+        EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM 员工信息 WHERE 名称 = ?"), {name}).toInt(), 1);
+    }
+    EXPECT_EQ(value(QStringLiteral("SELECT 名称 FROM 员工信息 WHERE 编号 = '1000090'")).toString(), QStringLiteral("老员工"));
 }
 
 TEST(StaffPanelTexts, MoneyFieldsAndAge)
