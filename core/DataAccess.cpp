@@ -156,7 +156,8 @@ std::optional<QStringList> LockRows(ConnectionObject& connection, const QString&
 
 bool LockValues(ConnectionObject& connection, const QString& table, const QList<ColumnValue>& values)
 {
-    if (!connection.isPostgres())
+    const QString lock = connection.dialect().keyLockStatement();
+    if (lock.isEmpty())
         return true;
     // The lock's key: the first eight bytes of a digest of the pair, the
     // same on every desk. Two pairs that share a key only wait for each
@@ -175,7 +176,7 @@ bool LockValues(ConnectionObject& connection, const QString& table, const QList<
     for (const qint64 key : keys) {
         RecordsetObject rs;
         rs.setActiveConnection(connection);
-        if (!rs.open(QStringLiteral("SELECT 1 AS locked FROM (SELECT pg_advisory_xact_lock(?)) l"), {key}))
+        if (!rs.open(lock, {key}))
             return false;
     }
     return true;

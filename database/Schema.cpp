@@ -329,8 +329,8 @@ SchemaUpgrade UpgradeSchema(ConnectionObject& db, int to, const std::vector<Sche
     // other then finds it current: on SQLite the transaction holds the write
     // lock; on PostgreSQL a lock of our own.
     RecordsetObject lock;
-    if (db.isPostgres() && !queryRows(db, QStringLiteral("SELECT 1 AS locked FROM (SELECT pg_advisory_xact_lock(?)) l"),
-                                      {kUpgradeLockKey}, lock, nullptr))
+    const QString keyLock = db.dialect().keyLockStatement();
+    if (!keyLock.isEmpty() && !queryRows(db, keyLock, {kUpgradeLockKey}, lock, nullptr))
         return fail(QStringLiteral("Cannot lock the schema for the upgrade: ") + db.firstErrorText());
     result.from = DatabaseSchemaVersion(db, &why);
     if (result.from < 0)

@@ -52,6 +52,10 @@ public:
 
     QString forUpdate() const override { return QStringLiteral(" FOR UPDATE"); }
     QString forKeyShare() const override { return QStringLiteral(" FOR KEY SHARE"); }
+    QString keyLockStatement() const override
+    {
+        return QStringLiteral("SELECT 1 AS locked FROM (SELECT pg_advisory_xact_lock(?)) l");
+    }
 
     QString now() const override { return QStringLiteral("LOCALTIMESTAMP(0)"); }
     // GETDATE(): the server's local time to the second.

@@ -230,6 +230,12 @@ public:
     // change other columns or hold the same lock; "" on SQLite.
     virtual QString forKeyShare() const = 0;
 
+    // A statement that holds a key (a whole number, bound) to the end of the
+    // transaction, waiting while another transaction holds it: a lock on a
+    // value rather than a row (a name not stored yet). Empty on SQLite,
+    // where the transaction's write lock keeps every other writer out.
+    virtual QString keyLockStatement() const { return QString(); }
+
     // The server's local date and time as an expression.
     virtual QString now() const = 0;
 
