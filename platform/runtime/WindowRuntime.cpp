@@ -26,6 +26,7 @@
 #include <QTranslator>
 #include <QUrl>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -465,14 +466,15 @@ void Runtime::showWaitNotice(const QString& text)
         d->waitStrip = new QLabel(host);
         d->waitStrip->setObjectName(QStringLiteral("等待提示"));
         d->waitStrip->setAlignment(Qt::AlignCenter);
+        d->waitStrip->setWordWrap(true);  // a small dialog shows it on two lines
         d->waitStrip->setMargin(6);
         d->waitStrip->setAutoFillBackground(true);
         d->waitStrip->setStyleSheet(
             QStringLiteral("QLabel { background: #FFF6C8; color: #000000; border: 1px solid #C8A000; }"));
     }
     d->waitStrip->setText(text);
-    d->waitStrip->setGeometry(0, host->height() - d->waitStrip->sizeHint().height(), host->width(),
-                              d->waitStrip->sizeHint().height());
+    const int height = std::min(host->height(), d->waitStrip->heightForWidth(host->width()));
+    d->waitStrip->setGeometry(0, host->height() - height, host->width(), height);
     d->waitStrip->show();
     d->waitStrip->raise();
     // No event is handled until the wait is over: painted now, or never.

@@ -204,3 +204,40 @@ TEST_F(TransactionTest, AConflictThatOutlastsEveryTryIsReportedAsOne)
     ASSERT_TRUE(holder.rollbackTrans());
     EXPECT_EQ(balance(db, 1), 100);
 }
+
+// A statement that waits on another writer (a row lock on PostgreSQL, the
+// database's write lock on SQLite) is told to the thread's observer once it
+// has waited a moment, as part of a write, and its end is told when the
+// other writer lets go; a statement that does not wait tells nothing.
+TEST_F(TransactionTest, AStatementThatWaitsOnAnotherWriterIsToldAndItsEndToo)
+{
+    std::vector<std::pair<bool, bool>> told;
+    SetStatementWaitObserver([&](bool waiting, bool inTransaction) { told.emplace_back(waiting, inTransaction); }, 100);
+    ASSERT_TRUE(add(db, 1, 1));
+    EXPECT_TRUE(told.empty());
+
+    std::mutex m;
+    std::condition_variable cv;
+    bool held = false;
+    std::thread holder([&] {
+        ConnectionObject other = openSecondConnection();
+        const bool ok = other.beginTrans() && add(other, 1, 1);
+        {
+            std::lock_guard lock(m);
+            held = true;
+        }
+        cv.notify_all();
+        std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        if (ok)
+            other.commitTrans();
+    });
+    {
+        std::unique_lock lock(m);
+        cv.wait(lock, [&] { return held; });
+    }
+    EXPECT_TRUE(add(db, 1, 1)) << db.firstErrorText().toStdString();
+    holder.join();
+    SetStatementWaitObserver(nullptr);
+    EXPECT_EQ(told, (std::vector<std::pair<bool, bool>>{{true, true}, {false, true}}));
+    EXPECT_EQ(balance(db, 1), 103);
+}

@@ -5,6 +5,8 @@
 #include "support/windows/RuntimeTestWindow.h"
 
 #include <QApplication>
+#include <QCursor>
+#include <QGuiApplication>
 #include <QColorDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -381,3 +383,34 @@ TEST_F(RuntimeTest, WaitGivesUpAfterIdleTime)
 }
 
 }  // namespace
+
+// While the program cannot handle events (a statement waiting on its
+// database), a busy cursor and a strip across the foot of the window in use
+// say that it waits; both go when it is over.
+TEST_F(RuntimeTest, AWaitNoticeShowsAcrossTheFootOfTheWindowUntilItEnds)
+{
+    WindowBase* w = rt.openWindow(QStringLiteral("RuntimeTestWindow"));
+    ASSERT_NE(w, nullptr);
+    w->form()->resize(300, 200);
+    const QString text = QStringLiteral("正在等待数据库服务器的回答，请稍候……");
+    rt.showWaitNotice(text);
+    EXPECT_EQ(rt.waitNotice(), text);
+    ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    auto* strip = w->form()->findChild<QLabel*>(QStringLiteral("等待提示"));
+    ASSERT_NE(strip, nullptr);
+    EXPECT_EQ(strip->text(), text);
+    EXPECT_TRUE(strip->isVisible());
+    EXPECT_EQ(strip->geometry().bottom(), w->form()->height() - 1);
+    EXPECT_EQ(strip->width(), w->form()->width());
+    // Said again (a second wait of the same statement's write): one strip,
+    // one busy cursor.
+    rt.showWaitNotice(text);
+    EXPECT_EQ(w->form()->findChildren<QLabel*>(QStringLiteral("等待提示")).size(), 1);
+
+    rt.showWaitNotice(QString());
+    EXPECT_TRUE(rt.waitNotice().isEmpty());
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(w->form()->findChild<QLabel*>(QStringLiteral("等待提示")), nullptr);
+    w->close();
+}
