@@ -15,8 +15,11 @@
 # the directory, for tests of what the program does while it is away.
 #
 # initdb and pg_ctl refuse to run as root: as root the cluster runs as the
-# postgres user (PG_CLUSTER_USER overrides). The binaries are taken from
-# PG_BINDIR, else /usr/lib/postgresql/15/bin, else pg_config --bindir.
+# postgres user (PG_CLUSTER_USER overrides), in a directory that user can
+# reach (TMPDIR, or /tmp when TMPDIR lies under a home of mode 700 such as
+# /root), and its programs start in / rather than in the caller's folder,
+# which may be a checkout that user cannot enter. The binaries are taken
+# from PG_BINDIR, else /usr/lib/postgresql/15/bin, else pg_config --bindir.
 set -euo pipefail
 
 die() { echo "pg-cluster: $*" >&2; exit 1; }
@@ -33,10 +36,11 @@ find_bindir() {
     die "no PostgreSQL binaries found (install postgresql-15 or set PG_BINDIR)"
 }
 
-# Runs a command as the cluster's owner.
+# Runs a command as the cluster's owner, from / (every path it is given is
+# absolute).
 as_owner() {
     if [[ -n "$OWNER" ]]; then
-        runuser -u "$OWNER" -- "$@"
+        (cd / && exec runuser -u "$OWNER" -- "$@")
     else
         "$@"
     fi
@@ -72,7 +76,13 @@ cmd_start() {
         id "$OWNER" >/dev/null 2>&1 || die "user $OWNER does not exist"
     fi
 
-    local dir; dir="$(mktemp -d "${TMPDIR:-/tmp}/wb-pg.XXXXXX")"
+    local base="${TMPDIR:-/tmp}"
+    [[ "$base" == /* ]] || base="$PWD/$base"
+    if [[ -n "$OWNER" ]] && ! as_owner test -x "$base"; then
+        echo "pg-cluster: $OWNER cannot reach $base; the cluster goes to /tmp" >&2
+        base=/tmp
+    fi
+    local dir; dir="$(mktemp -d "$base/wb-pg.XXXXXX")"
     chmod 755 "$dir"
     [[ -n "$OWNER" ]] && chown "$OWNER" "$dir"
 

@@ -6,6 +6,7 @@
 #include "platform/data/DataLayer.h"
 #include "platform/text/Paths.h"
 #include "support/TestDriver.h"
+#include "support/UnprivilegedProgram.h"
 #include "tools/dbmount/Dbmount.h"
 
 #include <QCoreApplication>
@@ -21,7 +22,6 @@
 
 #include <functional>
 
-#include <grp.h>
 #include <unistd.h>
 
 namespace {
@@ -112,9 +112,11 @@ public:
         return v;
     }
 
-    // Starts the tool as an installer runs it, without a display; modify
-    // runs in the child before the tool does.
-    void startTool(QProcess& p, const std::function<void()>& modify = {})
+    QString toolPath() const { return QCoreApplication::applicationDirPath() + s("/Dbmount"); }
+
+    // Starts the tool as an installer runs it, without a display; as the
+    // given user's program when there is one.
+    void startTool(QProcess& p, const UnprivilegedProgram* as = nullptr)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(s("WAREBOOK_HOME"), home);
@@ -122,9 +124,18 @@ public:
         env.remove(s("DISPLAY"));
         env.remove(s("WAYLAND_DISPLAY"));
         p.setProcessEnvironment(env);
-        if (modify)
-            p.setChildProcessModifier(modify);
-        p.start(QCoreApplication::applicationDirPath() + s("/Dbmount"), {});
+        if (as)
+            as->start(p, {});
+        else
+            p.start(toolPath(), {});
+    }
+
+    // The program directory, empty but for DataBase/, made anew under parent.
+    void moveHomeUnder(const QString& parent)
+    {
+        home = parent + s("/程序 目录");
+        ASSERT_TRUE(QDir().mkpath(home + s("/DataBase")));
+        qputenv("WAREBOOK_HOME", QFile::encodeName(home));
     }
 
     void expectOneBoxNaming(const QString& what)
@@ -296,9 +307,9 @@ TEST_F(DbmountTest, ToolReportsOnStderrWithoutDisplayAndTellsByItsExitCode)
     auto run = [&](QString* err) {
         QProcess p;
         startTool(p);
-        EXPECT_TRUE(p.waitForFinished(60000));
+        const QString ended = WaitForChild(p, 60000);
+        EXPECT_TRUE(ended.isEmpty()) << ended.toStdString();
         *err = QString::fromUtf8(p.readAllStandardError());
-        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
         return p.exitCode();
     };
     QString err;
@@ -321,32 +332,33 @@ TEST_F(DbmountTest, ToolReportsOnStderrWithoutDisplayAndTellsByItsExitCode)
 // A DataBase folder the user cannot write: said so with the folder's path
 // before anything is copied, not with the engine's "unable to open database
 // file". The tool runs as a user the folder's mode holds back: tests run as
-// root here and in CI, and root passes every mode, so the child drops to
-// the unprivileged user "nobody" first (a user who is no root runs as
-// himself).
+// root here and in CI, and root passes every mode, so the tool runs as the
+// unprivileged user "nobody", from a copy in a folder he can reach (the
+// checkout may lie in a home he cannot enter); a user who is no root runs
+// it as himself.
 TEST_F(DbmountTest, FolderThatCannotBeWrittenIsNamedBeforeAnyCopy)
 {
+    const UnprivilegedProgram tool(toolPath());
+    if (!tool.problem().isEmpty())
+        GTEST_SKIP() << "Dbmount cannot be run as an unprivileged user here: " << tool.problem().toStdString();
+    moveHomeUnder(tool.folder());
     installShipped();
     const QString folder = home + s("/DataBase");
     const auto all = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
                    | QFile::ExeOther;
-    for (const QString& d : {dir.path(), home})
-        ASSERT_TRUE(QFile::setPermissions(d, all | QFile::WriteOwner));
+    ASSERT_TRUE(QFile::setPermissions(home, all | QFile::WriteOwner));
     ASSERT_TRUE(QFile::setPermissions(shipped(), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
     ASSERT_TRUE(QFile::setPermissions(folder, all));
+    ASSERT_TRUE(tool.reach(shipped(), R_OK)) << tool.user().toStdString() << " cannot read " << shipped().toStdString();
+    ASSERT_FALSE(tool.reach(folder, W_OK)) << tool.user().toStdString() << " may write " << folder.toStdString();
     const QStringList before = files();
 
     QProcess p;
-    startTool(p, [] {
-        if (::geteuid() != 0)
-            return;
-        const gid_t nobody = 65534;
-        if (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0)
-            ::_exit(99);
-    });
-    ASSERT_TRUE(p.waitForFinished(60000));
+    startTool(p, &tool);
+    const QString ended = WaitForChild(p, 60000);
+    ASSERT_TRUE(ended.isEmpty()) << ended.toStdString();
     const QString err = QString::fromUtf8(p.readAllStandardError());
-    ASSERT_NE(p.exitCode(), 99) << "could not run as an unprivileged user";
+    ASSERT_NE(p.exitCode(), UnprivilegedProgram::kCannotBecomeUser) << err.toStdString();
     EXPECT_EQ(p.exitCode(), 1) << err.toStdString();
     EXPECT_TRUE(err.contains(s("数据库文件夹不能写入"))) << err.toStdString();
     EXPECT_TRUE(err.contains(QDir::toNativeSeparators(folder))) << err.toStdString();
