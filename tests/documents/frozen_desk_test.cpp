@@ -101,10 +101,9 @@ protected:
             100);
     }
 
-    double g1() const
+    double g1()
     {
-        return const_cast<FrozenDesk*>(this)
-            ->value(QStringLiteral("SELECT 数量 FROM 库存信息 WHERE 公司编号 = ? AND 仓库编号 = ? AND 商品编号 = 'G1' "
+        return value(QStringLiteral("SELECT 数量 FROM 库存信息 WHERE 公司编号 = ? AND 仓库编号 = ? AND 商品编号 = 'G1' "
                                    "AND 发票号 = 'INV1'"),
                     {kFrozenCompany, drafttest::kDraftSource})
             .toDouble();
@@ -125,7 +124,6 @@ private:
 QString frozenDeskSays(QProcess& child, const QString& start, int ms)
 {
     QDeadlineTimer deadline(ms);
-    QByteArray seen;
     while (!deadline.hasExpired()) {
         while (child.canReadLine()) {
             const QString line = QString::fromUtf8(child.readLine()).trimmed();

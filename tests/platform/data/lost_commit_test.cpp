@@ -299,10 +299,11 @@ TEST_F(LostCommitTest, EverySessionFindsASilentPeerAndTheServerBoundsWhatALostDe
                               QString::number(w.lockWaitMs)};
     EXPECT_EQ(bounds(), bounded);
     EXPECT_LT(program.idleInTransactionMs, program.lockWaitMs);
+    const QStringList lifted{QString::number(w.userTimeoutMs), QStringLiteral("0"), QStringLiteral("0")};
     {
         // Long work lifts the two bounds of its session, and puts them back.
         const LongRunningWork longWork(desk);
-        EXPECT_EQ(bounds(), (QStringList{QString::number(w.userTimeoutMs), QStringLiteral("0"), QStringLiteral("0")}));
+        EXPECT_EQ(bounds(), lifted);
     }
     EXPECT_EQ(bounds(), bounded);
     // A session opened anew after a loss carries them too.
@@ -317,7 +318,7 @@ TEST_F(LostCommitTest, EverySessionFindsASilentPeerAndTheServerBoundsWhatALostDe
     proxy().failNextCommit(Fault::DropBeforeCommit);
     EXPECT_FALSE(RunInTransaction(desk, [&] { return credit(desk, 1, 0); }));
     EXPECT_TRUE(RunInTransaction(desk, [&] { return credit(desk, 1, 0); })) << desk.firstErrorText().toStdString();
-    EXPECT_EQ(bounds(), (QStringList{QString::number(w.userTimeoutMs), QStringLiteral("0"), QStringLiteral("0")}));
+    EXPECT_EQ(bounds(), lifted);
 }
 
 // The link goes down under a waiting statement, as with a pulled cable: no
