@@ -1,10 +1,13 @@
 #include "assets/DepreciationData.h"
 
 #include "core/DataAccess.h"
+#include "platform/data/SqlDialect.h"
 
+#include <QHash>
 #include <QTime>
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <functional>
@@ -59,6 +62,8 @@ public:
     friend Whole operator*(const Whole& a, const Whole& b)
     {
         Whole out;
+        if (a.m_limbs.empty() || b.m_limbs.empty())
+            return out;
         out.m_limbs.assign(a.m_limbs.size() + b.m_limbs.size(), 0);
         for (std::size_t i = 0; i < a.m_limbs.size(); ++i) {
             unsigned __int128 carry = 0;
@@ -102,30 +107,48 @@ public:
         return a.m_negative ? c > 0 : c < 0;
     }
 
-    // The quotient by a positive denominator rounded half away from zero;
-    // it must fit in 62 bits.
+    // The quotient by a positive denominator rounded half away from zero,
+    // floor((2|x| + d) / 2d), by long division one bit at a time: at most 63
+    // steps, each a shift, a comparison and a subtraction. The quotient
+    // must fit in 63 bits (a figure in cents does: below 2^58).
     qint64 roundedQuotient(const Whole& denominator) const
     {
-        // floor((2|x| + d) / 2d): estimated in long double, then made exact.
-        Whole x = *this;
-        x.m_negative = false;
-        const Whole top = x * 2 + denominator;
+        Whole rest = *this;
+        rest.m_negative = false;
+        rest = rest * 2 + denominator;
         const Whole bottom = denominator * 2;
-        qint64 q = static_cast<qint64>(std::max<long double>(0, top.approximate() / bottom.approximate()));
-        while (q > 0 && top < bottom * q)
-            --q;
-        while (!(top < bottom * (q + 1)))
-            ++q;
-        return m_negative ? -q : q;
+        quint64 q = 0;
+        for (int bit = std::min(62, rest.bitLength() - bottom.bitLength()); bit >= 0; --bit) {
+            const Whole part = bottom.shiftedLeft(bit);
+            if (rest.compareMagnitude(part) >= 0) {
+                rest.subtractMagnitude(part);
+                rest.trim();
+                q |= quint64(1) << bit;
+            }
+        }
+        return m_negative ? -qint64(q) : qint64(q);
     }
 
 private:
-    long double approximate() const
+    int bitLength() const
     {
-        long double value = 0;
-        for (auto limb = m_limbs.rbegin(); limb != m_limbs.rend(); ++limb)
-            value = value * 18446744073709551616.0L + static_cast<long double>(*limb);
-        return value;
+        if (m_limbs.empty())
+            return 0;
+        return int(m_limbs.size()) * 64 - std::countl_zero(m_limbs.back());
+    }
+    Whole shiftedLeft(int bits) const
+    {
+        Whole out;
+        if (m_limbs.empty())
+            return out;
+        out.m_limbs.assign(m_limbs.size() + 1, 0);
+        for (std::size_t i = 0; i < m_limbs.size(); ++i) {
+            out.m_limbs[i] |= m_limbs[i] << bits;
+            if (bits != 0)
+                out.m_limbs[i + 1] = m_limbs[i] >> (64 - bits);
+        }
+        out.trim();
+        return out;
     }
     int compareMagnitude(const Whole& other) const
     {
@@ -174,54 +197,131 @@ private:
     std::vector<quint64> m_limbs;  // the magnitude, least significant first
 };
 
+// x to the power e by squaring: about log2(e) products.
 Whole power(qint64 x, qint64 e)
 {
     Whole out(1);
-    for (qint64 i = 0; i < e; ++i)
-        out = out * x;
+    Whole base(x);
+    for (; e > 0; e >>= 1) {
+        if (e & 1)
+            out = out * base;
+        if (e > 1)
+            base = base * base;
+    }
     return out;
 }
 
 constexpr int kUnitsPerYuan = 10000;  // the money columns' four places
 constexpr int kUnitsPerCent = kUnitsPerYuan / 100;
+constexpr int kYuanDigits = 15;  // NUMERIC(19,4): below 1e15
 
-// An amount in units as a NUMERIC(19,4) column holds it: the shortest
-// decimal that reads back as the double (SQLite's REAL 0.35 is 0.35, not
-// 0.34999…), rounded half away from zero at the fourth place. NULL is 0;
-// nullopt for what is no number or beyond 1e15.
+// A decimal written out ("-12.5000", "1e+15", "0.35") in units, rounded
+// half away from zero at the fourth place, as a NUMERIC(19,4) column would
+// store it; nullopt for what is no number or at or beyond 1e15.
+std::optional<__int128> decimalUnits(QStringView text)
+{
+    text = text.trimmed();
+    qsizetype i = 0;
+    const bool negative = i < text.size() && text[i] == u'-';
+    if (i < text.size() && (text[i] == u'-' || text[i] == u'+'))
+        ++i;
+    QByteArray digits;  // significant digits, leading zeros left out
+    int pointShift = 0;  // digits after the point
+    bool any = false;
+    bool point = false;
+    for (; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= u'0' && c <= u'9') {
+            any = true;
+            if (point)
+                ++pointShift;
+            if (!digits.isEmpty() || c != u'0')
+                digits.append(char(c));
+        } else if (c == u'.' && !point) {
+            point = true;
+        } else {
+            break;
+        }
+    }
+    if (!any)
+        return std::nullopt;
+    qint64 exponent = 0;
+    if (i < text.size() && (text[i] == u'e' || text[i] == u'E')) {
+        ++i;
+        bool ok = false;
+        exponent = text.mid(i).toLongLong(&ok);
+        if (!ok || std::abs(exponent) > 100000)
+            return std::nullopt;
+        i = text.size();
+    }
+    if (i != text.size())
+        return std::nullopt;
+    // The value is digits × 10^(exponent − pointShift); in units, shifted by
+    // four more places.
+    const qint64 shift = exponent - pointShift + 4;
+    if (digits.isEmpty())
+        return 0;
+    // Digits before the point beyond fifteen: 1e15 or more.
+    if (qint64(digits.size()) + shift - 4 > kYuanDigits)
+        return std::nullopt;
+    // The digits that stay whole units; the first one dropped rounds.
+    const qint64 kept = qint64(digits.size()) + std::min<qint64>(shift, 0);
+    __int128 units = 0;
+    for (qint64 d = 0; d < kept; ++d)
+        units = units * 10 + (digits[d] - '0');
+    for (qint64 s = 0; s < shift; ++s)
+        units *= 10;
+    if (kept >= 0 && kept < digits.size() && digits[kept] >= '5')
+        ++units;
+    if (units >= __int128(1000000000000000LL) * kUnitsPerYuan)
+        return std::nullopt;
+    return negative ? -units : units;
+}
+
+// An amount in units as a NUMERIC(19,4) column holds it. Text (PostgreSQL's
+// NUMERIC as the server writes it) is read digit by digit; a floating value
+// (SQLite's REAL) by its shortest decimal, the one that reads back as it
+// (0.35 is 0.35, not 0.34999…). NULL is 0; nullopt for what is no number or
+// beyond 1e15.
 std::optional<__int128> amountUnits(const QVariant& value)
 {
     if (value.isNull())
         return 0;
-    bool ok = false;
-    const double d = value.toDouble(&ok);
-    if (!ok || !std::isfinite(d) || std::abs(d) >= 1e15)
-        return std::nullopt;
-    // Room for the longest shortest form (5e-324 written out).
-    char text[400];
-    const std::to_chars_result end = std::to_chars(text, text + sizeof text, std::abs(d), std::chars_format::fixed);
-    if (end.ec != std::errc())
-        return std::nullopt;
-    __int128 units = 0;  // up to 1e19: past 64 bits
-    int places = -1;  // digits read after the point; -1 before it
-    bool roundUp = false;
-    for (const char* c = text; c != end.ptr; ++c) {
-        if (*c == '.') {
-            places = 0;
-        } else if (places < 4) {
-            units = units * 10 + (*c - '0');
-            if (places >= 0)
-                ++places;
-        } else {
-            roundUp = *c >= '5';
-            break;
-        }
+    const int type = value.typeId();
+    if (type == QMetaType::Double || type == QMetaType::Float) {
+        const double d = value.toDouble();
+        if (!std::isfinite(d) || std::abs(d) >= 1e15)
+            return std::nullopt;
+        // Room for the longest shortest form (5e-324 written out).
+        char text[400];
+        const std::to_chars_result end = std::to_chars(text, text + sizeof text, d, std::chars_format::fixed);
+        if (end.ec != std::errc())
+            return std::nullopt;
+        return decimalUnits(QString::fromLatin1(text, end.ptr - text));
     }
-    for (places = std::max(places, 0); places < 4; ++places)
-        units *= 10;
-    if (roundUp)
-        ++units;
-    return d < 0 ? -units : units;
+    return decimalUnits(value.toString());
+}
+
+// Units or cents as exact decimal text with `places` places, trailing
+// zeros past `least` left out.
+QString unitsText(__int128 value, int places, int least)
+{
+    const bool negative = value < 0;
+    unsigned __int128 rest = negative ? -static_cast<unsigned __int128>(value) : static_cast<unsigned __int128>(value);
+    QString digits;
+    do {
+        digits.prepend(QChar(u'0' + int(rest % 10)));
+        rest /= 10;
+    } while (rest != 0);
+    while (digits.size() <= places)
+        digits.prepend(u'0');
+    QString fraction = digits.right(places);
+    while (fraction.size() > least && fraction.endsWith(u'0'))
+        fraction.chop(1);
+    QString out = digits.left(digits.size() - places);
+    if (!fraction.isEmpty())
+        out += u'.' + fraction;
+    return negative ? u'-' + out : out;
 }
 
 }  // namespace
@@ -232,13 +332,18 @@ DepreciationFigures ComputeDepreciation(const DepreciationBasis& basis, const QD
     const std::optional<__int128> total = amountUnits(basis.total);
     const std::optional<__int128> residual = amountUnits(basis.residual);
     figures.net = total ? static_cast<double>(*total) / kUnitsPerYuan : basis.total.toDouble();
+    figures.monthText = figures.accumulatedText = QStringLiteral("0.00");
+    figures.netText = total ? unitsText(*total, 4, 2) : basis.total.toString();
     bool isMethod = false;
     const int method = basis.method.isNull() ? 0 : basis.method.toInt(&isMethod);
     const double life = basis.life.isNull() ? 0 : basis.life.toDouble();
     // Whole years; a life past 1e15 years is as long as one of 1e15.
     const qint64 n = life >= 1 ? static_cast<qint64>(std::floor(std::min(life, 1e15))) : 0;
+    // Dates as the columns' text writes them (years 1 to 9999): the powers
+    // of 双倍余额递减法 grow with the years passed, so those stay bounded.
+    auto written = [](const QDate& d) { return d.isValid() && d.year() >= 1 && d.year() <= 9999; };
     if (!isMethod || method < 1 || method > 3 || n < 1 || !total || !residual || *total <= *residual ||
-        !basis.booked.isValid() || !asOf.isValid())
+        !written(basis.booked) || !written(asOf))
         return figures;
     // The month boundaries passed since the month of entry, the life at most.
     const qint64 elapsed = (asOf.year() * 12LL + asOf.month()) - (basis.booked.year() * 12LL + basis.booked.month());
@@ -303,7 +408,11 @@ DepreciationFigures ComputeDepreciation(const DepreciationBasis& basis, const QD
     figures.months = int(k1);
     figures.accumulatedCents = now.roundedQuotient(cents);
     figures.monthCents = (now - capped(k0)).roundedQuotient(cents);
-    figures.net = static_cast<double>(*total - figures.accumulatedCents * kUnitsPerCent) / kUnitsPerYuan;
+    const __int128 net = *total - __int128(figures.accumulatedCents) * kUnitsPerCent;
+    figures.net = static_cast<double>(net) / kUnitsPerYuan;
+    figures.monthText = unitsText(figures.monthCents, 2, 2);
+    figures.accumulatedText = unitsText(figures.accumulatedCents, 2, 2);
+    figures.netText = unitsText(net, 4, 2);
     return figures;
 }
 
@@ -318,6 +427,53 @@ QDate dateOf(const QVariant& value)
 
 }  // namespace
 
+namespace {
+
+const QString kTotal = QStringLiteral("资产总价");
+const QString kResidual = QStringLiteral("净残值");
+
+// Whether a double read from a money column may have lost digits: below
+// 1e11 every four-place decimal has at most fifteen significant digits and
+// its double reads back as it.
+bool mayBeInexact(const QVariant& v)
+{
+    return v.typeId() == QMetaType::Double && std::abs(v.toDouble()) >= 1e11;
+}
+
+// The amounts of the assets named, as decimal text the engine writes them
+// (PostgreSQL's NUMERIC whole; SQLite's REAL with fifteen digits), by
+// 资产编号. A text is kept only where it reads back as the very double
+// the list read, so a row changed in between, or a text shorter than its
+// double, leaves that double as it was read.
+bool readAmountTexts(ConnectionObject& db, const QStringList& numbers, QHash<QString, QStringList>* texts)
+{
+    const SqlDialect& sql = db.dialect();
+    constexpr qsizetype kChunk = 500;
+    for (qsizetype from = 0; from < numbers.size(); from += kChunk) {
+        const QStringList part = numbers.mid(from, kChunk);
+        RecordsetObject rs;
+        rs.setActiveConnection(db);
+        if (!rs.open(QStringLiteral("SELECT 资产编号, %1 AS 总价文本, %2 AS 残值文本 FROM 固定资产 WHERE 资产编号 IN (%3)")
+                         .arg(sql.toText(kTotal), sql.toText(kResidual), SqlPlaceholders(part.size())),
+                     QVariantList(part.begin(), part.end())))
+            return false;
+        for (; !rs.eof(); rs.moveNext())
+            texts->insert(rs.text(0), {rs.text(1), rs.text(2)});
+    }
+    return true;
+}
+
+// The exact form of an amount the list read as `read`: the engine's text
+// when it is the same number, else the double's own.
+QVariant exactAmount(const QVariant& read, const QString& text)
+{
+    bool ok = false;
+    const double fromText = text.toDouble(&ok);
+    return ok && fromText == read.toDouble() ? QVariant(text) : read;
+}
+
+}  // namespace
+
 std::optional<std::vector<QVariantMap>> ReadDepreciationRows(ConnectionObject& db, const BoundQuery& query)
 {
     RecordsetObject rs;
@@ -326,20 +482,37 @@ std::optional<std::vector<QVariantMap>> ReadDepreciationRows(ConnectionObject& d
         return std::nullopt;
     std::vector<QVariantMap> rows;
     const QStringList fields = rs.fieldNames();
+    QStringList inexact;  // 资产编号 of amounts a double may not hold
     for (; !rs.eof(); rs.moveNext()) {
         QVariantMap row;
         for (int i = 0; i < fields.size(); ++i)
             row.insert(fields[i], rs.value(i));
-        const DepreciationFigures f =
-            ComputeDepreciation({rs.value(QStringLiteral("折旧方式编号")), rs.value(QStringLiteral("资产总价")),
-                                 rs.value(QStringLiteral("净残值")), rs.value(QStringLiteral("预计使用年限")),
-                                 dateOf(rs.value(QStringLiteral("入账日期")))},
-                                dateOf(rs.value(QStringLiteral("计算日期"))));
-        row.insert(QStringLiteral("已提月数"), f.months);
-        row.insert(QStringLiteral("月折旧额"), double(f.monthCents) / 100);
-        row.insert(QStringLiteral("累计折旧"), double(f.accumulatedCents) / 100);
-        row.insert(QStringLiteral("净值"), f.net);
+        if (mayBeInexact(row.value(kTotal)) || mayBeInexact(row.value(kResidual)))
+            inexact << row.value(QStringLiteral("资产编号")).toString();
         rows.push_back(std::move(row));
+    }
+    QHash<QString, QStringList> texts;
+    if (!inexact.isEmpty() && !readAmountTexts(db, inexact, &texts))
+        return std::nullopt;
+    for (QVariantMap& row : rows) {
+        const auto text = texts.constFind(row.value(QStringLiteral("资产编号")).toString());
+        if (text != texts.constEnd()) {
+            row.insert(kTotal, exactAmount(row.value(kTotal), text->value(0)));
+            row.insert(kResidual, exactAmount(row.value(kResidual), text->value(1)));
+        }
+        const DepreciationFigures f =
+            ComputeDepreciation({row.value(QStringLiteral("折旧方式编号")), row.value(kTotal), row.value(kResidual),
+                                 row.value(QStringLiteral("预计使用年限")), dateOf(row.value(QStringLiteral("入账日期")))},
+                                dateOf(row.value(QStringLiteral("计算日期"))));
+        // The amounts as decimal text, which the report prints as written.
+        for (const QString& amount : {kTotal, kResidual}) {
+            if (const std::optional<__int128> units = amountUnits(row.value(amount)); units && !row.value(amount).isNull())
+                row.insert(amount, unitsText(*units, 4, 2));
+        }
+        row.insert(QStringLiteral("已提月数"), f.months);
+        row.insert(QStringLiteral("月折旧额"), f.monthText);
+        row.insert(QStringLiteral("累计折旧"), f.accumulatedText);
+        row.insert(QStringLiteral("净值"), f.netText);
     }
     return rows;
 }

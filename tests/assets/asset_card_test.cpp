@@ -448,8 +448,48 @@ INSTANTIATE_TEST_SUITE_P(
                     "固定资产保存失败！错误信息:\r\n生产日期不是有效的日期：2013-13-45"},
         RefusalCase{"BookingNoDate", "Edit_入账日期", "昨天", "固定资产保存失败！错误信息:\r\n入账日期不是有效的日期：昨天"},
         RefusalCase{"WarrantyNoDate", "Edit_过保日期", "2016-02-30",
-                    "固定资产保存失败！错误信息:\r\n过保日期不是有效的日期：2016-02-30"}),
+                    "固定资产保存失败！错误信息:\r\n过保日期不是有效的日期：2016-02-30"},
+        // A booking year and a life no asset has.
+        RefusalCase{"BookingBefore1900", "Edit_入账日期", "0500-01-01",
+                    "固定资产保存失败！错误信息:\r\n入账日期须在1900-01-01至2100-12-31之间：0500-01-01"},
+        RefusalCase{"BookingAfter2100", "Edit_入账日期", "2101-01-01",
+                    "固定资产保存失败！错误信息:\r\n入账日期须在1900-01-01至2100-12-31之间：2101-01-01"},
+        RefusalCase{"LifeOfCenturies", "Edit_使用年限", "2000",
+                    "固定资产保存失败！错误信息:\r\n使用年限须在0至100年之间：2000"},
+        RefusalCase{"LifeJustPastACentury", "Edit_使用年限", "100.01",
+                    "固定资产保存失败！错误信息:\r\n使用年限须在0至100年之间：100.01"},
+        RefusalCase{"NegativeLife", "Edit_使用年限", "-1",
+                    "固定资产保存失败！错误信息:\r\n使用年限须在0至100年之间：-1"}),
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
+
+// The first and last booking days and lives of none and a hundred years
+// are taken; the booking date's box offers no day outside them.
+TEST_F(AssetCardTest, TheBoundsOfTheBookingDateAndLifeAreTaken)
+{
+    const struct {
+        const char* booked;
+        const char* life;
+        const char* storedLife;
+    } cases[] = {{"1900-01-01", "0", "0"}, {"2100-12-31", "100", "100"}, {"", "", ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.booked);
+        AssetCardWindow* w = newFilledCard();
+        ASSERT_NE(w, nullptr);
+        const QString number = edit(w, "Edit_资产编号")->text();
+        auto* box = w->control<QDateEdit>(QStringLiteral("Tmr_入账日期"));
+        EXPECT_EQ(box->minimumDate(), QDate(1900, 1, 1));
+        EXPECT_EQ(box->maximumDate(), QDate(2100, 12, 31));
+        type(w, "Edit_入账日期", QString::fromUtf8(c.booked));
+        type(w, "Edit_使用年限", QString::fromUtf8(c.life));
+        driver.messages.clear();
+        driver.answerMessages({IDYES, IDOK});
+        click(w, "Button_保存");
+        EXPECT_EQ(driver.messageTexts(), (QStringList{kAskNew, kCardSaved}));
+        EXPECT_EQ(assetField(QStringLiteral("预计使用年限"), number), QString::fromUtf8(c.storedLife));
+        EXPECT_EQ(assetField(QStringLiteral("入帐日期"), number).left(10), QString::fromUtf8(c.booked));
+    }
+    EXPECT_EQ(assets(), int(std::size(cases)));
+}
 
 TEST_F(AssetCardTest, TheSmallestQuantityAboveTheLimitIsTaken)
 {

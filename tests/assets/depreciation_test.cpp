@@ -371,6 +371,111 @@ TEST(DepreciationRule, FiguresAreExactWholeCents)
     }
 }
 
+// Extreme values: lives of thousands of years booked in antiquity (whose
+// powers of 双倍余额递减法 outgrow any machine word), the largest amount the
+// money columns hold, a residual as large below zero. The expected figures
+// are the rule summed month by month in exact fractions (by hand, outside
+// the program) and rounded half away from zero once.
+TEST(DepreciationRule, ExtremeValuesGiveTheRulesExactFigures)
+{
+    const QString largest = QStringLiteral("999999999999999.99");
+    const QDate asOf(2026, 6, 15);
+    const struct {
+        const char* name;
+        int method;
+        QVariant total;
+        QVariant residual;
+        QVariant life;
+        QDate booked;
+        int months;
+        qint64 monthCents;
+        qint64 accumulatedCents;
+        const char* net;
+    } cases[] = {
+        {"2,000 years booked in 500", 3, 1000000, 0, 2000, QDate(500, 1, 1), 18317, 1810, 78285290, "217147.10"},
+        {"9,999 years booked in 1", 3, 50000, 0, 9999, QDate(1, 1, 1), 24305, 56, 1665664, "33343.36"},
+        {"9,999 years, the largest amount", 3, largest, QStringLiteral("123.45"), 9999, QDate(1, 1, 1), 24305,
+         1111649125275, 33313280623870705, "666867193761292.94"},
+        {"a life of 1e15 years", 3, largest, 0, 1e15, QDate(1, 1, 1), 24305, 17, 405083, "999999999995949.16"},
+        {"largest, straight line", 1, largest, 0, 10, QDate(2020, 1, 1), 77, 833333333333333, 64166666666666666,
+         "358333333333333.33"},
+        {"largest, sum of the years", 2, largest, 0, 10, QDate(2020, 1, 1), 77, 606060606060606, 84848484848484848,
+         "151515151515151.51"},
+        {"largest, declining", 3, largest, 0, 10, QDate(2020, 1, 1), 77, 436906666666667, 75970133333333333,
+         "240298666666666.66"},
+        {"largest, declining, all of it", 3, largest, 0, 10, QDate(2010, 1, 1), 120, 0, 99999999999999999, "0.00"},
+        {"largest above and below zero", 1, largest, QStringLiteral("-999999999999999.99"), 1, QDate(2024, 1, 1), 12,
+         0, 199999999999999998, "-999999999999999.99"},
+        // Four places as the columns hold them, rounded half away from zero.
+        {"the last place", 1, QStringLiteral("999999999999999.9999"), 0, 1, QDate(2020, 1, 1), 12, 0,
+         100000000000000000, "-0.0001"},
+        {"a fifth place", 1, QStringLiteral(" 12.34565 "), 0, 1, QDate(2020, 1, 1), 12, 0, 1235, "-0.0043"},
+        {"an exponent", 1, QStringLiteral("1.5e+3"), 0, 1, QDate(2020, 1, 1), 12, 0, 150000, "0.00"},
+        // What does not depreciate.
+        {"rounded up to 1e15", 1, QStringLiteral("999999999999999.99995"), 0, 1, QDate(2020, 1, 1), 0, 0, 0,
+         "999999999999999.99995"},
+        {"1e15 written out", 1, QStringLiteral("1000000000000000"), 0, 1, QDate(2020, 1, 1), 0, 0, 0,
+         "1000000000000000"},
+        {"residual equal to the total", 3, largest, largest, 10, QDate(2020, 1, 1), 0, 0, 0, "999999999999999.99"},
+        {"no life", 3, largest, 0, 0, QDate(2020, 1, 1), 0, 0, 0, "999999999999999.99"},
+        {"booked before year 1", 3, 1000, 0, 5, QDate(-1, 12, 1), 0, 0, 0, "1000.00"},
+        {"no number", 1, QStringLiteral("1.2.3"), 0, 5, QDate(2020, 1, 1), 0, 0, 0, "1.2.3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DepreciationFigures f = ComputeDepreciation({c.method, c.total, c.residual, c.life, c.booked}, asOf);
+        EXPECT_EQ(f.months, c.months);
+        EXPECT_EQ(f.monthCents, c.monthCents);
+        EXPECT_EQ(f.accumulatedCents, c.accumulatedCents);
+        EXPECT_EQ(f.netText, QString::fromUtf8(c.net));
+        EXPECT_EQ(f.monthText, QStringLiteral("%1.%2").arg(c.monthCents / 100).arg(c.monthCents % 100, 2, 10, QLatin1Char('0')));
+        EXPECT_EQ(f.accumulatedText,
+                  QStringLiteral("%1.%2").arg(c.accumulatedCents / 100).arg(c.accumulatedCents % 100, 2, 10, QLatin1Char('0')));
+    }
+}
+
+// Amounts past a double's fifteen digits reach the list as the columns hold
+// them: PostgreSQL's NUMERIC whole; SQLite's REAL holds a double, and the
+// largest amount as 1e15, beyond the columns, which depreciates nothing.
+// An amount both hold (sixteen digits a double still keeps) is alike.
+TEST_F(DepreciationTest, AmountsPastADoublesDigitsReachTheListExactly)
+{
+    insert({QStringLiteral("BIG"), 1, QStringLiteral("999999999999999.99"), 0, 10, monthStart(77)});
+    insert({QStringLiteral("MID"), 3, QStringLiteral("123456789012.3456"), 0, 10, monthStart(77)});
+    insert({QStringLiteral("SMALL"), 1, 1260, 60, 5, monthStart(10)});
+    const struct {
+        const char* number;
+        const char* total;
+        const char* monthly;
+        const char* accumulated;
+        const char* net;
+    } sqlite[] = {{"BIG", "1.0e+15", "0.00", "0.00", "1.0e+15"},
+                  {"MID", "123456789012.3456", "539390941.65", "93790287221.73", "29666501790.6156"},
+                  {"SMALL", "1260.00", "20.00", "200.00", "1060.00"}},
+      postgres[] = {{"BIG", "999999999999999.99", "8333333333333.33", "641666666666666.66", "358333333333333.33"},
+                    {"MID", "123456789012.3456", "539390941.65", "93790287221.73", "29666501790.6156"},
+                    {"SMALL", "1260.00", "20.00", "200.00", "1060.00"}};
+    const QHash<QString, QVariantMap> rows = figures();
+    for (const auto& c : isPostgres() ? postgres : sqlite) {
+        SCOPED_TRACE(c.number);
+        const QVariantMap row = rows.value(QString::fromUtf8(c.number));
+        ASSERT_FALSE(row.isEmpty());
+        EXPECT_EQ(row.value(QStringLiteral("资产总价")).toString(), QString::fromUtf8(c.total));
+        EXPECT_EQ(row.value(QStringLiteral("月折旧额")).toString(), QString::fromUtf8(c.monthly));
+        EXPECT_EQ(row.value(QStringLiteral("累计折旧")).toString(), QString::fromUtf8(c.accumulated));
+        EXPECT_EQ(row.value(QStringLiteral("净值")).toString(), QString::fromUtf8(c.net));
+    }
+
+    // The window's report holds the same texts.
+    DepreciationWindow* w = open();
+    ASSERT_NE(w, nullptr);
+    const int big = int(listed(w).indexOf(QStringLiteral("BIG")));
+    ASSERT_GE(big, 0);
+    EXPECT_EQ(w->report().recordValue(big, QStringLiteral("累计折旧")).toString(),
+              QString::fromUtf8((isPostgres() ? postgres : sqlite)[0].accumulated));
+    EXPECT_TRUE(driver.messages.empty());
+}
+
 TEST_F(DepreciationTest, TheFunctionsTheViewCallsAnswerOnEitherEngine)
 {
     // FLOOR and POWER as PostgreSQL has them, whatever SQLite was built with
