@@ -114,7 +114,7 @@ constexpr double kLongestLife = 100;
 
 // Why a typed booking date or life is refused, or empty; a text that is no
 // date or number is left to the save's own check.
-QString OutOfRangeCardField(const AssetCardInput& in)
+QString outOfRangeCardField(const AssetCardInput& in)
 {
     const std::optional<QVariant> booked = TypedDateValue(in.bookingDate);
     if (booked && !booked->isNull() && (booked->toDate() < kFirstBookingDay || booked->toDate() > kLastBookingDay))
@@ -446,7 +446,7 @@ bool AssetCardWindow::saveAssetCard()
     save.documents = m_pendingDocuments;
     save.accessories = &m_accessoryGrid;
     save.customItems = &m_customGrid;
-    if (const QString refused = OutOfRangeCardField(in); !refused.isEmpty()) {
+    if (const QString refused = outOfRangeCardField(in); !refused.isEmpty()) {
         ShowWriteResult(WriteResult::refused(QStringLiteral("固定资产保存失败！错误信息:\r\n") + refused));
         return false;
     }
