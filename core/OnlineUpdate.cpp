@@ -44,16 +44,6 @@ bool isInside(const QString& path, const QString& root)
     return path == root || path.startsWith(root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/'));
 }
 
-// A few characters of what the list holds, fit to be shown.
-QString shownText(const QString& text)
-{
-    constexpr qsizetype kShown = 16;
-    QString shown;
-    for (const QChar c : QStringView(text).left(kShown))
-        shown += c.isPrint() ? c : QLatin1Char('?');
-    return text.size() > kShown ? shown + QStringLiteral("…") : shown;
-}
-
 } // namespace
 
 UpdaterSettingsRecord& UpdaterSettings()
@@ -252,7 +242,7 @@ bool ParseUpdateList(const QString& path, UpdateList& list, QString* reason)
         // written to ver.up: the list is damaged.
         const QString v = NormalUpdateVersion(listed);
         if (v.isEmpty()) {
-            why = QStringLiteral("版本号“%1”无效").arg(shownText(listed));
+            why = QStringLiteral("版本号“%1”无效").arg(UpdateShownText(listed));
             return false;
         }
         parsed.versions << v;
@@ -280,7 +270,7 @@ bool WriteLocalVersion(const QString& directory, const QString& version, QString
     const QString normal = NormalUpdateVersion(version.trimmed());
     if (normal.isEmpty()) {
         if (error)
-            *error = QStringLiteral("版本号“%1”无效").arg(shownText(version));
+            *error = QStringLiteral("版本号“%1”无效").arg(UpdateShownText(version));
         return false;
     }
     // Never down; a ver.up that holds no version reads as 0 and is replaced.

@@ -58,16 +58,6 @@ qint64 chunkSize(const QByteArray& text)
     return value;
 }
 
-// A few characters of what the server sent, fit to be shown.
-QString shownText(const QByteArray& text)
-{
-    constexpr qsizetype kShown = 16;
-    QString shown;
-    for (qsizetype i = 0; i < text.size() && i < kShown; ++i)
-        shown += text[i] >= 0x20 && text[i] < 0x7f ? QLatin1Char(text[i]) : QLatin1Char('?');
-    return text.size() > kShown ? shown + QStringLiteral("…") : shown;
-}
-
 QString bytesText(qint64 bytes)
 {
     if (bytes >= 1024 * 1024 && bytes % (1024 * 1024) == 0)
@@ -430,7 +420,8 @@ void HttpExchange::takeChunked(const char* data, qint64 size)
             m_line.clear();
             const qint64 chunk = chunkSize(digits);
             if (chunk < 0) {
-                badAnswer(QStringLiteral("分块的长度“%1”无效").arg(shownText(digits)));
+                const QString shown = UpdateShownText(QString::fromLatin1(digits));
+                badAnswer(QStringLiteral("分块的长度“%1”无效").arg(shown));
                 return;
             }
             m_chunkLeft = chunk;
@@ -528,6 +519,15 @@ qint64 UpdateFileDeadlineMs(qint64 maxBytes)
 {
     const UpdateTransferTimes& t = UpdateTimes();
     return t.fileMs + std::max<qint64>(0, maxBytes) / std::max<qint64>(1, t.fileBytesPerSecond) * 1000;
+}
+
+QString UpdateShownText(const QString& text)
+{
+    constexpr qsizetype kShown = 16;
+    QString shown;
+    for (const QChar c : QStringView(text).left(kShown))
+        shown += c.isPrint() ? c : QLatin1Char('?');
+    return text.size() > kShown ? shown + QStringLiteral("…") : shown;
 }
 
 int HttpDownload(const QString& address, QIODevice& target, const DownloadProgress& progress,

@@ -69,6 +69,10 @@ struct UpdateFailure {
     bool isBadAnswer() const { return kind == Kind::BadAnswer; }
 };
 
+// A few characters of what the server sent (an answer's, a list's), fit to
+// be shown in a reason: at most 16, anything unprintable as "?".
+QString UpdateShownText(const QString& text);
+
 // Fetches address over HTTP/1.1 and writes the body to target. 0 on
 // success, -1 on any failure: an address that is not allowed, a redirect
 // that is not (UpdateRedirectAllowed, every step of the chain) or one more
