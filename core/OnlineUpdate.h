@@ -1,17 +1,14 @@
 #pragma once
 // The online update of the program's files from the maker's update server:
-// the settings of one update run, the transfer over HTTP(S), the update
-// list and the checks that keep every file it names inside the install
-// root.
+// the settings of one update run, the update list, the local version and
+// the checks that keep every file the list names inside the install root.
+// The transfers are core/UpdateTransport.h.
+
+#include "core/UpdateTransport.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
-
-#include <atomic>
-#include <functional>
-
-class QIODevice;
 
 // What the caller of the update hands to the wizard.
 struct UpdaterSettingsRecord {
@@ -35,57 +32,23 @@ void StartOnlineUpdate(const QString& callerText, const QString& productName, co
 QString PrimaryUpdateAddress();
 QString FallbackUpdateAddress();
 
-// True when the update may fetch from this address: https always, plain
-// http only while WAREBOOK_UPDATE_ALLOW_HTTP is "1".
-bool UpdateAddressAllowed(const QString& address);
-// True when a transfer asked for `from` may follow a redirect to `to`: the
-// new address is allowed (above) and on the same scheme, host and port.
-bool UpdateRedirectAllowed(const QString& from, const QString& to);
-// At most this many redirects are followed in one transfer; the next one
-// fails it.
-inline constexpr int kUpdateMaxRedirects = 5;
-
-// The most the update takes from the server: the update list, and a file
-// whose size the list does not give (one that gives it is held to it). An
-// answer's status line and headers together are held to kUpdateHeadMaxBytes.
+// The most the update takes of the update list: its bytes and its entries.
 inline constexpr qint64 kUpdateListMaxBytes = 8 * 1024 * 1024;
-inline constexpr qsizetype kUpdateListMaxFiles = 200000;  // entries of the list
-inline constexpr qint64 kUpdateFileMaxBytes = 512 * 1024 * 1024;
-inline constexpr qint64 kUpdateHeadMaxBytes = 64 * 1024;
+inline constexpr qsizetype kUpdateListMaxFiles = 200000;
 
-// How long a transfer may take, in milliseconds. Tests shorten them.
-struct UpdateTransferTimes {
-    int idleMs = 30000;  // nothing at all arrives
-    int headMs = 30000;  // from the request to the end of the answer's headers
-    int listMs = 120000; // the update list, redirects included
-    // A file: fileMs, and a second more for every fileBytesPerSecond of
-    // the most it may have.
-    int fileMs = 120000;
-    qint64 fileBytesPerSecond = 16 * 1024;
-};
-UpdateTransferTimes& UpdateTimes();
-// The deadline of a file's transfer of at most maxBytes.
-qint64 UpdateFileDeadlineMs(qint64 maxBytes);
+// Versions are plain decimal numbers ("2", "3.15", a date as "20261214")
+// below this: the wizard tells versions apart by 1e-7, which a double keeps
+// only below about 1e8, and a date of eight digits still fits. A list that
+// names a higher one would hold back every later update.
+inline constexpr double kUpdateVersionLimit = 1e8;
+inline constexpr int kUpdateVersionDecimals = 7;
 
-// Progress of one transfer: the length the server announced (0 when it
-// sent none), the bytes written so far and the milliseconds since reading
-// began (at least 1).
-using DownloadProgress = std::function<void(qint64 contentLength, qint64 total, qint64 elapsedMs)>;
-
-// Fetches address over HTTP/1.1 and writes the body to target. 0 on
-// success, -1 on any failure: an address that is not allowed, a redirect
-// that is not (UpdateRedirectAllowed, every step of the chain) or one more
-// than kUpdateMaxRedirects, a network or certificate error, an answer that
-// is not HTTP or whose headers pass kUpdateHeadMaxBytes, an HTTP status
-// other than 200, a body longer than maxBytes (the transfer stops there), a
-// write error, a wait past UpdateTimes() or deadlineMs (the whole transfer;
-// below 0: UpdateFileDeadlineMs(maxBytes)), or *stop becoming true (checked
-// while the transfer waits). Whatever way it ends, its connection is closed
-// before it returns. Runs on any thread; the progress routine is called on
-// the calling thread.
-int HttpDownload(const QString& address, QIODevice& target, const DownloadProgress& progress = {},
-                 const std::atomic<bool>* stop = nullptr, qint64 maxBytes = kUpdateFileMaxBytes,
-                 qint64 deadlineMs = -1);
+// The one form a version is kept in: digits, with at most one point between
+// digits, below kUpdateVersionLimit, without leading zeros or trailing
+// decimal zeros ("007.50" gives "7.5", "3.0" gives "3"), and at most 7
+// decimals then (the wizard could not tell more apart). Empty for anything
+// else: a sign ("-0", "+5"), an exponent, "inf", a space inside, no digits.
+QString NormalUpdateVersion(const QString& text);
 
 // One entry of the update list's Files.
 struct UpdateFileEntry {
@@ -93,33 +56,35 @@ struct UpdateFileEntry {
     QString url;   // folder below the install root, "\Reports\"
     QString md5;   // expected digest
     QString flag;  // "1": below the program directory, else below the update's directory
-    double version = 0;  // 0 when the list gives no finite number of at least 0
+    double version = 0;  // 0 when the list gives no version (NormalUpdateVersion)
     qint64 size = -1;    // the attribute Size: bytes, -1 when not given
 };
 
 struct UpdateList {
-    QStringList versions;  // as listed, half-width
+    QStringList versions;  // as listed, half-width, in their normal form
     QList<UpdateFileEntry> files;
     // The listed version of highest value.
     QString highestVersion() const;
 };
 
 // Reads an update list (GBK or UTF-8 XML) in one pass, without a document
-// tree, so that a long list costs a few times its own size. False when the
-// file is larger than kUpdateListMaxBytes, names more than
-// kUpdateListMaxFiles files, is not well-formed XML or is nested deeper
-// than kXmlDepthLimit, names no version, or lists a version that is not a
-// finite number of at least 0: such a list is damaged. An entry's ver that
-// is no such number counts as 0.
-bool ParseUpdateList(const QString& path, UpdateList& list);
+// tree, so that a long list costs a few times its own size. False, with what
+// is wrong in *reason (the user's words), when the file is larger than
+// kUpdateListMaxBytes, names more than kUpdateListMaxFiles files, is not
+// well-formed XML or is nested deeper than kXmlDepthLimit, names no version,
+// or lists a version that is none (NormalUpdateVersion): such a list is
+// damaged. An entry's ver that is no version counts as 0.
+bool ParseUpdateList(const QString& path, UpdateList& list, QString* reason = nullptr);
 
-// The version in "ver.up" of the directory; 0 when missing, unreadable or
-// below 0.
+// The version in "ver.up" of the directory; 0 when missing or unreadable,
+// and when what it holds is no finite number in [0, kUpdateVersionLimit):
+// a damaged ver.up holds back no update. Any number form an older program
+// wrote there ("+5", "1e3") is read as the number it is.
 double ReadLocalVersion(const QString& directory);
-// Replaces "ver.up" of the directory by the version text, unless that is
-// no finite number of at least 0 or is lower than the version there:
-// ver.up never goes down. False, with the reason in *error, when the file
-// was not written.
+// Replaces "ver.up" of the directory by the version in its normal form,
+// unless that is no version (NormalUpdateVersion) or is lower than the
+// version there: ver.up never goes down. False, with the reason in *error,
+// when the file was not written.
 bool WriteLocalVersion(const QString& directory, const QString& version, QString* error = nullptr);
 
 // True for a plain file name: not empty, not "." or "..", and without path
@@ -145,7 +110,8 @@ QString UpdateFileAddress(const QString& base, const QString& url, const QString
 // renames it over target, which a running program may still hold open
 // (platform/text/FileWriter.h). The folders of target that are missing are
 // made for it, and taken away again when the file is not placed. On any
-// failure the old target stays as it was and no temporary file is left.
+// failure the old target stays as it was and no temporary file is left;
+// *failure says why (a digest unlike the list's is a bad answer).
 bool InstallUpdateFile(const QString& address, const QString& target, const QString& md5,
                        const DownloadProgress& progress = {}, const std::atomic<bool>* stop = nullptr,
-                       qint64 maxBytes = kUpdateFileMaxBytes);
+                       qint64 maxBytes = kUpdateFileMaxBytes, UpdateFailure* failure = nullptr);

@@ -29,6 +29,14 @@ const QString kNoListText =
 const QString kSomeFailedText = QStringLiteral(
     "    有 %1 个文件未能更新，“{$软件名称}”产品尚未升级到最新版本。请确认你的电脑是否已联接网络后重新运行本更新程序,"
     "或联系销售人员！\n\n点击“完成”退出本更新程序。");
+// The server answered, but not usably: it is the server's fault, not the
+// network's. %1 is what was wrong.
+const QString kBadAnswerText = QStringLiteral(
+    "    更新服务器的回答无效：%1。请稍后重新运行本更新程序,或联系销售人员！\n\n点击“完成”退出本更新程序。");
+const QString kSomeFailedBadAnswerText = QStringLiteral(
+    "    有 %1 个文件未能更新，“{$软件名称}”产品尚未升级到最新版本。更新服务器的回答无效：%2。请稍后重新运行本更新程序,"
+    "或联系销售人员！\n\n点击“完成”退出本更新程序。");
+const QString kOutsideRootReason = QStringLiteral("更新列表指向安装目录以外的文件");
 const QString kUnwritableText = QStringLiteral(
     "    目录 %1 不能写入（%2），“{$软件名称}”产品无法更新。请以能写入该目录的用户重新运行本更新程序,"
     "或联系系统管理员！\n\n点击“完成”退出本更新程序。");
@@ -244,13 +252,19 @@ bool OnlineUpdateWindow::check()
     setBusy(true);
 
     UpdateList list;
-    bool haveList = fetchUpdateList(m_settings.primaryBase, list);
+    UpdateFailure failure;
+    bool haveList = fetchUpdateList(m_settings.primaryBase, list, failure);
     if (!self)
         return false;
     if (!haveList && !m_stop->load() && !m_settings.fallbackBase.isEmpty()) {
-        haveList = fetchUpdateList(m_settings.fallbackBase, list);
+        UpdateFailure second;
+        haveList = fetchUpdateList(m_settings.fallbackBase, list, second);
         if (!self)
             return false;
+        // A server that answered at all shows the network is there: its
+        // answer is what is said.
+        if (!failure.isBadAnswer())
+            failure = second;
         if (haveList) {
             // The files come from the server that answered.
             m_settings.primaryBase = m_settings.fallbackBase;
@@ -260,7 +274,8 @@ bool OnlineUpdateWindow::check()
     if (m_stop->load())
         return true;
     if (!haveList) {
-        showFinishPage(QStringLiteral("获取更新信息失败.."), kNoListText);
+        showFinishPage(QStringLiteral("获取更新信息失败.."),
+                       failure.isBadAnswer() ? kBadAnswerText.arg(failure.reason) : kNoListText);
         return true;
     }
 
@@ -287,14 +302,17 @@ bool OnlineUpdateWindow::check()
     return true;
 }
 
-bool OnlineUpdateWindow::fetchUpdateList(const QString& base, UpdateList& list)
+bool OnlineUpdateWindow::fetchUpdateList(const QString& base, UpdateList& list, UpdateFailure& failure)
 {
+    failure = UpdateFailure();
     if (base.isEmpty())
         return false;
     // Each server's answer goes into a file of its own, empty at the start.
     QTemporaryFile file;
-    if (!file.open())
+    if (!file.open()) {
+        failure.kind = UpdateFailure::Kind::Local;
         return false;
+    }
     QPointer<OnlineUpdateWindow> self(this);
     QObject relay;  // lives until the transfer below has ended
     const auto stop = m_stop;
@@ -311,10 +329,19 @@ bool OnlineUpdateWindow::fetchUpdateList(const QString& base, UpdateList& list)
                                   ShowTransferProgress(self->ui.进度条2, length, total);
                           }, Qt::QueuedConnection);
                       },
-                      stop.get(), kUpdateListMaxBytes, UpdateTimes().listMs)
+                      stop.get(), kUpdateListMaxBytes, UpdateTimes().listMs, &failure)
             == 0;
+        if (!fetched)
+            return;
+        if (!file.flush()) {
+            failure.kind = UpdateFailure::Kind::Local;
+            return;
+        }
         // A long list is read here too, away from the windows.
-        parsed = fetched && file.flush() && ParseUpdateList(file.fileName(), list);
+        QString damage;
+        parsed = ParseUpdateList(file.fileName(), list, &damage);
+        if (!parsed)
+            failure = {UpdateFailure::Kind::BadAnswer, damage};
     });
     if (!self)
         return false;
@@ -395,15 +422,20 @@ void OnlineUpdateWindow::startDownloads()
     std::vector<Download> downloads;
     m_failed = 0;
     m_installed = 0;
+    m_networkFailed = false;
+    m_badAnswer.clear();
     for (int row = 0; row < m_files->rowCount(); ++row) {
         if (m_files->state(row) == UpdateFilesModel::State::Refused) {
             ++m_failed;
+            if (m_badAnswer.isEmpty())
+                m_badAnswer = kOutsideRootReason;
             continue;
         }
         const UpdateFileEntry& entry = m_files->entry(row);
         const QString folder = UpdateFolder(rootFor(entry.flag), entry.url);
         if (folder.isEmpty()) {  // the folder changed since the check
             ++m_failed;
+            m_networkFailed = true;  // not the server's doing
             m_files->setState(row, UpdateFilesModel::State::Failed);
             continue;
         }
@@ -434,14 +466,16 @@ void OnlineUpdateWindow::DownloadUpdateFiles(std::vector<Download> downloads)
         if (m_stop->load())
             break;
         QMetaObject::invokeMethod(this, [this, row = d.row] { downloadStarted(row); }, Qt::QueuedConnection);
+        UpdateFailure failure;
         const bool ok = InstallUpdateFile(
             d.address, d.target, d.md5,
             [this](qint64 length, qint64 total, qint64 ms) {
                 QMetaObject::invokeMethod(this, [this, length, total, ms] { downloadProgress(length, total, ms); },
                                           Qt::QueuedConnection);
             },
-            m_stop.get(), d.maxBytes);
-        QMetaObject::invokeMethod(this, [this, row = d.row, ok] { downloadEnded(row, ok); }, Qt::QueuedConnection);
+            m_stop.get(), d.maxBytes, &failure);
+        QMetaObject::invokeMethod(
+            this, [this, row = d.row, ok, failure] { downloadEnded(row, ok, failure); }, Qt::QueuedConnection);
     }
     QMetaObject::invokeMethod(this, [this] { downloadsFinished(); }, Qt::QueuedConnection);
 }
@@ -460,13 +494,18 @@ void OnlineUpdateWindow::downloadProgress(qint64 contentLength, qint64 total, qi
     ShowTransferProgress(ui.下载进度, contentLength, total);
 }
 
-void OnlineUpdateWindow::downloadEnded(int row, bool ok)
+void OnlineUpdateWindow::downloadEnded(int row, bool ok, const UpdateFailure& failure)
 {
     m_files->setState(row, ok ? UpdateFilesModel::State::Installed : UpdateFilesModel::State::Failed);
-    if (ok)
+    if (ok) {
         ++m_installed;
-    else
+    } else {
         ++m_failed;
+        if (!failure.isBadAnswer())
+            m_networkFailed = true;
+        else if (m_badAnswer.isEmpty())
+            m_badAnswer = failure.reason;
+    }
     ui.下载进度->setRange(0, 100);
     ui.下载进度->setValue(ok ? 100 : 0);
 }
@@ -484,8 +523,11 @@ void OnlineUpdateWindow::downloadsFinished()
     }
     if (m_failed == 0)
         showFinishPage(QStringLiteral("更新完毕"), withProductName(kUpToDateText));
-    else
+    else if (m_networkFailed)
         showFinishPage(QStringLiteral("更新失败"), withProductName(kSomeFailedText.arg(m_failed)));
+    else  // every failure was the server's
+        showFinishPage(QStringLiteral("更新失败"),
+                       withProductName(kSomeFailedBadAnswerText).arg(QString::number(m_failed), m_badAnswer));
 }
 
 bool OnlineUpdateWindow::refuseUnwritable(const QStringList& folders)

@@ -70,9 +70,9 @@ private:
     void CheckForUpdates();
     // The check's pages; false when the window went meanwhile.
     bool check();
-    // Fetches the update list from base into list; false when there is no
-    // usable list there.
-    bool fetchUpdateList(const QString& base, UpdateList& list);
+    // Fetches the update list from base into list; false, with why in
+    // failure, when there is no usable list there.
+    bool fetchUpdateList(const QString& base, UpdateList& list, UpdateFailure& failure);
     // Compares the listed files with the local ones and lists those that
     // differ (the list moves into the rows then); false when the window
     // went meanwhile.
@@ -84,7 +84,7 @@ private:
     void DownloadUpdateFiles(std::vector<Download> downloads);
     void downloadStarted(int row);
     void downloadProgress(qint64 contentLength, qint64 total, qint64 elapsedMs);
-    void downloadEnded(int row, bool ok);
+    void downloadEnded(int row, bool ok, const UpdateFailure& failure);
     void downloadsFinished();
 
     // Shows on the finish page that a folder of these cannot be written;
@@ -109,6 +109,10 @@ private:
     bool m_closePending = false;
     int m_failed = 0;
     int m_installed = 0;
+    // Of the failed files: one failed for want of the network or here, and
+    // the first server's bad answer among them.
+    bool m_networkFailed = false;
+    QString m_badAnswer;
     QTimer* m_busyAnimation = nullptr;
     int m_busyFrame = 0;
 };

@@ -3,6 +3,12 @@
 
 #include <QFile>
 
+// Nettle's MD5 rather than QCryptographicHash: a digest copied part-way
+// carries on on its own, which Qt's hash (not copyable) cannot do, and
+// nettle is linked for the DES cipher in any case. It is the program's one
+// MD5; QCryptographicHash serves only the SHA-1 digests of index names and
+// lock keys.
+
 Md5Digest::Md5Digest()
 {
     md5_init(&m_ctx);

@@ -1,15 +1,18 @@
 // The online update against an HTTP server on the loopback interface, run
-// by this test: the update list and its faults, files installed only when
-// their digest matches, names and folders that would leave the install
-// root, error answers, answers without a length, endless headers, redirect
-// chains, closing the wizard while a file is on its way, and directories
-// that cannot be written.
+// by this test: the update list and its faults, versions and ver.up, files
+// installed only when their digest matches, names and folders that would
+// leave the install root, error answers told as the server's and lost
+// connections as the network's, answers without a length, endless headers,
+// redirect chains, closing the wizard while a file is on its way, and
+// directories that cannot be written. The transport alone:
+// tests/core/update_transport_test.cpp.
 
 #include "core/Globals.h"
 #include "core/OnlineUpdate.h"
 #include "core/Startup.h"
 #include "platform/text/Gbk.h"
 #include "platform/text/Md5Digest.h"
+#include "support/LoopbackHttpServer.h"
 #include "support/TestDriver.h"
 #include "support/TextTestSupport.h"
 #include "support/UnwritableFolder.h"
@@ -20,18 +23,10 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
-#include <QMap>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <QBuffer>
-#include <QSslCertificate>
-#include <QSslConfiguration>
-#include <QSslKey>
-#include <QSslServer>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -48,139 +43,14 @@ const QString kUpToDate = QStringLiteral(
     "    当前系统中的“岱川仓库管理系统”产品已经是最新的，感谢您对我们的支持！\n\n点击“完成”退出本更新程序。");
 const QString kNoList = QStringLiteral(
     "    无法获取更新信息,请确认你的电脑是否已联接网络,或联系销售人员！\n\n点击“完成”退出本更新程序。");
+// The finish text of an answer that is the server's fault.
+QString badAnswer(const QString& reason)
+{
+    return QStringLiteral("    更新服务器的回答无效：%1。请稍后重新运行本更新程序,或联系销售人员！\n\n点击“完成”退出本更新程序。")
+        .arg(reason);
+}
 // Long enough for anything on the loopback interface; only a hang reaches it.
 constexpr int kWaitMs = 60000;
-
-// One answer of the server.
-struct Answer {
-    int status = 200;
-    QByteArray body;
-    bool contentLength = true;
-    bool hold = false;  // send half the body, the rest on release()
-    QByteArray location{};  // a redirect's target (with a 3xx status)
-    // After the status line, a header line that never ends ("X-Big: AAAA..."):
-    // 0 sends it as fast as it is taken, a number one byte each so many ms.
-    int endlessHeaderMs = -1;
-    QByteArray raw{};  // when set, the whole answer as it is sent
-};
-
-// An HTTP/1.1 server on 127.0.0.1 that answers each path with its Answer
-// (404 for any other) and closes the connection after the body.
-class LoopbackServer : public QObject {
-public:
-    // Plain HTTP, or HTTPS with the test's own certificate when tls is set.
-    explicit LoopbackServer(const QSslConfiguration* tls = nullptr)
-    {
-        if (tls) {
-            auto* server = new QSslServer(this);
-            server->setSslConfiguration(*tls);
-            m_server = server;
-            m_scheme = QStringLiteral("https");
-        } else {
-            m_server = new QTcpServer(this);
-        }
-    }
-    bool start()
-    {
-        connect(m_server, &QTcpServer::pendingConnectionAvailable, this, [this] {
-            while (QTcpSocket* socket = m_server->nextPendingConnection()) {
-                m_sockets << socket;
-                connect(socket, &QTcpSocket::readyRead, this, [this, socket] { read(socket); });
-            }
-        });
-        return m_server->listen(QHostAddress::LocalHost, 0);
-    }
-    // Connections the client has not closed yet.
-    int openConnections() const
-    {
-        int open = 0;
-        for (const QPointer<QTcpSocket>& socket : m_sockets)
-            open += socket && socket->state() != QAbstractSocket::UnconnectedState;
-        return open;
-    }
-    // True once the client has closed every connection it opened, within a
-    // short wait: nothing of a transfer is left running.
-    bool allClosed() { return QTest::qWaitFor([this] { return openConnections() == 0; }, 5000); }
-    QString base(const QString& folder = QStringLiteral("/update/dcwh/")) const
-    {
-        return QStringLiteral("%1://127.0.0.1:%2%3").arg(m_scheme).arg(m_server->serverPort()).arg(folder);
-    }
-    void answer(const QString& path, const Answer& a) { m_answers[path] = a; }
-    void release()
-    {
-        for (const auto& [socket, rest] : m_held)
-            if (socket) {
-                socket->write(rest);
-                socket->disconnectFromHost();
-            }
-        m_held.clear();
-    }
-    bool holding() const { return !m_held.empty(); }
-    QStringList requested;
-
-private:
-    void read(QTcpSocket* socket)
-    {
-        QByteArray& buffer = m_buffers[socket];
-        buffer += socket->readAll();
-        const qsizetype end = buffer.indexOf("\r\n\r\n");
-        if (end < 0)
-            return;
-        const QList<QByteArray> requestLine = buffer.left(buffer.indexOf("\r\n")).split(' ');
-        const QString path = requestLine.size() > 1 ? QUrl::fromPercentEncoding(requestLine[1]) : QString();
-        requested << path;
-        const Answer a = m_answers.value(path, Answer{404, "<html>not found</html>"});
-        if (!a.raw.isEmpty()) {
-            socket->write(a.raw);
-            socket->disconnectFromHost();
-            return;
-        }
-        QByteArray head = "HTTP/1.1 " + QByteArray::number(a.status) + " X\r\nConnection: close\r\n"
-                          "Content-Type: application/octet-stream\r\n";
-        if (a.contentLength)
-            head += "Content-Length: " + QByteArray::number(a.body.size()) + "\r\n";
-        if (!a.location.isEmpty())
-            head += "Location: " + a.location + "\r\n";
-        if (a.endlessHeaderMs >= 0) {
-            socket->write(head + "X-Big: ");
-            endlessHeader(socket, a.endlessHeaderMs);
-            return;
-        }
-        socket->write(head + "\r\n");
-        if (a.hold) {
-            const qsizetype half = a.body.size() / 2;
-            socket->write(a.body.left(half));
-            m_held.push_back({QPointer<QTcpSocket>(socket), a.body.mid(half)});
-            return;
-        }
-        socket->write(a.body);
-        socket->disconnectFromHost();
-    }
-
-    void endlessHeader(QTcpSocket* socket, int ms)
-    {
-        if (ms > 0) {
-            auto* timer = new QTimer(socket);
-            connect(timer, &QTimer::timeout, socket, [socket] { socket->write("A"); });
-            timer->start(ms);
-            return;
-        }
-        // Always some of it waiting in the connection, never all of it.
-        const auto more = [socket] {
-            if (socket->bytesToWrite() < 256 * 1024)
-                socket->write(QByteArray(64 * 1024, 'A'));
-        };
-        connect(socket, &QTcpSocket::bytesWritten, socket, more);
-        more();
-    }
-
-    QTcpServer* m_server = nullptr;
-    QList<QPointer<QTcpSocket>> m_sockets;
-    QString m_scheme = QStringLiteral("http");
-    QMap<QString, Answer> m_answers;
-    QMap<QTcpSocket*, QByteArray> m_buffers;
-    std::vector<std::pair<QPointer<QTcpSocket>, QByteArray>> m_held;
-};
 
 // Short waits for a test that reaches them (the answer's headers within
 // 300 ms); the usual ones again at its end.
@@ -393,6 +263,9 @@ TEST_F(OnlineUpdateTest, InstallsFilesWhoseDigestMatchesAndReportsTheOthersAsFai
     EXPECT_EQ(read(QStringLiteral("missing.dll")), "old missing file");
     EXPECT_EQ(run.caption, QStringLiteral("更新失败"));
     EXPECT_TRUE(run.result.contains(QStringLiteral("有 2 个文件未能更新"))) << run.result.toStdString();
+    // A digest unlike the list's and a file the server does not have.
+    EXPECT_TRUE(run.result.contains(QStringLiteral("更新服务器的回答无效：下载的文件与更新列表的 MD5 不符。")))
+        << run.result.toStdString();
     EXPECT_TRUE(run.closed);
     EXPECT_EQ(read(QStringLiteral("ver.up")), "1");  // the next check offers the failed files again
     EXPECT_FALSE(server.requested.contains(QStringLiteral("/update/dcwh/same.dll")));
@@ -446,6 +319,8 @@ TEST_F(OnlineUpdateTest, NamesAndFoldersLeadingOutsideTheRootAreNeverFetched)
     EXPECT_EQ(read(QStringLiteral("ver.up")), "1");
 }
 
+// A server that answered, but not with a list, is said to be at fault; an
+// answer cut off is the network's.
 TEST_F(OnlineUpdateTest, AListThatCannotBeHadIsReportedAndLeavesTheVersionAlone)
 {
     const QByteArray good = updateList(QStringLiteral("2"), {{QStringLiteral("a.dll"), QStringLiteral("\\"), md5("a")}});
@@ -453,23 +328,32 @@ TEST_F(OnlineUpdateTest, AListThatCannotBeHadIsReportedAndLeavesTheVersionAlone)
         const char* what;
         int status;
         QByteArray body;
+        const char* reason;  // empty: the network's text
+        QByteArray raw{};
     } cases[] = {
-        {"an error status with a good list", 404, good},
-        {"a part of the list", 206, good},
-        {"a server error", 500, "oops"},
-        {"an error page", 200, "<html><body>Service unavailable<br></body>"},
-        {"XML without a version", 200, "<?xml version=\"1.0\"?><Update><Files/></Update>"},
-        {"an empty version", 200, "<?xml version=\"1.0\"?><Update><version><ver> , </ver></version></Update>"},
-        {"a version that is no number", 200, "<?xml version=\"1.0\"?><Update><version><ver>2,beta</ver></version></Update>"},
-        {"an empty answer", 200, ""},
+        {"an error status with a good list", 404, good, "HTTP 状态 404"},
+        {"a part of the list", 206, good, "HTTP 状态 206"},
+        {"a server error", 500, "oops", "HTTP 状态 500"},
+        {"an error page", 200, "<html><body>Service unavailable<br></body>", "更新列表不是有效的 XML"},
+        {"XML without a version", 200, "<?xml version=\"1.0\"?><Update><Files/></Update>", "更新列表没有版本号"},
+        {"an empty version", 200, "<?xml version=\"1.0\"?><Update><version><ver> , </ver></version></Update>",
+         "更新列表没有版本号"},
+        {"a version that is no number", 200,
+         "<?xml version=\"1.0\"?><Update><version><ver>2,beta</ver></version></Update>", "版本号“beta”无效"},
+        {"an empty answer", 200, "", "更新列表不是有效的 XML"},
+        {"a chunk size that is no number", 200, "", "分块的长度“zz”无效",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n<x/>\r\n0\r\n\r\n"},
+        {"an answer cut off", 200, "", "", "HTTP/1.1 200 OK\r\nContent-Length: 900\r\n\r\n<?xml"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        serveList(c.body, c.status);
+        Answer answer{c.status, c.body};
+        answer.raw = c.raw;
+        server.answer(QStringLiteral("/update/dcwh/UpdateList.xml"), answer);
         const WizardRun run = runUpdate();
         EXPECT_EQ(run.pageAfterCheck, OnlineUpdateWindow::FinishPage);
         EXPECT_EQ(run.caption, QStringLiteral("获取更新信息失败.."));
-        EXPECT_EQ(run.result, kNoList);
+        EXPECT_EQ(run.result, *c.reason ? badAnswer(QString::fromUtf8(c.reason)) : kNoList);
         EXPECT_TRUE(run.closed);
         EXPECT_EQ(read(QStringLiteral("ver.up")), "1");
         EXPECT_FALSE(server.requested.contains(QStringLiteral("/update/dcwh/a.dll")));
@@ -581,6 +465,7 @@ TEST_F(OnlineUpdateTest, TheListAndEachFileAreCapped)
         server.answer(QStringLiteral("/update/dcwh/UpdateList.xml"), Answer{200, huge, announced});
         const WizardRun run = runUpdate();
         EXPECT_EQ(run.caption, QStringLiteral("获取更新信息失败.."));
+        EXPECT_EQ(run.result, badAnswer(QStringLiteral("回答长于 8 MB")));
         EXPECT_EQ(read(QStringLiteral("ver.up")), "1");
     }
     // A file is held to the size its entry gives.
@@ -763,12 +648,15 @@ TEST_F(OnlineUpdateTest, AnEndlessHeaderIsGivenUpAndItsConnectionClosed)
         server.answer(c.file ? QStringLiteral("/update/dcwh/a.dll") : QStringLiteral("/update/dcwh/UpdateList.xml"),
                       endless);
         const WizardRun run = runUpdate();
+        // The server's fault, not the network's.
         if (c.file) {
             EXPECT_EQ(run.rows, QStringList{QStringLiteral("a.dll|\\|失败")});
             EXPECT_EQ(run.caption, QStringLiteral("更新失败"));
+            EXPECT_TRUE(run.result.contains(QStringLiteral("更新服务器的回答无效：回答的头部没有结束。")))
+                << run.result.toStdString();
         } else {
             EXPECT_EQ(run.caption, QStringLiteral("获取更新信息失败.."));
-            EXPECT_EQ(run.result, kNoList);
+            EXPECT_EQ(run.result, badAnswer(QStringLiteral("回答的头部没有结束")));
         }
         EXPECT_TRUE(server.allClosed());
         EXPECT_EQ(filesInRoot(), QStringList{QStringLiteral("ver.up")});
@@ -806,7 +694,7 @@ TEST_F(OnlineUpdateTest, AVersionBelowZeroIsADamagedList)
                                          QStringLiteral("-1")}}));
         const WizardRun run = runUpdate();
         EXPECT_EQ(run.caption, QStringLiteral("获取更新信息失败.."));
-        EXPECT_EQ(run.result, kNoList);
+        EXPECT_TRUE(run.result.startsWith(QStringLiteral("    更新服务器的回答无效：版本号“-"))) << run.result.toStdString();
         EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("ver.up"))));
     }
     // A ver.up below 0, as the check wrote it before, counts as none: "0"
@@ -819,6 +707,98 @@ TEST_F(OnlineUpdateTest, AVersionBelowZeroIsADamagedList)
     EXPECT_EQ(run.caption, QStringLiteral("更新完毕"));
     EXPECT_EQ(read(QStringLiteral("ver.up")), "0");
     EXPECT_EQ(read(QStringLiteral("a.dll")), "old");
+}
+
+// A list naming 1e308 and no files wrote it to ver.up, and every later
+// list was "已经是最新的". A version past the sane range or in no plain
+// form is the server's fault and written nowhere; the others are written in
+// one form.
+TEST_F(OnlineUpdateTest, ImpossibleVersionsAreRefusedAndVerUpIsWrittenInOneForm)
+{
+    for (const char* versions : {"1e308", "+5", "-0", "100000000", "2,1.00000001", "0x10", "2 3", "5."}) {
+        SCOPED_TRACE(versions);
+        serveList(updateList(QString::fromLatin1(versions), {}));
+        const WizardRun run = runUpdate();
+        EXPECT_EQ(run.caption, QStringLiteral("获取更新信息失败.."));
+        EXPECT_TRUE(run.result.startsWith(QStringLiteral("    更新服务器的回答无效：版本号“"))) << run.result.toStdString();
+        EXPECT_EQ(read(QStringLiteral("ver.up")), "1");
+    }
+    const struct {
+        QString listed;
+        QByteArray written;
+    } forms[] = {
+        {QStringLiteral("007.50"), "7.5"},
+        {QStringLiteral("3,8.0"), "8"},
+        {QStringLiteral("２０２６１２１４"), "20261214"},  // a date, typed full-width
+        {QStringLiteral("99999999.9999999"), "99999999.9999999"},
+    };
+    for (const auto& f : forms) {
+        SCOPED_TRACE(f.listed.toStdString());
+        serveList(updateList(f.listed, {}));
+        EXPECT_EQ(runUpdate().caption, QStringLiteral("更新完毕"));
+        EXPECT_EQ(read(QStringLiteral("ver.up")), f.written);
+    }
+}
+
+// A ver.up that holds no sane version (damaged, or written by a list that
+// was) holds back no update: it counts as none, the listed files are
+// offered, and the next check that finds nothing replaces it. The number
+// forms an older program wrote there are read as what they are.
+TEST_F(OnlineUpdateTest, ADamagedVerUpCountsAsNone)
+{
+    serveList(updateList(QStringLiteral("2"), {{QStringLiteral("a.dll"), QStringLiteral("\\"), md5("a")}}));
+    server.answer(QStringLiteral("/update/dcwh/a.dll"), Answer{200, "a"});
+    for (const char* stored : {"1e308", "100000000", "inf", "nan", "-5", "garbage", ""}) {
+        SCOPED_TRACE(stored);
+        QFile::remove(path(QStringLiteral("a.dll")));
+        write(QStringLiteral("ver.up"), stored);
+        EXPECT_EQ(runUpdate().rows, QStringList{QStringLiteral("a.dll|\\|成功")});
+        const WizardRun next = runUpdate();
+        EXPECT_EQ(next.caption, QStringLiteral("更新完毕"));
+        EXPECT_EQ(read(QStringLiteral("ver.up")), "2");
+    }
+    for (const char* stored : {"+5", " 1e1\r\n", "2.50"}) {
+        SCOPED_TRACE(stored);
+        QFile::remove(path(QStringLiteral("a.dll")));
+        write(QStringLiteral("ver.up"), stored);
+        server.requested.clear();
+        EXPECT_EQ(runUpdate().caption, QStringLiteral("更新完毕"));
+        EXPECT_EQ(server.requested, QStringList{QStringLiteral("/update/dcwh/UpdateList.xml")});
+        EXPECT_EQ(read(QStringLiteral("ver.up")), stored);  // never down
+    }
+}
+
+// Files that fail only by the server's doing are said to be its fault; one
+// lost with the connection keeps the network's words.
+TEST_F(OnlineUpdateTest, AFailedFileIsTheServersFaultOnlyWhenItAnswered)
+{
+    const QString networkText = QStringLiteral(
+        "    有 1 个文件未能更新，“岱川仓库管理系统”产品尚未升级到最新版本。请确认你的电脑是否已联接网络后重新运行本更新程序,"
+        "或联系销售人员！\n\n点击“完成”退出本更新程序。");
+    const auto serverText = [](const QString& reason) {
+        return QStringLiteral("    有 1 个文件未能更新，“岱川仓库管理系统”产品尚未升级到最新版本。更新服务器的回答无效：%1。"
+                              "请稍后重新运行本更新程序,或联系销售人员！\n\n点击“完成”退出本更新程序。")
+            .arg(reason);
+    };
+    const struct {
+        const char* what;
+        Answer answer;
+        QString result;
+    } cases[] = {
+        {"unlike its digest", Answer{200, "not a"}, serverText(QStringLiteral("下载的文件与更新列表的 MD5 不符"))},
+        {"not there", Answer{404, "gone"}, serverText(QStringLiteral("HTTP 状态 404"))},
+        {"cut off", Answer{200, "", true, false, {}, -1, "HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\na"}, networkText},
+    };
+    serveList(updateList(QStringLiteral("2"), {{QStringLiteral("a.dll"), QStringLiteral("\\"), md5("a")}}));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        server.answer(QStringLiteral("/update/dcwh/a.dll"), c.answer);
+        const WizardRun run = runUpdate();
+        EXPECT_EQ(run.rows, QStringList{QStringLiteral("a.dll|\\|失败")});
+        EXPECT_EQ(run.caption, QStringLiteral("更新失败"));
+        EXPECT_EQ(run.result, c.result);
+        EXPECT_EQ(read(QStringLiteral("ver.up")), "1");
+    }
 }
 
 // An update into a program directory the user cannot write ended with "有 2
@@ -873,41 +853,6 @@ TEST_F(OnlineUpdateTest, TheFinishTickStartsTheNewProgram)
     EXPECT_EQ(driver.exitCodes, std::vector<int>{0});
 }
 
-TEST(OnlineUpdateSettings, ARedirectStaysOnTheSchemeHostAndPort)
-{
-    qunsetenv("WAREBOOK_UPDATE_ALLOW_HTTP");
-    const QString from = QStringLiteral("https://update.example/update/dcwh/UpdateList.xml");
-    const struct {
-        const char* to;
-        bool allowed;
-    } cases[] = {
-        {"https://update.example/other/UpdateList.xml", true},
-        {"https://UPDATE.example:443/x", true},
-        {"https://update.example:8443/x", false},
-        {"https://mirror.example/update/dcwh/UpdateList.xml", false},
-        {"http://update.example/update/dcwh/UpdateList.xml", false},
-        {"ftp://update.example/x", false},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(UpdateRedirectAllowed(from, QString::fromLatin1(c.to)), c.allowed) << c.to;
-}
-
-TEST(OnlineUpdateSettings, PlainHttpOnlyWhenAllowed)
-{
-    qunsetenv("WAREBOOK_UPDATE_ALLOW_HTTP");
-    EXPECT_TRUE(UpdateAddressAllowed(QStringLiteral("https://update.example/update/dcwh/UpdateList.xml")));
-    EXPECT_FALSE(UpdateAddressAllowed(QStringLiteral("http://127.0.0.1:8080/update/dcwh/UpdateList.xml")));
-    EXPECT_FALSE(UpdateAddressAllowed(QStringLiteral("ftp://update.example/UpdateList.xml")));
-    EXPECT_FALSE(UpdateAddressAllowed(QStringLiteral("file:///etc/passwd")));
-    qputenv("WAREBOOK_UPDATE_ALLOW_HTTP", "1");
-    EXPECT_TRUE(UpdateAddressAllowed(QStringLiteral("http://127.0.0.1:8080/update/dcwh/UpdateList.xml")));
-    qunsetenv("WAREBOOK_UPDATE_ALLOW_HTTP");
-    EXPECT_TRUE(PrimaryUpdateAddress().startsWith(QStringLiteral("https://")));
-    EXPECT_TRUE(PrimaryUpdateAddress().endsWith(QStringLiteral("/update/dcwh/")));
-    EXPECT_TRUE(FallbackUpdateAddress().startsWith(QStringLiteral("https://")));
-    EXPECT_TRUE(FallbackUpdateAddress().endsWith(QStringLiteral("/update/dcwh/")));
-}
-
 TEST(OnlineUpdateSettings, AServerNotAllowedIsNotAsked)
 {
     TestDriver driver;
@@ -924,93 +869,6 @@ TEST(OnlineUpdateSettings, AServerNotAllowedIsNotAsked)
     StartOnlineUpdate(QString(), kProduct, root.path(), server.base(), QString());
     EXPECT_EQ(result, kNoList);
     EXPECT_TRUE(server.requested.isEmpty());
-}
-
-// Answers as HTTP/1.1 allows them are read as sent; damaged ones fail.
-TEST(OnlineUpdateSettings, AnswersAreReadAsTheirHeadersSay)
-{
-    qputenv("WAREBOOK_UPDATE_ALLOW_HTTP", "1");
-    LoopbackServer server;
-    ASSERT_TRUE(server.start());
-    const struct {
-        const char* what;
-        QByteArray raw;
-        QByteArray body;  // what was written; "-" for a failed transfer
-    } cases[] = {
-        {"chunks, with an extension and a trailer",
-         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5;name=x\r\nhello\r\nA\r\n, chunked!\r\n0\r\n"
-         "Digest: x\r\n\r\n",
-         "hello, chunked!"},
-        {"lines ended by a bare LF", "HTTP/1.1 200 OK\nContent-Length: 3\n\nabc", "abc"},
-        {"an interim answer first", "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok", "ok"},
-        {"no length: until the close", "HTTP/1.0 200 OK\r\n\r\nto the end", "to the end"},
-        {"more than the length", "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nokay", "ok"},
-        {"a chunk size that is no number", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nhello\r\n0\r\n\r\n",
-         "-"},
-        {"chunks cut off", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n", "-"},
-        {"a chunk longer than it said", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nhello\r\n0\r\n\r\n",
-         "-"},
-        {"a compressed body", "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, chunked\r\n\r\n1\r\nx\r\n0\r\n\r\n", "-"},
-        {"two lengths", "HTTP/1.1 200 OK\r\nContent-Length: 3\r\nContent-Length: 4\r\n\r\nabcd", "-"},
-        {"less than the length", "HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nabc", "-"},
-        {"a head cut off", "HTTP/1.1 200 OK\r\nContent-Len", "-"},
-        {"not HTTP", "SSH-2.0-OpenSSH_9.2\r\n\r\n", "-"},
-        {"a head line without a colon", "HTTP/1.1 200 OK\r\nbroken\r\n\r\nabc", "-"},
-        {"a redirect nowhere", "HTTP/1.1 302 Found\r\nContent-Length: 0\r\n\r\n", "-"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        Answer a;
-        a.raw = c.raw;
-        server.answer(QStringLiteral("/x"), a);
-        QBuffer target;
-        target.open(QIODevice::WriteOnly);
-        const int result = HttpDownload(server.base(QStringLiteral("/x")), target);
-        EXPECT_EQ(result, c.body == "-" ? -1 : 0);
-        if (result == 0) {
-            EXPECT_EQ(target.data(), c.body);
-        }
-    }
-    EXPECT_TRUE(server.allClosed());
-    qunsetenv("WAREBOOK_UPDATE_ALLOW_HTTP");
-}
-
-TEST(OnlineUpdateSettings, CertificatesAreChecked)
-{
-    // A self-signed certificate for 127.0.0.1, made for this test only.
-    const QString fixtures = QStringLiteral(WB_SOURCE_DIR "/tests/system/fixtures/");
-    QFile certFile(fixtures + QStringLiteral("loopback-cert.pem"));
-    QFile keyFile(fixtures + QStringLiteral("loopback-key.pem"));
-    ASSERT_TRUE(certFile.open(QIODevice::ReadOnly) && keyFile.open(QIODevice::ReadOnly));
-    const QSslCertificate cert(&certFile, QSsl::Pem);
-    const QSslKey key(&keyFile, QSsl::Rsa, QSsl::Pem);
-    ASSERT_FALSE(cert.isNull());
-    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-    tls.setLocalCertificate(cert);
-    tls.setPrivateKey(key);
-    tls.setPeerVerifyMode(QSslSocket::VerifyNone);
-    LoopbackServer server(&tls);
-    ASSERT_TRUE(server.start());
-    server.answer(QStringLiteral("/update/dcwh/UpdateList.xml"), Answer{200, "the list"});
-    const QString address = server.base() + QStringLiteral("UpdateList.xml");
-
-    QBuffer untrusted;
-    untrusted.open(QIODevice::WriteOnly);
-    EXPECT_EQ(HttpDownload(address, untrusted), -1);
-    EXPECT_TRUE(untrusted.data().isEmpty());
-    EXPECT_TRUE(server.requested.isEmpty());
-
-    // The same server, once its certificate is trusted, answers: the refusal
-    // above was the certificate check.
-    const QSslConfiguration before = QSslConfiguration::defaultConfiguration();
-    QSslConfiguration trusting = before;
-    trusting.addCaCertificate(cert);
-    QSslConfiguration::setDefaultConfiguration(trusting);
-    QBuffer trusted;
-    trusted.open(QIODevice::WriteOnly);
-    EXPECT_EQ(HttpDownload(address, trusted), 0);
-    QSslConfiguration::setDefaultConfiguration(before);
-    EXPECT_EQ(trusted.data(), "the list");
 }
 
 }  // namespace
