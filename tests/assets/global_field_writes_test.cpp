@@ -4,6 +4,7 @@
 // (PostgreSQL, through the fault proxy) names the field to check.
 #include "masterdata/GoodsTestSupport.h"
 #include "support/FaultProxyTesting.h"
+#include "support/WriteCases.h"
 
 #include "assets/AssetLogData.h"
 
@@ -25,14 +26,6 @@ protected:
     {
         return count(QStringLiteral("SELECT COUNT(*) FROM 全局定义 WHERE 名称 = ?"), {name});
     }
-};
-
-struct FieldCase {
-    const char* what;
-    std::function<WriteResult(ConnectionObject&)> write;
-    const char* heading;
-    WriteResult::Tone tone;
-    const char* name;  // the field the message names
 };
 
 WriteResult addField(ConnectionObject& c, const char* name)
@@ -63,9 +56,9 @@ TEST_F(GlobalFieldWrites, AFieldGoneIsRefusedAndARowTheServerRefusesFails)
     refuse(QStringLiteral("全局定义"), QStringLiteral("INSERT"), QStringLiteral("名称"), QStringLiteral("坏"));
     refuse(QStringLiteral("全局定义"), QStringLiteral("UPDATE"), QStringLiteral("名称"), QStringLiteral("坏"));
     const struct {
-        FieldCase write;
+        WriteCase write;
         WriteResult::Outcome outcome;
-        const char* reason;  // after the heading
+        const char* reason;  // in the message
     } cases[] = {
         {{"renaming a field gone", [](ConnectionObject& c) { return renameField(c, "ZDY0000099", "颜色"); },
           "修改自定义信息失败！错误信息:", WriteResult::Tone::Information, "颜色"},
@@ -77,15 +70,8 @@ TEST_F(GlobalFieldWrites, AFieldGoneIsRefusedAndARowTheServerRefusesFails)
           WriteResult::Tone::Information, "坏"},
          WriteResult::Outcome::Failed, "拒绝写入"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.write.what);
-        const WriteResult result = c.write.write(gConnection);
-        EXPECT_EQ(result.outcome(), c.outcome);
-        EXPECT_TRUE(result.message.startsWith(QString::fromUtf8(c.write.heading))) << result.message.toStdString();
-        EXPECT_TRUE(result.message.contains(QString::fromUtf8(c.reason))) << result.message.toStdString();
-        EXPECT_EQ(result.tone, c.outcome == WriteResult::Outcome::Failed ? c.write.tone : WriteResult::Tone::Information);
-        EXPECT_FALSE(gConnection.inTransaction());
-    }
+    for (const auto& c : cases)
+        ExpectWriteStopped(c.write, gConnection, c.outcome, c.reason);
     EXPECT_EQ(fields(QStringLiteral("坏")), 0);
     EXPECT_EQ(fields(QStringLiteral("颜色")), 0);
     EXPECT_EQ(fields(QStringLiteral("保管人")), 1);
@@ -96,7 +82,7 @@ class LostReplyGlobalField : public ThroughFaultProxy<GlobalFieldWrites> {};
 TEST_F(LostReplyGlobalField, AnOutcomeTheServerCannotTellNamesTheField)
 {
     const struct {
-        FieldCase write;
+        WriteCase write;
         const char* stored;  // counts 1 once the server has the work
     } cases[] = {
         {{"adding", [](ConnectionObject& c) { return addField(c, "资产标签"); }, "添加自定义信息失败！错误信息:",
@@ -109,10 +95,7 @@ TEST_F(LostReplyGlobalField, AnOutcomeTheServerCannotTellNamesTheField)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.write.what);
         const WriteResult result = withCommitReplyLost(c.write.write);
-        EXPECT_EQ(result.outcome(), WriteResult::Outcome::Failed);
-        EXPECT_EQ(result.tone, c.write.tone);
-        EXPECT_TRUE(result.message.startsWith(OutcomeUnknownMessage(RecordToCheck(QString::fromUtf8(c.write.name)))))
-            << result.message.toStdString();
+        ExpectOutcomeUnknown(c.write, result);
         EXPECT_FALSE(gConnection.inTransaction());
         EXPECT_EQ(count(QString::fromUtf8(c.stored)), 1);
     }

@@ -5,6 +5,7 @@
 #include "masterdata/GoodsTestSupport.h"
 #include "masterdata/MasterDataTest.h"
 #include "support/FaultProxyTesting.h"
+#include "support/WriteCases.h"
 
 #include "masterdata/PartnerData.h"
 #include "masterdata/PartnerWindow.h"
@@ -36,12 +37,7 @@ protected:
     }
 };
 
-struct GroupCase {
-    const char* what;
-    std::function<WriteResult(ConnectionObject&)> write;
-    const char* heading;
-    const char* name;  // the group the message names
-};
+constexpr WriteResult::Tone kGroupTone = WriteResult::Tone::Information;
 
 WriteResult addPartnerGroup(ConnectionObject& c, const char* name)
 {
@@ -74,37 +70,29 @@ TEST_F(PartnerGroupWrites, AGroupGoneIsRefusedAndARowTheServerRefusesFails)
     refuse(QStringLiteral("供应商信息"), QStringLiteral("UPDATE"), QStringLiteral("名称"), QStringLiteral("坏"));
     refuse(QStringLiteral("供应商信息"), QStringLiteral("DELETE"), QStringLiteral("名称"), QStringLiteral("旧组"));
     const struct {
-        GroupCase write;
+        WriteCase write;
         WriteResult::Outcome outcome;
-        const char* reason;  // under the heading
+        const char* reason;  // in the message
     } cases[] = {
         {{"renaming a group gone",
-          [](ConnectionObject& c) { return RenamePartnerGroup(c, kGoneGroup, QStringLiteral("华南")); }, "修改分类出错了:",
+          [](ConnectionObject& c) { return RenamePartnerGroup(c, kGoneGroup, QStringLiteral("华南")); }, "修改分类出错了:", kGroupTone,
           "华南"},
          WriteResult::Outcome::Refused, "记录已不存在"},
         {{"deleting a group gone",
-          [](ConnectionObject& c) { return DeletePartnerGroup(c, kGoneGroup, QStringLiteral("华南")); }, "删除分类出错了:",
+          [](ConnectionObject& c) { return DeletePartnerGroup(c, kGoneGroup, QStringLiteral("华南")); }, "删除分类出错了:", kGroupTone,
           "华南"},
          WriteResult::Outcome::Refused, "记录已不存在"},
-        {{"adding", [](ConnectionObject& c) { return addPartnerGroup(c, "坏"); }, "添加分类出错了:", "坏"},
+        {{"adding", [](ConnectionObject& c) { return addPartnerGroup(c, "坏"); }, "添加分类出错了:", kGroupTone, "坏"},
          WriteResult::Outcome::Failed, "拒绝写入"},
         {{"renaming", [](ConnectionObject& c) { return RenamePartnerGroup(c, QStringLiteral("159901"), QStringLiteral("坏")); },
-          "修改分类出错了:", "坏"},
+          "修改分类出错了:", kGroupTone, "坏"},
          WriteResult::Outcome::Failed, "拒绝写入"},
         {{"deleting", [](ConnectionObject& c) { return DeletePartnerGroup(c, QStringLiteral("159902"), QStringLiteral("旧组")); },
-          "删除分类出错了:", "旧组"},
+          "删除分类出错了:", kGroupTone, "旧组"},
          WriteResult::Outcome::Failed, "拒绝写入"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.write.what);
-        const WriteResult result = c.write.write(gConnection);
-        EXPECT_EQ(result.outcome(), c.outcome);
-        EXPECT_TRUE(result.message.startsWith(QString::fromUtf8(c.write.heading) + QStringLiteral("\r\n")))
-            << result.message.toStdString();
-        EXPECT_TRUE(result.message.contains(QString::fromUtf8(c.reason))) << result.message.toStdString();
-        EXPECT_EQ(result.tone, WriteResult::Tone::Information);
-        EXPECT_FALSE(gConnection.inTransaction());
-    }
+    for (const auto& c : cases)
+        ExpectWriteStopped(c.write, gConnection, c.outcome, c.reason);
     EXPECT_EQ(groups(QStringLiteral("坏")), 0);
     EXPECT_EQ(groups(QStringLiteral("华东")), 1);
     EXPECT_EQ(groups(QStringLiteral("旧组")), 1);
@@ -157,24 +145,22 @@ class LostReplyPartnerGroup : public ThroughFaultProxy<PartnerGroupWrites> {};
 TEST_F(LostReplyPartnerGroup, AnOutcomeTheServerCannotTellNamesTheGroup)
 {
     const struct {
-        GroupCase write;
+        WriteCase write;
         const char* stored;  // counts 1 once the server has the work
     } cases[] = {
-        {{"adding", [](ConnectionObject& c) { return addPartnerGroup(c, "华北"); }, "添加分类出错了:", "华北"},
+        {{"adding", [](ConnectionObject& c) { return addPartnerGroup(c, "华北"); }, "添加分类出错了:", kGroupTone, "华北"},
          "SELECT COUNT(*) FROM 供应商信息 WHERE 名称 = '华北' AND 级别 = 0"},
         {{"renaming", [](ConnectionObject& c) { return RenamePartnerGroup(c, QStringLiteral("159901"), QStringLiteral("华东区")); },
-          "修改分类出错了:", "华东区"},
+          "修改分类出错了:", kGroupTone, "华东区"},
          "SELECT COUNT(*) FROM 供应商信息 WHERE 编号 = '159901' AND 名称 = '华东区'"},
         {{"deleting", [](ConnectionObject& c) { return DeletePartnerGroup(c, QStringLiteral("159902"), QStringLiteral("旧组")); },
-          "删除分类出错了:", "旧组"},
+          "删除分类出错了:", kGroupTone, "旧组"},
          "SELECT 1 - COUNT(*) FROM 供应商信息 WHERE 编号 = '159902'"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.write.what);
         const WriteResult result = withCommitReplyLost(c.write.write);
-        EXPECT_EQ(result.outcome(), WriteResult::Outcome::Failed);
-        EXPECT_TRUE(result.message.startsWith(OutcomeUnknownMessage(RecordToCheck(QString::fromUtf8(c.write.name)))))
-            << result.message.toStdString();
+        ExpectOutcomeUnknown(c.write, result);
         EXPECT_FALSE(gConnection.inTransaction());
         EXPECT_EQ(count(QString::fromUtf8(c.stored)), 1);
     }
