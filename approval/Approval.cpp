@@ -82,12 +82,12 @@ WriteResult runListProcedure(const ListAction& action, ConnectionObject& connect
         result.message = QString::fromUtf8(action.done);
         return result;
     }
-    QString reason;  // the server's text of a failure; none for a refusal
-    if (!answer || *answer == 1)
-        reason = connection.firstErrorText();
     const QString failed = QString::fromUtf8(action.failed);
-    result.message = WriteFailureMessage(connection, reason.isEmpty() ? failed : failed + QStringLiteral("\r\n") + reason,
-                                         DocumentToCheck(number));
+    if (answer && *answer != 1) {  // the procedure refused the document
+        result.refuse(failed);
+        return result;
+    }
+    result.message = WriteFailureMessage(connection, withReason(failed, connection), DocumentToCheck(number));
     return result;
 }
 
@@ -170,31 +170,33 @@ ApprovalResult ApproveDocument(ConnectionObject& connection, DocumentKind kind, 
 {
     const QString failedText = approvalFailedText(kind);
     ApprovalResult result;
-    bool ready = false;  // every step went through; only the commit is left
-    // Set when the document waits for no one here: the step the window
-    // loaded has passed (its corrections were refused), or the procedure
-    // found nothing waiting for this user.
-    enum class NotWaiting { No, StepMoved, NotForUser } notWaiting = NotWaiting::No;
+    // Where the work ended: at a step that worded its refusal or failure;
+    // at a document that waits for no one here (the step the window loaded
+    // has passed, so its corrections were refused, or the procedure found
+    // nothing waiting for this user), told once the transaction is over;
+    // or ready, every step through and only the commit left. NotRun: BEGIN
+    // failed.
+    enum class End { NotRun, Stopped, StepMoved, NotForUser, Ready } end = End::NotRun;
     // Nothing is asked inside: an approval that met another desk's locks
     // runs again, corrections and all. Every way out ends the transaction
     // before anything is shown.
     const bool stored = RunInTransaction(connection, [&] {
         result = ApprovalResult{};
-        ready = false;
-        notWaiting = NotWaiting::No;
+        end = End::Stopped;
         const auto stop = [&](int code, const QString& message) {
             result.code = code;
             result.message = message;
             return false;
         };
         if (corrections) {
-            QString message;
-            if (!corrections(connection, &message)) {
-                if (message == kNotWaitingMessage) {
-                    notWaiting = NotWaiting::StepMoved;
-                    return false;
-                }
-                return stop(ApprovalError, message);
+            const WriteResult written = corrections(connection);
+            if (written.refusal == WriteResult::Refusal::NotWaiting) {
+                end = End::StepMoved;
+                return false;
+            }
+            if (!written.stored) {
+                result.refusal = written.refusal;
+                return stop(ApprovalError, written.message);
             }
         }
         const std::optional<int> answer = CallApproveProcedure(connection, kind, number, author.user);
@@ -203,31 +205,38 @@ ApprovalResult ApproveDocument(ConnectionObject& connection, DocumentKind kind, 
         switch (*answer) {
         case ApprovalStepRecorded:
         case ApprovalLastStep: break;
-        case ApprovalNotWaiting: notWaiting = NotWaiting::NotForUser; return false;
+        case ApprovalNotWaiting: end = End::NotForUser; return false;
         case ApprovalError: return stop(ApprovalError, failedText);
         default: return stop(*answer, failedText);  // no such answer: nothing of it is kept
         }
         if (*answer == ApprovalLastStep) {
             const DocumentSaveResult posted = PostStoredDocument(connection, number);
-            if (!posted.stored)
+            if (!posted.stored) {
+                result.refusal = posted.refusal;
                 return stop(ApprovalError, posted.message);
+            }
         }
         result.code = *answer;
-        ready = true;
+        end = End::Ready;
         return true;
     });
     if (!stored) {
-        if (notWaiting != NotWaiting::No) {
+        switch (end) {
+        case End::StepMoved:
+        case End::NotForUser:
             // Told only once the transaction is over: where the document stands now.
             result.code = ApprovalNotWaiting;
-            result.message = notWaiting == NotWaiting::StepMoved
-                ? standingText(connection, number, true, kStepMoved, &result.settled)
-                : NotWaitingText(connection, number, true, &result.settled);
-        } else if (ready || result.message.isEmpty()) {
-            // BEGIN or COMMIT failed
+            result.refuse(end == End::StepMoved ? standingText(connection, number, true, kStepMoved, &result.settled)
+                                                : NotWaitingText(connection, number, true, &result.settled),
+                          WriteResult::Tone::Information, WriteResult::Refusal::NotWaiting);
+            break;
+        case End::Stopped: break;  // the step's own words
+        case End::NotRun:
+        case End::Ready:  // BEGIN or COMMIT failed
             result.code = ApprovalError;
             result.message =
                 WriteFailureMessage(connection, withReason(failedText, connection), DocumentToCheck(number));
+            break;
         }
         return result;
     }
@@ -273,7 +282,8 @@ RejectionResult RejectStoredDocument(ConnectionObject& connection, const QString
     if (*result.answer == RejectError)
         result.message = failed;
     else if (*result.answer == RejectAlreadyHandled)
-        result.message = NotWaitingText(connection, number, false, &result.settled);
+        result.refuse(NotWaitingText(connection, number, false, &result.settled), WriteResult::Tone::Information,
+                      WriteResult::Refusal::NotWaiting);
     return result;
 }
 

@@ -26,27 +26,46 @@ QString failure(const QString& caption, const ConnectionObject& connection)
 // The caption of a save whose transaction itself failed.
 const QString kSaveFailed = QStringLiteral("保存事务失败.");
 
-// Runs a write in a transaction of its own, again after a clash with another
-// desk. work names the step that failed in *caption before it gives up; a
-// failure without a step (the transaction did not begin, or its commit
-// failed) is reported under fallback. Stored, the message is done.
-FlowWriteResult runWrite(ConnectionObject& connection, const QString& fallback, const QString& done,
-                         const std::function<bool(QString* caption)>& work)
-{
+// Where a flow's write gave up inside its transaction: at a step that
+// failed (its caption, the server's words below it), or refused (the
+// caption is the refusal, none when the caller asks instead).
+struct FlowStop {
     QString caption;
+    bool refused = false;
+};
+
+// How a write without a step of its own failed (the transaction did not
+// begin, a look-up under its locks or its commit failed): under its caption,
+// shown with its icon.
+struct FlowFallback {
+    QString caption;
+    WriteResult::Tone tone;
+};
+const FlowFallback kSaveFallback{kSaveFailed, WriteResult::Tone::Warning};
+
+// Runs a write in a transaction of its own, again after a clash with another
+// desk. work names the step that failed, or the refusal, in *stop before it
+// gives up; a failure without a step is reported as fallback. A reply lost
+// with the commit names toCheck. Stored, the message is done.
+FlowWriteResult runWrite(ConnectionObject& connection, const FlowFallback& fallback, const QString& done,
+                         const QString& toCheck, const std::function<bool(FlowStop* stop)>& work)
+{
+    FlowStop stop;
     FlowWriteResult result;
     result.stored = RunInTransaction(connection, [&] {
-        caption.clear();
-        return work(&caption);
+        stop = FlowStop();
+        return work(&stop);
     });
     if (result.stored) {
         result.message = done;
-        return result;
+    } else if (stop.refused) {
+        result.refuse(stop.caption);
+    } else if (stop.caption.isEmpty()) {
+        result.message = WriteFailureMessage(connection, failure(fallback.caption, connection), toCheck);
+        result.tone = fallback.tone;
+    } else {
+        result.message = WriteFailureMessage(connection, failure(stop.caption, connection), toCheck);
     }
-    result.message = WriteFailureMessage(connection, failure(caption.isEmpty() ? fallback : caption, connection),
-                                         QString());
-    if (result.message.startsWith(kSaveFailed))
-        result.tone = WriteResult::Tone::Warning;
     return result;
 }
 
@@ -104,15 +123,14 @@ bool lockFlows(ConnectionObject& connection, const QStringList& flowTypes, QStri
 }
 
 // Inside a flow's change: documents waiting on the flows refuse it
-// (kFlowPendingMessage in *caption, no server text); false then or when
-// the count failed.
-bool noneWaiting(ConnectionObject& connection, qint64 waiting, QString* caption, const QString& failed)
+// (kFlowPendingMessage); false then or when the count failed (the step
+// failed is named, none for the transaction's own).
+bool noneWaiting(qint64 waiting, FlowStop* stop, const QString& failed)
 {
     if (waiting == 0)
         return true;
-    *caption = waiting < 0 ? failed : kFlowPendingMessage;
-    if (waiting > 0)
-        connection.setErrorText(QString());
+    stop->refused = waiting > 0;
+    stop->caption = waiting < 0 ? failed : kFlowPendingMessage;
     return false;
 }
 
@@ -184,7 +202,7 @@ qint64 CountPendingOfFlows(ConnectionObject& connection, const QStringList& flow
 FlowWriteResult StoreKindFlow(ConnectionObject& connection, int kind, const QList<FlowStep>& boxes,
                               const QDate& today)
 {
-    return runWrite(connection, kSaveFailed, QStringLiteral("保存流程设置成功."), [&](QString* caption) {
+    return runWrite(connection, kSaveFallback, QStringLiteral("保存流程设置成功."), QString(), [&](FlowStop* stop) {
         // Its steps locked, the documents of the kind waiting are counted
         // under that lock, so that two desks changing it take turns.
         RecordsetObject steps;
@@ -192,14 +210,13 @@ FlowWriteResult StoreKindFlow(ConnectionObject& connection, int kind, const QLis
         if (!steps.open(QStringLiteral("SELECT ID FROM 流程控制 WHERE 流程类型 = ? ORDER BY ID") +
                             connection.dialect().forUpdate(),
                         {kind})) {
-            *caption = QStringLiteral("更新流程信息失败！");
+            stop->caption = QStringLiteral("更新流程信息失败！");
             return false;
         }
-        if (!noneWaiting(connection, CountPendingOfKind(connection, kind), caption,
-                         QStringLiteral("更新流程信息失败！")))
+        if (!noneWaiting(CountPendingOfKind(connection, kind), stop, QStringLiteral("更新流程信息失败！")))
             return false;
         if (!connection.execute(QStringLiteral("DELETE FROM 流程控制 WHERE 流程类型 = ?"), {kind})) {
-            *caption = QStringLiteral("更新流程信息失败！");
+            stop->caption = QStringLiteral("更新流程信息失败！");
             return false;
         }
         const bool written = writeSteps(connection, boxes, today,
@@ -210,7 +227,7 @@ FlowWriteResult StoreKindFlow(ConnectionObject& connection, int kind, const QLis
                                                 {number, step.display, step.tokens, previous, kind});
                                         });
         if (!written)
-            *caption = QStringLiteral("保存流程设置失败！");
+            stop->caption = QStringLiteral("保存流程设置失败！");
         return written;
     });
 }
@@ -244,11 +261,12 @@ FlowWriteResult StoreNamedFlow(ConnectionObject& connection, const NamedFlow& fl
 {
     QString flowType;
     bool duplicate = false;
-    FlowWriteResult done = runWrite(connection, kSaveFailed, QStringLiteral("保存流程设置成功."), [&](QString* caption) {
+    FlowWriteResult done = runWrite(connection, kSaveFallback, QStringLiteral("保存流程设置成功."),
+                                    RecordToCheck(flow.name), [&](FlowStop* stop) {
         flowType = flow.flowType;
         duplicate = false;
-        auto fail = [caption](const char* text) {
-            *caption = QString::fromUtf8(text);
+        auto fail = [stop](const char* text) {
+            stop->caption = QString::fromUtf8(text);
             return false;
         };
         // Taken first: what the bindings are checked against below is then
@@ -257,8 +275,7 @@ FlowWriteResult StoreNamedFlow(ConnectionObject& connection, const NamedFlow& fl
         const QStringList changed = flow.flowType.isEmpty() ? QStringList() : QStringList{flow.flowType};
         if (!lockFlows(connection, changed, flow.departments))
             return fail("保存绑定设置失败！");
-        if (!changed.isEmpty() &&
-            !noneWaiting(connection, CountPendingOfFlows(connection, changed), caption, kSaveFailed))
+        if (!changed.isEmpty() && !noneWaiting(CountPendingOfFlows(connection, changed), stop, QString()))
             return false;
         // A stock method the flow starts from is held against its delete.
         if (!FindDocumentKind(flow.kind)) {
@@ -310,7 +327,9 @@ FlowWriteResult StoreNamedFlow(ConnectionObject& connection, const NamedFlow& fl
             const std::optional<bool> twice = bindingsDuplicated(connection);
             if (!twice)
                 return fail("保存绑定设置失败！");
+            // Bound twice: refused without a word; the caller asks.
             duplicate = *twice;
+            stop->refused = duplicate;
             return !duplicate;
         }
         // Of each pair bound more than once, the chosen binding stays.
@@ -325,10 +344,6 @@ FlowWriteResult StoreNamedFlow(ConnectionObject& connection, const NamedFlow& fl
         return true;
     });
     done.duplicate = duplicate;
-    if (duplicate) {
-        done.message.clear();
-        done.tone = WriteResult::Tone::Information;
-    }
     done.flowType = done.stored ? flowType : flow.flowType;
     return done;
 }
@@ -344,16 +359,19 @@ bool OpenNamedFlowList(ConnectionObject& connection, RecordsetObject& rs)
 FlowWriteResult DeleteNamedFlows(ConnectionObject& connection, const QList<FlowToDelete>& flows,
                                  const FlowLogWriter& log)
 {
-    return runWrite(connection, QStringLiteral("删除数据出错！"), QString(), [&](QString* caption) {
+    const QString failed = QStringLiteral("删除数据出错！");
+    QStringList names;
+    for (const FlowToDelete& flow : flows)
+        names << flow.name;
+    return runWrite(connection, {failed, WriteResult::Tone::Information}, QString(),
+                    RecordToCheck(names.join(QStringLiteral("、"))), [&](FlowStop* stop) {
         QStringList types;
         for (const FlowToDelete& flow : flows)
             types << flow.flowType;
-        if (!lockFlows(connection, types, {}) ||
-            !noneWaiting(connection, CountPendingOfFlows(connection, types), caption, QStringLiteral("删除数据出错！"))) {
-            if (caption->isEmpty())
-                *caption = QStringLiteral("删除数据出错！");
+        if (!lockFlows(connection, types, {}))
             return false;
-        }
+        if (!noneWaiting(CountPendingOfFlows(connection, types), stop, failed))
+            return false;
         for (int from = 0; from < flows.size(); from += kFlowsPerStatement) {
             const QList<FlowToDelete> group = flows.mid(from, kFlowsPerStatement);
             QVariantList values;
@@ -365,7 +383,7 @@ FlowWriteResult DeleteNamedFlows(ConnectionObject& connection, const QList<FlowT
             const QString in = QStringLiteral(" IN (") + SqlPlaceholders(group.size()) + QStringLiteral(")");
             if (!connection.execute(QStringLiteral("DELETE FROM 流程控制 WHERE 新流程类型") + in, values) ||
                 !connection.execute(QStringLiteral("DELETE FROM 流程绑定 WHERE 流程类型") + in, values)) {
-                *caption = QStringLiteral("删除数据出错！");
+                stop->caption = failed;
                 return false;
             }
         }

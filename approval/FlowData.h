@@ -47,9 +47,10 @@ std::optional<QList<FlowStep>> LoadKindFlow(ConnectionObject& connection, int ki
 qint64 CountPendingOfKind(ConnectionObject& connection, int kind);
 qint64 CountPendingOfFlows(ConnectionObject& connection, const QStringList& flowTypes);
 
-// What a save or a delete came to. Not stored, the message is the failure's
-// caption with the server's text; a failure of the save's transaction
-// itself ("保存事务失败.") is a warning.
+// What a save or a delete came to. Documents waiting on the flow refuse it
+// (kFlowPendingMessage). Failed, the message is the caption of the step
+// that failed with the server's text; a save that failed without a step of
+// its own (its transaction, "保存事务失败.") is a warning.
 struct FlowWriteResult : WriteResult {
     QString flowType;        // the named flow's identity once drawn
     bool duplicate = false;  // refused: bindings to settle, and no choice given (no message)

@@ -268,17 +268,14 @@ QString CheckReviewCorrection(const ReviewCorrection& c)
     return QString();
 }
 
-bool WriteReviewCorrection(ConnectionObject& connection, const ReviewCorrection& c, QString* message)
+WriteResult WriteReviewCorrection(ConnectionObject& connection, const ReviewCorrection& c)
 {
-    const auto fail = [message](const QString& text) {
-        if (message)
-            *message = text;
-        return false;
-    };
+    const auto fail = [](const QString& text) { return WriteResult::failed(text); };
+    const auto refuse = [](const QString& text) { return WriteResult::refused(text); };
     // The window checks before its transaction; a caller that did not is
     // refused here, before anything is written.
     if (const QString refusal = CheckReviewCorrection(c); !refusal.isEmpty())
-        return fail(refusal);
+        return refuse(refusal);
     // Locked before anything is read, so that a second approver's
     // corrections or approval wait for ours.
     RecordsetObject doc;
@@ -289,13 +286,14 @@ bool WriteReviewCorrection(ConnectionObject& connection, const ReviewCorrection&
     const QString token = EditTokenOf(c.kind);
     if (!doc.hasRow() || doc.value(0).toInt() != int(DocumentState::Unprocessed) || doc.text(1) != c.loadedFlow ||
         token.isEmpty() || !c.loadedFlow.contains(token, Qt::CaseSensitive))
-        return fail(kNotWaitingMessage);
+        return WriteResult::refused(kNotWaitingMessage, WriteResult::Tone::Information,
+                                    WriteResult::Refusal::NotWaiting);
     doc.close();
     LineCompanies companies;
     if (!readLineCompanies(connection, c.number, &companies))
         return fail(QStringLiteral("修改库单信息出错！"));
     if (!companies.found)
-        return fail(QStringLiteral("单据") + c.number + QStringLiteral("既无明细也无经手人，无法确定它属于哪个公司！"));
+        return refuse(QStringLiteral("单据") + c.number + QStringLiteral("既无明细也无经手人，无法确定它属于哪个公司！"));
 
     // What the corrections name is held against its delete on another desk,
     // as a document save holds it: the partner, then the companies the
@@ -305,7 +303,7 @@ bool WriteReviewCorrection(ConnectionObject& connection, const ReviewCorrection&
     if (!partnerRefusal)
         return fail(kPartnerLookupFailed);
     if (!partnerRefusal->isEmpty())
-        return fail(*partnerRefusal);
+        return refuse(*partnerRefusal);
     QStringList goods, names, lineCompanies;
     for (const ReviewLine& line : c.lines) {
         goods << line.goods.trimmed();
@@ -319,7 +317,7 @@ bool WriteReviewCorrection(ConnectionObject& connection, const ReviewCorrection&
     if (!gone)
         return fail(QStringLiteral("修改库单信息出错！"));
     if (!gone->isEmpty())
-        return fail(*gone);
+        return refuse(*gone);
 
     double amount = 0;
     for (const ReviewLine& line : c.lines)
@@ -366,5 +364,7 @@ bool WriteReviewCorrection(ConnectionObject& connection, const ReviewCorrection&
                                 values))
             return fail(lineFailure(c, line.name.trimmed()));
     }
-    return true;
+    WriteResult written;
+    written.stored = true;
+    return written;
 }

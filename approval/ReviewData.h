@@ -4,6 +4,7 @@
 // the corrections an editable purchase or sales review writes inside the
 // approval transaction.
 
+#include "core/WriteResult.h"
 #include "documents/DocumentKinds.h"
 #include "platform/data/DataLayer.h"
 
@@ -119,8 +120,9 @@ QString CheckReviewCorrection(const ReviewCorrection& correction);
 // they were saved for, whoever approves: a line keeps the 店面编号 of the
 // stored line of its goods (and batch), a new line takes that of the
 // document's first stored line (of its handler when it has none; with
-// neither it is refused). False with the message to show.
-bool WriteReviewCorrection(ConnectionObject& connection, const ReviewCorrection& correction, QString* message);
+// neither it is refused). Stored when written; otherwise the refusal (a
+// document no longer waiting as Refusal::NotWaiting) or failure to show.
+WriteResult WriteReviewCorrection(ConnectionObject& connection, const ReviewCorrection& correction);
 
 // The refusal of an approval that is not waiting for the user.
 inline const QString kNotWaitingMessage = QStringLiteral("该单据已被审核，无需再审！");

@@ -483,9 +483,7 @@ void StockReviewWindow::approve()
             Runtime::instance().message(refusal);
             return;
         }
-        corrections = [c](ConnectionObject& connection, QString* message) {
-            return WriteReviewCorrection(connection, c, message);
-        };
+        corrections = [c](ConnectionObject& connection) { return WriteReviewCorrection(connection, c); };
     }
     const QDate date = ui.Time_日期->date();
     bool settled = false;

@@ -327,9 +327,13 @@ AssetCardSaveResult StoreAssetCard(ConnectionObject& db, AssetCardSave save)
     const QString saveFailed = QStringLiteral("固定资产保存失败！错误信息:\r\n");
     const auto refuse = [](const QString& message, WriteResult::Tone tone = WriteResult::Tone::Warning) {
         AssetCardSaveResult refused;
-        refused.message = message;
-        refused.tone = tone;
+        refused.refuse(message, tone);
         return refused;
+    };
+    const auto lookUpFailed = [&db] {
+        AssetCardSaveResult failed;
+        failed.message = QueryErrorMessage(db.firstErrorText());
+        return failed;
     };
     AssetCardInput& in = save.asset;
     const QString& asset = in.assetNumber;
@@ -339,7 +343,7 @@ AssetCardSaveResult StoreAssetCard(ConnectionObject& db, AssetCardSave save)
         bool ok = true;
         const bool taken = ValueExists(db, QStringLiteral("固定资产"), QStringLiteral("资产编号"), asset, &ok);
         if (!ok)
-            return refuse(QueryErrorMessage(db.firstErrorText()), WriteResult::Tone::Information);
+            return lookUpFailed();
         if (taken)
             return refuse(QStringLiteral("已经存使用该编号的固定资产,请重新设定!"), WriteResult::Tone::Information);
     }
@@ -356,7 +360,7 @@ AssetCardSaveResult StoreAssetCard(ConnectionObject& db, AssetCardSave save)
     bool ok = true;
     in.company = FindTopCompany(db, in.department, &ok);
     if (!ok)
-        return refuse(QueryErrorMessage(db.firstErrorText()), WriteResult::Tone::Information);
+        return lookUpFailed();
     // The files are read before the transaction holds its locks.
     if (!save.documents.isEmpty() && !ReadPendingDocumentFiles(save.documents, &error))
         return refuse(error);
@@ -381,7 +385,7 @@ AssetCardSaveResult StoreAssetCard(ConnectionObject& db, AssetCardSave save)
         if (!gone)
             return false;
         if (!gone->isEmpty())
-            return fail(*gone, false, false);
+            return result.refuse(*gone);
         if (save.existing) {
             // What the card showed is no evidence: the asset may have been
             // cleared or deleted since. A row gone altogether fails below,
@@ -390,7 +394,7 @@ AssetCardSaveResult StoreAssetCard(ConnectionObject& db, AssetCardSave save)
             if (!state)
                 return false;
             if (*state > kLastStateInUse && *state != kNoSuchAsset)
-                return fail(AssetNotInUseMessage(asset, *state, QStringLiteral("修改")), false, false);
+                return result.refuse(AssetNotInUseMessage(asset, *state, QStringLiteral("修改")));
             // The copies hold the asset and its accessories as they were.
             const std::optional<QString> reference = DrawBackupReference(db);
             if (!reference || !BackupAssetRow(db, asset, *reference))
@@ -421,6 +425,8 @@ AssetCardSaveResult StoreAssetCard(ConnectionObject& db, AssetCardSave save)
         result.tone = WriteResult::Tone::Information;
         return result;
     }
+    if (result.outcome() == WriteResult::Outcome::Refused)
+        return result;
     result.message = WriteFailureMessage(db, withReason ? heading + db.firstErrorText() : heading, AssetToCheck(asset));
     return result;
 }

@@ -147,11 +147,11 @@ struct AssetCardSave {
     const GridObject* customItems = nullptr;
 };
 
-// What a card save did: stored, or the message to show (after a saver's own
-// notice, when there is one); stored, the message is the confirmation.
+// What a card save did: stored, or the message to show (after the notice of
+// a picture or document stored twice, when there is one); stored, the
+// message is the confirmation.
 struct AssetCardSaveResult : WriteResult {
     QString backupReference;  // the 备案号 of the copies of an existing asset
-    QString notice;
 };
 
 // Stores the card. First what the card holds is checked, in this order, and

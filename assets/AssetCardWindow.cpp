@@ -453,8 +453,6 @@ bool AssetCardWindow::saveAssetCard()
     // The transaction has ended when this returns: now it may be said.
     const AssetCardSaveResult result = StoreAssetCard(gConnection, save);
     if (!result.stored) {
-        if (!result.notice.isEmpty())
-            Runtime::instance().message(result.notice, MB_ICONINFORMATION);
         ShowWriteResult(result);
         return false;
     }

@@ -442,17 +442,15 @@ WriteResult SaveAssetItemTab(ConnectionObject& db, const QString& asset, const G
         const std::optional<int> state = LockAssetState(db, asset);
         if (!state)
             return false;
-        if (*state == kNoSuchAsset || *state > kLastStateInUse) {
-            result.message = AssetNotInUseMessage(asset, *state, QStringLiteral("修改"));
-            return false;
-        }
+        if (*state == kNoSuchAsset || *state > kLastStateInUse)
+            return result.refuse(AssetNotInUseMessage(asset, *state, QStringLiteral("修改")));
         return save(db, asset, grid);
     });
     if (result.stored)
         result.message = QStringLiteral("保存成功!");
-    else if (result.message.isEmpty())
-        result = WriteResult::refused(WriteFailureMessage(db, failure + db.firstErrorText(), AssetToCheck(asset)),
-                                      WriteResult::Tone::Warning);
+    else if (result.outcome() == WriteResult::Outcome::Failed)
+        result = WriteResult::failed(WriteFailureMessage(db, failure + db.firstErrorText(), AssetToCheck(asset)),
+                                     WriteResult::Tone::Warning);
     return result;
 }
 

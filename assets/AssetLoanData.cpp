@@ -74,10 +74,8 @@ LoanSaveResult SaveAssetLoan(ConnectionObject& db, const LoanInput& input, const
         if (!rs.open(QStringLiteral("SELECT 状态, 资产数量 FROM 固定资产 WHERE 资产编号 = ?") + db.dialect().forUpdate(),
                      {input.assetNumber}))
             return false;
-        if (!rs.hasRow() || rs.value(0).toInt() > kLastStateInUse) {
-            result.message = QStringLiteral("该资产已清理、删除或不存在,不能借出!");
-            return false;
-        }
+        if (!rs.hasRow() || rs.value(0).toInt() > kLastStateInUse)
+            return result.refuse(QStringLiteral("该资产已清理、删除或不存在,不能借出!"));
         const double assetQuantity = rs.value(1).toDouble();
         if (!rs.open(QStringLiteral("SELECT COALESCE(SUM(COALESCE(借用数量, 0) - COALESCE(已还数量, 0)), 0) AS 未还数量 "
                                     "FROM 资产借还信息 WHERE 资产编号 = ? AND 是否归还 = 0"),
@@ -85,12 +83,10 @@ LoanSaveResult SaveAssetLoan(ConnectionObject& db, const LoanInput& input, const
             return false;
         const double out = rs.value(0).toDouble();
         rs.close();
-        if (out + quantity > assetQuantity + kLoanQuantitySlack) {
-            result.message =
+        if (out + quantity > assetQuantity + kLoanQuantitySlack)
+            return result.refuse(
                 QStringLiteral("该资产尚未归还的借出数量加上本次借用数量超过了资产数量,现在最多可借出%1,请重新设定!")
-                    .arg(NumberToText(std::max(0.0, assetQuantity - out)));
-            return false;
-        }
+                    .arg(NumberToText(std::max(0.0, assetQuantity - out))));
         const std::optional<QString> number = MakeNewNumber(
             db, QStringLiteral("借用编号"), QStringLiteral("ZCJY") + today.toString(QStringLiteral("yyyyMMdd")), 3, true,
             QStringLiteral("资产借还信息"), true, QStringLiteral("编号"));
@@ -119,7 +115,7 @@ LoanSaveResult SaveAssetLoan(ConnectionObject& db, const LoanInput& input, const
         result.message = WriteFailureMessage(
             db, AssetMessageWithReason(QStringLiteral("固定资产借用出错,请与管理员联系！"), db.firstErrorText()),
             AssetToCheck(input.assetNumber));
-    else if (result.message.isEmpty())
+    else if (result.outcome() == WriteResult::Outcome::Failed)
         result.message = AssetMessageWithReason(kLoanSaveFailedMessage, db.firstErrorText());
     return result;
 }
@@ -224,14 +220,12 @@ ReturnSaveResult SaveAssetReturn(ConnectionObject& db, const ReturnInput& input,
                                      input.returner, input.returnDate.toString(QStringLiteral("yyyy-MM-dd")));
         if (!answer)
             return false;
-        if (*answer == 1) {
-            result.message = failed;
-            return false;
-        }
+        // 1: the procedure found no such loan or refused what was typed.
+        if (*answer == 1)
+            return result.refuse(failed);
         if (*answer == 2) {
             result.alreadyReturned = true;
-            result.message = QStringLiteral("该资产已经归还,本操作自动撤销！");
-            return false;
+            return result.refuse(QStringLiteral("该资产已经归还,本操作自动撤销！"));
         }
         result.returnNumber = *number;
         // What fails from here on is the commit.
@@ -246,7 +240,7 @@ ReturnSaveResult SaveAssetReturn(ConnectionObject& db, const ReturnInput& input,
     if (committing)
         result.message = WriteFailureMessage(db, AssetMessageWithReason(failed + QStringLiteral("！"), db.firstErrorText()),
                                              AssetToCheck(input.assetNumber));
-    else if (result.message.isEmpty())
+    else if (result.outcome() == WriteResult::Outcome::Failed)
         result.message = AssetMessageWithReason(failed, db.firstErrorText());
     return result;
 }

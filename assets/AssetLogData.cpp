@@ -1,6 +1,7 @@
 #include "assets/AssetLogData.h"
 
 #include "core/DataAccess.h"
+#include "core/Numbering.h"
 #include "platform/data/Transaction.h"
 
 #include <QDateTime>
@@ -87,14 +88,46 @@ QString GlobalFieldListSql()
     return QStringLiteral("SELECT 0 AS 选择, 编号, 名称 FROM 全局定义 ORDER BY ID");
 }
 
-bool AddGlobalField(ConnectionObject& connection, const QString& number, const QString& name)
+GlobalFieldAddResult AddGlobalField(ConnectionObject& connection, const QString& name)
 {
-    return connection.execute(QStringLiteral("INSERT INTO 全局定义 (编号, 名称) VALUES (?, ?)"), {number, name});
+    GlobalFieldAddResult result;
+    result.stored = RunInTransaction(connection, [&] {
+        result.number.clear();
+        const std::optional<QString> number =
+            MakeNewNumber(connection, QStringLiteral("自定义编号"), QStringLiteral("ZDY"), 7, true,
+                          QStringLiteral("全局定义"), true, QStringLiteral("编号"));
+        if (!number)
+            return false;
+        result.number = *number;
+        return connection.execute(QStringLiteral("INSERT INTO 全局定义 (编号, 名称) VALUES (?, ?)"), {*number, name});
+    });
+    if (!result.stored) {
+        result.number.clear();
+        result.message = WriteFailureMessage(
+            connection, QStringLiteral("添加自定义信息失败！错误信息:") + connection.firstErrorText(), RecordToCheck(name));
+        result.tone = WriteResult::Tone::Plain;
+    }
+    return result;
 }
 
-bool RenameGlobalField(ConnectionObject& connection, const QString& number, const QString& name)
+WriteResult RenameGlobalField(ConnectionObject& connection, const QString& number, const QString& name)
 {
-    return connection.execute(QStringLiteral("UPDATE 全局定义 SET 名称 = ? WHERE 编号 = ?"), {name, number});
+    const QString failed = QStringLiteral("修改自定义信息失败！错误信息:");
+    WriteResult result;
+    result.stored = RunInTransaction(connection, [&] {
+        result = WriteResult();
+        bool missing = false;
+        if (ExecuteOneRow(connection, QStringLiteral("UPDATE 全局定义 SET 名称 = ? WHERE 编号 = ?"), {name, number},
+                          &missing))
+            return true;
+        if (missing)
+            result.refuse(failed + connection.firstErrorText());
+        return false;
+    });
+    if (result.outcome() == WriteResult::Outcome::Failed)
+        result.message = WriteFailureMessage(connection, failed + connection.firstErrorText(),
+                                             RecordToCheck(name.isEmpty() ? number : name));
+    return result;
 }
 
 bool DeleteGlobalFields(ConnectionObject& connection, const QStringList& numbers, bool withValues)
@@ -133,6 +166,6 @@ WriteResult RemoveGlobalFields(ConnectionObject& connection, const QList<QPair<Q
         result.stored = true;
         return result;
     }
-    return WriteResult::refused(WriteFailureMessage(
+    return WriteResult::failed(WriteFailureMessage(
         connection, QStringLiteral("删除数据出错！\r\n") + connection.firstErrorText(), QStringLiteral("全局定义")));
 }

@@ -59,10 +59,19 @@ BoundQuery AssetLogStatement(int kind, const AssetLogPeriod& period);
 
 // The list of the global fields: the tick (0), 编号, 名称, in ID order.
 QString GlobalFieldListSql();
-// Stores a new field; false with the connection's error text.
-bool AddGlobalField(ConnectionObject& connection, const QString& number, const QString& name);
-// Renames a field; false with the connection's error text.
-bool RenameGlobalField(ConnectionObject& connection, const QString& number, const QString& name);
+// What adding a global field came to: its number once stored.
+struct GlobalFieldAddResult : WriteResult {
+    QString number;
+};
+// Adds a field under a number drawn from the series 自定义编号 ("ZDY" and
+// seven digits), in one transaction run again after a clash with another
+// desk; nothing is said when stored. Not stored: "添加自定义信息失败！错误信息:"
+// and the reason; a reply lost with the commit names the field.
+GlobalFieldAddResult AddGlobalField(ConnectionObject& connection, const QString& name);
+// Renames a field (the name as typed, empty too) as AddGlobalField adds
+// one: a field that is not there any more is refused; not stored,
+// "修改自定义信息失败！错误信息:" and the reason.
+WriteResult RenameGlobalField(ConnectionObject& connection, const QString& number, const QString& name);
 // Deletes the fields, and with withValues the values the assets hold for
 // them, inside the caller's transaction; false with the error text.
 bool DeleteGlobalFields(ConnectionObject& connection, const QStringList& numbers, bool withValues);

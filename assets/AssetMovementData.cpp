@@ -30,8 +30,8 @@ bool changeOneRow(ConnectionObject& db, const QString& sql, const QVariantList& 
 const QString kOnTheBooks = QStringLiteral(" AND COALESCE(状态, 0) <= 1");
 
 // Inside a clearing's or deletion's transaction: locks the asset and
-// checks that it is still in use and lent to no one. False with the
-// refusal as the message of *result, or with none when a read failed.
+// checks that it is still in use and lent to no one. False with *result
+// the refusal, or left a failure when a read failed.
 bool mayTakeOffTheBooks(ConnectionObject& db, const QString& asset, const QString& action, WriteResult* result)
 {
     const std::optional<int> state = LockAssetState(db, asset);
@@ -41,28 +41,28 @@ bool mayTakeOffTheBooks(ConnectionObject& db, const QString& asset, const QStrin
         return false;
     }
     if (*state > kLastStateInUse) {
-        result->message = AssetNotInUseMessage(asset, *state, action);
+        *result = WriteResult::refused(AssetNotInUseMessage(asset, *state, action));
         return false;
     }
     const std::optional<QStringList> loans = OpenLoansOf(db, asset);
     if (!loans)
         return false;
     if (!loans->isEmpty()) {
-        result->message = QStringLiteral("固定资产 %1 还有借出未归还:%2,不能%3！")
-                              .arg(asset, loans->join(QStringLiteral("、")), action);
+        *result = WriteResult::refused(QStringLiteral("固定资产 %1 还有借出未归还:%2,不能%3！")
+                                           .arg(asset, loans->join(QStringLiteral("、")), action));
         return false;
     }
     return true;
 }
 
 // What a clearing or a deletion came to once its transaction is over: a
-// failure without a message of its own is the action's.
+// failure is the step's (a log row not written) or else the action's.
 WriteResult takenOffTheBooks(ConnectionObject& db, bool stored, WriteResult result, const QString& asset,
-                             const QString& failed)
+                             const QString& step, const QString& failed)
 {
     result.stored = stored;
-    if (!stored && result.message.isEmpty())
-        result.message = WriteFailureMessage(db, failed, AssetToCheck(asset));
+    if (result.outcome() == WriteResult::Outcome::Failed)
+        result.message = WriteFailureMessage(db, step.isEmpty() ? failed : step, AssetToCheck(asset));
     return result;
 }
 
@@ -124,12 +124,18 @@ WriteResult TransferAsset(ConnectionObject& db, const AssetTransferInput& in)
     };
     const QString updateFailed = QStringLiteral("更新资产信息出错！");
     WriteResult result;
-    const auto fail = [&result](const QString& message) {
-        result.message = message;
+    QString step;  // the text of the step that failed
+    const auto fail = [&step](const QString& message) {
+        step = message;
+        return false;
+    };
+    const auto refuse = [&result](const QString& message) {
+        result = WriteResult::refused(message);
         return false;
     };
     result.stored = RunInTransaction(db, [&] {
         result = WriteResult();
+        step.clear();
         // A cleared or deleted asset stays where it was; one gone
         // altogether cannot be changed.
         const std::optional<int> state = LockAssetState(db, in.assetNumber);
@@ -140,7 +146,7 @@ WriteResult TransferAsset(ConnectionObject& db, const AssetTransferInput& in)
             return fail(updateFailed);
         }
         if (*state > kLastStateInUse)
-            return fail(AssetNotInUseMessage(in.assetNumber, *state, QStringLiteral("转移")));
+            return refuse(AssetNotInUseMessage(in.assetNumber, *state, QStringLiteral("转移")));
         if (!db.execute(QStringLiteral("INSERT INTO 转移日志 (资产编号, 原使用人, 接收人员, 原存放地点, 现存放地点, 原使用部门, "
                                        "现使用部门, 使用情况, 操作人员, 操作时间, 备注) "
                                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, GETDATE(), ?)"),
@@ -169,7 +175,7 @@ WriteResult TransferAsset(ConnectionObject& db, const AssetTransferInput& in)
             if (!gone)
                 return fail(updateFailed);
             if (!gone->isEmpty())
-                return fail(*gone);
+                return refuse(*gone);
             sets << QStringLiteral("存放地点编号 = ?");
             values << in.newPlace;
         }
@@ -184,8 +190,8 @@ WriteResult TransferAsset(ConnectionObject& db, const AssetTransferInput& in)
     });
     if (result.stored)
         result.message = QStringLiteral("固定资产转移成功！");
-    else if (result.message.isEmpty())
-        result.message = WriteFailureMessage(db, QStringLiteral("固定资产转移出错,请与管理员联系！"),
+    else if (result.outcome() == WriteResult::Outcome::Failed)
+        result.message = WriteFailureMessage(db, step.isEmpty() ? QStringLiteral("固定资产转移出错,请与管理员联系！") : step,
                                              AssetToCheck(in.assetNumber));
     return result;
 }
@@ -193,8 +199,10 @@ WriteResult TransferAsset(ConnectionObject& db, const AssetTransferInput& in)
 WriteResult ClearAssetRow(ConnectionObject& db, const AssetClearingInput& in, const QString& logLine)
 {
     WriteResult result;
+    QString step;
     const bool cleared = RunInTransaction(db, [&] {
         result = WriteResult();
+        step.clear();
         if (!mayTakeOffTheBooks(db, in.assetNumber, QStringLiteral("清理"), &result))
             return false;
         if (!changeOneRow(db, QStringLiteral("UPDATE 固定资产 SET 状态 = 3 WHERE 资产编号 = ?") + kOnTheBooks,
@@ -205,7 +213,7 @@ WriteResult ClearAssetRow(ConnectionObject& db, const AssetClearingInput& in, co
                         {TextOrNull(in.assetNumber), TextOrNull(in.assetName), TextOrNull(in.operatorName),
                          dateOrNull(in.operationDate), TextOrNull(in.method), TextOrNull(in.reason),
                          TextOrNull(in.clearedBy)})) {
-            result.message = QStringLiteral("写清理日志出错了!");
+            step = QStringLiteral("写清理日志出错了!");
             return false;
         }
         // A log line that fails does not undo the clearing (it runs under a
@@ -213,15 +221,17 @@ WriteResult ClearAssetRow(ConnectionObject& db, const AssetClearingInput& in, co
         WriteSystemLog(db, logLine, &result.logError);
         return true;
     });
-    return takenOffTheBooks(db, cleared, result, in.assetNumber, QStringLiteral("资产清理出错了!"));
+    return takenOffTheBooks(db, cleared, result, in.assetNumber, step, QStringLiteral("资产清理出错了!"));
 }
 
 WriteResult DeleteAssetRow(ConnectionObject& db, const QString& assetNumber, const QString& assetName,
                            const QString& operatorName, const QString& reason)
 {
     WriteResult result;
+    QString step;
     const bool deleted = RunInTransaction(db, [&] {
         result = WriteResult();
+        step.clear();
         if (!mayTakeOffTheBooks(db, assetNumber, QStringLiteral("删除"), &result))
             return false;
         if (!changeOneRow(db, QStringLiteral("UPDATE 固定资产 SET 状态 = 2 WHERE 资产编号 = ?") + kOnTheBooks,
@@ -231,12 +241,12 @@ WriteResult DeleteAssetRow(ConnectionObject& db, const QString& assetNumber, con
                                        "VALUES (?, ?, ?, GETDATE(), ?)"),
                         {TextOrNull(assetNumber), TextOrNull(assetName), TextOrNull(operatorName),
                          TextOrNull(reason)})) {
-            result.message = QStringLiteral("写删除日志出错了!");
+            step = QStringLiteral("写删除日志出错了!");
             return false;
         }
         return true;
     });
-    return takenOffTheBooks(db, deleted, result, assetNumber, QStringLiteral("资产删除出错了!"));
+    return takenOffTheBooks(db, deleted, result, assetNumber, step, QStringLiteral("资产删除出错了!"));
 }
 
 bool RepairCostIsValid(const QString& typed)
@@ -258,14 +268,16 @@ WriteResult InsertAssetRepair(ConnectionObject& db, const AssetRepairInput& in)
         return WriteResult::refused(AssetMessageWithReason(failed, QStringLiteral("修理费用不是有效的数字：") + in.cost),
                                     WriteResult::Tone::Warning);
     const QString cost = in.cost.trimmed();
-    QString refusal;
-    const bool saved = RunInTransaction(db, [&] {
-        refusal.clear();
+    WriteResult result;
+    result.stored = RunInTransaction(db, [&] {
+        result = WriteResult();
         const std::optional<int> state = LockAssetState(db, in.assetNumber);
         if (!state)
             return false;
         if (*state == kNoSuchAsset || *state > kLastStateInUse) {
-            refusal = AssetNotInUseMessage(in.assetNumber, *state, QStringLiteral("维修"));
+            result = WriteResult::refused(
+                AssetMessageWithReason(failed, AssetNotInUseMessage(in.assetNumber, *state, QStringLiteral("维修"))),
+                WriteResult::Tone::Warning);
             return false;
         }
         return db.execute(QStringLiteral("INSERT INTO 维修信息 (资产编号, 修理日期, 修理原因, 修理费用, 修理描述, 申请人, 备注, "
@@ -274,13 +286,12 @@ WriteResult InsertAssetRepair(ConnectionObject& db, const AssetRepairInput& in)
                            cost.isEmpty() ? QVariant() : QVariant(cost.toDouble()), TextOrNull(in.description),
                            TextOrNull(in.applicant), TextOrNull(in.remark), TextOrNull(in.department)});
     });
-    if (!saved)
-        return WriteResult::refused(
-            WriteFailureMessage(db, AssetMessageWithReason(failed, refusal.isEmpty() ? db.firstErrorText() : refusal),
-                                AssetToCheck(in.assetNumber)),
-            WriteResult::Tone::Warning);
-    WriteResult result;
-    result.stored = true;
+    if (result.outcome() == WriteResult::Outcome::Refused)
+        return result;
+    if (!result.stored)
+        return WriteResult::failed(WriteFailureMessage(db, AssetMessageWithReason(failed, db.firstErrorText()),
+                                                       AssetToCheck(in.assetNumber)),
+                                   WriteResult::Tone::Warning);
     result.message = QStringLiteral("维修信息保存成功。");
     return result;
 }

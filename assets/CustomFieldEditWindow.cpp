@@ -4,7 +4,6 @@
 #include "assets/GlobalCustomFieldsWindow.h"
 #include "core/DataAccess.h"
 #include "core/Globals.h"
-#include "core/Numbering.h"
 
 WB_REGISTER_WINDOW(CustomFieldEditWindow);
 
@@ -50,17 +49,15 @@ void CustomFieldEditWindow::add()
         close();
         return;
     }
-    const std::optional<QString> number = MakeNewNumber(QStringLiteral("自定义编号"), QStringLiteral("ZDY"), 7, true,
-                                                        QStringLiteral("全局定义"), true, QStringLiteral("编号"));
-    if (!number || !AddGlobalField(gConnection, *number, name)) {
-        Runtime::instance().message(
-            QStringLiteral("添加自定义信息失败！错误信息:") + gConnection.firstErrorText(), MB_OK);
+    const GlobalFieldAddResult added = AddGlobalField(gConnection, name);
+    if (!added.stored) {
+        ShowWriteResult(added);
         return;
     }
     if (m_list) {
         GridObject& grid = m_list->fieldGrid();
         grid.setRows(grid.rows() + 1);
-        grid.setTextMatrix(grid.rows() - 1, 1, *number);
+        grid.setTextMatrix(grid.rows() - 1, 1, added.number);
         grid.setTextMatrix(grid.rows() - 1, 2, name);
         grid.autoSize(0, 2);
     }
@@ -75,9 +72,9 @@ void CustomFieldEditWindow::rename()
     GridObject* grid = m_list ? &m_list->fieldGrid() : nullptr;
     const int row = grid ? grid->row() : -1;
     const QString oldName = grid ? grid->textMatrix(row, 2) : QString();
-    if (!RenameGlobalField(gConnection, m_fieldCode, name)) {
-        Runtime::instance().message(
-            QStringLiteral("修改自定义信息失败！错误信息:") + gConnection.firstErrorText(), MB_ICONINFORMATION);
+    const WriteResult renamed = RenameGlobalField(gConnection, m_fieldCode, name);
+    if (!renamed.stored) {
+        ShowWriteResult(renamed);
         return;
     }
     if (grid && row >= 1) {

@@ -6,6 +6,8 @@
 void ShowWriteResult(const WriteResult& result)
 {
     static constexpr int kStyles[] = {MB_ICONINFORMATION, MB_ICONWARNING, MB_OK};
+    if (!result.notice.isEmpty())
+        Runtime::instance().message(result.notice, MB_ICONINFORMATION);
     if (!result.message.isEmpty())
         Runtime::instance().message(result.message, kStyles[static_cast<int>(result.tone)]);
     if (!result.logError.isEmpty())

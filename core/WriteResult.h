@@ -1,18 +1,20 @@
 #pragma once
-// What a write of a data file came to, for its window to show: stored or
-// not, and the message, written inside the write where the reason is
-// known. The window shows it after the transaction is over
-// (ShowWriteResult).
+// What a write of a data file came to, for its window to show: saved,
+// refused or failed (outcome()), and the message, written inside the write
+// where the reason is known. The window shows it after the transaction is
+// over (ShowWriteResult). A caller that acts on how a write ended tests the
+// outcome, or the refusal's kind, never the message's words.
 //
 // Every function of a data file that holds a transaction returns a
 // WriteResult, or a type derived from it that adds only what the write
 // itself found (the number it drew, the rows it worked out again). Model
 // a new write on InsertEmployee in masterdata/StaffData.cpp: its result
-// starts afresh each time RunInTransaction runs the work; a refusal sets
-// the message inside the work (the reason is known there) and gives up;
-// a statement that fails just gives up, and after the transaction the
-// failure is worded with WriteFailureMessage, naming what to check; what
-// the write drew is cleared unless it was stored.
+// starts afresh each time RunInTransaction runs the work; a refusal is
+// made inside the work with refused() (the reason is known there) and gives
+// up; a statement that fails just gives up, and after the transaction a
+// result that was not refused is a failure worded with WriteFailureMessage,
+// naming what to check; what the write drew is cleared unless it was
+// stored.
 
 #include "platform/data/DataLayer.h"
 
@@ -21,15 +23,51 @@
 struct WriteResult {
     // The message box icon the message is shown with.
     enum class Tone { Information, Warning, Plain };
+    // Saved; refused by the write's own test of what it found (nothing was
+    // wrong with the database); or failed: a statement, the connection or
+    // the commit, whose outcome may even be unknown (WriteFailureMessage).
+    enum class Outcome { Saved, Refused, Failed };
+    // What refused the write, where a caller acts on the kind: NotWaiting,
+    // a document that no longer waits for this approval.
+    enum class Refusal { None, General, NotWaiting };
 
     bool stored = false;
+    Refusal refusal = Refusal::None;  // set by refused(); None while not refused
     QString message;  // the refusal or failure; on success the text to show, if any
     Tone tone = Tone::Information;
+    // Said before the message, with the information icon: what the write
+    // met on its way (a stored row found twice), when it has its own box.
+    QString notice;
     // A system log line that could not be written (the write stands):
     // shown after the message.
     QString logError;
 
-    static WriteResult refused(const QString& message, Tone tone = Tone::Information)
+    Outcome outcome() const
+    {
+        if (stored)
+            return Outcome::Saved;
+        return refusal == Refusal::None ? Outcome::Failed : Outcome::Refused;
+    }
+
+    // Makes this result (of a derived type too) the refusal, inside the
+    // work: false, for the work to give up with.
+    bool refuse(const QString& text, Tone how = Tone::Information, Refusal kind = Refusal::General)
+    {
+        refusal = kind;
+        message = text;
+        tone = how;
+        return false;
+    }
+
+    static WriteResult refused(const QString& message, Tone tone = Tone::Information,
+                               Refusal kind = Refusal::General)
+    {
+        WriteResult result;
+        result.refuse(message, tone, kind);
+        return result;
+    }
+
+    static WriteResult failed(const QString& message, Tone tone = Tone::Information)
     {
         WriteResult result;
         result.message = message;
@@ -59,6 +97,7 @@ inline QString QueryErrorMessage(const QString& reason)
     return QStringLiteral("程序出错了，出错信息：\r\n") + reason;
 }
 
-// Shows the result's message (when it has one) with its icon, then a log
-// error (ShowSystemLogError).
+// Shows the result's notice (when it has one) with the information icon,
+// its message (when it has one) with its icon, then a log error
+// (ShowSystemLogError).
 void ShowWriteResult(const WriteResult& result);

@@ -343,6 +343,13 @@ DocumentSaveResult failed(const QString& message)
     return result;
 }
 
+DocumentSaveResult refused(const QString& message)
+{
+    DocumentSaveResult result;
+    result.refuse(message);
+    return result;
+}
+
 DocumentSaveResult done(bool pending, const QString& message)
 {
     DocumentSaveResult result;
@@ -390,14 +397,14 @@ DocumentSaveResult storeInTransaction(ConnectionObject& connection, const Docume
     if (sameNumber < 0)
         return failed(withServerText(text(t.headerFailed), connection));
     if (sameNumber > 0)
-        return failed(numberTakenMessage(draft.number));
+        return refused(numberTakenMessage(draft.number));
 
     // The partner may have gone, or been made a group, since it was chosen.
     const std::optional<QString> partnerRefusal = CheckDocumentPartner(connection, draft);
     if (!partnerRefusal)
         return failed(withServerText(kPartnerLookupFailed, connection));
     if (!partnerRefusal->isEmpty())
-        return failed(*partnerRefusal);
+        return refused(*partnerRefusal);
 
     // What it names is held against a delete on another desk, and its
     // author's department against a change of the flow bound to it.
@@ -406,7 +413,7 @@ DocumentSaveResult storeInTransaction(ConnectionObject& connection, const Docume
     if (!gone)
         return failed(withServerText(text(t.headerFailed), connection));
     if (!gone->isEmpty())
-        return failed(*gone);
+        return refused(*gone);
 
     const QDateTime when =
         QDateTime::fromString(GetServerTime(connection), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
@@ -508,16 +515,18 @@ DocumentSaveResult StoreDocument(ConnectionObject& connection, const DocumentDra
 {
     const QString refusal = CheckDocumentDraft(draft, author);
     if (!refusal.isEmpty())
-        return failed(refusal);
+        return refused(refusal);
     // Nothing is asked inside the transaction: a save that met another
     // desk's locks runs again, from the start.
     DocumentSaveResult result;
+    bool ran = false;  // the work came to its end, with its own wording
     if (RunInTransaction(connection, [&] {
             result = storeInTransaction(connection, draft, author);
+            ran = true;
             return result.stored;
         }))
         return result;
-    if (result.stored || result.message.isEmpty())  // BEGIN or COMMIT failed
+    if (!ran || result.stored)  // BEGIN or COMMIT failed
         return failed(WriteFailureMessage(connection,
                                           withServerText(text(textsOf(draft.kind).headerFailed), connection),
                                           DocumentToCheck(draft.number)));
@@ -533,7 +542,7 @@ DocumentSaveResult PostStoredDocument(ConnectionObject& connection, const QStrin
     const DocumentKindInfo* info = rs.hasRow() ? FindDocumentKind(rs.value(0).toInt()) : nullptr;
     if (!info) {
         connection.setErrorText(QString());
-        return failed(QStringLiteral("单据") + number + QStringLiteral("不存在！"));
+        return refused(QStringLiteral("单据") + number + QStringLiteral("不存在！"));
     }
     if (!rs.open(QStringLiteral("SELECT d.店面编号 AS 店面编号, d.仓库编号 AS 仓库编号, d.商品编号 AS 商品编号, "
                                 "d.数量 AS 数量, d.单价 AS 单价, d.发票号 AS 发票号, "

@@ -137,7 +137,7 @@ WriteResult ChangeCategory(ConnectionObject& connection, const CategoryInput& ca
 {
     WriteResult result;
     const bool stored = RunInTransaction(connection, [&] {
-        result = WriteResult::refused(QStringLiteral("分类修改失败！"));
+        result = WriteResult::failed(QStringLiteral("分类修改失败！"));
         // Locked first: two desks that move categories under each other
         // take turns (or meet in a deadlock and one runs again), and the
         // second sees the first's move in the walk below.
@@ -148,7 +148,7 @@ WriteResult ChangeCategory(ConnectionObject& connection, const CategoryInput& ca
             return false;
         }
         if (!gone->isEmpty())
-            return false;
+            return result.refuse(result.message);
         if (!HoldCategory(connection, category.parent)) {
             result.message += QStringLiteral("\r\n") + connection.firstErrorText();
             return false;
@@ -159,10 +159,8 @@ WriteResult ChangeCategory(ConnectionObject& connection, const CategoryInput& ca
                 result.message += QStringLiteral("\r\n") + connection.firstErrorText();
                 return false;
             }
-            if (*own) {
-                result.message = QStringLiteral("不能把分类移到它自己或它的下级分类之下！");
-                return false;
-            }
+            if (*own)
+                return result.refuse(QStringLiteral("不能把分类移到它自己或它的下级分类之下！"));
         }
         return UpdateCategory(connection, category.code, category.name, category.parent, category.prefix) &&
                (!category.grant || GrantCategory(connection, category.code, category.grantee));
@@ -170,7 +168,7 @@ WriteResult ChangeCategory(ConnectionObject& connection, const CategoryInput& ca
     if (stored) {
         result = WriteResult();
         result.stored = true;
-    } else {
+    } else if (result.outcome() == WriteResult::Outcome::Failed) {
         result.message = WriteFailureMessage(connection, result.message, RecordToCheck(category.name));
     }
     return result;

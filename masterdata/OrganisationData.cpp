@@ -47,11 +47,11 @@ WriteResult rename(ConnectionObject& db, const QString& sql, const QString& code
         if (ExecuteOneRow(db, sql, {name, code}, &missing))
             return true;
         if (missing)
-            result.message = failed + gone;
+            result.refuse(failed + gone);
         return false;
     });
     result.stored = stored;
-    if (!stored && result.message.isEmpty())
+    if (result.outcome() == WriteResult::Outcome::Failed)
         result.message = WriteFailureMessage(db, failed + db.firstErrorText(), RecordToCheck(name));
     return result;
 }
@@ -162,28 +162,24 @@ WriteResult DeleteDepartment(ConnectionObject& db, const QString& code, const QS
         const std::optional<QStringList> locked = LockRows(db, QStringLiteral("部门信息"), {code}, RowLock::Update);
         if (!locked)
             return false;
-        if (!locked->isEmpty()) {
-            result.message = gone;
-            return false;
-        }
+        if (!locked->isEmpty())
+            return result.refuse(gone);
         const std::optional<QString> used = DepartmentInUse(db, code);
         if (!used)
             return false;
-        if (!used->isEmpty()) {
-            result.message = *used;
-            return false;
-        }
+        if (!used->isEmpty())
+            return result.refuse(*used);
         bool missing = false;
         if (ExecuteOneRow(db, QStringLiteral("DELETE FROM 部门信息 WHERE 编号 = ?"), {code}, &missing))
             return true;
         if (missing)
-            result.message = gone;
+            result.refuse(gone);
         return false;
     });
     if (stored) {
         result.stored = true;
         result.message = QStringLiteral("分类删除成功。");
-    } else if (result.message.isEmpty()) {
+    } else if (result.outcome() == WriteResult::Outcome::Failed) {
         result.message = WriteFailureMessage(db, failed + db.firstErrorText(), RecordToCheck(name));
     }
     return result;
@@ -232,11 +228,9 @@ WriteResult DeleteCompanies(ConnectionObject& db, const QList<CompanyRow>& compa
             if (!use->isEmpty())
                 inUse << QStringLiteral("“") + company.name + QStringLiteral("”");
         }
-        if (!inUse.isEmpty()) {
-            result.message = QStringLiteral("公司%1仍有部门、员工或库存，不能删除！没有删除任何公司。")
-                                 .arg(inUse.join(QStringLiteral("、")));
-            return false;
-        }
+        if (!inUse.isEmpty())
+            return result.refuse(QStringLiteral("公司%1仍有部门、员工或库存，不能删除！没有删除任何公司。")
+                                     .arg(inUse.join(QStringLiteral("、"))));
         for (const QString& code : codes) {
             bool missing = false;
             if (!ExecuteOneRow(db, QStringLiteral("DELETE FROM 公司信息 WHERE 编号 = ?"), {code}, &missing)) {
@@ -249,10 +243,10 @@ WriteResult DeleteCompanies(ConnectionObject& db, const QList<CompanyRow>& compa
         return true;
     });
     result.stored = stored;
-    if (!stored && result.message.isEmpty())
-        result = WriteResult::refused(WriteFailureMessage(db, failed + db.firstErrorText(),
-                                                          RecordToCheck(names.join(QStringLiteral("、")))),
-                                      WriteResult::Tone::Warning);
+    if (result.outcome() == WriteResult::Outcome::Failed)
+        result = WriteResult::failed(WriteFailureMessage(db, failed + db.firstErrorText(),
+                                                         RecordToCheck(names.join(QStringLiteral("、")))),
+                                     WriteResult::Tone::Warning);
     return result;
 }
 

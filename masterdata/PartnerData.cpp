@@ -83,7 +83,7 @@ PartnerSaveResult SavePartner(ConnectionObject& connection, const QString& code,
     }
     result.name = partner.name.trimmed();
     if (result.name.isEmpty()) {
-        result.message = QStringLiteral("请填写供应商名称！");
+        result.refuse(QStringLiteral("请填写供应商名称！"));
         return result;
     }
     values[0] = result.name;
@@ -110,20 +110,67 @@ PartnerSaveResult SavePartner(ConnectionObject& connection, const QString& code,
     return result;
 }
 
-bool InsertPartnerGroup(ConnectionObject& connection, const QString& code, const QString& name, const QString& parent)
+namespace {
+
+// A group write once its transaction is over: a failure is worded under
+// failed, with the reason, naming the group.
+void settleGroupWrite(ConnectionObject& connection, bool stored, WriteResult& result, const QString& failed,
+                      const QString& name)
 {
-    return connection.execute(QStringLiteral("INSERT INTO 供应商信息(编号, 名称, 上级, 级别) VALUES (?, ?, ?, 0)"),
-                              {code, name, parent});
+    result.stored = stored;
+    if (result.outcome() == WriteResult::Outcome::Failed)
+        result.message = WriteFailureMessage(connection, failed + connection.firstErrorText(), RecordToCheck(name));
 }
 
-bool RenamePartnerGroup(ConnectionObject& connection, const QString& code, const QString& name)
+// Changes the one row of the group; a group gone is refused under failed.
+WriteResult changeGroup(ConnectionObject& connection, const QString& sql, const QVariantList& values,
+                        const QString& failed, const QString& name)
 {
-    return ExecuteOneRow(connection, QStringLiteral("UPDATE 供应商信息 SET 名称 = ? WHERE 编号 = ? AND 级别 = 0"), {name, code});
+    WriteResult result;
+    const bool stored = RunInTransaction(connection, [&] {
+        result = WriteResult();
+        bool missing = false;
+        if (ExecuteOneRow(connection, sql, values, &missing))
+            return true;
+        if (missing)
+            result.refuse(failed + connection.firstErrorText());
+        return false;
+    });
+    settleGroupWrite(connection, stored, result, failed, name);
+    return result;
 }
 
-bool DeletePartnerGroup(ConnectionObject& connection, const QString& code)
+}  // namespace
+
+PartnerGroupAddResult AddPartnerGroup(ConnectionObject& connection, const QString& name, const QString& parent)
 {
-    return ExecuteOneRow(connection, QStringLiteral("DELETE FROM 供应商信息 WHERE 编号 = ? AND 级别 = 0"), {code});
+    PartnerGroupAddResult result;
+    const bool stored = RunInTransaction(connection, [&] {
+        result.code.clear();
+        const std::optional<QString> number = MakeNewNumber(connection, QStringLiteral("供应商信息"), QStringLiteral("15"),
+                                                            4, true, QStringLiteral("供应商信息"), true, QStringLiteral("编号"));
+        if (!number)
+            return false;
+        result.code = *number;
+        return connection.execute(QStringLiteral("INSERT INTO 供应商信息(编号, 名称, 上级, 级别) VALUES (?, ?, ?, 0)"),
+                                  {result.code, name, parent});
+    });
+    settleGroupWrite(connection, stored, result, QStringLiteral("添加分类出错了:\r\n"), name);
+    if (!stored)
+        result.code.clear();
+    return result;
+}
+
+WriteResult RenamePartnerGroup(ConnectionObject& connection, const QString& code, const QString& name)
+{
+    return changeGroup(connection, QStringLiteral("UPDATE 供应商信息 SET 名称 = ? WHERE 编号 = ? AND 级别 = 0"),
+                       {name, code}, QStringLiteral("修改分类出错了:\r\n"), name);
+}
+
+WriteResult DeletePartnerGroup(ConnectionObject& connection, const QString& code, const QString& name)
+{
+    return changeGroup(connection, QStringLiteral("DELETE FROM 供应商信息 WHERE 编号 = ? AND 级别 = 0"), {code},
+                       QStringLiteral("删除分类出错了:\r\n"), name);
 }
 
 std::optional<bool> PartnerInUse(ConnectionObject& connection, const QString& code)
@@ -133,8 +180,10 @@ std::optional<bool> PartnerInUse(ConnectionObject& connection, const QString& co
 
 WriteResult DeletePartner(ConnectionObject& connection, const QString& code, const QString& name)
 {
+    const QString failed = QStringLiteral("删除合作伙伴出错了:\r\n");
     WriteResult result;
     result.stored = RunInTransaction(connection, [&] {
+        result = WriteResult();
         // Held first: a document saved for it by another desk (which holds
         // it too) is then either seen below or refused.
         const std::optional<QStringList> gone =
@@ -145,15 +194,12 @@ WriteResult DeletePartner(ConnectionObject& connection, const QString& code, con
             const std::optional<bool> used = PartnerInUse(connection, code);
             if (!used)
                 return false;
-            if (*used) {
-                connection.setErrorText(kPartnerInUseMessage);
-                return false;
-            }
+            if (*used)
+                return result.refuse(failed + kPartnerInUseMessage);
         }
         return ExecuteOneRow(connection, QStringLiteral("DELETE FROM 供应商信息 WHERE 编号 = ? AND 级别 = 1"), {code});
     });
-    if (!result.stored)
-        result.message = WriteFailureMessage(
-            connection, QStringLiteral("删除合作伙伴出错了:\r\n") + connection.firstErrorText(), RecordToCheck(name));
+    if (result.outcome() == WriteResult::Outcome::Failed)
+        result.message = WriteFailureMessage(connection, failed + connection.firstErrorText(), RecordToCheck(name));
     return result;
 }

@@ -44,10 +44,21 @@ struct PartnerSaveResult : WriteResult {
 // must change.
 PartnerSaveResult SavePartner(ConnectionObject& connection, const QString& code, const PartnerRecord& partner);
 
-bool InsertPartnerGroup(ConnectionObject& connection, const QString& code, const QString& name, const QString& parent);
-// Both false unless exactly one group row changed.
-bool RenamePartnerGroup(ConnectionObject& connection, const QString& code, const QString& name);
-bool DeletePartnerGroup(ConnectionObject& connection, const QString& code);
+// What adding a partner group came to: its number once stored.
+struct PartnerGroupAddResult : WriteResult {
+    QString code;
+};
+
+// The group writes, each in one transaction run again after a clash with
+// another desk; nothing is said when stored. Adding draws the group's
+// number from the series 供应商信息 and puts it under parent ("0": at the
+// top). A rename or delete of a group that is not there any more is
+// refused. Not stored, the message is "添加分类出错了:", "修改分类出错了:"
+// or "删除分类出错了:" with the reason under it; a reply lost with the
+// commit names the group (name) to check.
+PartnerGroupAddResult AddPartnerGroup(ConnectionObject& connection, const QString& name, const QString& parent);
+WriteResult RenamePartnerGroup(ConnectionObject& connection, const QString& code, const QString& name);
+WriteResult DeletePartnerGroup(ConnectionObject& connection, const QString& code, const QString& name);
 
 // True when a document names the partner; nullopt when the look-up failed.
 std::optional<bool> PartnerInUse(ConnectionObject& connection, const QString& code);

@@ -4,7 +4,6 @@
 #include "core/Fillers.h"
 #include "core/Globals.h"
 #include "core/GridSetup.h"
-#include "core/Numbering.h"
 #include "masterdata/PartnerData.h"
 #include "masterdata/PartnerEditWindow.h"
 #include "masterdata/PickerRequest.h"
@@ -211,16 +210,14 @@ void PartnerWindow::addGroup()
         rt.services().inputText(QStringLiteral("添加分类"), QStringLiteral("请输入新分类名称"), QString(), &ok).trimmed();
     if (!ok || name.isEmpty())
         return;
-    const std::optional<QString> code =
-        MakeNewNumber(gConnection, QStringLiteral("供应商信息"), QStringLiteral("15"), 4, true, QStringLiteral("供应商信息"),
-                      true, QStringLiteral("编号"));
-    if (!code || !InsertPartnerGroup(gConnection, *code, name, parent)) {
-        rt.message(QStringLiteral("添加分类出错了:\r\n") + gConnection.firstErrorText(), MB_ICONINFORMATION);
+    const PartnerGroupAddResult added = AddPartnerGroup(gConnection, name, parent);
+    if (!added.stored) {
+        ShowWriteResult(added);
         return;
     }
     if (node) {
         auto* item = new QTreeWidgetItem(node, QStringList{name});
-        item->setData(0, Qt::UserRole, CodeToItemData(*code));
+        item->setData(0, Qt::UserRole, CodeToItemData(added.code));
         node->setExpanded(true);
     }
     WriteSystemLog(QStringLiteral("添加合作伙伴分类:") + name);
@@ -239,8 +236,9 @@ void PartnerWindow::renameGroup()
     const QString name = rt.services().inputText(QStringLiteral("修改分类"), QStringLiteral("请输入新分类名称"), old, &ok);
     if (!ok || name.trimmed().isEmpty())
         return;
-    if (!RenamePartnerGroup(gConnection, node->data(0, Qt::UserRole).toString(), name)) {
-        rt.message(QStringLiteral("修改分类出错了:\r\n") + gConnection.firstErrorText(), MB_ICONINFORMATION);
+    const WriteResult renamed = RenamePartnerGroup(gConnection, node->data(0, Qt::UserRole).toString(), name);
+    if (!renamed.stored) {
+        ShowWriteResult(renamed);
         return;
     }
     WriteSystemLog(QStringLiteral("修改合作伙伴分类:") + old + QStringLiteral("->") + name);
@@ -258,8 +256,9 @@ void PartnerWindow::deleteGroup()
     const QString name = node->text(0);
     if (rt.message(QStringLiteral("即将删除") + name + QStringLiteral("分类，请确认。"), MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
-    if (!DeletePartnerGroup(gConnection, node->data(0, Qt::UserRole).toString())) {
-        rt.message(QStringLiteral("删除分类出错了:\r\n") + gConnection.firstErrorText(), MB_ICONINFORMATION);
+    const WriteResult deleted = DeletePartnerGroup(gConnection, node->data(0, Qt::UserRole).toString(), name);
+    if (!deleted.stored) {
+        ShowWriteResult(deleted);
         return;
     }
     delete node;

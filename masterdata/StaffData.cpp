@@ -161,10 +161,8 @@ EmployeeSaveResult InsertEmployee(ConnectionObject& db, const EmployeeRecord& e,
         const qint64 same = taken();
         if (same < 0)
             return false;
-        if (same > 0) {
-            result.message = takenMessage;
-            return false;
-        }
+        if (same > 0)
+            return result.refuse(takenMessage);
         // His unit and his company are held, so that neither is deleted
         // before he is stored; one gone already refuses him.
         if (!HoldUnits(db, {e.unitCode, companyCode}))
@@ -192,7 +190,7 @@ EmployeeSaveResult InsertEmployee(ConnectionObject& db, const EmployeeRecord& e,
             },
             taken);
         if (store == NameStore::Taken)
-            result.message = takenMessage;
+            return result.refuse(takenMessage);
         return store == NameStore::Stored;
     });
     if (stored) {
@@ -200,7 +198,7 @@ EmployeeSaveResult InsertEmployee(ConnectionObject& db, const EmployeeRecord& e,
         return result;
     }
     result.code.clear();
-    if (result.message.isEmpty()) {
+    if (result.outcome() == WriteResult::Outcome::Failed) {
         result.message = WriteFailureMessage(db, QStringLiteral("员工添加失败！\r\n") + db.firstErrorText(),
                                              RecordToCheck(e.name));
         result.tone = WriteResult::Tone::Warning;
@@ -224,10 +222,8 @@ WriteResult UpdateEmployee(ConnectionObject& db, const EmployeeRecord& e)
         const qint64 same = taken();
         if (same < 0)
             return false;
-        if (same > 0) {
-            result.message = takenMessage;
-            return false;
-        }
+        if (same > 0)
+            return result.refuse(takenMessage);
         if (!HoldUnits(db, {e.unitCode}))
             return false;
         bool missing = false;
@@ -250,20 +246,18 @@ WriteResult UpdateEmployee(ConnectionObject& db, const EmployeeRecord& e)
             taken);
         if (store == NameStore::Stored)
             return true;
-        if (store == NameStore::Taken) {
-            result.message = takenMessage;
-            return false;
-        }
+        if (store == NameStore::Taken)
+            return result.refuse(takenMessage);
         if (missing)
-            result = WriteResult::refused(failed + QStringLiteral("该员工已不存在。"), WriteResult::Tone::Warning);
+            result.refuse(failed + QStringLiteral("该员工已不存在。"), WriteResult::Tone::Warning);
         return false;
     });
     if (stored) {
         result.stored = true;
         result.message = QStringLiteral("员工信息修改完毕！");
-    } else if (result.message.isEmpty()) {
-        result = WriteResult::refused(WriteFailureMessage(db, failed + db.firstErrorText(), RecordToCheck(e.name)),
-                                      WriteResult::Tone::Warning);
+    } else if (result.outcome() == WriteResult::Outcome::Failed) {
+        result = WriteResult::failed(WriteFailureMessage(db, failed + db.firstErrorText(), RecordToCheck(e.name)),
+                                     WriteResult::Tone::Warning);
     }
     return result;
 }
@@ -295,9 +289,9 @@ WriteResult DeleteEmployees(ConnectionObject& db, const QList<CodeNamePair>& emp
         QStringList names;
         for (const CodeNamePair& e : employees)
             names << e.name;
-        result = WriteResult::refused(WriteFailureMessage(db, QStringLiteral("账号删除失败！\r\n") + db.firstErrorText(),
-                                                          RecordToCheck(names.join(QStringLiteral("、")))),
-                                      WriteResult::Tone::Warning);
+        result = WriteResult::failed(WriteFailureMessage(db, QStringLiteral("账号删除失败！\r\n") + db.firstErrorText(),
+                                                         RecordToCheck(names.join(QStringLiteral("、")))),
+                                     WriteResult::Tone::Warning);
     }
     return result;
 }

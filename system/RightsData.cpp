@@ -77,20 +77,21 @@ WriteResult WriteUserRights(ConnectionObject& connection, const QString& employe
     const QString rightsFailed = QStringLiteral("权限设置失败！");
     const QString assetViewsFailed = QStringLiteral("保存资产权限查看权限失败！");
     // Not even begun: the work never ran and the server's text is shown.
-    WriteResult result = WriteResult::refused(QString(), WriteResult::Tone::Warning);
+    WriteResult result = WriteResult::failed(QString(), WriteResult::Tone::Warning);
     bool begun = false;
     const bool saved = RunInTransaction(connection, [&] {
         begun = true;
         auto fail = [&](const QString& message) {
-            result = WriteResult::refused(message);
+            result = WriteResult::failed(message);
             return false;
         };
+        auto refuse = [&](const QString& message) { return result.refuse(message); };
         // An update of the employee's row that changes no row means he is gone.
         auto updateEmployee = [&](const QString& sql, const QVariantList& values, const QString& failed) {
             qint64 changed = 0;
             if (!connection.execute(sql, values, &changed))
                 return fail(failed);
-            return changed == 1 || fail(kRightsEmployeeGoneMessage);
+            return changed == 1 || refuse(kRightsEmployeeGoneMessage);
         };
         RecordsetObject employee;
         employee.setActiveConnection(connection);
@@ -98,7 +99,7 @@ WriteResult WriteUserRights(ConnectionObject& connection, const QString& employe
                            {employeeCode}))
             return fail(rightsFailed);
         if (!employee.hasRow())
-            return fail(kRightsEmployeeGoneMessage);
+            return refuse(kRightsEmployeeGoneMessage);
         // The warehouses granted are held: a grant never outlives its
         // warehouse deleted on another desk.
         if (change.warehouses) {
@@ -106,7 +107,7 @@ WriteResult WriteUserRights(ConnectionObject& connection, const QString& employe
             if (!gone)
                 return fail(rightsFailed);
             if (!gone->isEmpty())
-                return fail(*gone);
+                return refuse(*gone);
         }
         if (change.permissionText &&
             !updateEmployee(QStringLiteral("UPDATE 员工信息 SET 权限 = ? WHERE 编号=?"),
@@ -130,7 +131,7 @@ WriteResult WriteUserRights(ConnectionObject& connection, const QString& employe
                             QStringLiteral("商品分类查看权限设置失败！")))
             return false;
         // Reaching the end: a failure from here on is the commit's.
-        result = WriteResult::refused(QStringLiteral("保存事务失败."), WriteResult::Tone::Warning);
+        result = WriteResult::failed(QStringLiteral("保存事务失败."), WriteResult::Tone::Warning);
         return true;
     });
     if (saved) {

@@ -214,12 +214,14 @@ TEST_F(ApprovalButtons, CorrectionsAreWrittenInsideTheApprovalTransaction)
 {
     const QString number = pending(K::PurchaseReceipt, {kManagerToken});
     const auto correct = [&](bool ok) {
-        return [&, ok](ConnectionObject& connection, QString* message) {
+        return [&, ok](ConnectionObject& connection) {
             EXPECT_TRUE(connection.inTransaction());
             EXPECT_TRUE(connection.execute(QStringLiteral("UPDATE 库单信息 SET 备注 = '改过' WHERE 编号 = ?"), {number}));
             if (!ok)
-                *message = QStringLiteral("保存修改出错！");
-            return ok;
+                return WriteResult::failed(QStringLiteral("保存修改出错！"));
+            WriteResult written;
+            written.stored = true;
+            return written;
         };
     };
     // The corrections fail: their message, and the approval never runs.

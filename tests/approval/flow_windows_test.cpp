@@ -467,6 +467,56 @@ TEST_F(FlowWindowTest, TwoDesksBindingOneDepartmentAtOnceTakeTurns)
     EXPECT_EQ(bindings(), (QList<QStringList>{{first.flowType, "30001", "7"}}));
 }
 
+TEST_F(FlowWindowTest, AFlowWriteIsToldByItsOutcomeAndAFailureWithoutAStepIsAWarning)
+{
+    addNamedFlow(QStringLiteral("A"), QStringLiteral("甲"), {QStringLiteral("{1000005$}")}, {{QStringLiteral("30001"), 7}});
+    NamedFlow edited;
+    edited.flowType = QStringLiteral("A");
+    edited.name = QStringLiteral("甲");
+    edited.kind = 7;
+    edited.boxes = {FlowStep{QStringLiteral("[张三]"), QStringLiteral("{1000003$}")}};
+    edited.departments = {QStringLiteral("30001")};
+    const QDate today(2026, 12, 12);
+    using Outcome = WriteResult::Outcome;
+    using Tone = WriteResult::Tone;
+    const struct {
+        const char* what;
+        std::function<FlowWriteResult()> write;
+        const char* failed;  // the heading of its failure
+        Tone failedTone;
+    } writes[] = {
+        {"kind flow", [&] { return StoreKindFlow(gConnection, 7, edited.boxes, today); }, "更新流程信息失败！",
+         Tone::Information},
+        {"named flow",
+         [&] { return StoreNamedFlow(gConnection, edited, DuplicateChoice::NotAsked, today, {}); }, "保存事务失败.",
+         Tone::Warning},
+        {"flows deleted", [&] { return DeleteNamedFlows(gConnection, {{QStringLiteral("A"), QStringLiteral("甲")}}, {}); },
+         "删除数据出错！", Tone::Information},
+    };
+    // A document waiting on the flow refuses the change.
+    addPendingDocument(7, QStringLiteral("A"));
+    for (const auto& w : writes) {
+        SCOPED_TRACE(w.what);
+        const FlowWriteResult result = w.write();
+        EXPECT_EQ(result.outcome(), Outcome::Refused);
+        EXPECT_EQ(result.message, kFlowPendingMessage);
+        EXPECT_EQ(result.tone, Tone::Information);
+    }
+    // The waiting documents cannot be counted: the kind flow fails at its
+    // step; the others have none of their own to name.
+    run(QStringLiteral("ALTER TABLE 库单信息 RENAME TO 库单信息_暂缺"));
+    for (const auto& w : writes) {
+        SCOPED_TRACE(w.what);
+        const FlowWriteResult result = w.write();
+        EXPECT_EQ(result.outcome(), Outcome::Failed);
+        EXPECT_TRUE(result.message.startsWith(QString::fromUtf8(w.failed) + QStringLiteral("\r\n")))
+            << result.message.toStdString();
+        EXPECT_EQ(result.tone, w.failedTone);
+        EXPECT_FALSE(gConnection.inTransaction());
+    }
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 流程控制 WHERE 新流程类型 = 'A'")), 1);
+}
+
 // ---------------------------------------------------------------- flow centre
 
 class FlowCenterTest : public FlowWindowTest {

@@ -315,9 +315,7 @@ TEST_F(ReviewEditingTest, ALineWhoseGoodsHaveNoNameIsRefusedNotDropped)
         correction.lines = {{goods, QString::fromUtf8(c.newName), QStringLiteral("1"), QStringLiteral("2"), {}, {}}};
         const ApprovalResult result =
             ApproveDocument(db, c.kind, number, CurrentDocumentAuthor(),
-                            [correction](ConnectionObject& connection, QString* message) {
-                                return WriteReviewCorrection(connection, correction, message);
-                            });
+                            [correction](ConnectionObject& connection) { return WriteReviewCorrection(connection, correction); });
         EXPECT_FALSE(result.stored);
         EXPECT_EQ(result.message, QStringLiteral("第1行的物品没有名称，请先在物品信息中填写名称！"));
         EXPECT_EQ(storedLines(number), before);
@@ -451,3 +449,49 @@ TEST_F(ReviewEditingTest, AProcessedOrRejectedPurchaseOrSaleIsReadOnly)
 }
 
 }  // namespace
+
+TEST_F(ReviewEditingTest, AnApprovalNoLongerWaitingIsRefusedAsSuchWhateverItSays)
+{
+    storePurchase(QStringLiteral("CG302"), QStringLiteral("{1000001$}{1*}"));
+    ReviewCorrection correction;
+    correction.kind = K::PurchaseReceipt;
+    correction.number = QStringLiteral("CG302");
+    correction.loadedFlow = QStringLiteral("{1000001$}{1*}");
+    correction.warehouse = QStringLiteral("80001");
+    correction.supplier = QStringLiteral("150003");
+    correction.invoice = QStringLiteral("FP-7");
+    correction.lines = {{QStringLiteral("13000006"), QStringLiteral("无线鼠标"), QStringLiteral("3"), QStringLiteral("75"),
+                         {}, {}}};
+    const auto corrections = [](const ReviewCorrection& c) {
+        return [c](ConnectionObject& connection) { return WriteReviewCorrection(connection, c); };
+    };
+    ReviewCorrection incomplete = correction;
+    incomplete.warehouse.clear();
+    const struct {
+        const char* what;
+        const char* flowNow;
+        ReviewCorrections corrections;
+        WriteResult::Refusal refusal;
+        int code;
+        const char* said;
+    } cases[] = {
+        {"its step passed since the corrections were loaded", "{1000001$}", corrections(correction),
+         WriteResult::Refusal::NotWaiting, ApprovalNotWaiting, "该单据的审批步骤已经变化，请重新打开单据后再审！"},
+        {"its step names another", "{1000002$}", {}, WriteResult::Refusal::NotWaiting, ApprovalNotWaiting,
+         "该单据当前不需要您审批！"},
+        {"corrections refused for what they hold", "{1000001$}{1*}", corrections(incomplete),
+         WriteResult::Refusal::General, ApprovalError, "请完整填写采购单据信息！"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        run(QStringLiteral("UPDATE 库单信息 SET 流程 = ? WHERE 编号 = 'CG302'"), {QString::fromUtf8(c.flowNow)});
+        const ApprovalResult result =
+            ApproveDocument(db, K::PurchaseReceipt, QStringLiteral("CG302"), CurrentDocumentAuthor(), c.corrections);
+        EXPECT_EQ(result.outcome(), WriteResult::Outcome::Refused);
+        EXPECT_EQ(result.refusal, c.refusal);
+        EXPECT_EQ(result.code, c.code);
+        EXPECT_EQ(result.message, QString::fromUtf8(c.said));
+        EXPECT_EQ(result.tone, WriteResult::Tone::Information);
+        EXPECT_EQ(scalar(QStringLiteral("SELECT 状态 FROM 库单信息 WHERE 编号 = 'CG302'")), QStringLiteral("0"));
+    }
+}

@@ -332,9 +332,7 @@ protected:
         const ApprovalResult r = ApproveDocument(
             c, DocumentKind::PurchaseReceipt, correction.number, {{QStringLiteral("1000001"), QString(), QString()},
                                                                  QStringLiteral("20001")},
-            [correction](ConnectionObject& connection, QString* message) {
-                return WriteReviewCorrection(connection, correction, message);
-            });
+            [correction](ConnectionObject& connection) { return WriteReviewCorrection(connection, correction); });
         return {r.stored, r.message};
     }
 

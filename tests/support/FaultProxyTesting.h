@@ -111,6 +111,21 @@ protected:
 
     PgFaultProxy& proxy() { return m_net->proxy(); }
 
+    // Runs write on gConnection with the reply to its COMMIT lost after the
+    // server committed, while the server cannot be asked what became of it;
+    // then lets the desk take a new session. What write returned.
+    template <class Write>
+    auto withCommitReplyLost(const Write& write)
+    {
+        proxy().setRefusingSessions(true);
+        proxy().failNextCommit(PgFaultProxy::CommitFault::DropAfterCommit);
+        auto result = write(gConnection);
+        proxy().setRefusingSessions(false);
+        proxy().endSessions();
+        EXPECT_TRUE(gConnection.execute(QStringLiteral("SELECT 1"))) << gConnection.firstErrorText().toStdString();
+        return result;
+    }
+
 private:
     std::unique_ptr<FaultProxyTesting> m_net;
 };
