@@ -10,6 +10,7 @@
 #include "platform/runtime/WindowRuntime.h"
 
 #include <QDomDocument>
+#include <QFileInfo>
 
 namespace {
 const QString kSeparator = QStringLiteral("$A^$");
@@ -65,14 +66,19 @@ QByteArray EncodeClientConfig(const ClientConfigRecord& config)
     return DesEncipherBlock(StringToGbk(text), ClientFileKey());
 }
 
-void LoadClientConfig()
+ClientFileState LoadClientConfig()
 {
+    const QString path = ProgramPath(QStringLiteral("\\Client.dat"));
     // Past its limit the file is damaged, read as no bytes.
     QByteArray bytes;
-    ReadFileWithin(ProgramPath(QStringLiteral("\\Client.dat")), kClientFileMaxBytes, &bytes);
+    if (ReadFileWithin(path, kClientFileMaxBytes, &bytes) != FileReadResult::Read
+        && !QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
+        return ClientFileState::Missing;
     ClientConfigRecord config;
-    if (DecodeClientConfig(bytes, &config))
-        gClientConfig = config;
+    if (!DecodeClientConfig(bytes, &config))
+        return ClientFileState::Damaged;
+    gClientConfig = config;
+    return ClientFileState::Loaded;
 }
 
 QString BuildConnectionString(const ClientConfigRecord& config)

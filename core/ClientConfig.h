@@ -20,9 +20,17 @@ int ScriptKey();
 int LoginPictureKey();
 
 // Reads Client.dat into gClientConfig; any fault leaves it unchanged. A
-// file longer than kClientFileMaxBytes is damaged and not read.
-void LoadClientConfig();
+// file that is there but gives no settings is damaged: one that cannot be
+// read, is longer than kClientFileMaxBytes (a device such as /dev/zero
+// too), cannot be deciphered or does not hold the four settings. A
+// damaged file is no server to look for: start-up says so
+// (kClientFileDamagedMessage) in place of the server message.
+enum class ClientFileState { Loaded, Missing, Damaged };
+ClientFileState LoadClientConfig();
 inline constexpr qint64 kClientFileMaxBytes = 64 * 1024;
+inline const QString kClientFileDamagedMessage =
+    QStringLiteral("Client.dat已损坏，无法读取数据库服务器的设置。请用wbsetup重新设置数据库服务器，"
+                   "或从备份恢复Client.dat。");
 // Client.dat's bytes for the settings (the set-up tool writes it).
 QByteArray EncodeClientConfig(const ClientConfigRecord& config);
 // The settings in Client.dat's bytes; false when they cannot be used.

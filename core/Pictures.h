@@ -11,7 +11,8 @@
 #include <QString>
 
 // A picture file larger than this is not read: no picture the program shows
-// comes near it.
+// comes near it. The login picture Login.dll is a picture like the others
+// and has this limit too.
 inline constexpr qint64 kMaxPictureFileBytes = 64 * 1024 * 1024;
 
 // The picture the bytes hold (any format Qt reads), or a null image when

@@ -2,6 +2,7 @@
 
 #include "core/BuildMark.h"
 #include "core/DataAccess.h"
+#include "platform/text/FileReader.h"
 #include "platform/text/Paths.h"
 #include "platform/runtime/WindowRuntime.h"
 
@@ -14,6 +15,7 @@
 #include <dlfcn.h>
 #include <elf.h>
 #include <link.h>
+#include <unistd.h>
 
 namespace {
 
@@ -43,10 +45,20 @@ QString SharedLibraryFault(const QString& path)
     using Header = ElfW(Ehdr);
     using Segment = ElfW(Phdr);
     using Section = ElfW(Shdr);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return file.errorString();
-    const quint64 size = quint64(file.size());
+    // Opened as the program's other files are: a regular file within its
+    // limit, never waited on (a FIFO would hold the window until something
+    // wrote into it).
+    QString refused;
+    qint64 fileSize = 0;
+    const int fd = OpenRegularFileWithin(path, kPluginLibraryMaxBytes, &fileSize, &refused);
+    if (fd < 0)
+        return refused;
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return QStringLiteral("cannot be read");
+    }
+    const quint64 size = quint64(fileSize);
     Header h{};
     if (!readAt(file, 0, &h, sizeof h) || std::memcmp(h.e_ident, ELFMAG, SELFMAG) != 0)
         return QStringLiteral("not a shared library");
@@ -97,13 +109,17 @@ namespace {
 // holding a "/"); null when it is missing, not whole or does not load.
 // Symbols are bound at once, so a library with unresolved references fails
 // here and not in the middle of the call.
-void* OpenLibrary(const QString& path)
+// A refusal of the file itself (no regular file, past its limit) goes to
+// *why, in the user's words.
+void* OpenLibrary(const QString& path, QString* why = nullptr)
 {
     const QByteArray file = QFile::encodeName(path);
     if (QFileInfo::exists(path)) {
         const QString fault = SharedLibraryFault(path);
         if (!fault.isEmpty()) {
             qWarning("library %s not loaded: %s", file.constData(), qUtf8Printable(fault));
+            if (why && (fault == NotRegularFileReason() || fault == FileTooLargeReason(kPluginLibraryMaxBytes)))
+                *why = fault;
             return nullptr;
         }
     }
@@ -158,9 +174,11 @@ QString PluginLibraryPath(const QString& library)
 bool CallPlugin(const QString& library, CodeNamePair* item, PluginCompletion done)
 {
     const QString path = PluginLibraryPath(library);
-    void* handle = OpenLibrary(path);
+    QString why;
+    void* handle = OpenLibrary(path, &why);
     if (!handle) {
-        Runtime::instance().message(kPluginLoadFailedMessage + path, MB_ICONINFORMATION);
+        const QString reason = why.isEmpty() ? QString() : QStringLiteral("\r\n") + why;
+        Runtime::instance().message(kPluginLoadFailedMessage + path + reason, MB_ICONINFORMATION);
         return false;
     }
     // The library stays loaded, also when it is not called: its load-time

@@ -29,10 +29,16 @@ inline const QString kScreenLockMissingMessage = QStringLiteral("屏幕锁不可
 QString PluginLibraryPath(const QString& library);
 
 // Why a library file cannot be handed to the system's loader: it is no
-// shared library of this machine, or it is not whole (its section header
-// table, its program headers or a segment's bytes lie beyond the file's
-// end, as an interrupted copy leaves it). Empty when it may be loaded.
+// regular file (a FIFO, a device: NotRegularFileReason) or is larger than
+// kPluginLibraryMaxBytes (FileTooLargeReason), both said to the user after
+// the load failure; or it is no shared library of this machine, or it is
+// not whole (its section header table, its program headers or a segment's
+// bytes lie beyond the file's end, as an interrupted copy leaves it).
+// Empty when it may be loaded.
 QString SharedLibraryFault(const QString& path);
+// A plug-in library is far smaller: the program's own, with its debugging
+// information, stay under a tenth of it.
+inline constexpr qint64 kPluginLibraryMaxBytes = 256 * 1024 * 1024;
 
 // The build mark of this program, which its plug-ins export.
 QString PluginBuildMark();
@@ -41,7 +47,8 @@ QString PluginBuildMark();
 // and gCurrentUser, done and item; returns when the plug-in has returned
 // (after its modal window has closed). A library that is missing, not whole
 // (SharedLibraryFault) or does not load shows "加载程序模块失败：" + the
-// file's path; one without the entry,
+// file's path (and, on a line of its own, why, when the file is no regular
+// file or too large); one without the entry,
 // one whose build mark (core/PluginInterface.h) is not the program's, and
 // one of the program's own plug-ins (Velquin, Dastrow) without a mark show
 // "文件可能被破坏：" + the file's path (information icon); nothing else

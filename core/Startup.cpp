@@ -109,7 +109,12 @@ void RunStartup(const QStringList& arguments)
         InstallFontFile(ProgramPath(QStringLiteral("\\Font\\华文隶书.TTF")));
     InstallCrashHandler();
     ShowDatabaseWaits();
-    LoadClientConfig();
+    // A damaged Client.dat is no server to look for.
+    if (LoadClientConfig() == ClientFileState::Damaged) {
+        rt.message(kClientFileDamagedMessage, MB_ICONWARNING);
+        rt.endProgram(0);
+        return;
+    }
     const QString connectionString = BuildConnectionString();
     // An embedded database that cannot be written is no server to look for.
     const QString unwritable = unwritableLocalDatabase(ConnectionSettings::parse(connectionString));

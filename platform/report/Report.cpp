@@ -1,6 +1,7 @@
 #include "platform/report/Report.h"
 
 #include "platform/report/ReportImpl.h"
+#include "platform/text/FileReader.h"
 #include "platform/text/FileWriter.h"
 #include "platform/text/NumberText.h"
 #include "platform/text/Paths.h"
@@ -306,20 +307,20 @@ ReportColumn& ReportObject::addColumn(const QString& name, const QString& title,
 bool ReportObject::loadFromFile(const QString& path)
 {
     clear();
-    QFile f(NormalizePath(path));
-    if (!f.open(QIODevice::ReadOnly)) {
-        d->lastError = f.errorString();
+    // Read as the program's other files are: a regular file only (a FIFO
+    // would hold the window until something wrote into it), within its
+    // limit, into a buffer of exactly its size.
+    const QString fileName = QFileInfo(NormalizePath(path)).absoluteFilePath();
+    QByteArray text;
+    QString unread;
+    switch (ReadFileWithin(fileName, kReportMaxTemplateBytes, &text, &unread, FileKind::RegularOnly)) {
+    case FileReadResult::Read:
+        break;
+    case FileReadResult::TooLarge:
+        d->lastError = ReportTooLargeMessage(QFileInfo(fileName).size());
         return false;
-    }
-    // Read no more than a template can be (a file that grows meanwhile is
-    // cut there and then fails to parse).
-    if (f.size() > kReportMaxTemplateBytes) {
-        d->lastError = ReportTooLargeMessage(f.size());
-        return false;
-    }
-    const QByteArray text = f.read(kReportMaxTemplateBytes + 1);
-    if (text.size() > kReportMaxTemplateBytes) {
-        d->lastError = ReportTooLargeMessage(text.size());
+    case FileReadResult::Unreadable:
+        d->lastError = unread;
         return false;
     }
     // The templates last read, kept with their text: a window that prints
@@ -328,19 +329,19 @@ bool ReportObject::loadFromFile(const QString& path)
     // the parsed form, about twice the text again), the least recently used
     // going first; a template larger than the whole bound is not kept.
     auto& parsed = templateCache();
-    if (const ParsedTemplate* known = parsed.object(f.fileName()); known && known->text == text) {
+    if (const ParsedTemplate* known = parsed.object(fileName); known && known->text == text) {
         d->def = known->def;
         return true;
     }
     ReportDefinition def;
     QString why;
     if (!ReportDefinition::fromFileText(text, &def, &why)) {
-        parsed.remove(f.fileName());
+        parsed.remove(fileName);
         d->lastError = why;
         return false;
     }
     d->def = def;
-    parsed.insert(f.fileName(), new ParsedTemplate{text, std::move(def)}, qsizetype(ReportCacheCost(text.size())));
+    parsed.insert(fileName, new ParsedTemplate{text, std::move(def)}, qsizetype(ReportCacheCost(text.size())));
     return true;
 }
 
@@ -352,6 +353,16 @@ qint64 ReportCacheCost(qint64 textBytes)
 qint64 ReportTemplateCacheBytes()
 {
     return templateCache().totalCost();
+}
+
+qint64 ReportTemplateCacheTextCapacity()
+{
+    qint64 bytes = 0;
+    auto& cache = templateCache();
+    for (const QString& key : cache.keys())
+        if (const ParsedTemplate* t = cache.object(key))
+            bytes += t->text.capacity();
+    return bytes;
 }
 
 QString ReportTooLargeMessage(qint64 bytes)

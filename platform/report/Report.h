@@ -157,6 +157,8 @@ qint64 ReportCacheCost(qint64 textBytes);
 QString ReportTooLargeMessage(qint64 bytes);
 // What the templates kept by this thread cost now.
 qint64 ReportTemplateCacheBytes();
+// The memory their texts hold (their buffers' capacity, not their size).
+qint64 ReportTemplateCacheTextCapacity();
 
 // A value as text under a report format: number patterns ("0.00",
 // "#,##0.##", "0#.##"), date patterns ("yyyy-MM-dd") or none (numbers in

@@ -270,6 +270,25 @@ QString ReportSizeFault(const ReportDefinition& def)
     return QString();
 }
 
+QString ReportCountFault(qsizetype columns, qsizetype fields, qsizetype parameters, qsizetype boxes)
+{
+    if (columns > kReportMaxColumns)
+        return QStringLiteral("报表模板的列太多(%1 列，最多 %2 列)").arg(columns).arg(kReportMaxColumns);
+    if (fields > kReportMaxFields)
+        return QStringLiteral("报表模板的字段太多(%1 个，最多 %2 个)").arg(fields).arg(kReportMaxFields);
+    if (parameters > kReportMaxParameters)
+        return QStringLiteral("报表模板的参数太多(%1 个，最多 %2 个)").arg(parameters).arg(kReportMaxParameters);
+    if (boxes > kReportMaxBoxes)
+        return QStringLiteral("报表模板的文字框太多(%1 个，最多 %2 个)").arg(boxes).arg(kReportMaxBoxes);
+    return QString();
+}
+
+QString ReportCountFault(const ReportDefinition& def)
+{
+    return ReportCountFault(def.detail.columns.size(), def.detail.fields.size(), def.parameters.size(),
+                            def.header.boxes.size() + def.footer.boxes.size() + def.detail.cardBoxes.size());
+}
+
 QList<QPageSize::PageSizeId> ReportPageSizes()
 {
     QList<QPageSize::PageSizeId> out;
@@ -407,6 +426,23 @@ bool ReportDefinition::fromJson(const QJsonObject& root, ReportDefinition* out, 
         return fail(QStringLiteral("不是报表模板"));
     if (root.value(QStringLiteral("version")).toInt(0) > kFormatVersion)
         return fail(QStringLiteral("报表模板的版本比本程序新"));
+
+    // Counted before anything is built of them.
+    {
+        const QJsonObject d = root.value(QStringLiteral("detail")).toObject();
+        const auto count = [](const QJsonValue& v, const char* key) {
+            return v.toObject().value(QLatin1String(key)).toArray().size();
+        };
+        const QString fault =
+            ReportCountFault(d.value(QStringLiteral("columns")).toArray().size(),
+                             d.value(QStringLiteral("fields")).toArray().size(),
+                             root.value(QStringLiteral("parameters")).toArray().size(),
+                             count(root.value(QStringLiteral("header")), "boxes")
+                                 + count(root.value(QStringLiteral("footer")), "boxes")
+                                 + count(d.value(QStringLiteral("card")), "boxes"));
+        if (!fault.isEmpty())
+            return fail(fault);
+    }
 
     ReportDefinition def;
     def.title = root.value(QStringLiteral("title")).toString();

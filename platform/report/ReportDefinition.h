@@ -132,6 +132,24 @@ bool ReportFontPointIsSane(double point);
 // value ("列“金额”的宽度 1e+09 不合理…"); empty when all are.
 QString ReportSizeFault(const ReportDefinition& def);
 
+// How many of each thing a template may hold. The templates we ship hold at
+// most 18 columns, 21 fields, 8 parameters and 45 text boxes; no page shows
+// 1,000 columns (an A3 page across is 42 cm, a column at least a few
+// millimetres), and 10,000 boxes would cover every square centimetre of
+// several A3 pages. So the bounds are far above any real template, and a
+// file past them (which the 4 MB file limit alone allows by the hundred
+// thousand) is damaged: it is refused when it is read, with the count and
+// the bound (ReportCountFault), by the engine, the designer and the
+// preview alike. The designer adds no more than these either.
+inline constexpr int kReportMaxColumns = 1000;
+inline constexpr int kReportMaxFields = 1000;
+inline constexpr int kReportMaxParameters = 1000;
+inline constexpr int kReportMaxBoxes = 10000;  // header, footer and card together
+// The first count of the layout past its bound, in the user's words
+// ("报表模板的列太多(1001 列，最多 1000 列)"); empty when none is.
+QString ReportCountFault(const ReportDefinition& def);
+QString ReportCountFault(qsizetype columns, qsizetype fields, qsizetype parameters, qsizetype boxes);
+
 // Grid widths are pixels; reports measure in centimetres (96 pixels an inch).
 double ReportPixelsToUnit(double pixels);
 double ReportUnitToPixels(double centimetres);

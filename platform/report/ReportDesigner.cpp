@@ -63,6 +63,20 @@ struct ReportDesignerObject::Impl {
 
     void changed();
     void refreshEditor();
+    // Whether the template may hold that many more of each (columns,
+    // fields, parameters, boxes): past a bound the user is told, and no
+    // template is made that could not be opened again.
+    bool mayAdd(int columns, int fields, int parameters, int boxes)
+    {
+        const ReportDefinition& d = report.definition();
+        const QString fault = ReportCountFault(
+            d.detail.columns.size() + columns, d.detail.fields.size() + fields, d.parameters.size() + parameters,
+            d.header.boxes.size() + d.footer.boxes.size() + d.detail.cardBoxes.size() + boxes);
+        if (fault.isEmpty())
+            return true;
+        Runtime::instance().message(fault, MB_ICONWARNING);
+        return false;
+    }
     ReportDefinition& def() { return report.definition(); }
     QList<ReportBox>* boxes(ReportBoxSection s)
     {
@@ -342,7 +356,48 @@ private:
     }
 
     static QString numberText(double value) { return QString::number(value, 'g', 4); }
-    static QTableWidgetItem* number(double value) { return new QTableWidgetItem(numberText(value)); }
+
+    // A table is filled in place: a cell that shows what it should is left
+    // alone, so showing the template again after an edit costs a look at
+    // each cell, and widgets are made only for rows that are new. Rows come
+    // and go at the end only.
+    static QTableWidgetItem* textCell(QTableWidget* t, int row, int column, const QString& text)
+    {
+        QTableWidgetItem* item = t->item(row, column);
+        if (!item) {
+            item = new QTableWidgetItem(text);
+            t->setItem(row, column, item);
+        } else if (item->text() != text) {
+            item->setText(text);
+        }
+        return item;
+    }
+    static void readOnlyCell(QTableWidget* t, int row, int column, const QString& text, int data)
+    {
+        QTableWidgetItem* item = t->item(row, column);
+        if (!item) {
+            item = readOnly(text);
+            item->setData(Qt::UserRole, data);
+            t->setItem(row, column, item);
+            return;
+        }
+        if (item->text() != text)
+            item->setText(text);
+        if (item->data(Qt::UserRole) != QVariant(data))
+            item->setData(Qt::UserRole, data);
+    }
+    static void numberCell(QTableWidget* t, int row, int column, double value)
+    {
+        textCell(t, row, column, numberText(value));
+    }
+    static void checkCell(QTableWidget* t, int row, int column, bool on)
+    {
+        QTableWidgetItem* item = t->item(row, column);
+        if (!item)
+            t->setItem(row, column, checkItem(on));
+        else if ((item->checkState() == Qt::Checked) != on)
+            item->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+    }
 
     // What a size cell may hold.
     enum class Size { Place, Extent, Font };
@@ -385,26 +440,44 @@ private:
         return item && item->checkState() == Qt::Checked;
     }
 
-    // A combo box in a table cell that calls apply with its chosen data.
+    using Choices = QList<QPair<QString, int>>;
+
+    // A combo box in a table cell that calls apply with its row and its
+    // chosen data; made once for its cell, then only set to the current
+    // choice. Each box keeps its own list: boxes sharing one model would
+    // each be connected to it, and every box going would search all those
+    // connections.
     template <class Apply>
-    void comboCell(QTableWidget* t, int row, int column, const QList<QPair<QString, int>>& choices, int current,
-                   Apply apply)
+    void comboCell(QTableWidget* t, int row, int column, const Choices& choices, int current, Apply apply)
     {
-        auto* box = new QComboBox(t);
-        for (const auto& c : choices)
-            box->addItem(c.first, c.second);
-        box->setCurrentIndex(box->findData(current));
-        connect(box, &QComboBox::currentIndexChanged, this,
-                [this, box, apply](int) { guarded([&] { apply(box->currentData().toInt()); }); });
-        t->setCellWidget(row, column, box);
+        auto* box = qobject_cast<QComboBox*>(t->cellWidget(row, column));
+        if (!box) {
+            box = new QComboBox(t);
+            for (const auto& c : choices)
+                box->addItem(c.first, c.second);
+            // Placed before its choice is set: placing a widget in a cell
+            // hands it the cell's (empty) text.
+            t->setCellWidget(row, column, box);
+            connect(box, &QComboBox::currentIndexChanged, this, [this, box, row, apply](int) {
+                guarded([&] { apply(row, box->currentData().toInt()); });
+            });
+        }
+        const int index = box->findData(current);
+        if (box->currentIndex() != index)
+            box->setCurrentIndex(index);
     }
 
-    static QList<QPair<QString, int>> alignmentChoices()
+    static Choices alignmentChoices()
     {
         QList<QPair<QString, int>> out;
         for (const AlignmentName& a : kAlignments)
             out.append({QString::fromUtf8(a.caption), a.alignment.toInt()});
         return out;
+    }
+    const Choices& alignments()
+    {
+        static const Choices list = alignmentChoices();
+        return list;
     }
 
     // ----- pages
@@ -483,6 +556,8 @@ private:
                 [this](double v) { guarded([&] { m.setSectionHeight(ReportBoxSection::Footer, v); }); });
         connect(headerRepeat, &QCheckBox::toggled, this, [this](bool on) { guarded([&] { m.setHeaderRepeat(on); }); });
         connect(boxes, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
+            if (updating)
+                return;  // filled from the report, not edited
             guarded([&] { boxEdited(item->row(), item->column()); });
             // A section that grew with its box shows its new height.
             refreshSectionHeights();
@@ -703,41 +778,58 @@ private:
 
     // ----- filling
 
+    // A table about to be filled: its rows made or dropped at the end, and
+    // no painting or layout until it is done.
+    class Filling {
+    public:
+        Filling(QTableWidget* t, int rows) : m_table(t), m_wasEnabled(t->updatesEnabled())
+        {
+            m_table->setUpdatesEnabled(false);
+            if (m_table->rowCount() != rows)
+                m_table->setRowCount(rows);
+        }
+        ~Filling() { m_table->setUpdatesEnabled(m_wasEnabled); }
+        Filling(const Filling&) = delete;
+        Filling& operator=(const Filling&) = delete;
+
+    private:
+        QTableWidget* m_table;
+        bool m_wasEnabled;
+    };
+
     void fillParameters(const ReportDefinition& def)
     {
-        parameters->setRowCount(int(def.parameters.size()));
+        const Filling filling(parameters, int(def.parameters.size()));
         for (int i = 0; i < def.parameters.size(); ++i) {
-            parameters->setItem(i, 0, new QTableWidgetItem(def.parameters[i].name));
-            parameters->setItem(i, 1, new QTableWidgetItem(def.parameters[i].value));
+            textCell(parameters, i, 0, def.parameters[i].name);
+            textCell(parameters, i, 1, def.parameters[i].value);
         }
     }
 
     void fillBoxes(const ReportDefinition& def)
     {
-        boxes->setRowCount(0);
+        static const Choices kinds = {{QStringLiteral("静态框"), 0}, {QStringLiteral("综合文字框"), 1}};
+        const qsizetype total = def.header.boxes.size() + def.detail.cardBoxes.size() + def.footer.boxes.size();
+        const Filling filling(boxes, int(total));
+        int r = 0;
         auto addBoxes = [&](ReportBoxSection s, const QList<ReportBox>& list, const QString& where) {
-            for (int i = 0; i < list.size(); ++i) {
+            for (int i = 0; i < list.size(); ++i, ++r) {
                 const ReportBox& b = list[i];
-                const int r = boxes->rowCount();
-                boxes->insertRow(r);
-                auto* w = readOnly(where);
-                w->setData(Qt::UserRole, int(s));
-                boxes->setItem(r, BoxWhere, w);
-                auto* k = readOnly(b.memo ? QStringLiteral("综合文字框") : QStringLiteral("静态框"));
-                k->setData(Qt::UserRole, i);
-                boxes->setItem(r, BoxKind, k);
-                comboCell(boxes, r, BoxKind, {{QStringLiteral("静态框"), 0}, {QStringLiteral("综合文字框"), 1}},
-                          b.memo ? 1 : 0, [this, s, i](int memo) { m.setBoxMemo(s, i, memo == 1); });
-                boxes->setItem(r, BoxText, new QTableWidgetItem(b.text));
-                boxes->setItem(r, BoxLeft, number(b.left));
-                boxes->setItem(r, BoxTop, number(b.top));
-                boxes->setItem(r, BoxWidth, number(b.width));
-                boxes->setItem(r, BoxHeight, number(b.height));
-                boxes->setItem(r, BoxCentred, checkItem(b.centerHorizontally));
-                boxes->setItem(r, BoxPoint, number(b.font.point));
-                boxes->setItem(r, BoxBold, checkItem(b.font.bold));
-                comboCell(boxes, r, BoxAlign, alignmentChoices(), b.alignment.toInt(),
-                          [this, s, i](int a) { m.setBoxAlignment(s, i, Qt::Alignment::fromInt(a)); });
+                readOnlyCell(boxes, r, BoxWhere, where, int(s));
+                readOnlyCell(boxes, r, BoxKind, b.memo ? QStringLiteral("综合文字框") : QStringLiteral("静态框"), i);
+                comboCell(boxes, r, BoxKind, kinds, b.memo ? 1 : 0,
+                          [this](int row, int memo) { m.setBoxMemo(boxSection(row), boxIndex(row), memo == 1); });
+                textCell(boxes, r, BoxText, b.text);
+                numberCell(boxes, r, BoxLeft, b.left);
+                numberCell(boxes, r, BoxTop, b.top);
+                numberCell(boxes, r, BoxWidth, b.width);
+                numberCell(boxes, r, BoxHeight, b.height);
+                checkCell(boxes, r, BoxCentred, b.centerHorizontally);
+                numberCell(boxes, r, BoxPoint, b.font.point);
+                checkCell(boxes, r, BoxBold, b.font.bold);
+                comboCell(boxes, r, BoxAlign, alignments(), b.alignment.toInt(), [this](int row, int a) {
+                    m.setBoxAlignment(boxSection(row), boxIndex(row), Qt::Alignment::fromInt(a));
+                });
             }
         };
         addBoxes(ReportBoxSection::Header, def.header.boxes, QStringLiteral("报表头"));
@@ -760,41 +852,44 @@ private:
 
     void fillFields(const ReportDefinition& def)
     {
-        fields->setRowCount(int(def.detail.fields.size()));
+        static const Choices types = [] {
+            Choices list;
+            for (const TypeName& t : kTypeNames)
+                list.append({QString::fromUtf8(t.caption), int(t.type)});
+            return list;
+        }();
+        const Filling filling(fields, int(def.detail.fields.size()));
         for (int i = 0; i < def.detail.fields.size(); ++i) {
             const ReportField& f = def.detail.fields[i];
-            fields->setItem(i, 0, new QTableWidgetItem(f.name));
-            QList<QPair<QString, int>> types;
-            for (const TypeName& t : kTypeNames)
-                types.append({QString::fromUtf8(t.caption), int(t.type)});
-            comboCell(fields, i, 1, types, int(f.type), [this, i](int t) { m.setFieldType(i, ReportFieldType(t)); });
-            fields->setItem(i, 2, new QTableWidgetItem(f.format));
+            textCell(fields, i, 0, f.name);
+            comboCell(fields, i, 1, types, int(f.type),
+                      [this](int row, int t) { m.setFieldType(row, ReportFieldType(t)); });
+            textCell(fields, i, 2, f.format);
         }
     }
 
     void fillColumns(const ReportDefinition& def)
     {
-        columns->setRowCount(int(def.detail.columns.size()));
+        static const Choices summaries = {{QString(), int(ReportSummary::None)},
+                                          {QStringLiteral("合计"), int(ReportSummary::Sum)},
+                                          {QStringLiteral("计数"), int(ReportSummary::Count)},
+                                          {QStringLiteral("平均"), int(ReportSummary::Average)}};
+        const Filling filling(columns, int(def.detail.columns.size()));
         for (int i = 0; i < def.detail.columns.size(); ++i) {
             const ReportColumn& c = def.detail.columns[i];
-            columns->setItem(i, ColField, new QTableWidgetItem(c.field));
-            columns->setItem(i, ColTitle, new QTableWidgetItem(c.title));
-            columns->setItem(i, ColWidth, number(c.width));
-            columns->setItem(i, ColVisible, checkItem(c.visible));
-            comboCell(columns, i, ColAlign, alignmentChoices(), c.alignment.toInt(),
-                      [this, i](int a) { m.setColumnAlignment(i, Qt::Alignment::fromInt(a)); });
-            columns->setItem(i, ColFormat, new QTableWidgetItem(c.format));
-            comboCell(columns, i, ColSummary,
-                      {{QString(), int(ReportSummary::None)},
-                       {QStringLiteral("合计"), int(ReportSummary::Sum)},
-                       {QStringLiteral("计数"), int(ReportSummary::Count)},
-                       {QStringLiteral("平均"), int(ReportSummary::Average)}},
-                      int(c.summary), [this, i](int s) { m.setColumnSummary(i, ReportSummary(s)); });
-            columns->setItem(i, ColCanGrow, checkItem(c.canGrow));
-            comboCell(columns, i, ColTitleAlign, alignmentChoices(), c.titleAlignment.toInt(),
-                      [this, i](int a) { m.setColumnTitleAlignment(i, Qt::Alignment::fromInt(a)); });
-            columns->setItem(i, ColTitleBack,
-                             new QTableWidgetItem(c.titleBackColor.isValid() ? c.titleBackColor.name() : QString()));
+            textCell(columns, i, ColField, c.field);
+            textCell(columns, i, ColTitle, c.title);
+            numberCell(columns, i, ColWidth, c.width);
+            checkCell(columns, i, ColVisible, c.visible);
+            comboCell(columns, i, ColAlign, alignments(), c.alignment.toInt(),
+                      [this](int row, int a) { m.setColumnAlignment(row, Qt::Alignment::fromInt(a)); });
+            textCell(columns, i, ColFormat, c.format);
+            comboCell(columns, i, ColSummary, summaries, int(c.summary),
+                      [this](int row, int s) { m.setColumnSummary(row, ReportSummary(s)); });
+            checkCell(columns, i, ColCanGrow, c.canGrow);
+            comboCell(columns, i, ColTitleAlign, alignments(), c.titleAlignment.toInt(),
+                      [this](int row, int a) { m.setColumnTitleAlignment(row, Qt::Alignment::fromInt(a)); });
+            textCell(columns, i, ColTitleBack, c.titleBackColor.isValid() ? c.titleBackColor.name() : QString());
         }
         if (summaryCaption->text() != def.detail.summaryCaption)
             summaryCaption->setText(def.detail.summaryCaption);
@@ -1075,7 +1170,7 @@ void ReportDesignerObject::setMargins(const QMarginsF& centimetres)
 int ReportDesignerObject::addParameter(const QString& name, const QString& value)
 {
     const QString n = name.trimmed();
-    if (n.isEmpty() || d->def().parameterIndex(n) >= 0)
+    if (n.isEmpty() || d->def().parameterIndex(n) >= 0 || !d->mayAdd(0, 0, 1, 0))
         return -1;
     d->edit([&](ReportDefinition& def) { def.parameters.append({n, value}); });
     return int(d->def().parameters.size()) - 1;
@@ -1122,6 +1217,8 @@ void ReportDesignerObject::setCards(bool cards)
 
 int ReportDesignerObject::addBox(ReportBoxSection section, const ReportBox& box)
 {
+    if (!d->mayAdd(0, 0, 0, 1))
+        return -1;
     QList<ReportBox>* list = d->boxes(section);
     d->edit([&](ReportDefinition& def) {
         if (section == ReportBoxSection::Card)
@@ -1188,6 +1285,8 @@ void ReportDesignerObject::setBoxAlignment(ReportBoxSection section, int index, 
 
 void ReportDesignerObject::addField(const QString& name, ReportFieldType type, const QString& format)
 {
+    if (!d->mayAdd(0, 1, 0, 0))
+        return;
     d->edit([&](ReportDefinition&) { d->report.addField(name, type, format); });
 }
 
@@ -1228,6 +1327,8 @@ void ReportDesignerObject::setFieldFormat(int index, const QString& format)
 
 void ReportDesignerObject::addColumn(const QString& field, double width)
 {
+    if (!d->mayAdd(1, 0, 0, 0))
+        return;
     d->edit([&](ReportDefinition&) { d->report.addColumn(field, field, field, width); });
 }
 

@@ -98,7 +98,9 @@ public:
     void setMargins(const QMarginsF& centimetres);  // left, top, right, bottom
 
     // Parameters: addParameter returns the new index, or -1 when the name is
-    // empty or taken.
+    // empty or taken. Parameters, text boxes, fields and columns are added
+    // up to their bounds (kReportMaxParameters ...); one more is refused and
+    // the user told (ReportCountFault).
     int addParameter(const QString& name, const QString& value = {});
     // False when the new name is empty or another parameter's.
     bool setParameter(int index, const QString& name, const QString& value);
@@ -110,8 +112,8 @@ public:
     // The detail as cards (one block of boxes per row) or as a table.
     void setCards(bool cards);
 
-    // Text boxes. addBox returns the new box's index; the section grows to
-    // hold the box.
+    // Text boxes. addBox returns the new box's index (-1: refused at the
+    // bound); the section grows to hold the box.
     int addBox(ReportBoxSection section, const ReportBox& box = ReportBox());
     void removeBox(ReportBoxSection section, int index);
     void setBox(ReportBoxSection section, int index, const ReportBox& box);

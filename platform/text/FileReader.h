@@ -20,11 +20,27 @@ enum class FileReadResult {
     TooLarge,    // longer than the limit: nothing of it is handed back
 };
 
+// What a file may be. Templates and plug-in libraries must be regular
+// files: anything else (a FIFO, a device, a folder) is refused before a
+// byte of it is read.
+enum class FileKind { Any, RegularOnly };
+
 // Reads the file at path into *bytes when it holds at most maxBytes bytes;
 // otherwise *bytes is left empty and the reason, in the program's words,
-// goes to *error.
+// goes to *error. A regular file's bytes take exactly its size in memory.
 FileReadResult ReadFileWithin(const QString& path, qint64 maxBytes, QByteArray* bytes,
-                              QString* error = nullptr);
+                              QString* error = nullptr, FileKind kind = FileKind::Any);
+
+// Opens a regular file of at most maxBytes for reading, without waiting on
+// whatever else the name may stand for (a FIFO without a writer): the
+// descriptor, which the caller closes, is checked after opening, so a file
+// swapped meanwhile is refused too. -1 otherwise, with the reason in
+// *error; *size gets the file's size.
+int OpenRegularFileWithin(const QString& path, qint64 maxBytes, qint64* size, QString* error = nullptr);
+
+// "不是普通文件": the reason for a FIFO, a device or the like where a
+// regular file must be.
+QString NotRegularFileReason();
 
 // How long a file that is not a regular file may keep the reader waiting
 // for its next bytes.

@@ -7,7 +7,6 @@
 #include <QRandomGenerator>
 
 #include <cerrno>
-#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -136,8 +135,30 @@ QString FileErrorReason(int errorNumber)
         return QStringLiteral("已有同名的文件夹");
     case EIO:
         return QStringLiteral("磁盘读写出错");
+    case ENAMETOOLONG:
+        return QStringLiteral("文件名太长");
+    case EEXIST:
+        return QStringLiteral("已有同名的文件");
+    case ELOOP:
+        return QStringLiteral("路径中的链接太多");
+    case EMFILE:
+    case ENFILE:
+        return QStringLiteral("同时打开的文件太多");
+    case EBUSY:
+    case ETXTBSY:
+        return QStringLiteral("文件正被使用");
+    case EFBIG:
+        return QStringLiteral("文件超过了磁盘所能容纳的大小");
+    case ENOMEM:
+        return QStringLiteral("内存不足");
+    case EINVAL:
+        return QStringLiteral("文件名不合规");
+    case EXDEV:
+        return QStringLiteral("不能跨磁盘移动文件");
     default:
-        return QString::fromLocal8Bit(std::strerror(errorNumber));
+        // The system's own text is English: the number lets an
+        // administrator look it up.
+        return QStringLiteral("系统错误（错误号 %1）").arg(errorNumber);
     }
 }
 

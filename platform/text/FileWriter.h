@@ -33,9 +33,10 @@ bool ProduceFileWhole(const QString& path, const FileProducer& produce, QString*
 // the earlier file is as it was.
 QString FileNotSavedMessage(const QString& path, const QString& reason);
 
-// The reason for a system error number, in the program's words where it
-// has them (a full disk, no right to write, a read-only disk, a missing
-// folder), else the system's.
+// The reason for a system error number, in the program's words (a full
+// disk, no right to write, a read-only disk, a missing folder, a name too
+// long ...); one it has no words for is named by its number, never by the
+// system's English text.
 QString FileErrorReason(int errorNumber);
 
 // For tests: fault(path) returning an error number (ENOSPC, say) makes the

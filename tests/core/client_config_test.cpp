@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 class ClientConfigTest : public ::testing::Test {
@@ -67,6 +69,47 @@ TEST_F(ClientConfigTest, AnOversizedOrOddFileLeavesTheSettingsEmpty)
         LoadClientConfig();
         EXPECT_TRUE(gClientConfig.Server.isEmpty());
         EXPECT_TRUE(gClientConfig.DatabaseName.isEmpty());
+    }
+}
+
+// What the reading makes of the file: none there is no damage (the
+// connection then fails as before); one there that gives no settings is.
+TEST_F(ClientConfigTest, AFileThatGivesNoSettingsIsDamagedAndNoneIsMissing)
+{
+    const QString path = ProgramPath(QStringLiteral("\\Client.dat"));
+    const QByteArray whole = DesEncipherBlock(StringToGbk(QStringLiteral("db$A^$u$A^$p$A^$Warebook")), ClientFileKey());
+    QByteArray noise(1000, Qt::Uninitialized);
+    for (int i = 0; i < noise.size(); ++i)
+        noise[i] = char((i * 7919 + 13) % 251);
+    const auto write = [&](const QByteArray& bytes) {
+        QFile::remove(path);
+        writeClientFile(bytes);
+        return true;
+    };
+    const struct {
+        const char* what;
+        std::function<bool()> make;
+        ClientFileState state;
+    } cases[] = {
+        {"whole", [&] { return write(whole); }, ClientFileState::Loaded},
+        {"missing", [&] { return QFile::remove(path); }, ClientFileState::Missing},
+        {"empty", [&] { return write(QByteArray()); }, ClientFileState::Damaged},
+        {"random bytes", [&] { return write(noise); }, ClientFileState::Damaged},
+        {"cut short", [&] { return write(whole.left(whole.size() - 8)); }, ClientFileState::Damaged},
+        {"a sparse file of 4 GB", [&] { return MakeOddFile(path, OddFile::Sparse4Gb); }, ClientFileState::Damaged},
+        {"a link to /dev/zero", [&] { return MakeOddFile(path, OddFile::LinkToDevZero); }, ClientFileState::Damaged},
+        {"a FIFO", [&] { return MakeOddFile(path, OddFile::Fifo); }, ClientFileState::Damaged},
+        {"a link to nothing",
+         [&] { return QFile::remove(path) && QFile::link(home.path() + QStringLiteral("/gone"), path); },
+         ClientFileState::Damaged},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(c.make());
+        gClientConfig = ClientConfigRecord();
+        EXPECT_EQ(LoadClientConfig(), c.state);
+        EXPECT_EQ(gClientConfig.DatabaseName,
+                  c.state == ClientFileState::Loaded ? QStringLiteral("Warebook") : QString());
     }
 }
 

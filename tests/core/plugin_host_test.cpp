@@ -4,6 +4,7 @@
 #include "core/PluginHost.h"
 #include "platform/text/Paths.h"
 #include "support/TestDriver.h"
+#include "support/TextTestSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -12,6 +13,8 @@
 #include <QTemporaryDir>
 
 #include <dlfcn.h>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -143,6 +146,45 @@ TEST_F(PluginHostTest, LibraryNotWholeIsRefusedBeforeLoading)
 
     // The whole library passes the same check.
     EXPECT_EQ(SharedLibraryFault(source.fileName()), QString());
+}
+
+// A plug-in library is read as the program's other files are: a FIFO (which
+// nobody writes to) or a device in its place is refused at once, and so is
+// a file past the limit (a sparse one costs no disk), each with the load
+// failure, the path and why.
+TEST_F(PluginHostTest, LibraryThatIsNoRegularFileOrTooLargeIsRefusedAtOnceWithWhy)
+{
+    const QString library = QStringLiteral("\\Velquin.dll");
+    const QString path = PluginLibraryPath(library);
+    const struct {
+        const char* what;
+        std::function<bool()> make;
+        QString reason;
+    } cases[] = {
+        {"a FIFO", [&] { return MakeOddFile(path, OddFile::Fifo); }, QStringLiteral("不是普通文件")},
+        {"a link to /dev/zero", [&] { return MakeOddFile(path, OddFile::LinkToDevZero); },
+         QStringLiteral("不是普通文件")},
+        {"past the limit",
+         [&] {
+             QFile::remove(path);
+             QFile f(path);
+             return f.open(QIODevice::WriteOnly) && f.resize(kPluginLibraryMaxBytes + 1);
+         },
+         QStringLiteral("文件过大（超过256 MB）")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(c.make());
+        QString fault;
+        EXPECT_TRUE(EndsWithoutWaitingOnFifo(path, [&] { fault = SharedLibraryFault(path); }));
+        EXPECT_EQ(fault, c.reason);
+
+        driver.messages.clear();
+        driver.answerMessages({IDOK});
+        EXPECT_FALSE(CallPlugin(library));
+        EXPECT_EQ(driver.messageTexts(), QStringList{kPluginLoadFailedMessage + path + QStringLiteral("\r\n") + c.reason});
+    }
+    EXPECT_TRUE(driver.modalsOpened.isEmpty());
 }
 
 TEST_F(PluginHostTest, LibraryWithoutEntryShowsDamagedFile)

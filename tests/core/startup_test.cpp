@@ -11,6 +11,7 @@
 #include "support/FaultProxyTesting.h"
 #include "support/ProgramFixture.h"
 #include "support/SmallDisk.h"
+#include "support/TextTestSupport.h"
 #include "support/windows/RuntimeTestWindow.h"
 #include "system/WarehouseMainWindow.h"
 
@@ -24,6 +25,7 @@
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <functional>
 #include <chrono>
 #include <thread>
 
@@ -83,6 +85,68 @@ TEST_F(StartupTest, UnreachableDatabaseEndsBeforeTheLogin)
     EXPECT_EQ(driver.messages[0].style, MB_ICONINFORMATION);
     EXPECT_EQ(driver.exitCodes, std::vector<int>{0});
     EXPECT_TRUE(driver.modalsOpened.isEmpty());
+}
+
+// A Client.dat that is there but gives no settings is damaged: the user
+// reads that, and what to do, alone, not that the server may be down, and
+// the program ends before the login. The whole file, as written, connects.
+TEST_F(StartupTest, ADamagedClientFileIsSaidSoAlone)
+{
+    const QString path = ProgramPath(QStringLiteral("\\Client.dat"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray whole = file.readAll();
+    file.close();
+    ASSERT_GT(whole.size(), 16);
+    QByteArray noise(4096, Qt::Uninitialized);
+    for (int i = 0; i < noise.size(); ++i)
+        noise[i] = char((i * 7919 + 13) % 251);
+    const auto write = [&](const QByteArray& bytes) {
+        QFile::remove(path);
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+    };
+    const struct {
+        const char* what;
+        std::function<bool()> make;
+        bool damaged;
+    } cases[] = {
+        {"empty", [&] { return write(QByteArray()); }, true},
+        {"random bytes", [&] { return write(noise); }, true},
+        {"cut short by a block", [&] { return write(whole.left(whole.size() - 8)); }, true},
+        {"past its limit", [&] { return write(QByteArray(int(kClientFileMaxBytes) + 8, 'x')); }, true},
+        {"a link to /dev/zero", [&] { return MakeOddFile(path, OddFile::LinkToDevZero); }, true},
+        {"a FIFO", [&] { return MakeOddFile(path, OddFile::Fifo); }, true},
+        {"whole", [&] { return write(whole); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(c.make());
+        gConnection.close();
+        gClientConfig = ClientConfigRecord();
+        driver.messages.clear();
+        driver.modalsOpened.clear();
+        driver.exitCodes.clear();
+        Runtime::instance().resetEnded();
+        if (c.damaged)
+            driver.answerMessages({IDOK});
+        else
+            driver.onModal(QStringLiteral("LoginWindow"),
+                           [](WindowBase* w) { w->control<QPushButton>(QStringLiteral("图形按钮2"))->click(); });
+        RunStartup();
+        EXPECT_EQ(driver.exitCodes, std::vector<int>{0});
+        if (c.damaged) {
+            EXPECT_EQ(driver.messageTexts(), QStringList{kClientFileDamagedMessage});
+            if (!driver.messages.empty()) {
+                EXPECT_EQ(driver.messages[0].style, MB_ICONWARNING);
+            }
+            EXPECT_TRUE(driver.modalsOpened.isEmpty());
+            EXPECT_FALSE(gConnection.isOpen());
+        } else {
+            EXPECT_TRUE(driver.messages.empty());
+            EXPECT_EQ(driver.modalsOpened, QStringList{QStringLiteral("LoginWindow")});
+        }
+    }
 }
 
 TEST_F(StartupTest, UnreachableServerAddsTheServersWords)

@@ -14,7 +14,14 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <chrono>
+#include <functional>
+#include <future>
+#include <thread>
+
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 class ScopedProgramHome {
 public:
@@ -113,3 +120,26 @@ inline bool MakeOddFile(const QString& path, OddFile kind)
     return false;
 }
 inline constexpr OddFile kOddFiles[] = {OddFile::Sparse4Gb, OddFile::LinkToDevZero, OddFile::Fifo};
+
+// Runs work on a thread of its own and says whether it ended within waitMs
+// by itself. Work that waits on the FIFO at fifo instead (an open or a read
+// that waits for a writer) is then set free: the FIFO is opened for writing
+// and closed again until the work ends, so a test of such a wait fails
+// rather than hangs.
+inline bool EndsWithoutWaitingOnFifo(const QString& fifo, const std::function<void()>& work, int waitMs = 5000)
+{
+    std::promise<void> done;
+    std::future<void> ended = done.get_future();
+    std::thread worker([&] {
+        work();
+        done.set_value();
+    });
+    const bool inTime = ended.wait_for(std::chrono::milliseconds(waitMs)) == std::future_status::ready;
+    while (ended.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+        const int writer = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0)
+            ::close(writer);
+    }
+    worker.join();
+    return inTime;
+}

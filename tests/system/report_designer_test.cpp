@@ -11,6 +11,8 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -773,6 +775,43 @@ TEST_F(ReportDesignerTest, TemplateThatCannotBeOpenedIsNamedWithItsReason)
         EXPECT_EQ(designer.fileName(), copy);
         EXPECT_EQ(designer.report().title(), QStringLiteral("收货单"));
     }
+}
+
+// A template at its bounds opens in the designer, which shows every column
+// and box and adds no more: one past the bound is refused where it would be
+// added, and the template stays one that opens again.
+TEST_F(ReportDesignerTest, ATemplateAtItsBoundsOpensAndTakesNoMore)
+{
+    const QString path = dir.filePath(QStringLiteral("满.grf"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(ReceiptTemplateWith([](QJsonObject& root) {
+            QJsonObject detail = root[QStringLiteral("detail")].toObject();
+            detail[QStringLiteral("columns")] = ManyOf(kReportMaxColumns, {{"field", "f"}, {"width", 0.5}});
+            root[QStringLiteral("detail")] = detail;
+            QJsonObject header = root[QStringLiteral("header")].toObject();
+            const int others = int(root[QStringLiteral("footer")].toObject()[QStringLiteral("boxes")].toArray().size());
+            header[QStringLiteral("boxes")] = ManyOf(kReportMaxBoxes - others, {{"text", "x"}});
+            root[QStringLiteral("header")] = header;
+        }));
+    }
+    ReportDesignerWindow* w = openDesignerWindow();
+    ASSERT_NE(w, nullptr);
+    ReportDesignerObject designer = w->designer();
+    ASSERT_TRUE(designer.openReport(path)) << designer.openError().toStdString();
+    QWidget* editor = designer.window();
+    EXPECT_EQ(child<QTableWidget>(editor, "designerColumns")->rowCount(), kReportMaxColumns);
+    EXPECT_EQ(child<QTableWidget>(editor, "designerBoxes")->rowCount(), kReportMaxBoxes);
+
+    driver.answerMessages({IDOK, IDOK});
+    child<QPushButton>(editor, "designerAddColumn")->click();
+    child<QPushButton>(editor, "designerAddHeaderBox")->click();
+    EXPECT_EQ(driver.messageTexts(), (QStringList{QStringLiteral("报表模板的列太多(1001 列，最多 1000 列)"),
+                                                  QStringLiteral("报表模板的文字框太多(10001 个，最多 10000 个)")}));
+    EXPECT_EQ(designer.report().definition().detail.columns.size(), kReportMaxColumns);
+    EXPECT_EQ(child<QTableWidget>(editor, "designerColumns")->rowCount(), kReportMaxColumns);
+    EXPECT_FALSE(designer.isDirty());
 }
 
 }  // namespace

@@ -169,6 +169,15 @@ inline QString JsonFaultOf(const QByteArray& text)
     return QStringLiteral("%1(位置 %2)").arg(e.errorString()).arg(e.offset);
 }
 
+// An array of n copies of one object.
+inline QJsonArray ManyOf(int n, const QJsonObject& one)
+{
+    QJsonArray list;
+    for (int i = 0; i < n; ++i)
+        list.append(one);
+    return list;
+}
+
 // Templates that cannot be read and the reason the engine gives for each.
 struct DamagedTemplate {
     const char* what;
@@ -199,5 +208,9 @@ inline QList<DamagedTemplate> DamagedTemplates()
          QStringLiteral("左页边距 -1 不合理，应在 0 到 100 厘米之间")},
         {"row height 1e9", ReceiptTemplateWithValue({"detail", "rowHeight"}, 1e9),
          QStringLiteral("最小行高 1e+09 不合理，应在 0 到 100 厘米之间")},
+        {"16,000 columns", ReceiptTemplateWithValue({"detail", "columns"}, ManyOf(16000, {{"field", "f"}})),
+         QStringLiteral("报表模板的列太多(16000 列，最多 1000 列)")},
+        {"20,000 boxes", ReceiptTemplateWithValue({"header", "boxes"}, ManyOf(20000, {{"text", "x"}})),
+         QStringLiteral("报表模板的文字框太多(20002 个，最多 10000 个)")},
     };
 }

@@ -11,11 +11,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <thread>
 
 namespace {
 
@@ -444,6 +447,131 @@ TEST_F(ReportEngineTest, TemplatesKeptAreBoundedInBytes)
     EXPECT_FALSE(r.loadFromFile(huge));
     EXPECT_EQ(r.lastError(), ReportTooLargeMessage(QFileInfo(huge).size()));
     EXPECT_EQ(ReportTemplateCacheBytes(), kept);
+}
+
+// A template holds no more columns, fields, parameters and text boxes than
+// its bounds: one past a bound is refused on reading, naming the count and
+// the bound; one at every bound is read.
+TEST_F(ReportEngineTest, TemplateWithTooManyColumnsOrBoxesIsRefusedNamingTheCount)
+{
+    auto many = [](int n, const std::function<QJsonObject(int)>& one) {
+        QJsonArray list;
+        for (int i = 0; i < n; ++i)
+            list.append(one(i));
+        return list;
+    };
+    auto column = [](int i) {
+        return QJsonObject{{"field", QStringLiteral("f%1").arg(i)}, {"width", 0.5}};
+    };
+    auto field = [](int i) { return QJsonObject{{"name", QStringLiteral("f%1").arg(i)}}; };
+    auto parameter = [](int i) { return QJsonObject{{"name", QStringLiteral("p%1").arg(i)}}; };
+    auto box = [](int) { return QJsonObject{{"kind", "static"}, {"text", "x"}, {"width", 1}, {"height", 0.5}}; };
+    // The boxes are shared out between header, footer and card.
+    auto withCounts = [&](int columns, int fields, int parameters, int boxes) {
+        return ReceiptTemplateWith([&](QJsonObject& root) {
+            QJsonObject detail = root[QStringLiteral("detail")].toObject();
+            detail[QStringLiteral("columns")] = many(columns, column);
+            detail[QStringLiteral("fields")] = many(fields, field);
+            detail[QStringLiteral("card")] = QJsonObject{{"height", 1}, {"boxes", many(boxes / 3, box)}};
+            root[QStringLiteral("detail")] = detail;
+            root[QStringLiteral("parameters")] = many(parameters, parameter);
+            QJsonObject header = root[QStringLiteral("header")].toObject();
+            header[QStringLiteral("boxes")] = many(boxes - boxes / 3 - boxes / 3, box);
+            root[QStringLiteral("header")] = header;
+            QJsonObject footer = root[QStringLiteral("footer")].toObject();
+            footer[QStringLiteral("boxes")] = many(boxes / 3, box);
+            root[QStringLiteral("footer")] = footer;
+        });
+    };
+    const int c = kReportMaxColumns, f = kReportMaxFields, p = kReportMaxParameters, b = kReportMaxBoxes;
+    const struct {
+        const char* what;
+        QByteArray text;
+        QString reason;  // empty: read
+    } cases[] = {
+        {"every count at its bound", withCounts(c, f, p, b), {}},
+        {"one column too many", withCounts(c + 1, f, p, b), QStringLiteral("报表模板的列太多(1001 列，最多 1000 列)")},
+        {"one field too many", withCounts(10, f + 1, 5, 10), QStringLiteral("报表模板的字段太多(1001 个，最多 1000 个)")},
+        {"one parameter too many", withCounts(10, 10, p + 1, 10),
+         QStringLiteral("报表模板的参数太多(1001 个，最多 1000 个)")},
+        {"one box too many", withCounts(10, 10, 5, b + 1), QStringLiteral("报表模板的文字框太多(10001 个，最多 10000 个)")},
+        {"columns far past the bound", withCounts(30000, 10, 5, 10),
+         QStringLiteral("报表模板的列太多(30000 列，最多 1000 列)")},
+    };
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.what);
+        ASSERT_LE(t.text.size(), kReportMaxTemplateBytes);
+        QFile file(path(QStringLiteral("counts.grf")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(t.text);
+        file.close();
+        ReportObject r;
+        EXPECT_EQ(r.loadFromFile(file.fileName()), t.reason.isEmpty());
+        EXPECT_EQ(r.lastError(), t.reason);
+        if (t.reason.isEmpty()) {
+            EXPECT_EQ(r.definition().detail.columns.size(), c);
+            EXPECT_EQ(r.definition().header.boxes.size() + r.definition().footer.boxes.size()
+                          + r.definition().detail.cardBoxes.size(),
+                      b);
+        } else {
+            EXPECT_TRUE(r.definition().detail.columns.isEmpty());
+        }
+    }
+}
+
+// A template is a regular file: a FIFO (which nobody writes to), a device
+// and a folder are refused at once, with the reason, without waiting.
+TEST_F(ReportEngineTest, TemplateThatIsNoRegularFileIsRefusedWithoutWaiting)
+{
+    const QString fifo = path(QStringLiteral("fifo.grf"));
+    ASSERT_TRUE(MakeOddFile(fifo, OddFile::Fifo));
+    ASSERT_TRUE(MakeOddFile(path(QStringLiteral("zero.grf")), OddFile::LinkToDevZero));
+    ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("folder.grf"))));
+    const struct {
+        const char* file;
+        QString reason;
+    } cases[] = {
+        {"fifo.grf", QStringLiteral("不是普通文件")},
+        {"zero.grf", QStringLiteral("不是普通文件")},
+        {"folder.grf", QStringLiteral("同名的是文件夹，不是文件")},
+        {"missing.grf", QStringLiteral("文件不存在")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        bool loaded = true;
+        QString why;
+        EXPECT_TRUE(EndsWithoutWaitingOnFifo(fifo, [&] {
+            ReportObject r;
+            loaded = r.loadFromFile(path(QString::fromUtf8(c.file)));
+            why = r.lastError();
+        }));
+        EXPECT_FALSE(loaded);
+        EXPECT_EQ(why, c.reason);
+    }
+}
+
+// A template kept by the cache holds its text in a buffer of its size, as
+// the cache counts it, not in one made for the largest template.
+TEST_F(ReportEngineTest, AKeptTemplateTakesItsSizeInMemory)
+{
+    const QString file = path(QStringLiteral("kept.grf"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(ReceiptTemplateText());
+    }
+    const qint64 size = QFileInfo(file).size();
+    // The cache belongs to its thread: a new thread starts with none.
+    qint64 capacity = -1, cost = -1;
+    std::thread([&] {
+        ReportObject r;
+        if (r.loadFromFile(file)) {
+            capacity = ReportTemplateCacheTextCapacity();
+            cost = ReportTemplateCacheBytes();
+        }
+    }).join();
+    EXPECT_EQ(capacity, size);
+    EXPECT_EQ(cost, ReportCacheCost(size));
 }
 
 TEST_F(ReportEngineTest, SaveAndLoadKeepTheLayout)

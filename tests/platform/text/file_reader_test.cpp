@@ -66,3 +66,59 @@ TEST(FileReader, AFifoThatGivesMoreThanTheLimitIsTooLarge)
     EXPECT_TRUE(bytes.isEmpty());
     ::close(writer);
 }
+
+// Files that must be regular files (templates, plug-in libraries): anything
+// else is refused before a byte is read, a FIFO without waiting for a
+// writer; a regular file's bytes take its size in memory, not a chunk more.
+TEST(FileReader, RegularOnlyRefusesAnyOtherFileAndAFileTakesItsSize)
+{
+    ScopedProgramHome home;
+    const QByteArray large(200 * 1024 + 7, 'x');
+    home.write("large.dat", large);
+    home.write("small.dat", "12345");
+    ASSERT_TRUE(QDir().mkpath(home.path("folder.dat")));
+    const QString fifo = home.path("fifo.dat");
+    ASSERT_TRUE(MakeOddFile(fifo, OddFile::Fifo));
+    ASSERT_TRUE(MakeOddFile(home.path("zero.dat"), OddFile::LinkToDevZero));
+    const struct {
+        const char* file;
+        FileReadResult result;
+        QByteArray bytes;
+        QString reason;
+    } cases[] = {
+        {"small.dat", FileReadResult::Read, "12345", {}},
+        {"large.dat", FileReadResult::Read, large, {}},
+        {"fifo.dat", FileReadResult::Unreadable, {}, QStringLiteral("不是普通文件")},
+        {"zero.dat", FileReadResult::Unreadable, {}, QStringLiteral("不是普通文件")},
+        {"folder.dat", FileReadResult::Unreadable, {}, QStringLiteral("同名的是文件夹，不是文件")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        QByteArray bytes;
+        QString reason;
+        FileReadResult result = FileReadResult::Read;
+        EXPECT_TRUE(EndsWithoutWaitingOnFifo(fifo, [&] {
+            result = ReadFileWithin(home.path(c.file), 1024 * 1024, &bytes, &reason, FileKind::RegularOnly);
+        }));
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(bytes, c.bytes);
+        EXPECT_EQ(reason, c.reason);
+        if (c.result == FileReadResult::Read) {
+            EXPECT_EQ(bytes.capacity(), bytes.size());
+        }
+        // Opening alone is refused alike.
+        qint64 size = -1;
+        const int fd = OpenRegularFileWithin(home.path(c.file), 1024 * 1024, &size, &reason);
+        EXPECT_EQ(fd >= 0, c.result == FileReadResult::Read);
+        if (fd >= 0) {
+            EXPECT_EQ(size, c.bytes.size());
+            ::close(fd);
+        } else {
+            EXPECT_EQ(reason, c.reason);
+        }
+    }
+    // Past its limit, a regular file is not opened.
+    QString reason;
+    EXPECT_EQ(OpenRegularFileWithin(home.path("large.dat"), 1024, nullptr, &reason), -1);
+    EXPECT_EQ(reason, QStringLiteral("文件过大（超过1 KB）"));
+}

@@ -87,6 +87,37 @@ TEST(FileWriter, AFailedWriteKeepsTheOldFileAndSaysWhy)
               QStringLiteral("文件未能保存：/p/config.dat\r\n磁盘空间不足\r\n原有的文件保持不变。"));
 }
 
+// A file that cannot be saved is said in the program's words: a name too
+// long for the disk, and every other common reason; an error the program
+// has no words for is named by its number, never in the system's English.
+TEST(FileWriter, TheReasonIsInChineseForANameTooLong)
+{
+    ScopedProgramHome home;
+    const QString path = home.path(QString(300, QLatin1Char('n')) + QStringLiteral(".xlsx"));
+    QString why;
+    EXPECT_FALSE(WriteFileWhole(path, "x", &why));
+    EXPECT_EQ(why, QStringLiteral("文件名太长"));
+    EXPECT_EQ(FileNotSavedMessage(QStringLiteral("/p/a.xlsx"), why),
+              QStringLiteral("文件未能保存：/p/a.xlsx\r\n文件名太长\r\n原有的文件保持不变。"));
+    EXPECT_TRUE(FilesIn(QFileInfo(path).path()).isEmpty());
+
+    const struct {
+        int error;
+        const char* reason;
+    } cases[] = {
+        {ENAMETOOLONG, "文件名太长"},   {ENOSPC, "磁盘空间不足"},     {EDQUOT, "磁盘空间不足"},
+        {EACCES, "没有写入的权限"},     {EPERM, "没有写入的权限"},     {EROFS, "磁盘是只读的"},
+        {ENOENT, "文件夹不存在"},       {EISDIR, "已有同名的文件夹"}, {EEXIST, "已有同名的文件"},
+        {EIO, "磁盘读写出错"},          {EMFILE, "同时打开的文件太多"}, {ETXTBSY, "文件正被使用"},
+        {EFBIG, "文件超过了磁盘所能容纳的大小"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        EXPECT_EQ(FileErrorReason(c.error), QString::fromUtf8(c.reason));
+    }
+    EXPECT_EQ(FileErrorReason(ENOTSUP), QStringLiteral("系统错误（错误号 %1）").arg(ENOTSUP));
+}
+
 class FullDiskTest : public ::testing::Test {
 protected:
     ScopedProgramHome home;
