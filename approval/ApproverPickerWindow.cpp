@@ -1,5 +1,6 @@
 #include "approval/ApproverPickerWindow.h"
 
+#include "approval/FlowData.h"
 #include "core/DataAccess.h"
 #include "core/Fillers.h"
 #include "core/Globals.h"
@@ -7,7 +8,6 @@
 #include "masterdata/MasterTrees.h"
 #include "masterdata/OrganisationData.h"
 #include "masterdata/PickerRequest.h"
-#include "platform/data/SqlDialect.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -27,19 +27,6 @@ bool ticked(const GridObject& grid, int row, int col)
     return std::abs(grid.valueMatrix(row, col) + 1.0) < 1e-7;
 }
 
-QString staffQuery(const SqlDialect& dialect)
-{
-    const QString age = QStringLiteral("CAST(%1 AS INTEGER) - CAST(%2 AS INTEGER)")
-                            .arg(dialect.formatDate(QStringLiteral("GETDATE()"), QStringLiteral("yyyy")),
-                                 dialect.formatDate(QStringLiteral("员工信息.生日"), QStringLiteral("yyyy")));
-    return QStringLiteral("SELECT 0 AS 选择, 员工信息.编号, 员工信息.工号, COALESCE(部门信息.名称, 公司信息.名称) AS 部门, "
-                          "员工信息.名称, 员工信息.性别, %1 AS 年龄, 员工信息.职位, "
-                          "COALESCE(部门信息.编号, 公司信息.编号) AS 部门编号 "
-                          "FROM 员工信息 LEFT JOIN 公司信息 ON 员工信息.上级 = 公司信息.编号 "
-                          "LEFT JOIN 部门信息 ON 员工信息.上级 = 部门信息.编号 "
-                          "WHERE 员工信息.离职 = 0 AND 员工信息.名称 <> 'admin' ORDER BY 员工信息.ID")
-        .arg(age);
-}
 }  // namespace
 
 int OpenApproverPicker(int step, ApproverPicked picked, WindowBase* opener)
@@ -133,8 +120,7 @@ void ApproverPickerWindow::onCreate()
                 m_staff.setColHidden(col, true);
         }
     };
-    m_staffList.setActiveConnection(gConnection);
-    if (!m_staffList.open(staffQuery(gConnection.dialect())))
+    if (!OpenApproverStaffList(gConnection, m_staffList))
         ShowQueryError(gConnection);
     m_staff.setDataSource(m_staffList);
 
@@ -147,8 +133,7 @@ void ApproverPickerWindow::onCreate()
         m_positions.setColDataType(3, flexDTBoolean);
         m_positions.setTextMatrix(0, 0, QString());
     };
-    m_positionList.setActiveConnection(gConnection);
-    if (!m_positionList.open(QStringLiteral("SELECT 0 AS 选择, 编号, 名称, 0 AS 部门 FROM 职务信息 ORDER BY ID")))
+    if (!OpenApproverPositionList(gConnection, m_positionList))
         ShowQueryError(gConnection);
     m_positions.setDataSource(m_positionList);
 

@@ -81,7 +81,7 @@ void CustomFlowWindow::fillKinds()
 {
     for (const StartKind& kind : kStartKinds)
         ui.CB_单据类型->addItem(QString::fromUtf8(kind.text), kind.kind);
-    FillComboFromTable(gConnection, ui.CB_单据类型, QStringLiteral("SELECT 编号, 名称 FROM 操作方式 ORDER BY ID"), true);
+    FillComboFromTable(gConnection, ui.CB_单据类型, QStringLiteral("操作方式"), false);
     ui.CB_单据类型->setCurrentIndex(-1);
 }
 

@@ -356,6 +356,28 @@ bool OpenNamedFlowList(ConnectionObject& connection, RecordsetObject& rs)
                                   "GROUP BY 新流程类型, 名称 ORDER BY 新流程类型"));
 }
 
+bool OpenApproverStaffList(ConnectionObject& connection, RecordsetObject& rs)
+{
+    const SqlDialect& dialect = connection.dialect();
+    const QString age = QStringLiteral("CAST(%1 AS INTEGER) - CAST(%2 AS INTEGER)")
+                            .arg(dialect.formatDate(QStringLiteral("GETDATE()"), QStringLiteral("yyyy")),
+                                 dialect.formatDate(QStringLiteral("员工信息.生日"), QStringLiteral("yyyy")));
+    rs.setActiveConnection(connection);
+    return rs.open(QStringLiteral("SELECT 0 AS 选择, 员工信息.编号, 员工信息.工号, COALESCE(部门信息.名称, 公司信息.名称) AS 部门, "
+                                  "员工信息.名称, 员工信息.性别, %1 AS 年龄, 员工信息.职位, "
+                                  "COALESCE(部门信息.编号, 公司信息.编号) AS 部门编号 "
+                                  "FROM 员工信息 LEFT JOIN 公司信息 ON 员工信息.上级 = 公司信息.编号 "
+                                  "LEFT JOIN 部门信息 ON 员工信息.上级 = 部门信息.编号 "
+                                  "WHERE 员工信息.离职 = 0 AND 员工信息.名称 <> 'admin' ORDER BY 员工信息.ID")
+                       .arg(age));
+}
+
+bool OpenApproverPositionList(ConnectionObject& connection, RecordsetObject& rs)
+{
+    rs.setActiveConnection(connection);
+    return rs.open(QStringLiteral("SELECT 0 AS 选择, 编号, 名称, 0 AS 部门 FROM 职务信息 ORDER BY ID"));
+}
+
 FlowWriteResult DeleteNamedFlows(ConnectionObject& connection, const QList<FlowToDelete>& flows,
                                  const FlowLogWriter& log)
 {

@@ -104,6 +104,13 @@ FlowWriteResult StoreNamedFlow(ConnectionObject& connection, const NamedFlow& fl
 // The named flows, one row per flow: 选择 (0), 编号 (its identity), 名称.
 bool OpenNamedFlowList(ConnectionObject& connection, RecordsetObject& rs);
 
+// The approver picker's lists. The staff at work but admin, in the order of
+// their identity: 选择 (0), 编号, 工号, 部门 (department, else company), 名称,
+// 性别, 年龄 (this year less the year of birth), 职位, 部门编号.
+bool OpenApproverStaffList(ConnectionObject& connection, RecordsetObject& rs);
+// Every position: 选择 (0), 编号, 名称, 部门 (0).
+bool OpenApproverPositionList(ConnectionObject& connection, RecordsetObject& rs);
+
 // Deletes the named flows with their bindings in one transaction, one log
 // line "删除流程:" + name each.
 struct FlowToDelete {

@@ -133,10 +133,22 @@ bool readLineCompanies(ConnectionObject& connection, const QString& number, Line
     return true;
 }
 
+// A correction is worded as its kind's entry save words it. Only kinds
+// with a save of their own have an edit token; any other is told as an
+// issue.
+const DocumentSaveTexts& saveTexts(const ReviewCorrection& c)
+{
+    const DocumentSaveTexts* texts = DocumentKindInfoOf(c.kind).save;
+    return texts ? *texts : *DocumentKindInfoOf(K::SalesIssue).save;
+}
+
+QString headerFailure(const ReviewCorrection& c) { return QString::fromUtf8(saveTexts(c).headerFailed); }
+
 QString lineFailure(const ReviewCorrection& c, const QString& name)
 {
-    return (isPurchase(c) ? QStringLiteral("保存采购商品信息'") : QStringLiteral("保存出库商品信息'")) + name +
-           QStringLiteral("'出错！");
+    const DocumentSaveTexts& texts = saveTexts(c);
+    const bool in = DocumentKindInfoOf(c.kind).effect == StockEffect::In;
+    return QString::fromUtf8(in ? texts.lineInFailed : texts.lineOutFailed) + name + QStringLiteral("'出错！");
 }
 
 }  // namespace
@@ -246,8 +258,7 @@ QString EditTokenOf(DocumentKind kind) { return QString::fromUtf8(DocumentKindIn
 
 QString CheckReviewCorrection(const ReviewCorrection& c)
 {
-    const QString incomplete =
-        isPurchase(c) ? QStringLiteral("请完整填写采购单据信息！") : QStringLiteral("请完整填写出库单据信息！");
+    const QString incomplete = QString::fromUtf8(saveTexts(c).incomplete);
     const bool noWarehouse = c.warehouse.trimmed().isEmpty() || c.warehouse == u"-1";
     const bool noReceiver = !isPurchase(c) && c.supplier.isEmpty() && c.applicant.isEmpty();
     if (c.number.isEmpty() || noWarehouse || c.lines.empty() || noReceiver)
@@ -282,7 +293,7 @@ WriteResult WriteReviewCorrection(ConnectionObject& connection, const ReviewCorr
     doc.setActiveConnection(connection);
     if (!doc.open(QStringLiteral("SELECT 状态, 流程 FROM 库单信息 WHERE 编号 = ?") + connection.dialect().forUpdate(),
                   {c.number}))
-        return fail(QStringLiteral("保存库单信息出错！"));
+        return fail(headerFailure(c));
     const QString token = EditTokenOf(c.kind);
     if (!doc.hasRow() || doc.value(0).toInt() != int(DocumentState::Unprocessed) || doc.text(1) != c.loadedFlow ||
         token.isEmpty() || !c.loadedFlow.contains(token, Qt::CaseSensitive))
@@ -335,7 +346,7 @@ WriteResult WriteReviewCorrection(ConnectionObject& connection, const ReviewCorr
                                       {nullIfEmpty(c.warehouse), nullIfEmpty(c.applicant), nullIfEmpty(c.supplier),
                                        nullIfEmpty(c.remark), cash, amount - cash, c.number});
     if (!header)
-        return fail(QStringLiteral("保存库单信息出错！"));
+        return fail(headerFailure(c));
     if (!connection.execute(QStringLiteral("DELETE FROM 库房明细 WHERE 单据编号 = ?"), {c.number}))
         return fail(QStringLiteral("修改库单信息出错！"));
 

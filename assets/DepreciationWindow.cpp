@@ -95,7 +95,7 @@ bool DepreciationWindow::listRows()
     m_viewer.quickRefresh();
     m_viewer.resizeColumnToFitText();
     if (!rows)
-        Runtime::instance().message(QStringLiteral("程序出错了，出错信息：\r\n") + gConnection.firstErrorText());
+        ShowQueryError(gConnection);
     return rows.has_value();
 }
 

@@ -7,6 +7,7 @@
 
 #include "BenchSupport.h"
 
+#include "core/DataAccess.h"
 #include "core/Globals.h"
 #include "core/PluginHost.h"
 #include "database/GeneratedData.h"

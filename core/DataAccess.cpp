@@ -28,6 +28,18 @@ void ShowExecuteError(const ConnectionObject& connection)
 
 QString GetServerTime() { return GetServerTime(gConnection); }
 
+QString WarehouseVisibleCondition(const QString& column)
+{
+    return QStringLiteral("EXISTS (SELECT 仓库编号 FROM 仓库查看权限 WHERE 仓库编号 = %1 AND 员工编号 = ?)").arg(column);
+}
+
+BoundQuery VisibleWarehousesQuery(const QString& employee)
+{
+    return {QStringLiteral("SELECT 编号, 名称 FROM 仓库信息 WHERE ") + WarehouseVisibleCondition(QStringLiteral("仓库信息.编号"))
+                + QStringLiteral(" ORDER BY ID"),
+            {employee}};
+}
+
 QString GetServerTime(ConnectionObject& connection)
 {
     RecordsetObject rs;

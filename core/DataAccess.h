@@ -1,6 +1,7 @@
 #pragma once
 // The routines every window uses around the shared connection.
 
+#include "platform/data/BoundQuery.h"
 #include "platform/data/DataLayer.h"
 
 #include <QList>
@@ -17,6 +18,14 @@ inline QString SqlPlaceholders(qsizetype n)
 {
     return QStringList(n, QStringLiteral("?")).join(QLatin1Char(','));
 }
+
+// The condition that the warehouse in column (a fixed name, such as
+// "库单信息.仓库编号") is one the employee bound to its one "?" may see
+// (a row of 仓库查看权限).
+QString WarehouseVisibleCondition(const QString& column);
+// The warehouses the employee may see, each once: 编号 and 名称 in the
+// order of 仓库信息.ID, for a warehouse box (FillComboFromTable).
+BoundQuery VisibleWarehousesQuery(const QString& employee);
 
 // "程序出错了，出错信息：\r\n" + the connection's first error text
 // (information icon): the report of a query that could not be opened.

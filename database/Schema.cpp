@@ -174,12 +174,8 @@ bool queryRows(ConnectionObject& db, const QString& sql, const QVariantList& val
 // 1 when the table exists, 0 when not, -1 on failure.
 int tableExists(ConnectionObject& db, const QString& table, QString* error)
 {
-    const QString sql = db.isPostgres()
-        ? QStringLiteral("SELECT COUNT(*) AS n FROM information_schema.tables "
-                         "WHERE table_schema = current_schema() AND table_name = ?")
-        : QStringLiteral("SELECT COUNT(*) AS n FROM sqlite_master WHERE type = 'table' AND name = ?");
     RecordsetObject rs;
-    if (!queryRows(db, sql, {table}, rs, error))
+    if (!queryRows(db, db.dialect().tableCountQuery(), {table}, rs, error))
         return -1;
     return rs.value(0).toInt() > 0 ? 1 : 0;
 }

@@ -1,5 +1,6 @@
 #include "documents/EntryHeader.h"
 
+#include "core/DataAccess.h"
 #include "core/Fillers.h"
 #include "core/Globals.h"
 #include "core/Settings.h"
@@ -31,7 +32,8 @@ bool StartEntryHeader(DocumentKind kind, QDateTimeEdit* date, QLineEdit* number,
 
 bool FillGrantedWarehouses(QComboBox* combo)
 {
-    return FillComboFromTable(combo, GrantedWarehousesSql(), true, {gCurrentUser.Employee.code});
+    const BoundQuery warehouses = VisibleWarehousesQuery(gCurrentUser.Employee.code);
+    return FillComboFromTable(combo, warehouses.sql, true, warehouses.values);
 }
 
 QMenu* MakeReceiverMenu(QWidget* parent, QPushButton* button, QWidget* partyBox,

@@ -2,13 +2,6 @@
 
 #include "core/DataAccess.h"
 
-QString GrantedWarehousesSql()
-{
-    return QStringLiteral(
-        "SELECT 仓库信息.编号, 仓库信息.名称 FROM 仓库查看权限 INNER JOIN 仓库信息 "
-        "ON 仓库查看权限.仓库编号 = 仓库信息.编号 WHERE 仓库查看权限.员工编号 = ?");
-}
-
 QString PartnerChoicesSql() { return QStringLiteral("SELECT 编号, 名称 FROM 供应商信息 WHERE 级别 = 1 ORDER BY ID"); }
 
 QString OperationMethodsSql() { return QStringLiteral("SELECT 编号, 名称 FROM 操作方式 WHERE 类型 = ? ORDER BY ID"); }

@@ -12,7 +12,6 @@
 
 // The warehouses an employee may see (编号, 名称); one bound value: the
 // employee's 编号.
-QString GrantedWarehousesSql();
 // The partners a document may name as its supplier (编号, 名称), in list
 // order: partners only, never their groups.
 QString PartnerChoicesSql();

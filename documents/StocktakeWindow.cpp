@@ -105,10 +105,8 @@ void StocktakeWindow::onCreate()
 void StocktakeWindow::onFirstActivate()
 {
     FillComboFromTable(ui.Cb_公司, QStringLiteral("公司信息"), false);
-    FillComboFromTable(ui.Cb_仓库,
-                       QStringLiteral("SELECT 编号, 名称 FROM 仓库信息 WHERE EXISTS (SELECT 仓库编号 FROM 仓库查看权限 "
-                                      "WHERE 仓库编号 = 仓库信息.编号 AND 员工编号 = ?) ORDER BY ID"),
-                       true, {gCurrentUser.Employee.code});
+    const BoundQuery warehouses = VisibleWarehousesQuery(gCurrentUser.Employee.code);
+    FillComboFromTable(ui.Cb_仓库, warehouses.sql, true, warehouses.values);
     QTreeWidgetItem* root =
         FillTreeUnderRoot(gConnection, ui.树型框1, QStringLiteral("物品分类"), GoodsCategoryTreeSql());
     MakeTreeCheckable(ui.树型框1);

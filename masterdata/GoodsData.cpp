@@ -1,5 +1,6 @@
 #include "masterdata/GoodsData.h"
 
+#include "core/DataAccess.h"
 #include "core/Numbering.h"
 #include "core/Pinyin.h"
 #include "core/TextHelpers.h"
@@ -396,9 +397,9 @@ bool OpenGoodsMovements(RecordsetObject& rs, const QString& goods, const QString
                                   "库单信息.用户时间 AS 日期, 库房明细.摘要 "
                                   "FROM 库房明细 INNER JOIN 商品信息 ON 库房明细.商品编号 = 商品信息.编号 "
                                   "INNER JOIN 库单信息 ON 库房明细.单据编号 = 库单信息.编号 "
-                                  "WHERE 库单信息.状态 = 1 AND EXISTS (SELECT 仓库编号 FROM 仓库查看权限 "
-                                  "WHERE 仓库编号 = 库房明细.仓库编号 AND 员工编号 = ?) AND 库房明细.商品编号 = ? "
-                                  "ORDER BY 库单信息.用户时间, 库房明细.ID LIMIT 50"),
+                                  "WHERE 库单信息.状态 = 1 AND %1 AND 库房明细.商品编号 = ? "
+                                  "ORDER BY 库单信息.用户时间, 库房明细.ID LIMIT 50")
+                       .arg(WarehouseVisibleCondition(QStringLiteral("库房明细.仓库编号"))),
                    {employee, goods});
 }
 

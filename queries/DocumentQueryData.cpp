@@ -104,8 +104,7 @@ QString stateCondition(DocStateFilter state)
     return QStringLiteral("(库单信息.状态 in (1,3))");
 }
 
-const QString kWarehouseGranted = QStringLiteral(
-    "(EXISTS (SELECT 仓库编号 FROM 仓库查看权限 WHERE 仓库编号 = 库单信息.仓库编号 AND 员工编号 = ?))");
+QString warehouseGranted() { return WarehouseVisibleCondition(QStringLiteral("库单信息.仓库编号")); }
 
 // The IN list of the document numbers, each bound.
 QString numberList(const QStringList& numbers, QVariantList& values)
@@ -145,7 +144,7 @@ BoundQuery DocumentListQuery(int kindGroup, DocStateFilter state, const DocListC
         where << QStringLiteral("(库单信息.仓库编号 = ?)");
         q.values << criteria.warehouse;
     } else {
-        where << kWarehouseGranted;
+        where << warehouseGranted();
         q.values << user;
     }
     if (ownOnly) {
@@ -182,7 +181,7 @@ BoundQuery DocumentSearchQuery(const QString& text, DocListMode mode, const QStr
         q.values << user << text;
     } else {
         q.sql = select + QStringLiteral(", 库单信息.状态 AS 状态") + from + QStringLiteral("(库单信息.状态 > 0) AND ")
-                + holds + QStringLiteral(" AND ") + kWarehouseGranted;
+                + holds + QStringLiteral(" AND ") + warehouseGranted();
         q.values << text << user;
         if (ownOnly) {
             q.sql += QStringLiteral(" AND (库单信息.经手人 = ?)");
@@ -191,14 +190,6 @@ BoundQuery DocumentSearchQuery(const QString& text, DocListMode mode, const QStr
     }
     q.sql += QStringLiteral(" ORDER BY 库单信息.编号 LIMIT 999");
     return q;
-}
-
-BoundQuery GrantedWarehousesQuery(const QString& user)
-{
-    return {QStringLiteral("SELECT 仓库信息.编号, 仓库信息.名称 FROM 仓库查看权限 "
-                           "INNER JOIN 仓库信息 ON 仓库查看权限.仓库编号 = 仓库信息.编号 "
-                           "WHERE 仓库查看权限.员工编号 = ? ORDER BY 仓库信息.ID"),
-            {user}};
 }
 
 BoundQuery GoodsSummaryQuery(const QStringList& numbers)

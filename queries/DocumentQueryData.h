@@ -53,9 +53,6 @@ BoundQuery DocumentSearchQuery(const QString& text, DocListMode mode, const QStr
 // (a Chinese character is 2).
 bool SearchTextLongEnough(const QString& text);
 
-// The warehouses the user may see (编号, 名称): the query dialog's list.
-BoundQuery GrantedWarehousesQuery(const QString& user);
-
 // The goods moved by the chosen documents, one row per goods item and
 // document kind: 商品编号, 商品名称, 数量, 金额, 商品类别, 单据类型.
 // Empty without numbers.

@@ -27,7 +27,7 @@ void DocumentQueryWindow::onCreate()
         ui.CB_单据类型->addItem(QString::fromUtf8(text), data);
     ui.CB_单据类型->setCurrentIndex(0);
 
-    const BoundQuery warehouses = GrantedWarehousesQuery(gCurrentUser.Employee.code);
+    const BoundQuery warehouses = VisibleWarehousesQuery(gCurrentUser.Employee.code);
     FillComboFromTable(ui.CB_仓库, warehouses.sql, true, warehouses.values);
     ui.CB_仓库->insertItem(0, QStringLiteral("所有仓库"), -1);
     ui.CB_仓库->setCurrentIndex(0);

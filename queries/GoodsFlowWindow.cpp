@@ -2,6 +2,7 @@
 
 #include "core/DataAccess.h"
 #include "core/Globals.h"
+#include "core/WriteResult.h"
 #include "platform/text/NumberText.h"
 #include "platform/text/Paths.h"
 #include "platform/text/WinColor.h"
@@ -56,7 +57,7 @@ void GoodsFlowWindow::onCreate()
     m_viewer.start();
     m_viewer.resizeColumnToFitText();
     if (!m_report.lastError().isEmpty())
-        rt.message(QStringLiteral("程序出错了，出错信息：\r\n") + m_report.lastError());
+        rt.message(QueryErrorMessage(m_report.lastError()));
     connect(ui.Button_确定, &QPushButton::clicked, this, [this] { close(); });
     connect(ui.Button_打印, &QPushButton::clicked, this, [this] { m_report.printPreview(true); });
 }

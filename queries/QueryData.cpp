@@ -16,9 +16,6 @@ QVariantList periodValues(const QDate& from, const QDate& to)
     return {QDateTime(from, QTime(0, 0)), QDateTime(to, QTime(23, 59, 59))};
 }
 
-const char* const kWarehouseVisible =
-    "EXISTS (SELECT 仓库编号 FROM 仓库查看权限 WHERE 仓库编号=%1.仓库编号 AND 员工编号=?)";
-
 }  // namespace
 
 QStringList CodesOfTag(const QString& tag)
@@ -89,7 +86,7 @@ BoundQuery DocumentSummaryQuery(const DocumentSummaryFilter& f)
         conditions << QStringLiteral("(库单信息.仓库编号 = ? OR 库单信息.收货仓编号 = ?)");
         values << f.warehouse << f.warehouse;
     } else {
-        conditions << QString::fromUtf8(kWarehouseVisible).arg(QStringLiteral("库单信息"));
+        conditions << WarehouseVisibleCondition(QStringLiteral("库单信息.仓库编号"));
         values << f.employee;
     }
     conditions << QStringLiteral("库单信息.状态 = 1") << QStringLiteral("ABS(库房明细.数量) > 0");
@@ -131,14 +128,6 @@ QString DocumentSummaryHeadingsSql()
         "WHERE 库单信息.状态 = 10");
 }
 
-BoundQuery VisibleWarehousesQuery(const QString& employee)
-{
-    return {QStringLiteral("SELECT 仓库信息.编号, 仓库信息.名称 FROM 仓库查看权限 "
-                           "JOIN 仓库信息 ON 仓库查看权限.仓库编号 = 仓库信息.编号 "
-                           "WHERE 仓库查看权限.员工编号 = ? ORDER BY 仓库信息.ID"),
-            {employee}};
-}
-
 namespace {
 
 // The lines the goods flow lists and sums: FROM and WHERE, with its values.
@@ -150,7 +139,7 @@ BoundQuery goodsFlowLines(const QString& goodsId, const QDate& from, const QDate
                        "JOIN 仓库信息 ON 库房明细.仓库编号 = 仓库信息.编号 "
                        "WHERE 库单信息.状态 = 1 AND 库单信息.用户时间 BETWEEN ? AND ? AND 库房明细.商品编号 = ? "
                        "AND %1")
-            .arg(QString::fromUtf8(kWarehouseVisible).arg(QStringLiteral("库房明细")));
+            .arg(WarehouseVisibleCondition(QStringLiteral("库房明细.仓库编号")));
     QVariantList values = periodValues(from, to);
     values << goodsId << employee;
     return {sql, values};

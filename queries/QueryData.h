@@ -47,9 +47,6 @@ QString DocumentSummaryHeadingsSql();
 // joined by ",", or one bare number.
 QStringList CodesOfTag(const QString& tag);
 
-// The warehouses the employee may see (编号, 名称).
-BoundQuery VisibleWarehousesQuery(const QString& employee);
-
 // The movements of one goods item in the period in the warehouses the
 // employee may see, in order of entry; limit > 0 keeps only that many.
 BoundQuery GoodsFlowQuery(const SqlDialect& dialect, const QString& goodsId, const QDate& from, const QDate& to,

@@ -4,6 +4,7 @@
 #include "core/Fillers.h"
 #include "core/Globals.h"
 #include "core/Rights.h"
+#include "core/WriteResult.h"
 #include "documents/DocumentKinds.h"
 #include "masterdata/MasterTrees.h"
 #include "platform/text/Paths.h"
@@ -121,7 +122,7 @@ void StockStatusWindow::list(const BoundQuery& query, bool showWait)
     m_viewer.quickRefresh();
     m_viewer.resizeColumnToFitText();
     if (!ok)
-        Runtime::instance().message(QStringLiteral("程序出错了，出错信息：\r\n") + m_report.lastError());
+        Runtime::instance().message(QueryErrorMessage(m_report.lastError()));
 }
 
 void StockStatusWindow::categoryChosen(QTreeWidgetItem* current, QTreeWidgetItem* previous)

@@ -52,6 +52,11 @@ public:
 
     QString forUpdate() const override { return QStringLiteral(" FOR UPDATE"); }
     QString forKeyShare() const override { return QStringLiteral(" FOR KEY SHARE"); }
+    QString tableCountQuery() const override
+    {
+        return QStringLiteral("SELECT COUNT(*) AS n FROM information_schema.tables "
+                              "WHERE table_schema = current_schema() AND table_name = ?");
+    }
     QString keyLockStatement() const override
     {
         return QStringLiteral("SELECT 1 AS locked FROM (SELECT pg_advisory_xact_lock(?)) l");

@@ -236,6 +236,10 @@ public:
     // where the transaction's write lock keeps every other writer out.
     virtual QString keyLockStatement() const { return QString(); }
 
+    // A query of one row whose one column counts the tables of the bound
+    // name (the first "?") in the database's own schema: 1 when it exists.
+    virtual QString tableCountQuery() const = 0;
+
     // The server's local date and time as an expression.
     virtual QString now() const = 0;
 

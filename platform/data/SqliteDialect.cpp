@@ -48,6 +48,10 @@ public:
 
     QString forUpdate() const override { return QString(); }
     QString forKeyShare() const override { return QString(); }
+    QString tableCountQuery() const override
+    {
+        return QStringLiteral("SELECT COUNT(*) AS n FROM sqlite_master WHERE type = 'table' AND name = ?");
+    }
 
     QString now() const override { return QStringLiteral("datetime('now','localtime')"); }
     QStringList serverFunctions() const override { return {}; }

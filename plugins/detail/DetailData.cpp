@@ -1,5 +1,7 @@
 #include "plugins/detail/DetailData.h"
 
+#include "core/DataAccess.h"
+
 #include <QDateTime>
 #include <QTime>
 
@@ -27,10 +29,8 @@ BoundQuery DetailQuery(DetailVariant variant, const QDate& from, const QDate& to
                        "JOIN 商品信息 ON 库房明细.商品编号 = 商品信息.编号 "
                        "JOIN 仓库信息 ON 库房明细.仓库编号 = 仓库信息.编号 "
                        "LEFT JOIN 供应商信息 ON 库单信息.供应商编号 = 供应商信息.编号 "
-                       "WHERE 库单信息.状态 = 1 AND %2 AND 库单信息.用户时间 BETWEEN ? AND ? "
-                       "AND EXISTS (SELECT 仓库编号 FROM 仓库查看权限 "
-                       "WHERE 仓库编号 = 库房明细.仓库编号 AND 员工编号 = ?)")
-            .arg(quantity, lines);
+                       "WHERE 库单信息.状态 = 1 AND %2 AND 库单信息.用户时间 BETWEEN ? AND ? AND %3")
+            .arg(quantity, lines, WarehouseVisibleCondition(QStringLiteral("库房明细.仓库编号")));
     QVariantList values{QDateTime(from, QTime(0, 0)), QDateTime(to, QTime(23, 59, 59)), employee};
     if (!warehouse.isEmpty()) {
         sql += QStringLiteral(" AND 库房明细.仓库编号 = ?");

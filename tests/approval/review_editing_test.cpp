@@ -254,6 +254,34 @@ TEST_F(ReviewEditingTest, CorrectionsAreRefusedBeforeTheTransaction)
     }
 }
 
+// A correction is refused in the words of its kind's entry save.
+TEST(ReviewCorrectionWords, EachKindSpeaksAsItsEntrySave)
+{
+    const struct {
+        K kind;
+        bool numbered;
+        const char* quantity;
+        const char* message;
+    } cases[] = {
+        {K::PurchaseReceipt, false, "2", "请完整填写采购单据信息！"},
+        {K::SalesIssue, false, "2", "请完整填写出库单据信息！"},
+        {K::PurchaseReceipt, true, "0", "保存采购商品信息'无线鼠标'出错！"},
+        {K::SalesIssue, true, "0", "保存出库商品信息'无线鼠标'出错！"},
+        {K::SalesIssue, true, "2", ""},
+    };
+    for (const auto& c : cases) {
+        ReviewCorrection correction;
+        correction.kind = c.kind;
+        correction.number = c.numbered ? QStringLiteral("XS1") : QString();
+        correction.warehouse = QStringLiteral("80001");
+        correction.supplier = QStringLiteral("150003");
+        correction.lines = {{QStringLiteral("13000006"), QStringLiteral("无线鼠标"), QString::fromUtf8(c.quantity),
+                             QStringLiteral("75"), QString(), QString()}};
+        EXPECT_EQ(CheckReviewCorrection(correction), QString::fromUtf8(c.message))
+            << KindCode(c.kind) << " " << c.quantity;
+    }
+}
+
 // A goods item whose name was emptied (or spaces) since the document was
 // saved: its line would end the lines written, and every line after it
 // would be lost, so the approval is refused as the entry save refuses.

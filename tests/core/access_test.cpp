@@ -2,6 +2,8 @@
 #include "core/Globals.h"
 #include "support/ProgramFixture.h"
 
+#include <utility>
+
 namespace {
 
 class AccessTest : public ProgramTest {
@@ -150,6 +152,39 @@ TEST_F(AccessTest, ServerTimeIsADateTimeText)
     EXPECT_LT(qAbs(t.secsTo(QDateTime::currentDateTime())), 3600);
     gConnection.close();
     EXPECT_TRUE(GetServerTime().isEmpty());
+}
+
+// What the warehouse boxes list: the granted warehouses, each once, in the
+// order of the warehouses (not of the grants).
+TEST_F(AccessTest, VisibleWarehousesAreTheGrantedOnesEachOnceInTheirOrder)
+{
+    for (const auto& [code, name] : {std::pair{"80002", "二号仓"}, std::pair{"80003", "三号仓"}})
+        ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO 仓库信息 (编号, 名称) VALUES (?, ?)"),
+                               {QString::fromUtf8(code), QString::fromUtf8(name)}));
+    // The administrator holds every warehouse, granted last to first and
+    // the first one twice; the clerk one besides the demo's.
+    for (const auto& [warehouse, employee] : {std::pair{"80003", "1000001"}, std::pair{"80002", "1000001"},
+                                              std::pair{"80001", "1000001"}, std::pair{"80003", "1000002"}})
+        ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO 仓库查看权限 (仓库编号, 员工编号) VALUES (?, ?)"),
+                               {QString::fromUtf8(warehouse), QString::fromUtf8(employee)}));
+    const struct {
+        const char* employee;
+        QStringList listed;
+    } cases[] = {
+        {"1000001", {QStringLiteral("80001 主仓库"), QStringLiteral("80002 二号仓"), QStringLiteral("80003 三号仓")}},
+        {"1000002", {QStringLiteral("80001 主仓库"), QStringLiteral("80003 三号仓")}},
+        {"1000009", {}},
+    };
+    for (const auto& c : cases) {
+        const BoundQuery query = VisibleWarehousesQuery(QString::fromUtf8(c.employee));
+        RecordsetObject rs;
+        rs.setActiveConnection(gConnection);
+        ASSERT_TRUE(rs.open(query.sql, query.values)) << gConnection.firstErrorText().toStdString();
+        QStringList listed;
+        for (rs.moveFirst(); rs.hasRow(); rs.moveNext())
+            listed << rs.text(QStringLiteral("编号")) + QLatin1Char(' ') + rs.text(QStringLiteral("名称"));
+        EXPECT_EQ(listed, c.listed) << c.employee;
+    }
 }
 
 }  // namespace

@@ -41,14 +41,22 @@ void RemoveDatabaseFiles(const QString& path)
         QFile::remove(path + QLatin1String(side));
 }
 
-// The first column of the first row of a statement ("" without rows);
-// false with the engine's text in *error.
-bool QueryText(sqlite3* h, const char* sql, QString* value, QString* error)
+// The first column of the first row of a statement ("" without rows), the
+// texts bound to its "?" in order; false with the engine's text in *error.
+bool QueryText(sqlite3* h, const char* sql, QString* value, QString* error, const QStringList& texts = {})
 {
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(h, sql, -1, &st, nullptr) != SQLITE_OK) {
         *error = QString::fromUtf8(sqlite3_errmsg(h));
         return false;
+    }
+    for (int i = 0; i < texts.size(); ++i) {
+        const QByteArray text = texts[i].toUtf8();
+        if (sqlite3_bind_text(st, i + 1, text.constData(), int(text.size()), SQLITE_TRANSIENT) != SQLITE_OK) {
+            *error = QString::fromUtf8(sqlite3_errmsg(h));
+            sqlite3_finalize(st);
+            return false;
+        }
     }
     const int rc = sqlite3_step(st);
     if (rc == SQLITE_ROW) {
@@ -149,10 +157,8 @@ QString CheckDatabaseFile(const QString& path)
     if (value.compare(QLatin1String("ok"), Qt::CaseInsensitive) != 0)
         return fail(QStringLiteral("数据库文件已损坏："), value);
 
-    const QByteArray hasVersions = QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type='table' AND name='%1'")
-                                       .arg(QString::fromUtf8(kSchemaVersionTable))
-                                       .toUtf8();
-    if (!QueryText(h, hasVersions.constData(), &value, &error))
+    const QByteArray hasVersions = SqlDialect::sqlite().tableCountQuery().toUtf8();
+    if (!QueryText(h, hasVersions.constData(), &value, &error, {QString::fromUtf8(kSchemaVersionTable)}))
         return fail(QStringLiteral("无法读取数据库文件："), error);
     if (value.toInt() == 0)
         return fail(QStringLiteral("不是本程序的数据库(没有版本表 %1)：").arg(QString::fromUtf8(kSchemaVersionTable)),
