@@ -135,14 +135,22 @@ bool CountAtTheStockOnHand(ConnectionObject& connection, const StocktakeDocument
     return true;
 }
 
-// A save refused or failed with the message; current: the differences the
-// stock on hand gives now.
-StocktakeSaveResult notSaved(const QString& message,
-                             std::optional<std::vector<StocktakeResultRow>> current = std::nullopt)
+// A save refused with the message; current: the differences the stock on
+// hand gives now.
+StocktakeSaveResult refusedSave(const QString& message,
+                                std::optional<std::vector<StocktakeResultRow>> current = std::nullopt)
+{
+    StocktakeSaveResult result;
+    result.refuse(message);
+    result.current = std::move(current);
+    return result;
+}
+
+// A save failed with the message.
+StocktakeSaveResult failedSave(const QString& message)
 {
     StocktakeSaveResult result;
     result.message = message;
-    result.current = std::move(current);
     return result;
 }
 
@@ -150,13 +158,13 @@ StocktakeSaveResult notSaved(const QString& message,
 // went through (the caller commits).
 StocktakeSaveResult SaveInTransaction(ConnectionObject& connection, const StocktakeDocument& document)
 {
-    const auto failure = [&](const QString& message) { return notSaved(WithServerText(message, connection)); };
+    const auto failure = [&](const QString& message) { return failedSave(WithServerText(message, connection)); };
     if (!document.parked.isEmpty()) {
         const std::optional<QString> refusal = ParkedCountRefusal(connection, document.parked);
         if (!refusal)
             return failure(QStringLiteral("保存库单信息出错！"));
         if (!refusal->isEmpty())
-            return notSaved(*refusal);
+            return refusedSave(*refusal);
     }
     // The company, warehouse and goods counted are held against a delete
     // on another desk.
@@ -174,14 +182,14 @@ StocktakeSaveResult SaveInTransaction(ConnectionObject& connection, const Stockt
     if (!gone)
         return failure(QStringLiteral("保存库单信息出错！"));
     if (!gone->isEmpty())
-        return notSaved(*gone);
+        return refusedSave(*gone);
     std::vector<StocktakeRow> count;
     if (!CountAtTheStockOnHand(connection, document, &count))
         return failure(QStringLiteral("保存库单信息出错！"));
     std::vector<StocktakeResultRow> rows = ComputeStocktakeResult(count);
     const QStringList changed = ChangedRows(document.rows, rows);
     if (!changed.isEmpty())
-        return notSaved(QStringLiteral("盘点后库存已有变动，盘盈盘亏已按现有库存重新计算，请核对后再保存！\n") +
+        return refusedSave(QStringLiteral("盘点后库存已有变动，盘盈盘亏已按现有库存重新计算，请核对后再保存！\n") +
                             changed.join(QStringLiteral("、")),
                         std::move(rows));
 
@@ -224,7 +232,7 @@ StocktakeSaveResult SaveInTransaction(ConnectionObject& connection, const Stockt
             if (posted == StockPostFailed)
                 return failure(FailureNamingGoods(QStringLiteral("更新物品库存信息出错:'"), r->name));
             if (posted == StockShort)
-                return notSaved(r->name + QStringLiteral(":") + r->batch + QStringLiteral("库存不足!"));
+                return refusedSave(r->name + QStringLiteral(":") + r->batch + QStringLiteral("库存不足!"));
         } else if (UpdateStock(connection, QStringLiteral("IN"), document.company, document.warehouse, r->goods,
                                r->batch, difference, price) == StockPostFailed) {
             return failure(QStringLiteral("更新商品信息库存信息出错:") + r->name);
@@ -440,9 +448,9 @@ StocktakeSaveResult SaveStocktakeDocument(ConnectionObject& connection, const St
         }))
         return result;
     if (!ran || result.stored)  // BEGIN or COMMIT failed
-        return notSaved(WriteFailureMessage(connection,
-                                            WithServerText(QStringLiteral("保存库单信息出错！"), connection),
-                                            DocumentToCheck(document.number)));
+        return failedSave(WriteFailureMessage(connection,
+                                              WithServerText(QStringLiteral("保存库单信息出错！"), connection),
+                                              DocumentToCheck(document.number)));
     return result;
 }
 

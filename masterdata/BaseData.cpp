@@ -11,6 +11,7 @@ namespace {
 const QString kStockModes = QStringLiteral("操作方式");
 const QString kWarehouses = QStringLiteral("仓库信息");
 constexpr int kDeleteBatch = 100;
+const QString kEntriesChanged = QStringLiteral("要删除的记录已有变动，请刷新后重试");
 
 // The lists' tables are fixed names of the program; anything else is refused.
 bool knownTable(const QString& table)
@@ -204,7 +205,7 @@ bool DeleteBaseEntries(ConnectionObject& connection, const QString& table, const
         deleted += changed;
     }
     if (deleted != codes.size()) {
-        connection.setErrorText(QStringLiteral("要删除的记录已有变动，请刷新后重试"));
+        connection.setErrorText(kEntriesChanged);
         return false;
     }
     return true;
@@ -226,19 +227,19 @@ WriteResult RemoveBaseEntries(ConnectionObject& connection, const QString& table
         // Locked first, so that what is checked below still holds at the
         // commit: a write that names an entry holds it (HoldMasterRows), and
         // either waits for this delete and finds the entry gone, or is seen.
-        if (!LockRows(connection, table, codes, RowLock::Update))
+        const std::optional<QStringList> gone = LockRows(connection, table, codes, RowLock::Update);
+        if (!gone)
             return false;
+        if (!gone->isEmpty())
+            return result.refuse(failure + kEntriesChanged);
         const std::optional<QStringList> used = BaseEntriesInUse(connection, table, entries);
         if (!used) {
             failure.clear();
             result.message = QueryErrorMessage(connection.firstErrorText());
             return false;
         }
-        if (!used->isEmpty()) {
-            result.message = QStringLiteral("以下资料仍被其他记录使用，不能删除：\r\n") + used->join(QStringLiteral("、"));
-            failure.clear();
-            return false;
-        }
+        if (!used->isEmpty())
+            return result.refuse(QStringLiteral("以下资料仍被其他记录使用，不能删除：\r\n") + used->join(QStringLiteral("、")));
         if (!DeleteBaseEntries(connection, table, codes))
             return false;
         for (const auto& entry : entries)
@@ -249,7 +250,7 @@ WriteResult RemoveBaseEntries(ConnectionObject& connection, const QString& table
     });
     if (deleted) {
         result.stored = true;
-    } else if (!failure.isEmpty()) {
+    } else if (result.outcome() == WriteResult::Outcome::Failed && !failure.isEmpty()) {
         QStringList names;
         for (const auto& entry : entries)
             names << entry.second;
@@ -284,14 +285,13 @@ WriteResult GrantWarehouse(ConnectionObject& connection, const QString& warehous
 {
     WriteResult result;
     result.stored = RunInTransaction(connection, [&] {
+        result = WriteResult();
         // Grants of a warehouse go with it: held, so that none outlives it.
         const std::optional<QString> gone = HoldMasterRows(connection, MasterRow::Warehouse, {warehouse});
         if (!gone)
             return false;
-        if (!gone->isEmpty()) {
-            connection.setErrorText(*gone);
-            return false;
-        }
+        if (!gone->isEmpty())
+            return result.refuse(*gone);
         if (employee.isEmpty())
             return connection.execute(QStringLiteral("DELETE FROM 仓库查看权限 WHERE 仓库编号 = ?"), {warehouse}) &&
                    connection.execute(QStringLiteral("INSERT INTO 仓库查看权限 (仓库编号, 员工编号) "
@@ -302,7 +302,7 @@ WriteResult GrantWarehouse(ConnectionObject& connection, const QString& warehous
                connection.execute(QStringLiteral("INSERT INTO 仓库查看权限 (仓库编号, 员工编号) VALUES (?, ?)"),
                                   {warehouse, employee});
     });
-    if (!result.stored)
+    if (result.outcome() == WriteResult::Outcome::Failed)
         result.message = WriteFailureMessage(connection, connection.firstErrorText(), RecordToCheck(name));
     return result;
 }

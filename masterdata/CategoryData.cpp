@@ -88,30 +88,24 @@ std::optional<bool> IsOwnOrDescendant(ConnectionObject& connection, const QStrin
     return false;
 }
 
-bool HoldCategory(ConnectionObject& connection, const QString& category)
+std::optional<QString> HoldCategory(ConnectionObject& connection, const QString& category)
 {
     if (category == QLatin1String("0"))
-        return true;
-    const std::optional<QString> refusal = HoldMasterRows(connection, MasterRow::Category, {category});
-    if (!refusal)
-        return false;
-    if (refusal->isEmpty())
-        return true;
-    connection.setErrorText(*refusal);
-    return false;
+        return QString();
+    return HoldMasterRows(connection, MasterRow::Category, {category});
 }
 
 CategoryStoreResult AddCategory(ConnectionObject& connection, const CategoryInput& category)
 {
     CategoryStoreResult result;
-    QString parentGone;
+    const QString failed = QStringLiteral("分类增加失败！请重试");
     const bool stored = RunInTransaction(connection, [&] {
-        result.code.clear();
-        parentGone.clear();
-        if (!HoldCategory(connection, category.parent)) {
-            parentGone = connection.firstErrorText();
+        result = CategoryStoreResult();
+        const std::optional<QString> parentGone = HoldCategory(connection, category.parent);
+        if (!parentGone)
             return false;
-        }
+        if (!parentGone->isEmpty())
+            return result.refuse(failed + QStringLiteral("\r\n") + *parentGone, WriteResult::Tone::Plain);
         const std::optional<QString> number =
             MakeNewNumber(connection, QStringLiteral("商品信息"), QStringLiteral("13"), 6, true,
                           QStringLiteral("商品信息"), true, QStringLiteral("编号"));
@@ -126,10 +120,10 @@ CategoryStoreResult AddCategory(ConnectionObject& connection, const CategoryInpu
         return result;
     }
     result.code.clear();
-    result.message = WriteFailureMessage(connection, QStringLiteral("分类增加失败！请重试"), RecordToCheck(category.name));
-    if (!parentGone.isEmpty())
-        result.message += QStringLiteral("\r\n") + parentGone;
-    result.tone = WriteResult::Tone::Plain;
+    if (result.outcome() == WriteResult::Outcome::Failed) {
+        result.message = WriteFailureMessage(connection, failed, RecordToCheck(category.name));
+        result.tone = WriteResult::Tone::Plain;
+    }
     return result;
 }
 
@@ -149,10 +143,13 @@ WriteResult ChangeCategory(ConnectionObject& connection, const CategoryInput& ca
         }
         if (!gone->isEmpty())
             return result.refuse(result.message);
-        if (!HoldCategory(connection, category.parent)) {
+        const std::optional<QString> parentGone = HoldCategory(connection, category.parent);
+        if (!parentGone) {
             result.message += QStringLiteral("\r\n") + connection.firstErrorText();
             return false;
         }
+        if (!parentGone->isEmpty())
+            return result.refuse(result.message + QStringLiteral("\r\n") + *parentGone);
         if (category.parent != QLatin1String("0")) {
             const std::optional<bool> own = IsOwnOrDescendant(connection, category.code, category.parent);
             if (!own) {

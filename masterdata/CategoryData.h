@@ -35,9 +35,10 @@ bool UpdateCategory(ConnectionObject& connection, const QString& code, const QSt
 
 // Inside the transaction of a write about to store a goods item, package
 // or category under the category ("" and "0" name none): holds it against
-// its delete. False when it is gone (the refusal is then the connection's
-// error text) or the look-up failed.
-bool HoldCategory(ConnectionObject& connection, const QString& category);
+// its delete. An empty text when it is held; the refusal that names it
+// when it is gone; nullopt when the look-up failed (the reason in
+// firstErrorText()).
+std::optional<QString> HoldCategory(ConnectionObject& connection, const QString& category);
 
 // Lets every employee see the category, or only the one given.
 bool GrantCategory(ConnectionObject& connection, const QString& code, const QString& employee = QString());

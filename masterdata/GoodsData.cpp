@@ -20,14 +20,23 @@ const QString kGoodsColumns = QStringLiteral(
 
 const QString kChangedMeanwhile = QStringLiteral("数据已被他人修改或删除，请刷新后重试。");
 
-// One row must change; when none did, another user changed or removed it.
-bool changeOneRow(ConnectionObject& connection, const QString& sql, const QVariantList& values)
+// Refuses result under the heading: another user changed or removed the
+// row meanwhile.
+bool refuseChanged(WriteResult& result, const QString& heading, WriteResult::Tone tone = WriteResult::Tone::Information)
+{
+    return result.refuse(heading + kChangedMeanwhile, tone);
+}
+
+// One row must change; when none did, another user changed or removed it
+// (refuseChanged).
+bool changeOneRow(ConnectionObject& connection, const QString& sql, const QVariantList& values, WriteResult& result,
+                  const QString& heading, WriteResult::Tone tone = WriteResult::Tone::Information)
 {
     bool missing = false;
     if (ExecuteOneRow(connection, sql, values, &missing))
         return true;
     if (missing)
-        connection.setErrorText(kChangedMeanwhile);
+        refuseChanged(result, heading, tone);
     return false;
 }
 
@@ -136,32 +145,31 @@ std::optional<int> CountVisibleUnderCategory(ConnectionObject& connection, const
 
 WriteResult DeleteCategory(ConnectionObject& connection, const QString& category, const QString& name)
 {
+    const QString failed = QStringLiteral("分类删除失败，请重试。\r\n");
     WriteResult result;
     result.stored = RunInTransaction(connection, [&] {
+        result = WriteResult();
         // Held first: a goods item, package or category stored under it by
         // another desk is then either seen below or refused.
         const std::optional<QStringList> gone =
             LockRows(connection, QStringLiteral("商品信息"), {category}, RowLock::Update, QStringLiteral("级别 = 0"));
         if (!gone)
             return false;
-        if (!gone->isEmpty()) {
-            connection.setErrorText(kChangedMeanwhile);
-            return false;
-        }
+        if (!gone->isEmpty())
+            return refuseChanged(result, failed);
         const std::optional<int> under = CountVisibleUnderCategory(connection, category);
         if (!under)
             return false;
-        if (*under != 0) {
-            connection.setErrorText(kCategoryNotEmptyMessage);
-            return false;
-        }
-        return changeOneRow(connection, QStringLiteral("DELETE FROM 商品信息 WHERE 编号 = ? AND 级别 = 0"), {category});
+        if (*under != 0)
+            return result.refuse(failed + kCategoryNotEmptyMessage);
+        return changeOneRow(connection, QStringLiteral("DELETE FROM 商品信息 WHERE 编号 = ? AND 级别 = 0"), {category},
+                            result, failed);
     });
-    result.message = result.stored ? QStringLiteral("分类删除成功。")
-                                   : WriteFailureMessage(connection,
-                                                         QStringLiteral("分类删除失败，请重试。\r\n") +
-                                                             connection.firstErrorText(),
-                                                         RecordToCheck(name));
+    if (result.stored)
+        result.message = QStringLiteral("分类删除成功。");
+    else if (result.outcome() == WriteResult::Outcome::Failed)
+        result.message =
+            WriteFailureMessage(connection, failed + connection.firstErrorText(), RecordToCheck(name));
     return result;
 }
 
@@ -195,8 +203,10 @@ GoodsRemovalResult RemoveGoods(ConnectionObject& connection, const std::vector<G
     for (const GoodsToRemove& row : rows)
         if (row.level == QLatin1String("1") || row.level == QLatin1String("2"))
             removed << row.code;
+    const QString failed = QStringLiteral("删除商品失败:\r\n");
+    constexpr WriteResult::Tone kTone = WriteResult::Tone::Warning;
     result.stored = RunInTransaction(connection, [&] {
-        done.clear();
+        result = GoodsRemovalResult();
         // Every row is locked before the uses of any are looked up, so that
         // the answers still hold when the rows are hidden or deleted; a
         // write naming one holds it and waits, or is seen.
@@ -204,28 +214,26 @@ GoodsRemovalResult RemoveGoods(ConnectionObject& connection, const std::vector<G
             LockRows(connection, QStringLiteral("商品信息"), removed, RowLock::Update, QStringLiteral("级别 <> 0"));
         if (!gone)
             return false;
-        if (!gone->isEmpty()) {
-            connection.setErrorText(kChangedMeanwhile);
-            return false;
-        }
+        if (!gone->isEmpty())
+            return refuseChanged(result, failed, kTone);
         for (const GoodsToRemove& row : rows) {
             if (row.level == QLatin1String("1")) {
                 bool ok = true;
                 if (GoodsInUse(connection, row.code, &ok)) {
                     if (!ok || !changeOneRow(connection,
                                              QStringLiteral("UPDATE 商品信息 SET 隐藏 = 1 WHERE 编号 = ? AND 级别 = 1"),
-                                             {row.code}))
+                                             {row.code}, result, failed, kTone))
                         return false;
                     done.push_back(GoodsRemoval::Hidden);
                 } else {
                     if (!changeOneRow(connection, QStringLiteral("DELETE FROM 商品信息 WHERE 编号 = ? AND 级别 = 1"),
-                                      {row.code}))
+                                      {row.code}, result, failed, kTone))
                         return false;
                     done.push_back(GoodsRemoval::Deleted);
                 }
             } else if (row.level == QLatin1String("2")) {
                 if (!changeOneRow(connection, QStringLiteral("DELETE FROM 商品信息 WHERE 编号 = ? AND 级别 = 2"),
-                                  {row.code}) ||
+                                  {row.code}, result, failed, kTone) ||
                     !connection.execute(QStringLiteral("DELETE FROM 包裹信息 WHERE 包裹编号 = ?"), {row.code}))
                     return false;
                 done.push_back(GoodsRemoval::Deleted);
@@ -235,14 +243,15 @@ GoodsRemovalResult RemoveGoods(ConnectionObject& connection, const std::vector<G
         }
         return true;
     });
-    if (!result.stored) {
+    if (!result.stored)
         done.clear();
+    if (result.outcome() == WriteResult::Outcome::Failed) {
         QStringList names;
         for (const GoodsToRemove& row : rows)
             names << row.name;
-        result.message = WriteFailureMessage(connection, QStringLiteral("删除商品失败:\r\n") + connection.firstErrorText(),
+        result.message = WriteFailureMessage(connection, failed + connection.firstErrorText(),
                                              RecordToCheck(names.join(QStringLiteral("、"))));
-        result.tone = WriteResult::Tone::Warning;
+        result.tone = kTone;
     }
     return result;
 }
@@ -321,21 +330,22 @@ std::optional<QString> takenNameRefusal(ConnectionObject& connection, const QStr
 
 GoodsSaveResult InsertGoodsRow(ConnectionObject& connection, const GoodsValues& v)
 {
+    const QString failed = QStringLiteral("添加商品失败:\r\n");
     GoodsSaveResult result;
     // A refusal is the whole message; a failed statement is worded below.
-    QString refusal;
     const bool stored = RunInTransaction(connection, [&] {
-        refusal.clear();
+        result = GoodsSaveResult();
         result.code = v.code;
-        if (!HoldCategory(connection, v.category))
+        const std::optional<QString> categoryGone = HoldCategory(connection, v.category);
+        if (!categoryGone)
             return false;
+        if (!categoryGone->isEmpty())
+            return result.refuse(failed + *categoryGone);
         const std::optional<QString> taken = takenNameRefusal(connection, v.name, v.spec);
         if (!taken)
             return false;
-        if (!taken->isEmpty()) {
-            refusal = *taken;
-            return false;
-        }
+        if (!taken->isEmpty())
+            return result.refuse(*taken);
         if (result.code.isEmpty()) {
             const std::optional<QString> prefix = CategoryPrefix(connection, v.category);
             const std::optional<QString> code =
@@ -359,35 +369,38 @@ GoodsSaveResult InsertGoodsRow(ConnectionObject& connection, const GoodsValues& 
         return result;
     }
     result.code.clear();
-    result.message = !refusal.isEmpty()
-        ? refusal
-        : WriteFailureMessage(connection, QStringLiteral("添加商品失败:\r\n") + connection.firstErrorText(),
-                              RecordToCheck(v.name));
+    if (result.outcome() == WriteResult::Outcome::Failed)
+        result.message = WriteFailureMessage(connection, failed + connection.firstErrorText(), RecordToCheck(v.name));
     return result;
 }
 
 WriteResult UpdateGoodsRow(ConnectionObject& connection, const GoodsValues& v)
 {
     const QVariant price = v.price.isNull() ? QVariant(QMetaType::fromType<double>()) : v.price;
-    bool missing = false;
+    const QString failed = QStringLiteral("修改商品失败:\r\n");
     WriteResult result;
     result.stored = RunInTransaction(connection, [&] {
-        missing = false;
-        return HoldCategory(connection, v.category) &&
-               ExecuteOneRow(connection,
-                             QStringLiteral("UPDATE 商品信息 SET 名称 = ?, 简称 = ?, 上级 = ?, 规格 = ?, 单位 = ?, 单价 = ?, "
-                                            "产地 = ?, 隐藏 = ?, 备注 = ?, 上限 = ?, 下限 = ? WHERE 编号 = ? AND 级别 = 1"),
-                             {TextOrNull(v.name), TextOrNull(v.shortName), TextOrNull(v.category), TextOrNull(v.spec),
-                              TextOrNull(v.unit), price, TextOrNull(v.origin), v.hidden ? 1 : 0, TextOrNull(v.remark),
-                              v.upper, v.lower, v.code},
-                             &missing);
+        result = WriteResult();
+        const std::optional<QString> categoryGone = HoldCategory(connection, v.category);
+        if (!categoryGone)
+            return false;
+        if (!categoryGone->isEmpty())
+            return result.refuse(failed + *categoryGone);
+        bool missing = false;
+        if (ExecuteOneRow(connection,
+                          QStringLiteral("UPDATE 商品信息 SET 名称 = ?, 简称 = ?, 上级 = ?, 规格 = ?, 单位 = ?, 单价 = ?, "
+                                         "产地 = ?, 隐藏 = ?, 备注 = ?, 上限 = ?, 下限 = ? WHERE 编号 = ? AND 级别 = 1"),
+                          {TextOrNull(v.name), TextOrNull(v.shortName), TextOrNull(v.category), TextOrNull(v.spec),
+                           TextOrNull(v.unit), price, TextOrNull(v.origin), v.hidden ? 1 : 0, TextOrNull(v.remark),
+                           v.upper, v.lower, v.code},
+                          &missing))
+            return true;
+        if (missing)
+            result.refuse(failed + QStringLiteral("没有找到编号为") + v.code + QStringLiteral("的商品。"));
+        return false;
     });
-    if (!result.stored)
-        result.message = WriteFailureMessage(
-            connection,
-            QStringLiteral("修改商品失败:\r\n") +
-                (missing ? QStringLiteral("没有找到编号为") + v.code + QStringLiteral("的商品。") : connection.firstErrorText()),
-            RecordToCheck(v.name));
+    if (result.outcome() == WriteResult::Outcome::Failed)
+        result.message = WriteFailureMessage(connection, failed + connection.firstErrorText(), RecordToCheck(v.name));
     return result;
 }
 
@@ -424,26 +437,27 @@ GoodsSaveResult StorePackage(ConnectionObject& connection, const GoodsValues& he
     const QString headerFailed = adding ? QStringLiteral("添加包裹失败:\r\n") : QStringLiteral("包裹修改失败:\r\n");
     GoodsSaveResult result;
     // The heading of the failed step, before the reason; empty when the
-    // message is whole. Not begun, or failed at the commit: the header's.
+    // message of a failure is whole. Not begun, or failed at the commit:
+    // the header's.
     QString heading = headerFailed;
     const bool stored = RunInTransaction(connection, [&] {
         result = GoodsSaveResult();
         GoodsValues h = header;
         // Its category and the goods it holds are held against their delete.
         heading = headerFailed;
-        if (!HoldCategory(connection, h.category))
+        const std::optional<QString> categoryGone = HoldCategory(connection, h.category);
+        if (!categoryGone)
             return false;
+        if (!categoryGone->isEmpty())
+            return result.refuse(headerFailed + *categoryGone);
         QStringList contents;
         for (const PackageLine& line : lines)
             contents << line.goods;
         const std::optional<QString> goodsGone = HoldMasterRows(connection, MasterRow::Goods, contents);
         if (!goodsGone)
             return false;
-        if (!goodsGone->isEmpty()) {
-            heading.clear();
-            result.message = headerFailed + *goodsGone;
-            return false;
-        }
+        if (!goodsGone->isEmpty())
+            return result.refuse(headerFailed + *goodsGone);
         if (adding) {
             heading.clear();
             const auto queryFailed = [&] {
@@ -453,10 +467,8 @@ GoodsSaveResult StorePackage(ConnectionObject& connection, const GoodsValues& he
             const std::optional<QString> taken = takenNameRefusal(connection, h.name, h.spec);
             if (!taken)
                 return queryFailed();
-            if (!taken->isEmpty()) {
-                result.message = *taken;
-                return false;
-            }
+            if (!taken->isEmpty())
+                return result.refuse(*taken);
             const std::optional<QString> code = MakeNewNumber(connection, QStringLiteral("商品信息"), QStringLiteral("13"),
                                                               6, true, QStringLiteral("商品信息"), true,
                                                               QStringLiteral("编号"));
@@ -476,7 +488,8 @@ GoodsSaveResult StorePackage(ConnectionObject& connection, const GoodsValues& he
                               QStringLiteral("UPDATE 商品信息 SET 名称 = ?, 简称 = ?, 上级 = ?, 规格 = ?, 单位 = ?, "
                                              "隐藏 = ?, 备注 = ? WHERE 编号 = ? AND 级别 = 2"),
                               {TextOrNull(h.name), TextOrNull(h.shortName), TextOrNull(h.category), TextOrNull(h.spec),
-                               TextOrNull(h.unit), h.hidden ? 1 : 0, TextOrNull(h.remark), h.code}))
+                               TextOrNull(h.unit), h.hidden ? 1 : 0, TextOrNull(h.remark), h.code},
+                              result, headerFailed))
                 return false;
             heading = QStringLiteral("更新材料失败:\r\n");
             if (!connection.execute(QStringLiteral("DELETE FROM 包裹信息 WHERE 包裹编号 = ?"), {h.code}))
@@ -492,7 +505,7 @@ GoodsSaveResult StorePackage(ConnectionObject& connection, const GoodsValues& he
     if (stored) {
         result.stored = true;
         result.message = adding ? QStringLiteral("包裹添加成功。") : QStringLiteral("包裹修改成功。");
-    } else if (!heading.isEmpty()) {
+    } else if (result.outcome() == WriteResult::Outcome::Failed && !heading.isEmpty()) {
         result.code.clear();
         result.message =
             WriteFailureMessage(connection, heading + connection.firstErrorText(), RecordToCheck(header.name));

@@ -72,9 +72,8 @@ std::optional<int> CountVisibleUnderCategory(ConnectionObject& connection, const
 inline const QString kCategoryNotEmptyMessage = QStringLiteral("该分类下仍有物品信息不允许删除！请重新选择。");
 // Deletes the category (named name) in one transaction, run again after a
 // clash with another desk: the row is locked first, and while visible rows
-// are under it nothing is deleted (kCategoryNotEmptyMessage). Not stored
-// when it failed, was refused or deleted nothing; stored, the message is
-// the confirmation.
+// are under it nothing is deleted (kCategoryNotEmptyMessage). Refused when
+// it is gone or not empty; stored, the message is the confirmation.
 WriteResult DeleteCategory(ConnectionObject& connection, const QString& category, const QString& name);
 
 // ---- removing goods and packages
@@ -95,9 +94,10 @@ struct GoodsRemovalResult : WriteResult {
 };
 // Removes the rows in one transaction: a goods item that something names is
 // hidden, any other deleted; a package is deleted with its content lines;
-// rows of another level are skipped. Every statement must change its row.
-// A transaction that met another desk runs again. When anything failed all
-// is rolled back and nothing is stored.
+// rows of another level are skipped. Every statement must change its row:
+// a row another desk changed or removed refuses all. A transaction that met
+// another desk runs again. When anything failed or was refused all is
+// rolled back and nothing is stored.
 GoodsRemovalResult RemoveGoods(ConnectionObject& connection, const std::vector<GoodsToRemove>& rows);
 
 // ---- the editors
@@ -137,7 +137,7 @@ struct GoodsSaveResult : WriteResult {
 };
 // Each in a transaction of its own, run again after a clash with another
 // desk, with the category held against its delete first (HoldCategory): a
-// category gone is a failure with its refusal after the heading. Stored,
+// category gone is refused, its refusal after the heading. Stored,
 // InsertGoodsRow's message is the confirmation; UpdateGoodsRow has none.
 // InsertGoodsRow refuses the item (kGoodsExistsMessage) while a visible
 // row has its name and 规格, checked under a lock of the name that a

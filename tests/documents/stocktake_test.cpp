@@ -518,6 +518,49 @@ TEST_F(StocktakeTest, AChangedBatchWithoutInvoiceIsNamedByItsGoods)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 库单信息")), 0);
 }
 
+// A save that what it finds stops (the parked count gone, goods gone, the
+// stock on hand changed) is refused, not failed, and stores nothing.
+TEST_F(StocktakeTest, ASaveStoppedByWhatItFindsIsRefused)
+{
+    const auto document = [](const char* goods, const char* name, const char* onHand, const char* parked) {
+        StocktakeDocument d;
+        d.number = QStringLiteral("PDD260309001");
+        d.user = QStringLiteral("1000001");
+        d.company = QStringLiteral("20001");
+        d.warehouse = QStringLiteral("80001");
+        d.date = QDate(2026, 3, 9);
+        d.time = QDateTime(d.date, QTime(10, 0));
+        d.count = {{QString::fromUtf8(goods), QString::fromUtf8(name), QStringLiteral("M6"), QStringLiteral("把"),
+                    QString::fromUtf8(onHand), QStringLiteral("10"), {}, QStringLiteral("B1"), QStringLiteral("4"), {}}};
+        d.rows = ComputeStocktakeResult(d.count);
+        d.parked = QString::fromUtf8(parked);
+        return d;
+    };
+    struct Case {
+        const char* what;
+        StocktakeDocument document;
+        const char* message;  // what the message holds
+        bool current;         // the differences of now come with it
+    };
+    const Case cases[] = {
+        {"a parked count gone", document("G1", "扳手", "5", "ZC404"), "暂存盘点ZC404已不存在，不能保存其盘点结果！", false},
+        {"goods gone", document("G9", "钳子", "5", ""), "钳子", false},
+        {"the stock on hand changed", document("G1", "扳手", "4", ""),
+         "盘点后库存已有变动，盘盈盘亏已按现有库存重新计算，请核对后再保存！\n扳手:B1", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const StocktakeSaveResult result = SaveStocktakeDocument(db, c.document);
+        EXPECT_EQ(result.outcome(), WriteResult::Outcome::Refused);
+        EXPECT_TRUE(result.message.contains(QString::fromUtf8(c.message))) << result.message.toStdString();
+        EXPECT_EQ(result.tone, WriteResult::Tone::Information);
+        EXPECT_EQ(result.current.has_value(), c.current);
+        EXPECT_FALSE(db.inTransaction());
+    }
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 库单信息")), 0);
+    EXPECT_EQ(stockOf("20001", "80001", "G1", "B1"), QStringLiteral("5"));
+}
+
 // One long name does not push the columns that are typed into out of view.
 TEST_F(StocktakeTest, ALongNameLeavesTheCountAndNoteColumnsInView)
 {

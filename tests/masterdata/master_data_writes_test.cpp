@@ -10,6 +10,7 @@
 #include "masterdata/GoodsData.h"
 #include "masterdata/PartnerData.h"
 
+#include <functional>
 #include <mutex>
 
 namespace {
@@ -210,6 +211,74 @@ TEST_F(MasterDataWritesTest, TwoDesksAddingOneGoodsNameAtOnceStoreItOnce)
             EXPECT_EQ(codes.size(), c.stored);
             EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 商品信息 WHERE 名称 = ?"), {name}), c.stored);
         }
+}
+
+// A write that the rules or what it found stop says so by its outcome, as
+// refused, with the words and icon it always had; the database is left as it
+// was.
+TEST_F(MasterDataWritesTest, ARefusedWriteIsRefusedNotFailed)
+{
+    addCategories();
+    run(QStringLiteral("INSERT INTO 商品信息 (编号, 名称, 上级, 级别, 隐藏) VALUES ('13000011', '扳手', '13000002', 1, 0)"));
+    run(QStringLiteral("INSERT INTO 库存信息 (公司编号, 仓库编号, 商品编号, 发票号, 数量, 单价) "
+                        "VALUES ('20001', '80001', '13000011', '', 1, 1)"));
+    const auto goods = [](const char* code, const char* name) {
+        GoodsValues v;
+        v.code = QString::fromUtf8(code);
+        v.name = QString::fromUtf8(name);
+        v.category = QStringLiteral("13000002");
+        return v;
+    };
+    const QString gone = QStringLiteral("13000099");
+    struct Case {
+        const char* what;
+        std::function<WriteResult()> write;
+        QString message;  // how the message starts
+        Tone tone;
+    };
+    const Case cases[] = {
+        {"a base entry in use", [&] { return RemoveBaseEntries(gConnection, QStringLiteral("仓库信息"), {{"80001", "主仓库"}}); },
+         QStringLiteral("以下资料仍被其他记录使用，不能删除：\r\n主仓库"), Tone::Information},
+        {"a grant of a warehouse gone",
+         [&] { return GrantWarehouse(gConnection, QStringLiteral("89999"), QStringLiteral("旧库"), QString()); },
+         QString(), Tone::Information},
+        {"a category added under one gone",
+         [&] { return AddCategory(gConnection, {QString(), QStringLiteral("新类"), gone, QString(), false, {}}); },
+         QStringLiteral("分类增加失败！请重试\r\n"), Tone::Plain},
+        {"a category moved under one gone",
+         [&] {
+             return ChangeCategory(gConnection, {QStringLiteral("13000004"), QStringLiteral("电器"), gone, QString(), false, {}});
+         },
+         QStringLiteral("分类修改失败！\r\n"), Tone::Information},
+        {"a category deleted that is not empty",
+         [&] { return DeleteCategory(gConnection, QStringLiteral("13000001"), QStringLiteral("五金")); },
+         QStringLiteral("分类删除失败，请重试。\r\n") + kCategoryNotEmptyMessage, Tone::Information},
+        {"goods removed that are gone",
+         [&] { return RemoveGoods(gConnection, {{gone, QStringLiteral("已删"), QStringLiteral("1")}}); },
+         QStringLiteral("删除商品失败:\r\n数据已被他人修改或删除，请刷新后重试。"), Tone::Warning},
+        {"goods added twice", [&] { return InsertGoodsRow(gConnection, goods("", "扳手")); }, kGoodsExistsMessage,
+         Tone::Information},
+        {"goods changed that are gone", [&] { return UpdateGoodsRow(gConnection, goods("13000099", "已删")); },
+         QStringLiteral("修改商品失败:\r\n没有找到编号为13000099的商品。"), Tone::Information},
+        {"a package of goods gone", [&] { return StorePackage(gConnection, goods("", "工具包"), {{gone, 1, {}}}); },
+         QStringLiteral("添加包裹失败:\r\n"), Tone::Information},
+    };
+    const int rows = count(QStringLiteral("SELECT COUNT(*) FROM 商品信息"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const WriteResult result = c.write();
+        EXPECT_EQ(result.outcome(), WriteResult::Outcome::Refused);
+        EXPECT_EQ(result.refusal, WriteResult::Refusal::General);
+        EXPECT_TRUE(result.message.startsWith(c.message)) << result.message.toStdString();
+        // A heading is followed by what was gone.
+        if (c.message.isEmpty() || c.message.endsWith(QLatin1Char('\n'))) {
+            EXPECT_GT(result.message.size(), c.message.size()) << result.message.toStdString();
+        }
+        EXPECT_EQ(result.tone, c.tone);
+        EXPECT_FALSE(gConnection.inTransaction());
+    }
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 商品信息")), rows);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 仓库信息 WHERE 编号 = '80001'")), 1);
 }
 
 }  // namespace
