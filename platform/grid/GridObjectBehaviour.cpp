@@ -373,16 +373,22 @@ bool GridObject::sortAscending() const
     return d->sortAsc;
 }
 
+// The data rows row1..row2 of a column sum: all of them by default.
+static void sumRows(const GridObject::Impl& d, int& row1, int& row2)
+{
+    if (row1 < 0)
+        row1 = d.fixedRows;
+    if (row2 < 0)
+        row2 = int(d.rows.size()) - 1;
+    row1 = std::max(row1, d.fixedRows);
+    row2 = std::min(row2, int(d.rows.size()) - 1);
+}
+
 double GridObject::sum(int col, int row1, int row2) const
 {
     if (col < 0 || col >= d->colCount())
         return 0;
-    if (row1 < 0)
-        row1 = d->fixedRows;
-    if (row2 < 0)
-        row2 = int(d->rows.size()) - 1;
-    row1 = std::max(row1, d->fixedRows);
-    row2 = std::min(row2, int(d->rows.size()) - 1);
+    sumRows(*d, row1, row2);
     double s = 0;
     for (int r = row1; r <= row2; ++r) {
         // A NULL of the row store counts 0 without its value being made.
@@ -393,6 +399,18 @@ double GridObject::sum(int col, int row1, int row2) const
         }
         s += grid::toNumber(d->cell(r, col));
     }
+    return s;
+}
+
+Decimal GridObject::shownSum(int col, int row1, int row2) const
+{
+    Decimal s;
+    if (col < 0 || col >= d->colCount())
+        return s;
+    sumRows(*d, row1, row2);
+    for (int r = row1; r <= row2; ++r)
+        if (const std::optional<Decimal> x = Decimal::fromText(d->displayText(r, col)))
+            s += *x;
     return s;
 }
 

@@ -23,3 +23,9 @@ bool IsNumericVariant(const QVariant& value);
 // caller then shows the value's own text. Grids and reports both format
 // through here, so a grid and its printout round alike.
 QString FormatNumber(double value, const QString& format);
+
+// The fraction digits a number format shows a value with (its positive
+// section's, or the negative section's for a negative value when there is
+// one; a percent format two more, of the value itself); -1 when the format
+// has no digit placeholder.
+int NumberFormatPlaces(const QString& format, bool negative = false);
