@@ -436,7 +436,7 @@ public:
     // The sum of the column's figures as the grid shows them (each cell's
     // number rounded as its format shows it), added exactly: a total of
     // money that equals the sum of the amounts on the screen. Cells that
-    // show no number count 0.
+    // hold no number count 0.
     Decimal shownSum(int col, int row1 = -1, int row2 = -1) const;
 
     // ---- data source -------------------------------------------------------

@@ -150,6 +150,18 @@ std::optional<Decimal> Decimal::fromVariant(const QVariant& value)
     }
 }
 
+Decimal Decimal::fromUnits(qint64 units, int places)
+{
+    Decimal d;
+    d.m_negative = units < 0;
+    // The magnitude of the most negative value too.
+    const quint64 magnitude = units < 0 ? quint64(-(units + 1)) + 1 : quint64(units);
+    d.m_digits = std::to_string(magnitude);
+    d.m_scale = std::max(places, 0);
+    d.normalise();
+    return d;
+}
+
 Decimal Decimal::operator-() const
 {
     Decimal d = *this;

@@ -26,6 +26,8 @@ public:
     // its cents beyond what a double holds). None for texts that are no
     // number, NULLs and empty texts.
     static std::optional<Decimal> fromVariant(const QVariant& value);
+    // units x 10^-places (1001 with 2 places is 10.01).
+    static Decimal fromUnits(qint64 units, int places);
 
     bool isZero() const { return m_digits.empty(); }
     bool isNegative() const { return m_negative; }

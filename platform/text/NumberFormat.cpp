@@ -660,3 +660,46 @@ std::optional<Decimal> Decimal::fromDouble(double value)
     n += std::snprintf(text + n, sizeof text - size_t(n), "e%d", exp);
     return fromText(QString::fromLatin1(text, n));
 }
+
+int PlainNumberFormatPlaces(const QString& format)
+{
+    if (format.isEmpty())
+        return -1;
+    const CompiledFormat& f = compiledFormat(format);
+    const CompiledSection& s = f.pos;
+    if (!s.valid || s.percent || s.anyLiteral || f.neg.valid || f.zeroKind != CompiledFormat::ZeroKind::None)
+        return -1;
+    return s.decTotal;
+}
+
+bool ShownUnits(double value, int places, qint64* units)
+{
+    if (!std::isfinite(value) || places < 0 || places > 18)
+        return false;
+    if (value == 0) {
+        *units = 0;
+        return true;
+    }
+    char mant[15];
+    const int exp = significantDigits(std::fabs(value), mant);
+    std::int64_t m = 0;
+    for (char c : mant)
+        m = m * 10 + (c - '0');
+    // |value| reads m x 10^(exp - 14); in units of 10^-places: m x 10^k.
+    const int k = exp - 14 + places;
+    std::int64_t n = 0;
+    if (k >= 0) {
+        if (k > 3)  // m < 10^15: 10^3 more still fits
+            return false;
+        n = m;
+        for (int i = 0; i < k; ++i)
+            n *= 10;
+    } else if (k >= -15) {
+        std::int64_t p10 = 1;
+        for (int i = 0; i < -k; ++i)
+            p10 *= 10;
+        n = m / p10 + ((m % p10) * 2 >= p10 ? 1 : 0);
+    }  // else below half a unit: 0
+    *units = value < 0 ? -n : n;
+    return true;
+}

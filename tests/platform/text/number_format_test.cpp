@@ -141,6 +141,39 @@ TEST(FormatDecimal, ReadsADoubleAsFormatNumberDoes)
     }
 }
 
+// Shown figures in whole units of their last place, for formats of digits
+// alone: what the formatted text shows.
+TEST(ShownUnits, AreTheFiguresFormatNumberShows)
+{
+    int plain = 0;
+    for (const Case& c : kCases) {
+        const QString format = QString::fromUtf8(c.format);
+        const int places = PlainNumberFormatPlaces(format);
+        if (places < 0 || !std::isfinite(c.value))
+            continue;
+        ++plain;
+        qint64 units = 0;
+        if (!ShownUnits(c.value, places, &units)) {
+            EXPECT_TRUE(std::fabs(c.value) >= 1e15 || places > 18) << c.value << " with " << c.format;
+            continue;
+        }
+        const std::optional<Decimal> shown = ShownDecimal(*Decimal::fromDouble(c.value), format);
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(Decimal::fromUnits(units, places), *shown) << c.value << " with " << c.format;
+    }
+    EXPECT_GT(plain, 20);
+    for (const char* f : {"0.00%", "￥#,##0.00", "0.00;(0.00)", "0;0;\"零\"", "", "Currency", "0-0-0"})
+        EXPECT_EQ(PlainNumberFormatPlaces(QString::fromUtf8(f)), -1) << f;
+    EXPECT_EQ(PlainNumberFormatPlaces(QStringLiteral("0#.##")), 2);
+    qint64 units = 0;
+    EXPECT_TRUE(ShownUnits(-10.005, 2, &units));
+    EXPECT_EQ(units, -1001);
+    EXPECT_TRUE(ShownUnits(1e-20, 2, &units));
+    EXPECT_EQ(units, 0);
+    EXPECT_FALSE(ShownUnits(1e17, 2, &units));
+    EXPECT_FALSE(ShownUnits(std::nan(""), 2, &units));
+}
+
 TEST(Decimal, ReadsTextsExactly)
 {
     const struct {
