@@ -19,6 +19,7 @@
 #include "core/Startup.h"
 #include "documents/DocumentKinds.h"
 #include "masterdata/BaseData.h"
+#include "platform/text/Decimal.h"
 #include "platform/text/NumberText.h"
 #include "queries/DocumentQueryData.h"
 
@@ -37,6 +38,7 @@
 #include <QToolBar>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <functional>
 
 WB_REGISTER_WINDOW(AssetMainWindow);
@@ -63,6 +65,9 @@ const QStringList kPropertyLabels = {
 };
 // The property row of each list field (grid column field + 1), fields 0..20.
 constexpr int kPropertyRowOfField[] = {3, 5, 6, 13, 15, 4, 7, 8, 9, 10, 11, 12, 16, 14, 17, 18, 19, 20, 1, 2, 21};
+// The money fields among them (资产单价, 资产总价, 净残值): shown as money
+// is shown everywhere, to the fen.
+constexpr int kPropertyMoneyFields[] = {10, 11, 17};
 // The list's column of 资产数量, summed in the status bar.
 constexpr int kQuantityColumn = 10;
 
@@ -901,9 +906,14 @@ void AssetMainWindow::fillAssetProperties()
     }
     // A group row is no asset: it leaves the properties empty.
     const bool asset = !IsAssetGroupRow(m_assetGrid, row);
-    for (int field = 0; field < static_cast<int>(std::size(kPropertyRowOfField)); ++field)
-        m_propertyGrid.setTextMatrix(kPropertyRowOfField[field], 1,
-                                     asset ? m_assetGrid.textMatrix(row, field + 1) : QString());
+    for (int field = 0; field < static_cast<int>(std::size(kPropertyRowOfField)); ++field) {
+        const bool money = std::find(std::begin(kPropertyMoneyFields), std::end(kPropertyMoneyFields), field)
+                           != std::end(kPropertyMoneyFields);
+        QString text;
+        if (asset)
+            text = money ? MoneyText(m_assetGrid.value(row, field + 1)) : m_assetGrid.textMatrix(row, field + 1);
+        m_propertyGrid.setTextMatrix(kPropertyRowOfField[field], 1, text);
+    }
     m_propertyGrid.setRow(0);
     refreshAssetTab(ui.资产信息夹->currentIndex());
 }

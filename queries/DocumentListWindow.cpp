@@ -213,8 +213,8 @@ void DocumentListWindow::afterDataRefresh()
         if (format != m_grid.colFormat(col))
             m_grid.setColFormat(col, format);
     }
-    m_totalPane->setText(amountCol >= 0 ? QStringLiteral("金额总计:") + NumberToText(m_grid.sum(amountCol))
-                                        : QString());
+    // The amounts as shown, added exactly.
+    m_totalPane->setText(amountCol >= 0 ? QStringLiteral("金额总计:") + m_grid.shownSum(amountCol).toText() : QString());
     if (m_grid.cols() > 3)
         m_grid.setColAlignment(3, flexAlignLeftCenter);
     SetMoneyColumnFormat(m_grid, 2, true);

@@ -137,10 +137,11 @@ void DocumentSummaryWindow::ShowSummaryTotals()
     const int quantity = m_grid.colIndex(QStringLiteral("数量"));
     if (quantity >= 0)
         m_grid.setColFormat(quantity, QString());
-    const int amount = m_grid.colIndex(QStringLiteral("金额"));
-    const double total = amount >= 0 && m_grid.rows() > 1 ? m_grid.sum(amount, 1, m_grid.rows() - 1) : 0.0;
-    m_totalPane->setText(QStringLiteral("总金额:") + QString::number(std::round(total * 100.0) / 100.0, 'g', 15));
     SetMoneyColumnFormat(m_grid, 2, true);
+    // The amounts as the grid shows them (to the fen), added exactly.
+    const int amount = m_grid.colIndex(QStringLiteral("金额"));
+    const Decimal total = amount >= 0 ? m_grid.shownSum(amount) : Decimal();
+    m_totalPane->setText(QStringLiteral("总金额:") + total.toText());
 }
 
 void DocumentSummaryWindow::OpenSummaryGoodsFlow()

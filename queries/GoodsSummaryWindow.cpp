@@ -65,7 +65,8 @@ void GoodsSummaryWindow::afterDataRefresh()
         if (format != m_grid.colFormat(col))
             m_grid.setColFormat(col, format);
     }
-    m_totalPane->setText(QStringLiteral("总金额:") + (amountCol >= 0 ? NumberToText(m_grid.sum(amountCol)) : QString()));
+    // The amounts as shown, added exactly.
+    m_totalPane->setText(QStringLiteral("总金额:") + (amountCol >= 0 ? m_grid.shownSum(amountCol).toText() : QString()));
     SetMoneyColumnFormat(m_grid, 2, true);
 }
 

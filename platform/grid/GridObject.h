@@ -25,6 +25,8 @@
 // needs after creating the grid:
 //   grid.events().beforeEdit = [](int row, int col, bool& cancel) { ... };
 
+#include "platform/text/Decimal.h"
+
 #include <QList>
 #include <QPoint>
 #include <QRect>
@@ -431,6 +433,11 @@ public:
     // The sum of the column's numbers over data rows row1..row2 (all data
     // rows by default); texts that are no number count 0.
     double sum(int col, int row1 = -1, int row2 = -1) const;
+    // The sum of the column's figures as the grid shows them (each cell's
+    // number rounded as its format shows it), added exactly: a total of
+    // money that equals the sum of the amounts on the screen. Cells that
+    // hold no number count 0.
+    Decimal shownSum(int col, int row1 = -1, int row2 = -1) const;
 
     // ---- data source -------------------------------------------------------
     // Fills the grid from a recordset: fixed columns first, then one column

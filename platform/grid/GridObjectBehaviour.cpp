@@ -2,6 +2,7 @@
 // selection, sorting, the data source and printing.
 
 #include "platform/grid/GridPrivate.h"
+#include "platform/text/NumberText.h"
 
 using namespace grid;
 
@@ -373,16 +374,22 @@ bool GridObject::sortAscending() const
     return d->sortAsc;
 }
 
+// The data rows row1..row2 of a column sum: all of them by default.
+static void sumRows(const GridObject::Impl& d, int& row1, int& row2)
+{
+    if (row1 < 0)
+        row1 = d.fixedRows;
+    if (row2 < 0)
+        row2 = int(d.rows.size()) - 1;
+    row1 = std::max(row1, d.fixedRows);
+    row2 = std::min(row2, int(d.rows.size()) - 1);
+}
+
 double GridObject::sum(int col, int row1, int row2) const
 {
     if (col < 0 || col >= d->colCount())
         return 0;
-    if (row1 < 0)
-        row1 = d->fixedRows;
-    if (row2 < 0)
-        row2 = int(d->rows.size()) - 1;
-    row1 = std::max(row1, d->fixedRows);
-    row2 = std::min(row2, int(d->rows.size()) - 1);
+    sumRows(*d, row1, row2);
     double s = 0;
     for (int r = row1; r <= row2; ++r) {
         // A NULL of the row store counts 0 without its value being made.
@@ -393,6 +400,48 @@ double GridObject::sum(int col, int row1, int row2) const
         }
         s += grid::toNumber(d->cell(r, col));
     }
+    return s;
+}
+
+Decimal GridObject::shownSum(int col, int row1, int row2) const
+{
+    Decimal s;
+    if (col < 0 || col >= d->colCount())
+        return s;
+    sumRows(*d, row1, row2);
+    // A number under a format of digits alone is added as whole units of
+    // its last shown place, which is what its text shows without making
+    // the text; every other cell by its shown text.
+    const int places = PlainNumberFormatPlaces(d->cols[col].format);
+    qint64 units = 0;
+    for (int r = row1; r <= row2; ++r) {
+        if (places >= 0) {
+            const QVariant v = d->cell(r, col);
+            qint64 x = 0;
+            if (IsNumericVariant(v) && ShownUnits(v.toDouble(), places, &x)) {
+                qint64 next = 0;
+                if (__builtin_add_overflow(units, x, &next)) {
+                    s += Decimal::fromUnits(units, places);
+                    next = x;
+                }
+                units = next;
+                continue;
+            }
+        }
+        if (const std::optional<Decimal> x = Decimal::fromText(d->displayText(r, col))) {
+            s += *x;
+            continue;
+        }
+        // A number shown with text around it ("10.01元"): its figure.
+        bool ok = false;
+        const double v = grid::toNumber(d->cell(r, col), &ok);
+        if (const std::optional<Decimal> x = ok ? Decimal::fromDouble(v) : std::nullopt) {
+            if (const std::optional<Decimal> shown = ShownDecimal(*x, d->cols[col].format))
+                s += *shown;
+        }
+    }
+    if (places >= 0)
+        s += Decimal::fromUnits(units, places);
     return s;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/report/Report.h"
 
 #include "platform/report/ReportImpl.h"
+#include "platform/text/Decimal.h"
 #include "platform/text/FileReader.h"
 #include "platform/text/FileWriter.h"
 #include "platform/text/NumberText.h"
@@ -108,6 +109,15 @@ QString ReportFormatValue(const QVariant& value, ReportFieldType type, const QSt
         return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     }
     if (IsNumericVariant(value) || (isNumericType(type) && !format.isEmpty())) {
+        if (!format.isEmpty() && looksLikeNumberPattern(format) && id != QMetaType::Double && id != QMetaType::Float) {
+            // Whole numbers and decimal texts exactly: a NUMERIC handed over
+            // as text keeps cents a double cannot hold.
+            if (const std::optional<Decimal> d = Decimal::fromVariant(value)) {
+                const QString text = FormatDecimal(*d, format);
+                if (!text.isNull())
+                    return text;
+            }
+        }
         bool ok = false;
         const double v = value.toDouble(&ok);
         if (!ok)
@@ -121,6 +131,33 @@ QString ReportFormatValue(const QVariant& value, ReportFieldType type, const QSt
     if (id == QMetaType::Bool)
         return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
     return value.toString();
+}
+
+QString ReportColumnFormat(const ReportDefinition& def, const ReportColumn& column)
+{
+    if (!column.format.isEmpty())
+        return column.format;
+    const int fi = def.fieldIndex(column.field);
+    return fi < 0 ? QString() : def.detail.fields[fi].format;
+}
+
+std::optional<Decimal> ReportShownNumber(const QVariant& value, ReportFieldType type, const QString& format)
+{
+    if (!value.isValid() || value.isNull())
+        return std::nullopt;
+    const int id = value.typeId();
+    if (id == QMetaType::QDate || id == QMetaType::QDateTime || id == QMetaType::QTime || id == QMetaType::Bool)
+        return std::nullopt;
+    // A format applies to numbers and to the values of number fields (as
+    // ReportFormatValue applies it).
+    if (!format.isEmpty() && looksLikeNumberPattern(format) && (IsNumericVariant(value) || isNumericType(type))) {
+        if (const std::optional<Decimal> d = Decimal::fromVariant(value))
+            return ShownDecimal(*d, format);
+        return std::nullopt;
+    }
+    // Without a number format a cell shows its number's shortest form or
+    // its text as it stands: that is the figure.
+    return Decimal::fromText(ReportFormatValue(value, type, format));
 }
 
 QString ReportBindNamedParameters(const QString& sql, QStringList* names)
@@ -519,10 +556,7 @@ QString ReportObject::cellText(int record, const ReportColumn& column) const
 {
     const int fi = d->def.fieldIndex(column.field);
     const ReportFieldType type = fi < 0 ? ReportFieldType::Text : d->def.detail.fields[fi].type;
-    QString format = column.format;
-    if (format.isEmpty() && fi >= 0)
-        format = d->def.detail.fields[fi].format;
-    return ReportFormatValue(d->value(record, column.field), type, format);
+    return ReportFormatValue(d->value(record, column.field), type, ReportColumnFormat(d->def, column));
 }
 
 QString ReportObject::boxText(const ReportBox& box, int record) const
@@ -559,27 +593,30 @@ QString ReportObject::summaryText(const ReportColumn& column) const
     const int n = recordCount();
     if (column.summary == ReportSummary::Count)
         return QString::number(n);
-    double sum = 0;
-    int counted = 0;
+    const int fi = d->def.fieldIndex(column.field);
+    const ReportFieldType type = fi < 0 ? ReportFieldType::Text : d->def.detail.fields[fi].type;
+    const QString format = ReportColumnFormat(d->def, column);
+    // The figures as the rows show them, added exactly: a total is the sum
+    // of the printed rows, whatever their amounts hold beyond what is shown.
+    Decimal sum;
+    qint64 counted = 0;
     for (int r = 0; r < n; ++r) {
-        const QVariant v = d->value(r, column.field);
-        if (v.isNull() || v.toString().trimmed().isEmpty())
-            continue;
-        bool ok = false;
-        const double x = v.toString().remove(QLatin1Char(',')).toDouble(&ok);
-        if (ok) {
-            sum += x;
+        if (const std::optional<Decimal> x = ReportShownNumber(d->value(r, column.field), type, format)) {
+            sum += *x;
             ++counted;
         }
     }
-    double result = sum;
-    if (column.summary == ReportSummary::Average)
-        result = counted ? sum / counted : 0;
-    const int fi = d->def.fieldIndex(column.field);
-    QString format = column.format;
-    if (format.isEmpty() && fi >= 0)
-        format = d->def.detail.fields[fi].format;
-    return ReportFormatValue(QVariant(result), ReportFieldType::Float, format);
+    const int places = looksLikeNumberPattern(format) ? NumberFormatPlaces(format, sum.isNegative()) : -1;
+    if (column.summary == ReportSummary::Average) {
+        if (places < 0)
+            return shortestNumber(counted ? sum.toDouble() / double(counted) : 0.0);
+        // One digit more than shown, cut: the format then rounds as it
+        // would the exact quotient.
+        sum = sum.dividedBy(counted ? counted : 1, places + 1);
+    }
+    if (places < 0)
+        return sum.toText();
+    return FormatDecimal(sum, format);
 }
 
 void ReportObject::setProcessEndHandler(std::function<void()> handler)

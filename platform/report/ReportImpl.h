@@ -3,6 +3,7 @@
 
 #include "platform/data/RowStore.h"
 #include "platform/report/Report.h"
+#include "platform/text/Decimal.h"
 
 #include <QHash>
 #include <QList>
@@ -11,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 struct ReportObject::Impl {
     ReportDefinition def;
@@ -65,3 +67,10 @@ bool ReportWriteXlsx(const ReportObject& report, const QString& fileName, QStrin
 // A date and time written as text ("yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd" and
 // a few like them); invalid when the text is none. pattern: the form read.
 QDateTime ReportParseDateTime(const QString& text, QString* pattern = nullptr);
+
+// The display format of a column: its own, else its field's.
+QString ReportColumnFormat(const ReportDefinition& def, const ReportColumn& column);
+// The figure a cell shows, as an exact number: the value rounded to the
+// places its number format shows; without a format, the number its text
+// shows. None for an empty cell, a date or a text that is no number.
+std::optional<Decimal> ReportShownNumber(const QVariant& value, ReportFieldType type, const QString& format);

@@ -306,7 +306,7 @@ private:
         const ReportFieldType type = fi < 0 ? ReportFieldType::Text : def.detail.fields[fi].type;
         const QString text = r.cellText(record, c);
         if (!text.isEmpty()) {
-            const QString pattern = c.format.isEmpty() && fi >= 0 ? def.detail.fields[fi].format : c.format;
+            const QString pattern = ReportColumnFormat(def, c);
             const QVariant value = r.recordValue(record, c.field);
             // Numbers and dates go as such, so that a spreadsheet can add
             // and compare them; a value the report shows as a date or a
@@ -315,11 +315,14 @@ private:
             if ((type == ReportFieldType::DateTime || id == QMetaType::QDate || id == QMetaType::QDateTime)
                 && writeDate(value, pattern, c, col))
                 return;
+            // The figure as shown, so that the sheet's own sums agree with
+            // the report's; a figure a double cannot hold (cents above some
+            // 2e13) stays the report's text.
             if (isNumeric(type) || IsNumericVariant(value)) {
-                bool ok = false;
-                const double v = IsNumericVariant(value) ? value.toDouble(&ok) : value.toString().toDouble(&ok);
-                if (ok && std::isfinite(v)) {
-                    worksheet_write_number(ws, row, col, v, cellFormat(c.alignment, false, excelNumberFormat(pattern)));
+                const std::optional<Decimal> shown = ReportShownNumber(value, type, pattern);
+                if (shown && shown->fitsDouble()) {
+                    worksheet_write_number(ws, row, col, shown->toDouble(),
+                                           cellFormat(c.alignment, false, excelNumberFormat(pattern)));
                     return;
                 }
             }
@@ -353,15 +356,13 @@ private:
                 captionPlaced = true;
             } else {
                 text = r.summaryText(c);
-                // A sum, a count or an average is a number.
-                bool ok = false;
-                const double v = QString(text).remove(QLatin1Char(',')).toDouble(&ok);
-                if (c.summary != ReportSummary::None && ok && std::isfinite(v)) {
-                    const int fi = def.fieldIndex(c.field);
-                    const QString pattern = c.format.isEmpty() && fi >= 0 ? def.detail.fields[fi].format : c.format;
+                // A sum, a count or an average is a number, when a double
+                // holds it as printed.
+                const std::optional<Decimal> v = Decimal::fromText(text);
+                if (c.summary != ReportSummary::None && v && v->fitsDouble()) {
                     const QByteArray numFormat =
-                        c.summary == ReportSummary::Count ? QByteArray() : excelNumberFormat(pattern);
-                    worksheet_write_number(ws, row, lxw_col_t(k), v, cellFormat(c.alignment, false, numFormat));
+                        c.summary == ReportSummary::Count ? QByteArray() : excelNumberFormat(ReportColumnFormat(def, c));
+                    worksheet_write_number(ws, row, lxw_col_t(k), v->toDouble(), cellFormat(c.alignment, false, numFormat));
                     continue;
                 }
             }

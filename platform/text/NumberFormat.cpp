@@ -7,6 +7,8 @@
 
 #include "platform/text/NumberText.h"
 
+#include "platform/text/Decimal.h"
+
 #include <QStringList>
 
 #include <algorithm>
@@ -14,6 +16,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -433,23 +436,22 @@ private:
     std::unique_ptr<char[]> m_heap;
 };
 
-// The decimal digits of |x| rounded to `decimals` places, with 15 significant
-// digits taken first (so 1.005 rounds to 1.01 as the user reads it), written
-// into `buffer` as the section shows them.
-void sectionDigits(double x, const CompiledSection& s, DigitBuffer& buffer, SectionDigits& out)
+// The digits of a number, 0.mant[0]mant[1]... x 10^p, rounded to the
+// section's `decimals` places (half away from zero on these digits, the one
+// rounding of a figure shown) and written into `buffer` as the section shows
+// them. Zero is n == 0.
+void placeDigits(const char* mant, int n, int p, const CompiledSection& s, DigitBuffer& buffer, SectionDigits& out)
 {
-    const int decimals = s.decTotal;
-    char mant[15];
-    int p = 1;  // digits before the decimal point
-    x = std::fabs(x);
-    if (x == 0 || !std::isfinite(x)) {
-        std::memset(mant, '0', sizeof mant);
-    } else {
-        p = significantDigits(x, mant) + 1;
+    static const char kZero = '0';
+    if (n == 0) {
+        mant = &kZero;
+        n = 1;
+        p = 1;
     }
+    const int decimals = s.decTotal;
     // The fraction digits are the mantissa shifted by p: -p zeros first when
     // the value is below 1.
-    const int fracAvail = p > 0 ? std::max(0, 15 - p) : 15 - p;
+    const int fracAvail = p > 0 ? std::max(0, n - p) : n - p;
     const auto fracDigit = [&](int k) { return p > 0 ? mant[p + k] : (k < -p ? '0' : mant[k + p]); };
 
     // [padding for the "0" placeholders][carry][integer digits][fraction digits]
@@ -457,7 +459,7 @@ void sectionDigits(double x, const CompiledSection& s, DigitBuffer& buffer, Sect
     char* base = buffer.get(size_t(s.intZeros) + 1 + size_t(intLen) + size_t(decimals)) + s.intZeros;
     base[0] = '0';
     for (int i = 0; i < intLen; ++i)
-        base[1 + i] = p > 0 && i < 15 ? mant[i] : '0';
+        base[1 + i] = p > 0 && i < n ? mant[i] : '0';
     char* frac = base + 1 + intLen;
     for (int k = 0; k < decimals; ++k)
         frac[k] = k < fracAvail ? fracDigit(k) : '0';
@@ -493,6 +495,25 @@ void sectionDigits(double x, const CompiledSection& s, DigitBuffer& buffer, Sect
         out.nonZero = *c != '0';
 }
 
+// The decimal digits of |x| rounded to the section's places, with 15
+// significant digits taken first (so 1.005 rounds to 1.01 as the user reads
+// it).
+void sectionDigits(double x, const CompiledSection& s, DigitBuffer& buffer, SectionDigits& out)
+{
+    x = std::fabs(x);
+    if (x == 0 || !std::isfinite(x)) {
+        placeDigits(nullptr, 0, 1, s, buffer, out);
+        return;
+    }
+    char mant[15];
+    const int p = significantDigits(x, mant) + 1;
+    placeDigits(mant, 15, p, s, buffer, out);
+}
+
+// Writes one section's text from its placed digits, with a leading minus
+// when `negative` and the text shows anything but zeros.
+QString writeSection(const CompiledSection& s, const SectionDigits& d, bool negative);
+
 // Formats |value| with one section, with a leading minus when `negative` and
 // the text shows anything but zeros.
 QString formatSection(double value, const CompiledSection& s, bool negative)
@@ -502,7 +523,21 @@ QString formatSection(double value, const CompiledSection& s, bool negative)
         value *= 100;
     SectionDigits d;
     sectionDigits(value, s, buffer, d);
+    return writeSection(s, d, negative);
+}
 
+// The same for an exact decimal's digits (its sign aside).
+QString formatDecimalSection(const Decimal& value, const CompiledSection& s, bool negative)
+{
+    DigitBuffer buffer;
+    SectionDigits d;
+    const std::string& digits = value.digits();
+    placeDigits(digits.data(), int(digits.size()), value.integerDigits() + (s.percent ? 2 : 0), s, buffer, d);
+    return writeSection(s, d, negative);
+}
+
+QString writeSection(const CompiledSection& s, const SectionDigits& d, bool negative)
+{
     const bool minus = negative && (d.nonZero || s.literalDigit);
     const int commas = s.intMode == CompiledSection::IntMode::Grouped && d.intLen > 0 ? (d.intLen - 1) / 3 : 0;
     const qsizetype len = (minus ? 1 : 0) + s.literalLen + d.intLen + commas + (d.fracLen > 0 ? 1 + d.fracLen : 0);
@@ -576,4 +611,95 @@ QString FormatNumber(double value, const QString& format)
     if (value == 0 && f.zeroKind == CompiledFormat::ZeroKind::Text)
         return f.zeroText;
     return formatSection(std::fabs(value), f.pos, value < 0);
+}
+
+QString FormatDecimal(const Decimal& value, const QString& format)
+{
+    if (format.isEmpty())
+        return QString();
+    const CompiledFormat& f = compiledFormat(format);
+    if (!f.pos.valid)
+        return QString();
+    if (value.isNegative() && f.neg.valid)
+        return formatDecimalSection(value, f.neg, false);
+    if (value.isZero() && f.zeroKind == CompiledFormat::ZeroKind::Section)
+        return formatDecimalSection(value, f.zero, false);
+    if (value.isZero() && f.zeroKind == CompiledFormat::ZeroKind::Text)
+        return f.zeroText;
+    return formatDecimalSection(value, f.pos, value.isNegative());
+}
+
+int NumberFormatPlaces(const QString& format, bool negative)
+{
+    if (format.isEmpty())
+        return -1;
+    const CompiledFormat& f = compiledFormat(format);
+    if (!f.pos.valid)
+        return -1;
+    const CompiledSection& s = negative && f.neg.valid ? f.neg : f.pos;
+    return s.decTotal + (s.percent ? 2 : 0);
+}
+
+std::optional<Decimal> Decimal::fromDouble(double value)
+{
+    if (!std::isfinite(value))
+        return std::nullopt;
+    if (value == 0)
+        return Decimal();
+    char mant[15];
+    const int exp = significantDigits(std::fabs(value), mant);
+    // mant[0].mant[1..14] x 10^exp
+    char text[40];
+    int n = 0;
+    if (value < 0)
+        text[n++] = '-';
+    text[n++] = mant[0];
+    text[n++] = '.';
+    std::memcpy(text + n, mant + 1, 14);
+    n += 14;
+    n += std::snprintf(text + n, sizeof text - size_t(n), "e%d", exp);
+    return fromText(QString::fromLatin1(text, n));
+}
+
+int PlainNumberFormatPlaces(const QString& format)
+{
+    if (format.isEmpty())
+        return -1;
+    const CompiledFormat& f = compiledFormat(format);
+    const CompiledSection& s = f.pos;
+    if (!s.valid || s.percent || s.anyLiteral || f.neg.valid || f.zeroKind != CompiledFormat::ZeroKind::None)
+        return -1;
+    return s.decTotal;
+}
+
+bool ShownUnits(double value, int places, qint64* units)
+{
+    if (!std::isfinite(value) || places < 0 || places > 18)
+        return false;
+    if (value == 0) {
+        *units = 0;
+        return true;
+    }
+    char mant[15];
+    const int exp = significantDigits(std::fabs(value), mant);
+    std::int64_t m = 0;
+    for (char c : mant)
+        m = m * 10 + (c - '0');
+    // |value| reads m x 10^(exp - 14); in units of 10^-places: m x 10^k.
+    const int k = exp - 14 + places;
+    std::int64_t n = 0;
+    if (k >= 0) {
+        if (k > 3)  // m < 10^15: 10^3 more still fits
+            return false;
+        n = m;
+        for (int i = 0; i < k; ++i)
+            n *= 10;
+    } else if (k >= -15) {
+        std::int64_t p10 = 1;
+        for (int i = 0; i < -k; ++i)
+            p10 *= 10;
+        n = m / p10 + ((m % p10) * 2 >= p10 ? 1 : 0);
+    }  // else below half a unit: 0
+    *units = value < 0 ? -n : n;
+    return true;
 }

@@ -23,3 +23,20 @@ bool IsNumericVariant(const QVariant& value);
 // caller then shows the value's own text. Grids and reports both format
 // through here, so a grid and its printout round alike.
 QString FormatNumber(double value, const QString& format);
+
+// The fraction digits a number format shows a value with (its positive
+// section's, or the negative section's for a negative value when there is
+// one; a percent format two more, of the value itself); -1 when the format
+// has no digit placeholder.
+int NumberFormatPlaces(const QString& format, bool negative = false);
+
+// For adding shown figures fast: the places of a format that shows a number
+// as its digits alone ("0.00", "#,##0.00", "0#.##": one section, no
+// percent, no literal text), -1 for any other format.
+int PlainNumberFormatPlaces(const QString& format);
+
+// A double's figure as a format of `places` places shows it (its 15
+// significant digits rounded half away from zero, as FormatNumber does), in
+// units of 10^-places (10.005 with 2 places: 1001). False when the value is
+// not finite or the figure does not fit.
+bool ShownUnits(double value, int places, qint64* units);

@@ -288,6 +288,26 @@ TEST_F(AssetListTest, ThePropertyGridShowsTheSelectedAsset)
     w->close();
 }
 
+// Money shows as it does everywhere: rounded to the fen, half away from
+// zero, on the stored amount (3 x 3.335 = 10.005 shows 10.01).
+TEST_F(AssetListTest, ThePropertyGridShowsMoneyToTheFen)
+{
+    grant({QStringLiteral("20001")});
+    ASSERT_TRUE(db.execute(QStringLiteral("UPDATE 固定资产 SET 资产数量=3, 资产单价=3.335, 资产总价=10.005, 净残值=0.005 "
+                                          "WHERE 资产编号='A1'")));
+    AssetMainWindow* w = open();
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->selectedAssetNumber(), QStringLiteral("A1"));
+    GridObject& p = w->propertyGrid();
+    const struct {
+        int row;
+        const char* text;
+    } expected[] = {{10, "3"}, {11, "3.34"}, {12, "10.01"}, {20, "0.01"}};
+    for (const auto& e : expected)
+        EXPECT_EQ(p.textMatrix(e.row, 1), QString::fromUtf8(e.text)) << "row " << e.row;
+    w->close();
+}
+
 TEST_F(AssetListTest, ColumnsPendingRowsAndTheCount)
 {
     grant({QStringLiteral("20001")});

@@ -158,6 +158,30 @@ TEST_F(SummaryTest, EachFilterAndColumnGroupTotalsTheRightLines)
               int(std::size(cases)));
 }
 
+// The total is the sum of the amounts as the grid shows them, to the fen:
+// four amounts of 10.005, 10.005, 0.005 and 10.005 show 10.01, 10.01, 0.01
+// and 10.01, and total 30.04 (not 30.02).
+TEST_F(SummaryTest, TheTotalIsTheSumOfTheAmountsShown)
+{
+    const struct {
+        const char* doc;
+        const char* goods;
+        double quantity;
+        double price;
+    } lines[] = {{"QD1", "QG1", 10, 1.0005}, {"QD1", "QG2", 5, 0.001}, {"QD2", "QG1", -3, 3.335}, {"QD5", "QG2", -1, 10.005}};
+    for (const auto& l : lines)
+        run(QStringLiteral("UPDATE 库房明细 SET 数量 = ?, 单价 = ? WHERE 单据编号 = ? AND 商品编号 = ?"),
+            {l.quantity, l.price, QString::fromUtf8(l.doc), QString::fromUtf8(l.goods)});
+    DocumentSummaryWindow* w = openJune();
+    ASSERT_NE(w, nullptr);
+    click(w, "Cbutton_查询");
+    const int amount = w->grid().colIndex(QStringLiteral("金额"));
+    ASSERT_GE(amount, 0);
+    ASSERT_EQ(w->grid().rows(), 5);
+    EXPECT_EQ(w->grid().shownSum(amount).toText(), QStringLiteral("30.04"));
+    EXPECT_EQ(totalShown(w), QStringLiteral("总金额:30.04"));
+}
+
 TEST_F(SummaryTest, HeadingsShowBeforeTheFirstQueryAndTheWarehousesAreTheSeenOnes)
 {
     auto* w = open<DocumentSummaryWindow>("DocumentSummaryWindow");

@@ -207,3 +207,44 @@ TEST(GridCells, SumOfAColumn)
     EXPECT_DOUBLE_EQ(g.sum(0), 0);
     EXPECT_DOUBLE_EQ(g.sum(7), 0);
 }
+
+// The sum of the figures as shown: each cell as its format rounds it, half
+// away from zero, added exactly; numbers and number texts alike, under a
+// format of digits alone and under one with text around them; a text that
+// is no number counts 0.
+TEST(GridCells, ShownSumAddsTheFiguresAsShown)
+{
+    const struct {
+        const char* format;
+        QVariantList cells;
+        const char* sum;
+    } cases[] = {
+        {"0#.##", {10.005, 10.005, 10.005}, "30.03"},
+        {"#,##0.00", {10.005, QStringLiteral("10.005"), -0.005, 0.004}, "20.01"},
+        {"0.00元", {10.005, 0.005, QStringLiteral("无")}, "10.02"},
+        {"", {0.1, 0.2, QStringLiteral("1,000"), QStringLiteral("无")}, "1000.3"},
+        {"0", {2.5, -2.5, 0.49}, "0"},
+        // Figures past what whole units of a 64-bit integer hold, alone and
+        // added up.
+        {"0.00", {9.0e16, 0.005}, "90000000000000000.01"},
+        {"0.00", {9.0e15, 9.0e15, 9.0e15, 9.0e15, 9.0e15, 9.0e15, 9.0e15, 9.0e15, 9.0e15, 9.0e15, 9.0e15, 0.005},
+         "99000000000000000.01"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format);
+        GridObject g;
+        g.setFormatString("金额");
+        for (int i = 0; i < c.cells.size(); ++i)
+            g.addItem(QString());
+        for (int i = 0; i < c.cells.size(); ++i)
+            g.setValue(i + 1, 0, c.cells[i]);
+        g.setColFormat(0, QString::fromUtf8(c.format));
+        EXPECT_EQ(g.shownSum(0).toText(), QString::fromUtf8(c.sum));
+    }
+    GridObject g;
+    g.setFormatString("金额");
+    g.addItem("1.005");
+    g.setColFormat(0, QStringLiteral("0.00"));
+    EXPECT_EQ(g.shownSum(0, 1, 1).toText(), QStringLiteral("1.01"));
+    EXPECT_TRUE(g.shownSum(3).isZero());
+}

@@ -3,6 +3,7 @@
 
 #include "platform/report/Report.h"
 #include "platform/report/ReportTestTools.h"
+#include "platform/text/Decimal.h"
 #include "support/SmallDisk.h"
 #include "support/TestDriver.h"
 #include "support/TextTestSupport.h"
@@ -140,7 +141,8 @@ TEST_F(ReportEngineTest, ExcelCellsAreNumbersAndDatesWhereTheReportShowsThem)
         {QStringLiteral("1105"), ReportFieldType::Text, "", false, 0, "1105"},
         {QStringLiteral("1105"), ReportFieldType::Float, "", true, 1105, ""},
         {QStringLiteral("1025"), ReportFieldType::Currency, "#,##0.00", true, 1025, "#,##0.00"},
-        {12.345, ReportFieldType::Float, "0#.##", true, 12.345, ""},
+        // The figure as shown, so that the sheet adds what the report prints.
+        {12.345, ReportFieldType::Float, "0#.##", true, 12.35, ""},
         {7, ReportFieldType::Text, "", true, 7, ""},
         {QStringLiteral("abc"), ReportFieldType::Float, "", false, 0, "abc"},
         {QDate(2024, 3, 9), ReportFieldType::DateTime, "", true, day, "yyyy-mm-dd"},
@@ -206,6 +208,132 @@ TEST_F(ReportEngineTest, ExcelSummaryRowHoldsNumbers)
     const XlsxCell count = cells.value(QStringLiteral("B%1").arg(summaryRow));
     EXPECT_TRUE(count.number);
     EXPECT_EQ(count.value, QStringLiteral("3"));
+}
+
+// A depreciation list: money columns shown to the fen and summed.
+ReportObject moneyReport(const QStringList& moneyFields, double width = 4)
+{
+    ReportObject r;
+    r.setTitle(QStringLiteral("固定资产折旧表"));
+    r.addField(QStringLiteral("资产编号"));
+    r.addColumn(QStringLiteral("资产编号"), QStringLiteral("资产编号"), QStringLiteral("资产编号"), 3);
+    for (const QString& f : moneyFields) {
+        r.addField(f, ReportFieldType::Currency, QStringLiteral("#,##0.00"));
+        r.addColumn(f, f, f, width).summary = ReportSummary::Sum;
+    }
+    r.definition().detail.summaryCaption = QStringLiteral("合计");
+    return r;
+}
+
+// The 合计 row, by column title, as the workbook holds it.
+QMap<QString, XlsxCell> xlsxSummaryRow(const QString& file, const ReportObject& r)
+{
+    const QMap<QString, XlsxCell> cells = XlsxCells(file);
+    QString row;
+    for (auto it = cells.cbegin(); it != cells.cend(); ++it)
+        if (it.value().value == QStringLiteral("合计"))
+            row = it.key().mid(1);
+    QMap<QString, XlsxCell> out;
+    const QList<ReportColumn>& columns = r.definition().detail.columns;
+    for (int i = 0; i < columns.size(); ++i)
+        out.insert(columns[i].title, cells.value(QString(QChar(u'A' + i)) + row));
+    return out;
+}
+
+// A total is the sum of the figures as printed: 100 assets of 10.005 each
+// print 10.01 and total 1,001.00 (not 1,000.50), in the preview, the PDF
+// and the workbook, whose cells hold the printed figures so that the
+// sheet's own sum agrees.
+TEST_F(ReportEngineTest, SumsAddTheFiguresAsShown)
+{
+    const QStringList money = {QStringLiteral("资产总价"), QStringLiteral("净残值"), QStringLiteral("净值")};
+    ReportObject r = moneyReport(money);
+    for (int i = 0; i < 100; ++i)
+        r.appendRecord({{QStringLiteral("资产编号"), QStringLiteral("ZC%1").arg(i, 4, 10, QLatin1Char('0'))},
+                        {QStringLiteral("资产总价"), 10.005},
+                        {QStringLiteral("净残值"), 0.005},
+                        {QStringLiteral("净值"), 8.335}});
+    const QStringList rowTexts = {QStringLiteral("10.01"), QStringLiteral("0.01"), QStringLiteral("8.34")};
+    const QStringList totals = {QStringLiteral("1,001.00"), QStringLiteral("1.00"), QStringLiteral("834.00")};
+    const QList<ReportColumn> columns = r.definition().detail.columns;
+
+    int previews = 0;
+    auto old = ReportObject::SetPreviewHandler([&](ReportObject& shown) {
+        ++previews;
+        for (int k = 0; k < money.size(); ++k) {
+            EXPECT_EQ(shown.cellText(99, columns[k + 1]), rowTexts[k]);
+            EXPECT_EQ(shown.summaryText(columns[k + 1]), totals[k]) << money[k].toStdString();
+        }
+        ASSERT_TRUE(shown.exportPdf(path(QStringLiteral("preview.pdf"))));
+    });
+    r.printPreview();
+    ReportObject::SetPreviewHandler(old);
+    ASSERT_EQ(previews, 1);
+    const QString text = PdfText(path(QStringLiteral("preview.pdf")));
+    for (const QString& t : totals)
+        EXPECT_TRUE(text.contains(t)) << t.toStdString() << "\n" << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("1,000.50")));
+
+    const QString xlsx = path(QStringLiteral("折旧.xlsx"));
+    ASSERT_TRUE(r.exportXlsx(xlsx));
+    const QMap<QString, XlsxCell> sums = xlsxSummaryRow(xlsx, r);
+    for (int k = 0; k < money.size(); ++k) {
+        SCOPED_TRACE(money[k].toStdString());
+        const XlsxCell sum = sums.value(money[k]);
+        EXPECT_TRUE(sum.number);
+        EXPECT_EQ(sum.value.toDouble(), Decimal::fromText(totals[k])->toDouble());
+        EXPECT_EQ(sum.numFormat, QStringLiteral("#,##0.00"));
+    }
+    // Every 资产总价 cell holds 10.01, the summary 1001.
+    const QMap<QString, XlsxCell> cells = XlsxCells(xlsx);
+    int rowsSeen = 0;
+    for (auto it = cells.cbegin(); it != cells.cend(); ++it) {
+        if (!it.key().startsWith(u'B') || !it.value().number)
+            continue;
+        const double v = it.value().value.toDouble();
+        EXPECT_TRUE(v == 10.01 || v == 1001) << it.key().toStdString() << " " << it.value().value.toStdString();
+        rowsSeen += v == 10.01 ? 1 : 0;
+    }
+    EXPECT_EQ(rowsSeen, 100);
+}
+
+// Money handed over as decimal text keeps its cents where a double has
+// none left (above some 2e13): printed as it is, summed exactly, and in the
+// workbook kept as the printed text.
+TEST_F(ReportEngineTest, LargeAmountsAsTextKeepTheirCents)
+{
+    const QStringList money = {QStringLiteral("资产总价"), QStringLiteral("累计折旧")};
+    ReportObject r = moneyReport(money, 6.5);
+    const char* const rows[][2] = {
+        {"999999999999999.99", "333333333333333.335"},
+        {"0.004", "333333333333333.335"},
+        {"-0.004", "333333333333333.335"},
+    };
+    for (const auto& row : rows)
+        r.appendRecord({{QStringLiteral("资产编号"), QStringLiteral("ZC")},
+                        {money[0], QString::fromLatin1(row[0])},
+                        {money[1], QString::fromLatin1(row[1])}});
+    const QList<ReportColumn> columns = r.definition().detail.columns;
+    ASSERT_TRUE(r.process());
+    EXPECT_EQ(r.cellText(0, columns[1]), QStringLiteral("999,999,999,999,999.99"));
+    EXPECT_EQ(r.cellText(2, columns[1]), QStringLiteral("0.00"));
+    EXPECT_EQ(r.cellText(0, columns[2]), QStringLiteral("333,333,333,333,333.34"));
+    EXPECT_EQ(r.summaryText(columns[1]), QStringLiteral("999,999,999,999,999.99"));
+    EXPECT_EQ(r.summaryText(columns[2]), QStringLiteral("1,000,000,000,000,000.02"));
+
+    ASSERT_TRUE(r.exportPdf(path(QStringLiteral("大额.pdf"))));
+    const QString text = PdfText(path(QStringLiteral("大额.pdf")));
+    for (const char* t : {"999,999,999,999,999.99", "333,333,333,333,333.34", "1,000,000,000,000,000.02"})
+        EXPECT_TRUE(text.contains(QString::fromLatin1(t))) << t << "\n" << text.toStdString();
+
+    const QString xlsx = path(QStringLiteral("大额.xlsx"));
+    ASSERT_TRUE(r.exportXlsx(xlsx));
+    const QMap<QString, XlsxCell> sums = xlsxSummaryRow(xlsx, r);
+    EXPECT_FALSE(sums.value(money[0]).number);
+    EXPECT_EQ(sums.value(money[0]).value, QStringLiteral("999,999,999,999,999.99"));
+    EXPECT_EQ(sums.value(money[1]).value, QStringLiteral("1,000,000,000,000,000.02"));
+    const QString all = XlsxText(xlsx);
+    EXPECT_TRUE(all.contains(QStringLiteral("333,333,333,333,333.34")));
 }
 
 // A written file that no program opens: the user is told where it is.

@@ -1,5 +1,6 @@
 // Report rows from a statement on the program's connection.
 
+#include "platform/data/SqlDialect.h"
 #include "platform/report/Report.h"
 #include "support/TestDatabase.h"
 #include "support/TestDriver.h"
@@ -114,6 +115,47 @@ TEST_F(ReportQueryTest, ProcessEndFiresWhetherTheQuerySucceedsOrFails)
         EXPECT_EQ(errorSeen, !c.ok) << c.name;
         EXPECT_EQ(r.recordCount(), c.rows) << c.name;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Rows of the database summed as shown, on either engine: money read as a
+// number (REAL or NUMERIC) or as decimal text.
+class ReportMoneyQueryTest : public TestDatabase {
+protected:
+    TestDriver driver;
+    bool withSchema() const override { return false; }
+};
+
+TEST_F(ReportMoneyQueryTest, SumsOfQueriedMoneyAddTheFiguresAsShown)
+{
+    ConnectionObject connection = db;
+    const SqlDialect& d = connection.dialect();
+    ASSERT_TRUE(connection.execute(QStringLiteral("CREATE TABLE 资产金额 (ID %1, 资产总价 %2, 净值文本 %3)")
+                                       .arg(d.columnType(ColType::Identity), d.columnType(ColType::Money),
+                                            d.columnType(ColType::Text))))
+        << connection.firstErrorText().toStdString();
+    for (int i = 0; i < 100; ++i)
+        ASSERT_TRUE(connection.execute(QStringLiteral("INSERT INTO 资产金额 (资产总价, 净值文本) VALUES (?, ?)"),
+                                       {10.005, i == 0 ? QStringLiteral("999999999999999.99") : QStringLiteral("0.004")}))
+            << connection.firstErrorText().toStdString();
+
+    ReportObject r;
+    for (const QString& f : {QStringLiteral("资产总价"), QStringLiteral("净值文本")}) {
+        r.addField(f, ReportFieldType::Currency, QStringLiteral("#,##0.00"));
+        r.addColumn(f, f, f, 4).summary = ReportSummary::Sum;
+    }
+    r.definition().detail.query = QStringLiteral("SELECT 资产总价, 净值文本 FROM 资产金额 ORDER BY ID");
+    r.setConnection(connection);
+    ASSERT_TRUE(r.process()) << r.lastError().toStdString();
+    ASSERT_EQ(r.recordCount(), 100);
+    const QList<ReportColumn> columns = r.definition().detail.columns;
+    EXPECT_EQ(r.cellText(5, columns[0]), QStringLiteral("10.01"));
+    EXPECT_EQ(r.summaryText(columns[0]), QStringLiteral("1,001.00"));
+    EXPECT_EQ(r.cellText(0, columns[1]), QStringLiteral("999,999,999,999,999.99"));
+    EXPECT_EQ(r.summaryText(columns[1]), QStringLiteral("999,999,999,999,999.99"));
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // FormatNumber: the texts grids and reports have always shown, and the
-// cache of parsed formats behind it.
+// cache of parsed formats behind it; exact decimals, formatted and shown
+// figures added as the user reads them.
+#include "platform/text/Decimal.h"
 #include "platform/text/NumberText.h"
 
 #include <gtest/gtest.h>
@@ -124,6 +126,172 @@ TEST(FormatNumber, FormatsBeyondTheCacheStayRight)
     EXPECT_EQ(FormatNumber(1.5, QString::fromRawData(reinterpret_cast<const QChar*>(buffer), 4)),
               QStringLiteral("1.5"));
     EXPECT_EQ(FormatNumber(1.5, QStringLiteral("0.00")), QStringLiteral("1.50"));
+}
+
+// A double formatted exactly gives what FormatNumber gives: the two ways
+// share their rounding, so a total of shown figures matches the rows.
+TEST(FormatDecimal, ReadsADoubleAsFormatNumberDoes)
+{
+    for (const Case& c : kCases) {
+        const std::optional<Decimal> d = Decimal::fromDouble(c.value);
+        if (!d)
+            continue;
+        const QString format = QString::fromUtf8(c.format);
+        EXPECT_EQ(FormatDecimal(*d, format), FormatNumber(c.value, format)) << c.value << " with " << c.format;
+    }
+}
+
+// Shown figures in whole units of their last place, for formats of digits
+// alone: what the formatted text shows.
+TEST(ShownUnits, AreTheFiguresFormatNumberShows)
+{
+    int plain = 0;
+    for (const Case& c : kCases) {
+        const QString format = QString::fromUtf8(c.format);
+        const int places = PlainNumberFormatPlaces(format);
+        if (places < 0 || !std::isfinite(c.value))
+            continue;
+        ++plain;
+        qint64 units = 0;
+        if (!ShownUnits(c.value, places, &units)) {
+            EXPECT_TRUE(std::fabs(c.value) >= 1e15 || places > 18) << c.value << " with " << c.format;
+            continue;
+        }
+        const std::optional<Decimal> shown = ShownDecimal(*Decimal::fromDouble(c.value), format);
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(Decimal::fromUnits(units, places), *shown) << c.value << " with " << c.format;
+    }
+    EXPECT_GT(plain, 20);
+    for (const char* f : {"0.00%", "￥#,##0.00", "0.00;(0.00)", "0;0;\"零\"", "", "Currency", "0-0-0"})
+        EXPECT_EQ(PlainNumberFormatPlaces(QString::fromUtf8(f)), -1) << f;
+    EXPECT_EQ(PlainNumberFormatPlaces(QStringLiteral("0#.##")), 2);
+    qint64 units = 0;
+    EXPECT_TRUE(ShownUnits(-10.005, 2, &units));
+    EXPECT_EQ(units, -1001);
+    EXPECT_TRUE(ShownUnits(1e-20, 2, &units));
+    EXPECT_EQ(units, 0);
+    EXPECT_FALSE(ShownUnits(1e17, 2, &units));
+    EXPECT_FALSE(ShownUnits(std::nan(""), 2, &units));
+}
+
+TEST(Decimal, ReadsTextsExactly)
+{
+    const struct {
+        const char* text;
+        const char* plain;  // nullptr: no number
+    } cases[] = {
+        {"999999999999999.99", "999999999999999.99"},
+        {"-1,234.50", "-1234.5"},
+        {" +0012.3400 ", "12.34"},
+        {"1.5E-05", "0.000015"},
+        {"2e3", "2000"},
+        {"-0.000", "0"},
+        {".5", "0.5"},
+        {"5.", "5"},
+        {"12345678901234567890.0123456789", "12345678901234567890.0123456789"},
+        {"", nullptr},
+        {"-", nullptr},
+        {"abc", nullptr},
+        {"1.2.3", nullptr},
+        {"12 元", nullptr},
+        {",5", nullptr},
+        {"1e", nullptr},
+        {"1e999999", nullptr},
+    };
+    for (const auto& c : cases) {
+        const std::optional<Decimal> d = Decimal::fromText(QString::fromUtf8(c.text));
+        if (!c.plain) {
+            EXPECT_FALSE(d) << c.text;
+            continue;
+        }
+        ASSERT_TRUE(d) << c.text;
+        EXPECT_EQ(d->toText(), QString::fromUtf8(c.plain)) << c.text;
+    }
+    // A number of the database: a double as the user reads it, whole
+    // numbers and texts exactly.
+    EXPECT_EQ(Decimal::fromVariant(10.005)->toText(), QStringLiteral("10.005"));
+    EXPECT_EQ(Decimal::fromVariant(qlonglong(9007199254740993))->toText(), QStringLiteral("9007199254740993"));
+    EXPECT_EQ(Decimal::fromVariant(QStringLiteral("691666666666665.98"))->toText(), QStringLiteral("691666666666665.98"));
+    EXPECT_FALSE(Decimal::fromVariant(QVariant()));
+    EXPECT_FALSE(Decimal::fromVariant(QVariant(QMetaType(QMetaType::Double))));
+    EXPECT_FALSE(Decimal::fromVariant(std::numeric_limits<double>::infinity()));
+}
+
+TEST(Decimal, AddsAndDividesExactly)
+{
+    const auto dec = [](const char* t) { return *Decimal::fromText(QString::fromUtf8(t)); };
+    Decimal sum;
+    for (int i = 0; i < 3; ++i)
+        sum += *Decimal::fromDouble(0.1);
+    EXPECT_EQ(sum.toText(), QStringLiteral("0.3"));  // not 0.30000000000000004
+    EXPECT_EQ((dec("999999999999999.99") + dec("0.01")).toText(), QStringLiteral("1000000000000000"));
+    EXPECT_EQ((dec("1.25") + dec("-3.5")).toText(), QStringLiteral("-2.25"));
+    EXPECT_EQ((dec("-1.25") + dec("1.25")).toText(), QStringLiteral("0"));
+    EXPECT_FALSE((dec("-1.25") + dec("1.25")).isNegative());
+    EXPECT_EQ((-dec("7")).toText(), QStringLiteral("-7"));
+    // Cut after the places asked for.
+    EXPECT_EQ(dec("10").dividedBy(3, 3).toText(), QStringLiteral("3.333"));
+    EXPECT_EQ(dec("-10").dividedBy(4, 1).toText(), QStringLiteral("-2.5"));
+    EXPECT_EQ(dec("0.02").dividedBy(3, 2).toText(), QStringLiteral("0"));
+    // What a double holds as read.
+    EXPECT_TRUE(dec("1314").fitsDouble());
+    EXPECT_TRUE(dec("10.01").fitsDouble());
+    EXPECT_FALSE(dec("999999999999999.99").fitsDouble());
+}
+
+// The figure a format shows, rounded half away from zero on the decimal
+// itself, and money shown to the fen.
+TEST(Decimal, ShownFiguresAndMoney)
+{
+    const struct {
+        const char* value;
+        const char* format;
+        const char* shown;    // ShownDecimal as plain text, nullptr: none
+        const char* text;     // FormatDecimal
+    } cases[] = {
+        {"10.005", "#,##0.00", "10.01", "10.01"},
+        {"-10.005", "#,##0.00", "-10.01", "-10.01"},
+        {"0.005", "0#.##", "0.01", "0.01"},
+        {"0.0049999", "0.00", "0", "0.00"},
+        {"8.335", "#,##0.00", "8.34", "8.34"},
+        {"999999999999999.99", "#,##0.00", "999999999999999.99", "999,999,999,999,999.99"},
+        {"999999999999999.995", "#,##0.00", "1000000000000000", "1,000,000,000,000,000.00"},
+        {"691666666666665.98", "0.00", "691666666666665.98", "691666666666665.98"},
+        {"2.5", "0", "3", "3"},
+        {"0.12345", "0.00%", "0.1235", "12.35%"},
+        {"-5", "#,##0.00;(#,##0.00)", "-5", "(5.00)"},
+        {"12.5", "", nullptr, nullptr},
+        {"12.5", "Currency", nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        const Decimal d = *Decimal::fromText(QString::fromUtf8(c.value));
+        const QString format = QString::fromUtf8(c.format);
+        const std::optional<Decimal> shown = ShownDecimal(d, format);
+        if (!c.shown) {
+            EXPECT_FALSE(shown) << c.value << " " << c.format;
+            EXPECT_TRUE(FormatDecimal(d, format).isNull());
+            continue;
+        }
+        ASSERT_TRUE(shown) << c.value << " " << c.format;
+        EXPECT_EQ(shown->toText(), QString::fromUtf8(c.shown)) << c.value << " " << c.format;
+        EXPECT_EQ(FormatDecimal(d, format), QString::fromUtf8(c.text)) << c.value << " " << c.format;
+    }
+
+    const struct {
+        QVariant value;
+        const char* text;
+    } money[] = {
+        {10.005, "10.01"},
+        {0.005, "0.01"},
+        {3.335, "3.34"},
+        {12.5, "12.5"},
+        {QStringLiteral("999999999999999.99"), "999999999999999.99"},
+        {-2.675, "-2.68"},
+        {QVariant(), ""},
+        {QStringLiteral("无"), "无"},
+    };
+    for (const auto& m : money)
+        EXPECT_EQ(MoneyText(m.value), QString::fromUtf8(m.text)) << m.value.toString().toStdString();
 }
 
 }  // namespace

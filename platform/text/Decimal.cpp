@@ -1,0 +1,281 @@
+#include "platform/text/Decimal.h"
+
+#include "platform/text/NumberText.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// An exponent beyond any a double or a stored amount has: such a text is
+// no figure (and would cost its exponent in digits).
+constexpr int kMaxExponent = 400;
+
+// Compares two magnitudes of equal scale given as digit strings.
+int compareMagnitude(const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size())
+        return a.size() < b.size() ? -1 : 1;
+    return a.compare(b) < 0 ? -1 : a == b ? 0 : 1;
+}
+
+std::string addMagnitudes(const std::string& a, const std::string& b)
+{
+    std::string out(std::max(a.size(), b.size()) + 1, '0');
+    int carry = 0;
+    for (size_t i = 0; i < out.size(); ++i) {
+        int d = carry;
+        if (i < a.size())
+            d += a[a.size() - 1 - i] - '0';
+        if (i < b.size())
+            d += b[b.size() - 1 - i] - '0';
+        out[out.size() - 1 - i] = char('0' + d % 10);
+        carry = d / 10;
+    }
+    return out;
+}
+
+// a - b for a >= b.
+std::string subtractMagnitudes(const std::string& a, const std::string& b)
+{
+    std::string out(a.size(), '0');
+    int borrow = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        int d = (a[a.size() - 1 - i] - '0') - borrow - (i < b.size() ? b[b.size() - 1 - i] - '0' : 0);
+        borrow = d < 0 ? 1 : 0;
+        out[out.size() - 1 - i] = char('0' + d + 10 * borrow);
+    }
+    return out;
+}
+
+}  // namespace
+
+void Decimal::normalise()
+{
+    size_t lead = 0;
+    while (lead < m_digits.size() && m_digits[lead] == '0')
+        ++lead;
+    m_digits.erase(0, lead);
+    while (m_scale > 0 && !m_digits.empty() && m_digits.back() == '0') {
+        m_digits.pop_back();
+        --m_scale;
+    }
+    if (m_digits.empty()) {
+        m_scale = 0;
+        m_negative = false;
+    }
+}
+
+std::optional<Decimal> Decimal::fromText(QStringView text)
+{
+    text = text.trimmed();
+    Decimal d;
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    if (i < n && (text[i] == u'-' || text[i] == u'+'))
+        d.m_negative = text[i++] == u'-';
+    bool anyDigit = false;
+    bool point = false;
+    for (; i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= u'0' && c <= u'9') {
+            d.m_digits.push_back(char(c));
+            anyDigit = true;
+            if (point)
+                ++d.m_scale;
+        } else if (c == u',' && !point && anyDigit) {
+            continue;
+        } else if (c == u'.' && !point) {
+            point = true;
+        } else {
+            break;
+        }
+    }
+    if (!anyDigit)
+        return std::nullopt;
+    int exponent = 0;
+    if (i < n && (text[i] == u'e' || text[i] == u'E')) {
+        ++i;
+        bool negative = false;
+        if (i < n && (text[i] == u'-' || text[i] == u'+'))
+            negative = text[i++] == u'-';
+        if (i == n)
+            return std::nullopt;
+        for (; i < n; ++i) {
+            const char16_t c = text[i].unicode();
+            if (c < u'0' || c > u'9' || exponent > kMaxExponent)
+                return std::nullopt;
+            exponent = exponent * 10 + (c - u'0');
+        }
+        if (exponent > kMaxExponent)
+            return std::nullopt;
+        if (negative)
+            exponent = -exponent;
+    }
+    if (i != n)
+        return std::nullopt;
+    // The exponent moves the point.
+    d.m_scale -= exponent;
+    if (d.m_scale < 0) {
+        d.m_digits.append(size_t(-d.m_scale), '0');
+        d.m_scale = 0;
+    }
+    d.normalise();
+    return d;
+}
+
+std::optional<Decimal> Decimal::fromVariant(const QVariant& value)
+{
+    if (!value.isValid() || value.isNull())
+        return std::nullopt;
+    switch (value.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return fromDouble(value.toDouble());
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+        return fromText(value.toString());
+    case QMetaType::QString:
+        return fromText(value.toString());
+    case QMetaType::QByteArray:
+        return fromText(QString::fromLatin1(value.toByteArray()));
+    default:
+        return std::nullopt;
+    }
+}
+
+Decimal Decimal::fromUnits(qint64 units, int places)
+{
+    Decimal d;
+    d.m_negative = units < 0;
+    // The magnitude of the most negative value too.
+    const quint64 magnitude = units < 0 ? quint64(-(units + 1)) + 1 : quint64(units);
+    d.m_digits = std::to_string(magnitude);
+    d.m_scale = std::max(places, 0);
+    d.normalise();
+    return d;
+}
+
+Decimal Decimal::operator-() const
+{
+    Decimal d = *this;
+    if (!d.isZero())
+        d.m_negative = !d.m_negative;
+    return d;
+}
+
+Decimal Decimal::operator+(const Decimal& other) const
+{
+    if (other.isZero())
+        return *this;
+    if (isZero())
+        return other;
+    const int scale = std::max(m_scale, other.m_scale);
+    const std::string a = m_digits + std::string(size_t(scale - m_scale), '0');
+    const std::string b = other.m_digits + std::string(size_t(scale - other.m_scale), '0');
+    Decimal out;
+    out.m_scale = scale;
+    if (m_negative == other.m_negative) {
+        out.m_digits = addMagnitudes(a, b);
+        out.m_negative = m_negative;
+    } else if (compareMagnitude(a, b) >= 0) {
+        out.m_digits = subtractMagnitudes(a, b);
+        out.m_negative = m_negative;
+    } else {
+        out.m_digits = subtractMagnitudes(b, a);
+        out.m_negative = other.m_negative;
+    }
+    out.normalise();
+    return out;
+}
+
+Decimal Decimal::dividedBy(qint64 count, int places) const
+{
+    if (count == 0 || isZero())
+        return Decimal();
+    const bool negative = m_negative != (count < 0);
+    const quint64 divisor = count < 0 ? quint64(-(count + 1)) + 1 : quint64(count);
+    places = std::max(places, 0);
+    // The digits scaled to `places` fraction digits (cut where they are more).
+    std::string digits = m_digits;
+    if (places >= m_scale)
+        digits.append(size_t(places - m_scale), '0');
+    else
+        digits.resize(size_t(std::max<qsizetype>(0, qsizetype(digits.size()) - (m_scale - places))));
+    Decimal out;
+    out.m_digits.reserve(digits.size());
+    // Long division; the remainder stays below the divisor, so remainder * 10
+    // + 9 fits while the divisor is below 2^59.
+    unsigned __int128 remainder = 0;
+    for (char c : digits) {
+        remainder = remainder * 10 + unsigned(c - '0');
+        out.m_digits.push_back(char('0' + int(remainder / divisor)));
+        remainder %= divisor;
+    }
+    out.m_scale = places;
+    out.m_negative = negative;
+    out.normalise();
+    return out;
+}
+
+QString Decimal::toText() const
+{
+    if (isZero())
+        return QStringLiteral("0");
+    QString out;
+    out.reserve(qsizetype(m_digits.size()) + 3);
+    if (m_negative)
+        out += QLatin1Char('-');
+    const int intDigits = integerDigits();
+    if (intDigits <= 0) {
+        out += QLatin1String("0.");
+        out += QString(-intDigits, QLatin1Char('0'));
+        out += QLatin1String(m_digits.data(), qsizetype(m_digits.size()));
+        return out;
+    }
+    out += QLatin1String(m_digits.data(), intDigits);
+    if (m_scale > 0) {
+        out += QLatin1Char('.');
+        out += QLatin1String(m_digits.data() + intDigits, m_scale);
+    }
+    return out;
+}
+
+double Decimal::toDouble() const
+{
+    return toText().toDouble();
+}
+
+bool Decimal::fitsDouble() const
+{
+    const double d = toDouble();
+    if (!std::isfinite(d))
+        return false;
+    const std::optional<Decimal> back = fromDouble(d);
+    return back && *back == *this;
+}
+
+std::optional<Decimal> ShownDecimal(const Decimal& value, const QString& format)
+{
+    const int places = NumberFormatPlaces(format, value.isNegative());
+    if (places < 0)
+        return std::nullopt;
+    // The shown digits again as a plain number, so that the format's
+    // rounding is the only one.
+    const QString plain = places == 0 ? QStringLiteral("0") : QStringLiteral("0.") + QString(places, QLatin1Char('0'));
+    return Decimal::fromText(FormatDecimal(value, plain));
+}
+
+QString MoneyText(const QVariant& value)
+{
+    const std::optional<Decimal> d = Decimal::fromVariant(value);
+    if (!d)
+        return value.toString();
+    return FormatDecimal(*d, QString::fromLatin1(kMoneyFormat));
+}

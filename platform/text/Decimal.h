@@ -1,0 +1,84 @@
+#pragma once
+// Exact decimal numbers: figures as the user reads them, added without
+// floating point, so that a printed total is the sum of the printed rows.
+
+#include <QString>
+#include <QStringView>
+#include <QVariant>
+
+#include <optional>
+#include <string>
+
+class Decimal {
+public:
+    Decimal() = default;  // zero
+
+    // A decimal text: an optional sign, digits with "," between groups of
+    // the integer part, an optional fraction and an exponent ("-1,234.50",
+    // "1.5E-05"). Nothing else, spaces at either end aside.
+    static std::optional<Decimal> fromText(QStringView text);
+    // A double as the user reads it: its 15 significant digits (10.005 is
+    // 10.005, not 10.00499999999999989...), as FormatNumber takes them.
+    // Infinities and NaN are none.
+    static std::optional<Decimal> fromDouble(double value);
+    // A number of a database row or a grid cell: doubles as fromDouble,
+    // whole numbers and decimal texts exactly (a NUMERIC read as text keeps
+    // its cents beyond what a double holds). None for texts that are no
+    // number, NULLs and empty texts.
+    static std::optional<Decimal> fromVariant(const QVariant& value);
+    // units x 10^-places (1001 with 2 places is 10.01).
+    static Decimal fromUnits(qint64 units, int places);
+
+    bool isZero() const { return m_digits.empty(); }
+    bool isNegative() const { return m_negative; }
+    // Digits after the decimal point (trailing zeros dropped).
+    int scale() const { return m_scale; }
+
+    Decimal operator+(const Decimal& other) const;
+    Decimal& operator+=(const Decimal& other) { return *this = *this + other; }
+    Decimal operator-() const;
+    bool operator==(const Decimal& other) const = default;
+
+    // Divided by a count, cut (not rounded) after `places` digits of the
+    // fraction; with places one more than a figure shows, its rounding is
+    // then that of the exact quotient.
+    Decimal dividedBy(qint64 count, int places) const;
+
+    // Plain decimal text: "-1234.5", "0", no exponent, no trailing zeros.
+    QString toText() const;
+    double toDouble() const;
+    // True when a double holds this number as the user reads it
+    // (fromDouble(toDouble()) gives it back).
+    bool fitsDouble() const;
+
+    // Digits and place of the point: the value is 0.d1d2d3... x 10^p, with
+    // p = integerDigits(). Zero has no digits.
+    const std::string& digits() const { return m_digits; }
+    int integerDigits() const { return int(m_digits.size()) - m_scale; }
+
+private:
+    void normalise();
+
+    bool m_negative = false;
+    std::string m_digits;  // no leading zeros, no trailing zeros of the fraction; empty for zero
+    int m_scale = 0;       // digits of m_digits after the point (may exceed their count)
+};
+
+// A decimal formatted with a number format (see FormatNumber), exactly: the
+// fraction is rounded to the format's places half away from zero on the
+// decimal itself. A null QString when the format has no digit placeholder.
+QString FormatDecimal(const Decimal& value, const QString& format);
+
+// The figure a number format shows for a value: the value rounded to the
+// places the format shows it with (half away from zero, exactly). This is
+// the one rounding of every figure shown; a total of shown figures adds
+// these. None when the format has no digit placeholder (the value is then
+// shown as it is).
+std::optional<Decimal> ShownDecimal(const Decimal& value, const QString& format);
+
+// Money as the program shows it outside reports and money grids' own
+// formats: the amount rounded to whole fen (cents) as a shown figure, in the
+// money columns' format ("0#.##": 10.005 shows "10.01", 0.005 "0.01",
+// 12.5 "12.5"). A value that is no number is shown as its text.
+QString MoneyText(const QVariant& value);
+inline constexpr const char* kMoneyFormat = "0#.##";
