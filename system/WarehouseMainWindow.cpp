@@ -152,17 +152,6 @@ QImage makeBackgroundStrip()
     return strip;
 }
 
-// A picture of the style's set drawn at the size asked, scaled up when the
-// style has it only smaller, so that every button shows the same size.
-QIcon pictureOfSize(QStyle::StandardPixmap picture, QSize size)
-{
-    const QIcon icon = QApplication::style()->standardIcon(picture);
-    QPixmap pixmap = icon.pixmap(size);
-    if (pixmap.deviceIndependentSize().toSize() != size)
-        pixmap = pixmap.scaled(size * pixmap.devicePixelRatio(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    return QIcon(pixmap);
-}
-
 }  // namespace
 
 WarehouseMainWindow::WarehouseMainWindow() : WindowBase(QStringLiteral("WarehouseMainWindow"))
@@ -483,13 +472,13 @@ void WarehouseMainWindow::paintPageButtons()
     font.setBold(true);
     for (const auto& p : pictures) {
         p.button->setFont(font);
-        p.button->setIcon(pictureOfSize(p.picture, p.button->iconSize()));
+        p.button->setIcon(ButtonPainter::StandardPicture(p.picture, p.button->iconSize()));
         m_buttonPainter.PaintButton(p.button);
     }
     // The header's small buttons: the home page, and two without an action.
-    ui.图形按钮4->setIcon(pictureOfSize(QStyle::SP_DirHomeIcon, ui.图形按钮4->iconSize()));
-    ui.图形按钮1->setIcon(pictureOfSize(QStyle::SP_MessageBoxQuestion, ui.图形按钮1->iconSize()));
-    ui.图形按钮3->setIcon(pictureOfSize(QStyle::SP_MessageBoxInformation, ui.图形按钮3->iconSize()));
+    ui.图形按钮4->setIcon(ButtonPainter::StandardPicture(QStyle::SP_DirHomeIcon, ui.图形按钮4->iconSize()));
+    ui.图形按钮1->setIcon(ButtonPainter::StandardPicture(QStyle::SP_MessageBoxQuestion, ui.图形按钮1->iconSize()));
+    ui.图形按钮3->setIcon(ButtonPainter::StandardPicture(QStyle::SP_MessageBoxInformation, ui.图形按钮3->iconSize()));
 }
 
 void WarehouseMainWindow::popUp(QPushButton* button, QMenu* menu)

@@ -14,6 +14,8 @@
 
 #include <array>
 #include <list>
+#include <map>
+#include <tuple>
 
 namespace {
 
@@ -148,7 +150,10 @@ QImage renderFace(QSize size, const QString& caption, const QImage& icon, const 
 
 // Faces painted lately, by everything that goes into them: a window opened
 // again shows the faces its buttons had, without drawing them again. Kept
-// to a small number of bytes; the oldest go first.
+// to a bound that holds the main window's (41 buttons of 168 x 52 pixels,
+// 2.9 MB with their pressed faces; an open window holds them anyway) and
+// those of the windows beside it, so that no window redraws every face each
+// time it opens; the oldest go first.
 class FaceCache {
 public:
     struct Entry {
@@ -189,7 +194,7 @@ public:
     }
 
 private:
-    static constexpr qsizetype kMaxBytes = 512 * 1024;
+    static constexpr qsizetype kMaxBytes = 4 * 1024 * 1024;
     static qsizetype costOf(const Entry& e)
     {
         return e.faces.normal.sizeInBytes() + e.faces.pressed.sizeInBytes() + e.icon.sizeInBytes();
@@ -272,6 +277,21 @@ std::optional<ButtonPainter::Faces> ButtonPainter::RenderFaces(QSize size, const
         faces.pressed = renderFace(size, caption, icon, font, border, text, {c2}, devicePixelRatio);
     }
     return faces;
+}
+
+QIcon ButtonPainter::StandardPicture(QStyle::StandardPixmap picture, QSize size)
+{
+    QStyle* style = QApplication::style();
+    const qreal ratio = qApp->devicePixelRatio();
+    using Key = std::tuple<QString, int, int, int, qreal>;
+    static std::map<Key, QIcon> made;
+    const Key key{style->name(), int(picture), size.width(), size.height(), ratio};
+    if (const auto it = made.find(key); it != made.end())
+        return it->second;
+    QPixmap pixmap = style->standardIcon(picture).pixmap(size);
+    if (pixmap.deviceIndependentSize().toSize() != size)
+        pixmap = pixmap.scaled(size * pixmap.devicePixelRatio(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return made.emplace(key, QIcon(pixmap)).first->second;
 }
 
 void ButtonPainter::PaintButton(QAbstractButton* button, const QString& caption,

@@ -6,10 +6,12 @@
 // its own look; nothing changes on hover.
 
 #include <QFont>
+#include <QIcon>
 #include <QImage>
 #include <QPointer>
 #include <QSize>
 #include <QString>
+#include <QStyle>
 #include <QWidget>
 
 #include <optional>
@@ -63,6 +65,14 @@ public:
     static std::optional<Faces> RenderFaces(QSize size, const QString& caption, const QImage& icon,
                                             const QFont& font, const ButtonColors& colors,
                                             qreal devicePixelRatio = 1.0);
+
+    // A picture of the application style's set at that size (logical
+    // pixels), scaled up when the style has it only smaller, so that every
+    // button shows the same size. Made once for each picture and size: the
+    // same one comes back (its pixmap the same cacheKey), as Qt's pixmap
+    // cache keeps the key of every new pixmap it has held for as long as the
+    // program runs. The user interface's thread only.
+    static QIcon StandardPicture(QStyle::StandardPixmap picture, QSize size);
 
     // The faces a painted button shows (null images when it was never
     // painted).

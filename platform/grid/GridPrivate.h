@@ -9,6 +9,7 @@
 #include "platform/data/LargeAllocation.h"
 #include "platform/data/RowStore.h"
 #include "platform/grid/GridFormat.h"
+#include "platform/grid/SharedPalette.h"
 #include "platform/text/NumberText.h"
 #include "platform/text/WinColor.h"
 
@@ -334,35 +335,10 @@ private:
     mutable bool textPaletteKept = false;
 };
 
-// The palette object of these colours: equal colours give the same object.
-// The style keeps the pictures it draws (a header section, a scroll bar's
-// arrow) under the palette's identity, and a widget's own palette is a new
-// identity for every grid, so every grid opened left pictures that no later
-// grid took again, and the style's cache churned for as long as the program
-// ran. The grid's header and scroll bars draw with the shared palette equal
-// to their own.
-QPalette sharedPalette(const QPalette& colours);
-
-class GridHeaderView : public QHeaderView {
-public:
-    explicit GridHeaderView(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {}
-
-protected:
-    void initStyleOption(QStyleOptionHeader* option) const override;
-};
-
-class GridScrollBar : public QScrollBar {
-public:
-    explicit GridScrollBar(Qt::Orientation orientation) : QScrollBar(orientation) {}
-
-protected:
-    void initStyleOption(QStyleOptionSlider* option) const override;
-};
-
 // The grid window: a table view that asks before editing and reports the
 // grid's mouse and key events. A second one lies over the left columns when
 // some columns are fixed or frozen.
-class GridTableView : public QTableView {
+class GridTableView : public SharedPaletteTableView {
 public:
     GridTableView(GridObject::Impl* g, bool overlay, QWidget* parent);
     GridObject::Impl* g;

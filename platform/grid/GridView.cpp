@@ -210,24 +210,13 @@ QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
 }
 
 GridTableView::GridTableView(GridObject::Impl* g, bool overlay, QWidget* parent)
-    : QTableView(parent), g(g), overlay(overlay)
+    : SharedPaletteTableView(parent), g(g), overlay(overlay)
 {
-    // Header and scroll bars that draw with shared palettes (sharedPalette);
-    // the view's own wiring of its scroll bars follows them.
-    setHorizontalScrollBar(new GridScrollBar(Qt::Horizontal));
-    setVerticalScrollBar(new GridScrollBar(Qt::Vertical));
-    connect(horizontalScrollBar(), &QScrollBar::actionTriggered, this, &GridTableView::horizontalScrollbarAction);
-    connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, &GridTableView::verticalScrollbarAction);
-    connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, &GridTableView::horizontalScrollbarValueChanged);
-    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &GridTableView::verticalScrollbarValueChanged);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     setWordWrap(false);
     setShowGrid(false);
     setItemDelegate(new GridDelegate(g, this));
-    auto* header = new GridHeaderView(this);
-    header->setSectionsClickable(true);
-    setHorizontalHeader(header);
     horizontalHeader()->viewport()->installEventFilter(this);
     // Set once: a new default size resizes every section.
     horizontalHeader()->setMinimumSectionSize(1);
@@ -547,6 +536,20 @@ void GridScrollBar::initStyleOption(QStyleOptionSlider* option) const
 {
     QScrollBar::initStyleOption(option);
     option->palette = sharedPalette(option->palette);
+}
+
+SharedPaletteTableView::SharedPaletteTableView(QWidget* parent) : QTableView(parent)
+{
+    setHorizontalScrollBar(new GridScrollBar(Qt::Horizontal));
+    setVerticalScrollBar(new GridScrollBar(Qt::Vertical));
+    connect(horizontalScrollBar(), &QScrollBar::actionTriggered, this, &SharedPaletteTableView::horizontalScrollbarAction);
+    connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, &SharedPaletteTableView::verticalScrollbarAction);
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, this,
+            &SharedPaletteTableView::horizontalScrollbarValueChanged);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &SharedPaletteTableView::verticalScrollbarValueChanged);
+    auto* header = new GridHeaderView(this);
+    header->setSectionsClickable(true);
+    setHorizontalHeader(header);
 }
 
 // The header row: visible, sortable, movable and sizable as the grid says,

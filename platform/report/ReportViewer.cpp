@@ -1,6 +1,7 @@
 #include "platform/report/ReportViewer.h"
 
 #include "platform/grid/AutoSize.h"
+#include "platform/grid/SharedPalette.h"
 
 #include <QAbstractTableModel>
 #include <QCheckBox>
@@ -140,7 +141,12 @@ QWidget* ReportViewerObject::create(QWidget* parent, int left, int top, int widt
     if (!parent)
         return nullptr;
     delete d->view;
-    auto* view = new QTableView(parent);
+    // The colours a window gives the viewer make it a palette of its own, a
+    // new one at every open; its header and scroll bars draw with the shared
+    // palette of those colours, so the style's pictures of them are made
+    // once, not for every report opened.
+    auto* view = new grid::SharedPaletteTableView(parent);
+    view->horizontalHeader()->setHighlightSections(true);
     view->setObjectName(QStringLiteral("ReportViewer"));
     view->setModel(&d->proxy);
     view->setSelectionBehavior(QAbstractItemView::SelectRows);

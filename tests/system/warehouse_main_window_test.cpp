@@ -564,3 +564,35 @@ TEST_F(WarehouseMainWindowTest, TheWaitWindowSaysTheDataIsOnItsWay)
 }
 
 }  // namespace
+
+// The window opened again shows the pictures it showed before, not new ones
+// made alike: every new picture is a key Qt's pixmap cache keeps for good,
+// and the window is opened many times a day.
+TEST_F(WarehouseMainWindowTest, OpenedAgainItShowsTheSamePictures)
+{
+    const char* buttons[] = {"超级按钮36", "超级按钮50", "超级按钮45", "图形按钮4", "图形按钮3"};
+    auto pictures = [&] {
+        WarehouseMainWindow* w = openMain();
+        QList<qint64> keys;
+        if (!w)
+            return keys;
+        ProcessEvents();
+        for (const char* name : buttons) {
+            auto* button = w->control<QAbstractButton>(QString::fromUtf8(name));
+            EXPECT_FALSE(button->icon().isNull()) << name;
+            keys << button->icon().cacheKey();
+            const QImage face = ButtonPainter::NormalPicture(button);
+            if (QString::fromUtf8(name).startsWith(QStringLiteral("超级按钮"))) {
+                EXPECT_FALSE(face.isNull()) << name;
+                keys << face.cacheKey();
+            }
+        }
+        w->close();
+        ProcessEvents();
+        rt.resetEnded();
+        return keys;
+    };
+    const QList<qint64> first = pictures();
+    ASSERT_EQ(first.size(), 8);
+    EXPECT_EQ(pictures(), first);
+}

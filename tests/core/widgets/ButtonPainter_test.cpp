@@ -341,3 +341,23 @@ TEST(ButtonPainter, FacesAreDrawnOnceForButtonsAlike)
     painter.PaintButton(&bold);
     EXPECT_NE(ButtonPainter::NormalPicture(&bold), shown);
 }
+
+// A picture of the style's set is made once for each picture and size: asked
+// again it is the same picture, not a new one (every new pixmap is a key
+// Qt's pixmap cache keeps for good), and at the size asked even where the
+// style has it only smaller.
+TEST(ButtonPainter, AStandardPictureIsMadeOnceForEachSize)
+{
+    const QIcon first = ButtonPainter::StandardPicture(QStyle::SP_DirHomeIcon, QSize(40, 40));
+    const QIcon again = ButtonPainter::StandardPicture(QStyle::SP_DirHomeIcon, QSize(40, 40));
+    ASSERT_FALSE(first.isNull());
+    EXPECT_EQ(again.cacheKey(), first.cacheKey());
+    EXPECT_EQ(again.pixmap(QSize(40, 40)).cacheKey(), first.pixmap(QSize(40, 40)).cacheKey());
+    EXPECT_EQ(first.actualSize(QSize(40, 40)), QSize(40, 40));
+
+    const QIcon smaller = ButtonPainter::StandardPicture(QStyle::SP_DirHomeIcon, QSize(16, 16));
+    const QIcon other = ButtonPainter::StandardPicture(QStyle::SP_TrashIcon, QSize(40, 40));
+    EXPECT_NE(smaller.cacheKey(), first.cacheKey());
+    EXPECT_EQ(smaller.actualSize(QSize(40, 40)), QSize(16, 16));
+    EXPECT_NE(other.cacheKey(), first.cacheKey());
+}

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "platform/grid/GridTestUtil.h"
+#include "support/PaletteRecorder.h"
 #include "platform/text/WinColor.h"
 
 using namespace gridtest;
@@ -174,47 +175,6 @@ TEST(GridPaint, CellsAndLinesLookAsQtsDelegateAndAPenDrawThem)
 
 namespace {
 
-// Records the palette identities that header sections and scroll bars are
-// drawn with: the style keeps the pictures it draws under that identity.
-class PaletteRecorder : public QProxyStyle {
-public:
-    PaletteRecorder() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
-    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
-                     const QWidget* widget) const override
-    {
-        if (element == CE_HeaderSection) {
-            headers.insert(option->palette.cacheKey());
-            headerButtons.insert(option->palette.color(QPalette::Button).rgb());
-        }
-        QProxyStyle::drawControl(element, option, painter, widget);
-    }
-    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
-                            const QWidget* widget) const override
-    {
-        if (control == CC_ScrollBar)
-            scrollBars.insert(option->palette.cacheKey());
-        QProxyStyle::drawComplexControl(control, option, painter, widget);
-    }
-    mutable QSet<qint64> headers;
-    mutable QSet<QRgb> headerButtons;
-    mutable QSet<qint64> scrollBars;
-};
-
-// Paints a grid's header and scroll bars twice through the recorder.
-void paintChrome(GridObject& g, PaletteRecorder& recorder)
-{
-    QTableView* v = g.widget();
-    QList<QWidget*> chrome{v->horizontalHeader(), v->verticalScrollBar(), v->horizontalScrollBar()};
-    for (QWidget* w : chrome)
-        w->setStyle(&recorder);
-    for (int i = 0; i < 2; ++i)
-        for (QWidget* w : chrome)
-            if (w->isVisible())
-                w->grab();
-    for (QWidget* w : chrome)
-        w->setStyle(nullptr);
-}
-
 GridObject longGrid(Host& host, quint32 fixedColour)
 {
     QList<QStringList> rows;
@@ -246,9 +206,9 @@ TEST(GridPaint, GridsOfTheSameColoursDrawHeaderAndScrollBarsWithOnePalette)
     ASSERT_NE(a.widget()->palette().cacheKey(), b.widget()->palette().cacheKey());
 
     PaletteRecorder ra, rb, rc;
-    paintChrome(a, ra);
-    paintChrome(b, rb);
-    paintChrome(c, rc);
+    PaintChrome(a.widget(), ra);
+    PaintChrome(b.widget(), rb);
+    PaintChrome(c.widget(), rc);
     EXPECT_EQ(ra.headers.size(), 1);
     EXPECT_EQ(ra.headers, rb.headers);
     EXPECT_EQ(ra.scrollBars.size(), 1);
@@ -262,6 +222,6 @@ TEST(GridPaint, GridsOfTheSameColoursDrawHeaderAndScrollBarsWithOnePalette)
     // A header cell of a colour of its own is drawn in it.
     a.setCellBackColor(0, 1, 0x00FFFF);
     PaletteRecorder again;
-    paintChrome(a, again);
+    PaintChrome(a.widget(), again);
     EXPECT_TRUE(again.headerButtons.contains(FromWinColor(0x00FFFF).rgb()));
 }

@@ -2,8 +2,10 @@
 // layout written back, the current row and its double-click.
 
 #include "platform/report/ReportViewer.h"
+#include "support/PaletteRecorder.h"
 
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QTableView>
 #include <gtest/gtest.h>
 
@@ -175,3 +177,39 @@ TEST(ReportViewerTest, FailedQueryStillEndsTheReading)
 }
 
 }  // namespace
+
+// A report opened again, in the colours the windows give it, draws its
+// header and scroll bars with the palette it drew them with before: the
+// style keeps their pictures under the palette's identity, and a viewer's
+// own palette is a new one at every open. The colours still show.
+TEST(ReportViewerTest, OpenedAgainTheHeaderAndScrollBarsDrawWithTheSamePalette)
+{
+    const QColor grey(0x80, 0x80, 0x80);
+    auto open = [&](PaletteRecorder& recorder) {
+        QWidget host;
+        host.resize(300, 200);
+        ReportViewerObject viewer;
+        auto* view = qobject_cast<QTableView*>(viewer.create(&host, 0, 0, 300, 200));
+        EXPECT_NE(view, nullptr);
+        if (!view)
+            return;
+        viewer.setBackgroundColor(grey);
+        viewer.setSelectionColors(QColor(0xDD, 0xEE, 0xFF), QColor(0xFF, 0, 0));
+        ReportObject report = stockReport();
+        for (int i = 0; i < 40; ++i)
+            report.appendRecord({{QStringLiteral("物品编号"), QString::number(i)}});
+        viewer.setReport(report);
+        viewer.start();
+        host.show();
+        ASSERT_TRUE(view->verticalScrollBar()->isVisible());
+        PaintChrome(view, recorder);
+    };
+    PaletteRecorder first, again;
+    open(first);
+    open(again);
+    EXPECT_EQ(first.headers.size(), 1);
+    EXPECT_EQ(again.headers, first.headers);
+    EXPECT_EQ(first.scrollBars.size(), 1);
+    EXPECT_EQ(again.scrollBars, first.scrollBars);
+    EXPECT_EQ(first.headerWindows, QSet<QRgb>{grey.rgb()});
+}
