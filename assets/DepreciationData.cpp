@@ -2,13 +2,13 @@
 
 #include "core/DataAccess.h"
 #include "platform/data/SqlDialect.h"
+#include "platform/text/Decimal.h"
 
 #include <QHash>
 #include <QTime>
 
 #include <algorithm>
 #include <bit>
-#include <charconv>
 #include <cmath>
 #include <functional>
 
@@ -213,115 +213,32 @@ Whole power(qint64 x, qint64 e)
 
 constexpr int kUnitsPerYuan = 10000;  // the money columns' four places
 constexpr int kUnitsPerCent = kUnitsPerYuan / 100;
-constexpr int kYuanDigits = 15;  // NUMERIC(19,4): below 1e15
+constexpr __int128 kUnitsBeyond = __int128(1000000000000000LL) * kUnitsPerYuan;  // NUMERIC(19,4): below 1e15
 
-// A decimal written out ("-12.5000", "1e+15", "0.35") in units, rounded
-// half away from zero at the fourth place, as a NUMERIC(19,4) column would
-// store it; nullopt for what is no number or at or beyond 1e15.
-std::optional<__int128> decimalUnits(QStringView text)
-{
-    text = text.trimmed();
-    qsizetype i = 0;
-    const bool negative = i < text.size() && text[i] == u'-';
-    if (i < text.size() && (text[i] == u'-' || text[i] == u'+'))
-        ++i;
-    QByteArray digits;  // significant digits, leading zeros left out
-    int pointShift = 0;  // digits after the point
-    bool any = false;
-    bool point = false;
-    for (; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        if (c >= u'0' && c <= u'9') {
-            any = true;
-            if (point)
-                ++pointShift;
-            if (!digits.isEmpty() || c != u'0')
-                digits.append(char(c));
-        } else if (c == u'.' && !point) {
-            point = true;
-        } else {
-            break;
-        }
-    }
-    if (!any)
-        return std::nullopt;
-    qint64 exponent = 0;
-    if (i < text.size() && (text[i] == u'e' || text[i] == u'E')) {
-        ++i;
-        bool ok = false;
-        exponent = text.mid(i).toLongLong(&ok);
-        if (!ok || std::abs(exponent) > 100000)
-            return std::nullopt;
-        i = text.size();
-    }
-    if (i != text.size())
-        return std::nullopt;
-    // The value is digits × 10^(exponent − pointShift); in units, shifted by
-    // four more places.
-    const qint64 shift = exponent - pointShift + 4;
-    if (digits.isEmpty())
-        return 0;
-    // Digits before the point beyond fifteen: 1e15 or more.
-    if (qint64(digits.size()) + shift - 4 > kYuanDigits)
-        return std::nullopt;
-    // The digits that stay whole units; the first one dropped rounds.
-    const qint64 kept = qint64(digits.size()) + std::min<qint64>(shift, 0);
-    __int128 units = 0;
-    for (qint64 d = 0; d < kept; ++d)
-        units = units * 10 + (digits[d] - '0');
-    for (qint64 s = 0; s < shift; ++s)
-        units *= 10;
-    if (kept >= 0 && kept < digits.size() && digits[kept] >= '5')
-        ++units;
-    if (units >= __int128(1000000000000000LL) * kUnitsPerYuan)
-        return std::nullopt;
-    return negative ? -units : units;
-}
-
-// An amount in units as a NUMERIC(19,4) column holds it. Text (PostgreSQL's
-// NUMERIC as the server writes it) is read digit by digit; a floating value
-// (SQLite's REAL) by its shortest decimal, the one that reads back as it
-// (0.35 is 0.35, not 0.34999…). NULL is 0; nullopt for what is no number or
-// beyond 1e15.
+// An amount in units as a NUMERIC(19,4) column holds it: rounded half away
+// from zero at the fourth place. Text (PostgreSQL's NUMERIC as the server
+// writes it) is read exactly; a floating value (SQLite's REAL) by its
+// shortest decimal, the one that reads back as it (0.35 is 0.35, not
+// 0.34999…). NULL is 0; nullopt for what is no number or at or beyond 1e15.
 std::optional<__int128> amountUnits(const QVariant& value)
 {
     if (value.isNull())
         return 0;
     const int type = value.typeId();
-    if (type == QMetaType::Double || type == QMetaType::Float) {
-        const double d = value.toDouble();
-        if (!std::isfinite(d) || std::abs(d) >= 1e15)
-            return std::nullopt;
-        // Room for the longest shortest form (5e-324 written out).
-        char text[400];
-        const std::to_chars_result end = std::to_chars(text, text + sizeof text, d, std::chars_format::fixed);
-        if (end.ec != std::errc())
-            return std::nullopt;
-        return decimalUnits(QString::fromLatin1(text, end.ptr - text));
-    }
-    return decimalUnits(value.toString());
+    const std::optional<Decimal> amount = type == QMetaType::Double || type == QMetaType::Float
+                                              ? Decimal::fromShortestDouble(value.toDouble())
+                                              : Decimal::fromText(value.toString());
+    const std::optional<__int128> units = amount ? amount->toUnits(4) : std::nullopt;
+    if (!units || *units >= kUnitsBeyond || *units <= -kUnitsBeyond)
+        return std::nullopt;
+    return units;
 }
 
 // Units or cents as exact decimal text with `places` places, trailing
 // zeros past `least` left out.
 QString unitsText(__int128 value, int places, int least)
 {
-    const bool negative = value < 0;
-    unsigned __int128 rest = negative ? -static_cast<unsigned __int128>(value) : static_cast<unsigned __int128>(value);
-    QString digits;
-    do {
-        digits.prepend(QChar(u'0' + int(rest % 10)));
-        rest /= 10;
-    } while (rest != 0);
-    while (digits.size() <= places)
-        digits.prepend(u'0');
-    QString fraction = digits.right(places);
-    while (fraction.size() > least && fraction.endsWith(u'0'))
-        fraction.chop(1);
-    QString out = digits.left(digits.size() - places);
-    if (!fraction.isEmpty())
-        out += u'.' + fraction;
-    return negative ? u'-' + out : out;
+    return Decimal::fromUnits(value, places).toText(least);
 }
 
 }  // namespace

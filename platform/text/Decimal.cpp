@@ -3,6 +3,7 @@
 #include "platform/text/NumberText.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 namespace {
@@ -150,16 +151,48 @@ std::optional<Decimal> Decimal::fromVariant(const QVariant& value)
     }
 }
 
-Decimal Decimal::fromUnits(qint64 units, int places)
+std::optional<Decimal> Decimal::fromShortestDouble(double value)
+{
+    if (!std::isfinite(value))
+        return std::nullopt;
+    // Room for the longest shortest form ("-2.2250738585072014e-308").
+    char text[64];
+    const std::to_chars_result end = std::to_chars(text, text + sizeof text, value);
+    if (end.ec != std::errc())
+        return std::nullopt;
+    return fromText(QString::fromLatin1(text, end.ptr - text));
+}
+
+Decimal Decimal::fromUnits(__int128 units, int places)
 {
     Decimal d;
     d.m_negative = units < 0;
     // The magnitude of the most negative value too.
-    const quint64 magnitude = units < 0 ? quint64(-(units + 1)) + 1 : quint64(units);
-    d.m_digits = std::to_string(magnitude);
+    unsigned __int128 magnitude = units < 0 ? -static_cast<unsigned __int128>(units) : static_cast<unsigned __int128>(units);
+    do {
+        d.m_digits.push_back(char('0' + int(magnitude % 10)));
+        magnitude /= 10;
+    } while (magnitude != 0);
+    std::reverse(d.m_digits.begin(), d.m_digits.end());
     d.m_scale = std::max(places, 0);
     d.normalise();
     return d;
+}
+
+std::optional<__int128> Decimal::toUnits(int places) const
+{
+    places = std::max(places, 0);
+    // The whole units' digits: the integer part and `places` of the fraction.
+    const int kept = integerDigits() + places;
+    if (kept > 36)
+        return std::nullopt;
+    __int128 units = 0;
+    for (int i = 0; i < kept; ++i)
+        units = units * 10 + (i >= 0 && i < int(m_digits.size()) ? m_digits[size_t(i)] - '0' : 0);
+    // The first digit left out rounds, half away from zero.
+    if (kept >= 0 && kept < int(m_digits.size()) && m_digits[size_t(kept)] >= '5')
+        ++units;
+    return m_negative ? -units : units;
 }
 
 Decimal Decimal::operator-() const
@@ -224,26 +257,29 @@ Decimal Decimal::dividedBy(qint64 count, int places) const
     return out;
 }
 
-QString Decimal::toText() const
+QString Decimal::toText(int minPlaces) const
 {
-    if (isZero())
-        return QStringLiteral("0");
     QString out;
-    out.reserve(qsizetype(m_digits.size()) + 3);
+    out.reserve(qsizetype(m_digits.size()) + 3 + std::max(minPlaces, 0));
     if (m_negative)
         out += QLatin1Char('-');
     const int intDigits = integerDigits();
     if (intDigits <= 0) {
-        out += QLatin1String("0.");
-        out += QString(-intDigits, QLatin1Char('0'));
-        out += QLatin1String(m_digits.data(), qsizetype(m_digits.size()));
-        return out;
+        out += QLatin1Char('0');
+        if (m_scale > 0) {
+            out += QLatin1Char('.');
+            out += QString(-intDigits, QLatin1Char('0'));
+            out += QLatin1String(m_digits.data(), qsizetype(m_digits.size()));
+        }
+    } else {
+        out += QLatin1String(m_digits.data(), intDigits);
+        if (m_scale > 0) {
+            out += QLatin1Char('.');
+            out += QLatin1String(m_digits.data() + intDigits, m_scale);
+        }
     }
-    out += QLatin1String(m_digits.data(), intDigits);
-    if (m_scale > 0) {
-        out += QLatin1Char('.');
-        out += QLatin1String(m_digits.data() + intDigits, m_scale);
-    }
+    if (m_scale < minPlaces)
+        out += (m_scale == 0 ? QStringLiteral(".") : QString()) + QString(minPlaces - m_scale, QLatin1Char('0'));
     return out;
 }
 

@@ -26,8 +26,12 @@ public:
     // its cents beyond what a double holds). None for texts that are no
     // number, NULLs and empty texts.
     static std::optional<Decimal> fromVariant(const QVariant& value);
+    // A double by its shortest decimal, the one that reads back as it
+    // (0.35 is 0.35, 0.1 + 0.2 is 0.30000000000000004): every digit it
+    // holds, where fromDouble keeps fifteen. Infinities and NaN are none.
+    static std::optional<Decimal> fromShortestDouble(double value);
     // units x 10^-places (1001 with 2 places is 10.01).
-    static Decimal fromUnits(qint64 units, int places);
+    static Decimal fromUnits(__int128 units, int places);
 
     bool isZero() const { return m_digits.empty(); }
     bool isNegative() const { return m_negative; }
@@ -44,8 +48,13 @@ public:
     // then that of the exact quotient.
     Decimal dividedBy(qint64 count, int places) const;
 
-    // Plain decimal text: "-1234.5", "0", no exponent, no trailing zeros.
-    QString toText() const;
+    // Whole units of 10^-places, rounded half away from zero at that place
+    // (12.34565 in units of 4 places is 123457); none when they pass 10^36.
+    std::optional<__int128> toUnits(int places) const;
+
+    // Plain decimal text: "-1234.5", "0", no exponent, no trailing zeros
+    // past `minPlaces` places of the fraction (2: "12.50", "0.00", "0.0005").
+    QString toText(int minPlaces = 0) const;
     double toDouble() const;
     // True when a double holds this number as the user reads it
     // (fromDouble(toDouble()) gives it back).

@@ -295,3 +295,46 @@ TEST(Decimal, ShownFiguresAndMoney)
 }
 
 }  // namespace
+
+// Whole units at a number of places, rounded half away from zero, and back
+// to text with the places a figure keeps; a double by every digit it holds.
+TEST(Decimal, ScaledUnitsAndShortestDoubles)
+{
+    const struct {
+        const char* value;
+        int places;
+        const char* units;  // nullptr: none
+        const char* text;   // fromUnits(units, places).toText(2)
+    } cases[] = {
+        {"12.34565", 4, "123457", "12.3457"},
+        {"-12.34565", 4, "-123457", "-12.3457"},
+        {"0.00005", 4, "1", "0.0001"},
+        {"0.000049", 4, "0", "0.00"},
+        {"0.0000001", 4, "0", "0.00"},
+        {"12.5", 4, "125000", "12.50"},
+        {"-0.005", 2, "-1", "-0.01"},
+        {"999999999999999.99995", 4, "10000000000000000000", "1000000000000000.00"},
+        {"5", 0, "5", "5.00"},
+        {"1e40", 4, nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        const std::optional<__int128> units = Decimal::fromText(QString::fromUtf8(c.value))->toUnits(c.places);
+        if (!c.units) {
+            EXPECT_FALSE(units);
+            continue;
+        }
+        ASSERT_TRUE(units);
+        EXPECT_EQ(Decimal::fromUnits(*units, 0).toText(), QString::fromUtf8(c.units));
+        EXPECT_EQ(Decimal::fromUnits(*units, c.places).toText(2), QString::fromUtf8(c.text));
+    }
+    EXPECT_EQ(Decimal().toText(2), QStringLiteral("0.00"));
+    EXPECT_EQ(Decimal::fromText(QStringLiteral("0.0005"))->toText(2), QStringLiteral("0.0005"));
+    EXPECT_EQ(Decimal::fromUnits(std::numeric_limits<qint64>::min(), 0).toText(), QStringLiteral("-9223372036854775808"));
+    // Shortest: every digit the double holds; fromDouble keeps fifteen.
+    EXPECT_EQ(Decimal::fromShortestDouble(0.1 + 0.2)->toText(), QStringLiteral("0.30000000000000004"));
+    EXPECT_EQ(Decimal::fromDouble(0.1 + 0.2)->toText(), QStringLiteral("0.3"));
+    EXPECT_EQ(Decimal::fromShortestDouble(0.35)->toText(), QStringLiteral("0.35"));
+    EXPECT_EQ(Decimal::fromShortestDouble(-1e-300)->toUnits(4), __int128(0));
+    EXPECT_FALSE(Decimal::fromShortestDouble(std::numeric_limits<double>::quiet_NaN()));
+}
