@@ -57,14 +57,25 @@ int matchingLine(const GridObject& grid, LineStyle style, const QString& code, c
 
 QString LineNumberText(double value) { return NumberToText(value); }
 
-double LineTextNumber(const QString& text)
+namespace {
+
+// The leading number of the text, as the grids read typed cells; empty
+// when there is none.
+QString leadingNumber(const QString& text)
 {
-    // The leading number of the text, as the grids read typed cells.
     static const QRegularExpression leading(QStringLiteral(R"(^\s*[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?)"));
     const QRegularExpressionMatch m = leading.match(text);
-    if (!m.hasMatch())
+    return m.hasMatch() ? m.captured(0).trimmed() : QString();
+}
+
+}  // namespace
+
+double LineTextNumber(const QString& text)
+{
+    const QString number = leadingNumber(text);
+    if (number.isEmpty())
         return 0;
-    const double value = m.captured(0).trimmed().toDouble();
+    const double value = number.toDouble();
     return std::isfinite(value) ? value : 0;
 }
 
@@ -136,9 +147,13 @@ void NormaliseBoundGrid(GridObject& grid)
 LineTotals SumDocumentLines(const GridObject& grid, int quantityCol, int amountCol)
 {
     LineTotals totals;
+    const QString fen = QString::fromLatin1(kMoneyFormat);
     for (int row = 1; row < grid.rows(); ++row) {
         totals.quantity += LineTextNumber(grid.textMatrix(row, quantityCol));
         totals.amount += LineTextNumber(grid.textMatrix(row, amountCol));
+        // The amount as the grid shows it (its column's format), in fen.
+        if (const std::optional<Decimal> amount = Decimal::fromText(leadingNumber(grid.textDisplay(row, amountCol))))
+            totals.shownAmount += ShownDecimal(*amount, fen).value_or(*amount);
     }
     return totals;
 }
@@ -150,7 +165,7 @@ QString QuantityTotalText(const LineTotals& totals)
 
 QString AmountTotalText(const LineTotals& totals)
 {
-    return QStringLiteral("金额：") + LineNumberText(std::round(totals.amount * 100) / 100);
+    return QStringLiteral("金额：") + totals.shownAmount.toText();
 }
 
 void RenumberGridRows(GridObject& grid)

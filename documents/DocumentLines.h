@@ -11,6 +11,7 @@
 #include "documents/DocumentKinds.h"
 #include "platform/grid/GridObject.h"
 #include "platform/runtime/Picker.h"
+#include "platform/text/Decimal.h"
 
 #include <QString>
 #include <QStringList>
@@ -66,14 +67,18 @@ void NormaliseBoundGrid(GridObject& grid);
 
 struct LineTotals {
     double quantity = 0;
-    double amount = 0;
+    double amount = 0;    // the amounts as they are, which 记账 is booked from
+    Decimal shownAmount;  // the amounts as the lines show them, in whole fen
 };
-// The sum of 数量 (column 5) and of 金额 (column 7) over the lines; a cell
-// that holds no number counts 0. Grids without 行号 name their columns.
+// The sums of 数量 (column 5) and of 金额 (column 7) over the lines; a cell
+// that holds no number counts 0. shownAmount adds each 金额 as the grid
+// shows it, rounded to the fen (10.005 is 10.01), exactly, so the total on
+// the status bar is the sum of the amounts on the screen. Grids without 行号
+// name their columns.
 LineTotals SumDocumentLines(const GridObject& grid, int quantityCol = LineCol::Quantity,
                             int amountCol = LineCol::Amount);
 // The status-bar texts of the totals: "数量：3.5" and "金额：13.38" (the
-// amount rounded to two decimals, the quantity as it is).
+// quantity as it is).
 QString QuantityTotalText(const LineTotals& totals);
 QString AmountTotalText(const LineTotals& totals);
 

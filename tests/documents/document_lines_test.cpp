@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 GridObject lineGrid(LineStyle style)
@@ -126,6 +128,31 @@ TEST(DocumentLines, TotalsRoundOnlyTheAmount)
     const LineTotals totals = SumDocumentLines(g);
     EXPECT_EQ(QuantityTotalText(totals), QStringLiteral("数量：3.5"));
     EXPECT_EQ(AmountTotalText(totals), QStringLiteral("金额：13.38"));
+}
+
+TEST(DocumentLines, TheAmountTotalIsTheSumOfTheAmountsAsShown)
+{
+    // Each line's 金额 counts as the line shows it, in whole fen, with the
+    // money format or without: rounding the raw sum would give 20.01, 0.01.
+    struct Case {
+        bool moneyFormat;
+        std::vector<const char*> amounts;
+        const char* total;
+    };
+    const Case cases[] = {
+        {true, {"10.005", "10.005"}, "金额：20.02"},
+        {false, {"10.005", "10.005"}, "金额：20.02"},
+        {true, {"0.004", "0.004", "0.004"}, "金额：0"},
+        {true, {"-10.005", "10.005"}, "金额：0"},
+        {true, {"12.5", "0.125", "x"}, "金额：12.63"},
+    };
+    for (const Case& c : cases) {
+        GridObject g;
+        ResetDocumentLineGrid(g, LineStyle::Receipt, c.moneyFormat);
+        for (const char* amount : c.amounts)
+            g.addItem(QStringLiteral("1\tA\ta\t\t\t1\t\t") + QString::fromUtf8(amount));
+        EXPECT_EQ(AmountTotalText(SumDocumentLines(g)), QString::fromUtf8(c.total)) << c.amounts[0];
+    }
 }
 
 TEST(DocumentLines, DeletingALineAsksAndNumbersTheRestAgain)
