@@ -109,6 +109,14 @@ ReportFieldType printFieldType(const GridObject& grid, int col, const QList<int>
     return numbers ? ReportFieldType::Float : dates ? ReportFieldType::DateTime : ReportFieldType::Text;
 }
 
+// A cell as the grid shows it, its column's format applied, so that a
+// printed figure is the one on the screen (10.005 under "0.00" prints
+// 10.01); a check box as its value (-1 or 0), which the grid draws.
+QString printedText(const GridObject& grid, int row, int col)
+{
+    return grid.colDataType(col) == flexDTBoolean ? grid.textMatrix(row, col) : grid.textDisplay(row, col);
+}
+
 void feedRows(ReportObject& report, const GridObject& grid, const QList<int>& rows)
 {
     report.clearRecords();
@@ -116,7 +124,7 @@ void feedRows(ReportObject& report, const GridObject& grid, const QList<int>& ro
     for (int r : rows) {
         QVariantMap values;
         for (int c : cols)
-            values.insert(grid.textMatrix(0, c), grid.textMatrix(r, c));
+            values.insert(grid.textMatrix(0, c), printedText(grid, r, c));
         report.appendRecord(values);
     }
 }

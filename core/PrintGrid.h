@@ -27,8 +27,8 @@ void BuildGridReport(ReportObject& report, const GridObject& grid, const QString
                      bool selectedOnly, const QString& preparedBy);
 
 // Fills the report's rows from the grid: for every data row (or selected
-// row) that is not hidden, each visible non-fixed column's text into the
-// field named by the column's header.
+// row) that is not hidden, each visible non-fixed column's text as the grid
+// shows it (its format applied) into the field named by the column's header.
 void FeedReportFromGrid(ReportObject& report, const GridObject& grid, bool selectedOnly);
 
 // Prints a report template with the grid's rows: the given parameters set

@@ -155,7 +155,7 @@ TEST_F(PrintGridTest, ExportKeepsTheListsNumbersAndDates)
     const ReportDefinition& def = report.definition();
     for (int r = 1; r < list.rows(); ++r)
         for (int c = 0; c < list.cols(); ++c)
-            EXPECT_EQ(report.cellText(r - 1, def.detail.columns[c]), list.textMatrix(r, c)) << r << "," << c;
+            EXPECT_EQ(report.cellText(r - 1, def.detail.columns[c]), list.textDisplay(r, c)) << r << "," << c;
 
     PrintGrid(list, QStringLiteral("来往明细表"));
     const QString xlsx = QDir(dir.path()).filePath(QStringLiteral("来往明细表.xlsx"));
@@ -184,6 +184,46 @@ TEST_F(PrintGridTest, ExportKeepsTheListsNumbersAndDates)
     }
     EXPECT_EQ(cells.value(QStringLiteral("E4")).numFormat, QStringLiteral("yyyy-mm-dd hh:mm:ss"));
     EXPECT_EQ(cells.value(QStringLiteral("C4")).numFormat, QString());
+}
+
+// A money column prints its figures as the grid shows them, not the amounts
+// behind them: the paper, the sheet and a template agree with the screen.
+TEST_F(PrintGridTest, FormattedMoneyPrintsAsShown)
+{
+    GridObject list;
+    list.setData(GridData{{"单号", "金额", "单价"},
+                          {{"0012", 10.005, "2.345"}, {"0013", 1234.565, "0.125"}, {"0014", -0.004, "7"}}});
+    list.setColFormat(1, QStringLiteral("#,##0.00"));
+    list.setColFormat(2, QStringLiteral("0#.##"));
+    const struct {
+        const char* amount;
+        const char* price;
+    } printed[] = {{"10.01", "2.35"}, {"1,234.57", "0.13"}, {"0.00", "7"}};
+
+    ReportObject report;
+    BuildGridReport(report, list, QStringLiteral("金额表"), QString(), false, QStringLiteral("张三"));
+    ReportObject fed;
+    FeedReportFromGrid(fed, list, false);
+    ASSERT_EQ(report.recordCount(), 3);
+    for (int r = 0; r < 3; ++r) {
+        SCOPED_TRACE(r);
+        EXPECT_EQ(report.cellText(r, report.definition().detail.columns[1]), QString::fromUtf8(printed[r].amount));
+        EXPECT_EQ(report.cellText(r, report.definition().detail.columns[2]), QString::fromUtf8(printed[r].price));
+        EXPECT_EQ(fed.recordValue(r, QStringLiteral("金额")).toString(), QString::fromUtf8(printed[r].amount));
+    }
+
+    PrintGrid(list, QStringLiteral("金额表"));
+    const QMap<QString, XlsxCell> cells = XlsxCells(QDir(dir.path()).filePath(QStringLiteral("金额表.xlsx")));
+    const struct {
+        const char* cell;
+        double value;
+    } numbers[] = {{"B4", 10.01}, {"B5", 1234.57}, {"C4", 2.35}, {"C5", 0.13}};
+    for (const auto& e : numbers) {
+        SCOPED_TRACE(e.cell);
+        const XlsxCell cell = cells.value(QString::fromLatin1(e.cell));
+        ASSERT_TRUE(cell.number) << cell.value.toStdString();
+        EXPECT_DOUBLE_EQ(cell.value.toDouble(), e.value);
+    }
 }
 
 // A list written to a file no program opens: the user is told the path.
