@@ -6,6 +6,7 @@
 #include "core/GridSetup.h"
 #include "core/PrintGrid.h"
 #include "core/WriteResult.h"
+#include "core/widgets/ButtonPainter.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -59,8 +60,8 @@ void WorkReminderWindow::onCreate()
         place.moveCenter(screen->availableGeometry().center());
         f->move(place.topLeft());
     }
-    ui.图形按钮1->setIcon(f->style()->standardIcon(QStyle::SP_TitleBarCloseButton));
-    ui.图形按钮2->setIcon(f->style()->standardIcon(QStyle::SP_TitleBarMinButton));
+    ui.图形按钮1->setIcon(ButtonPainter::StandardPicture(QStyle::SP_TitleBarCloseButton, ui.图形按钮1->iconSize()));
+    ui.图形按钮2->setIcon(ButtonPainter::StandardPicture(QStyle::SP_TitleBarMinButton, ui.图形按钮2->iconSize()));
 
     GridSetupColors colors;
     colors.backColorAlternate = 0xFFFFFF;

@@ -17,6 +17,7 @@
 #include "core/PrintGrid.h"
 #include "core/Rights.h"
 #include "core/Startup.h"
+#include "core/widgets/ButtonPainter.h"
 #include "documents/DocumentKinds.h"
 #include "masterdata/BaseData.h"
 #include "platform/text/Decimal.h"
@@ -162,7 +163,7 @@ void fillToolbar(QToolBar* bar, const char* const (&buttons)[N], const std::func
         const bool hidden = caption.startsWith(QLatin1Char('!'));
         if (hidden)
             caption.remove(0, 1);
-        QAction* action = bar->addAction(QApplication::style()->standardIcon(buttonPicture(caption)), caption);
+        QAction* action = bar->addAction(ButtonPainter::StandardPicture(buttonPicture(caption), bar->iconSize()), caption);
         action->setObjectName(bar->objectName() + QLatin1Char('_') + caption);
         action->setVisible(!hidden);
         QObject::connect(action, &QAction::triggered, bar, [click, caption] { click(caption); });

@@ -11,6 +11,7 @@
 #include "masterdata/Pickers.h"
 #include "platform/text/Paths.h"
 
+#include <QComboBox>
 #include <QPalette>
 
 namespace {
@@ -20,6 +21,11 @@ const QColor kAssetBoxColor(236, 236, 236);
 
 void greyBox(QWidget* box)
 {
+    // A combo box shows the colour only in its entry, and the style keeps a
+    // combo box's picture under its palette's identity: a palette of its own
+    // would leave new pictures behind at every open.
+    if (auto* combo = qobject_cast<QComboBox*>(box))
+        box = combo->lineEdit();
     if (!box)
         return;
     QPalette palette = box->palette();

@@ -7,6 +7,7 @@
 #include "core/Numbering.h"
 #include "core/Pinyin.h"
 #include "core/PrintGrid.h"
+#include "core/widgets/ButtonPainter.h"
 #include "documents/DocumentKinds.h"
 #include "documents/StocktakePrint.h"
 #include "documents/StocktakeResultWindow.h"
@@ -57,7 +58,7 @@ void StocktakeWindow::onCreate()
     for (QPushButton* b : {ui.Button_保存, ui.Button_查询, ui.Button_打印, ui.Button_打印历史, ui.Button_确认,
                            ui.Button_关闭})
         m_painter.PaintButton(b);
-    ui.图形按钮1->setIcon(ui.图形按钮1->style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    ui.图形按钮1->setIcon(ButtonPainter::StandardPicture(QStyle::SP_FileDialogDetailedView, ui.图形按钮1->iconSize()));
     ui.图形按钮1->setToolTip(QStringLiteral("打印"));
 
     SetupEditGrid(m_grid, ui.外形框1);

@@ -6,6 +6,7 @@
 #include "core/Numbering.h"
 #include "core/Pictures.h"
 #include "core/Rights.h"
+#include "core/widgets/ButtonPainter.h"
 #include "masterdata/MasterTrees.h"
 #include "masterdata/OrganisationData.h"
 #include "masterdata/PickerRequest.h"
@@ -736,8 +737,14 @@ bool StaffWindow::inUnknownGroup(const QTreeWidgetItem* item)
 
 void StaffWindow::setNodeIcons(QTreeWidgetItem* item)
 {
-    QStyle* style = QApplication::style();
-    item->setIcon(0, style->standardIcon(item->parent() ? QStyle::SP_DirIcon : QStyle::SP_ComputerIcon));
+    // The tree's icon size, or the style's small icons when it gives none.
+    const QTreeWidget* tree = item->treeWidget();
+    QSize size = tree ? tree->iconSize() : QSize();
+    if (!size.isValid()) {
+        const int side = QApplication::style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, tree);
+        size = QSize(side, side);
+    }
+    item->setIcon(0, ButtonPainter::StandardPicture(item->parent() ? QStyle::SP_DirIcon : QStyle::SP_ComputerIcon, size));
     for (int i = 0; i < item->childCount(); ++i)
         setNodeIcons(item->child(i));
 }

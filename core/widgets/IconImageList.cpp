@@ -3,6 +3,8 @@
 #include "core/Pictures.h"
 
 #include <QAbstractItemView>
+#include <QCache>
+#include <QCryptographicHash>
 #include <QFileIconProvider>
 #include <QMimeDatabase>
 #include <QPainter>
@@ -17,6 +19,26 @@ quint32 le32(const QByteArray& bytes, int offset)
     for (int i = 3; i >= 0; --i)
         value = (value << 8) | quint8(bytes.at(offset + i));
     return value;
+}
+
+// The pixmap of what made an image at its size, made once. Pictures of
+// assets come and go, so only the latest few hundred are kept.
+QPixmap pixmapOnce(const QByteArray& madeFrom, const QImage& image)
+{
+    static QCache<QByteArray, QPixmap> made(256);
+    const QByteArray key = madeFrom + '/' + QByteArray::number(image.width()) + 'x'
+                           + QByteArray::number(image.height());
+    if (const QPixmap* kept = made.object(key))
+        return *kept;
+    auto* pixmap = new QPixmap(QPixmap::fromImage(image));
+    const QPixmap result = *pixmap;
+    made.insert(key, pixmap);
+    return result;
+}
+
+QByteArray digestOf(const char* kind, const QByteArray& bytes)
+{
+    return kind + QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
 }
 
 } // namespace
@@ -34,6 +56,7 @@ void IconImageList::AttachToListView(QAbstractItemView* view, int width, int hei
     d->width = width;
     d->height = height;
     d->images.clear();
+    d->pixmaps.clear();
     d->view = view;
     if (view)
         view->setIconSize(QSize(width, height));
@@ -63,7 +86,7 @@ QImage IconImageList::ThumbnailFromFile(const QString& path) const
     return thumbnail(DecodePictureFile(path));
 }
 
-int IconImageList::add(const QImage& image)
+int IconImageList::add(const QImage& image, const QByteArray& madeFrom)
 {
     if (!d->exists || image.isNull() || d->width <= 0 || d->height <= 0)
         return -1;
@@ -72,6 +95,7 @@ int IconImageList::add(const QImage& image)
         sized = image.scaled(d->width, d->height, Qt::IgnoreAspectRatio,
                              Qt::SmoothTransformation);
     d->images.append(sized);
+    d->pixmaps.append(pixmapOnce(madeFrom, sized));
     return int(d->images.size()) - 1;
 }
 
@@ -79,7 +103,7 @@ int IconImageList::AddPicture(const QByteArray& pictureBytes)
 {
     if (!d->exists)
         return -1;
-    return add(MakeThumbnail(pictureBytes));
+    return add(MakeThumbnail(pictureBytes), digestOf("picture:", pictureBytes));
 }
 
 int IconImageList::AddIconBytes(const QByteArray& iconFileBytes)
@@ -117,7 +141,7 @@ int IconImageList::AddIconBytes(const QByteArray& iconFileBytes)
     }
     if (image.isNull())
         return -1;
-    return add(image.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    return add(image.convertToFormat(QImage::Format_ARGB32_Premultiplied), digestOf("icon:", iconFileBytes));
 }
 
 QString IconImageList::FileTypeOf(const QString& fileName)
@@ -143,12 +167,14 @@ int IconImageList::AddFileTypeIcon(const QString& fileName)
     if (icon.isNull())
         return -1;
     const QSize size(d->width, d->height);
-    return add(icon.pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    return add(icon.pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied),
+               "type:" + type.toUtf8());
 }
 
 void IconImageList::RemoveAll()
 {
     d->images.clear();
+    d->pixmaps.clear();
 }
 
 void IconImageList::DestroyList()
@@ -182,6 +208,7 @@ QImage IconImageList::image(int index) const
 
 QIcon IconImageList::icon(int index) const
 {
-    const QImage img = image(index);
-    return img.isNull() ? QIcon() : QIcon(QPixmap::fromImage(img));
+    if (index < 0 || index >= d->pixmaps.size())
+        return QIcon();
+    return QIcon(d->pixmaps.at(index));
 }

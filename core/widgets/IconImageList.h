@@ -8,6 +8,7 @@
 #include <QIcon>
 #include <QImage>
 #include <QList>
+#include <QPixmap>
 #include <QPointer>
 #include <QSize>
 #include <QString>
@@ -50,13 +51,19 @@ public:
     QSize imageSize() const;
     // The image at that index (null when there is none).
     QImage image(int index) const;
+    // Its icon. A picture made from the same bytes (or the same file type)
+    // at the same size is made once for the whole program, so a list filled
+    // again shows the same pixmaps (the same cacheKey): Qt's pixmap cache
+    // keeps the key of every new pixmap it has held for as long as the
+    // program runs. The user interface's thread only.
     QIcon icon(int index) const;
 
     // The file type a name is asked for: from the last "." to the end.
     static QString FileTypeOf(const QString& fileName);
 
 private:
-    int add(const QImage& image);
+    // Adds the image; what made it (bytes or file type) names its pixmap.
+    int add(const QImage& image, const QByteArray& madeFrom);
     QImage thumbnail(const QImage& picture) const;
 
     struct Data {
@@ -64,6 +71,7 @@ private:
         int height = 0;
         bool exists = false;
         QList<QImage> images;
+        QList<QPixmap> pixmaps;
         QPointer<QAbstractItemView> view;
     };
     std::shared_ptr<Data> d;

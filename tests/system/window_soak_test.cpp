@@ -80,8 +80,12 @@ protected:
         if (!w->isClosed())
             w->close();
         ProcessEvents();
+        // What the driver records grows with every open; the soak measures
+        // the program, not the record.
         driver.messages.clear();
         driver.modalsOpened.clear();
+        driver.windowsOpened.clear();
+        driver.exitCodes.clear();
         rt.resetEnded();  // a main window ends the program when it closes
     }
 };

@@ -9,6 +9,8 @@
 #include <QtEndian>
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 QByteArray encode(const QImage& image, const char* format)
@@ -261,4 +263,32 @@ TEST(IconImageList, FileTypeIconsAreAddedAtTheListsSize)
         EXPECT_EQ(list.image(i).size(), QSize(32, 32)) << i;
         EXPECT_FALSE(list.icon(i).isNull()) << i;
     }
+}
+
+TEST(IconImageList, AListFilledAgainShowsTheSamePixmaps)
+{
+    // A window opened again fills a new list; its pictures must be the ones
+    // made before (the same cacheKey), or every open leaves new keys in Qt's
+    // pixmap cache for good.
+    const QByteArray red = encode(solidImage(QSize(8, 8), Qt::red), "PNG");
+    const QByteArray blue = encode(solidImage(QSize(8, 8), Qt::blue), "PNG");
+    const auto fill = [&](int side) {
+        IconImageList list;
+        list.AttachToListView(nullptr, side, side);
+        EXPECT_EQ(list.AddPicture(red), 0);
+        EXPECT_EQ(list.AddFileTypeIcon(QStringLiteral("a.txt")), 1);
+        EXPECT_EQ(list.AddPicture(blue), 2);
+        std::vector<qint64> keys;
+        for (int i = 0; i < list.ImageCount(); ++i)
+            keys.push_back(list.icon(i).pixmap(QSize(side, side)).cacheKey());
+        return keys;
+    };
+    const std::vector<qint64> first = fill(32);
+    ASSERT_EQ(first.size(), 3u);
+    EXPECT_EQ(fill(32), first);
+    // Other pictures, or the same at another size, are pictures of their own.
+    EXPECT_NE(first[0], first[2]);
+    const std::vector<qint64> larger = fill(48);
+    for (size_t i = 0; i < first.size(); ++i)
+        EXPECT_NE(larger[i], first[i]) << i;
 }
