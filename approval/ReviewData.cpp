@@ -133,9 +133,8 @@ bool readLineCompanies(ConnectionObject& connection, const QString& number, Line
     return true;
 }
 
-// A correction is worded as its kind's entry save words it. Only kinds
-// with a save of their own have an edit token; any other is told as an
-// issue.
+// A correction is worded as its kind's entry save words it; a kind without
+// save texts of its own is told as an issue.
 const DocumentSaveTexts& saveTexts(const ReviewCorrection& c)
 {
     const DocumentSaveTexts* texts = DocumentKindInfoOf(c.kind).save;

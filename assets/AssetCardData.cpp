@@ -266,6 +266,19 @@ bool CheckAssetCardInput(const AssetCardInput& input, QString* error)
     return true;
 }
 
+QString OutOfRangeCardField(const AssetCardInput& in)
+{
+    const std::optional<QVariant> booked = TypedDateValue(in.bookingDate);
+    if (booked && !booked->isNull() && (booked->toDate() < kFirstBookingDay || booked->toDate() > kLastBookingDay))
+        return QStringLiteral("入账日期须在%1至%2之间：%3")
+            .arg(kFirstBookingDay.toString(Qt::ISODate), kLastBookingDay.toString(Qt::ISODate), in.bookingDate);
+    bool isNumber = false;
+    const double life = in.serviceLife.trimmed().toDouble(&isNumber);
+    if (isNumber && !(life >= 0 && life <= kLongestLife))
+        return QStringLiteral("使用年限须在0至%1年之间：%2").arg(kLongestLife).arg(in.serviceLife);
+    return QString();
+}
+
 bool InsertAssetRow(ConnectionObject& db, const AssetCardInput& input)
 {
     QVariantList values;
@@ -337,6 +350,8 @@ AssetCardSaveResult StoreAssetCard(ConnectionObject& db, AssetCardSave save)
     };
     AssetCardInput& in = save.asset;
     const QString& asset = in.assetNumber;
+    if (const QString outOfRange = OutOfRangeCardField(in); !outOfRange.isEmpty())
+        return refuse(saveFailed + outOfRange, WriteResult::Tone::Information);
     if (!save.existing) {
         if (asset.isEmpty())
             return refuse(QStringLiteral("请设定固定资产的编号！！"));

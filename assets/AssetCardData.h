@@ -122,6 +122,20 @@ double AssetNumberValue(const QString& typed);
 // and the value that cannot in *error. Empty ones are stored as NULL.
 bool CheckAssetCardInput(const AssetCardInput& input, QString* error);
 
+// The years a booking date may have, and the longest life. Assets are
+// booked within living memory and the next lifetimes, and none lasts a
+// century (the longest-lived class, buildings, is written off over 20 to 50
+// years); a year like 0500 or a life of 2000 years is a slip of the
+// keyboard, which would otherwise depreciate an asset over centuries.
+inline const QDate kFirstBookingDay{1900, 1, 1};
+inline const QDate kLastBookingDay{2100, 12, 31};
+inline constexpr double kLongestLife = 100;
+
+// Why a typed booking date or life is refused (StoreAssetCard refuses the
+// save with it), or empty; a text that is no date or number is left to
+// CheckAssetCardInput.
+QString OutOfRangeCardField(const AssetCardInput& input);
+
 // The asset row of a new asset. False when it failed (firstErrorText()),
 // for example for a number already used.
 bool InsertAssetRow(ConnectionObject& db, const AssetCardInput& input);

@@ -103,30 +103,6 @@ bool gridHasChanges(const GridObject& grid)
     return false;
 }
 
-// The years a booking date and a life may have. Assets are booked within
-// living memory and the next lifetimes, and none lasts a century (the
-// longest-lived class, buildings, is written off over 20 to 50 years); a
-// year like 0500 or a life of 2000 years is a slip of the keyboard, which
-// would otherwise depreciate an asset over centuries.
-const QDate kFirstBookingDay(1900, 1, 1);
-const QDate kLastBookingDay(2100, 12, 31);
-constexpr double kLongestLife = 100;
-
-// Why a typed booking date or life is refused, or empty; a text that is no
-// date or number is left to the save's own check.
-QString outOfRangeCardField(const AssetCardInput& in)
-{
-    const std::optional<QVariant> booked = TypedDateValue(in.bookingDate);
-    if (booked && !booked->isNull() && (booked->toDate() < kFirstBookingDay || booked->toDate() > kLastBookingDay))
-        return QStringLiteral("入账日期须在%1至%2之间：%3")
-            .arg(kFirstBookingDay.toString(Qt::ISODate), kLastBookingDay.toString(Qt::ISODate), in.bookingDate);
-    bool isNumber = false;
-    const double life = in.serviceLife.trimmed().toDouble(&isNumber);
-    if (isNumber && !(life >= 0 && life <= kLongestLife))
-        return QStringLiteral("使用年限须在0至%1年之间：%2").arg(kLongestLife).arg(in.serviceLife);
-    return QString();
-}
-
 }  // namespace
 
 AssetCardWindow::AssetCardWindow() : WindowBase(QStringLiteral("AssetCardWindow"))
@@ -446,10 +422,6 @@ bool AssetCardWindow::saveAssetCard()
     save.documents = m_pendingDocuments;
     save.accessories = &m_accessoryGrid;
     save.customItems = &m_customGrid;
-    if (const QString refused = outOfRangeCardField(in); !refused.isEmpty()) {
-        ShowWriteResult(WriteResult::refused(QStringLiteral("固定资产保存失败！错误信息:\r\n") + refused));
-        return false;
-    }
     // The transaction has ended when this returns: now it may be said.
     const AssetCardSaveResult result = StoreAssetCard(gConnection, save);
     if (!result.stored) {

@@ -151,7 +151,8 @@ LineTotals SumDocumentLines(const GridObject& grid, int quantityCol, int amountC
     for (int row = 1; row < grid.rows(); ++row) {
         totals.quantity += LineTextNumber(grid.textMatrix(row, quantityCol));
         totals.amount += LineTextNumber(grid.textMatrix(row, amountCol));
-        // The amount as the grid shows it (its column's format), in fen.
+        // The amount as the grid shows it (its column's format), then to
+        // the fen: a column that shows more places still totals money.
         if (const std::optional<Decimal> amount = Decimal::fromText(leadingNumber(grid.textDisplay(row, amountCol))))
             totals.shownAmount += ShownDecimal(*amount, fen).value_or(*amount);
     }

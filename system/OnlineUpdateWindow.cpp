@@ -527,7 +527,7 @@ void OnlineUpdateWindow::downloadsFinished()
         showFinishPage(QStringLiteral("更新失败"), withProductName(kSomeFailedText.arg(m_failed)));
     else  // every failure was the server's
         showFinishPage(QStringLiteral("更新失败"),
-                       withProductName(kSomeFailedBadAnswerText).arg(QString::number(m_failed), m_badAnswer));
+                       withProductName(kSomeFailedBadAnswerText.arg(QString::number(m_failed), m_badAnswer)));
 }
 
 bool OnlineUpdateWindow::refuseUnwritable(const QStringList& folders)

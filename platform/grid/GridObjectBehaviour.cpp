@@ -413,18 +413,15 @@ Decimal GridObject::shownSum(int col, int row1, int row2) const
     // its last shown place, which is what its text shows without making
     // the text; every other cell by its shown text.
     const int places = PlainNumberFormatPlaces(d->cols[col].format);
-    qint64 units = 0;
+    // A cell's units fit 64 bits, so no count of rows a grid holds
+    // overflows their 128-bit sum.
+    __int128 units = 0;
     for (int r = row1; r <= row2; ++r) {
         if (places >= 0) {
             const QVariant v = d->cell(r, col);
             qint64 x = 0;
             if (IsNumericVariant(v) && ShownUnits(v.toDouble(), places, &x)) {
-                qint64 next = 0;
-                if (__builtin_add_overflow(units, x, &next)) {
-                    s += Decimal::fromUnits(units, places);
-                    next = x;
-                }
-                units = next;
+                units += x;
                 continue;
             }
         }

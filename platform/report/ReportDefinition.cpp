@@ -283,10 +283,15 @@ QString ReportCountFault(qsizetype columns, qsizetype fields, qsizetype paramete
     return QString();
 }
 
+qsizetype ReportBoxCount(const ReportDefinition& def)
+{
+    return def.header.boxes.size() + def.footer.boxes.size() + def.detail.cardBoxes.size();
+}
+
 QString ReportCountFault(const ReportDefinition& def)
 {
     return ReportCountFault(def.detail.columns.size(), def.detail.fields.size(), def.parameters.size(),
-                            def.header.boxes.size() + def.footer.boxes.size() + def.detail.cardBoxes.size());
+                            ReportBoxCount(def));
 }
 
 QList<QPageSize::PageSizeId> ReportPageSizes()

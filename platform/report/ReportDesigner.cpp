@@ -71,7 +71,7 @@ struct ReportDesignerObject::Impl {
         const ReportDefinition& d = report.definition();
         const QString fault = ReportCountFault(
             d.detail.columns.size() + columns, d.detail.fields.size() + fields, d.parameters.size() + parameters,
-            d.header.boxes.size() + d.footer.boxes.size() + d.detail.cardBoxes.size() + boxes);
+            ReportBoxCount(d) + boxes);
         if (fault.isEmpty())
             return true;
         Runtime::instance().message(fault, MB_ICONWARNING);
