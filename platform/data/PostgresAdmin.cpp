@@ -103,12 +103,15 @@ bool archiveUnreadable(const QString& restoreText)
         && !restoreText.contains(QLatin1String("connection to database"));
 }
 
-// Runs one statement on the maintenance database of the server.
+// Runs one statement on the maintenance database of the server; on a
+// server too old for the program none (a database made there could not be
+// used, and one there already is not "already exists").
 bool onMaintenanceDatabase(const ConnectionSettings& settings, const QString& sql, QString* error)
 {
     const QString name = datalayer::newConnectionName();
     auto run = [&sql](QSqlDatabase& db, QString* why) {
-        return datalayer::runStatements(db, {QStringLiteral("SET client_min_messages TO warning"), sql}, why);
+        return postgresdialect::serverRecentEnough(db, why)
+            && datalayer::runStatements(db, {QStringLiteral("SET client_min_messages TO warning"), sql}, why);
     };
     const bool ok = datalayer::openQtConnection(QStringLiteral("QPSQL"), name,
                                                 configureFor(settings, QStringLiteral("postgres")), run, error);

@@ -143,14 +143,8 @@ public:
             return false;
         }
         auto setUp = [this](QSqlDatabase& db, QString* why) {
-            // What a lost reply to COMMIT is resolved with
-            // (pg_current_xact_id_if_assigned, pg_xact_status) came with 13.
-            PGconn* c = pgHandleOf(db);
-            if (c && PQserverVersion(c) < kLeastServerVersion) {
-                const char* shown = PQparameterStatus(c, "server_version");
-                *why = ServerTooOldMessage(QString::fromUtf8(shown ? shown : "?"));
+            if (!postgresdialect::serverRecentEnough(db, why))
                 return false;
-            }
             for (const QString& statement : sessionStatements())
                 QSqlQuery(db).exec(statement);
             return true;
@@ -333,6 +327,19 @@ namespace postgresdialect {
 PGconn* pgHandleOf(const QSqlDatabase& db)
 {
     return static_cast<PGconn*>(datalayer::driverHandle(db, {"PGconn*", "pg_conn*"}));
+}
+
+bool serverRecentEnough(const QSqlDatabase& db, QString* why)
+{
+    // What a lost reply to COMMIT is resolved with
+    // (pg_current_xact_id_if_assigned, pg_xact_status) came with 13.
+    PGconn* c = pgHandleOf(db);
+    if (c && PQserverVersion(c) < kLeastServerVersion) {
+        const char* shown = PQparameterStatus(c, "server_version");
+        *why = ServerTooOldMessage(QString::fromUtf8(shown ? shown : "?"));
+        return false;
+    }
+    return true;
 }
 
 QStringList silentServerSettings(const ServerWaits& w)

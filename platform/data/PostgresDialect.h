@@ -22,6 +22,11 @@ namespace postgresdialect {
 // session is gone as not open, but still holds it.
 PGconn* pgHandleOf(const QSqlDatabase& db);
 
+// False, with ServerTooOldMessage naming the server's version in *why,
+// when the server of the connection is older than the program can use
+// (PostgreSQL 13): checked before anything is done on it.
+bool serverRecentEnough(const QSqlDatabase& db, QString* why);
+
 // Sets up a Qt connection for the server and login of the settings, on the
 // database of that name.
 std::function<void(QSqlDatabase&)> configureFor(const ConnectionSettings& settings, const QString& database);

@@ -479,6 +479,36 @@ TEST_F(SetupRoadTest, PreparedDatabaseTakesALogin)
     ResetGlobals();
 }
 
+// Preparing a database (wbsetup) on a server older than the program can
+// use says so, naming its version, and creates nothing: no new database,
+// and an existing one is not called "already exists". The fault proxy
+// announces the old version (server_version, which libpq's version
+// check reads) on every session, the maintenance one too.
+TEST_F(SetupRoadTest, AServerTooOldIsNamedAndNothingIsCreated)
+{
+    if (!TestUsesPostgres())
+        GTEST_SKIP() << "the embedded database has no server";
+    FaultProxyTesting net(scratch());
+    ASSERT_TRUE(net.proxy().isUp()) << net.proxy().error().toStdString();
+    net.proxy().announceServerVersion("12.9");
+    const QString created = scratch().catalog + QStringLiteral("_new");
+    for (const QString& catalog : {created, scratch().catalog}) {
+        SCOPED_TRACE(catalog.toStdString());
+        const ClientConfigRecord config{net.server(), scratch().login(), scratch().password(), catalog};
+        QString error;
+        EXPECT_FALSE(PrepareDatabase(config, true, &error));
+        EXPECT_TRUE(error.contains(ServerTooOldMessage(QStringLiteral("12.9")))) << error.toStdString();
+        EXPECT_FALSE(error.contains(QStringLiteral("already exists"))) << error.toStdString();
+    }
+    RecordsetObject rs;
+    rs.setActiveConnection(db);
+    ASSERT_TRUE(rs.open(QStringLiteral("SELECT COUNT(*) AS n FROM pg_database WHERE datname = ?"), {created}));
+    EXPECT_EQ(rs.value(0).toInt(), 0);
+    ASSERT_TRUE(rs.open(QStringLiteral("SELECT COUNT(*) AS n FROM information_schema.tables WHERE table_schema = 'public'")));
+    EXPECT_EQ(rs.value(0).toInt(), 0);
+    EXPECT_FALSE(QFile::exists(ProgramPath(QStringLiteral("\\Client.dat"))));
+}
+
 }  // namespace
 
 namespace {
