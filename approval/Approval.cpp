@@ -7,6 +7,7 @@
 #include "core/Globals.h"
 #include "core/Rights.h"
 #include "core/WriteResult.h"
+#include "masterdata/OrganisationData.h"
 #include "platform/data/Procedures.h"
 #include "platform/data/Transaction.h"
 #include "platform/runtime/WindowRuntime.h"
@@ -132,6 +133,26 @@ QString standingText(ConnectionObject& connection, const QString& number, bool a
     return text;
 }
 
+// Inside the approval's transaction, before its posting: holds the
+// companies the document's lines are booked under against their delete,
+// as a save holds its company. kUnitGoneMessage (the save's words) when one
+// is gone, "" when all are there, nullopt when a look-up failed.
+std::optional<QString> holdLineCompanies(ConnectionObject& connection, const QString& number)
+{
+    RecordsetObject rs;
+    rs.setActiveConnection(connection);
+    if (!rs.open(QStringLiteral("SELECT DISTINCT 店面编号 FROM 库房明细 WHERE 单据编号 = ?"), {number}))
+        return std::nullopt;
+    QStringList companies;
+    for (rs.moveFirst(); rs.hasRow(); rs.moveNext())
+        companies << rs.text(0);
+    const std::optional<QStringList> gone =
+        LockRows(connection, QStringLiteral("公司信息"), companies, RowLock::KeyShare);
+    if (!gone)
+        return std::nullopt;
+    return gone->isEmpty() ? QString() : kUnitGoneMessage;
+}
+
 }  // namespace
 
 QString NotWaitingText(ConnectionObject& connection, const QString& number, bool approving, bool* settled)
@@ -210,6 +231,13 @@ ApprovalResult ApproveDocument(ConnectionObject& connection, DocumentKind kind, 
         default: return stop(*answer, failedText);  // no such answer: nothing of it is kept
         }
         if (*answer == ApprovalLastStep) {
+            const std::optional<QString> gone = holdLineCompanies(connection, number);
+            if (!gone)
+                return stop(ApprovalError, withReason(failedText, connection));
+            if (!gone->isEmpty()) {
+                result.refuse(*gone);
+                return stop(ApprovalError, *gone);
+            }
             const DocumentSaveResult posted = PostStoredDocument(connection, number);
             if (!posted.stored) {
                 result.refusal = posted.refusal;
@@ -230,7 +258,12 @@ ApprovalResult ApproveDocument(ConnectionObject& connection, DocumentKind kind, 
                                                 : NotWaitingText(connection, number, true, &result.settled),
                           WriteResult::Tone::Information, WriteResult::Refusal::NotWaiting);
             break;
-        case End::Stopped: break;  // the step's own words
+        case End::Stopped:
+            // The step's own words; a failure's as every write's (a wait
+            // for another desk's rows that ran out says so).
+            if (result.outcome() == WriteResult::Outcome::Failed)
+                result.message = WriteFailureMessage(connection, result.message, DocumentToCheck(number));
+            break;
         case End::NotRun:
         case End::Ready:  // BEGIN or COMMIT failed
             result.code = ApprovalError;

@@ -67,9 +67,11 @@ struct ApprovalResult : WriteResult {
 QString NotWaitingText(ConnectionObject& connection, const QString& number, bool approving, bool* settled = nullptr);
 
 // The approval transaction, without any message box: the corrections,
-// 单据审批, and on the last step the posting of the document's stored lines;
-// commit, or roll back everything on any failure or unknown answer. The
-// connection must have no transaction open.
+// 单据审批, and on the last step the posting of the document's stored lines,
+// the companies they are booked under held first (one gone refuses the
+// approval with kUnitGoneMessage, as it refuses a save); commit, or roll
+// back everything on any failure or unknown answer. A failure is worded
+// by WriteFailureMessage. The connection must have no transaction open.
 ApprovalResult ApproveDocument(ConnectionObject& connection, DocumentKind kind, const QString& number,
                                const DocumentAuthor& author, const ReviewCorrections& corrections = {});
 

@@ -280,7 +280,11 @@ QString CheckReviewCorrection(const ReviewCorrection& c)
 
 WriteResult WriteReviewCorrection(ConnectionObject& connection, const ReviewCorrection& c)
 {
-    const auto fail = [](const QString& text) { return WriteResult::failed(text); };
+    // A failed statement's reason goes under the step's words.
+    const auto fail = [&connection](const QString& text) {
+        const QString reason = connection.firstErrorText();
+        return WriteResult::failed(reason.isEmpty() ? text : text + QStringLiteral("\r\n") + reason);
+    };
     const auto refuse = [](const QString& text) { return WriteResult::refused(text); };
     // The window checks before its transaction; a caller that did not is
     // refused here, before anything is written.

@@ -6,40 +6,59 @@
 
 namespace {
 
-// The names more than one employee has, with their numbers: the refusal of
-// a UNIQUE index on 员工信息.名称, "" when no name repeats.
-std::optional<QString> repeatedStaffNames(ConnectionObject& db)
+// The values of a column of 员工信息 (a fixed name) that more than one
+// employee has, with their numbers: the refusal of a UNIQUE index on it,
+// what (名称 or 工号) said in the administrator's words; "" when no value
+// repeats.
+std::optional<QString> repeatedStaffValues(ConnectionObject& db, const QString& column, const QString& heading,
+                                           const QString& what)
 {
     RecordsetObject rs;
     rs.setActiveConnection(db);
-    if (!rs.open(QStringLiteral("SELECT 名称, 编号 FROM 员工信息 WHERE 名称 IN "
-                                "(SELECT 名称 FROM 员工信息 GROUP BY 名称 HAVING COUNT(*) > 1) ORDER BY 名称, 编号")))
+    if (!rs.open(QStringLiteral("SELECT %1, 编号 FROM 员工信息 WHERE %1 IN "
+                                "(SELECT %1 FROM 员工信息 GROUP BY %1 HAVING COUNT(*) > 1) ORDER BY %1, 编号")
+                     .arg(column)))
         return std::nullopt;
     constexpr int kListed = 20;
     QStringList lines;
-    int names = 0;
-    QString name;
+    int values = 0;
+    QString value;
     QStringList numbers;
     const auto close = [&] {
-        if (!numbers.isEmpty() && ++names <= kListed)
-            lines << QStringLiteral("“%1”：编号%2").arg(name, numbers.join(QStringLiteral("、")));
+        if (!numbers.isEmpty() && ++values <= kListed)
+            lines << QStringLiteral("“%1”：编号%2").arg(value, numbers.join(QStringLiteral("、")));
         numbers.clear();
     };
     for (rs.moveFirst(); rs.hasRow(); rs.moveNext()) {
-        if (numbers.isEmpty() || rs.text(0) != name) {
+        if (numbers.isEmpty() || rs.text(0) != value) {
             close();
-            name = rs.text(0);
+            value = rs.text(0);
         }
         numbers << (rs.value(1).isNull() ? QStringLiteral("(无)") : rs.text(1));
     }
     close();
-    if (names == 0)
+    if (values == 0)
         return QString();
-    if (names > kListed)
-        lines << QStringLiteral("……共%1个姓名").arg(names);
-    return QStringLiteral("员工姓名即登录名，不能重复，但以下姓名有多个员工在用：\r\n") + lines.join(QStringLiteral("\r\n")) +
-           QStringLiteral("\r\n请先把这些员工改为各不相同的姓名（可用升级前的程序或数据库管理工具修改），"
-                          "然后重新启动本程序。");
+    if (values > kListed)
+        lines << QStringLiteral("……共%1个%2").arg(values).arg(what);
+    return heading + lines.join(QStringLiteral("\r\n")) +
+           QStringLiteral("\r\n请先把这些员工改为各不相同的%1（可用升级前的程序或数据库管理工具修改），"
+                          "然后重新启动本程序。")
+               .arg(what);
+}
+
+std::optional<QString> repeatedStaffNames(ConnectionObject& db)
+{
+    return repeatedStaffValues(db, QStringLiteral("名称"),
+                               QStringLiteral("员工姓名即登录名，不能重复，但以下姓名有多个员工在用：\r\n"),
+                               QStringLiteral("姓名"));
+}
+
+std::optional<QString> repeatedStaffNumbers(ConnectionObject& db)
+{
+    return repeatedStaffValues(db, QStringLiteral("工号"),
+                               QStringLiteral("员工工号不能重复，但以下工号有多个员工在用：\r\n"),
+                               QStringLiteral("工号"));
 }
 
 }  // namespace
@@ -129,4 +148,14 @@ void MasterDataSchemaSteps(std::vector<SchemaStep>& steps)
     steps.push_back({12,
                      {addCheck(repeatedStaffNames),
                       addIndex(QStringLiteral("员工信息"), {QStringLiteral("名称")}, true)}});
+
+    // A staff number names one employee, held by the schema as the name is.
+    // The program stores an empty number as NULL, which repeats freely; an
+    // empty text another tool stored means the same and becomes NULL. A
+    // database whose staff share a number is not upgraded until they are
+    // given numbers of their own; the refusal names them.
+    steps.push_back({13,
+                     {addStatement(QStringLiteral("UPDATE 员工信息 SET 工号 = NULL WHERE 工号 = ''")),
+                      addCheck(repeatedStaffNumbers),
+                      addIndex(QStringLiteral("员工信息"), {QStringLiteral("工号")}, true)}});
 }

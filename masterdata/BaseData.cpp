@@ -129,16 +129,31 @@ bool InsertBaseEntry(ConnectionObject& connection, const QString& table, const Q
                               {code, name});
 }
 
-bool RenameBaseEntry(ConnectionObject& connection, const QString& table, const QString& code, const QString& name,
-                     int direction)
+WriteResult RenameBaseEntry(ConnectionObject& connection, const QString& table, const QString& code,
+                            const QString& name, int direction, const QString& failure)
 {
+    const QString heading = failure + QStringLiteral("\r\n");
     if (!knownTable(table))
-        return refuseTable(connection);
-    if (table == kStockModes)
-        return ExecuteOneRow(connection, QStringLiteral("UPDATE 操作方式 SET 名称 = ?, 类型 = ? WHERE 编号 = ?"),
-                             {name, direction == 1 ? 1 : 0, code});
-    return ExecuteOneRow(connection, QStringLiteral("UPDATE ") + table + QStringLiteral(" SET 名称 = ? WHERE 编号 = ?"),
-                         {name, code});
+        return WriteResult::refused(heading + QStringLiteral("未知的基础资料"));
+    const QString sql = table == kStockModes
+                            ? QStringLiteral("UPDATE 操作方式 SET 名称 = ?, 类型 = ? WHERE 编号 = ?")
+                            : QStringLiteral("UPDATE ") + table + QStringLiteral(" SET 名称 = ? WHERE 编号 = ?");
+    const QVariantList values =
+        table == kStockModes ? QVariantList{name, direction == 1 ? 1 : 0, code} : QVariantList{name, code};
+    WriteResult result;
+    result.stored = RunInTransaction(connection, [&] {
+        result = WriteResult();
+        bool missing = false;
+        if (ExecuteOneRow(connection, sql, values, &missing))
+            return true;
+        if (missing)  // another desk deleted it
+            result.refuse(heading + kChangedMeanwhileMessage);
+        return false;
+    });
+    if (result.outcome() == WriteResult::Outcome::Failed)
+        result.message =
+            WriteFailureMessage(connection, heading + connection.firstErrorText(), RecordToCheck(name));
+    return result;
 }
 
 std::optional<QStringList> BaseEntriesInUse(ConnectionObject& connection, const QString& table,
@@ -261,15 +276,15 @@ WriteResult RemoveBaseEntries(ConnectionObject& connection, const QString& table
     return result;
 }
 
-WarehouseAddResult AddWarehouseEntry(ConnectionObject& connection, const QString& prefix, const QString& name,
-                                     const QString& failure)
+BaseEntryAddResult AddBaseEntry(ConnectionObject& connection, const QString& table, const QString& prefix,
+                                const QString& name, const QString& failure, int direction)
 {
-    WarehouseAddResult result;
+    BaseEntryAddResult result;
     const bool stored = RunInTransaction(connection, [&] {
         const std::optional<QString> code =
-            MakeNewNumber(connection, kWarehouses, prefix, 4, true, kWarehouses, true, QStringLiteral("编号"));
+            MakeNewNumber(connection, table, prefix, 4, true, table, true, QStringLiteral("编号"));
         result.code = code.value_or(QString());
-        return code && InsertBaseEntry(connection, kWarehouses, *code, name);
+        return code && InsertBaseEntry(connection, table, *code, name, direction);
     });
     result.stored = stored;
     if (!stored) {

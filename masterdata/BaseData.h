@@ -66,10 +66,12 @@ QString BaseListSql(const QString& table);
 // A new entry; direction (1 inbound, 0 outbound) only for the stock methods.
 bool InsertBaseEntry(ConnectionObject& connection, const QString& table, const QString& code, const QString& name,
                      int direction = -1);
-// Renames an entry (and sets a stock method's direction). False unless
-// exactly one row changed.
-bool RenameBaseEntry(ConnectionObject& connection, const QString& table, const QString& code, const QString& name,
-                     int direction = -1);
+// Renames an entry (and sets a stock method's direction) in one
+// transaction, run again after a clash with another desk; exactly one row
+// must change: an entry another desk deleted is refused. Not stored, the
+// message is failure (its dialog's words) with the reason under it.
+WriteResult RenameBaseEntry(ConnectionObject& connection, const QString& table, const QString& code,
+                            const QString& name, int direction, const QString& failure);
 
 // The names among entries (编号, 名称) that other records still name, so
 // that they cannot go; nullopt when a look-up failed.
@@ -90,14 +92,15 @@ bool DeleteBaseEntries(ConnectionObject& connection, const QString& table, const
 WriteResult RemoveBaseEntries(ConnectionObject& connection, const QString& table,
                               const QList<QPair<QString, QString>>& entries);
 
-// What adding a warehouse came to: its number once stored.
-struct WarehouseAddResult : WriteResult {
+// What adding an entry came to: its number once stored.
+struct BaseEntryAddResult : WriteResult {
     QString code;
 };
-// Stores a new warehouse under a number drawn with the prefix, in one
-// transaction; not stored, the message is failure (its dialog's words).
-WarehouseAddResult AddWarehouseEntry(ConnectionObject& connection, const QString& prefix, const QString& name,
-                                     const QString& failure);
+// Stores a new entry of the list under a number drawn with the prefix
+// (InsertBaseEntry), in one transaction run again after a clash with
+// another desk; not stored, the message is failure (its dialog's words).
+BaseEntryAddResult AddBaseEntry(ConnectionObject& connection, const QString& table, const QString& prefix,
+                                const QString& name, const QString& failure, int direction = -1);
 
 // Lets every employee see the warehouse (named name), or only the one given
 // (any grant of that warehouse to that employee is replaced), in one

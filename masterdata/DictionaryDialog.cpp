@@ -2,7 +2,6 @@
 
 #include "core/DataAccess.h"
 #include "core/Globals.h"
-#include "core/Numbering.h"
 #include "core/PluginHost.h"
 #include "core/Rights.h"
 #include "masterdata/BaseData.h"
@@ -96,15 +95,14 @@ void DictionaryDialog::AddDictionaryEntry()
         close();
         return;
     }
-    const QString& table = m_kind.table;
-    const std::optional<QString> code =
-        MakeNewNumber(gConnection, table, m_kind.prefix, 4, true, table, true, QStringLiteral("编号"));
-    if (!code || !InsertBaseEntry(gConnection, table, *code, name, direction())) {
-        Runtime::instance().message(text(m_def.failure), MB_OK);
+    const BaseEntryAddResult added =
+        AddBaseEntry(gConnection, m_kind.table, m_kind.prefix, name, text(m_def.failure), direction());
+    if (!added.stored) {
+        ShowWriteResult(added);
         return;
     }
     if (m_request.stored)
-        m_request.stored(*code, name, direction());
+        m_request.stored(added.code, name, direction());
     WriteSystemLog(text(m_def.logPhrase) + name);
     close();
 }
@@ -117,7 +115,7 @@ void DictionaryDialog::AddWarehouse()
         close();
         return;
     }
-    const WarehouseAddResult added = AddWarehouseEntry(gConnection, m_kind.prefix, name, text(m_def.failure));
+    const BaseEntryAddResult added = AddBaseEntry(gConnection, m_kind.table, m_kind.prefix, name, text(m_def.failure));
     if (!added.stored) {
         ShowWriteResult(added);
         return;
@@ -146,8 +144,9 @@ void DictionaryDialog::RenameDictionaryEntry()
 {
     const QString name = ui.编辑框1->text();
     const int dir = direction();
-    if (!RenameBaseEntry(gConnection, m_kind.table, m_request.code, name, dir)) {
-        Runtime::instance().message(text(m_def.failure), MB_ICONINFORMATION);
+    const WriteResult renamed = RenameBaseEntry(gConnection, m_kind.table, m_request.code, name, dir, text(m_def.failure));
+    if (!renamed.stored) {
+        ShowWriteResult(renamed);
         return;
     }
     const QString old = m_request.name;

@@ -18,13 +18,11 @@ const QString kGoodsColumns = QStringLiteral(
     "商品信息.编号, 商品信息.名称, 商品信息.规格, 商品信息.单位, 商品信息.单价, 商品信息.产地, 商品信息.备注, "
     "商品信息.级别");
 
-const QString kChangedMeanwhile = QStringLiteral("数据已被他人修改或删除，请刷新后重试。");
-
 // Refuses result under the heading: another user changed or removed the
 // row meanwhile.
 bool refuseChanged(WriteResult& result, const QString& heading, WriteResult::Tone tone = WriteResult::Tone::Information)
 {
-    return result.refuse(heading + kChangedMeanwhile, tone);
+    return result.refuse(heading + kChangedMeanwhileMessage, tone);
 }
 
 // One row must change; when none did, another user changed or removed it
@@ -287,13 +285,19 @@ std::optional<GoodsRecord> LoadGoods(ConnectionObject& connection, const QString
     return r;
 }
 
-std::optional<int> CountVisibleGoods(ConnectionObject& connection, const QString& name, const QString& spec)
+std::optional<int> CountVisibleGoods(ConnectionObject& connection, const QString& name, const QString& spec,
+                                     const QString& except)
 {
+    QString sql = QStringLiteral("SELECT COUNT(*) AS n FROM 商品信息 WHERE 名称 = ? AND COALESCE(规格, '') = ? "
+                                 "AND 隐藏 = 0");
+    QVariantList values{name, spec};
+    if (!except.isEmpty()) {
+        sql += QStringLiteral(" AND 编号 <> ?");
+        values << except;
+    }
     RecordsetObject rs;
     rs.setActiveConnection(connection);
-    if (!rs.open(QStringLiteral("SELECT COUNT(*) AS n FROM 商品信息 WHERE 名称 = ? AND COALESCE(规格, '') = ? "
-                                "AND 隐藏 = 0"),
-                 {name, spec}))
+    if (!rs.open(sql, values))
         return std::nullopt;
     return rs.text(0).toInt();
 }
@@ -311,19 +315,34 @@ std::optional<QString> CategoryPrefix(ConnectionObject& connection, const QStrin
 
 namespace {
 
-// Inside the transaction of an addition: its name held against a second
-// desk adding the same (LockValues), then the visible rows of that name
-// and 规格 counted, the other desk's committed row among them. "" when
-// none has it, kGoodsExistsMessage when one does; nullopt when a
-// statement failed.
-std::optional<QString> takenNameRefusal(ConnectionObject& connection, const QString& name, const QString& spec)
+// Inside the transaction of an addition or a change (of the row except):
+// its name held against a second desk storing the same (LockValues), then
+// the other visible rows of that name and 规格 counted, the other desk's
+// committed row among them. "" when none has it, kGoodsExistsMessage when
+// one does; nullopt when a statement failed.
+std::optional<QString> takenNameRefusal(ConnectionObject& connection, const QString& name, const QString& spec,
+                                        const QString& except = QString())
 {
     if (!LockValues(connection, QStringLiteral("商品信息"), {{QStringLiteral("名称"), name}}))
         return std::nullopt;
-    const std::optional<int> same = CountVisibleGoods(connection, name, spec);
+    const std::optional<int> same = CountVisibleGoods(connection, name, spec, except);
     if (!same)
         return std::nullopt;
     return *same > 0 ? kGoodsExistsMessage : QString();
+}
+
+// Inside the transaction of a change of the row v.code: whether it may go
+// on under its name and 规格. A row left in sight is tested as an addition
+// is; a hidden one is among no visible rows (hiding is how a repeat goes).
+// False when refused (the refusal in result) or a statement failed.
+bool changedNameFree(ConnectionObject& connection, const GoodsValues& v, WriteResult& result)
+{
+    if (v.hidden)
+        return true;
+    const std::optional<QString> taken = takenNameRefusal(connection, v.name, v.spec, v.code);
+    if (!taken)
+        return false;
+    return taken->isEmpty() || result.refuse(*taken);
 }
 
 }  // namespace
@@ -386,6 +405,8 @@ WriteResult UpdateGoodsRow(ConnectionObject& connection, const GoodsValues& v)
             return false;
         if (!categoryGone->isEmpty())
             return result.refuse(failed + *categoryGone);
+        if (!changedNameFree(connection, v, result))
+            return false;
         bool missing = false;
         if (ExecuteOneRow(connection,
                           QStringLiteral("UPDATE 商品信息 SET 名称 = ?, 简称 = ?, 上级 = ?, 规格 = ?, 单位 = ?, 单价 = ?, "
@@ -484,6 +505,8 @@ GoodsSaveResult StorePackage(ConnectionObject& connection, const GoodsValues& he
                 return false;
         } else {
             heading = headerFailed;
+            if (!changedNameFree(connection, h, result))
+                return false;
             if (!changeOneRow(connection,
                               QStringLiteral("UPDATE 商品信息 SET 名称 = ?, 简称 = ?, 上级 = ?, 规格 = ?, 单位 = ?, "
                                              "隐藏 = ?, 备注 = ? WHERE 编号 = ? AND 级别 = 2"),

@@ -105,10 +105,13 @@ GoodsRemovalResult RemoveGoods(ConnectionObject& connection, const std::vector<G
 // The row as the editors show it (category number and name included);
 // an empty 编号 when there is none; nullopt when the query failed.
 std::optional<GoodsRecord> LoadGoods(ConnectionObject& connection, const QString& code);
-// Visible rows (隐藏 = 0) of that name and 规格, any level.
-std::optional<int> CountVisibleGoods(ConnectionObject& connection, const QString& name, const QString& spec);
-// The refusal of a new goods item or package while a visible row of any
-// level has its name and 规格.
+// Visible rows (隐藏 = 0) of that name and 规格, any level; but the row
+// numbered except, when given.
+std::optional<int> CountVisibleGoods(ConnectionObject& connection, const QString& name, const QString& spec,
+                                     const QString& except = QString());
+// The refusal of a new goods item or package, or of a change that leaves
+// one visible, while another visible row of any level has its name and
+// 规格.
 inline const QString kGoodsExistsMessage =
     QStringLiteral("商品已经存在，请不要重复添加，如商品名称一样，请设置商品规格。");
 // The prefix (规格, trimmed) of a category; "" when it has none or the code
@@ -145,7 +148,9 @@ struct GoodsSaveResult : WriteResult {
 // then draws the number from the series 商品信息 (the category's prefix,
 // "13" and six digits).
 GoodsSaveResult InsertGoodsRow(ConnectionObject& connection, const GoodsValues& v);
-// Exactly one goods item must change: none of that number is refused.
+// Exactly one goods item must change: none of that number is refused. An
+// item left visible is refused as InsertGoodsRow refuses one while another
+// visible row has its name and 规格, under the same lock.
 WriteResult UpdateGoodsRow(ConnectionObject& connection, const GoodsValues& v);
 
 // The first 50 processed document lines of the goods item, oldest first, in
@@ -164,7 +169,8 @@ struct PackageLine {
 // header.code a new package (price 0, no origin) is added under a number
 // drawn from the series 商品信息 ("13" and six digits, no category prefix),
 // refused as InsertGoodsRow refuses a goods item; otherwise the package
-// is changed and its lines replaced. Its category and the goods its lines
+// is changed (refused as UpdateGoodsRow refuses an item) and its lines
+// replaced. Its category and the goods its lines
 // name are held against their delete first; one of them gone refuses it. Nothing is shown: the caller shows the
 // result after the transaction has ended.
 GoodsSaveResult StorePackage(ConnectionObject& connection, const GoodsValues& header,

@@ -8,3 +8,6 @@
 #include <QStringList>
 #include <QVariant>
 
+// Said under a write's heading when the row it changes was changed or
+// removed by another user meanwhile.
+inline const QString kChangedMeanwhileMessage = QStringLiteral("数据已被他人修改或删除，请刷新后重试。");

@@ -222,14 +222,20 @@ WriteResult DeleteCompanies(ConnectionObject& db, const QList<CompanyRow>& compa
                 firstUse(db, company.code,
                          {{"SELECT COUNT(*) AS n FROM 部门信息 WHERE 上级 = ?", "部门"},
                           {"SELECT COUNT(*) AS n FROM 员工信息 WHERE 上级 = ? OR 店面编号 = ?", "员工"},
-                          {"SELECT COUNT(*) AS n FROM 库存信息 WHERE 公司编号 = ?", "库存"}});
+                          {"SELECT COUNT(*) AS n FROM 库存信息 WHERE 公司编号 = ?", "库存"},
+                          // A document's lines are booked under its company,
+                          // and a waiting one is posted under it when approved.
+                          // The first line found is enough (they have no
+                          // index by company).
+                          {"SELECT COUNT(*) AS n FROM (SELECT 1 AS x FROM 库房明细 WHERE 店面编号 = ? LIMIT 1) t",
+                           "单据"}});
             if (!use)
                 return false;
             if (!use->isEmpty())
                 inUse << QStringLiteral("“") + company.name + QStringLiteral("”");
         }
         if (!inUse.isEmpty())
-            return result.refuse(QStringLiteral("公司%1仍有部门、员工或库存，不能删除！没有删除任何公司。")
+            return result.refuse(QStringLiteral("公司%1仍有部门、员工、库存或单据，不能删除！没有删除任何公司。")
                                      .arg(inUse.join(QStringLiteral("、"))));
         for (const QString& code : codes) {
             bool missing = false;

@@ -66,8 +66,9 @@ std::optional<QList<CompanyRow>> ListCompanies(ConnectionObject& connection);
 
 // Deletes the companies in one transaction, their rows locked first as a
 // department's delete locks its row. None is deleted when any of them is
-// still named by departments, staff (as their unit or their company) or
-// stock: the refusal then names those, in the order given.
+// still named by departments, staff (as their unit or their company),
+// stock or the lines of a document (waiting ones too): the refusal then
+// names those, in the order given.
 WriteResult DeleteCompanies(ConnectionObject& connection, const QList<CompanyRow>& companies);
 
 // Said when the company or department a write is to name is gone.

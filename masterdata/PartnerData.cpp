@@ -67,13 +67,19 @@ PartnerSaveResult SavePartner(ConnectionObject& connection, const QString& code,
     if (!code.isEmpty()) {
         values << code;
         const bool stored = RunInTransaction(connection, [&] {
-            return ExecuteOneRow(connection,
-                                 QStringLiteral("UPDATE 供应商信息 SET 名称 = ?, 简称 = ?, 电话 = ?, 手机 = ?, 传真 = ?, "
-                                                "联系人 = ?, 银行帐号 = ?, 税号 = ?, 地址 = ?, 备注 = ?, 开户银行 = ?, "
-                                                "代码证 = ?, 上级 = ? WHERE 编号 = ? AND 级别 = 1"),
-                                 values);
+            result.refusal = WriteResult::Refusal::None;
+            bool missing = false;
+            if (ExecuteOneRow(connection,
+                              QStringLiteral("UPDATE 供应商信息 SET 名称 = ?, 简称 = ?, 电话 = ?, 手机 = ?, 传真 = ?, "
+                                             "联系人 = ?, 银行帐号 = ?, 税号 = ?, 地址 = ?, 备注 = ?, 开户银行 = ?, "
+                                             "代码证 = ?, 上级 = ? WHERE 编号 = ? AND 级别 = 1"),
+                              values, &missing))
+                return true;
+            if (missing)  // another desk deleted it, or made it a group
+                result.refuse(QStringLiteral("更新供应商信息失败！\r\n") + kPartnerGoneMessage);
+            return false;
         });
-        if (!stored) {
+        if (!stored && result.outcome() == WriteResult::Outcome::Failed) {
             result.message = WriteFailureMessage(connection, QStringLiteral("更新供应商信息失败！请重试。"),
                                                  RecordToCheck(partner.name));
             result.tone = WriteResult::Tone::Warning;
@@ -190,13 +196,13 @@ WriteResult DeletePartner(ConnectionObject& connection, const QString& code, con
             LockRows(connection, QStringLiteral("供应商信息"), {code}, RowLock::Update, QStringLiteral("级别 = 1"));
         if (!gone)
             return false;
-        if (gone->isEmpty()) {
-            const std::optional<bool> used = PartnerInUse(connection, code);
-            if (!used)
-                return false;
-            if (*used)
-                return result.refuse(failed + kPartnerInUseMessage);
-        }
+        if (!gone->isEmpty())  // another desk deleted it, or made it a group
+            return result.refuse(failed + kPartnerGoneMessage);
+        const std::optional<bool> used = PartnerInUse(connection, code);
+        if (!used)
+            return false;
+        if (*used)
+            return result.refuse(failed + kPartnerInUseMessage);
         return ExecuteOneRow(connection, QStringLiteral("DELETE FROM 供应商信息 WHERE 编号 = ? AND 级别 = 1"), {code});
     });
     if (result.outcome() == WriteResult::Outcome::Failed)

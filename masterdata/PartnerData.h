@@ -41,7 +41,8 @@ struct PartnerSaveResult : WriteResult {
 // is added under its name trimmed (refused when that is empty) and a number
 // drawn from the series 供应商信息 ("15" and four digits); otherwise the
 // partner of that code is changed, its name as typed, and exactly one row
-// must change.
+// must change: a partner that is not there any more is refused
+// (kPartnerGoneMessage).
 PartnerSaveResult SavePartner(ConnectionObject& connection, const QString& code, const PartnerRecord& partner);
 
 // What adding a partner group came to: its number once stored.
@@ -63,8 +64,12 @@ WriteResult DeletePartnerGroup(ConnectionObject& connection, const QString& code
 // True when a document names the partner; nullopt when the look-up failed.
 std::optional<bool> PartnerInUse(ConnectionObject& connection, const QString& code);
 inline const QString kPartnerInUseMessage = QStringLiteral("该合作伙伴已被单据使用，不能删除！");
+// Said when the partner a change or delete is for is not there any more
+// (another desk deleted it, or made it a group).
+inline const QString kPartnerGoneMessage = QStringLiteral("该合作伙伴已不存在。");
 // Deletes the partner (named name) in one transaction, run again after a
 // clash with another desk: its row is locked first and PartnerInUse asked
-// under that lock (kPartnerInUseMessage when a document names it). Not
-// stored unless exactly one partner row went.
+// under that lock (kPartnerInUseMessage when a document names it); a
+// partner not there any more is refused (kPartnerGoneMessage). Not stored
+// unless exactly one partner row went.
 WriteResult DeletePartner(ConnectionObject& connection, const QString& code, const QString& name);

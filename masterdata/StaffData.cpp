@@ -39,32 +39,52 @@ QVariant dateOrNull(const QDate& date)
     return date.isValid() ? QVariant(date.startOfDay()) : QVariant();
 }
 
-// Inside a staff write's transaction: the count of employees in the way
-// (sql, a COUNT(*) with its values), looked for once the values the write
-// stores are held against a second desk storing them (LockValues), so that
-// a desk that stored them first is seen. -1 when a statement failed.
-qint64 countHeld(ConnectionObject& db, const QList<ColumnValue>& held, const QString& sql, const QVariantList& values)
+// Inside a staff write's transaction: the refusal of the values it stores
+// when another employee has one of them, looked for once the values are
+// held against a second desk storing them (LockValues), so that a desk
+// that stored them first is seen. Each check is a COUNT(*) with its values
+// and the refusal it gives; "" when none finds a row, nullopt when a
+// statement failed.
+struct TakenCheck {
+    QString sql;
+    QVariantList values;
+    QString refusal;
+};
+std::optional<QString> takenRefusal(ConnectionObject& db, const QList<ColumnValue>& held,
+                                    const QList<TakenCheck>& checks)
 {
     if (!LockValues(db, QStringLiteral("员工信息"), held))
-        return -1;
-    return QueryCount(db, sql, values);
+        return std::nullopt;
+    for (const TakenCheck& check : checks) {
+        const qint64 n = QueryCount(db, check.sql, check.values);
+        if (n < 0)
+            return std::nullopt;
+        if (n > 0)
+            return check.refusal;
+    }
+    return QString();
 }
 
-// What storing an employee's name came to.
+// What storing an employee's name and staff number came to.
 enum class NameStore { Stored, Taken, Failed };
 
-// Runs the statement that stores an employee's name, under a savepoint.
-// The UNIQUE index of 员工信息.名称 refuses it when a writer that took no
-// lock stored the name meanwhile; that refusal is then told as the
-// duplicate test's (taken() asked again sees the other's row), never by
-// the engine's text. Failed keeps the statement's error text.
-NameStore storeName(ConnectionObject& db, const std::function<bool()>& statement, const std::function<qint64()>& taken)
+// Runs the statement that stores an employee's name and staff number,
+// under a savepoint. The UNIQUE indexes of 员工信息.名称 and 工号 refuse it
+// when a writer that took no lock stored one of them meanwhile; that
+// refusal is then told as the duplicate test's (taken() asked again sees
+// the other's row, its refusal goes to *refusal), never by the engine's
+// text. Failed keeps the statement's error text.
+NameStore storeName(ConnectionObject& db, const std::function<bool()>& statement,
+                    const std::function<std::optional<QString>()>& taken, QString* refusal)
 {
     if (db.tolerant(statement))
         return NameStore::Stored;
     const QString why = db.firstErrorText();
-    if (taken() > 0)
+    const std::optional<QString> found = taken();
+    if (found && !found->isEmpty()) {
+        *refusal = *found;
         return NameStore::Taken;
+    }
     db.setErrorText(why);
     return NameStore::Failed;
 }
@@ -148,21 +168,21 @@ bool LoadEmployee(ConnectionObject& connection, const QString& code, EmployeeRec
 EmployeeSaveResult InsertEmployee(ConnectionObject& db, const EmployeeRecord& e, const QString& companyCode,
                                   const QString& passwordDigest)
 {
-    const QString takenMessage = QStringLiteral("员工或工号已经存在，请不要重复添加。");
     // Departed staff count as well.
     const auto taken = [&] {
-        return countHeld(db, {{QStringLiteral("名称"), e.name}, {QStringLiteral("工号"), e.jobNumber}},
-                         QStringLiteral("SELECT COUNT(*) AS n FROM 员工信息 WHERE 名称 = ? OR 工号 = ?"),
-                         {e.name, e.jobNumber});
+        return takenRefusal(db, {{QStringLiteral("名称"), e.name}, {QStringLiteral("工号"), e.jobNumber}},
+                            {{QStringLiteral("SELECT COUNT(*) AS n FROM 员工信息 WHERE 名称 = ? OR 工号 = ?"),
+                              {e.name, e.jobNumber},
+                              QStringLiteral("员工或工号已经存在，请不要重复添加。")}});
     };
     EmployeeSaveResult result;
     const bool stored = RunInTransaction(db, [&] {
         result = EmployeeSaveResult();
-        const qint64 same = taken();
-        if (same < 0)
+        const std::optional<QString> same = taken();
+        if (!same)
             return false;
-        if (same > 0)
-            return result.refuse(takenMessage);
+        if (!same->isEmpty())
+            return result.refuse(*same);
         // His unit and his company are held, so that neither is deleted
         // before he is stored; one gone already refuses him.
         if (!HoldUnits(db, {e.unitCode, companyCode}))
@@ -173,6 +193,7 @@ EmployeeSaveResult InsertEmployee(ConnectionObject& db, const EmployeeRecord& e,
         if (!number)
             return false;
         result.code = *number;
+        QString refusal;
         const NameStore store = storeName(
             db,
             [&] {
@@ -188,9 +209,9 @@ EmployeeSaveResult InsertEmployee(ConnectionObject& db, const EmployeeRecord& e,
                      TextOrNull(e.englishName), TextOrNull(e.unitCode), TextOrNull(e.cardNumber), e.canLogIn ? 1 : 0,
                      passwordDigest});
             },
-            taken);
+            taken, &refusal);
         if (store == NameStore::Taken)
-            return result.refuse(takenMessage);
+            return result.refuse(refusal);
         return store == NameStore::Stored;
     });
     if (stored) {
@@ -209,24 +230,31 @@ EmployeeSaveResult InsertEmployee(ConnectionObject& db, const EmployeeRecord& e,
 WriteResult UpdateEmployee(ConnectionObject& db, const EmployeeRecord& e)
 {
     const QString failed = QStringLiteral("员工信息修改失败！\r\n");
-    // Names are login names: two accounts may not share one.
-    const QString takenMessage = QStringLiteral("员工“%1”已经存在，请不要使用重复的员工姓名。").arg(e.name);
+    // Names are login names: two accounts may not share one; nor two
+    // employees a staff number, as when they are added (under the same
+    // lock of both).
+    QList<TakenCheck> checks{{QStringLiteral("SELECT COUNT(*) AS n FROM 员工信息 WHERE 名称 = ? AND 编号 <> ?"),
+                              {e.name, e.code},
+                              QStringLiteral("员工“%1”已经存在，请不要使用重复的员工姓名。").arg(e.name)}};
+    if (!e.jobNumber.isEmpty())
+        checks.append({QStringLiteral("SELECT COUNT(*) AS n FROM 员工信息 WHERE 工号 = ? AND 编号 <> ?"),
+                       {e.jobNumber, e.code},
+                       QStringLiteral("工号“%1”已经存在，请不要使用重复的工号。").arg(e.jobNumber)});
     const auto taken = [&] {
-        return countHeld(db, {{QStringLiteral("名称"), e.name}},
-                         QStringLiteral("SELECT COUNT(*) AS n FROM 员工信息 WHERE 名称 = ? AND 编号 <> ?"),
-                         {e.name, e.code});
+        return takenRefusal(db, {{QStringLiteral("名称"), e.name}, {QStringLiteral("工号"), e.jobNumber}}, checks);
     };
     WriteResult result;
     const bool stored = RunInTransaction(db, [&] {
         result = WriteResult();
-        const qint64 same = taken();
-        if (same < 0)
+        const std::optional<QString> same = taken();
+        if (!same)
             return false;
-        if (same > 0)
-            return result.refuse(takenMessage);
+        if (!same->isEmpty())
+            return result.refuse(*same);
         if (!HoldUnits(db, {e.unitCode}))
             return false;
         bool missing = false;
+        QString refusal;
         const NameStore store = storeName(
             db,
             [&] {
@@ -243,11 +271,11 @@ WriteResult UpdateEmployee(ConnectionObject& db, const EmployeeRecord& e)
                      TextOrNull(e.cardNumber), e.canLogIn ? 1 : 0, e.departed ? 1 : 0, e.code},
                     &missing);
             },
-            taken);
+            taken, &refusal);
         if (store == NameStore::Stored)
             return true;
         if (store == NameStore::Taken)
-            return result.refuse(takenMessage);
+            return result.refuse(refusal);
         if (missing)
             result.refuse(failed + QStringLiteral("该员工已不存在。"), WriteResult::Tone::Warning);
         return false;

@@ -57,8 +57,8 @@ struct EmployeeSaveResult : WriteResult {
 // Adds the employee in one transaction, run again after a clash with
 // another desk: the duplicate test (a new employee's name or staff number
 // taken, departed staff counted, is refused; made under a lock of both
-// that a second desk adding them waits for, and told the same when the
-// UNIQUE index of the name refuses the row), a new 编号 (series
+// that a second desk adding them waits for, and told the same when a
+// UNIQUE index (name, staff number) refuses the row), a new 编号 (series
 // "员工编号", "1" and six digits), the row with 级别 1, 店面编号
 // companyCode, the password digest given, 允许登录 as ticked. Empty texts
 // are stored as NULL. His unit and company are held against their delete
@@ -69,8 +69,9 @@ EmployeeSaveResult InsertEmployee(ConnectionObject& connection, const EmployeeRe
 
 // Changes the employee employee.code (店面编号 and 密码 stay), in one
 // transaction run again after a clash with another desk; refuses a name
-// another employee has (checked as InsertEmployee checks it); his unit is
-// held as InsertEmployee holds it;
+// another employee has, then a staff number another has (checked as
+// InsertEmployee checks them, under the same lock); his unit is held as
+// InsertEmployee holds it;
 // exactly one row must change (an employee gone is refused). Empty texts
 // become NULL. Stored, the message is the confirmation.
 WriteResult UpdateEmployee(ConnectionObject& connection, const EmployeeRecord& employee);

@@ -1,13 +1,16 @@
 // Approving, rejecting, deleting and reversing from the windows' buttons:
 // each answer of 单据审批 with its message, commit or rollback and log line;
-// the final approval posting the stored lines, and a short line undoing the
-// step with every posting; rejection; the document list's two actions with
+// the final approval posting the stored lines, and a short line or a
+// company that is gone undoing the step with every posting; a wait for
+// another desk that ran out told in the user's words; rejection; the document list's two actions with
 // their rights, questions and messages.
 #include "approval/ApprovalFixture.h"
 #include "support/TestDriver.h"
 
 #include "approval/Approval.h"
+#include "approval/ReviewData.h"
 #include "core/DataAccess.h"
+#include "masterdata/OrganisationData.h"
 #include "platform/data/Procedures.h"
 
 using namespace approvaltest;
@@ -242,6 +245,75 @@ TEST_F(ApprovalButtons, CorrectionsAreWrittenInsideTheApprovalTransaction)
     EXPECT_TRUE(ApproveReviewedDocument(K::PurchaseReceipt, number, correct(true)));
     EXPECT_EQ(header(number, "备注").toString(), QStringLiteral("改过"));
     EXPECT_EQ(header(number, "状态").toInt(), 1);
+}
+
+// A document waiting under a company that is gone (a company delete that
+// did not look at documents left it so): the last approval refuses, as a
+// save refuses, and posts nothing under that company.
+TEST_F(ApprovalButtons, ALastApprovalUnderACompanyThatIsGoneIsRefused)
+{
+    const QString number = pending(K::OtherReceipt, {kManagerToken});
+    ASSERT_TRUE(db.execute(QStringLiteral("UPDATE 库房明细 SET 店面编号 = '29999' WHERE 单据编号 = ?"), {number}));
+    const std::vector<double> before = allStock();
+    const ApprovalResult result = ApproveDocument(db, K::OtherReceipt, number, authorOf(kManager));
+    EXPECT_EQ(result.outcome(), WriteResult::Outcome::Refused);
+    EXPECT_EQ(result.message, kUnitGoneMessage);
+    EXPECT_FALSE(db.inTransaction());
+    EXPECT_EQ(header(number, "状态").toInt(), 0);
+    EXPECT_EQ(header(number, "流程").toString(), kManagerToken);
+    EXPECT_EQ(allStock(), before);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 库存信息 WHERE 公司编号 = '29999'")), 0);
+
+    // Booked under a company that is there, it is posted.
+    ASSERT_TRUE(db.execute(QStringLiteral("UPDATE 库房明细 SET 店面编号 = ? WHERE 单据编号 = ?"), {kCompany, number}));
+    EXPECT_TRUE(ApproveDocument(db, K::OtherReceipt, number, authorOf(kManager)).stored);
+    EXPECT_NE(allStock(), before);
+}
+
+// Another desk holds the document for longer than a wait may last: the
+// approval, with or without corrections, tries once more and then says,
+// under its own words, that another user is changing the data.
+TEST_F(ApprovalButtons, AWaitForAnotherDeskThatRunsOutIsSaidInTheUsersWords)
+{
+    if (!isPostgres())
+        GTEST_SKIP() << "SQLite has no bound on a wait for one lock; the server's lock_timeout is tested here";
+    const QString number = pending(K::PurchaseReceipt, {kManagerToken + QStringLiteral("{1*}")});
+    ConnectionObject approver = openSecondConnectionWaitingAtMost(300);
+    ASSERT_TRUE(approver.isOpen()) << approver.firstErrorText().toStdString();
+    ConnectionObject holder = openSecondConnection();
+    ASSERT_TRUE(holder.beginTrans());
+    ASSERT_TRUE(holder.execute(QStringLiteral("SELECT 编号 FROM 库单信息 WHERE 编号 = ? FOR UPDATE"), {number}))
+        << holder.firstErrorText().toStdString();
+
+    ReviewCorrection correction;
+    correction.kind = K::PurchaseReceipt;
+    correction.number = number;
+    correction.loadedFlow = header(number, "流程").toString();
+    correction.warehouse = kSource;
+    correction.supplier = QStringLiteral("150001");
+    correction.lines = {{QStringLiteral("G1"), QStringLiteral("甲"), QStringLiteral("2"), QStringLiteral("1"), {}, {}}};
+    const struct {
+        const char* what;
+        ReviewCorrections corrections;
+        const char* heading;
+    } cases[] = {
+        {"approval", {}, "采购单审核出错！请联系管理员\r\n"},
+        {"corrections",
+         [&](ConnectionObject& c) { return WriteReviewCorrection(c, correction); },
+         DocumentKindInfoOf(K::PurchaseReceipt).save->headerFailed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ApprovalResult result = ApproveDocument(approver, K::PurchaseReceipt, number, authorOf(kManager),
+                                                      c.corrections);
+        EXPECT_EQ(result.outcome(), WriteResult::Outcome::Failed);
+        EXPECT_TRUE(result.message.startsWith(QString::fromUtf8(c.heading))) << result.message.toStdString();
+        EXPECT_TRUE(result.message.contains(kOtherDeskChangingMessage)) << result.message.toStdString();
+        EXPECT_EQ(approver.transactionFailure(), FailureKind::LockTimeout);
+        EXPECT_FALSE(approver.inTransaction());
+    }
+    EXPECT_TRUE(holder.rollbackTrans());
+    EXPECT_EQ(header(number, "状态").toInt(), 0);
 }
 
 TEST_F(ApprovalButtons, RejectionAsksFirstAndVoidsTheDocument)

@@ -236,6 +236,42 @@ TEST_F(SchemaUpgradeTest, RepeatedStaffNamesAreNamedAndTheDatabaseStaysAsItWas)
     EXPECT_TRUE(db.execute(QStringLiteral("INSERT INTO 员工信息 (编号, 名称, 级别) VALUES ('1000008', NULL, 1)")));
 }
 
+// A staff number names one employee, unique from version 13 on, as names
+// are from 12: a database whose staff share numbers is not upgraded, and the
+// administrator is told which; an empty number, as another tool may have
+// stored it, is none and repeats freely.
+TEST_F(SchemaUpgradeTest, RepeatedStaffNumbersAreNamedAndTheDatabaseStaysAsItWas)
+{
+    const SchemaUpgrade made = UpgradeSchema(db, 12);
+    ASSERT_EQ(made.outcome, SchemaUpgrade::Outcome::Upgraded) << made.error.toStdString();
+    QString error;
+    ASSERT_TRUE(LoadDemoData(db, &error)) << error.toStdString();
+    ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO 员工信息 (编号, 名称, 工号, 级别) VALUES "
+                                          "('1000003', '甲', '100001', 1), ('1000004', '乙', '', 1), "
+                                          "('1000005', '丙', '', 1), ('1000006', '丁', NULL, 1), "
+                                          "('1000007', '戊', NULL, 1)")))
+        << db.firstErrorText().toStdString();
+    const QString before = describe(db);
+
+    const SchemaUpgrade refused = UpgradeSchema(db);
+    EXPECT_EQ(refused.outcome, SchemaUpgrade::Outcome::Failed);
+    EXPECT_EQ(refused.error, QStringLiteral("员工工号不能重复，但以下工号有多个员工在用：\r\n“100001”：编号1000001、1000003\r\n"
+                                            "请先把这些员工改为各不相同的工号（可用升级前的程序或数据库管理工具修改），"
+                                            "然后重新启动本程序。"));
+    EXPECT_FALSE(db.inTransaction());
+    EXPECT_EQ(describe(db), before);
+    EXPECT_EQ(version(), 12);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) AS n FROM 员工信息 WHERE 工号 = ''")), 2);
+
+    ASSERT_TRUE(db.execute(QStringLiteral("UPDATE 员工信息 SET 工号 = '100003' WHERE 编号 = '1000003'")));
+    const SchemaUpgrade upgrade = UpgradeSchema(db);
+    EXPECT_EQ(upgrade.outcome, SchemaUpgrade::Outcome::Upgraded) << upgrade.error.toStdString();
+    EXPECT_EQ(version(), CurrentSchemaVersion());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) AS n FROM 员工信息 WHERE 工号 IS NULL")), 4);
+    EXPECT_FALSE(db.execute(QStringLiteral("INSERT INTO 员工信息 (编号, 名称, 工号, 级别) VALUES ('1000008', '己', '100003', 1)")));
+    EXPECT_TRUE(db.execute(QStringLiteral("INSERT INTO 员工信息 (编号, 名称, 工号, 级别) VALUES ('1000008', '己', NULL, 1)")));
+}
+
 // wbsetup, as a user runs it, on a home made by the first version.
 TEST_F(SchemaUpgradeTest, WbsetupUpgradesAnExistingDatabase)
 {

@@ -329,7 +329,9 @@ TEST_F(BaseDataWindowTest, AFailedDeleteKeepsTheRowsLogsNothingAndSaysWhy)
     EXPECT_TRUE(logLines().isEmpty());
 }
 
-TEST_F(BaseDataWindowTest, ARenameThatChangesNoRowFailsAndKeepsTheDialogOpen)
+// Another user deleted the entry meanwhile: the rename is refused, saying
+// so under the dialog's words, and the dialog stays open.
+TEST_F(BaseDataWindowTest, ARenameOfAnEntryGoneIsRefusedAndKeepsTheDialogOpen)
 {
     BaseDataWindow* w = openKind(BaseDataJobTitles);
     GridObject& grid = w->grid();
@@ -343,7 +345,9 @@ TEST_F(BaseDataWindowTest, ARenameThatChangesNoRowFailsAndKeepsTheDialogOpen)
         click(d, "按钮2");
     });
     click(w, "Button_修改");
-    EXPECT_EQ(driver.messageTexts(), QStringList{QStringLiteral("职务信息修改失败！")});
+    EXPECT_EQ(driver.messageTexts(),
+              QStringList{QStringLiteral("职务信息修改失败！\r\n数据已被他人修改或删除，请刷新后重试。")});
+    EXPECT_EQ(driver.messages[0].style, MB_ICONINFORMATION);
     EXPECT_EQ(grid.textMatrix(rowOf(grid, QStringLiteral("经理")), 1), QStringLiteral("90003"));
     EXPECT_TRUE(logLines().isEmpty());
 }

@@ -1,6 +1,7 @@
 // The writes of the master data without their windows: a delete of base
 // entries, a goods category added or changed with its grant, a partner
-// added or changed, goods items and packages added by two desks at once.
+// added or changed, goods items and packages added by two desks at once, a
+// goods item changed against the other visible rows.
 // Each tells what it stored or the message to show, and a refusal leaves
 // the database as it was.
 #include "masterdata/MasterDataTest.h"
@@ -151,9 +152,9 @@ TEST_F(MasterDataWritesTest, APartnerIsAddedOnceUnderItsTrimmedNameOrChangedInPl
     // Deleted meanwhile: refused, and nothing is added in its place.
     run(QStringLiteral("DELETE FROM 供应商信息 WHERE 编号 = ?"), {code});
     result = SavePartner(gConnection, code, partner);
-    EXPECT_FALSE(result.stored);
-    EXPECT_EQ(result.message, QStringLiteral("更新供应商信息失败！请重试。"));
-    EXPECT_EQ(result.tone, Tone::Warning);
+    EXPECT_EQ(result.outcome(), WriteResult::Outcome::Refused);
+    EXPECT_EQ(result.message, QStringLiteral("更新供应商信息失败！\r\n") + kPartnerGoneMessage);
+    EXPECT_EQ(result.tone, Tone::Information);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 供应商信息 WHERE 级别 = 1")), before);
     EXPECT_FALSE(gConnection.inTransaction());
 }
@@ -213,13 +214,83 @@ TEST_F(MasterDataWritesTest, TwoDesksAddingOneGoodsNameAtOnceStoreItOnce)
         }
 }
 
+// Another desk holds a base entry for longer than a wait may last: its
+// rename tries once more, then says under the dialog's words that another
+// user is changing the data; once the other desk is done it goes through.
+TEST_F(MasterDataWritesTest, ABaseRenameThatWaitsTooLongForAnotherDeskSaysSo)
+{
+    if (!isPostgres())
+        GTEST_SKIP() << "SQLite has no bound on a wait for one lock; the server's lock_timeout is tested here";
+    ConnectionObject desk = openSecondConnectionWaitingAtMost(300);
+    ASSERT_TRUE(desk.isOpen()) << desk.firstErrorText().toStdString();
+    ConnectionObject holder = openSecondConnection();
+    ASSERT_TRUE(holder.beginTrans());
+    ASSERT_TRUE(holder.execute(QStringLiteral("SELECT 编号 FROM 学历信息 WHERE 编号 = '100001' FOR UPDATE")));
+    const auto rename = [&] {
+        return RenameBaseEntry(desk, QStringLiteral("学历信息"), QStringLiteral("100001"), QStringLiteral("学士"), -1,
+                               QStringLiteral("修改学历信息失败！"));
+    };
+    const WriteResult waited = rename();
+    EXPECT_EQ(waited.outcome(), WriteResult::Outcome::Failed);
+    EXPECT_TRUE(waited.message.startsWith(QStringLiteral("修改学历信息失败！\r\n"))) << waited.message.toStdString();
+    EXPECT_TRUE(waited.message.contains(kOtherDeskChangingMessage)) << waited.message.toStdString();
+    EXPECT_EQ(desk.transactionFailure(), FailureKind::LockTimeout);
+    EXPECT_FALSE(desk.inTransaction());
+    EXPECT_TRUE(holder.rollbackTrans());
+    EXPECT_TRUE(rename().stored);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT 名称 FROM 学历信息 WHERE 编号 = '100001'")), QStringLiteral("学士"));
+}
+
+// A goods item changed is tested as an addition is, against the other
+// visible rows of its name and 规格, under the lock of the name: its own row
+// is not among them, nor is any hidden one, and hiding it is always let
+// through.
+TEST_F(MasterDataWritesTest, AGoodsChangeIsTestedAgainstTheOtherVisibleRows)
+{
+    addCategories();
+    run(QStringLiteral("INSERT INTO 商品信息 (编号, 名称, 规格, 上级, 级别, 隐藏) VALUES "
+                       "('13000011', '扳手', '大号', '13000002', 1, 0), ('13000012', '钳子', NULL, '13000002', 1, 0), "
+                       "('13000014', '锤子', NULL, '13000002', 1, 1)"));
+    const struct {
+        const char* what;
+        const char* name;
+        const char* spec;
+        bool hidden;
+        bool stored;
+    } cases[] = {
+        {"its own name kept", "钳子", "", false, true},
+        {"the name and 规格 of another visible row", "扳手", "大号", false, false},
+        {"another 规格", "扳手", "小号", false, true},
+        {"the name of a hidden row", "锤子", "", false, true},
+        {"hidden, with the name and 规格 of a visible row", "扳手", "大号", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        GoodsValues v;
+        v.code = QStringLiteral("13000012");
+        v.name = QString::fromUtf8(c.name);
+        v.spec = QString::fromUtf8(c.spec);
+        v.hidden = c.hidden;
+        v.category = QStringLiteral("13000002");
+        const WriteResult result = UpdateGoodsRow(gConnection, v);
+        EXPECT_EQ(result.stored, c.stored) << result.message.toStdString();
+        EXPECT_EQ(result.message, c.stored ? QString() : kGoodsExistsMessage);
+        EXPECT_FALSE(gConnection.inTransaction());
+        if (c.stored) {
+            EXPECT_EQ(scalar(QStringLiteral("SELECT 名称 || '/' || COALESCE(规格, '') FROM 商品信息 WHERE 编号 = '13000012'")),
+                      v.name + QLatin1Char('/') + v.spec);
+        }
+    }
+}
+
 // A write that the rules or what it found stop says so by its outcome, as
 // refused, with the words and icon it always had; the database is left as it
 // was.
 TEST_F(MasterDataWritesTest, ARefusedWriteIsRefusedNotFailed)
 {
     addCategories();
-    run(QStringLiteral("INSERT INTO 商品信息 (编号, 名称, 上级, 级别, 隐藏) VALUES ('13000011', '扳手', '13000002', 1, 0)"));
+    run(QStringLiteral("INSERT INTO 商品信息 (编号, 名称, 上级, 级别, 隐藏) VALUES ('13000011', '扳手', '13000002', 1, 0), "
+                       "('13000012', '钳子', '13000002', 1, 0), ('13000013', '工具箱', '13000002', 2, 0)"));
     run(QStringLiteral("INSERT INTO 库存信息 (公司编号, 仓库编号, 商品编号, 发票号, 数量, 单价) "
                         "VALUES ('20001', '80001', '13000011', '', 1, 1)"));
     const auto goods = [](const char* code, const char* name) {
@@ -260,6 +331,27 @@ TEST_F(MasterDataWritesTest, ARefusedWriteIsRefusedNotFailed)
          Tone::Information},
         {"goods changed that are gone", [&] { return UpdateGoodsRow(gConnection, goods("13000099", "已删")); },
          QStringLiteral("修改商品失败:\r\n没有找到编号为13000099的商品。"), Tone::Information},
+        {"goods renamed to a name in sight", [&] { return UpdateGoodsRow(gConnection, goods("13000012", "扳手")); },
+         kGoodsExistsMessage, Tone::Information},
+        {"a package renamed to a name in sight",
+         [&] { return StorePackage(gConnection, goods("13000013", "扳手"), {{QStringLiteral("13000012"), 1, {}}}); },
+         kGoodsExistsMessage, Tone::Information},
+        {"a partner changed that is gone",
+         [&] {
+             PartnerRecord partner;
+             partner.name = QStringLiteral("已删");
+             return SavePartner(gConnection, QStringLiteral("159999"), partner);
+         },
+         QStringLiteral("更新供应商信息失败！\r\n") + kPartnerGoneMessage, Tone::Information},
+        {"a partner deleted that is gone",
+         [&] { return DeletePartner(gConnection, QStringLiteral("159999"), QStringLiteral("已删")); },
+         QStringLiteral("删除合作伙伴出错了:\r\n") + kPartnerGoneMessage, Tone::Information},
+        {"a base entry renamed that is gone",
+         [&] {
+             return RenameBaseEntry(gConnection, QStringLiteral("学历信息"), QStringLiteral("109999"),
+                                    QStringLiteral("博士"), -1, QStringLiteral("修改学历信息失败！"));
+         },
+         QStringLiteral("修改学历信息失败！\r\n数据已被他人修改或删除，请刷新后重试。"), Tone::Information},
         {"a package of goods gone", [&] { return StorePackage(gConnection, goods("", "工具包"), {{gone, 1, {}}}); },
          QStringLiteral("添加包裹失败:\r\n"), Tone::Information},
     };

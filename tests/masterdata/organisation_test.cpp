@@ -216,9 +216,12 @@ TEST_F(OrganisationTest, CompanySetupListsAddsAndRenames)
 TEST_F(OrganisationTest, CompaniesInUseAreNotDeleted)
 {
     run(QStringLiteral("INSERT INTO 公司信息 (编号, 名称) VALUES ('20003', '空公司'), ('20004', '有库存'), "
-                       "('20005', '有员工')"));
+                       "('20005', '有员工'), ('20007', '有单据')"));
     run(QStringLiteral("INSERT INTO 库存信息 (公司编号, 仓库编号, 商品编号, 发票号, 数量, 单价) "
                        "VALUES ('20004', '80001', '13000001', '', 1, 1)"));
+    // A document waiting for approval, booked under 有单据: no stock yet.
+    run(QStringLiteral("INSERT INTO 库房明细 (店面编号, 仓库编号, 单据编号, 商品编号, 数量, 单价, 状态, 单据类型) "
+                       "VALUES ('20007', '80001', 'CG20990001', '13000001', 1, 1, 0, 7)"));
     run(QStringLiteral("UPDATE 员工信息 SET 店面编号 = '20005' WHERE 编号 = '1000006'"));
     StaffWindow* w = openStaff();
     driver.onModal(QStringLiteral("CompanySetupWindow"), [&](WindowBase* setup) {
@@ -233,10 +236,11 @@ TEST_F(OrganisationTest, CompaniesInUseAreNotDeleted)
             QStringList ticked;
             const char* message;
         } refused[] = {
-            {{"20002", "20003"}, "公司“分公司”仍有部门、员工或库存，不能删除！没有删除任何公司。"},  // departments
-            {{"20001"}, "公司“演示公司”仍有部门、员工或库存，不能删除！没有删除任何公司。"},
+            {{"20002", "20003"}, "公司“分公司”仍有部门、员工、库存或单据，不能删除！没有删除任何公司。"},  // departments
+            {{"20001"}, "公司“演示公司”仍有部门、员工、库存或单据，不能删除！没有删除任何公司。"},
             {{"20004", "20005", "20003"},
-             "公司“有库存”、“有员工”仍有部门、员工或库存，不能删除！没有删除任何公司。"},
+             "公司“有库存”、“有员工”仍有部门、员工、库存或单据，不能删除！没有删除任何公司。"},
+            {{"20007", "20003"}, "公司“有单据”仍有部门、员工、库存或单据，不能删除！没有删除任何公司。"},
         };
         for (const auto& r : refused) {
             tick(r.ticked);
@@ -244,9 +248,9 @@ TEST_F(OrganisationTest, CompaniesInUseAreNotDeleted)
             driver.answerMessages({IDYES, IDOK});
             remove->click();
             EXPECT_EQ(driver.messageTexts().value(1), QString::fromUtf8(r.message));
-            EXPECT_EQ(list->topLevelItemCount(), 5);
+            EXPECT_EQ(list->topLevelItemCount(), 6);
         }
-        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) AS n FROM 公司信息")), 5);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) AS n FROM 公司信息")), 6);
 
         run(QStringLiteral("INSERT INTO 公司信息 (编号, 名称) VALUES ('20006', '也空')"));
         setup->close();
@@ -263,7 +267,7 @@ TEST_F(OrganisationTest, CompaniesInUseAreNotDeleted)
         driver.answerMessages({IDYES});
         setup->control<QPushButton>(QStringLiteral("Button_删除"))->click();
         EXPECT_EQ(driver.messageTexts(), QStringList{QStringLiteral("确定要删除被勾选的公司吗？")});
-        EXPECT_EQ(list->topLevelItemCount(), 4);
+        EXPECT_EQ(list->topLevelItemCount(), 5);
         setup->close();
     });
     toolbar(w, QStringLiteral("设置公司"));

@@ -4,6 +4,7 @@
 #include "masterdata/MasterDataTest.h"
 
 #include "core/Pinyin.h"
+#include "masterdata/PartnerData.h"
 #include "masterdata/PartnerEditWindow.h"
 #include "masterdata/PartnerWindow.h"
 #include "masterdata/ReferenceChecks.h"
@@ -245,7 +246,10 @@ TEST_F(PartnerWindowTest, GroupsAreAddedRenamedAndDeletedKeepingTheirPartners)
               (QStringList{QStringLiteral("请先选择要修改的分类"), QStringLiteral("请先选择要删除的分类")}));
 }
 
-TEST_F(PartnerWindowTest, AFailedDeleteOrUpdateKeepsTheRowAndLogsNothing)
+// Another desk deleted the partner meanwhile: its delete and its change
+// are refused, saying so, as for a group; the row stays and nothing is
+// logged.
+TEST_F(PartnerWindowTest, ARefusedDeleteOrUpdateKeepsTheRowAndLogsNothing)
 {
     PartnerWindow* w = openPartners();
     GridObject& grid = w->grid();
@@ -253,7 +257,8 @@ TEST_F(PartnerWindowTest, AFailedDeleteOrUpdateKeepsTheRowAndLogsNothing)
     run(QStringLiteral("DELETE FROM 供应商信息 WHERE 编号 = '150004'"));
     driver.answerMessages({IDYES, IDOK});
     press(w, QStringLiteral("删除"));
-    EXPECT_TRUE(driver.messageTexts().value(1).startsWith(QStringLiteral("删除合作伙伴出错了:")));
+    EXPECT_EQ(driver.messageTexts().value(1), QStringLiteral("删除合作伙伴出错了:\r\n") + kPartnerGoneMessage);
+    EXPECT_EQ(driver.messages.at(1).style, MB_ICONINFORMATION);
     EXPECT_EQ(grid.rows(), 3);
 
     WindowBase* editor = OpenPartnerEditor(QStringLiteral("150004"));
@@ -261,7 +266,8 @@ TEST_F(PartnerWindowTest, AFailedDeleteOrUpdateKeepsTheRowAndLogsNothing)
     driver.answerMessages({IDOK});
     editor->control<QPushButton>(QStringLiteral("Button_确认"))->click();
     EXPECT_FALSE(editor->isClosed());
-    EXPECT_EQ(driver.messageTexts().last(), QStringLiteral("更新供应商信息失败！请重试。"));
+    EXPECT_EQ(driver.messageTexts().last(), QStringLiteral("更新供应商信息失败！\r\n") + kPartnerGoneMessage);
+    EXPECT_EQ(driver.messages.back().style, MB_ICONINFORMATION);
     EXPECT_EQ(partners(), 1);
     EXPECT_TRUE(logLines().isEmpty());
 }

@@ -1,10 +1,12 @@
 // A write that checks that nothing names a row and then deletes or moves it,
-// against a write that names that row: one after the other (both engines)
-// and started at the same moment on two desks (PostgreSQL, where only row
-// locks keep them apart; SQLite's BEGIN IMMEDIATE serialises writers). In
-// every order one of them is refused (or, where the delete takes the
-// references with it or the reference follows a changed flow, both hold),
-// and nothing is left naming a row that is gone.
+// against a write that names that row; and a change against an addition of
+// a value that must stay unique (a staff number, a goods name): one after
+// the other (both engines) and started at the same moment on two desks
+// (PostgreSQL, where only row locks keep them apart; SQLite's BEGIN
+// IMMEDIATE serialises writers). In every order one of them is refused (or,
+// where the delete takes the references with it or the reference follows a
+// changed flow, both hold), nothing is left naming a row that is gone, and
+// no value that must stay unique is stored twice.
 #include "masterdata/MasterDataTest.h"
 
 #include "approval/Approval.h"
@@ -73,7 +75,8 @@ const struct {
              "WHERE a.级别 = 0 AND b.级别 = 0"},
     {"包裹的物品", "SELECT COUNT(*) FROM 包裹信息 WHERE 物品编号 NOT IN (SELECT 编号 FROM 商品信息)"},
     {"单据行", "SELECT COUNT(*) FROM 库房明细 WHERE 商品编号 NOT IN (SELECT 编号 FROM 商品信息) "
-            "OR 仓库编号 NOT IN (SELECT 编号 FROM 仓库信息)"},
+            "OR 仓库编号 NOT IN (SELECT 编号 FROM 仓库信息) "
+            "OR (COALESCE(店面编号, '') <> '' AND 店面编号 NOT IN (SELECT 编号 FROM 公司信息))"},
     {"库存", "SELECT COUNT(*) FROM 库存信息 WHERE 商品编号 NOT IN (SELECT 编号 FROM 商品信息) "
            "OR 仓库编号 NOT IN (SELECT 编号 FROM 仓库信息) OR 公司编号 NOT IN (SELECT 编号 FROM 公司信息)"},
     {"单据", "SELECT COUNT(*) FROM 库单信息 WHERE 仓库编号 NOT IN (SELECT 编号 FROM 仓库信息) "
@@ -84,6 +87,10 @@ const struct {
     {"固定资产", "SELECT COUNT(*) FROM 固定资产 WHERE 物品编号 NOT IN (SELECT 编号 FROM 商品信息) "
              "OR (COALESCE(存放地点编号, '') <> '' AND 存放地点编号 NOT IN (SELECT 编号 FROM 仓库信息)) "
              "OR (COALESCE(使用情况编号, '') <> '' AND 使用情况编号 NOT IN (SELECT 编号 FROM 使用情况))"},
+    {"工号重复", "SELECT COUNT(*) FROM (SELECT 工号 FROM 员工信息 WHERE 工号 IS NOT NULL GROUP BY 工号 "
+              "HAVING COUNT(*) > 1) t"},
+    {"物品重名", "SELECT COUNT(*) FROM (SELECT 名称 FROM 商品信息 WHERE 隐藏 = 0 GROUP BY 名称, COALESCE(规格, '') "
+              "HAVING COUNT(*) > 1) t"},
     {"待审单据的流程", "SELECT COUNT(*) FROM 库单信息 d WHERE d.状态 = 0 AND COALESCE(d.流程类型, '0') NOT IN ('0', '') "
                 "AND NOT EXISTS (SELECT 1 FROM 流程控制 s WHERE s.新流程类型 = d.流程类型 AND s.审批员编号 = d.流程)"},
 };
@@ -336,6 +343,27 @@ protected:
         return {r.stored, r.message};
     }
 
+    // An employee of 20001 (number code, empty for a new one) with the
+    // staff number of the round.
+    static EmployeeRecord numbered(const QString& employee, const QString& name, int round)
+    {
+        EmployeeRecord e;
+        e.code = employee;
+        e.name = name;
+        e.jobNumber = code("工号", round);
+        e.unitCode = QStringLiteral("20001");
+        return e;
+    }
+    // A goods item of 螺丝 (13000002) with the name of the round.
+    static GoodsValues sameName(const QString& goods, int round)
+    {
+        GoodsValues v;
+        v.code = goods;
+        v.name = code("同名", round);
+        v.category = QStringLiteral("13000002");
+        return v;
+    }
+
     static Outcome removeBaseEntry(ConnectionObject& c, const char* table, const QString& code, const QString& name)
     {
         return outcome(RemoveBaseEntries(c, QString::fromUtf8(table), {{code, name}}));
@@ -462,6 +490,18 @@ protected:
              {"员工信息", [](ConnectionObject& c, int round) {
                   return saveEmployee(c, code("公司员工", round), code("299", round), code("299", round));
               }}},
+            // A purchase waits for approval: its lines name the company
+            // until it is posted under it.
+            {"公司 × 待审单据",
+             [this, boundFlow](int round) {
+                 run(QStringLiteral("INSERT INTO 公司信息 (编号, 名称) VALUES (?, ?)"), {code("299", round), code("公司", round)});
+                 boundFlow(round);
+             },
+             deleteCompany,
+             {"库单信息", [](ConnectionObject& c, int round) {
+                  return store(c, receipt(DocumentKind::PurchaseReceipt, code("GD99", round)), code("299", round),
+                               code("399", round));
+              }}},
             {"公司 × 单据的库存",
              [this](int round) {
                  run(QStringLiteral("INSERT INTO 公司信息 (编号, 名称) VALUES (?, ?)"), {code("299", round), code("公司", round)});
@@ -556,6 +596,32 @@ protected:
              {"固定资产", [](ConnectionObject& c, int round) {
                   return saveAsset(c, code("ZS99", round), QStringLiteral("13000006"), code("599", round));
               }}},
+            // An employee given a staff number that an employee being added
+            // takes: the change is the "removal", the addition the
+            // "reference".
+            {"工号 × 新员工",
+             [this](int round) {
+                 run(QStringLiteral("INSERT INTO 员工信息 (编号, 名称, 工号, 级别, 上级, 店面编号) VALUES (?, ?, ?, 1, '20001', "
+                                    "'20001')"),
+                     {code("198", round), code("改号", round), code("改号", round)});
+             },
+             {"员工信息", [](ConnectionObject& c, int round) {
+                  return outcome(UpdateEmployee(c, numbered(code("198", round), code("改号", round), round)));
+              }},
+             {"员工信息", [](ConnectionObject& c, int round) {
+                  return outcome(InsertEmployee(c, numbered(QString(), code("新号", round), round),
+                                                QStringLiteral("20001"), QStringLiteral("x")));
+              }},
+             true, true, "已经存在"},
+            // A goods item renamed to the name of one being added.
+            {"物品改名 × 新物品", goods,
+             {"商品信息", [](ConnectionObject& c, int round) {
+                  return outcome(UpdateGoodsRow(c, sameName(code("13991", round), round)));
+              }},
+             {"商品信息", [](ConnectionObject& c, int round) {
+                  return outcome(InsertGoodsRow(c, sameName(code("13992", round), round)));
+              }},
+             true, true, "已经存在"},
             {"流程修改 × 待审单据", boundFlow,
              {"流程控制", [this](ConnectionObject& c, int round) {
                   const FlowWriteResult r = StoreNamedFlow(c, flow(round, QStringLiteral("{1000003$}")),

@@ -118,8 +118,8 @@ TEST_F(StaffDataTest, ChangingAnEmployeeThatIsGoneIsNoSuccess)
 }
 
 // Two desks store an employee at the same moment, each on its own
-// connection: of two that share a name (or, both new, a staff number) one
-// is stored and the other is told the duplicate test's message.
+// connection: of two that share a name or a staff number one is stored and
+// the other is told the duplicate test's message.
 TEST_F(StaffDataTest, TwoDesksStoringOneNameAtOnceStoreItOnce)
 {
     addCompanyAndEmployee();
@@ -137,6 +137,7 @@ TEST_F(StaffDataTest, TwoDesksStoringOneNameAtOnceStoreItOnce)
         {"one name", {{false, "张三", "100001"}, {false, "张三", "100002"}}, "名称"},
         {"one staff number", {{false, "李四", "100003"}, {false, "王五", "100003"}}, "工号"},
         {"a rename to a name being added", {{false, "赵六", "100004"}, {true, "赵六", "900090"}}, "名称"},
+        {"a staff number changed to one being added", {{false, "吴十", "100005"}, {true, "郑一", "100005"}}, "工号"},
     };
     constexpr int kRounds = 4;
     for (const auto& c : cases)
@@ -154,16 +155,17 @@ TEST_F(StaffDataTest, TwoDesksStoringOneNameAtOnceStoreItOnce)
             ASSERT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
             EXPECT_NE(results[0].stored, results[1].stored) << results[0].message.toStdString() << " / "
                                                             << results[1].message.toStdString();
+            const bool byName = QString::fromUtf8(c.sharedColumn) == QStringLiteral("名称");
             for (int desk = 0; desk < 2; ++desk)
                 if (!results[desk].stored) {
                     const Save& s = c.saves[desk];
                     EXPECT_EQ(results[desk].message,
-                              s.rename ? QStringLiteral("员工“%1”已经存在，请不要使用重复的员工姓名。").arg(valueOf(s.name))
-                                       : added);
+                              !s.rename ? added
+                              : byName  ? QStringLiteral("员工“%1”已经存在，请不要使用重复的员工姓名。").arg(valueOf(s.name))
+                                        : QStringLiteral("工号“%1”已经存在，请不要使用重复的工号。").arg(valueOf(s.jobNumber)));
                 }
             const Save& first = c.saves[0];
-            const QString shared = QString::fromUtf8(c.sharedColumn) == QStringLiteral("名称") ? valueOf(first.name)
-                                                                                             : valueOf(first.jobNumber);
+            const QString shared = byName ? valueOf(first.name) : valueOf(first.jobNumber);
             EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM 员工信息 WHERE %1 = ?").arg(QString::fromUtf8(c.sharedColumn)),
                             {shared})
                           .toInt(),
@@ -171,9 +173,9 @@ TEST_F(StaffDataTest, TwoDesksStoringOneNameAtOnceStoreItOnce)
         }
 }
 
-// A name that a writer outside the program (no lock taken) stored while
-// the save was under way: the save meets the UNIQUE index and is told the
-// duplicate test's message, never the server's.
+// A name or staff number that a writer outside the program (no lock
+// taken) stored while the save was under way: the save meets the UNIQUE
+// index and is told the duplicate test's message, never the server's.
 TEST_F(StaffDataTest, ANameStoredMeanwhileByAnotherWriterIsToldAsTaken)
 {
     if (!isPostgres())
@@ -181,31 +183,42 @@ TEST_F(StaffDataTest, ANameStoredMeanwhileByAnotherWriterIsToldAsTaken)
     addCompanyAndEmployee();
     const struct {
         bool rename;
-        const char* name;
+        const char* name;       // the save's
+        const char* jobNumber;  // the save's
+        const char* theirs;     // the name the other writer stores with the save's staff number; none: the save's name
         const char* message;
     } cases[] = {
-        {false, "孙七", "员工或工号已经存在，请不要重复添加。"},
-        {true, "周八", "员工“周八”已经存在，请不要使用重复的员工姓名。"},
+        {false, "孙七", "800001", nullptr, "员工或工号已经存在，请不要重复添加。"},
+        {true, "周八", "800002", nullptr, "员工“周八”已经存在，请不要使用重复的员工姓名。"},
+        {false, "吴九", "800003", "冯九", "员工或工号已经存在，请不要重复添加。"},
+        {true, "陈十", "800004", "褚十", "工号“800004”已经存在，请不要使用重复的工号。"},
     };
     int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QString name = QString::fromUtf8(c.name);
+        const QString jobNumber = QString::fromUtf8(c.jobNumber);
+        const QString column = c.theirs ? QStringLiteral("工号") : QStringLiteral("名称");
         ConnectionObject other = openSecondConnection();
         ASSERT_TRUE(other.beginTrans());
-        ASSERT_TRUE(other.execute(QStringLiteral("INSERT INTO 员工信息 (编号, 名称, 级别) VALUES (?, ?, 1)"),
-                                  {QStringLiteral("100009%1").arg(++n), name}))
+        ASSERT_TRUE(other.execute(QStringLiteral("INSERT INTO 员工信息 (编号, 名称, 工号, 级别) VALUES (?, ?, ?, 1)"),
+                                  {QStringLiteral("100009%1").arg(++n),
+                                   c.theirs ? QString::fromUtf8(c.theirs) : name,
+                                   c.theirs ? QVariant(jobNumber) : QVariant()}))
             << other.firstErrorText().toStdString();
         WriteResult result;
         whileAnotherDeskWaits(
             [&] {
                 ConnectionObject mine = openSecondConnection();
-                result = save(mine, c.rename, name, QStringLiteral("80000%1").arg(n));
+                result = save(mine, c.rename, name, jobNumber);
             },
             [&] { return other.commitTrans(); });
         EXPECT_FALSE(result.stored);
         EXPECT_EQ(result.message, QString::fromUtf8(c.message));
-        EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM 员工信息 WHERE 名称 = ?"), {name}).toInt(), 1);
+        EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM 员工信息 WHERE %1 = ?").arg(column),
+                        {c.theirs ? jobNumber : name})
+                      .toInt(),
+                  1);
     }
     EXPECT_EQ(value(QStringLiteral("SELECT 名称 FROM 员工信息 WHERE 编号 = '1000090'")).toString(), QStringLiteral("老员工"));
 }

@@ -238,6 +238,15 @@ TEST_F(StaffWindowTest, ChangingAnEmployee)
     EXPECT_EQ(driver.messageTexts(), QStringList{QStringLiteral("员工“李四”已经存在，请不要使用重复的员工姓名。")});
     EXPECT_EQ(scalar(QStringLiteral("SELECT 名称 FROM 员工信息 WHERE 编号 = '1000003'")), QStringLiteral("张三"));
 
+    // So is another employee's staff number, as when one is added.
+    edit(w, "Edit_姓名")->setText(QStringLiteral("张三"));
+    edit(w, "Edit_工号")->setText(QStringLiteral("900006"));
+    driver.messages.clear();
+    driver.answerMessages({IDOK});
+    save(w);
+    EXPECT_EQ(driver.messageTexts(), QStringList{QStringLiteral("工号“900006”已经存在，请不要使用重复的工号。")});
+    EXPECT_EQ(scalar(QStringLiteral("SELECT 工号 FROM 员工信息 WHERE 编号 = '1000003'")), QStringLiteral("900003"));
+
     edit(w, "Edit_姓名")->setText(QStringLiteral("张三丰"));
     edit(w, "Edit_电话")->setText(QStringLiteral("',,%_"));
     edit(w, "Edit_福利")->setText(QStringLiteral("abc"));

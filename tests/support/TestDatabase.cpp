@@ -260,6 +260,17 @@ bool WaitForALockWaiter(ConnectionObject& watcher)
     return false;
 }
 
+ConnectionObject TestDatabase::openSecondConnectionWaitingAtMost(int lockWaitMs) const
+{
+    const ServerWaits waits = CurrentServerWaits();
+    ServerWaits bounded = waits;
+    bounded.lockWaitMs = lockWaitMs;
+    SetServerWaits(bounded);
+    ConnectionObject c = openSecondConnection();
+    SetServerWaits(waits);
+    return c;
+}
+
 bool TestDatabase::whileAnotherDeskWaits(const std::function<void()>& waiter, const std::function<bool()>& release)
 {
     std::thread other(waiter);

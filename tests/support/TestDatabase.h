@@ -92,6 +92,9 @@ protected:
     bool isPostgres() const { return m_scratch->isPostgres(); }
     QString connectionString() const { return m_scratch->connectionString(); }
     ConnectionObject openSecondConnection() const { return m_scratch->openSecondConnection(); }
+    // Another connection whose every wait for another session's locks
+    // gives up after lockWaitMs (the server's bound of a desk's wait).
+    ConnectionObject openSecondConnectionWaitingAtMost(int lockWaitMs) const;
     ScratchDatabase& scratch() { return *m_scratch; }
 
     // A statement on db; one that fails fails the test.
