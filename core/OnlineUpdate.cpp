@@ -232,7 +232,8 @@ bool ParseUpdateList(const QString& path, UpdateList& list, QString* reason)
             entry.md5 = a.value(QStringLiteral("MD5")).trimmed().toString();
             entry.flag = sharedText(a.value(QStringLiteral("Flag")).trimmed());
             // A version that is none is never newer.
-            entry.version = UpdateVersionValue(NormalUpdateVersion(a.value(QStringLiteral("ver")).trimmed().toString()));
+            entry.version =
+                UpdateVersionValue(NormalUpdateVersion(a.value(QStringLiteral("ver")).trimmed().toString()));
             bool isNumber = false;
             const QStringView size = a.value(QStringLiteral("Size")).trimmed();
             if (!size.isEmpty()) {

@@ -740,11 +740,6 @@ TEST_F(DepreciationTest, ATemplateThatCannotBeReadIsSaidAndNothingBlankIsMade)
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }();
     ASSERT_FALSE(standard.isEmpty());
-    const auto writeFile = [](const QString& path, const QByteArray& bytes) {
-        QFile::remove(path);
-        QFile f(path);
-        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-    };
     const struct {
         const char* what;
         std::function<bool()> make;
@@ -754,8 +749,8 @@ TEST_F(DepreciationTest, ATemplateThatCannotBeReadIsSaidAndNothingBlankIsMade)
     } cases[] = {
         {"no template", [&] { return QFile::remove(standardLayout()); }, standardLayout(),
          QStringLiteral("文件不存在"), false},
-        {"a damaged template", [&] { return writeFile(standardLayout(), "{\"not\": \"a template\"}"); }, standardLayout(),
-         QStringLiteral("不是报表模板"), false},
+        {"a damaged template", [&] { return ReplaceFile(standardLayout(), "{\"not\": \"a template\"}"); },
+         standardLayout(), QStringLiteral("不是报表模板"), false},
         {"an oversized template",
          [&] {
              QFile::remove(standardLayout());
@@ -765,8 +760,9 @@ TEST_F(DepreciationTest, ATemplateThatCannotBeReadIsSaidAndNothingBlankIsMade)
          standardLayout(), ReportTooLargeMessage(kReportMaxTemplateBytes + 1), false},
         {"a FIFO", [&] { return MakeOddFile(standardLayout(), OddFile::Fifo); }, standardLayout(),
          QStringLiteral("不是普通文件"), false},
-        {"a damaged saved layout", [&] { return writeFile(standardLayout(), standard) && writeFile(savedLayout(), "[1]"); },
-         savedLayout(), QStringLiteral("不是报表模板"), true},
+        {"a damaged saved layout",
+         [&] { return ReplaceFile(standardLayout(), standard) && ReplaceFile(savedLayout(), "[1]"); }, savedLayout(),
+         QStringLiteral("不是报表模板"), true},
     };
     int previews = 0;
     auto oldPreview = ReportObject::SetPreviewHandler([&](ReportObject&) { ++previews; });
@@ -795,7 +791,8 @@ TEST_F(DepreciationTest, ATemplateThatCannotBeReadIsSaidAndNothingBlankIsMade)
             EXPECT_TRUE(driver.messages.empty());
         } else {
             EXPECT_TRUE(listed(w).isEmpty());
-            const QString said = QStringLiteral("无法载入报表模板：") + c.unread + QStringLiteral("\n") + probe.lastError();
+            const QString said =
+                QStringLiteral("无法载入报表模板：") + c.unread + QStringLiteral("\n") + probe.lastError();
             driver.answerMessages({IDOK, IDOK, IDOK});
             click(w, "Cbutton_打印");
             click(w, "Cbutton_导出");

@@ -92,6 +92,16 @@ inline QStringList FilesIn(const QString& folder)
     return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
+// A new regular file at path holding bytes; whatever was there (a FIFO, a
+// link) goes first, so nothing is written through it. False when it could
+// not be made.
+inline bool ReplaceFile(const QString& path, const QByteArray& bytes)
+{
+    QFile::remove(path);
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
 // Settings files that are not what they should be, in the place of path:
 // a sparse file of 4 GB (it costs no disk), a link to /dev/zero (bytes
 // without end), a FIFO nobody writes to (opening it for reading would wait

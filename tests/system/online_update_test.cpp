@@ -944,10 +944,6 @@ TEST(UpdateVersions, EveryStepInTheSeventhDecimalIsNewer)
     SCOPED_TRACE(seed);
     QRandomGenerator random(seed);
     const Decimal step = *Decimal::fromText(u"0.0000001");
-    const auto writeFile = [&](const QString& name, const QByteArray& bytes) {
-        QFile f(dir.filePath(name));
-        return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-    };
     int compared = 0;
     for (int i = 0; i < 2000 && !::testing::Test::HasFailure(); ++i) {
         const int wholeDigits = random.bounded(kUpdateVersionIntegerDigits + 1);
@@ -976,13 +972,12 @@ TEST(UpdateVersions, EveryStepInTheSeventhDecimalIsNewer)
 
         // Every tenth through the files: ver.up as the check wrote it, the
         // list with both versions and an entry of each.
-        ASSERT_TRUE(writeFile(QStringLiteral("ver.up"), v.toLatin1()));
+        ASSERT_TRUE(ReplaceFile(dir.filePath(QStringLiteral("ver.up")), v.toLatin1()));
         const Decimal local = ReadLocalVersion(dir.path());
         EXPECT_EQ(local, UpdateVersionValue(v));
-        ASSERT_TRUE(writeFile(QStringLiteral("UpdateList.xml"),
-                              updateList(v + QLatin1Char(',') + w,
-                                         {{QStringLiteral("a.dll"), QStringLiteral("\\"), md5("a"), QStringLiteral("0"), w},
-                                          {QStringLiteral("b.dll"), QStringLiteral("\\"), md5("b"), QStringLiteral("0"), v}})));
+        const std::vector<Listed> entries{{QStringLiteral("a.dll"), QStringLiteral("\\"), md5("a"), QStringLiteral("0"), w},
+                                          {QStringLiteral("b.dll"), QStringLiteral("\\"), md5("b"), QStringLiteral("0"), v}};
+        ASSERT_TRUE(ReplaceFile(dir.filePath(QStringLiteral("UpdateList.xml")), updateList(v + QLatin1Char(',') + w, entries)));
         ASSERT_TRUE(ParseUpdateList(dir.filePath(QStringLiteral("UpdateList.xml")), list));
         EXPECT_TRUE(ListHasNewerVersion(list, local));
         EXPECT_EQ(list.highestVersion(), w);

@@ -184,8 +184,7 @@ TEST(FileReader, AFileSwappedBetweenItsLookAndItsOpeningIsCaught)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         for (const bool openOnly : {false, true}) {
-            QFile::remove(path);  // not written through the last case's FIFO or link
-            home.write("t.grf", "first");
+            ASSERT_TRUE(ReplaceFile(path, "first"));  // not through the last case's FIFO or link
             QFile::remove(home.path("elsewhere.grf"));
             bool swapped = false;
             SetFileOpenHook([&](const QString& opened) {
@@ -215,8 +214,7 @@ TEST(FileReader, AFileSwappedBetweenItsLookAndItsOpeningIsCaught)
     }
 
     // A name that changes at every look.
-    QFile::remove(path);
-    home.write("t.grf", "first");
+    ASSERT_TRUE(ReplaceFile(path, "first"));
     int swaps = 0;
     SetFileOpenHook([&](const QString&) {
         home.write("new.grf", QByteArray::number(++swaps));

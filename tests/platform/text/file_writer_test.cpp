@@ -133,7 +133,9 @@ TEST(FileWriter, ANameAsLongAsTheDiskTakesIsSaved)
     ASSERT_GT(limit, 16);
     const auto ascii = [](qsizetype bytes) { return QString(bytes, QLatin1Char('n')); };
     // Three bytes a character: the cut falls inside one unless it is kept whole.
-    const auto chinese = [](qsizetype bytes) { return QString(bytes / 3, QChar(0x540D)) + QString(bytes % 3, QLatin1Char('n')); };
+    const auto chinese = [](qsizetype bytes) {
+        return QString(bytes / 3, QChar(0x540D)) + QString(bytes % 3, QLatin1Char('n'));
+    };
     const QString names[] = {ascii(limit - 8), ascii(limit - 7), ascii(limit - 1), ascii(limit),
                              chinese(limit), chinese(limit - 1), chinese(limit - 9) + QStringLiteral(".xlsx")};
     for (const QString& name : names) {
