@@ -3,6 +3,7 @@
 #include "assets/AssetListData.h"
 #include "core/DataAccess.h"
 #include "core/Globals.h"
+#include "core/PrintGrid.h"
 #include "platform/runtime/WindowRuntime.h"
 #include "platform/text/Paths.h"
 
@@ -18,10 +19,8 @@ void printCards(int kind, const QString& sql, const QVariantList& values)
     const QString path = AssetCardTemplatePath(kind);
     if (path.isEmpty())
         return;
-    if (!report.loadFromFile(path)) {
-        rt.message(QStringLiteral("无法载入报表模板：") + path + QStringLiteral("\n") + report.lastError());
+    if (!LoadReportTemplate(report, path))
         return;
-    }
     report.setParameter(QStringLiteral("单位名称"), AssetCardOrganisation());
     // The cards are read on the program's own connection: no connection
     // text (and no password) is handed to the report.

@@ -5,6 +5,7 @@
 #include "core/Pictures.h"
 #include "core/widgets/IconImageList.h"
 #include "platform/runtime/WindowRuntime.h"
+#include "platform/text/FileReader.h"
 #include "platform/text/FileWriter.h"
 #include "platform/text/Paths.h"
 
@@ -208,18 +209,19 @@ bool IsExecutableFile(const QString& fileName, const QByteArray& content)
 FileToStore ReadFileToStore(const QString& path, QByteArray* bytes)
 {
     bytes->clear();
-    QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+    if (path.isEmpty())
         return FileToStore::Unreadable;
-    // One byte past the limit tells a file at the limit, also one that grew
-    // since it was chosen.
-    QByteArray read = file.read(kMaxDocumentBytes);
-    if (file.error() != QFileDevice::NoError)
-        return FileToStore::Unreadable;
-    if (read.size() >= kMaxDocumentBytes)
+    // A file of the limit is too large; a FIFO or a device is never opened
+    // (a FIFO without a writer would hold the window).
+    switch (ReadFileWithin(path, kMaxDocumentBytes - 1, bytes, nullptr, FileKind::RegularOnly)) {
+    case FileReadResult::Read:
+        return FileToStore::Read;
+    case FileReadResult::TooLarge:
         return FileToStore::TooLarge;
-    *bytes = std::move(read);
-    return FileToStore::Read;
+    case FileReadResult::Unreadable:
+        break;
+    }
+    return FileToStore::Unreadable;
 }
 
 bool ReadPendingDocumentFiles(QList<PendingDocument>& pending, QString* message)

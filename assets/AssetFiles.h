@@ -23,7 +23,9 @@ inline const QString kPictureTooLargeMessage = QStringLiteral("为了利于数�
 
 enum class FileToStore { Read, Unreadable, TooLarge };
 // Reads a file to be stored in the database into *bytes; TooLarge when it
-// holds kMaxDocumentBytes or more (nothing beyond the limit is read).
+// holds kMaxDocumentBytes or more (nothing beyond the limit is read),
+// Unreadable when it is missing or no regular file (a FIFO, a device: never
+// opened, so the window is not held).
 FileToStore ReadFileToStore(const QString& path, QByteArray* bytes);
 
 enum PendingDocumentState {

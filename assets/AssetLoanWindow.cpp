@@ -3,6 +3,7 @@
 #include "assets/AssetLoanData.h"
 #include "core/DataAccess.h"
 #include "core/Globals.h"
+#include "core/PrintGrid.h"
 #include "core/WriteResult.h"
 #include "platform/text/Paths.h"
 
@@ -78,13 +79,10 @@ void AssetLoanWindow::SaveAssetLoan()
 
 void AssetLoanWindow::PrintLoanVoucher()
 {
-    Runtime& rt = Runtime::instance();
     m_voucher = ReportObject();
     const QString path = ProgramPath(QStringLiteral("Reports/借出凭证.grf"));
-    if (!m_voucher.loadFromFile(path)) {
-        rt.message(QStringLiteral("无法载入报表模板：") + path + QStringLiteral("\n") + m_voucher.lastError());
+    if (!LoadReportTemplate(m_voucher, path))
         return;
-    }
     FillLoanVoucherRecord();
     m_voucher.printPreview(true);
 }

@@ -8,6 +8,7 @@
 #include "core/Fillers.h"
 #include "core/Globals.h"
 #include "core/GridSetup.h"
+#include "core/PrintGrid.h"
 #include "masterdata/Pickers.h"
 #include "platform/text/Paths.h"
 
@@ -85,10 +86,8 @@ bool PreviewMovementVoucher(ReportObject& report, const QString& templateFile,
     Runtime& rt = Runtime::instance();
     report = ReportObject();
     const QString path = ProgramPath(QStringLiteral("Reports/") + templateFile);
-    if (!report.loadFromFile(path)) {
-        rt.message(QStringLiteral("无法载入报表模板：") + path + QStringLiteral("\n") + report.lastError());
+    if (!LoadReportTemplate(report, path))
         return false;
-    }
     for (const auto& [name, value] : parameters)
         report.setParameter(name, value);
     report.setConnection(gConnection);

@@ -3,6 +3,7 @@
 #include "assets/AssetForm.h"
 #include "core/DataAccess.h"
 #include "core/Globals.h"
+#include "core/PrintGrid.h"
 #include "masterdata/Pickers.h"
 #include "platform/text/FileWriter.h"
 #include "platform/text/Paths.h"
@@ -41,7 +42,11 @@ void DepreciationWindow::onCreate()
 
     connect(ui.Cbutton_查询, &QPushButton::clicked, this, &DepreciationWindow::RunDepreciationQuery);
     connect(ui.Cbutton_设置可视列, &QPushButton::clicked, this, &DepreciationWindow::SaveDepreciationLayout);
-    connect(ui.Cbutton_打印, &QPushButton::clicked, this, [this] { m_report.printPreview(false); });
+    connect(ui.Cbutton_打印, &QPushButton::clicked, this, [this] {
+        if (sayNoTemplate())
+            return;
+        m_report.printPreview(false);
+    });
     connect(ui.Cbutton_导出, &QPushButton::clicked, this, &DepreciationWindow::exportList);
     connect(ui.Button_选择部门, &QPushButton::clicked, this, [this] {
         OpenTreePicker(TreePickOrganisation, false, [this](const QStringList& t) { TakePickedDepartments(t); }, this);
@@ -60,11 +65,25 @@ void DepreciationWindow::onCreate()
 void DepreciationWindow::ShowDepreciationReport()
 {
     m_viewer.create(ui.外形框1, 0, 0, ui.外形框1->width(), ui.外形框1->height());
-    // The saved layout, unless it cannot be read; without either template
-    // the viewer stays empty.
+    // The saved layout, unless it cannot be read, else the standard one. A
+    // template that cannot be read is said on the status bar, as the stock
+    // status says its own: a saved layout (the standard one stands in), or
+    // both (the list has no columns, and 打印, 导出 and 设置可视列 say why).
     const QString saved = ProgramPath(kSavedLayout);
-    if (!QFileInfo::exists(saved) || !m_report.loadFromFile(saved))
-        m_report.loadFromFile(ProgramPath(kStandardLayout));
+    const QString standard = ProgramPath(kStandardLayout);
+    QStringList unread;
+    bool loaded = false;
+    if (QFileInfo::exists(saved)) {
+        loaded = m_report.loadFromFile(saved);
+        if (!loaded)
+            unread << ReportTemplateUnreadStatus(saved, m_report.lastError());
+    }
+    if (!loaded && !m_report.loadFromFile(standard)) {
+        unread << ReportTemplateUnreadStatus(standard, m_report.lastError());
+        m_noTemplate = ReportTemplateNotLoadedMessage(standard, m_report.lastError());
+    }
+    if (!unread.isEmpty())
+        ui.状态条1->showMessage(unread.join(QStringLiteral("；")));
     // The window reads the rows and adds the figures (ReadDepreciationRows):
     // the report shows the rows it is given. The standard layout, which has
     // a query, lists every asset until the first 查询; the saved layout has
@@ -120,9 +139,19 @@ void DepreciationWindow::RunDepreciationQuery()
     listRows();
 }
 
+bool DepreciationWindow::sayNoTemplate()
+{
+    if (m_noTemplate.isEmpty())
+        return false;
+    Runtime::instance().message(m_noTemplate);
+    return true;
+}
+
 void DepreciationWindow::SaveDepreciationLayout()
 {
-    if (!m_viewer.showColumnVisibleDialog())
+    // Without a template a layout of no columns would be saved, and stand
+    // in the standard one's way from then on.
+    if (sayNoTemplate() || !m_viewer.showColumnVisibleDialog())
         return;
     m_viewer.postColumnLayout();
     m_viewer.quickRefresh();
@@ -136,6 +165,8 @@ void DepreciationWindow::SaveDepreciationLayout()
 
 void DepreciationWindow::exportList()
 {
+    if (sayNoTemplate())
+        return;
     m_report.exportDirect(ReportExportType::Excel, ProgramPath(kExportFile), true, true);
 }
 

@@ -13,7 +13,8 @@
 // the user saved (Reports/Zhejiu2.grf) or the standard one
 // (Reports/Zhejiu.grf); filtered by registration and entry date, using
 // departments and asset categories; previewed, exported, and its visible
-// columns chosen and saved.
+// columns chosen and saved. A template that cannot be read is said on the
+// status bar; without any, 打印, 导出 and 设置可视列 say why in a message box.
 class DepreciationWindow : public WindowBase {
     Q_OBJECT
 public:
@@ -32,7 +33,7 @@ public:
     // is shown with the database's reason.
     void RunDepreciationQuery();
     // Cbutton_设置可视列: the column choice, saved as Reports/Zhejiu2.grf
-    // without a query or a connection.
+    // without a query or a connection (never without a template).
     void SaveDepreciationLayout();
 
     // What the tree picker hands back: the ticked numbers (each in single
@@ -52,10 +53,14 @@ private:
     bool listRows();
     void exportList();
     void layoutControls();
+    // Says why there is no template when there is none; true then.
+    bool sayNoTemplate();
 
     Ui::DepreciationWindow ui;
     ReportObject m_report;
     ReportViewerObject m_viewer;
     BoundQuery m_query;
+    // The message for a window without a template; empty when it has one.
+    QString m_noTemplate;
     ButtonPainter m_painter;
 };

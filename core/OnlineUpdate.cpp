@@ -2,6 +2,7 @@
 
 #include "core/TextHelpers.h"
 #include "platform/runtime/WindowRuntime.h"
+#include "platform/text/FileReader.h"
 #include "platform/text/FileWriter.h"
 #include "platform/text/Md5Digest.h"
 #include "platform/text/Paths.h"
@@ -15,7 +16,6 @@
 #include <QXmlStreamReader>
 
 #include <cerrno>
-#include <cmath>
 #include <unistd.h>
 
 namespace {
@@ -91,23 +91,36 @@ QString NormalUpdateVersion(const QString& text)
         whole = whole.mid(1);
     while (!decimals.isEmpty() && decimals.back() == QLatin1Char('0'))
         decimals.chop(1);
-    if (decimals.size() > kUpdateVersionDecimals || whole.toDouble() >= kUpdateVersionLimit)
+    if (decimals.size() > kUpdateVersionDecimals || whole.size() > kUpdateVersionIntegerDigits)
         return QString();
     return decimals.isEmpty() ? whole.toString() : whole.toString() + QLatin1Char('.') + decimals.toString();
+}
+
+Decimal UpdateVersionValue(const QString& normal)
+{
+    return Decimal::fromText(normal).value_or(Decimal());
 }
 
 QString UpdateList::highestVersion() const
 {
     QString best;
-    double bestValue = 0;
+    Decimal bestValue;
     for (const QString& v : versions) {
-        const double value = v.toDouble();
+        const Decimal value = UpdateVersionValue(v);
         if (best.isEmpty() || value > bestValue) {
             best = v;
             bestValue = value;
         }
     }
     return best;
+}
+
+bool ListHasNewerVersion(const UpdateList& list, const Decimal& local)
+{
+    for (const QString& v : list.versions)
+        if (local.isZero() || UpdateVersionValue(v) > local)
+            return true;
+    return false;
 }
 
 bool ParseUpdateList(const QString& path, UpdateList& list, QString* reason)
@@ -118,13 +131,14 @@ bool ParseUpdateList(const QString& path, UpdateList& list, QString* reason)
     why.clear();
     QString text;
     {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
+        QByteArray bytes;
+        switch (ReadFileWithin(path, kUpdateListMaxBytes, &bytes, nullptr, FileKind::RegularOnly)) {
+        case FileReadResult::Read:
+            break;
+        case FileReadResult::Unreadable:
             why = QStringLiteral("更新列表无法读取");
             return false;
-        }
-        const QByteArray bytes = file.read(kUpdateListMaxBytes + 1);
-        if (bytes.size() > kUpdateListMaxBytes) {
+        case FileReadResult::TooLarge:
             why = QStringLiteral("更新列表长于 %1 MB").arg(kUpdateListMaxBytes / (1024 * 1024));
             return false;
         }
@@ -218,7 +232,8 @@ bool ParseUpdateList(const QString& path, UpdateList& list, QString* reason)
             entry.md5 = a.value(QStringLiteral("MD5")).trimmed().toString();
             entry.flag = sharedText(a.value(QStringLiteral("Flag")).trimmed());
             // A version that is none is never newer.
-            entry.version = NormalUpdateVersion(a.value(QStringLiteral("ver")).trimmed().toString()).toDouble();
+            entry.version =
+                UpdateVersionValue(NormalUpdateVersion(a.value(QStringLiteral("ver")).trimmed().toString()));
             bool isNumber = false;
             const QStringView size = a.value(QStringLiteral("Size")).trimmed();
             if (!size.isEmpty()) {
@@ -255,14 +270,18 @@ bool ParseUpdateList(const QString& path, UpdateList& list, QString* reason)
     return true;
 }
 
-double ReadLocalVersion(const QString& directory)
+Decimal ReadLocalVersion(const QString& directory)
 {
-    QFile file(directory + QStringLiteral("/ver.up"));
-    if (!file.open(QIODevice::ReadOnly))
-        return 0;
-    bool ok = false;
-    const double v = QString::fromLatin1(file.read(256)).trimmed().toDouble(&ok);
-    return ok && std::isfinite(v) && v > 0 && v < kUpdateVersionLimit ? v : 0;
+    QByteArray bytes;
+    if (ReadFileWithin(directory + QStringLiteral("/ver.up"), kVerUpMaxBytes, &bytes, nullptr, FileKind::RegularOnly)
+        != FileReadResult::Read)
+        return Decimal();
+    // A number as an older program wrote it, but no groups ("1,5" is none).
+    const QString text = QString::fromLatin1(bytes).trimmed();
+    const std::optional<Decimal> v = text.contains(QLatin1Char(',')) ? std::nullopt : Decimal::fromText(text);
+    static const Decimal limit =
+        *Decimal::fromText(QLatin1Char('1') + QString(kUpdateVersionIntegerDigits, QLatin1Char('0')));
+    return v && !v->isNegative() && *v < limit ? *v : Decimal();
 }
 
 bool WriteLocalVersion(const QString& directory, const QString& version, QString* error)
@@ -274,7 +293,8 @@ bool WriteLocalVersion(const QString& directory, const QString& version, QString
         return false;
     }
     // Never down; a ver.up that holds no version reads as 0 and is replaced.
-    if (QFileInfo::exists(directory + QStringLiteral("/ver.up")) && normal.toDouble() < ReadLocalVersion(directory))
+    if (QFileInfo::exists(directory + QStringLiteral("/ver.up"))
+        && UpdateVersionValue(normal) < ReadLocalVersion(directory))
         return true;
     return WriteFileWhole(directory + QStringLiteral("/ver.up"), normal.toLatin1(), error);
 }

@@ -5,6 +5,7 @@
 // The transfers are core/UpdateTransport.h.
 
 #include "core/UpdateTransport.h"
+#include "platform/text/Decimal.h"
 
 #include <QList>
 #include <QString>
@@ -37,18 +38,20 @@ inline constexpr qint64 kUpdateListMaxBytes = 8 * 1024 * 1024;
 inline constexpr qsizetype kUpdateListMaxFiles = 200000;
 
 // Versions are plain decimal numbers ("2", "3.15", a date as "20261214")
-// below this: the wizard tells versions apart by 1e-7, which a double keeps
-// only below about 1e8, and a date of eight digits still fits. A list that
-// names a higher one would hold back every later update.
-inline constexpr double kUpdateVersionLimit = 1e8;
+// and are compared exactly, as the decimals they are written as: 2.0000001
+// is newer than 2. A list may name versions of at most eight integer digits
+// and seven decimals; one that names another is damaged (once in ver.up, a
+// version past them would hold back every later update).
+inline constexpr int kUpdateVersionIntegerDigits = 8;
 inline constexpr int kUpdateVersionDecimals = 7;
 
 // The one form a version is kept in: digits, with at most one point between
-// digits, below kUpdateVersionLimit, without leading zeros or trailing
-// decimal zeros ("007.50" gives "7.5", "3.0" gives "3"), and at most 7
-// decimals then (the wizard could not tell more apart). Empty for anything
+// digits, without leading zeros or trailing decimal zeros ("007.50" gives
+// "7.5", "3.0" gives "3"), within the digits above. Empty for anything
 // else: a sign ("-0", "+5"), an exponent, "inf", a space inside, no digits.
 QString NormalUpdateVersion(const QString& text);
+// The value of a version in its normal form; zero for an empty text.
+Decimal UpdateVersionValue(const QString& normal);
 
 // One entry of the update list's Files.
 struct UpdateFileEntry {
@@ -56,7 +59,7 @@ struct UpdateFileEntry {
     QString url;   // folder below the install root, "\Reports\"
     QString md5;   // expected digest
     QString flag;  // "1": below the program directory, else below the update's directory
-    double version = 0;  // 0 when the list gives no version (NormalUpdateVersion)
+    Decimal version;     // 0 when the list gives no version (NormalUpdateVersion)
     qint64 size = -1;    // the attribute Size: bytes, -1 when not given
 };
 
@@ -67,6 +70,10 @@ struct UpdateList {
     QString highestVersion() const;
 };
 
+// Whether the list offers a version newer than the local one: one above it,
+// or any at all when there is none here (0).
+bool ListHasNewerVersion(const UpdateList& list, const Decimal& local);
+
 // Reads an update list (GBK or UTF-8 XML) in one pass, without a document
 // tree, so that a long list costs a few times its own size. False, with what
 // is wrong in *reason (the user's words), when the file is larger than
@@ -76,11 +83,14 @@ struct UpdateList {
 // damaged. An entry's ver that is no version counts as 0.
 bool ParseUpdateList(const QString& path, UpdateList& list, QString* reason = nullptr);
 
-// The version in "ver.up" of the directory; 0 when missing or unreadable,
-// and when what it holds is no finite number in [0, kUpdateVersionLimit):
-// a damaged ver.up holds back no update. Any number form an older program
-// wrote there ("+5", "1e3") is read as the number it is.
-double ReadLocalVersion(const QString& directory);
+// The version in "ver.up" of the directory, exactly; 0 when missing or
+// unreadable, and when what it holds is no number at or above 0 and below
+// 10^kUpdateVersionIntegerDigits: a damaged ver.up holds back no update.
+// Any number form an older program wrote there ("+5", "1e3") is read as the
+// number it is. Read as the program's other files are (FileReader.h): a
+// regular file of at most kVerUpMaxBytes, never waited on.
+Decimal ReadLocalVersion(const QString& directory);
+inline constexpr qint64 kVerUpMaxBytes = 1024;
 // Replaces "ver.up" of the directory by the version in its normal form,
 // unless that is no version (NormalUpdateVersion) or is lower than the
 // version there: ver.up never goes down. False, with the reason in *error,

@@ -195,11 +195,8 @@ void PrintReportFile(GridObject& grid, const QString& templatePath, const Report
 {
     gPrintReport.clear();
     ReportObject& report = gPrintReport;
-    if (!report.loadFromFile(templatePath)) {
-        Runtime::instance().message(QStringLiteral("无法载入报表模板：") + templatePath + QStringLiteral("\n") +
-                                    report.lastError());
+    if (!LoadReportTemplate(report, templatePath))
         return;
-    }
     for (int i = 0; i < int(parameters.size()); ++i)
         if (parameters[size_t(i)])
             report.setParameter(QStringLiteral("参数%1").arg(i + 1), *parameters[size_t(i)]);
@@ -215,4 +212,22 @@ void PrintReportFile(GridObject& grid, const QString& templatePath, const Report
         report.printPreview(true);
     else
         report.exportDirect(ReportExportType::Excel, exportPath(parameters[0].value_or(QString())), true, true);
+}
+
+QString ReportTemplateNotLoadedMessage(const QString& path, const QString& reason)
+{
+    return QStringLiteral("无法载入报表模板：") + path + QStringLiteral("\n") + reason;
+}
+
+QString ReportTemplateUnreadStatus(const QString& path, const QString& reason)
+{
+    return QStringLiteral("报表模板读取失败：") + path + QStringLiteral(" ") + reason;
+}
+
+bool LoadReportTemplate(ReportObject& report, const QString& path)
+{
+    if (report.loadFromFile(path))
+        return true;
+    Runtime::instance().message(ReportTemplateNotLoadedMessage(path, report.lastError()));
+    return false;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Printing a grid: a list report built from the grid's visible columns and
 // rows, and a report template fed with the grid's rows. Both keep the last
-// print in gPrintReport (core/Globals.h) until the next print.
+// print in gPrintReport (core/Globals.h) until the next print. And the one
+// way every window tells a report template that cannot be read.
 
 #include "platform/grid/GridObject.h"
 #include "platform/report/Report.h"
@@ -40,3 +41,14 @@ void FeedReportFromGrid(ReportObject& report, const GridObject& grid, bool selec
 using ReportFileParameters = std::array<std::optional<QString>, 5>;
 void PrintReportFile(GridObject& grid, const QString& templatePath, const ReportFileParameters& parameters,
                      std::optional<bool> preview = std::nullopt);
+
+// A report template that cannot be read (missing, damaged, too large, no
+// regular file), told in the same words everywhere. Where a print needs it,
+// in a message box: "无法载入报表模板：<path>", a line break, the reason.
+QString ReportTemplateNotLoadedMessage(const QString& path, const QString& reason);
+// Where a list window goes on without it, on its status bar:
+// "报表模板读取失败：<path> <reason>".
+QString ReportTemplateUnreadStatus(const QString& path, const QString& reason);
+// Reads the template at path into report; false after the message box
+// above when it cannot be read.
+bool LoadReportTemplate(ReportObject& report, const QString& path);

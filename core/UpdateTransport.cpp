@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <cctype>
 #include <cstring>
 #include <memory>
 
@@ -56,6 +57,35 @@ qint64 chunkSize(const QByteArray& text)
         value = value * 16 + digit;
     }
     return value;
+}
+
+// The status code of an HTTP/1.x status line ("HTTP/1.1 200 OK"); -1 when
+// the line is none.
+qint64 statusCode(const QByteArray& line)
+{
+    const QByteArray status = line.trimmed();
+    if (!status.startsWith("HTTP/1.") || status.size() < 12 || status[8] != ' '
+        || (status.size() > 12 && status[12] != ' '))
+        return -1;
+    const qint64 code = decimalNumber(status.mid(9, 3));
+    return code < 100 ? -1 : code;
+}
+
+// Whether the start of an answer may still be an HTTP answer: its first
+// line, when whole, is a status line, and so far begins as one. A server
+// of another kind (an SSH banner) is told by its first bytes, whether it
+// then waits or closes.
+bool mayBeHttp(const QByteArray& start)
+{
+    const qsizetype newline = start.indexOf('\n');
+    if (newline >= 0)
+        return statusCode(start.left(newline)) >= 0;
+    qsizetype from = 0;
+    while (from < start.size() && std::isspace(static_cast<unsigned char>(start[from])))
+        ++from;
+    static const QByteArray kStart = "HTTP/1.";
+    const QByteArray seen = start.mid(from, kStart.size());
+    return kStart.startsWith(seen);
 }
 
 QString bytesText(qint64 bytes)
@@ -228,11 +258,11 @@ void HttpExchange::receive()
 
 void HttpExchange::closedByPeer()
 {
-    receive();  // what came before the close
+    receive();  // what came before the close: an answer of another kind is the server's
     if (m_stage == Stage::Body && m_bodyKind == BodyKind::UntilClose)
         end(Outcome::Done);
     else
-        fail(UpdateFailure::Kind::Network);  // cut off
+        fail(UpdateFailure::Kind::Network);  // an HTTP answer cut off, or none at all
 }
 
 void HttpExchange::takeHead()
@@ -249,7 +279,9 @@ void HttpExchange::takeHead()
         else
             m_headSearchFrom = std::max<qsizetype>(0, m_head.size() - 2);
         if (end < 0) {
-            if (m_headBytes + m_head.size() > kUpdateHeadMaxBytes)
+            if (!mayBeHttp(m_head))
+                badAnswer(QStringLiteral("回答不是 HTTP"));
+            else if (m_headBytes + m_head.size() > kUpdateHeadMaxBytes)
                 badAnswer(QStringLiteral("回答的头部没有结束"));
             return;
         }
@@ -274,15 +306,8 @@ void HttpExchange::takeHead()
 bool HttpExchange::answerHead(const QByteArray& head)
 {
     const QList<QByteArray> lines = head.split('\n');
-    const QByteArray status = lines.first().trimmed();
-    // "HTTP/1.x 200 reason"
-    if (!status.startsWith("HTTP/1.") || status.size() < 12 || status[8] != ' '
-        || (status.size() > 12 && status[12] != ' ')) {
-        badAnswer(QStringLiteral("回答不是 HTTP"));
-        return false;
-    }
-    const qint64 code = decimalNumber(status.mid(9, 3));
-    if (code < 100) {
+    const qint64 code = statusCode(lines.first());
+    if (code < 0) {
         badAnswer(QStringLiteral("回答不是 HTTP"));
         return false;
     }

@@ -3,6 +3,7 @@
 #include "core/DataAccess.h"
 #include "core/Fillers.h"
 #include "core/Globals.h"
+#include "core/PrintGrid.h"
 #include "core/Rights.h"
 #include "core/WriteResult.h"
 #include "documents/DocumentKinds.h"
@@ -92,7 +93,7 @@ void StockStatusWindow::createViewer()
     if (!m_report.loadFromFile(path)) {
         // The list still shows, with the columns the rows bring.
         m_ownLayout = true;
-        ui.状态条1->showMessage(QStringLiteral("报表模板读取失败：") + path + QStringLiteral(" ") + m_report.lastError());
+        ui.状态条1->showMessage(ReportTemplateUnreadStatus(path, m_report.lastError()));
         m_report.setTitle(QStringLiteral("库存状况"));
     }
     m_report.setConnection(gConnection);

@@ -13,7 +13,6 @@
 #include <QTemporaryFile>
 #include <QTimer>
 
-#include <cmath>
 
 WB_REGISTER_WINDOW(OnlineUpdateWindow);
 
@@ -40,9 +39,6 @@ const QString kOutsideRootReason = QStringLiteral("更新列表指向安装目�
 const QString kUnwritableText = QStringLiteral(
     "    目录 %1 不能写入（%2），“{$软件名称}”产品无法更新。请以能写入该目录的用户重新运行本更新程序,"
     "或联系系统管理员！\n\n点击“完成”退出本更新程序。");
-
-// Versions are compared as the numbers they are written as.
-constexpr double kVersionEpsilon = 1e-7;
 
 enum Column { NameColumn = 0, FolderColumn = 1, StateColumn = 2 };
 
@@ -279,7 +275,7 @@ bool OnlineUpdateWindow::check()
         return true;
     }
 
-    const double localVersion = ReadLocalVersion(m_directory);
+    const Decimal localVersion = ReadLocalVersion(m_directory);
     ui.标签1->setText(QStringLiteral("检查更新"));
     ui.标签6->setText(QStringLiteral("检索中,请稍候......"));
     const QString highest = list.highestVersion();
@@ -295,7 +291,8 @@ bool OnlineUpdateWindow::check()
         return true;
     }
     showFinishPage(QStringLiteral("更新完毕"), withProductName(kUpToDateText));
-    // The next check starts from the newest version listed.
+    // Every file of the newer versions is in place: the next check starts
+    // from the newest version listed.
     QString why;
     if (!WriteLocalVersion(m_directory, highest, &why))
         Runtime::instance().message(FileNotSavedMessage(m_directory + QStringLiteral("/ver.up"), why), MB_ICONWARNING);
@@ -350,14 +347,9 @@ bool OnlineUpdateWindow::fetchUpdateList(const QString& base, UpdateList& list, 
     return parsed;
 }
 
-bool OnlineUpdateWindow::scanFiles(UpdateList& list, double localVersion, bool& somethingToUpdate)
+bool OnlineUpdateWindow::scanFiles(UpdateList& list, const Decimal& localVersion, bool& somethingToUpdate)
 {
-    const auto isNewer = [localVersion](double v) {
-        return std::abs(localVersion) <= kVersionEpsilon || v - localVersion > kVersionEpsilon;
-    };
-    bool anyNewer = false;
-    for (const QString& v : list.versions)
-        anyNewer = anyNewer || isNewer(v.toDouble());
+    const bool anyNewer = ListHasNewerVersion(list, localVersion);
     const int count = int(list.files.size());
     ui.进度条1->setRange(0, count);
     ui.进度条1->setValue(0);
@@ -377,7 +369,7 @@ bool OnlineUpdateWindow::scanFiles(UpdateList& list, double localVersion, bool& 
         int shown = 0;
         for (int i = 0; i < count && !stop->load(); ++i) {
             const UpdateFileEntry& entry = list.files[i];
-            if (entry.version - localVersion > kVersionEpsilon) {
+            if (entry.version > localVersion) {
                 const QString folder =
                     UpdateFolder(entry.flag == QLatin1String("1") ? programDir : directory, entry.url);
                 if (folder.isEmpty() || !IsPlainFileName(entry.name)) {

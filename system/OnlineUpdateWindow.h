@@ -76,7 +76,7 @@ private:
     // Compares the listed files with the local ones and lists those that
     // differ (the list moves into the rows then); false when the window
     // went meanwhile.
-    bool scanFiles(UpdateList& list, double localVersion, bool& somethingToUpdate);
+    bool scanFiles(UpdateList& list, const Decimal& localVersion, bool& somethingToUpdate);
     QString rootFor(const QString& flag) const;
 
     void startDownloads();

@@ -228,6 +228,22 @@ Decimal Decimal::operator+(const Decimal& other) const
     return out;
 }
 
+std::strong_ordering Decimal::operator<=>(const Decimal& other) const
+{
+    const auto sign = [](const Decimal& d) { return d.isZero() ? 0 : d.m_negative ? -1 : 1; };
+    if (const auto bySign = sign(*this) <=> sign(other); bySign != 0 || isZero())
+        return bySign;
+    // Same sign, neither zero: the magnitudes decide, reversed below zero.
+    // Normalised digits have no leading zeros and no trailing zeros of the
+    // fraction, so more integer digits is larger, and with as many the
+    // digits compare as text, a longer run of them (a fraction's further
+    // digits) being larger.
+    std::strong_ordering magnitude = integerDigits() <=> other.integerDigits();
+    if (magnitude == 0)
+        magnitude = m_digits.compare(other.m_digits) <=> 0;
+    return m_negative ? 0 <=> magnitude : magnitude;
+}
+
 Decimal Decimal::dividedBy(qint64 count, int places) const
 {
     if (count == 0 || isZero())

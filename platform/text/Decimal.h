@@ -6,6 +6,7 @@
 #include <QStringView>
 #include <QVariant>
 
+#include <compare>
 #include <optional>
 #include <string>
 
@@ -42,6 +43,8 @@ public:
     Decimal& operator+=(const Decimal& other) { return *this = *this + other; }
     Decimal operator-() const;
     bool operator==(const Decimal& other) const = default;
+    // By value, exactly: 2.0000001 is above 2 and below 2.00000011.
+    std::strong_ordering operator<=>(const Decimal& other) const;
 
     // Divided by a count, cut (not rounded) after `places` digits of the
     // fraction; with places one more than a figure shows, its rounding is

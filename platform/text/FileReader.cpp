@@ -4,10 +4,12 @@
 
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QMutex>
 
 #include <algorithm>
-#include <utility>
 #include <cerrno>
+#include <cstdlib>
+#include <utility>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -112,26 +114,126 @@ int readUpTo(int fd, qint64 limit, QByteArray* out, const QDeadlineTimer& deadli
     }
 }
 
+// The test's routine between a look at a name and its opening.
+QMutex gHookLock;
+FileOpenHook gHook;
+
+void runHook(const QString& path)
+{
+    FileOpenHook hook;
+    {
+        QMutexLocker lock(&gHookLock);
+        hook = gHook;
+    }
+    if (hook)
+        hook(path);
+}
+
+// A name opened for reading, or why not.
+struct Opened {
+    int fd = -1;
+    struct stat st {};
+    int error = 0;            // the system's reason when fd is -1
+    bool notRegular = false;  // refused: no regular file where one must be
+};
+
+// Opens path for reading without waiting on it (a FIFO without a writer)
+// and without making a terminal the program's own. Where a regular file
+// must be, its type is looked at first (a link's at the place it leads to),
+// so that nothing else is ever opened: opening some devices does something.
+// That place is then opened without following a link at its end and the
+// descriptor compared with what was looked at (the same device and inode,
+// a regular file), so a name swapped in between is caught and looked at
+// again; one that keeps changing is refused as a file in use.
+Opened openForReading(const QString& path, FileKind kind)
+{
+    constexpr int kFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+    const QByteArray name = QFile::encodeName(path);
+    Opened o;
+    if (kind == FileKind::Any) {
+        o.fd = ::open(name.constData(), kFlags);
+        if (o.fd < 0) {
+            o.error = errno;
+        } else if (::fstat(o.fd, &o.st) != 0) {
+            o.error = errno;
+            ::close(std::exchange(o.fd, -1));
+        }
+        return o;
+    }
+    constexpr int kAttempts = 3;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        QByteArray place = name;
+        struct stat seen {};
+        if (::lstat(place.constData(), &seen) != 0) {
+            o.error = errno;
+            return o;
+        }
+        if (S_ISLNK(seen.st_mode)) {
+            char* real = ::realpath(name.constData(), nullptr);
+            if (!real) {
+                o.error = errno;
+                return o;
+            }
+            place = real;
+            ::free(real);
+            if (::lstat(place.constData(), &seen) != 0) {
+                o.error = errno;
+                return o;
+            }
+        }
+        if (S_ISDIR(seen.st_mode)) {
+            o.error = EISDIR;
+            return o;
+        }
+        if (!S_ISREG(seen.st_mode)) {
+            o.notRegular = true;
+            return o;
+        }
+        runHook(path);
+        const int fd = ::open(place.constData(), kFlags | O_NOFOLLOW);
+        if (fd < 0) {
+            if (errno == ELOOP)
+                continue;  // a link came in its place meanwhile
+            o.error = errno;
+            return o;
+        }
+        if (::fstat(fd, &o.st) != 0) {
+            o.error = errno;
+            ::close(fd);
+            return o;
+        }
+        if (S_ISREG(o.st.st_mode) && o.st.st_dev == seen.st_dev && o.st.st_ino == seen.st_ino) {
+            o.fd = fd;
+            return o;
+        }
+        ::close(fd);
+    }
+    o.error = EBUSY;
+    return o;
+}
+
+FileReadResult refused(const Opened& o, QString* error)
+{
+    if (!o.notRegular)
+        return unreadable(o.error, error);
+    if (error)
+        *error = NotRegularFileReason();
+    return FileReadResult::Unreadable;
+}
+
 }  // namespace
 
 FileReadResult ReadFileWithin(const QString& path, qint64 maxBytes, QByteArray* bytes, QString* error,
                               FileKind kind)
 {
     bytes->clear();
-    // Not blocking: opening a FIFO would otherwise wait for its writer.
-    const Descriptor fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (fd.get() < 0)
-        return unreadable(errno, error);
-    struct stat st {};
-    if (::fstat(fd.get(), &st) != 0)
-        return unreadable(errno, error);
+    const Opened opened = openForReading(path, kind);
+    if (opened.fd < 0)
+        return refused(opened, error);
+    const Descriptor fd(opened.fd);
+    const struct stat& st = opened.st;
     if (S_ISDIR(st.st_mode))
         return unreadable(EISDIR, error);
-    if (kind == FileKind::RegularOnly && !S_ISREG(st.st_mode)) {
-        if (error)
-            *error = NotRegularFileReason();
-        return FileReadResult::Unreadable;
-    }
     if (S_ISREG(st.st_mode) && st.st_size > maxBytes)
         return tooLarge(maxBytes, error);
 
@@ -151,32 +253,25 @@ FileReadResult ReadFileWithin(const QString& path, qint64 maxBytes, QByteArray* 
 
 int OpenRegularFileWithin(const QString& path, qint64 maxBytes, qint64* size, QString* error)
 {
-    Descriptor fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (fd.get() < 0) {
-        unreadable(errno, error);
+    const Opened opened = openForReading(path, FileKind::RegularOnly);
+    if (opened.fd < 0) {
+        refused(opened, error);
         return -1;
     }
-    struct stat st {};
-    if (::fstat(fd.get(), &st) != 0) {
-        unreadable(errno, error);
-        return -1;
-    }
-    if (S_ISDIR(st.st_mode)) {
-        unreadable(EISDIR, error);
-        return -1;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        if (error)
-            *error = NotRegularFileReason();
-        return -1;
-    }
-    if (st.st_size > maxBytes) {
+    Descriptor fd(opened.fd);
+    if (opened.st.st_size > maxBytes) {
         tooLarge(maxBytes, error);
         return -1;
     }
     if (size)
-        *size = st.st_size;
+        *size = opened.st.st_size;
     return fd.release();
+}
+
+void SetFileOpenHook(FileOpenHook hook)
+{
+    QMutexLocker lock(&gHookLock);
+    gHook = std::move(hook);
 }
 
 QString NotRegularFileReason()

@@ -1,8 +1,9 @@
 #pragma once
 // Files read within a bound: every file the program reads from its
 // directory or from a place the user chose (config.dat, Client.dat,
-// Load.dat, showtime.ini, Access.list, the login picture) goes through
-// here, never read whole without a limit.
+// Load.dat, showtime.ini, Access.list, the login picture, report templates,
+// plug-in libraries, an asset's documents and pictures, ver.up, the files
+// the update compares) goes through here, never read whole without a limit.
 //
 // A regular file's size is looked at before anything is read: one past the
 // limit is not read at all, so a sparse file of gigabytes costs nothing.
@@ -14,15 +15,20 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 enum class FileReadResult {
     Read,        // *bytes holds the whole file
     Unreadable,  // missing, a folder, no right to read, or it never ended
     TooLarge,    // longer than the limit: nothing of it is handed back
 };
 
-// What a file may be. Templates and plug-in libraries must be regular
-// files: anything else (a FIFO, a device, a folder) is refused before a
-// byte of it is read.
+// What a file may be. Templates, plug-in libraries, the documents and
+// pictures an asset stores, ver.up, the update list and the files whose
+// digest the update compares must be regular files: anything else (a FIFO,
+// a device, a folder) is refused without being opened. Its type is looked
+// at first, and what was opened is compared with what was looked at, so a
+// file swapped in between is caught too.
 enum class FileKind { Any, RegularOnly };
 
 // Reads the file at path into *bytes when it holds at most maxBytes bytes;
@@ -31,11 +37,10 @@ enum class FileKind { Any, RegularOnly };
 FileReadResult ReadFileWithin(const QString& path, qint64 maxBytes, QByteArray* bytes,
                               QString* error = nullptr, FileKind kind = FileKind::Any);
 
-// Opens a regular file of at most maxBytes for reading, without waiting on
-// whatever else the name may stand for (a FIFO without a writer): the
-// descriptor, which the caller closes, is checked after opening, so a file
-// swapped meanwhile is refused too. -1 otherwise, with the reason in
-// *error; *size gets the file's size.
+// Opens a regular file of at most maxBytes for reading (the descriptor,
+// which the caller closes), checked as above: nothing else the name may
+// stand for is opened. -1 otherwise, with the reason in *error; *size gets
+// the file's size.
 int OpenRegularFileWithin(const QString& path, qint64 maxBytes, qint64* size, QString* error = nullptr);
 
 // "不是普通文件": the reason for a FIFO, a device or the like where a
@@ -48,3 +53,9 @@ inline constexpr int kFileReadWaitMs = 2000;
 
 // "文件过大（超过1 MB）": the reason for a file past its limit.
 QString FileTooLargeReason(qint64 maxBytes);
+
+// For tests: hook(path) runs when a name that must be a regular file has
+// been looked at and is about to be opened (a test swaps the file there).
+// An empty hook ends it.
+using FileOpenHook = std::function<void(const QString& path)>;
+void SetFileOpenHook(FileOpenHook hook);

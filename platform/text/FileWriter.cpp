@@ -6,7 +6,9 @@
 #include <QMutex>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -35,12 +37,36 @@ bool fail(QString* error, int errorNumber)
     return false;
 }
 
+// The longest file name the folder takes, in bytes.
+qsizetype nameLimit(const QString& folder)
+{
+    const long limit = ::pathconf(fsName(folder).constData(), _PC_NAME_MAX);
+    return limit > 0 ? qsizetype(limit) : qsizetype(NAME_MAX);
+}
+
 // A new, empty file beside target, opened for writing; its descriptor
-// (-1 with errno set when none could be made).
+// (-1 with errno set when none could be made). Its name is ".<name>." and
+// six random characters, the name cut short (at a character's end) where
+// that would pass what the folder takes: a legal name of 255 bytes is
+// saved as well.
 int createTemporary(const QString& target, QString* temporaryPath)
 {
     const QFileInfo info(target);
-    const QString prefix = info.absolutePath() + QStringLiteral("/.") + info.fileName() + QLatin1Char('.');
+    const qsizetype limit = nameLimit(info.absolutePath());
+    QString name = info.fileName();
+    // A name the folder cannot take fails before anything is written.
+    if (fsName(name).size() > limit) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    constexpr qsizetype kAdded = 8;  // the two points and the six characters
+    const qsizetype room = std::max<qsizetype>(0, limit - kAdded);
+    while (fsName(name).size() > room) {
+        name.chop(1);
+        if (!name.isEmpty() && name.back().isHighSurrogate())
+            name.chop(1);
+    }
+    const QString prefix = info.absolutePath() + QStringLiteral("/.") + name + QLatin1Char('.');
     static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     for (int attempt = 0; attempt < 100; ++attempt) {
         QString candidate = prefix;

@@ -4,9 +4,10 @@
 // updates, TempFile/) goes through here.
 //
 // The new content goes into a temporary file beside the target (".<name>.
-// and six random characters"); every write is checked, the data is forced
-// to the disk, and only then does the temporary file take the target's
-// place in one rename. So a full disk, a missing right or any other fault
+// and six random characters", the name cut short where the folder takes
+// no name that long); every write is checked, the data is forced to the
+// disk, and only then does the temporary file take the target's place in
+// one rename. So a full disk, a missing right or any other fault
 // leaves the old file exactly as it was, leaves no temporary file behind,
 // and comes back as a reason the user can read. A symbolic link at the
 // target's place is replaced, never followed. A file that existed keeps

@@ -1,7 +1,11 @@
 #include "platform/text/Md5Digest.h"
+#include "platform/text/FileReader.h"
 #include "platform/text/Gbk.h"
 
-#include <QFile>
+#include <cerrno>
+#include <limits>
+
+#include <unistd.h>
 
 // Nettle's MD5 rather than QCryptographicHash: a digest copied part-way
 // carries on on its own, which Qt's hash (not copyable) cannot do, and
@@ -55,18 +59,19 @@ QString Md5Digest::digestOfBytes(const QByteArray& bytes)
 
 QString Md5Digest::digestOfFile(const QString& path)
 {
-    QFile file(path);
-    const bool open = file.open(QIODevice::ReadOnly);
     init();
-    if (open) {
-        QByteArray block;
-        while (!file.atEnd()) {
-            block = file.read(kFileBlockSize);
-            if (block.isEmpty())
-                break; // read error: what was read so far counts
-            update(block);
+    const int fd = OpenRegularFileWithin(path, std::numeric_limits<qint64>::max(), nullptr);
+    if (fd >= 0) {
+        QByteArray block(qsizetype(kFileBlockSize), Qt::Uninitialized);
+        for (;;) {
+            const ssize_t n = ::read(fd, block.data(), size_t(block.size()));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;  // the end, or a read error: what was read so far counts
+            update(block.constData(), n);
         }
-        file.close();
+        ::close(fd);
     }
     finalize();
     return text();

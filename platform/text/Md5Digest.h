@@ -26,9 +26,10 @@ public:
     static QString digestOfBytes(const QByteArray& bytes);
     // The digest of a file, read in blocks of 8 MiB. It runs no window
     // events: a window that must stay alive while a large file is read runs
-    // it through WorkerThread::runAndWait. A file that cannot be opened
-    // counts as empty (the digest of no data). The result is also this
-    // object's text.
+    // it through WorkerThread::runAndWait. Opened as the program's other
+    // files are (FileReader.h): what is not a regular file that can be read
+    // (missing, a FIFO, a device) counts as empty (the digest of no data),
+    // and is never opened. The result is also this object's text.
     QString digestOfFile(const QString& path);
 
     static constexpr qint64 kFileBlockSize = 8 * 1024 * 1024;

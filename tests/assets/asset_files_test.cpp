@@ -5,6 +5,7 @@
 #include "assets/AssetFiles.h"
 #include "assets/AssetFileTestSupport.h"
 #include "support/PictureTestSupport.h"
+#include "support/TextTestSupport.h"
 
 #include <QFileInfo>
 #include <QImageWriter>
@@ -139,6 +140,15 @@ TEST_F(AssetFilesTest, FilesAreReadAndSizeCheckedBeforeTheSave)
     EXPECT_EQ(pending.at(0).content.size(), kMaxDocumentBytes - 1);
     EXPECT_TRUE(pending.at(0).contentRead);
 
+    // A FIFO chosen as a document held the window (nobody writes to it); a
+    // device would be read without end. Neither is opened.
+    const QString fifo = QDir(home).filePath(QStringLiteral("files/fifo.doc"));
+    const QString zero = QDir(home).filePath(QStringLiteral("files/zero.doc"));
+    ASSERT_TRUE(MakeOddFile(fifo, OddFile::Fifo));
+    ASSERT_TRUE(MakeOddFile(zero, OddFile::LinkToDevZero));
+    OpenWatch fifoOpened(fifo);
+    ASSERT_TRUE(fifoOpened.valid());
+
     const struct {
         QString path;
         QString heading;
@@ -146,6 +156,8 @@ TEST_F(AssetFilesTest, FilesAreReadAndSizeCheckedBeforeTheSave)
         {limit, QStringLiteral("为了利于数据传输保存,请不要添加大于5M的文件!!")},
         {missing, QStringLiteral("文档文件无法读取,没有保存:")},
         {QString(), QStringLiteral("文档文件无法读取,没有保存:")},
+        {fifo, QStringLiteral("文档文件无法读取,没有保存:")},
+        {zero, QStringLiteral("文档文件无法读取,没有保存:")},
     };
     for (const auto& c : refused) {
         SCOPED_TRACE(c.path.toStdString());
@@ -155,11 +167,14 @@ TEST_F(AssetFilesTest, FilesAreReadAndSizeCheckedBeforeTheSave)
                    document(QStringLiteral("1400000002"), QString(), QString(), DocumentRemoved),
                    document(QStringLiteral("1400000003"), QStringLiteral("x"), c.path, DocumentReplaced)};
         message.clear();
-        EXPECT_FALSE(ReadPendingDocumentFiles(pending, &message));
+        bool read = true;
+        EXPECT_TRUE(EndsWithoutWaitingOnFifo(fifo, [&] { read = ReadPendingDocumentFiles(pending, &message); }));
+        EXPECT_FALSE(read);
         EXPECT_TRUE(message.startsWith(c.heading)) << message.toStdString();
         EXPECT_TRUE(message.endsWith(QDir::toNativeSeparators(c.path))) << message.toStdString();
         EXPECT_FALSE(pending.at(2).contentRead);
     }
+    EXPECT_FALSE(fifoOpened.opened());
 }
 
 TEST_F(AssetFilesTest, AFileNotReadBeforeTheSaveIsNotWritten)
@@ -432,12 +447,17 @@ TEST_F(AssetPictureWindowTest, ARefusedOrFailedConfirmationKeepsTheWindowOpen)
     // part-grey picture.
     const QByteArray jpeg = EncodeImage(ShadedImage(QSize(120, 80)), "JPEG");
     const QString half = file(QStringLiteral("half.jpg"), jpeg.left(jpeg.size() / 2));
+    // A FIFO chosen as the picture held the window.
+    const QString fifo = QDir(home).filePath(QStringLiteral("files/fifo.png"));
+    ASSERT_TRUE(MakeOddFile(fifo, OddFile::Fifo));
+    OpenWatch fifoOpened(fifo);
+    ASSERT_TRUE(fifoOpened.valid());
     driver.onModal(QStringLiteral("AssetPictureWindow"), [&](WindowBase* w) {
         edit(w, "Edit_图片路径")->setText(file(QStringLiteral("ok.png"), pictureBytes("PNG")));
         driver.answerMessages({IDNO});
         button(w, "按钮1")->click();
         EXPECT_FALSE(w->isClosed());
-        for (const QString& path : {notPicture, half, missing, QString()}) {
+        for (const QString& path : {notPicture, half, missing, fifo, QString()}) {
             edit(w, "Edit_图片路径")->setText(path);
             driver.answerMessages({IDYES, IDOK});
             button(w, "按钮1")->click();
@@ -454,6 +474,7 @@ TEST_F(AssetPictureWindowTest, ARefusedOrFailedConfirmationKeepsTheWindowOpen)
     });
     OpenAssetPictureWindow(1, QString(), store(), nullptr);
     EXPECT_TRUE(stored.empty());
+    EXPECT_FALSE(fifoOpened.opened());
 }
 
 TEST_F(AssetPictureWindowTest, APictureOfFiveMegabytesOrMoreIsRefused)

@@ -2,8 +2,8 @@
 // (month boundaries, the end of the life, the cap at total less residual,
 // what does not depreciate, shares of exactly half a cent), which assets it
 // lists, the window's filters with their bound values and whole end days,
-// the pickers, a failed query, the saved layout, the preview and the
-// export.
+// the pickers, a failed query, the saved layout, templates that cannot be
+// read, the preview and the export.
 
 #include "assets/DepreciationData.h"
 #include "assets/DepreciationWindow.h"
@@ -22,12 +22,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTableView>
 #include <QTreeWidget>
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <functional>
 #include <optional>
 
 namespace {
@@ -720,6 +722,93 @@ TEST_F(DepreciationTest, AFailedQueryShowsTheDatabasesReason)
     ASSERT_NE(again, nullptr);
     EXPECT_TRUE(listed(again).isEmpty());
     EXPECT_EQ(driver.messages.size(), 1u);
+}
+
+// A template that could not be read (damaged, oversized, a FIFO) gave an
+// empty list without a word and a blank page to print. The window says it
+// on its status bar as the stock status does; without any template 打印,
+// 导出 and 设置可视列 say it as the card print does and make nothing (a
+// layout of no columns saved would hide the standard one for good). A
+// saved layout that cannot be read is said too, and the standard one
+// stands in.
+TEST_F(DepreciationTest, ATemplateThatCannotBeReadIsSaidAndNothingBlankIsMade)
+{
+    insert({QStringLiteral("R1"), 1, 100, 0, 5, monthStart(3)});
+    const QString workbook = home + QStringLiteral("/固定资产折旧表细表.xlsx");
+    const QByteArray standard = [&] {
+        QFile f(standardLayout());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    ASSERT_FALSE(standard.isEmpty());
+    const struct {
+        const char* what;
+        std::function<bool()> make;
+        QString unread;       // the file not read
+        QString reason;       // why
+        bool standardStands;  // the standard layout lists
+    } cases[] = {
+        {"no template", [&] { return QFile::remove(standardLayout()); }, standardLayout(),
+         QStringLiteral("文件不存在"), false},
+        {"a damaged template", [&] { return ReplaceFile(standardLayout(), "{\"not\": \"a template\"}"); },
+         standardLayout(), QStringLiteral("不是报表模板"), false},
+        {"an oversized template",
+         [&] {
+             QFile::remove(standardLayout());
+             QFile f(standardLayout());
+             return f.open(QIODevice::WriteOnly) && f.resize(kReportMaxTemplateBytes + 1);
+         },
+         standardLayout(), ReportTooLargeMessage(kReportMaxTemplateBytes + 1), false},
+        {"a FIFO", [&] { return MakeOddFile(standardLayout(), OddFile::Fifo); }, standardLayout(),
+         QStringLiteral("不是普通文件"), false},
+        {"a damaged saved layout",
+         [&] { return ReplaceFile(standardLayout(), standard) && ReplaceFile(savedLayout(), "[1]"); }, savedLayout(),
+         QStringLiteral("不是报表模板"), true},
+    };
+    int previews = 0;
+    auto oldPreview = ReportObject::SetPreviewHandler([&](ReportObject&) { ++previews; });
+    int columnDialogs = 0;
+    auto oldDialog = ReportViewerObject::SetColumnDialogHandler([&](QList<QPair<QString, bool>>&) {
+        ++columnDialogs;
+        return true;
+    });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(c.make());
+        previews = columnDialogs = 0;
+        driver.messages.clear();
+        DepreciationWindow* w = open();
+        ASSERT_NE(w, nullptr);
+        ReportObject probe;
+        ASSERT_FALSE(probe.loadFromFile(c.unread));
+        EXPECT_TRUE(probe.lastError().startsWith(c.reason)) << probe.lastError().toStdString();
+        EXPECT_EQ(w->control<QStatusBar>(QStringLiteral("状态条1"))->currentMessage(),
+                  QStringLiteral("报表模板读取失败：") + c.unread + QStringLiteral(" ") + probe.lastError());
+        EXPECT_TRUE(driver.messages.empty());
+        if (c.standardStands) {
+            EXPECT_EQ(listed(w), QStringList{QStringLiteral("R1")});
+            click(w, "Cbutton_打印");
+            EXPECT_EQ(previews, 1);
+            EXPECT_TRUE(driver.messages.empty());
+        } else {
+            EXPECT_TRUE(listed(w).isEmpty());
+            const QString said =
+                QStringLiteral("无法载入报表模板：") + c.unread + QStringLiteral("\n") + probe.lastError();
+            driver.answerMessages({IDOK, IDOK, IDOK});
+            click(w, "Cbutton_打印");
+            click(w, "Cbutton_导出");
+            click(w, "Cbutton_设置可视列");
+            EXPECT_EQ(driver.messageTexts(), (QStringList{said, said, said}));
+            EXPECT_EQ(previews, 0);
+            EXPECT_EQ(columnDialogs, 0);
+            EXPECT_FALSE(QFileInfo::exists(workbook));
+            EXPECT_FALSE(QFileInfo::exists(savedLayout()));
+            EXPECT_TRUE(driver.shellOpened.isEmpty());
+        }
+        w->close();
+        ProcessEvents();
+    }
+    ReportObject::SetPreviewHandler(oldPreview);
+    ReportViewerObject::SetColumnDialogHandler(oldDialog);
 }
 
 TEST_F(DepreciationTest, TheChosenColumnsAreSavedAsALayoutWithoutQueryOrConnection)

@@ -149,9 +149,9 @@ TEST_F(PluginHostTest, LibraryNotWholeIsRefusedBeforeLoading)
 }
 
 // A plug-in library is read as the program's other files are: a FIFO (which
-// nobody writes to) or a device in its place is refused at once, and so is
-// a file past the limit (a sparse one costs no disk), each with the load
-// failure, the path and why.
+// nobody writes to) or a device in its place is refused without being
+// opened, and so is a file past the limit (a sparse one costs no disk),
+// each with the load failure, the path and why.
 TEST_F(PluginHostTest, LibraryThatIsNoRegularFileOrTooLargeIsRefusedAtOnceWithWhy)
 {
     const QString library = QStringLiteral("\\Velquin.dll");
@@ -163,6 +163,14 @@ TEST_F(PluginHostTest, LibraryThatIsNoRegularFileOrTooLargeIsRefusedAtOnceWithWh
     } cases[] = {
         {"a FIFO", [&] { return MakeOddFile(path, OddFile::Fifo); }, QStringLiteral("不是普通文件")},
         {"a link to /dev/zero", [&] { return MakeOddFile(path, OddFile::LinkToDevZero); },
+         QStringLiteral("不是普通文件")},
+        // Opened before its type was looked at, a terminal gave no reason
+        // ("系统错误（错误号 6）" underneath).
+        {"a link to a terminal",
+         [&] {
+             QFile::remove(path);
+             return QFile::link(QStringLiteral("/dev/tty"), path);
+         },
          QStringLiteral("不是普通文件")},
         {"past the limit",
          [&] {

@@ -101,11 +101,7 @@ TEST_F(StartupTest, ADamagedClientFileIsSaidSoAlone)
     QByteArray noise(4096, Qt::Uninitialized);
     for (int i = 0; i < noise.size(); ++i)
         noise[i] = char((i * 7919 + 13) % 251);
-    const auto write = [&](const QByteArray& bytes) {
-        QFile::remove(path);
-        QFile f(path);
-        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-    };
+    const auto write = [&](const QByteArray& bytes) { return ReplaceFile(path, bytes); };
     const struct {
         const char* what;
         std::function<bool()> make;

@@ -115,6 +115,14 @@ TEST_F(UpdateTransportTest, AnswersAreReadAsTheirHeadersSay)
         {"less than the length", "HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nabc", "", Kind::Network, ""},
         {"a head cut off", "HTTP/1.1 200 OK\r\nContent-Len", "", Kind::Network, ""},
         {"not HTTP", "SSH-2.0-OpenSSH_9.2\r\n\r\n", "", Kind::BadAnswer, "回答不是 HTTP"},
+        // A server of another kind says a line and closes: it answered.
+        {"an SSH banner, then the close", "SSH-2.0-OpenSSH_9.2p1 Debian-2+deb12u3\r\n", "", Kind::BadAnswer,
+         "回答不是 HTTP"},
+        {"a greeting without its line's end, then the close", "220 mail.example ESMTP", "", Kind::BadAnswer,
+         "回答不是 HTTP"},
+        {"a first line that is no status line, then the close", "HTTP/1.1 OK\r\n", "", Kind::BadAnswer,
+         "回答不是 HTTP"},
+        {"a status line cut off", "HTTP/1.1 20", "", Kind::Network, ""},
         {"a head line without a colon", "HTTP/1.1 200 OK\r\nbroken\r\n\r\nabc", "", Kind::BadAnswer,
          "回答的头部有一行无效"},
         {"a status other than 200", "HTTP/1.1 404 Not Found\r\nContent-Length: 3\r\n\r\nabc", "", Kind::BadAnswer,
@@ -166,6 +174,20 @@ TEST_F(UpdateTransportTest, AnEndlessHeaderIsTheServersFault)
                            kUpdateFileMaxBytes, -1, &failure),
               -1);
     EXPECT_EQ(failure.kind, Kind::Network);
+
+    // A server of another kind that says its banner and waits for ours is
+    // told by its banner, not by the headers' clock.
+    QTcpServer banner;
+    ASSERT_TRUE(banner.listen(QHostAddress::LocalHost, 0));
+    QObject::connect(&banner, &QTcpServer::pendingConnectionAvailable, [&banner] {
+        while (QTcpSocket* socket = banner.nextPendingConnection())
+            socket->write("SSH-2.0-OpenSSH_9.2\r\n");
+    });
+    EXPECT_EQ(HttpDownload(QStringLiteral("http://127.0.0.1:%1/x").arg(banner.serverPort()), target, {}, nullptr,
+                           kUpdateFileMaxBytes, -1, &failure),
+              -1);
+    EXPECT_EQ(failure.kind, Kind::BadAnswer);
+    EXPECT_EQ(failure.reason, QStringLiteral("回答不是 HTTP"));
 }
 
 // A list past its cap is the server's fault, its length announced or not.

@@ -1,7 +1,8 @@
 #pragma once
 // Fixtures of the text and settings tests: a temporary program directory
 // (WAREBOOK_HOME) and a fixed clock, both restored afterwards; a file write
-// that fails on purpose, and the files a folder holds.
+// that fails on purpose, the files a folder holds, files that are not what
+// they should be, and whether a file was opened.
 
 #include "platform/runtime/Clock.h"
 #include "platform/text/FileWriter.h"
@@ -20,6 +21,7 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -90,6 +92,16 @@ inline QStringList FilesIn(const QString& folder)
     return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
+// A new regular file at path holding bytes; whatever was there (a FIFO, a
+// link) goes first, so nothing is written through it. False when it could
+// not be made.
+inline bool ReplaceFile(const QString& path, const QByteArray& bytes)
+{
+    QFile::remove(path);
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
 // Settings files that are not what they should be, in the place of path:
 // a sparse file of 4 GB (it costs no disk), a link to /dev/zero (bytes
 // without end), a FIFO nobody writes to (opening it for reading would wait
@@ -143,3 +155,43 @@ inline bool EndsWithoutWaitingOnFifo(const QString& fifo, const std::function<vo
     worker.join();
     return inTime;
 }
+
+// Whether anyone opened the file at path since the watch began, from the
+// kernel's notices (inotify), which are queued as the file is opened: a
+// look at a file's type opens nothing.
+class OpenWatch {
+public:
+    explicit OpenWatch(const QString& path) : m_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        if (m_fd >= 0)
+            m_watch = ::inotify_add_watch(m_fd, QFile::encodeName(path).constData(), IN_OPEN);
+    }
+    ~OpenWatch()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    OpenWatch(const OpenWatch&) = delete;
+    OpenWatch& operator=(const OpenWatch&) = delete;
+
+    bool valid() const { return m_fd >= 0 && m_watch >= 0; }
+    bool opened()
+    {
+        alignas(inotify_event) char notices[4096];
+        ssize_t n = 0;
+        // Other notices come too: the watch's end when the file is replaced.
+        while ((n = ::read(m_fd, notices, sizeof notices)) > 0) {
+            for (ssize_t at = 0; at < n;) {
+                const auto* notice = reinterpret_cast<const inotify_event*>(notices + at);
+                m_opened = m_opened || (notice->mask & IN_OPEN) != 0;
+                at += ssize_t(sizeof(inotify_event)) + notice->len;
+            }
+        }
+        return m_opened;
+    }
+
+private:
+    int m_fd = -1;
+    int m_watch = -1;
+    bool m_opened = false;
+};

@@ -26,6 +26,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -344,6 +345,8 @@ TEST_F(OnlineUpdateTest, AListThatCannotBeHadIsReportedAndLeavesTheVersionAlone)
         {"a chunk size that is no number", 200, "", "分块的长度“zz”无效",
          "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n<x/>\r\n0\r\n\r\n"},
         {"an answer cut off", 200, "", "", "HTTP/1.1 200 OK\r\nContent-Length: 900\r\n\r\n<?xml"},
+        // An SSH server on the update port: its banner, then the close.
+        {"a server that is not HTTP", 200, "", "回答不是 HTTP", "SSH-2.0-OpenSSH_9.2p1 Debian-2+deb12u3\r\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -406,6 +409,82 @@ TEST_F(OnlineUpdateTest, NothingToFetchRewritesTheVersionWithTheHighestListed)
         EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("b.dll"))));
         EXPECT_EQ(server.requested, QStringList{QStringLiteral("/update/dcwh/UpdateList.xml")});
     }
+}
+
+// A version one step up in the seventh decimal was "已经是最新的", its file
+// never fetched and ver.up moved past it: versions were told apart by a
+// margin of 1e-7 on doubles. They are compared as the decimals they are
+// written as, and ver.up moves up only once the new files are in place.
+TEST_F(OnlineUpdateTest, AStepInTheSeventhDecimalIsAnUpdate)
+{
+    const struct {
+        const char* local;
+        const char* listed;
+        bool newer;
+    } cases[] = {
+        {"2", "2.0000001", true},
+        {"1.0000001", "1.0000002", true},
+        {"1.3522457", "1.3522458", true},
+        {"0.8312021", "0.8312022", true},
+        {"20261214", "20261214.0000001", true},
+        {"99999999.9999998", "99999999.9999999", true},
+        {"2.0000001", "2.0000001", false},
+        {"2.0000001", "2", false},
+        {"0.8312022", "0.8312021", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.local) + " -> " + c.listed);
+        const QByteArray local = c.local;
+        const QString listed = QString::fromLatin1(c.listed);
+        const QByteArray file = "new file of " + local;
+        write(QStringLiteral("ver.up"), local);
+        write(QStringLiteral("a.dll"), "old file");
+        server.requested.clear();
+        serveList(updateList(listed, {{QStringLiteral("a.dll"), QStringLiteral("\\"), md5(file), QStringLiteral("0"),
+                                       listed}}));
+        server.answer(QStringLiteral("/update/dcwh/a.dll"), Answer{200, file});
+        const WizardRun run = runUpdate();
+        if (!c.newer) {
+            EXPECT_EQ(run.pageAfterCheck, OnlineUpdateWindow::FinishPage);
+            EXPECT_EQ(run.result, kUpToDate);
+            EXPECT_EQ(read(QStringLiteral("a.dll")), "old file");
+            EXPECT_EQ(read(QStringLiteral("ver.up")), local);  // never down
+            continue;
+        }
+        EXPECT_EQ(run.rows, QStringList{QStringLiteral("a.dll|\\|成功")});
+        EXPECT_EQ(read(QStringLiteral("a.dll")), file);
+        EXPECT_EQ(read(QStringLiteral("ver.up")), local);
+        // The next check finds the file in place, and only then moves up.
+        const WizardRun next = runUpdate();
+        EXPECT_EQ(next.pageAfterCheck, OnlineUpdateWindow::FinishPage);
+        EXPECT_EQ(next.result, kUpToDate);
+        EXPECT_EQ(read(QStringLiteral("ver.up")), listed.toLatin1());
+        EXPECT_EQ(server.requested.count(QStringLiteral("/update/dcwh/a.dll")), 1);
+    }
+}
+
+// ver.up and the listed files are read as the program's other files are: a
+// FIFO in their place (which nobody writes to) held the check, and is
+// neither opened nor waited on. A ver.up that is none counts as no
+// version, and a listed file that is none is fetched and put in its place.
+TEST_F(OnlineUpdateTest, AFifoInPlaceOfVerUpOrAListedFileHoldsNothing)
+{
+    ASSERT_TRUE(MakeOddFile(path(QStringLiteral("ver.up")), OddFile::Fifo));
+    ASSERT_TRUE(MakeOddFile(path(QStringLiteral("a.dll")), OddFile::Fifo));
+    OpenWatch verUpOpened(path(QStringLiteral("ver.up")));
+    OpenWatch fileOpened(path(QStringLiteral("a.dll")));
+    ASSERT_TRUE(verUpOpened.valid() && fileOpened.valid());
+    const QByteArray file = "new program file";
+    serveList(updateList(QStringLiteral("2"), {{QStringLiteral("a.dll"), QStringLiteral("\\"), md5(file)}}));
+    server.answer(QStringLiteral("/update/dcwh/a.dll"), Answer{200, file});
+    EXPECT_EQ(runUpdate().rows, QStringList{QStringLiteral("a.dll|\\|成功")});
+    EXPECT_EQ(read(QStringLiteral("a.dll")), file);
+    EXPECT_FALSE(verUpOpened.opened());
+    EXPECT_FALSE(fileOpened.opened());
+    // The next check finds the file in place and writes ver.up anew.
+    EXPECT_EQ(runUpdate().result, kUpToDate);
+    EXPECT_EQ(read(QStringLiteral("ver.up")), "2");
+    EXPECT_FALSE(verUpOpened.opened());
 }
 
 TEST_F(OnlineUpdateTest, AnAnswerWithoutLengthShowsABusyBarAndIsInstalled)
@@ -851,6 +930,71 @@ TEST_F(OnlineUpdateTest, TheFinishTickStartsTheNewProgram)
     EXPECT_EQ(driver.started[0].program, Runtime::programFile());
     EXPECT_EQ(driver.started[0].arguments, QStringList{EditionArgument(1)});
     EXPECT_EQ(driver.exitCodes, std::vector<int>{0});
+}
+
+// Random versions of every size the list may hold, each against the one a
+// step up in the seventh decimal (a margin on doubles missed 3-60% of such
+// steps): the step is newer through ver.up, the list and its entries, and
+// ver.up takes it and never goes back.
+TEST(UpdateVersions, EveryStepInTheSeventhDecimalIsNewer)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const quint32 seed = QRandomGenerator::global()->generate();
+    SCOPED_TRACE(seed);
+    QRandomGenerator random(seed);
+    const Decimal step = *Decimal::fromText(u"0.0000001");
+    int compared = 0;
+    for (int i = 0; i < 2000 && !::testing::Test::HasFailure(); ++i) {
+        const int wholeDigits = random.bounded(kUpdateVersionIntegerDigits + 1);
+        QString text = wholeDigits == 0 ? QStringLiteral("0") : QString::number(random.bounded(1, 10));
+        for (int d = 1; d < wholeDigits; ++d)
+            text += QString::number(random.bounded(10));
+        text += QLatin1Char('.');
+        for (int d = 0; d < kUpdateVersionDecimals; ++d)
+            text += QString::number(random.bounded(10));
+        const QString v = NormalUpdateVersion(text);
+        ASSERT_FALSE(v.isEmpty()) << text.toStdString();
+        const QString w = NormalUpdateVersion((UpdateVersionValue(v) + step).toText());
+        if (w.isEmpty())
+            continue;  // past the largest version
+        SCOPED_TRACE((v + QStringLiteral(" -> ") + w).toStdString());
+        ++compared;
+
+        UpdateList list;
+        list.versions = {v};
+        EXPECT_EQ(ListHasNewerVersion(list, UpdateVersionValue(v)), v == QLatin1String("0"));
+        list.versions = {w, v};
+        EXPECT_TRUE(ListHasNewerVersion(list, UpdateVersionValue(v)));
+        EXPECT_EQ(list.highestVersion(), w);
+        if (i % 10 != 0)
+            continue;
+
+        // Every tenth through the files: ver.up as the check wrote it, the
+        // list with both versions and an entry of each.
+        ASSERT_TRUE(ReplaceFile(dir.filePath(QStringLiteral("ver.up")), v.toLatin1()));
+        const Decimal local = ReadLocalVersion(dir.path());
+        EXPECT_EQ(local, UpdateVersionValue(v));
+        const std::vector<Listed> entries{{QStringLiteral("a.dll"), QStringLiteral("\\"), md5("a"), QStringLiteral("0"), w},
+                                          {QStringLiteral("b.dll"), QStringLiteral("\\"), md5("b"), QStringLiteral("0"), v}};
+        ASSERT_TRUE(ReplaceFile(dir.filePath(QStringLiteral("UpdateList.xml")), updateList(v + QLatin1Char(',') + w, entries)));
+        ASSERT_TRUE(ParseUpdateList(dir.filePath(QStringLiteral("UpdateList.xml")), list));
+        EXPECT_TRUE(ListHasNewerVersion(list, local));
+        EXPECT_EQ(list.highestVersion(), w);
+        ASSERT_EQ(list.files.size(), 2);
+        EXPECT_GT(list.files[0].version, local);
+        EXPECT_FALSE(list.files[1].version > local);
+
+        // A few written as the check writes them (each forced to the disk):
+        // ver.up goes up to the step and never back.
+        if (i % 100 == 0) {
+            ASSERT_TRUE(WriteLocalVersion(dir.path(), w));
+            EXPECT_EQ(ReadLocalVersion(dir.path()), UpdateVersionValue(w));
+            ASSERT_TRUE(WriteLocalVersion(dir.path(), v));
+            EXPECT_EQ(ReadLocalVersion(dir.path()), UpdateVersionValue(w));
+        }
+    }
+    EXPECT_GT(compared, 1900);
 }
 
 TEST(OnlineUpdateSettings, AServerNotAllowedIsNotAsked)

@@ -73,6 +73,26 @@ TEST(Md5Digest, MissingFileIsTheDigestOfNoData)
     EXPECT_EQ(d.text(), QLatin1String("d41d8cd98f00b204e9800998ecf8427e"));
 }
 
+// What is no regular file counts as no data, and is never opened: a FIFO
+// in a listed file's place held the update's check, and a device would have
+// been read without end.
+TEST(Md5Digest, WhatIsNoRegularFileIsTheDigestOfNoDataAndNeverOpened)
+{
+    ScopedProgramHome home;
+    const QString fifo = home.path("fifo.bin");
+    ASSERT_TRUE(MakeOddFile(fifo, OddFile::Fifo));
+    ASSERT_TRUE(MakeOddFile(home.path("zero.bin"), OddFile::LinkToDevZero));
+    OpenWatch fifoOpened(fifo);
+    ASSERT_TRUE(fifoOpened.valid());
+    for (const char* name : {"fifo.bin", "zero.bin"}) {
+        SCOPED_TRACE(name);
+        QString digest;
+        EXPECT_TRUE(EndsWithoutWaitingOnFifo(fifo, [&] { digest = Md5Digest().digestOfFile(home.path(name)); }));
+        EXPECT_EQ(digest, QLatin1String("d41d8cd98f00b204e9800998ecf8427e"));
+    }
+    EXPECT_FALSE(fifoOpened.opened());
+}
+
 TEST(Md5Digest, FilesAroundTheBlockSize)
 {
     ScopedProgramHome home;

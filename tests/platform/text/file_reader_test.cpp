@@ -1,13 +1,18 @@
 // Files read within a bound: a file past its limit is never read whole,
-// whatever it is.
+// whatever it is; where a regular file must be, nothing else is opened, and
+// a file swapped between the look at it and its opening is caught.
 
 #include "platform/text/FileReader.h"
 
 #include "support/TextTestSupport.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -80,6 +85,11 @@ TEST(FileReader, RegularOnlyRefusesAnyOtherFileAndAFileTakesItsSize)
     const QString fifo = home.path("fifo.dat");
     ASSERT_TRUE(MakeOddFile(fifo, OddFile::Fifo));
     ASSERT_TRUE(MakeOddFile(home.path("zero.dat"), OddFile::LinkToDevZero));
+    // A terminal: opening one without a terminal of one's own failed with
+    // "系统错误（错误号 6）", and with one would have taken it.
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/tty"), home.path("tty.dat")));
+    ASSERT_TRUE(QFile::link(fifo, home.path("to-fifo.dat")));
+    ASSERT_TRUE(QFile::link(home.path("small.dat"), home.path("to-small.dat")));
     const struct {
         const char* file;
         FileReadResult result;
@@ -88,10 +98,17 @@ TEST(FileReader, RegularOnlyRefusesAnyOtherFileAndAFileTakesItsSize)
     } cases[] = {
         {"small.dat", FileReadResult::Read, "12345", {}},
         {"large.dat", FileReadResult::Read, large, {}},
+        {"to-small.dat", FileReadResult::Read, "12345", {}},
         {"fifo.dat", FileReadResult::Unreadable, {}, QStringLiteral("不是普通文件")},
+        {"to-fifo.dat", FileReadResult::Unreadable, {}, QStringLiteral("不是普通文件")},
         {"zero.dat", FileReadResult::Unreadable, {}, QStringLiteral("不是普通文件")},
+        {"tty.dat", FileReadResult::Unreadable, {}, QStringLiteral("不是普通文件")},
         {"folder.dat", FileReadResult::Unreadable, {}, QStringLiteral("同名的是文件夹，不是文件")},
+        {"missing.dat", FileReadResult::Unreadable, {}, QStringLiteral("文件不存在")},
     };
+    // Nothing but a regular file is opened: its type is looked at first.
+    OpenWatch fifoOpened(fifo);
+    ASSERT_TRUE(fifoOpened.valid());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         QByteArray bytes;
@@ -117,8 +134,95 @@ TEST(FileReader, RegularOnlyRefusesAnyOtherFileAndAFileTakesItsSize)
             EXPECT_EQ(reason, c.reason);
         }
     }
+    EXPECT_FALSE(fifoOpened.opened());
     // Past its limit, a regular file is not opened.
     QString reason;
     EXPECT_EQ(OpenRegularFileWithin(home.path("large.dat"), 1024, nullptr, &reason), -1);
     EXPECT_EQ(reason, QStringLiteral("文件过大（超过1 KB）"));
+}
+
+// A file swapped between the look at its type and its opening is caught by
+// comparing what was opened with what was looked at: a new regular file in
+// its place (a save of it) is looked at again and read, anything else is
+// refused, and a name that keeps changing is refused as a file in use.
+TEST(FileReader, AFileSwappedBetweenItsLookAndItsOpeningIsCaught)
+{
+    ScopedProgramHome home;
+    const QString path = home.path("t.grf");
+    const QString fifo = home.path("fifo.grf");
+    const auto put = [&](const QString& from) {
+        return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(path).constData()) == 0;
+    };
+    struct EndHook {
+        ~EndHook() { SetFileOpenHook({}); }
+    } endHook;
+    const struct {
+        const char* what;
+        std::function<bool()> swap;  // false when the swap could not be made
+        FileReadResult result;
+        QByteArray bytes;
+        QString reason;
+    } cases[] = {
+        {"another regular file",
+         [&] {
+             home.write("new.grf", "saved anew");
+             return put(home.path("new.grf"));
+         },
+         FileReadResult::Read, "saved anew", {}},
+        {"a link to another regular file",
+         [&] {
+             home.write("elsewhere.grf", "linked");
+             return QFile::link(home.path("elsewhere.grf"), home.path("link.grf")) && put(home.path("link.grf"));
+         },
+         FileReadResult::Read, "linked", {}},
+        {"a FIFO", [&] { return MakeOddFile(fifo, OddFile::Fifo) && put(fifo); }, FileReadResult::Unreadable, {},
+         QStringLiteral("不是普通文件")},
+        {"a link to /dev/zero",
+         [&] { return MakeOddFile(home.path("zero.grf"), OddFile::LinkToDevZero) && put(home.path("zero.grf")); },
+         FileReadResult::Unreadable, {}, QStringLiteral("不是普通文件")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const bool openOnly : {false, true}) {
+            ASSERT_TRUE(ReplaceFile(path, "first"));  // not through the last case's FIFO or link
+            QFile::remove(home.path("elsewhere.grf"));
+            bool swapped = false;
+            SetFileOpenHook([&](const QString& opened) {
+                if (opened == path && !swapped)
+                    swapped = c.swap();
+            });
+            QByteArray bytes;
+            QString reason;
+            FileReadResult result = FileReadResult::Read;
+            if (openOnly) {
+                const int fd = OpenRegularFileWithin(path, 1024, nullptr, &reason);
+                if (fd >= 0) {
+                    bytes.resize(1024);
+                    bytes.resize(qsizetype(std::max<ssize_t>(0, ::read(fd, bytes.data(), size_t(bytes.size())))));
+                    ::close(fd);
+                } else {
+                    result = FileReadResult::Unreadable;
+                }
+            } else {
+                result = ReadFileWithin(path, 1024, &bytes, &reason, FileKind::RegularOnly);
+            }
+            ASSERT_TRUE(swapped);
+            EXPECT_EQ(result, c.result);
+            EXPECT_EQ(bytes, c.bytes);
+            EXPECT_EQ(reason, c.reason);
+        }
+    }
+
+    // A name that changes at every look.
+    ASSERT_TRUE(ReplaceFile(path, "first"));
+    int swaps = 0;
+    SetFileOpenHook([&](const QString&) {
+        home.write("new.grf", QByteArray::number(++swaps));
+        put(home.path("new.grf"));
+    });
+    QByteArray bytes;
+    QString reason;
+    EXPECT_EQ(ReadFileWithin(path, 1024, &bytes, &reason, FileKind::RegularOnly), FileReadResult::Unreadable);
+    EXPECT_EQ(reason, QStringLiteral("文件正被使用"));
+    EXPECT_GT(swaps, 1);
 }

@@ -19,6 +19,8 @@
 
 #include <cerrno>
 
+#include <unistd.h>
+
 TEST(FileWriter, ReplacesTheFileKeepingItsPermissionsAndReplacesALinkInsteadOfFollowingIt)
 {
     ScopedProgramHome home;
@@ -116,6 +118,63 @@ TEST(FileWriter, TheReasonIsInChineseForANameTooLong)
         EXPECT_EQ(FileErrorReason(c.error), QString::fromUtf8(c.reason));
     }
     EXPECT_EQ(FileErrorReason(ENOTSUP), QStringLiteral("系统错误（错误号 %1）").arg(ENOTSUP));
+}
+
+// A legal name of up to the longest the disk takes (255 bytes) is saved:
+// the temporary name beside it (".<name>." and six characters) is cut to
+// what the folder takes, at a character's end, and two names that differ
+// only past the cut are still saved side by side. One byte more is refused
+// before anything is written.
+TEST(FileWriter, ANameAsLongAsTheDiskTakesIsSaved)
+{
+    ScopedProgramHome home;
+    const QString folder = QFileInfo(home.path("x")).path();
+    const qsizetype limit = ::pathconf(QFile::encodeName(folder).constData(), _PC_NAME_MAX);
+    ASSERT_GT(limit, 16);
+    const auto ascii = [](qsizetype bytes) { return QString(bytes, QLatin1Char('n')); };
+    // Three bytes a character: the cut falls inside one unless it is kept whole.
+    const auto chinese = [](qsizetype bytes) {
+        return QString(bytes / 3, QChar(0x540D)) + QString(bytes % 3, QLatin1Char('n'));
+    };
+    const QString names[] = {ascii(limit - 8), ascii(limit - 7), ascii(limit - 1), ascii(limit),
+                             chinese(limit), chinese(limit - 1), chinese(limit - 9) + QStringLiteral(".xlsx")};
+    for (const QString& name : names) {
+        SCOPED_TRACE(QFile::encodeName(name).size());
+        ASSERT_LE(QFile::encodeName(name).size(), limit);
+        QString why;
+        EXPECT_TRUE(WriteFileWhole(home.path(name), "whole", &why)) << why.toStdString();
+        EXPECT_EQ(home.read(name), QByteArray("whole"));
+        EXPECT_TRUE(ProduceFileWhole(home.path(name), [](const QString& temporary, QString*) {
+            return WriteFileWhole(temporary, "produced");
+        }, &why)) << why.toStdString();
+        EXPECT_EQ(home.read(name), QByteArray("produced"));
+        EXPECT_EQ(FilesIn(folder), QStringList{name});
+        ASSERT_TRUE(QFile::remove(home.path(name)));
+    }
+
+    // Two temporary files of names alike up to the cut, at once.
+    const QString first = ascii(limit - 1) + QLatin1Char('1');
+    const QString second = ascii(limit - 1) + QLatin1Char('2');
+    EXPECT_TRUE(ProduceFileWhole(home.path(first), [&](const QString& temporary, QString*) {
+        return WriteFileWhole(home.path(second), "second") && WriteFileWhole(temporary, "first");
+    }));
+    EXPECT_EQ(home.read(first), QByteArray("first"));
+    EXPECT_EQ(home.read(second), QByteArray("second"));
+    QStringList both{first, second};
+    both.sort();
+    EXPECT_EQ(FilesIn(folder), both);
+
+    QString why;
+    EXPECT_FALSE(WriteFileWhole(home.path(ascii(limit + 1)), "x", &why));
+    EXPECT_EQ(why, QStringLiteral("文件名太长"));
+    bool produced = false;
+    EXPECT_FALSE(ProduceFileWhole(home.path(chinese(limit + 1)), [&](const QString&, QString*) {
+        produced = true;
+        return true;
+    }, &why));
+    EXPECT_EQ(why, QStringLiteral("文件名太长"));
+    EXPECT_FALSE(produced);
+    EXPECT_EQ(FilesIn(folder), both);
 }
 
 class FullDiskTest : public ::testing::Test {
