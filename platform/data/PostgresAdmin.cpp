@@ -108,7 +108,7 @@ bool onMaintenanceDatabase(const ConnectionSettings& settings, const QString& sq
 {
     const QString name = datalayer::newConnectionName();
     auto run = [&sql](QSqlDatabase& db, QString* why) {
-        return datalayer::runStatements(db, {QStringLiteral("SET client_min_messages TO warning"), sql}, why);
+        return postgresdialect::startSession(db, why) && datalayer::runStatements(db, {sql}, why);
     };
     const bool ok = datalayer::openQtConnection(QStringLiteral("QPSQL"), name,
                                                 configureFor(settings, QStringLiteral("postgres")), run, error);
@@ -185,6 +185,8 @@ bool replaceDatabase(const ConnectionSettings& settings, const QString& stagedCa
     if (!dropDatabase(replaced, error))
         return false;
     auto swap = [&](QSqlDatabase& db, QString* why) {
+        if (!postgresdialect::startSession(db, why))
+            return false;
         QSqlQuery q(db);
         auto run = [&](const QString& sql, const QVariantList& values = {}) {
             bool ok;

@@ -41,12 +41,16 @@ inline ServerWaits ShortServerWaits()
 
 class FaultProxyTesting {
 public:
+    // In front of the test's server, or of the server named ("host,port":
+    // a pooler in front of it).
     explicit FaultProxyTesting(const ScratchDatabase& scratch,
-                               PgFaultProxy::Network network = PgFaultProxy::Network::Loopback)
+                               PgFaultProxy::Network network = PgFaultProxy::Network::Loopback,
+                               const QString& inFrontOf = QString())
         : m_scratch(scratch), m_waits(CurrentServerWaits())
     {
         SetServerWaits(ShortServerWaits());
-        const ConnectionSettings s = ConnectionSettings::parse(scratch.connectionString());
+        const ConnectionSettings s = ConnectionSettings::parse(
+            inFrontOf.isEmpty() ? scratch.connectionString() : scratch.connectionStringThrough(inFrontOf));
         m_proxy = std::make_unique<PgFaultProxy>(s.host(), s.port() > 0 ? s.port() : 5432, network);
     }
     ~FaultProxyTesting()
@@ -62,13 +66,7 @@ public:
     // The server as the program's connection file names it.
     QString server() const { return QStringLiteral("%1,%2").arg(m_proxy->host()).arg(m_proxy->port()); }
     // The test database's connection string, through the proxy.
-    QString connectionString() const
-    {
-        return QStringLiteral("Password=%1;User ID=%2;Initial Catalog=%3;Data Source=%4")
-            .arg(ConnectionSettings::quoteValue(m_scratch.password()),
-                 ConnectionSettings::quoteValue(m_scratch.login()), ConnectionSettings::quoteValue(m_scratch.catalog),
-                 ConnectionSettings::quoteValue(server()));
-    }
+    QString connectionString() const { return m_scratch.connectionStringThrough(server()); }
     // A connection of the calling thread through the proxy.
     ConnectionObject openDesk() const
     {
