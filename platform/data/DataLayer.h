@@ -143,7 +143,8 @@ bool CreateLocalDatabase(const QString& catalog, QString* error = nullptr);
 
 // Creates the database the connection string names: the embedded file, or
 // on a PostgreSQL server the database (connecting to its "postgres"
-// maintenance database with the same login). DropDatabase removes it again
+// maintenance database with the same login); one that exists already counts
+// as made. DropDatabase removes it again
 // (on PostgreSQL also when sessions are still connected to it).
 bool CreateDatabase(const QString& connectionString, QString* error = nullptr);
 bool DropDatabase(const QString& connectionString, QString* error = nullptr);

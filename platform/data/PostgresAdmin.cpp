@@ -126,10 +126,17 @@ bool createDatabase(const ConnectionSettings& settings, QString* error)
         *error = QStringLiteral("No database (Initial Catalog) is given");
         return false;
     }
-    return onMaintenanceDatabase(settings,
-                                 QStringLiteral("CREATE DATABASE %1 ENCODING 'UTF8' TEMPLATE template0")
-                                     .arg(SqlDialect::quoteIdentifier(settings.catalog.trimmed())),
-                                 error);
+    // One that exists already (duplicate_database) counts as made, as the
+    // embedded file does.
+    QString why;
+    if (onMaintenanceDatabase(settings,
+                              QStringLiteral("CREATE DATABASE %1 ENCODING 'UTF8' TEMPLATE template0")
+                                  .arg(SqlDialect::quoteIdentifier(settings.catalog.trimmed())),
+                              &why)
+        || why.endsWith(QLatin1String("(42P04)")))
+        return true;
+    *error = why;
+    return false;
 }
 
 bool dropDatabase(const ConnectionSettings& settings, QString* error)

@@ -157,7 +157,7 @@ public:
 
     // Creates the database the settings name (the embedded file; a database
     // on the server, through its maintenance database with the same login).
-    // An embedded file that exists already counts as made.
+    // One that exists already counts as made.
     virtual bool createDatabase(const ConnectionSettings& settings, QString* error) const = 0;
     // Removes it again (on PostgreSQL also while sessions are connected).
     virtual bool dropDatabase(const ConnectionSettings& settings, QString* error) const = 0;
