@@ -20,6 +20,7 @@
 #include "core/Globals.h"
 #include "platform/data/ConnectionString.h"
 #include "platform/data/DataLayer.h"
+#include "platform/data/SqlDialect.h"
 
 #include <memory>
 
@@ -37,6 +38,24 @@ inline ServerWaits ShortServerWaits()
     w.reconnectWithinMs = 500;
     w.outcomeWaitMs = 500;
     return w;
+}
+
+// The rows the tests of a lost write move money between: the table 账
+// (ID, 余额) with two accounts of 100 each. False with db's error when it
+// cannot be made.
+inline bool makeTwoAccounts(ConnectionObject& db)
+{
+    const SqlDialect& d = db.dialect();
+    return db.execute(QStringLiteral("CREATE TABLE 账 (ID %1, 余额 %2)")
+                          .arg(d.columnType(ColType::Identity), d.columnType(ColType::Money)))
+        && db.execute(QStringLiteral("INSERT INTO 账 (余额) VALUES (100), (100)"));
+}
+
+// Adds amount to the balance of account id: true when it changed that row.
+inline bool credit(ConnectionObject& c, int id, int amount)
+{
+    qint64 n = 0;
+    return c.execute(QStringLiteral("UPDATE 账 SET 余额 = 余额 + ? WHERE ID = ?"), {amount, id}, &n) && n == 1;
 }
 
 class FaultProxyTesting {

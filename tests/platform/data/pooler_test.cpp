@@ -23,12 +23,6 @@ namespace {
 
 using Fault = PgFaultProxy::CommitFault;
 
-bool credit(ConnectionObject& c, int id, int amount)
-{
-    qint64 n = 0;
-    return c.execute(QStringLiteral("UPDATE 账 SET 余额 = 余额 + ? WHERE ID = ?"), {amount, id}, &n) && n == 1;
-}
-
 // One value a desk reads (its error text when the read fails).
 QString read(ConnectionObject& desk, const QString& sql)
 {
@@ -46,10 +40,7 @@ protected:
         TestDatabase::SetUp();
         if (HasFatalFailure())
             return;
-        const SqlDialect& d = db.dialect();
-        run(QStringLiteral("CREATE TABLE 账 (ID %1, 余额 %2)")
-                .arg(d.columnType(ColType::Identity), d.columnType(ColType::Money)));
-        run(QStringLiteral("INSERT INTO 账 (余额) VALUES (100), (100)"));
+        ASSERT_TRUE(makeTwoAccounts(db)) << db.firstErrorText().toStdString();
         pooler = std::make_unique<PgPooler>(scratch());
         ASSERT_TRUE(pooler->isUp()) << pooler->error().toStdString();
     }
