@@ -18,13 +18,17 @@ bool WriteClientFile(const ClientConfigRecord& config)
 bool PrepareDatabase(const ClientConfigRecord& config, bool demo, QString* error, bool writeClientFile)
 {
     const QString connectionString = BuildConnectionString(config);
+    // Made first (one that exists counts as made) rather than found missing
+    // by an open that fails: a connection pooler in front of the server
+    // (PgBouncer) holds the next login to a database whose last login
+    // failed for as long as the open waits (server_login_retry, 15 s). A
+    // login that may not make databases opens one that exists all the same.
     QString reason;
+    const bool made = CreateDatabase(connectionString, &reason);
     ConnectionObject db;
     if (!db.open(connectionString)) {
-        if (!CreateDatabase(connectionString, &reason) || !db.open(connectionString)) {
-            *error = QStringLiteral("cannot create the database: ") + (reason.isEmpty() ? db.firstErrorText() : reason);
-            return false;
-        }
+        *error = QStringLiteral("cannot create the database: ") + (made ? db.firstErrorText() : reason);
+        return false;
     }
     const SchemaUpgrade upgrade = UpgradeSchema(db);
     if (upgrade.outcome == SchemaUpgrade::Outcome::Newer) {

@@ -62,6 +62,12 @@ inline bool IsServerTooOldMessage(const QString& text)
     return text.startsWith(kServerTooOldMessage.section(QLatin1Char('%'), 0, 0));
 }
 
+// What a session that cannot have the server's bounds (ServerWaits) fails
+// to open with: the server's text, or the bound it holds instead, follows
+// as detail.
+inline const QString kSessionSettingsRefusedMessage = QStringLiteral(
+    "数据库服务器没有接受本程序的会话设置，经连接池（PgBouncer）连接时须用会话模式（pool_mode = session）！");
+
 // What the user reads when the reply to a COMMIT was lost and the server
 // could not say what became of the transaction; toCheck names what to look
 // at ("单据 CG20260101001"), an empty text the data in general.
@@ -137,7 +143,8 @@ bool CreateLocalDatabase(const QString& catalog, QString* error = nullptr);
 
 // Creates the database the connection string names: the embedded file, or
 // on a PostgreSQL server the database (connecting to its "postgres"
-// maintenance database with the same login). DropDatabase removes it again
+// maintenance database with the same login); one that exists already counts
+// as made. DropDatabase removes it again
 // (on PostgreSQL also when sessions are still connected to it).
 bool CreateDatabase(const QString& connectionString, QString* error = nullptr);
 bool DropDatabase(const QString& connectionString, QString* error = nullptr);

@@ -110,8 +110,8 @@ bool onMaintenanceDatabase(const ConnectionSettings& settings, const QString& sq
 {
     const QString name = datalayer::newConnectionName();
     auto run = [&sql](QSqlDatabase& db, QString* why) {
-        return postgresdialect::serverRecentEnough(db, why)
-            && datalayer::runStatements(db, {QStringLiteral("SET client_min_messages TO warning"), sql}, why);
+        return postgresdialect::serverRecentEnough(db, why) && postgresdialect::startSession(db, why)
+            && datalayer::runStatements(db, {sql}, why);
     };
     const bool ok = datalayer::openQtConnection(QStringLiteral("QPSQL"), name,
                                                 configureFor(settings, QStringLiteral("postgres")), run, error);
@@ -129,10 +129,17 @@ bool createDatabase(const ConnectionSettings& settings, QString* error)
         *error = QStringLiteral("No database (Initial Catalog) is given");
         return false;
     }
-    return onMaintenanceDatabase(settings,
-                                 QStringLiteral("CREATE DATABASE %1 ENCODING 'UTF8' TEMPLATE template0")
-                                     .arg(SqlDialect::quoteIdentifier(settings.catalog.trimmed())),
-                                 error);
+    // One that exists already (duplicate_database) counts as made, as the
+    // embedded file does.
+    QString why;
+    if (onMaintenanceDatabase(settings,
+                              QStringLiteral("CREATE DATABASE %1 ENCODING 'UTF8' TEMPLATE template0")
+                                  .arg(SqlDialect::quoteIdentifier(settings.catalog.trimmed())),
+                              &why)
+        || why.endsWith(QLatin1String("(42P04)")))
+        return true;
+    *error = why;
+    return false;
 }
 
 bool dropDatabase(const ConnectionSettings& settings, QString* error)
@@ -188,6 +195,8 @@ bool replaceDatabase(const ConnectionSettings& settings, const QString& stagedCa
     if (!dropDatabase(replaced, error))
         return false;
     auto swap = [&](QSqlDatabase& db, QString* why) {
+        if (!postgresdialect::startSession(db, why))
+            return false;
         QSqlQuery q(db);
         auto run = [&](const QString& sql, const QVariantList& values = {}) {
             bool ok;

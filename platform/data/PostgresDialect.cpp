@@ -6,7 +6,10 @@
 #include "platform/data/SqlFunctions.h"
 
 #include <QHash>
+#include <QList>
 #include <QSqlDriver>
+
+#include <utility>
 
 using datalayer::PatternPiece;
 using datalayer::splitPattern;
@@ -18,6 +21,54 @@ namespace {
 
 // The oldest server the program connects to (PQserverVersion's form).
 constexpr int kLeastServerVersion = 130000;
+
+// The property of a Qt connection's driver that holds the server's own
+// number of the session (sessionId), read as the session opened.
+constexpr char kServerPidProperty[] = "warebookServerPid";
+
+// A setting of the server's session: its name and value.
+using Setting = std::pair<QString, QString>;
+
+// The server's bounds on what a desk may hold (ServerWaits): a transaction
+// it leaves idle, another's wait on its locks (both in ms).
+QList<Setting> holdingBounds(const ServerWaits& w)
+{
+    return {{QStringLiteral("idle_in_transaction_session_timeout"), QString::number(w.idleInTransactionMs)},
+            {QStringLiteral("lock_timeout"), QString::number(w.lockWaitMs)}};
+}
+
+// What every session of the program sets as it opens. Notices ("already
+// exists, skipping") are of no use to the program. A desk's database is
+// small beside the server's memory and is read from its cache: a page read
+// out of order costs little more than the next one, and at the default cost
+// (4x) the planner reads a million document lines whole to find a month's
+// ten thousand by their index. The server's end of the session is bounded
+// (ServerWaits): it probes the desk as the desk probes it, gives up on a
+// reply the desk has not taken within the desk's own time, and bounds what
+// the desk may hold (holdingBounds); so that a desk that vanished or froze
+// mid-write holds the others' rows for seconds rather than a quarter of an
+// hour (the kernel's retransmissions) or for good. They are set once the
+// session is open, not as options of its start: a connection pooler in
+// front of the server (PgBouncer) refuses those, or drops them when told to
+// ignore them.
+QList<Setting> sessionSettings(const ServerWaits& w)
+{
+    return QList<Setting>{{QStringLiteral("client_min_messages"), QStringLiteral("warning")},
+                          {QStringLiteral("random_page_cost"), QStringLiteral("1.1")},
+                          {QStringLiteral("tcp_keepalives_idle"), QString::number(w.keepaliveIdleS)},
+                          {QStringLiteral("tcp_keepalives_interval"), QString::number(w.keepaliveIntervalS)},
+                          {QStringLiteral("tcp_keepalives_count"), QString::number(w.keepaliveCount)},
+                          {QStringLiteral("tcp_user_timeout"), QString::number(w.userTimeoutMs)}}
+        + holdingBounds(w);
+}
+
+QStringList setStatements(const QList<Setting>& settings)
+{
+    QStringList statements;
+    for (const auto& [name, value] : settings)
+        statements << QStringLiteral("SET %1 = %2").arg(name, value);
+    return statements;
+}
 
 // libpq knows the session is gone: its socket broke or the server ended it.
 bool sessionBroken(const QSqlDatabase& db)
@@ -142,12 +193,8 @@ public:
             *error = QStringLiteral("Invalid port in the data source \"%1\"").arg(settings.dataSource);
             return false;
         }
-        auto setUp = [this](QSqlDatabase& db, QString* why) {
-            if (!postgresdialect::serverRecentEnough(db, why))
-                return false;
-            for (const QString& statement : sessionStatements())
-                QSqlQuery(db).exec(statement);
-            return true;
+        auto setUp = [](QSqlDatabase& db, QString* why) {
+            return postgresdialect::serverRecentEnough(db, why) && postgresdialect::startSession(db, why);
         };
         const bool ok = datalayer::openQtConnection(QStringLiteral("QPSQL"), connectionName,
                                                     configureFor(settings, settings.catalog.trimmed()), setUp, error);
@@ -223,11 +270,12 @@ public:
         return TransactionOutcome::Unknown;
     }
 
+    // The server's own number, as the session read it when it opened:
+    // behind a connection pooler libpq's (PQbackendPID) is the pooler's.
     QVariant sessionId(const QSqlDatabase& db) const override
     {
-        PGconn* c = pgHandleOf(db);
-        const int pid = c ? PQbackendPID(c) : 0;
-        return pid > 0 ? QVariant(pid) : QVariant();
+        const QSqlDriver* driver = db.driver();
+        return driver ? driver->property(kServerPidProperty) : QVariant();
     }
 
     // A role may end its own sessions. The backend's number alone could
@@ -243,9 +291,11 @@ public:
 
     QStringList longWorkStatements(bool on) const override
     {
+        // Put back as the session set them: RESET would give the server's
+        // defaults (no bound at all).
         if (on)
             return {QStringLiteral("SET lock_timeout = 0"), QStringLiteral("SET idle_in_transaction_session_timeout = 0")};
-        return {QStringLiteral("RESET lock_timeout"), QStringLiteral("RESET idle_in_transaction_session_timeout")};
+        return setStatements(holdingBounds(CurrentServerWaits()));
     }
 
     bool sessionGone(const QString& connectionName) const override
@@ -296,15 +346,7 @@ public:
     // that a list read from an index alone need not visit the table.
     QString statisticsStatement() const override { return QStringLiteral("VACUUM ANALYZE"); }
 
-    // Notices ("already exists, skipping") are of no use to the program.
-    // A desk's database is small beside the server's memory and is read
-    // from its cache: a page read out of order costs little more than the
-    // next one, and at the default cost (4x) the planner reads a million
-    // document lines whole to find a month's ten thousand by their index.
-    QStringList sessionStatements() const override
-    {
-        return {QStringLiteral("SET client_min_messages TO warning"), QStringLiteral("SET random_page_cost = 1.1")};
-    }
+    QStringList sessionStatements() const override { return setStatements(sessionSettings(CurrentServerWaits())); }
 
     std::optional<bool> readRows(const QSqlDatabase& db, const QString& sql, const QVariantList& params,
                                  QStringList* names, RowStore* rows, QString* error,
@@ -362,27 +404,55 @@ std::function<void(QSqlDatabase&)> configureFor(const ConnectionSettings& settin
         // A silent server is found by keepalives and the TCP user timeout
         // (ServerWaits): without them a statement waits for its reply for
         // good, and the system's own keepalive starts after two hours. The
-        // server's end of the session is bounded too (set as the session
-        // starts): it probes the desk the same way and gives up on a reply
-        // the desk has not taken within the same time, ends a transaction
-        // the desk left idle, and lets a statement wait on another's locks
-        // only so long; so that a desk that vanished or froze mid-write
-        // holds the others' rows for seconds rather than a quarter of an
-        // hour (the kernel's retransmissions) or for good.
+        // server's end of the session is bounded by startSession.
         const ServerWaits w = CurrentServerWaits();
-        db.setConnectOptions(QStringLiteral("connect_timeout=%1;%2;"
-                                            "options='-c tcp_keepalives_idle=%3 -c tcp_keepalives_interval=%4 "
-                                            "-c tcp_keepalives_count=%5 -c tcp_user_timeout=%6 "
-                                            "-c idle_in_transaction_session_timeout=%7 -c lock_timeout=%8'")
+        db.setConnectOptions(QStringLiteral("connect_timeout=%1;%2")
                                  .arg(w.connectTimeoutS)
-                                 .arg(silentServerSettings(w).join(QLatin1Char(';')))
-                                 .arg(w.keepaliveIdleS)
-                                 .arg(w.keepaliveIntervalS)
-                                 .arg(w.keepaliveCount)
-                                 .arg(w.userTimeoutMs)
-                                 .arg(w.idleInTransactionMs)
-                                 .arg(w.lockWaitMs));
+                                 .arg(silentServerSettings(w).join(QLatin1Char(';'))));
     };
+}
+
+bool startSession(QSqlDatabase& db, QString* error)
+{
+    PGconn* c = pgHandleOf(db);
+    if (!c) {
+        *error = QStringLiteral("The PostgreSQL connection has no libpq handle");
+        return false;
+    }
+    // One statement, one round trip: the settings go together, or none
+    // does. Each set_config gives back the value the server now holds; the
+    // bounds are read back in ms (the server shows "15s").
+    const ServerWaits w = CurrentServerWaits();
+    const QList<Setting> settings = sessionSettings(w);
+    const QList<Setting> bounds = holdingBounds(w);
+    QStringList columns{QStringLiteral("pg_backend_pid()")};
+    for (const auto& [name, value] : settings) {
+        const QString set = QStringLiteral("set_config(%1, %2, false)").arg(sqlString(name), sqlString(value));
+        columns << (bounds.contains(Setting{name, value})
+                        ? QStringLiteral("CAST(EXTRACT(EPOCH FROM CAST(%1 AS interval)) * 1000 AS bigint)").arg(set)
+                        : set);
+    }
+    PGresult* r = PQexec(c, (QStringLiteral("SELECT ") + columns.join(QStringLiteral(", "))).toUtf8().constData());
+    if (PQresultStatus(r) != PGRES_TUPLES_OK || PQntuples(r) != 1 || PQnfields(r) != columns.size()) {
+        PQclear(r);
+        const QString said = QString::fromUtf8(PQerrorMessage(c)).trimmed();
+        *error = PQstatus(c) == CONNECTION_BAD ? said : WithServerDetail(kSessionSettingsRefusedMessage, said);
+        return false;
+    }
+    const int pid = QByteArray(PQgetvalue(r, 0, 0)).toInt();
+    QStringList missing;
+    for (int i = 0; i < settings.size(); ++i) {
+        const QString held = QString::fromUtf8(PQgetvalue(r, 0, i + 1));
+        if (bounds.contains(settings[i]) && held != settings[i].second)
+            missing << QStringLiteral("%1 = %2（应为 %3）").arg(settings[i].first, held, settings[i].second);
+    }
+    PQclear(r);
+    if (!missing.isEmpty() || pid <= 0) {
+        *error = WithServerDetail(kSessionSettingsRefusedMessage, missing.join(QLatin1Char('\n')));
+        return false;
+    }
+    db.driver()->setProperty(kServerPidProperty, pid);
+    return true;
 }
 
 }  // namespace postgresdialect

@@ -31,6 +31,13 @@ bool serverRecentEnough(const QSqlDatabase& db, QString* why);
 // database of that name.
 std::function<void(QSqlDatabase&)> configureFor(const ConnectionSettings& settings, const QString& database);
 
+// Sets up a session just opened as every session of the program is
+// (SqlDialect::sessionStatements: the server's bounds of ServerWaits among
+// them) and reads back the bounds and the server's own number of the
+// session (SqlDialect::sessionId). False with the reason when the server
+// refuses them or does not hold them.
+bool startSession(QSqlDatabase& db, QString* error);
+
 // The libpq settings that find a silent server (keepalives, TCP user
 // timeout) for the waits given, each as key=value: the program's sessions
 // and the server's own programs (pg_dump, pg_restore) use the same.

@@ -49,7 +49,8 @@ public:
     // Adds the Qt connection `connectionName`, opens the database the
     // settings name and sets it up for the program (SQLite: the file must
     // exist, WAL, busy timeout, foreign keys, GETDATE(); PostgreSQL: the
-    // server's notices off). False with the reason (the server's own text)
+    // session's settings, the server's bounds among them, read back as the
+    // server holds them). False with the reason (the server's own text)
     // in *error; the Qt connection is removed again then.
     virtual bool openConnection(const ConnectionSettings& settings, const QString& connectionName,
                                 QString* error) const = 0;
@@ -156,7 +157,7 @@ public:
 
     // Creates the database the settings name (the embedded file; a database
     // on the server, through its maintenance database with the same login).
-    // An embedded file that exists already counts as made.
+    // One that exists already counts as made.
     virtual bool createDatabase(const ConnectionSettings& settings, QString* error) const = 0;
     // Removes it again (on PostgreSQL also while sessions are connected).
     virtual bool dropDatabase(const ConnectionSettings& settings, QString* error) const = 0;
@@ -193,8 +194,9 @@ public:
     // many rows came or went; it runs outside a transaction.
     virtual QString statisticsStatement() const = 0;
 
-    // The statements every session of the program runs when it opens; a
-    // bare connection measured beside the program runs them too.
+    // The settings every session of the program has once it is open, as
+    // statements; a bare connection measured beside the program runs them
+    // too.
     virtual QStringList sessionStatements() const { return {}; }
 
     // Runs a statement with bound values (already as bindValue gives them)

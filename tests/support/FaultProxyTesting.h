@@ -20,6 +20,7 @@
 #include "core/Globals.h"
 #include "platform/data/ConnectionString.h"
 #include "platform/data/DataLayer.h"
+#include "platform/data/SqlDialect.h"
 
 #include <memory>
 
@@ -39,14 +40,36 @@ inline ServerWaits ShortServerWaits()
     return w;
 }
 
+// The rows the tests of a lost write move money between: the table 账
+// (ID, 余额) with two accounts of 100 each. False with db's error when it
+// cannot be made.
+inline bool makeTwoAccounts(ConnectionObject& db)
+{
+    const SqlDialect& d = db.dialect();
+    return db.execute(QStringLiteral("CREATE TABLE 账 (ID %1, 余额 %2)")
+                          .arg(d.columnType(ColType::Identity), d.columnType(ColType::Money)))
+        && db.execute(QStringLiteral("INSERT INTO 账 (余额) VALUES (100), (100)"));
+}
+
+// Adds amount to the balance of account id: true when it changed that row.
+inline bool credit(ConnectionObject& c, int id, int amount)
+{
+    qint64 n = 0;
+    return c.execute(QStringLiteral("UPDATE 账 SET 余额 = 余额 + ? WHERE ID = ?"), {amount, id}, &n) && n == 1;
+}
+
 class FaultProxyTesting {
 public:
+    // In front of the test's server, or of the server named ("host,port":
+    // a pooler in front of it).
     explicit FaultProxyTesting(const ScratchDatabase& scratch,
-                               PgFaultProxy::Network network = PgFaultProxy::Network::Loopback)
+                               PgFaultProxy::Network network = PgFaultProxy::Network::Loopback,
+                               const QString& inFrontOf = QString())
         : m_scratch(scratch), m_waits(CurrentServerWaits())
     {
         SetServerWaits(ShortServerWaits());
-        const ConnectionSettings s = ConnectionSettings::parse(scratch.connectionString());
+        const ConnectionSettings s = ConnectionSettings::parse(
+            inFrontOf.isEmpty() ? scratch.connectionString() : scratch.connectionStringThrough(inFrontOf));
         m_proxy = std::make_unique<PgFaultProxy>(s.host(), s.port() > 0 ? s.port() : 5432, network);
     }
     ~FaultProxyTesting()
@@ -62,13 +85,7 @@ public:
     // The server as the program's connection file names it.
     QString server() const { return QStringLiteral("%1,%2").arg(m_proxy->host()).arg(m_proxy->port()); }
     // The test database's connection string, through the proxy.
-    QString connectionString() const
-    {
-        return QStringLiteral("Password=%1;User ID=%2;Initial Catalog=%3;Data Source=%4")
-            .arg(ConnectionSettings::quoteValue(m_scratch.password()),
-                 ConnectionSettings::quoteValue(m_scratch.login()), ConnectionSettings::quoteValue(m_scratch.catalog),
-                 ConnectionSettings::quoteValue(server()));
-    }
+    QString connectionString() const { return m_scratch.connectionStringThrough(server()); }
     // A connection of the calling thread through the proxy.
     ConnectionObject openDesk() const
     {

@@ -238,6 +238,13 @@ QString ScratchDatabase::connectionString() const
              local ? QStringLiteral(";Integrated Security=SSPI") : QString());
 }
 
+QString ScratchDatabase::connectionStringThrough(const QString& server) const
+{
+    return QStringLiteral("Password=%1;User ID=%2;Initial Catalog=%3;Data Source=%4")
+        .arg(ConnectionSettings::quoteValue(password()), ConnectionSettings::quoteValue(login()),
+             ConnectionSettings::quoteValue(catalog), ConnectionSettings::quoteValue(server));
+}
+
 ConnectionObject ScratchDatabase::openSecondConnection() const
 {
     ConnectionObject c;

@@ -57,6 +57,9 @@ public:
     QString password() const;
     // The connection string the program builds from those settings.
     QString connectionString() const;
+    // The same database's, reached through another server address
+    // ("host,port": a proxy or a pooler in front of the test's server).
+    QString connectionStringThrough(const QString& server) const;
     // Another connection to the same database, opened on the calling thread.
     ConnectionObject openSecondConnection() const;
 

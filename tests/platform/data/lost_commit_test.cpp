@@ -35,12 +35,6 @@ bool moveFive(ProcedureCall& call)
 
 WB_PROCEDURE("测试_转账", moveFive);
 
-bool credit(ConnectionObject& c, int id, int amount)
-{
-    qint64 n = 0;
-    return c.execute(QStringLiteral("UPDATE 账 SET 余额 = 余额 + ? WHERE ID = ?"), {amount, id}, &n) && n == 1;
-}
-
 class LostCommitTest : public TestDatabase {
 protected:
     void SetUp() override
@@ -50,10 +44,7 @@ protected:
         TestDatabase::SetUp();
         if (HasFatalFailure())
             return;
-        const SqlDialect& d = db.dialect();
-        run(QStringLiteral("CREATE TABLE 账 (ID %1, 余额 %2)")
-                .arg(d.columnType(ColType::Identity), d.columnType(ColType::Money)));
-        run(QStringLiteral("INSERT INTO 账 (余额) VALUES (100), (100)"));
+        ASSERT_TRUE(makeTwoAccounts(db)) << db.firstErrorText().toStdString();
         startProxy(PgFaultProxy::Network::Loopback);
     }
     void TearDown() override

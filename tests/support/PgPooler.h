@@ -1,0 +1,68 @@
+#pragma once
+// A connection pooler of the test's own (PgBouncer) in front of the test's
+// PostgreSQL server, for the tests of a site that puts one between its desks
+// and the server. It pools by session (pool_mode = session) and keeps
+// PgBouncer's defaults otherwise; it listens on 127.0.0.1 on a free port,
+// passes every database to the server, and lets in the test's login as the
+// server's loopback does (auth_type = trust, the login named in its auth
+// file). PgBouncer refuses to run as root: under root it runs as the user of
+// the test's cluster (the owner of WAREBOOK_TEST_PG_DIR's data, else
+// PG_CLUSTER_USER, else postgres), as scripts/pg-cluster.sh runs the server.
+// It ends with the object.
+//
+//     SKIP_WITHOUT_POOLER();
+//     PgPooler pooler(scratch());
+//     ASSERT_TRUE(pooler.isUp()) << pooler.error().toStdString();
+//     ConnectionObject desk;
+//     desk.open(scratch().connectionStringThrough(pooler.server()));
+
+#include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
+
+#include <sys/types.h>
+
+class ScratchDatabase;
+
+class PgPooler {
+public:
+    // In front of the server of scratch (PostgreSQL), for its login.
+    explicit PgPooler(const ScratchDatabase& scratch);
+    ~PgPooler();
+    PgPooler(const PgPooler&) = delete;
+    PgPooler& operator=(const PgPooler&) = delete;
+
+    bool isUp() const { return m_pid > 0 && m_error.isEmpty(); }
+    // Why it is not up, with what PgBouncer said.
+    QString error() const { return m_error; }
+    // Where the desks connect, as the program's connection file names a
+    // server ("127.0.0.1,PORT").
+    QString server() const;
+    int port() const { return m_port; }
+
+    // Empty when a pooler can be started here, else why not (PgBouncer is
+    // not installed).
+    static QString unavailable();
+
+    struct Output;
+
+private:
+    bool start(const QString& program, const QString& user, QString* said);
+    void stop();
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    pid_t m_pid = 0;
+    int m_port = 0;
+    QString m_error;
+    std::shared_ptr<Output> m_output;
+};
+
+#define SKIP_WITHOUT_POOLER()                                                           \
+    do {                                                                                \
+        if (!TestUsesPostgres())                                                        \
+            GTEST_SKIP() << "a connection pooler stands in front of a server";          \
+        const QString why = PgPooler::unavailable();                                    \
+        if (!why.isEmpty())                                                             \
+            GTEST_SKIP() << "no connection pooler can be started: " << why.toStdString(); \
+    } while (false)
