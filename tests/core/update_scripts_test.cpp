@@ -289,6 +289,15 @@ TEST_F(UpdateScriptsTest, NothingAScriptLeavesReachesTheProgramsSession)
     ASSERT_TRUE(db.execute(QStringLiteral("CREATE TABLE 计次(x INTEGER)")));
     ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO 计次 VALUES(1)")));
     const QString nul = QStringLiteral("CREATE TABLE 空字符(x INTEGER);") + QChar(0) + QStringLiteral("SELECT 1;");
+    // The script's session has the program's own settings and limits.
+    const QString settings = isPostgres()
+                                 ? QStringLiteral("current_setting('lock_timeout') || '/' || "
+                                                  "current_setting('idle_in_transaction_session_timeout') || '/' || "
+                                                  "current_setting('random_page_cost')")
+                                 : QStringLiteral("(SELECT foreign_keys FROM pragma_foreign_keys) || '/' || "
+                                                  "(SELECT timeout FROM pragma_busy_timeout) || '/' || "
+                                                  "(SELECT journal_mode FROM pragma_journal_mode)");
+    const QString ownSession = QStringLiteral("CREATE TABLE 会话设置 AS SELECT %1 AS s").arg(settings);
     const QString tables = QStringLiteral("SELECT COUNT(*) FROM 计次");
     std::vector<Case> cases;
     if (isPostgres()) {
@@ -301,6 +310,7 @@ TEST_F(UpdateScriptsTest, NothingAScriptLeavesReachesTheProgramsSession)
         const QString superuser = programValue(QStringLiteral("SELECT CAST(rolsuper AS int) FROM pg_roles "
                                                               "WHERE rolname = current_user"));
         cases = {
+            {ownSession, Runs, limits},
             {QStringLiteral("SET lock_timeout = 0; SET idle_in_transaction_session_timeout = 0;"), Runs, limits},
             {QStringLiteral("SELECT set_config('lock_timeout', '0', false)"), Runs, limits},
             {QStringLiteral("SET default_transaction_read_only = on"), Runs, limits},
@@ -354,6 +364,7 @@ TEST_F(UpdateScriptsTest, NothingAScriptLeavesReachesTheProgramsSession)
         const QString attached = QStringLiteral("SELECT COUNT(*) FROM pragma_database_list");
         const QString other = QDir(home).filePath(QStringLiteral("附加.db"));
         cases = {
+            {ownSession, Runs, pragmas},
             {QStringLiteral("PRAGMA query_only = 1"), Runs, pragmas},
             {QStringLiteral("PRAGMA locking_mode = EXCLUSIVE; SELECT COUNT(*) FROM 计次;"), Runs, pragmas},
             {QStringLiteral("PRAGMA writable_schema = 1"), Runs, pragmas},
@@ -400,6 +411,7 @@ TEST_F(UpdateScriptsTest, NothingAScriptLeavesReachesTheProgramsSession)
         EXPECT_TRUE(gConnection.commitTrans()) << gConnection.firstErrorText().toStdString();
         EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 计次")), ++written);
     }
+    EXPECT_EQ(scalar(QStringLiteral("SELECT s FROM 会话设置")), programValue(QStringLiteral("SELECT ") + settings));
     if (!isPostgres()) {
         EXPECT_FALSE(QFile::exists(QDir(home).filePath(QStringLiteral("附加.db"))));
     }
