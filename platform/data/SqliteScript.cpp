@@ -65,10 +65,9 @@ bool runScript(const QSqlDatabase& db, const QString& script, QString* refused, 
         sqlite3_stmt* st = nullptr;
         const char* tail = end;
         const int rc = sqlite3_prepare_v2(h, at, int(end - at), &st, &tail);
-        const QString statement = QString::fromUtf8(at, (tail > at && tail <= end ? tail : end) - at);
         bool ok = true;
         if (guard.denied != ScriptGuard::Denied::Nothing) {
-            *refused = statement;
+            *refused = QString::fromUtf8(at, (tail > at && tail <= end ? tail : end) - at);
             *error = guard.denied == ScriptGuard::Denied::Transaction ? kScriptControlsTransactionMessage
                                                                      : kScriptAttachesMessage;
             ok = false;
