@@ -126,6 +126,14 @@ const SpeedRow kRows[] = {
     {Engines::Both, "IssueDetail/%1/warebook", "IssueDetail/%1/bare",
      "stock-out detail report (Dastrow) over a month ({rows} lines), the same", 1.3, 1.3, "IssueDetail", true, nullptr,
      "as the stock-in detail"},
+    {Engines::Both, "ScriptSemicolons2k/%1/warebook", "ScriptSemicolons2k/%1/bare",
+     "queued start-up script run in a transaction: one INSERT whose text holds 2,048 semicolons", 0, 0},
+    {Engines::Both, "ScriptSemicolons32k/%1/warebook", "ScriptSemicolons32k/%1/bare", "… 32,768 semicolons", 0, 0},
+    {Engines::Both, "ScriptSemicolons64k/%1/warebook", "ScriptSemicolons64k/%1/bare", "… 65,536 semicolons", 0, 0},
+    {Engines::Both, "ScriptSemicolons256k/%1/warebook", "ScriptSemicolons256k/%1/bare", "… 262,144 semicolons", 0,
+     0},
+    {Engines::Both, "ScriptStatements10k/%1/warebook", "ScriptStatements10k/%1/bare",
+     "queued start-up script of 10,000 one-row INSERTs, run in a transaction", 0, 0},
 };
 
 // Figures of one benchmark: {counter} in the texts is its value.

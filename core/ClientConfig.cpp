@@ -8,9 +8,15 @@
 #include "platform/text/XmlFile.h"
 #include "platform/data/Transaction.h"
 #include "platform/runtime/WindowRuntime.h"
+#include "platform/runtime/WorkerThread.h"
 
 #include <QDomDocument>
+#include <QEventLoop>
 #include <QFileInfo>
+#include <QTimer>
+
+#include <algorithm>
+#include <atomic>
 
 namespace {
 const QString kSeparator = QStringLiteral("$A^$");
@@ -142,6 +148,84 @@ QString describeScript(int position, const QString& sql)
 
 }  // namespace
 
+namespace {
+
+int gUpdateScriptNoticeMs = 1000;
+
+// What the queue's run came to, for the user once it is over.
+struct QueueOutcome {
+    QStringList failures;
+    QString notSaved;
+};
+
+// Runs and removes the entries of the queue (root's children of doc), in
+// order, on a connection of its own opened from connectionString, which
+// goes with the last of them; told the place of each script as it begins.
+// On the thread that calls it, which owns the connection.
+void runQueue(const QString& path, QDomDocument& doc, const QString& connectionString,
+              const std::function<void(int position)>& begins, QueueOutcome* outcome)
+{
+    QDomElement root = doc.documentElement();
+    const auto fail = [&](const QString& what, const QString& why) {
+        outcome->failures << what + why;
+        qWarning("Queued start-up script failed: %s%s", qPrintable(what), qPrintable(why));
+    };
+    ConnectionObject connection;
+    int position = 0;
+    for (QDomElement entry = root.firstChildElement(); !entry.isNull(); entry = root.firstChildElement()) {
+        ++position;
+        begins(position);
+        const std::optional<QString> sql = DecodeUpdateScript(entry.text());
+        root.removeChild(entry);
+        if (!sql) {
+            fail(describeScript(position, QString()), kInvalidScriptEntryMessage);
+            if (!SaveXmlFile(path, doc, &outcome->notSaved))
+                break;
+            continue;
+        }
+        // Nothing the script sets, prepares, attaches, listens to or makes
+        // temporary can reach the program's session: it has a session of
+        // its own, with the program's settings and limits.
+        if (!connection.isOpen() && !connection.open(connectionString)) {
+            fail(describeScript(position, *sql), connection.firstErrorText());
+            break;  // not run: it and the rest stay queued
+        }
+        // The script's work commits only once the queue records it as done.
+        bool removalRecorded = false;
+        bool begun = true;
+        QString error;
+        {
+            Transaction transaction(connection);
+            if (!transaction.isOpen()) {
+                begun = false;
+                error = connection.firstErrorText();
+            } else if (!RunSqlScript(connection, *sql)) {
+                error = connection.firstErrorText();
+            } else if (!SaveXmlFile(path, doc, &outcome->notSaved)) {
+                break;  // rolled back as the transaction goes: it stays queued
+            } else {
+                removalRecorded = true;
+                if (!transaction.commit())
+                    error = connection.firstErrorText();
+            }
+        }
+        if (error.isEmpty())
+            continue;
+        fail(describeScript(position, *sql), error);
+        if (!begun)
+            break;  // not run: it and the rest stay queued
+        if (!removalRecorded && !SaveXmlFile(path, doc, &outcome->notSaved))
+            break;
+    }
+}
+
+}  // namespace
+
+void SetUpdateScriptNoticeMs(int ms)
+{
+    gUpdateScriptNoticeMs = ms;
+}
+
 void RunUpdateScripts()
 {
     Runtime& rt = Runtime::instance();
@@ -168,63 +252,56 @@ void RunUpdateScripts()
         rt.message(kLoadFileDamagedMessage + kLoadFileNotXmlReason, MB_ICONWARNING);
         return;
     }
-    QDomElement root = doc.documentElement();
+    const QDomElement root = doc.documentElement();
     if (root.firstChildElement().isNull())
         return;
+    int total = 0;
+    for (QDomElement e = root.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
+        ++total;
 
-    QStringList failures;
-    QString notSaved;
-    const auto fail = [&](const QString& what, const QString& why) {
-        failures << what + why;
-        qWarning("Queued start-up script failed: %s%s", qPrintable(what), qPrintable(why));
-    };
     // Before any script runs, the queue must take a rewrite: one whose
     // removals cannot be recorded would run its scripts again.
-    if (!SaveXmlFile(path, doc, &notSaved)) {
-        rt.message(kLoadFileNotSavedMessage + notSaved, MB_ICONWARNING);
+    QueueOutcome outcome;
+    if (!SaveXmlFile(path, doc, &outcome.notSaved)) {
+        rt.message(kLoadFileNotSavedMessage + outcome.notSaved, MB_ICONWARNING);
         return;
     }
-    int position = 0;
-    for (QDomElement entry = root.firstChildElement(); !entry.isNull(); entry = root.firstChildElement()) {
-        ++position;
-        const std::optional<QString> sql = DecodeUpdateScript(entry.text());
-        root.removeChild(entry);
-        if (!sql) {
-            fail(describeScript(position, QString()), kInvalidScriptEntryMessage);
-            if (!SaveXmlFile(path, doc, &notSaved))
-                break;
-            continue;
-        }
-        // The script's work commits only once the queue records it as done.
-        bool removalRecorded = false;
-        bool begun = true;
-        QString error;
-        {
-            Transaction transaction(gConnection);
-            if (!transaction.isOpen()) {
-                begun = false;
-                error = gConnection.firstErrorText();
-            } else if (!RunSqlScript(gConnection, *sql)) {
-                error = gConnection.firstErrorText();
-            } else if (!SaveXmlFile(path, doc, &notSaved)) {
-                break;  // rolled back as the transaction goes: it stays queued
-            } else {
-                removalRecorded = true;
-                if (!transaction.commit())
-                    error = gConnection.firstErrorText();
-            }
-        }
-        if (error.isEmpty())
-            continue;
-        fail(describeScript(position, *sql), error);
-        if (!begun)
-            break;  // not run: it and the rest stay queued
-        if (!removalRecorded && !SaveXmlFile(path, doc, &notSaved))
-            break;
-    }
+    // The queue runs on a worker, its connection opened and closed there,
+    // while the windows go on painting; one that takes longer than a moment
+    // says which script it is at. The program's own connection holds no
+    // transaction meanwhile (an embedded database's write lock is the
+    // queue's).
+    QEventLoop loop;
+    std::atomic<int> position{0};
+    bool noticeShown = false;
+    const auto showNotice = [&] {
+        noticeShown = true;
+        rt.showWaitNotice(kUpdateScriptsRunningNotice.arg(std::max(1, position.load())).arg(total));
+    };
+    const QString connectionString = gConnection.connectionString();
+    WorkerThread worker([&] {
+        runQueue(path, doc, connectionString,
+                 [&](int at) {
+                     position = at;
+                     QMetaObject::invokeMethod(&loop, [&] { if (noticeShown) showNotice(); }, Qt::QueuedConnection);
+                 },
+                 &outcome);
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    QTimer notice;
+    notice.setSingleShot(true);
+    QObject::connect(&notice, &QTimer::timeout, &loop, showNotice);
+    if (gUpdateScriptNoticeMs <= 0)
+        showNotice();
+    else
+        notice.start(gUpdateScriptNoticeMs);
+    loop.exec();
+    worker.wait();
+    if (noticeShown)
+        rt.showWaitNotice(QString());
     // Spoken only now: every transaction has ended.
-    if (!failures.isEmpty())
-        rt.message(kUpdateScriptFailedMessage + failures.join(QStringLiteral("\r\n")), MB_ICONWARNING);
-    if (!notSaved.isEmpty())
-        rt.message(kLoadFileNotSavedMessage + notSaved, MB_ICONWARNING);
+    if (!outcome.failures.isEmpty())
+        rt.message(kUpdateScriptFailedMessage + outcome.failures.join(QStringLiteral("\r\n")), MB_ICONWARNING);
+    if (!outcome.notSaved.isEmpty())
+        rt.message(kLoadFileNotSavedMessage + outcome.notSaved, MB_ICONWARNING);
 }

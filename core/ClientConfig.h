@@ -44,17 +44,28 @@ QString BuildConnectionString(const ClientConfigRecord& config);
 // transaction of its own that commits only after Load.dat was rewritten
 // without it: a queue that cannot be rewritten runs nothing (it is tried
 // first, before any script) and keeps its scripts for the next start, so no
-// script ever runs twice. A script that fails is rolled back and dropped, an
-// entry that is not valid Base64 is dropped without running any of it; the
-// user is told which of them failed and why (kUpdateScriptFailedMessage),
-// and that Load.dat could not be rewritten (kLoadFileNotSavedMessage). A
-// script is split and judged by the engine (RunSqlScript): it cannot end
-// or begin the transaction it runs in (the engine refuses such a
-// statement, and the script leaves nothing). A Load.dat longer than
-// kLoadFileMaxBytes, or one that is not XML, is damaged: nothing of it
-// runs, it stays as it is, and the user is told (kLoadFileDamagedMessage
-// and the reason). An empty one is an empty queue.
+// script ever runs twice. The queue runs on a connection opened for it and
+// closed after it (on a worker thread, while the windows go on painting),
+// so that nothing a script sets, prepares, attaches, listens to or makes
+// temporary reaches the program's session, whether it ran or failed; a
+// connection that cannot be opened runs nothing, and the queue stays. A
+// script that fails is rolled back and dropped, an entry that is not valid
+// Base64 is dropped without running any of it; the user is told which of
+// them failed and why (kUpdateScriptFailedMessage), and that Load.dat could
+// not be rewritten (kLoadFileNotSavedMessage). A script is split and
+// judged by the engine (RunSqlScript): it cannot end or begin the
+// transaction it runs in (the engine refuses such a statement, and the
+// script leaves nothing). A queue that runs longer than a moment
+// (SetUpdateScriptNoticeMs) says which script it is at
+// (kUpdateScriptsRunningNotice, Runtime::showWaitNotice) until it is over.
+// A Load.dat longer than kLoadFileMaxBytes, or one that is not XML, is
+// damaged: nothing of it runs, it stays as it is, and the user is told
+// (kLoadFileDamagedMessage and the reason). An empty one is an empty queue.
 void RunUpdateScripts();
+// How long a queue runs before it says so: a second, unless set (tests
+// set 0: at once).
+void SetUpdateScriptNoticeMs(int ms);
+inline const QString kUpdateScriptsRunningNotice = QStringLiteral("正在执行启动脚本（第%1个，共%2个），请稍候……");
 inline constexpr qint64 kLoadFileMaxBytes = 16 * 1024 * 1024;
 inline const QString kLoadFileDamagedMessage =
     QStringLiteral("Load.dat已损坏，其中的启动脚本都未执行，文件保持原样：\r\n");

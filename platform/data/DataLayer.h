@@ -395,25 +395,30 @@ private:
 
 // Runs a script of SQL from outside the program (a queued start-up script),
 // split and judged by the engine that runs it, never by a reader of our own:
-// statement by statement as the engine's parser reads it (SqlDialect::
-// runScript), each run before the next is read. A line holding only GO
-// also ends a statement, where the text before it, ended by ";", would end
-// one to the engine (SqlDialect::endsStatement); a GO line inside a quote,
-// a comment or a body is text like any other. False at the first statement
-// that fails, with the reason in firstErrorText().
-// Inside a transaction the script stands or falls whole, and cannot end or
-// begin the transaction: the engine refuses a statement that would end,
-// begin or step inside one, which fails the script with
-// kScriptControlsTransactionMessage; a refused or failing script is undone
-// (a savepoint) and the caller's transaction goes on as it was. Outside a
-// transaction the script runs as written, transaction control included;
-// one that leaves a transaction open has it rolled back and fails
-// (kScriptLeftTransactionOpenMessage).
+// as the engine's parser reads it (SqlDialect::runScript), each statement
+// run before the next. A line holding only GO also ends a statement, where
+// the text before it, ended by ";", would end one to the engine
+// (SqlDialect::endsStatement); a GO line inside a quote, a comment or a
+// body is text like any other. False at the first statement that fails,
+// with the reason in firstErrorText().
+// The script stands or falls whole, in the caller's transaction when one is
+// open (a failing script is undone by a savepoint, and the caller's
+// transaction goes on as it was), else in a transaction of its own that
+// commits when it ran. It cannot end or begin the transaction: the engine
+// refuses a statement that would end, begin or step inside one, which fails
+// the script with kScriptControlsTransactionMessage. A script that holds a
+// NUL character runs nothing (kScriptHoldsNulMessage); on SQLite one that
+// attaches or detaches a database file is refused (kScriptAttachesMessage).
+// A script from outside reaches whatever it is run on: run it on a
+// connection of its own (openForThisThread), closed after it, so that
+// nothing it sets, prepares, attaches, listens to or makes temporary stays
+// in the program's session.
 bool RunSqlScript(ConnectionObject& connection, const QString& script);
 inline const QString kScriptControlsTransactionMessage =
     QStringLiteral("脚本不能自行开始或结束事务（%1），整个脚本未执行");
-inline const QString kScriptLeftTransactionOpenMessage =
-    QStringLiteral("脚本开始的事务没有结束，已回滚");
+inline const QString kScriptAttachesMessage =
+    QStringLiteral("脚本不能附加或分离其他数据库文件（%1），整个脚本未执行");
+inline const QString kScriptHoldsNulMessage = QStringLiteral("脚本中含有空字符（NUL），整个脚本未执行");
 
 // The first line of sql that holds more than blanks and comments, without
 // the comments before it, trimmed: how a script or a statement is named to

@@ -303,10 +303,9 @@ public:
         return sessionBroken(QSqlDatabase::database(connectionName, false));
     }
 
-    bool runScript(const QSqlDatabase& db, const QString& script, bool guarded, QString* refused,
-                   QString* error) const override
+    bool runScript(const QSqlDatabase& db, const QString& script, QString* refused, QString* error) const override
     {
-        return postgresdialect::runScript(db, script, guarded, refused, error);
+        return postgresdialect::runScript(db, script, refused, error);
     }
     std::optional<bool> endsStatement(const QSqlDatabase& db, const QString& text, QString* error) const override
     {

@@ -51,7 +51,7 @@ std::optional<bool> readRows(const QSqlDatabase& db, const QString& sql, const Q
 
 // --- PostgresScript.cpp (as SqlDialect says)
 
-bool runScript(const QSqlDatabase& db, const QString& script, bool guarded, QString* refused, QString* error);
+bool runScript(const QSqlDatabase& db, const QString& script, QString* refused, QString* error);
 std::optional<bool> endsStatement(const QSqlDatabase& db, const QString& text, QString* error);
 
 // --- PostgresAdmin.cpp (as SqlDialect says)

@@ -136,17 +136,19 @@ public:
     }
 
     // A script of SQL from outside the program (a queued start-up script),
-    // run on db's session as the engine's own parser reads it: statement by
-    // statement, each read only after the one before has run (it may need a
-    // table that one made). Guarded, it runs inside a transaction that is
-    // not its own: the engine refuses a statement that would end, begin or
-    // step inside a transaction (SQLite's authorizer, PostgreSQL's PL/pgSQL
-    // EXECUTE), nothing after it runs, and its text goes to *refused.
-    // Unguarded, it runs as written, transaction control included; a
-    // transaction it leaves open is rolled back, and fails it
-    // (kScriptLeftTransactionOpenMessage) when all else ran. False at the
-    // first statement refused or failing, the engine's text in *error.
-    virtual bool runScript(const QSqlDatabase& db, const QString& script, bool guarded, QString* refused,
+    // run on db's session inside its open transaction, as the engine's own
+    // parser reads it, each statement run before the next (it may need a
+    // table that one made). The engine refuses a statement that would end,
+    // begin or step inside the transaction (SQLite's authorizer,
+    // PostgreSQL's PL/pgSQL EXECUTE): nothing after it runs, its text goes
+    // to *refused and kScriptControlsTransactionMessage (%1 for the
+    // statement) to *error. SQLite also refuses ATTACH and DETACH so
+    // (kScriptAttachesMessage): a script has no business with other
+    // database files. False at the first statement refused or failing,
+    // with the engine's text in *error otherwise; what the script did is
+    // then for the caller to undo (a savepoint). The script holds no NUL
+    // character (RunSqlScript refuses one).
+    virtual bool runScript(const QSqlDatabase& db, const QString& script, QString* refused,
                            QString* error) const = 0;
     // Whether text, ended there by ";", ends a statement as the engine
     // reads it: outside every quote, comment and body. nullopt with the

@@ -15,12 +15,12 @@ bool isGoLine(QStringView line)
 
 // Runs one piece of a script (no GO line in it that separates); false with
 // the reason recorded on the connection.
-bool runPiece(ConnectionObject::Impl& d, const QString& piece, bool guarded)
+bool runPiece(ConnectionObject::Impl& d, const QString& piece)
 {
     if (piece.trimmed().isEmpty())
         return true;
     QString refused, error;
-    if (d.dialect().runScript(d.db(), piece, guarded, &refused, &error))
+    if (d.dialect().runScript(d.db(), piece, &refused, &error))
         return true;
     if (refused.isEmpty()) {
         d.fail(error);
@@ -29,7 +29,7 @@ bool runPiece(ConnectionObject::Impl& d, const QString& piece, bool guarded)
     QString statement = FirstSqlLine(refused);
     if (statement.endsWith(QLatin1Char(';')))
         statement = statement.chopped(1).trimmed();
-    d.fail(kScriptControlsTransactionMessage.arg(statement));
+    d.fail(error.arg(statement));
     return false;
 }
 
@@ -37,7 +37,7 @@ bool runPiece(ConnectionObject::Impl& d, const QString& piece, bool guarded)
 // before it, ended by ";", ends a statement to the engine. Elsewhere (in a
 // quote, a comment, a body) it stays in the text, where the engine judges
 // it with the rest.
-bool runPieces(ConnectionObject::Impl& d, const QString& script, bool guarded)
+bool runPieces(ConnectionObject::Impl& d, const QString& script)
 {
     qsizetype pieceStart = 0;
     for (qsizetype lineStart = 0; lineStart <= script.size();) {
@@ -53,14 +53,14 @@ bool runPieces(ConnectionObject::Impl& d, const QString& script, bool guarded)
                 return false;
             }
             if (*ends) {
-                if (!runPiece(d, before, guarded))
+                if (!runPiece(d, before))
                     return false;
                 pieceStart = std::min(lineEnd + 1, script.size());
             }
         }
         lineStart = lineEnd + 1;
     }
-    return runPiece(d, script.sliced(pieceStart), guarded);
+    return runPiece(d, script.sliced(pieceStart));
 }
 
 }  // namespace
@@ -70,9 +70,25 @@ bool RunSqlScript(ConnectionObject& connection, const QString& script)
     ConnectionObject::Impl& d = *connection.impl();
     if (!d.readyForStatement())
         return false;
-    if (!d.inTrans)
-        return runPieces(d, script, false);
-    return connection.tolerant([&] { return runPieces(d, script, true); });
+    // The engines read a NUL as the end of the text: what follows it would
+    // be dropped unseen.
+    if (script.contains(QChar(0))) {
+        d.fail(kScriptHoldsNulMessage);
+        return false;
+    }
+    if (d.inTrans)
+        return connection.tolerant([&] { return runPieces(d, script); });
+    if (!connection.beginTrans())
+        return false;
+    if (!runPieces(d, script)) {
+        const QString why = connection.firstErrorText();
+        const FailureKind kind = connection.lastFailure();
+        connection.rollbackTrans();
+        d.error = why;
+        d.failureKind = kind;
+        return false;
+    }
+    return connection.commitTrans();
 }
 
 QString FirstSqlLine(const QString& sql)

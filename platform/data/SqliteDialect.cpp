@@ -161,10 +161,9 @@ public:
         return SqlDialect::diskFull(db, errorText);
     }
 
-    bool runScript(const QSqlDatabase& db, const QString& script, bool guarded, QString* refused,
-                   QString* error) const override
+    bool runScript(const QSqlDatabase& db, const QString& script, QString* refused, QString* error) const override
     {
-        return sqlitedialect::runScript(db, script, guarded, refused, error);
+        return sqlitedialect::runScript(db, script, refused, error);
     }
     std::optional<bool> endsStatement(const QSqlDatabase&, const QString& text, QString*) const override
     {

@@ -31,7 +31,7 @@ void releaseStatements(const QString& connection);
 
 // --- SqliteScript.cpp (as SqlDialect says)
 
-bool runScript(const QSqlDatabase& db, const QString& script, bool guarded, QString* refused, QString* error);
+bool runScript(const QSqlDatabase& db, const QString& script, QString* refused, QString* error);
 bool endsStatement(const QString& text);
 
 // --- SqliteAdmin.cpp (as SqlDialect says)

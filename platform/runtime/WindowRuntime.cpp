@@ -22,6 +22,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTimer>
 #include <QTranslator>
 #include <QUrl>
@@ -453,28 +454,44 @@ void Runtime::showWaitNotice(const QString& text)
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);
         d->waitCursor = true;
     }
-    // The window the user works in; else the last one opened that shows.
+    // The window the user works in; else the last one opened that shows;
+    // before any shows (the start-up), a small window of its own in the
+    // middle of the screen.
     QWidget* host = QApplication::activeWindow();
+    if (host && host == d->waitStrip)
+        host = nullptr;  // the notice's own window
     for (auto it = d->windows.crbegin(); !host && it != d->windows.crend(); ++it)
         if ((*it)->form() && (*it)->form()->isVisible())
             host = (*it)->form();
-    if (!host)
-        return;
-    if (d->waitStrip && d->waitStrip->window() != host)
+    if (d->waitStrip && d->waitStrip->parentWidget() != host)
         delete d->waitStrip;
     if (!d->waitStrip) {
         d->waitStrip = new QLabel(host);
         d->waitStrip->setObjectName(QStringLiteral("等待提示"));
         d->waitStrip->setAlignment(Qt::AlignCenter);
         d->waitStrip->setWordWrap(true);  // a small dialog shows it on two lines
-        d->waitStrip->setMargin(6);
+        d->waitStrip->setMargin(host ? 6 : 16);
         d->waitStrip->setAutoFillBackground(true);
         d->waitStrip->setStyleSheet(
             QStringLiteral("QLabel { background: #FFF6C8; color: #000000; border: 1px solid #C8A000; }"));
+        if (!host) {
+            d->waitStrip->setWindowFlags(Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
+                                         | Qt::WindowDoesNotAcceptFocus);
+            d->waitStrip->setAttribute(Qt::WA_ShowWithoutActivating);
+        }
     }
     d->waitStrip->setText(text);
-    const int height = std::min(host->height(), d->waitStrip->heightForWidth(host->width()));
-    d->waitStrip->setGeometry(0, host->height() - height, host->width(), height);
+    if (host) {
+        const int height = std::min(host->height(), d->waitStrip->heightForWidth(host->width()));
+        d->waitStrip->setGeometry(0, host->height() - height, host->width(), height);
+    } else {
+        const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
+                                                              : QRect(0, 0, 800, 600);
+        const int width = std::min(screen.width(), 420);
+        QRect area(0, 0, width, d->waitStrip->heightForWidth(width));
+        area.moveCenter(screen.center());
+        d->waitStrip->setGeometry(area);
+    }
     d->waitStrip->show();
     d->waitStrip->raise();
     // No event is handled until the wait is over: painted now, or never.

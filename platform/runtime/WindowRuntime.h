@@ -269,8 +269,10 @@ public:
 
     // Says that the program waits while it cannot handle events (a
     // statement waiting on its database): a busy cursor, and text on a
-    // strip at the foot of the active window, painted at once. An empty
-    // text ends it. waitNotice() is the text shown, empty when none.
+    // strip at the foot of the active window (while no window shows, in a
+    // small window of its own in the middle of the screen), painted at
+    // once. A new text replaces the one shown; an empty text ends it.
+    // waitNotice() is the text shown, empty when none.
     void showWaitNotice(const QString& text);
     QString waitNotice() const;
 

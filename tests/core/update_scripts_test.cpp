@@ -1,12 +1,17 @@
 #include "core/ClientConfig.h"
 #include "core/Globals.h"
+#include "platform/data/SqlDialect.h"
 #include "platform/text/FileWriter.h"
 #include "platform/text/Paths.h"
 #include "support/ProgramFixture.h"
 #include "support/TextTestSupport.h"
 
+#include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
+#include <QTimer>
 
 #include <cerrno>
 #include <memory>
@@ -24,6 +29,7 @@ protected:
     void TearDown() override
     {
         SetFileWriteFault(nullptr);
+        SetUpdateScriptNoticeMs(1000);
         ProgramTest::TearDown();
     }
     // Load.dat cannot be written from its write number `from` on (1: the
@@ -46,6 +52,17 @@ protected:
         f.write(xml);
     }
     QString loadFile() const { return ProgramPath(QStringLiteral("\\Load.dat")); }
+    // The first column of the first row on the program's own session.
+    QString programValue(const QString& sql)
+    {
+        RecordsetObject rs;
+        rs.setActiveConnection(gConnection);
+        if (!rs.open(sql)) {
+            ADD_FAILURE() << sql.toStdString() << ": " << gConnection.firstErrorText().toStdString();
+            return QString();
+        }
+        return rs.hasRow() ? rs.text(0) : QString();
+    }
     QByteArray loadFileText() const
     {
         QFile f(loadFile());
@@ -253,6 +270,230 @@ TEST_F(UpdateScriptsTest, TheEngineJudgesTheScript)
     EXPECT_FALSE(db.execute(QStringLiteral("SELECT * FROM e1")));
     EXPECT_EQ(scalar(QStringLiteral("SELECT x FROM e2")), QStringLiteral("2"));
     EXPECT_FALSE(loadFileText().contains("<Sql"));
+}
+
+// A queued script runs on a session of its own: nothing it sets, prepares,
+// attaches, listens to or makes temporary reaches the program's session,
+// whether it ran, failed or was refused. Each case names what it would
+// leave there (read back on the program's session, the same before and
+// after); after each the program still writes as it wrote before.
+TEST_F(UpdateScriptsTest, NothingAScriptLeavesReachesTheProgramsSession)
+{
+    enum Outcome { Runs, Fails, Refused };
+    struct Case {
+        QString script;
+        Outcome outcome;
+        QString leaves;  // read back on the program's session
+        QString ending = QString();  // how a message ends: the reason
+    };
+    ASSERT_TRUE(db.execute(QStringLiteral("CREATE TABLE 计次(x INTEGER)")));
+    ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO 计次 VALUES(1)")));
+    const QString nul = QStringLiteral("CREATE TABLE 空字符(x INTEGER);") + QChar(0) + QStringLiteral("SELECT 1;");
+    // The script's session has the program's own settings and limits.
+    const QString settings = isPostgres()
+                                 ? QStringLiteral("current_setting('lock_timeout') || '/' || "
+                                                  "current_setting('idle_in_transaction_session_timeout') || '/' || "
+                                                  "current_setting('random_page_cost')")
+                                 : QStringLiteral("(SELECT foreign_keys FROM pragma_foreign_keys) || '/' || "
+                                                  "(SELECT timeout FROM pragma_busy_timeout) || '/' || "
+                                                  "(SELECT journal_mode FROM pragma_journal_mode)");
+    const QString ownSession = QStringLiteral("CREATE TABLE 会话设置 AS SELECT %1 AS s").arg(settings);
+    const QString tables = QStringLiteral("SELECT COUNT(*) FROM 计次");
+    std::vector<Case> cases;
+    if (isPostgres()) {
+        const QString limits =
+            QStringLiteral("SELECT current_setting('lock_timeout') || '/' || "
+                           "current_setting('idle_in_transaction_session_timeout') || '/' || "
+                           "current_setting('search_path') || '/' || current_setting('random_page_cost') || '/' || "
+                           "current_setting('client_min_messages') || '/' || "
+                           "current_setting('default_transaction_read_only')");
+        const QString superuser = programValue(QStringLiteral("SELECT CAST(rolsuper AS int) FROM pg_roles "
+                                                              "WHERE rolname = current_user"));
+        cases = {
+            {ownSession, Runs, limits},
+            {QStringLiteral("SET lock_timeout = 0; SET idle_in_transaction_session_timeout = 0;"), Runs, limits},
+            {QStringLiteral("SELECT set_config('lock_timeout', '0', false)"), Runs, limits},
+            {QStringLiteral("SET default_transaction_read_only = on"), Runs, limits},
+            {QStringLiteral("SET search_path = ''"), Runs, limits},
+            {QStringLiteral("RESET ALL"), Runs, limits},
+            // The head pg_dump writes: no limits, and no schema to find the
+            // program's tables in.
+            {QStringLiteral("SET statement_timeout = 0;\nSET lock_timeout = 0;\n"
+                            "SET idle_in_transaction_session_timeout = 0;\nSET client_encoding = 'UTF8';\n"
+                            "SET standard_conforming_strings = on;\n"
+                            "SELECT pg_catalog.set_config('search_path', '', false);\n"
+                            "SET check_function_bodies = false;\nSET xmloption = content;\n"
+                            "SET client_min_messages = warning;\nSET row_security = off;\n"
+                            "CREATE TABLE public.转储表 (x integer);"),
+             Runs, limits},
+            {QStringLiteral("SET lock_timeout = 0; INSERT INTO 不存在 VALUES(1);"), Fails, limits},
+            {QStringLiteral("SET lock_timeout = 0; COMMIT;"), Refused, limits,
+             kScriptControlsTransactionMessage.arg(QStringLiteral("COMMIT"))},
+            // A temporary table named like a real one, read in its place.
+            {QStringLiteral("CREATE TEMP TABLE 计次(x integer)"), Runs, tables},
+            {QStringLiteral("LISTEN 升级频道"), Runs, QStringLiteral("SELECT COUNT(*) FROM pg_listening_channels()")},
+            {QStringLiteral("DECLARE 升级游标 CURSOR WITH HOLD FOR SELECT 1"), Runs,
+             QStringLiteral("SELECT COUNT(*) FROM pg_cursors")},
+            {QStringLiteral("PREPARE 升级语句 AS SELECT 1"), Runs,
+             QStringLiteral("SELECT COUNT(*) FROM pg_prepared_statements WHERE name = '升级语句'")},
+            {QStringLiteral("PREPARE 失败语句 AS SELECT 1; INSERT INTO 不存在 VALUES(1);"), Fails,
+             QStringLiteral("SELECT COUNT(*) FROM pg_prepared_statements WHERE name = '失败语句'")},
+            // Once cut at the NUL: the statements before it ran, the rest
+            // was dropped unseen.
+            {nul, Fails, QStringLiteral("SELECT COUNT(*) FROM pg_tables WHERE tablename = '空字符'"),
+             kScriptHoldsNulMessage},
+            // Once passed over as blank, the rest committed.
+            {QStringLiteral("CREATE TABLE 断言(x int); CREATE ASSERTION 断言一 CHECK (1 = 0); INSERT INTO 断言 VALUES(1);"),
+             Fails, QStringLiteral("SELECT COUNT(*) FROM pg_tables WHERE tablename = '断言'"),
+             QStringLiteral("CREATE ASSERTION is not yet implemented(0A000)")},
+            {QStringLiteral("CREATE FUNCTION 原子() RETURNS int LANGUAGE sql BEGIN ATOMIC SELECT 1; END;"), Runs,
+             limits},
+        };
+        if (superuser == QLatin1String("1")) {
+            cases.push_back({QStringLiteral("SET ROLE pg_monitor"), Runs, QStringLiteral("SELECT current_user")});
+            cases.push_back({QStringLiteral("SET SESSION AUTHORIZATION pg_monitor"), Runs,
+                             QStringLiteral("SELECT session_user || '/' || current_user")});
+        }
+    } else {
+        const QString pragmas = QStringLiteral(
+            "SELECT q.query_only || '/' || l.locking_mode || '/' || w.writable_schema || '/' || "
+            "c.ignore_check_constraints || '/' || r.recursive_triggers || '/' || f.foreign_keys "
+            "FROM pragma_query_only q, pragma_locking_mode l, pragma_writable_schema w, "
+            "pragma_ignore_check_constraints c, pragma_recursive_triggers r, pragma_foreign_keys f");
+        const QString temporary = QStringLiteral("SELECT COUNT(*) FROM sqlite_temp_master");
+        const QString attached = QStringLiteral("SELECT COUNT(*) FROM pragma_database_list");
+        const QString other = QDir(home).filePath(QStringLiteral("附加.db"));
+        cases = {
+            {ownSession, Runs, pragmas},
+            {QStringLiteral("PRAGMA query_only = 1"), Runs, pragmas},
+            {QStringLiteral("PRAGMA locking_mode = EXCLUSIVE; SELECT COUNT(*) FROM 计次;"), Runs, pragmas},
+            {QStringLiteral("PRAGMA writable_schema = 1"), Runs, pragmas},
+            {QStringLiteral("PRAGMA ignore_check_constraints = 1"), Runs, pragmas},
+            {QStringLiteral("PRAGMA recursive_triggers = 1"), Runs, pragmas},
+            {QStringLiteral("PRAGMA query_only = 1; INSERT INTO 不存在 VALUES(1);"), Fails, pragmas},
+            {QStringLiteral("PRAGMA query_only = 1; COMMIT;"), Refused, pragmas,
+             kScriptControlsTransactionMessage.arg(QStringLiteral("COMMIT"))},
+            {QStringLiteral("CREATE TEMP TABLE 计次(x INTEGER)"), Runs, tables},
+            // A temporary trigger that would undo the program's own writes.
+            {QStringLiteral("CREATE TEMP TRIGGER 临时 AFTER INSERT ON main.计次 BEGIN DELETE FROM 计次; END;"), Runs,
+             temporary},
+            // Attached once, and created, even when the script then failed.
+            {QStringLiteral("ATTACH DATABASE '%1' AS 附加; INSERT INTO 不存在 VALUES(1);").arg(other), Refused, attached,
+             kScriptAttachesMessage.arg(QStringLiteral("ATTACH DATABASE '%1' AS 附加").arg(other))},
+            {nul, Fails, QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = '空字符'"),
+             kScriptHoldsNulMessage},
+        };
+    }
+    int written = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script.toStdString());
+        const QString before = programValue(c.leaves);
+        queue({c.script});
+        driver.messages.clear();
+        if (c.outcome != Runs)
+            driver.answerMessages({IDOK});
+        RunUpdateScripts();
+        if (c.outcome == Runs) {
+            EXPECT_TRUE(driver.messages.empty()) << driver.messageTexts().join(QStringLiteral("\n")).toStdString();
+        } else {
+            ASSERT_EQ(driver.messages.size(), 1u);
+            const QString text = driver.messages[0].text;
+            EXPECT_TRUE(text.startsWith(kUpdateScriptFailedMessage)) << text.toStdString();
+            EXPECT_TRUE(text.endsWith(c.ending)) << text.toStdString();
+        }
+        EXPECT_FALSE(loadFileText().contains("<Sql"));
+        EXPECT_EQ(programValue(c.leaves), before);
+        // The program writes as before, into its own table.
+        EXPECT_FALSE(gConnection.inTransaction());
+        ASSERT_TRUE(gConnection.beginTrans()) << gConnection.firstErrorText().toStdString();
+        EXPECT_TRUE(gConnection.execute(QStringLiteral("INSERT INTO 计次 VALUES(2)")))
+            << gConnection.firstErrorText().toStdString();
+        EXPECT_TRUE(gConnection.commitTrans()) << gConnection.firstErrorText().toStdString();
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 计次")), ++written);
+    }
+    EXPECT_EQ(scalar(QStringLiteral("SELECT s FROM 会话设置")), programValue(QStringLiteral("SELECT ") + settings));
+    if (!isPostgres()) {
+        EXPECT_FALSE(QFile::exists(QDir(home).filePath(QStringLiteral("附加.db"))));
+    }
+}
+
+// A queue that takes longer than a moment says on screen which script it
+// is at, in a window of its own before the main window shows, and no more
+// once it is done. Here another desk holds what the first script needs
+// until the notice was seen.
+TEST_F(UpdateScriptsTest, ALongQueueSaysWhichScriptItIsAt)
+{
+    ASSERT_TRUE(db.execute(QStringLiteral("CREATE TABLE 等待(x INTEGER)")));
+    queue({QStringLiteral("INSERT INTO 等待 VALUES(1)"), QStringLiteral("INSERT INTO 等待 VALUES(2)")});
+    ConnectionObject other = openSecondConnection();
+    ASSERT_TRUE(other.beginTrans()) << other.firstErrorText().toStdString();  // SQLite: the write lock
+    if (isPostgres()) {
+        ASSERT_TRUE(other.execute(QStringLiteral("LOCK TABLE 等待 IN EXCLUSIVE MODE")));
+    }
+    SetUpdateScriptNoticeMs(0);
+    QStringList seen;
+    bool onScreen = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (rt.waitNotice().isEmpty() || !other.inTransaction())
+            return;
+        seen << rt.waitNotice();
+        for (QWidget* w : QApplication::topLevelWidgets())
+            onScreen = onScreen || (qobject_cast<QLabel*>(w) && w->objectName() == QStringLiteral("等待提示")
+                                    && w->isVisible() && static_cast<QLabel*>(w)->text() == rt.waitNotice());
+        other.rollbackTrans();
+    });
+    watch.start(0);
+    RunUpdateScripts();
+    watch.stop();
+    EXPECT_EQ(seen, QStringList{kUpdateScriptsRunningNotice.arg(1).arg(2)});
+    EXPECT_TRUE(onScreen);
+    EXPECT_TRUE(rt.waitNotice().isEmpty());
+    EXPECT_TRUE(driver.messages.empty());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 等待")), 2);
+    EXPECT_FALSE(loadFileText().contains("<Sql"));
+}
+
+// Without a session of its own the queue runs nothing and stays for the
+// next start; the user is told why.
+TEST_F(UpdateScriptsTest, AQueueWithoutASessionOfItsOwnRunsNothingAndStays)
+{
+    const QStringList scripts{QStringLiteral("CREATE TABLE 无会话(x INTEGER)"),
+                              QStringLiteral("CREATE TABLE 无会话二(x INTEGER)")};
+    queue(scripts);
+    // The server takes no new session on the database (said from its
+    // maintenance database); the embedded database's file is not there.
+    const QString file = LocalDatabasePath(scratch().catalog);
+    ConnectionObject maintenance;
+    const auto allowConnections = [&](bool allow) {
+        return maintenance.execute(QStringLiteral("ALTER DATABASE %1 WITH ALLOW_CONNECTIONS %2")
+                                       .arg(SqlDialect::quoteIdentifier(scratch().catalog),
+                                            allow ? QStringLiteral("true") : QStringLiteral("false")));
+    };
+    if (isPostgres()) {
+        ASSERT_TRUE(maintenance.open(BuildConnectionString(ClientConfigRecord{
+            scratch().server(), scratch().login(), scratch().password(), QStringLiteral("postgres")})))
+            << maintenance.firstErrorText().toStdString();
+        ASSERT_TRUE(allowConnections(false)) << maintenance.firstErrorText().toStdString();
+    } else {
+        ASSERT_TRUE(QFile::rename(file, file + QStringLiteral(".away")));
+    }
+    driver.answerMessages({IDOK});
+    RunUpdateScripts();
+    if (isPostgres()) {
+        EXPECT_TRUE(allowConnections(true)) << maintenance.firstErrorText().toStdString();
+    } else {
+        EXPECT_TRUE(QFile::rename(file + QStringLiteral(".away"), file));
+    }
+    ASSERT_EQ(driver.messages.size(), 1u);
+    EXPECT_TRUE(driver.messages[0].text.startsWith(kUpdateScriptFailedMessage +
+                                                   QStringLiteral("第1个脚本（CREATE TABLE 无会话(x INTEGER)）：")))
+        << driver.messages[0].text.toStdString();
+    const QByteArray left = loadFileText();
+    EXPECT_EQ(left.count("<Sql"), 2);
+    for (const QString& script : scripts)
+        EXPECT_TRUE(left.contains(EncodeUpdateScript(script).toLatin1()));
+    EXPECT_FALSE(db.execute(QStringLiteral("SELECT * FROM 无会话")));
 }
 
 // Past its size Load.dat is damaged: none of it runs, it stays as it is for

@@ -24,8 +24,8 @@ TEST_F(SqlScript, RunsEveryStatementInOrder)
     EXPECT_EQ(rows(), 2);
 }
 
-// Outside a transaction each statement stands as it ran; inside one the
-// script stands or falls whole, and the caller's transaction goes on.
+// A script stands or falls whole: outside a transaction in one of its own,
+// inside one under a savepoint, and the caller's transaction goes on.
 TEST_F(SqlScript, StopsAtTheFirstFailure)
 {
     ASSERT_TRUE(db.execute(QStringLiteral("CREATE TABLE 脚本表 (名称 TEXT)")));
@@ -34,7 +34,8 @@ TEST_F(SqlScript, StopsAtTheFirstFailure)
                                           "INSERT INTO 脚本表 VALUES ('3');");
     EXPECT_FALSE(RunSqlScript(db, script));
     EXPECT_TRUE(db.firstErrorText().contains(QStringLiteral("没有的表"))) << db.firstErrorText().toStdString();
-    EXPECT_EQ(rows(), 1);
+    EXPECT_FALSE(db.inTransaction());
+    EXPECT_EQ(rows(), 0);
 
     ASSERT_TRUE(db.beginTrans());
     ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO 脚本表 VALUES ('before')")));
@@ -42,13 +43,13 @@ TEST_F(SqlScript, StopsAtTheFirstFailure)
     EXPECT_TRUE(db.firstErrorText().contains(QStringLiteral("没有的表"))) << db.firstErrorText().toStdString();
     EXPECT_TRUE(db.execute(QStringLiteral("INSERT INTO 脚本表 VALUES ('after')")));
     EXPECT_TRUE(db.commitTrans()) << db.firstErrorText().toStdString();
-    EXPECT_EQ(rows(), 3);  // '1', 'before' and 'after'
+    EXPECT_EQ(rows(), 2);  // 'before' and 'after'
 }
 
-// Inside the caller's transaction a script cannot end it (keeping what came
-// before) or begin another: refused, and nothing of it stays. Outside one it
-// runs as written.
-TEST_F(SqlScript, InsideATransactionAScriptThatEndsOrBeginsOneRunsNothing)
+// A script cannot end the caller's transaction (keeping what came before)
+// or begin another, nor, outside one, the transaction it runs in: refused,
+// and nothing of it stays.
+TEST_F(SqlScript, AScriptThatEndsOrBeginsATransactionRunsNothing)
 {
     ASSERT_TRUE(db.execute(QStringLiteral("CREATE TABLE 脚本表 (名称 TEXT)")));
     const QString script = QStringLiteral("INSERT INTO 脚本表 VALUES ('1');\nCOMMIT;\n"
@@ -60,27 +61,31 @@ TEST_F(SqlScript, InsideATransactionAScriptThatEndsOrBeginsOneRunsNothing)
     EXPECT_TRUE(db.commitTrans()) << db.firstErrorText().toStdString();
     EXPECT_EQ(rows(), 0);
 
-    EXPECT_TRUE(RunSqlScript(db, QStringLiteral("BEGIN;\nINSERT INTO 脚本表 VALUES ('1');\n"
-                                                "INSERT INTO 脚本表 VALUES ('2');\nCOMMIT;")))
-        << db.firstErrorText().toStdString();
-    EXPECT_EQ(rows(), 2);
+    EXPECT_FALSE(RunSqlScript(db, QStringLiteral("BEGIN;\nINSERT INTO 脚本表 VALUES ('1');\n"
+                                                 "INSERT INTO 脚本表 VALUES ('2');\nCOMMIT;")));
+    EXPECT_EQ(db.firstErrorText(), kScriptControlsTransactionMessage.arg(QStringLiteral("BEGIN")));
+    EXPECT_FALSE(RunSqlScript(db, script));
+    EXPECT_EQ(db.firstErrorText(), kScriptControlsTransactionMessage.arg(QStringLiteral("COMMIT")));
+    EXPECT_FALSE(db.inTransaction());
+    EXPECT_EQ(rows(), 0);
+    // The connection goes on as before.
+    EXPECT_TRUE(RunSqlScript(db, QStringLiteral("INSERT INTO 脚本表 VALUES ('x')"))) << db.firstErrorText().toStdString();
+    EXPECT_EQ(rows(), 1);
 }
 
-// Outside a transaction a script that begins one must end it: one left
-// open, or failing inside it, is rolled back, and the connection goes on.
-TEST_F(SqlScript, OutsideATransactionATransactionTheScriptLeavesOpenIsRolledBack)
+// The engines read a NUL character as the end of the text: a script that
+// holds one runs nothing, rather than what comes before it alone.
+TEST_F(SqlScript, AScriptThatHoldsANulRunsNothing)
 {
-    ASSERT_TRUE(db.execute(QStringLiteral("CREATE TABLE 脚本表 (名称 TEXT)")));
-    EXPECT_FALSE(RunSqlScript(db, QStringLiteral("BEGIN;\nINSERT INTO 脚本表 VALUES ('1');")));
-    EXPECT_EQ(db.firstErrorText(), kScriptLeftTransactionOpenMessage);
-    EXPECT_FALSE(RunSqlScript(db, QStringLiteral("BEGIN;\nINSERT INTO 脚本表 VALUES ('1');\n"
-                                                 "INSERT INTO 没有的表 VALUES ('2');\nCOMMIT;")));
-    EXPECT_TRUE(db.firstErrorText().contains(QStringLiteral("没有的表"))) << db.firstErrorText().toStdString();
-    EXPECT_EQ(rows(), 0);
-    ASSERT_TRUE(db.beginTrans()) << db.firstErrorText().toStdString();
-    EXPECT_TRUE(db.execute(QStringLiteral("INSERT INTO 脚本表 VALUES ('x')")));
+    const QString script = QStringLiteral("CREATE TABLE 脚本表 (名称 TEXT);\nINSERT INTO 脚本表 VALUES ('1');") +
+                           QChar(0) + QStringLiteral("\nINSERT INTO 脚本表 VALUES ('2');");
+    EXPECT_FALSE(RunSqlScript(db, script));
+    EXPECT_EQ(db.firstErrorText(), kScriptHoldsNulMessage);
+    ASSERT_TRUE(db.beginTrans());
+    EXPECT_FALSE(RunSqlScript(db, script));
+    EXPECT_EQ(db.firstErrorText(), kScriptHoldsNulMessage);
     EXPECT_TRUE(db.commitTrans()) << db.firstErrorText().toStdString();
-    EXPECT_EQ(rows(), 1);
+    EXPECT_EQ(rows(), -1);  // no such table
 }
 
 // Each script runs inside a transaction, as a queued start-up script does:
@@ -91,7 +96,7 @@ TEST_F(SqlScript, OutsideATransactionATransactionTheScriptLeavesOpenIsRolledBack
 // quotes or E'' strings; PostgreSQL nests comments.
 TEST_F(SqlScript, EachScriptRunsOrIsRefusedAsTheEngineReadsIt)
 {
-    enum Outcome { Runs, Refused, Fails };
+    enum Outcome { Runs, Refused, Fails, Attaches };
     const struct {
         const char* script;
         Outcome onSqlite, onPostgres;
@@ -154,6 +159,33 @@ TEST_F(SqlScript, EachScriptRunsOrIsRefusedAsTheEngineReadsIt)
          "INSERT INTO g6 VALUES(1)",
          Runs, Fails, nullptr, "g6", "SELECT x FROM g6", "6"},
         {"-- nothing\n/* at all; */\nGO\n ;; \ngo", Runs, Runs, nullptr, ""},
+        // Every statement the server cannot read fails the script as the
+        // server fails it: none is passed over as if it were blank.
+        {"CREATE TABLE a1(x INTEGER); CREATE ASSERTION as1 CHECK (1 = 0); INSERT INTO a1 VALUES(1);", Fails, Fails,
+         nullptr, "a1"},
+        {"CREATE TABLE a2(x INTEGER); ;; -- 说明\n ; /* ; */ ; INSERT INTO a2 VALUES(2);;", Runs, Runs, nullptr, "a2",
+         "SELECT x FROM a2", "2"},
+        // A body of statements ended by ";" is one statement.
+        {"CREATE FUNCTION fa3() RETURNS int LANGUAGE sql BEGIN ATOMIC SELECT 1; SELECT 3; END;\n"
+         "CREATE TABLE a3 AS SELECT fa3() AS x;",
+         Fails, Runs, nullptr, "a3", "SELECT x FROM a3", "3"},
+        // The statement a refusal names is found past every ";" of a quote,
+        // a comment, a quoted name or a body before it.
+        {"CREATE TABLE r1(x TEXT); INSERT INTO r1 VALUES(';;;;;;;;;;;;;;;;;;;;'); COMMIT;", Refused, Refused,
+         "COMMIT", "r1"},
+        {"CREATE TABLE r2(x TEXT); /* ;;;; /* ;;;; */ ;;;; */ SELECT $q$;;;;;;;;$q$ AS \"a;;;;b\"; SAVEPOINT r2;",
+         Fails, Refused, "SAVEPOINT r2", "r2"},
+        {"CREATE TABLE r3(x TEXT); INSERT INTO r3 VALUES('a') -- ;;;; 'b' ;;\n; ROLLBACK;", Refused, Refused,
+         "ROLLBACK", "r3"},
+        {"CREATE FUNCTION fr4() RETURNS int LANGUAGE sql BEGIN ATOMIC SELECT 1; SELECT 2; SELECT 4; END;\n"
+         "SELECT 'x;y'; END;",
+         Fails, Refused, "END", ""},
+        {"CREATE TABLE \"a;b\"(x INTEGER); PREPARE TRANSACTION 'r5'", Fails, Refused, "PREPARE TRANSACTION 'r5'",
+         "\"a;b\""},
+        // Other database files are out of a script's reach.
+        {"CREATE TABLE f1(x INTEGER); ATTACH DATABASE 'f1.db' AS f1; CREATE TABLE f1.t(x INTEGER);", Attaches, Fails,
+         "ATTACH DATABASE 'f1.db' AS f1", "f1"},
+        {"CREATE TABLE f2(x INTEGER); DETACH DATABASE main;", Attaches, Fails, "DETACH DATABASE main", "f2"},
     };
     const QString refusal = kScriptControlsTransactionMessage.section(QChar(u'（'), 0, 0);
     for (const auto& c : cases) {
@@ -170,6 +202,8 @@ TEST_F(SqlScript, EachScriptRunsOrIsRefusedAsTheEngineReadsIt)
         EXPECT_TRUE(db.commitTrans()) << db.firstErrorText().toStdString();
         if (expected == Refused) {
             EXPECT_EQ(why, kScriptControlsTransactionMessage.arg(QString::fromUtf8(c.refused)));
+        } else if (expected == Attaches) {
+            EXPECT_EQ(why, kScriptAttachesMessage.arg(QString::fromUtf8(c.refused)));
         } else if (expected == Fails) {
             EXPECT_FALSE(why.isEmpty() || why.startsWith(refusal)) << why.toStdString();
         }
