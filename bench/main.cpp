@@ -19,6 +19,7 @@ void RegisterPartnerHistoryBenchmarks();
 void RegisterDetailBenchmarks();
 void RegisterApprovalBenchmarks();
 void RegisterDeskClashBenchmarks();
+void RegisterReportDesignerBenchmarks();
 
 int main(int argc, char** argv)
 {
@@ -39,5 +40,6 @@ int main(int argc, char** argv)
     RegisterDetailBenchmarks();
     RegisterApprovalBenchmarks();
     RegisterDeskClashBenchmarks();
+    RegisterReportDesignerBenchmarks();
     return RunBenchmarks(argc, argv);
 }
