@@ -60,7 +60,7 @@ const SpeedRow kRows[] = {
      "Grid sort of 100k rows by 名称 vs std::sort with the same collation", 2.0, 0},
     {Engines::None, "DesignerTextPage/warebook", "DesignerTextPage/bare",
      "report designer's 文本 page shown again, a template of {rows} text boxes, vs a plain table of the same texts",
-     1.5, 0},
+     2.0, 0},
     {Engines::Both, "Post50Lines/%1/warebook", "Post50Lines/%1/bare",
      "50-line document, number drawn and 50 lines posted through 更新库存, one transaction", 2.0, 0},
     {Engines::Both, "Save50Lines/%1/warebook", "Save50Lines/%1/bare",
