@@ -94,8 +94,8 @@ void ReportPreviewWindow::buildForm()
             [this](QPrinter* printer) { m_report.render(printer); });
     connect(m_preview, &QPrintPreviewWidget::previewChanged, this, &ReportPreviewWindow::showState);
 
-    m_fitWidth = action(QStringLiteral("previewFitWidth"), QStringLiteral("适应宽度"), "fit-width");
-    m_fitPage = action(QStringLiteral("previewFitPage"), QStringLiteral("适应页面"), "fit-page");
+    m_fitWidth = action(QStringLiteral("previewFitWidth"), QStringLiteral("适应宽度"), "zoom-fit-width");
+    m_fitPage = action(QStringLiteral("previewFitPage"), QStringLiteral("适应页面"), "zoom-fit-page");
     m_fitGroup = new QActionGroup(form);
     // A zoom of one's own leaves neither fit chosen.
     m_fitGroup->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
@@ -139,9 +139,9 @@ void ReportPreviewWindow::buildForm()
     m_pageCount = new QLabel(form);
     m_pageCount->setObjectName(QStringLiteral("previewPageCount"));
 
-    m_single = action(QStringLiteral("previewSingle"), QStringLiteral("单页显示"), "view-page-one");
-    m_facing = action(QStringLiteral("previewFacing"), QStringLiteral("对页显示"), "view-page-sided");
-    m_all = action(QStringLiteral("previewAll"), QStringLiteral("显示全部页面概览"), "view-page-multi");
+    m_single = action(QStringLiteral("previewSingle"), QStringLiteral("单页显示"), "view-pages-single");
+    m_facing = action(QStringLiteral("previewFacing"), QStringLiteral("对页显示"), "view-pages-facing");
+    m_all = action(QStringLiteral("previewAll"), QStringLiteral("显示全部页面概览"), "view-pages-overview");
     auto* modes = new QActionGroup(form);
     for (QAction* a : {m_single, m_facing, m_all}) {
         a->setCheckable(true);
@@ -150,7 +150,7 @@ void ReportPreviewWindow::buildForm()
     m_single->setChecked(true);
     connect(modes, &QActionGroup::triggered, this, &ReportPreviewWindow::showPages);
 
-    QAction* printAction = action(QStringLiteral("previewPrint"), QStringLiteral("打印"), "print");
+    QAction* printAction = action(QStringLiteral("previewPrint"), QStringLiteral("打印"), "printer");
     connect(printAction, &QAction::triggered, this, &ReportPreviewWindow::print);
 
     auto* bar = new QToolBar(form);

@@ -196,7 +196,7 @@ TEST_F(ReportPreviewTest, EveryPreviewShowsTheSamePictures)
         auto take = [&](const QString& name, const QIcon& icon) {
             if (!name.startsWith(QLatin1String("preview")))
                 return;
-            EXPECT_FALSE(icon.isNull()) << name.toStdString();
+            EXPECT_FALSE(icon.pixmap(QSize(24, 24)).isNull()) << name.toStdString();
             keys << icon.cacheKey();
         };
         for (QAction* a : w->form()->findChildren<QAction*>())
