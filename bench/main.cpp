@@ -20,6 +20,7 @@ void RegisterDetailBenchmarks();
 void RegisterApprovalBenchmarks();
 void RegisterDeskClashBenchmarks();
 void RegisterScriptBenchmarks();
+void RegisterReportDesignerBenchmarks();
 
 int main(int argc, char** argv)
 {
@@ -41,5 +42,6 @@ int main(int argc, char** argv)
     RegisterApprovalBenchmarks();
     RegisterDeskClashBenchmarks();
     RegisterScriptBenchmarks();
+    RegisterReportDesignerBenchmarks();
     return RunBenchmarks(argc, argv);
 }

@@ -1,6 +1,7 @@
 #include "platform/report/Report.h"
 
 #include "platform/report/ReportImpl.h"
+#include "platform/report/ReportPreview.h"
 #include "platform/text/Decimal.h"
 #include "platform/text/FileReader.h"
 #include "platform/text/FileWriter.h"
@@ -17,7 +18,6 @@
 #include <QHash>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QRegularExpression>
 
@@ -666,21 +666,13 @@ void ReportObject::printPreview(bool modal)
         previewHandler()(*this);
         return;
     }
-    auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
-    printer->setDocName(d->def.title);
-    auto* dialog = new QPrintPreviewDialog(printer.get());
-    dialog->setWindowTitle(d->def.title.isEmpty() ? QStringLiteral("打印预览") : d->def.title);
-    ReportObject self = *this;
-    QObject::connect(dialog, &QPrintPreviewDialog::paintRequested, dialog,
-                     [self, printer](QPrinter*) mutable { self.render(printer.get()); });
-    dialog->resize(900, 700);
+    // The window keeps the report alive until it closes.
+    auto* window = new ReportPreviewWindow(*this);
     if (modal) {
-        dialog->exec();
-        delete dialog;
+        window->create();
+        Runtime::instance().runModal(window);
     } else {
-        // The dialog keeps the report and the printer alive until it closes.
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
-        dialog->show();
+        Runtime::instance().openWindow(window);
     }
 }
 

@@ -118,8 +118,9 @@ public:
     bool render(QPagedPaintDevice* device);
     int pageCount();  // after process(), the number of pages render() makes
 
-    // Shows the print preview; modal returns when it closes. A handler set
-    // with SetPreviewHandler is called in its place (tests).
+    // Shows the print preview (ReportPreviewWindow, a window of the window
+    // runtime); modal returns when it closes. A handler set with
+    // SetPreviewHandler is called in its place (tests).
     void printPreview(bool modal = true);
     using PreviewHandler = std::function<void(ReportObject&)>;
     // Null restores the preview window. Returns the previous handler.

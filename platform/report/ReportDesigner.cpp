@@ -4,6 +4,7 @@
 #include "platform/text/Paths.h"
 #include "platform/runtime/WindowRuntime.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -14,7 +15,10 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QPainter>
 #include <QPushButton>
+#include <QStyleOption>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -44,6 +48,114 @@ const AlignmentName kAlignments[] = {
     {Qt::AlignHCenter | Qt::AlignTop, "中上"},     {Qt::AlignRight | Qt::AlignTop, "右上"},
     {Qt::AlignLeft | Qt::AlignBottom, "左下"},     {Qt::AlignHCenter | Qt::AlignBottom, "中下"},
     {Qt::AlignRight | Qt::AlignBottom, "右下"},
+};
+
+// A list of choices: each caption with the value it stands for.
+using Choices = QList<QPair<QString, int>>;
+
+const Choices& alignmentChoices()
+{
+    static const Choices list = [] {
+        Choices out;
+        for (const AlignmentName& a : kAlignments)
+            out.append({QString::fromUtf8(a.caption), a.alignment.toInt()});
+        return out;
+    }();
+    return list;
+}
+
+const Choices& boxKindChoices()
+{
+    static const Choices list = {{QStringLiteral("静态框"), 0}, {QStringLiteral("综合文字框"), 1}};
+    return list;
+}
+
+const Choices& fieldTypeChoices()
+{
+    static const Choices list = [] {
+        Choices out;
+        for (const TypeName& t : kTypeNames)
+            out.append({QString::fromUtf8(t.caption), int(t.type)});
+        return out;
+    }();
+    return list;
+}
+
+const Choices& summaryChoices()
+{
+    static const Choices list = {{QString(), int(ReportSummary::None)},
+                                 {QStringLiteral("合计"), int(ReportSummary::Sum)},
+                                 {QStringLiteral("计数"), int(ReportSummary::Count)},
+                                 {QStringLiteral("平均"), int(ReportSummary::Average)}};
+    return list;
+}
+
+// The value a choice cell holds; its text is the value's caption.
+constexpr int kChoiceRole = Qt::UserRole + 1;
+
+// The cells of a column that offer a list of choices. A table may hold
+// thousands of them (10,000 text boxes in a template at its bound), so each
+// is drawn as a combo box and a real one is made only for the cell being
+// edited: a combo box in every cell made the page take seconds each time it
+// was shown. A click on the cell opens its list, as a combo box's does.
+class ChoiceDelegate : public QStyledItemDelegate {
+public:
+    ChoiceDelegate(const Choices& choices, QObject* parent) : QStyledItemDelegate(parent), m_choices(choices) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionComboBox box;
+        box.rect = option.rect;
+        box.palette = option.palette;
+        box.direction = option.direction;
+        box.fontMetrics = option.fontMetrics;
+        box.state = option.state & (QStyle::State_Enabled | QStyle::State_Active);
+        box.currentText = index.data(Qt::DisplayRole).toString();
+        box.frame = true;
+        QStyle* style = option.widget ? option.widget->style() : QApplication::style();
+        painter->save();
+        style->drawComplexControl(QStyle::CC_ComboBox, &box, painter, option.widget);
+        style->drawControl(QStyle::CE_ComboBoxLabel, &box, painter, option.widget);
+        painter->restore();
+    }
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override
+    {
+        auto* box = new QComboBox(parent);
+        for (const auto& c : m_choices)
+            box->addItem(c.first, c.second);
+        // A choice counts as soon as it is made; one made from the list
+        // also ends the edit.
+        auto* self = const_cast<ChoiceDelegate*>(this);
+        connect(box, &QComboBox::currentIndexChanged, self, [self, box] { emit self->commitData(box); });
+        connect(box, &QComboBox::activated, self, [self, box] { emit self->closeEditor(box); });
+        return box;
+    }
+
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override
+    {
+        auto* box = static_cast<QComboBox*>(editor);
+        const QSignalBlocker quiet(box);
+        box->setCurrentIndex(box->findData(index.data(kChoiceRole)));
+    }
+
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
+    {
+        const auto* box = static_cast<QComboBox*>(editor);
+        if (box->currentIndex() < 0)
+            return;
+        // Caption and value in one change, so that the table says once that
+        // the cell changed.
+        model->setItemData(index, {{Qt::DisplayRole, box->currentText()}, {kChoiceRole, box->currentData()}});
+    }
+
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex&) const override
+    {
+        editor->setGeometry(option.rect);
+    }
+
+private:
+    Choices m_choices;
 };
 
 class DesignerEditor;
@@ -326,7 +438,21 @@ private:
         t->horizontalHeader()->setStretchLastSection(true);
         t->setSelectionBehavior(QAbstractItemView::SelectRows);
         t->setSelectionMode(QAbstractItemView::SingleSelection);
+        connect(t, &QAbstractItemView::clicked, this, [t](const QModelIndex& index) {
+            if (!dynamic_cast<ChoiceDelegate*>(t->itemDelegateForColumn(index.column()))
+                || !(index.flags() & Qt::ItemIsEditable))
+                return;
+            t->edit(index);
+            if (auto* box = qobject_cast<QComboBox*>(t->indexWidget(index)))
+                box->showPopup();
+        });
         return t;
+    }
+
+    // A column of choice cells (choiceCell).
+    static void choiceColumn(QTableWidget* t, int column, const Choices& choices)
+    {
+        t->setItemDelegateForColumn(column, new ChoiceDelegate(choices, t));
     }
 
     // A table with a row of buttons under it; the row, for more controls.
@@ -359,7 +485,7 @@ private:
 
     // A table is filled in place: a cell that shows what it should is left
     // alone, so showing the template again after an edit costs a look at
-    // each cell, and widgets are made only for rows that are new. Rows come
+    // each cell, and items are made only for rows that are new. Rows come
     // and go at the end only.
     static QTableWidgetItem* textCell(QTableWidget* t, int row, int column, const QString& text)
     {
@@ -372,6 +498,11 @@ private:
         }
         return item;
     }
+    static void keepData(QTableWidgetItem* item, int role, const QVariant& value)
+    {
+        if (item->data(role) != value)
+            item->setData(role, value);
+    }
     static void readOnlyCell(QTableWidget* t, int row, int column, const QString& text, int data)
     {
         QTableWidgetItem* item = t->item(row, column);
@@ -383,9 +514,31 @@ private:
         }
         if (item->text() != text)
             item->setText(text);
-        if (item->data(Qt::UserRole) != QVariant(data))
-            item->setData(Qt::UserRole, data);
+        keepData(item, Qt::UserRole, data);
     }
+    // A cell of a choice column: the caption of its value (none when the
+    // value is not among the choices) and the value.
+    static QTableWidgetItem* choiceCell(QTableWidget* t, int row, int column, const Choices& choices, int current)
+    {
+        QString caption;
+        for (const auto& c : choices)
+            if (c.second == current) {
+                caption = c.first;
+                break;
+            }
+        QTableWidgetItem* item = t->item(row, column);
+        if (!item) {
+            item = new QTableWidgetItem(caption);
+            item->setData(kChoiceRole, current);
+            t->setItem(row, column, item);
+            return item;
+        }
+        if (item->text() != caption)
+            item->setText(caption);
+        keepData(item, kChoiceRole, current);
+        return item;
+    }
+    static int choiceOf(const QTableWidgetItem* item) { return item->data(kChoiceRole).toInt(); }
     static void numberCell(QTableWidget* t, int row, int column, double value)
     {
         textCell(t, row, column, numberText(value));
@@ -438,46 +591,6 @@ private:
     {
         const QTableWidgetItem* item = t->item(row, column);
         return item && item->checkState() == Qt::Checked;
-    }
-
-    using Choices = QList<QPair<QString, int>>;
-
-    // A combo box in a table cell that calls apply with its row and its
-    // chosen data; made once for its cell, then only set to the current
-    // choice. Each box keeps its own list: boxes sharing one model would
-    // each be connected to it, and every box going would search all those
-    // connections.
-    template <class Apply>
-    void comboCell(QTableWidget* t, int row, int column, const Choices& choices, int current, Apply apply)
-    {
-        auto* box = qobject_cast<QComboBox*>(t->cellWidget(row, column));
-        if (!box) {
-            box = new QComboBox(t);
-            for (const auto& c : choices)
-                box->addItem(c.first, c.second);
-            // Placed before its choice is set: placing a widget in a cell
-            // hands it the cell's (empty) text.
-            t->setCellWidget(row, column, box);
-            connect(box, &QComboBox::currentIndexChanged, this, [this, box, row, apply](int) {
-                guarded([&] { apply(row, box->currentData().toInt()); });
-            });
-        }
-        const int index = box->findData(current);
-        if (box->currentIndex() != index)
-            box->setCurrentIndex(index);
-    }
-
-    static Choices alignmentChoices()
-    {
-        QList<QPair<QString, int>> out;
-        for (const AlignmentName& a : kAlignments)
-            out.append({QString::fromUtf8(a.caption), a.alignment.toInt()});
-        return out;
-    }
-    const Choices& alignments()
-    {
-        static const Choices list = alignmentChoices();
-        return list;
     }
 
     // ----- pages
@@ -533,6 +646,8 @@ private:
                       {QStringLiteral("位置"), QStringLiteral("类型"), QStringLiteral("文字"), QStringLiteral("左"),
                        QStringLiteral("上"), QStringLiteral("宽"), QStringLiteral("高"), QStringLiteral("居中"),
                        QStringLiteral("字号"), QStringLiteral("粗体"), QStringLiteral("对齐")});
+        choiceColumn(boxes, BoxKind, boxKindChoices());
+        choiceColumn(boxes, BoxAlign, alignmentChoices());
         boxes->setColumnWidth(BoxText, 220);
         for (int c = BoxLeft; c <= BoxBold; ++c)
             boxes->setColumnWidth(c, 56);
@@ -597,8 +712,14 @@ private:
         const ReportBoxSection section = boxSection(r);
         const int index = boxIndex(r);
         switch (column) {
+        case BoxKind:
+            m.setBoxMemo(section, index, choiceOf(boxes->item(r, BoxKind)) == 1);
+            break;
         case BoxText:
             m.setBoxText(section, index, boxes->item(r, BoxText)->text());
+            break;
+        case BoxAlign:
+            m.setBoxAlignment(section, index, Qt::Alignment::fromInt(choiceOf(boxes->item(r, BoxAlign))));
             break;
         case BoxLeft: case BoxTop: case BoxWidth: case BoxHeight: case BoxCentred: {
             const QList<ReportBox>& list = boxList(section);
@@ -635,6 +756,7 @@ private:
         auto* layout = new QVBoxLayout(page);
         fields = table(QStringLiteral("designerFields"),
                        {QStringLiteral("名称"), QStringLiteral("类型"), QStringLiteral("格式")});
+        choiceColumn(fields, 1, fieldTypeChoices());
         auto* add = button(QStringLiteral("designerAddField"), QStringLiteral("添加字段"));
         auto* remove = button(QStringLiteral("designerRemoveField"), QStringLiteral("删除字段"));
         tableWithButtons(layout, fields, {add, remove})->addStretch();
@@ -642,6 +764,8 @@ private:
             guarded([&] {
                 if (item->column() == 0)
                     m.setFieldName(item->row(), item->text());
+                else if (item->column() == 1)
+                    m.setFieldType(item->row(), ReportFieldType(choiceOf(item)));
                 else if (item->column() == 2)
                     m.setFieldFormat(item->row(), item->text().trimmed());
             });
@@ -662,6 +786,9 @@ private:
                         {QStringLiteral("字段"), QStringLiteral("标题"), QStringLiteral("宽度(厘米)"),
                          QStringLiteral("显示"), QStringLiteral("对齐"), QStringLiteral("格式"), QStringLiteral("统计"),
                          QStringLiteral("自动伸展"), QStringLiteral("标题对齐"), QStringLiteral("标题底色")});
+        for (const int c : {ColAlign, ColTitleAlign})
+            choiceColumn(columns, c, alignmentChoices());
+        choiceColumn(columns, ColSummary, summaryChoices());
         auto* addColumn = button(QStringLiteral("designerAddColumn"), QStringLiteral("添加列"));
         auto* removeColumn = button(QStringLiteral("designerRemoveColumn"), QStringLiteral("删除列"));
         auto* up = button(QStringLiteral("designerColumnUp"), QStringLiteral("上移"));
@@ -713,6 +840,9 @@ private:
             break;
         }
         case ColVisible: m.setColumnVisible(r, item->checkState() == Qt::Checked); break;
+        case ColAlign: m.setColumnAlignment(r, Qt::Alignment::fromInt(choiceOf(item))); break;
+        case ColSummary: m.setColumnSummary(r, ReportSummary(choiceOf(item))); break;
+        case ColTitleAlign: m.setColumnTitleAlignment(r, Qt::Alignment::fromInt(choiceOf(item))); break;
         case ColFormat: m.setColumnFormat(r, item->text().trimmed()); break;
         case ColCanGrow: m.setColumnCanGrow(r, item->checkState() == Qt::Checked); break;
         case ColTitleBack: {
@@ -808,7 +938,6 @@ private:
 
     void fillBoxes(const ReportDefinition& def)
     {
-        static const Choices kinds = {{QStringLiteral("静态框"), 0}, {QStringLiteral("综合文字框"), 1}};
         const qsizetype total = def.header.boxes.size() + def.detail.cardBoxes.size() + def.footer.boxes.size();
         const Filling filling(boxes, int(total));
         int r = 0;
@@ -816,9 +945,8 @@ private:
             for (int i = 0; i < list.size(); ++i, ++r) {
                 const ReportBox& b = list[i];
                 readOnlyCell(boxes, r, BoxWhere, where, int(s));
-                readOnlyCell(boxes, r, BoxKind, b.memo ? QStringLiteral("综合文字框") : QStringLiteral("静态框"), i);
-                comboCell(boxes, r, BoxKind, kinds, b.memo ? 1 : 0,
-                          [this](int row, int memo) { m.setBoxMemo(boxSection(row), boxIndex(row), memo == 1); });
+                // The kind's cell also holds the box's place in its section.
+                keepData(choiceCell(boxes, r, BoxKind, boxKindChoices(), b.memo ? 1 : 0), Qt::UserRole, i);
                 textCell(boxes, r, BoxText, b.text);
                 numberCell(boxes, r, BoxLeft, b.left);
                 numberCell(boxes, r, BoxTop, b.top);
@@ -827,9 +955,7 @@ private:
                 checkCell(boxes, r, BoxCentred, b.centerHorizontally);
                 numberCell(boxes, r, BoxPoint, b.font.point);
                 checkCell(boxes, r, BoxBold, b.font.bold);
-                comboCell(boxes, r, BoxAlign, alignments(), b.alignment.toInt(), [this](int row, int a) {
-                    m.setBoxAlignment(boxSection(row), boxIndex(row), Qt::Alignment::fromInt(a));
-                });
+                choiceCell(boxes, r, BoxAlign, alignmentChoices(), b.alignment.toInt());
             }
         };
         addBoxes(ReportBoxSection::Header, def.header.boxes, QStringLiteral("报表头"));
@@ -852,28 +978,17 @@ private:
 
     void fillFields(const ReportDefinition& def)
     {
-        static const Choices types = [] {
-            Choices list;
-            for (const TypeName& t : kTypeNames)
-                list.append({QString::fromUtf8(t.caption), int(t.type)});
-            return list;
-        }();
         const Filling filling(fields, int(def.detail.fields.size()));
         for (int i = 0; i < def.detail.fields.size(); ++i) {
             const ReportField& f = def.detail.fields[i];
             textCell(fields, i, 0, f.name);
-            comboCell(fields, i, 1, types, int(f.type),
-                      [this](int row, int t) { m.setFieldType(row, ReportFieldType(t)); });
+            choiceCell(fields, i, 1, fieldTypeChoices(), int(f.type));
             textCell(fields, i, 2, f.format);
         }
     }
 
     void fillColumns(const ReportDefinition& def)
     {
-        static const Choices summaries = {{QString(), int(ReportSummary::None)},
-                                          {QStringLiteral("合计"), int(ReportSummary::Sum)},
-                                          {QStringLiteral("计数"), int(ReportSummary::Count)},
-                                          {QStringLiteral("平均"), int(ReportSummary::Average)}};
         const Filling filling(columns, int(def.detail.columns.size()));
         for (int i = 0; i < def.detail.columns.size(); ++i) {
             const ReportColumn& c = def.detail.columns[i];
@@ -881,14 +996,11 @@ private:
             textCell(columns, i, ColTitle, c.title);
             numberCell(columns, i, ColWidth, c.width);
             checkCell(columns, i, ColVisible, c.visible);
-            comboCell(columns, i, ColAlign, alignments(), c.alignment.toInt(),
-                      [this](int row, int a) { m.setColumnAlignment(row, Qt::Alignment::fromInt(a)); });
+            choiceCell(columns, i, ColAlign, alignmentChoices(), c.alignment.toInt());
             textCell(columns, i, ColFormat, c.format);
-            comboCell(columns, i, ColSummary, summaries, int(c.summary),
-                      [this](int row, int s) { m.setColumnSummary(row, ReportSummary(s)); });
+            choiceCell(columns, i, ColSummary, summaryChoices(), int(c.summary));
             checkCell(columns, i, ColCanGrow, c.canGrow);
-            comboCell(columns, i, ColTitleAlign, alignments(), c.titleAlignment.toInt(),
-                      [this](int row, int a) { m.setColumnTitleAlignment(row, Qt::Alignment::fromInt(a)); });
+            choiceCell(columns, i, ColTitleAlign, alignmentChoices(), c.titleAlignment.toInt());
             textCell(columns, i, ColTitleBack, c.titleBackColor.isValid() ? c.titleBackColor.name() : QString());
         }
         if (summaryCaption->text() != def.detail.summaryCaption)

@@ -352,8 +352,11 @@ static WindowBase* makeWindow(Runtime& rt, Runtime::Impl& d, const QString& wind
 WindowBase* Runtime::openWindow(const QString& windowName)
 {
     WindowBase* w = makeWindow(*this, *d, windowName);
-    if (!w)
-        return nullptr;
+    return w ? openWindow(w) : nullptr;
+}
+
+WindowBase* Runtime::openWindow(WindowBase* w)
+{
     d->windows.append(w);
     w->create();
     if (w->isClosed())  // the creation event may close the window at once

@@ -198,6 +198,10 @@ public:
     // Opens a window without waiting. A name that is not registered tells
     // the user the function is not available and opens nothing (null).
     WindowBase* openWindow(const QString& windowName);
+    // Opens a window the caller made (of no registered name) without
+    // waiting, as openWindow does: the runtime keeps it until it closes.
+    // The window, or null when its creation event closed it.
+    WindowBase* openWindow(WindowBase* window);
     // Opens a window modally and returns when it has closed; its result
     // (0 when the name is not registered, as openWindow says).
     int openModal(const QString& windowName);

@@ -15,8 +15,10 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -39,6 +41,30 @@ T* child(QWidget* editor, const char* name)
     T* w = editor->findChild<T*>(QString::fromLatin1(name));
     EXPECT_NE(w, nullptr) << name;
     return w;
+}
+
+// The list of a choice cell (a box's kind and alignment, a field's type, a
+// column's alignments and sum), opened by a click on the cell as the user
+// opens it: a combo box made for that cell alone.
+QComboBox* clickChoice(QTableWidget* t, int row, int column)
+{
+    const QModelIndex cell = t->model()->index(row, column);
+    t->scrollTo(cell);
+    QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, t->visualRect(cell).center());
+    auto* box = qobject_cast<QComboBox*>(t->cellWidget(row, column));
+    EXPECT_TRUE(box && box->view()->isVisible()) << "no list opened at " << row << ", " << column;
+    return box;
+}
+
+// Chooses an entry of an opened list as the user does: moves to it and
+// presses Enter.
+void choose(QComboBox* box, const QString& text)
+{
+    QAbstractItemView* list = box->view();
+    const int i = box->findText(text);
+    ASSERT_GE(i, 0) << text.toStdString();
+    list->setCurrentIndex(list->model()->index(i, 0));
+    QTest::keyClick(list, Qt::Key_Return);
 }
 
 QStringList columnTitles(const ReportDefinition& def)
@@ -293,6 +319,7 @@ TEST_F(ReportDesignerTest, EditorControlsEditPageParametersBoxesAndDetail)
     QWidget host;
     ReportDesignerObject designer;
     ASSERT_TRUE(designer.create(&host, 0, 0, 900, 600));
+    host.show();
     ASSERT_TRUE(designer.openReport(copy));
     QWidget* editor = designer.window();
     const ReportDefinition& def = designer.report().definition();
@@ -338,14 +365,25 @@ TEST_F(ReportDesignerTest, EditorControlsEditPageParametersBoxesAndDetail)
     EXPECT_DOUBLE_EQ(added.font.point, 14);
     EXPECT_TRUE(added.font.bold);
     EXPECT_NEAR(child<QDoubleSpinBox>(editor, "designerFooterHeight")->value(), 1.2 + added.height, 1e-9);
-    auto* kind = qobject_cast<QComboBox*>(boxes->cellWidget(6, 1));
+    child<QTabWidget>(editor, "designerTabs")->setCurrentIndex(1);
+    EXPECT_EQ(boxes->item(6, 1)->text(), QStringLiteral("静态框"));
+    QComboBox* kind = clickChoice(boxes, 6, 1);
     ASSERT_NE(kind, nullptr);
-    kind->setCurrentIndex(1);
+    EXPECT_EQ(kind->currentText(), QStringLiteral("静态框"));
+    choose(kind, QStringLiteral("综合文字框"));
     EXPECT_TRUE(def.footer.boxes[2].memo);
-    auto* align = qobject_cast<QComboBox*>(boxes->cellWidget(6, 10));
+    EXPECT_EQ(boxes->item(6, 1)->text(), QStringLiteral("综合文字框"));
+    ProcessEvents();
+    EXPECT_EQ(boxes->cellWidget(6, 1), nullptr);  // the list closed with the choice
+    QComboBox* align = clickChoice(boxes, 6, 10);
     ASSERT_NE(align, nullptr);
-    align->setCurrentIndex(align->findText(QStringLiteral("右下")));
+    EXPECT_EQ(align->currentText(), QStringLiteral("居左"));
+    choose(align, QStringLiteral("右下"));
     EXPECT_EQ(def.footer.boxes[2].alignment, Qt::AlignRight | Qt::AlignBottom);
+    EXPECT_EQ(boxes->item(6, 10)->text(), QStringLiteral("右下"));
+    // A choice made in code shows in its cell.
+    designer.setBoxAlignment(ReportBoxSection::Footer, 2, Qt::AlignHCenter | Qt::AlignTop);
+    EXPECT_EQ(boxes->item(6, 10)->text(), QStringLiteral("中上"));
     boxes->setCurrentCell(0, 2);
     child<QPushButton>(editor, "designerRemoveBox")->click();
     EXPECT_EQ(def.header.boxes.size(), 3);
@@ -356,11 +394,18 @@ TEST_F(ReportDesignerTest, EditorControlsEditPageParametersBoxesAndDetail)
     fields->item(4, 2)->setText(QStringLiteral("0.0"));
     EXPECT_EQ(def.detail.fields[4].format, QStringLiteral("0.0"));
     auto* columns = child<QTableWidget>(editor, "designerColumns");
-    auto* summary = qobject_cast<QComboBox*>(columns->cellWidget(5, 6));
+    child<QTabWidget>(editor, "designerTabs")->setCurrentIndex(3);
+    QComboBox* summary = clickChoice(columns, 5, 6);
     ASSERT_NE(summary, nullptr);
     EXPECT_EQ(summary->currentText(), QString());
-    summary->setCurrentIndex(summary->findText(QStringLiteral("平均")));
+    choose(summary, QStringLiteral("平均"));
     EXPECT_EQ(def.detail.columns[5].summary, ReportSummary::Average);
+    EXPECT_EQ(columns->item(5, 6)->text(), QStringLiteral("平均"));
+    choose(clickChoice(columns, 5, 4), QStringLiteral("居右"));
+    EXPECT_EQ(def.detail.columns[5].alignment, Qt::AlignRight | Qt::AlignVCenter);
+    child<QTabWidget>(editor, "designerTabs")->setCurrentIndex(2);
+    choose(clickChoice(fields, 4, 1), QStringLiteral("金额"));
+    EXPECT_EQ(def.detail.fields[4].type, ReportFieldType::Currency);
     columns->item(5, 5)->setText(QStringLiteral("0.0"));
     EXPECT_EQ(def.detail.columns[5].format, QStringLiteral("0.0"));
 
@@ -802,7 +847,14 @@ TEST_F(ReportDesignerTest, ATemplateAtItsBoundsOpensAndTakesNoMore)
     ASSERT_TRUE(designer.openReport(path)) << designer.openError().toStdString();
     QWidget* editor = designer.window();
     EXPECT_EQ(child<QTableWidget>(editor, "designerColumns")->rowCount(), kReportMaxColumns);
-    EXPECT_EQ(child<QTableWidget>(editor, "designerBoxes")->rowCount(), kReportMaxBoxes);
+    auto* boxes = child<QTableWidget>(editor, "designerBoxes");
+    EXPECT_EQ(boxes->rowCount(), kReportMaxBoxes);
+    // Its choices are drawn, not 20,000 combo boxes: one is made only for
+    // the cell being edited.
+    child<QTabWidget>(editor, "designerTabs")->setCurrentIndex(1);
+    ProcessEvents();
+    EXPECT_EQ(boxes->findChildren<QComboBox*>().size(), 0);
+    EXPECT_EQ(boxes->item(kReportMaxBoxes - 1, 10)->text(), QStringLiteral("居左"));
 
     driver.answerMessages({IDOK, IDOK});
     child<QPushButton>(editor, "designerAddColumn")->click();

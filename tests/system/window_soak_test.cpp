@@ -1,20 +1,30 @@
 // The long day: every registered window opened and closed round after round
-// on the demo database, with the resident memory after each round. Memory
-// the windows leave behind for good shows as a rise that does not level off.
-// It takes minutes, so it is not part of the suite; run it by name:
+// on the demo database, and the print previews of 库存状况 and 折旧 shown
+// and closed round after round, with the resident memory after each round.
+// Memory the windows or previews leave behind for good shows as a rise that
+// does not level off. The program directory holds the program's report
+// templates, so the windows open with their layouts. It takes minutes, so
+// it is not part of the suite; run it by name:
 //
 //   QT_QPA_PLATFORM=offscreen build/bin/system_tests
 //       --gtest_also_run_disabled_tests --gtest_filter='*WindowSoak*'
 //
-// WAREBOOK_SOAK_ROUNDS sets the rounds (default 1500) and
+// (*WindowSoak*Every* for the windows alone, *WindowSoak*Previews* for the
+// previews). WAREBOOK_SOAK_ROUNDS sets the rounds (default 1500) and
 // WAREBOOK_SOAK_WINDOWS a comma-separated list of window names (default every
 // registered window). Under a real display (QT_QPA_PLATFORM=xcb) each window
-// waits until it is shown and painted. docs/testing.md holds the figures.
+// and preview waits until it is shown and painted. docs/testing.md holds the
+// figures.
 
 #include "core/Globals.h"
 #include "support/ProgramFixture.h"
 
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
 #include <QTest>
+#include <QToolBar>
 #include <QWindow>
 
 #include <malloc.h>
@@ -22,6 +32,9 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <functional>
+#include <iterator>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -55,13 +68,80 @@ int soakRounds()
     return ok && rounds > 1 ? rounds : 1500;
 }
 
+// The resident memory and what SQLite holds after each round, and the
+// growth a round over the first and the second half.
+class Rounds {
+public:
+    explicit Rounds(int rounds)
+    {
+        m_rss.reserve(rounds + 1);
+        m_sqlite.reserve(rounds + 1);
+        measure();
+    }
+
+    void measure()
+    {
+        m_rss.push_back(residentKb());
+        m_sqlite.push_back(sqliteKb());
+        std::printf("round %d rss %ld KB sqlite %ld KB\n", int(m_rss.size()) - 1, m_rss.back(), m_sqlite.back());
+        std::fflush(stdout);
+    }
+
+    // The last line: `each` things (windows, previews) a round.
+    void summary(int each, const char* what) const
+    {
+        const int rounds = int(m_rss.size()) - 1;
+        const int half = rounds / 2;
+        auto perRound = [&](const std::vector<long>& kb, int from, int to) {
+            return double(kb[to] - kb[from]) / (to - from);
+        };
+        const double secondHalf = perRound(m_rss, half, rounds);
+        std::printf("%d %s a round on %s: %ld -> %ld KB over %d rounds; first half %.2f KB a round, "
+                    "second half %.2f KB a round (%.3f KB a %s), of which SQLite %.2f KB a round\n",
+                    each, what, qPrintable(QGuiApplication::platformName()), m_rss[0], m_rss[rounds], rounds,
+                    perRound(m_rss, 0, half), secondHalf, secondHalf / each,
+                    QByteArray(what).chopped(1).constData(), perRound(m_sqlite, half, rounds));
+    }
+
+private:
+    std::vector<long> m_rss;
+    std::vector<long> m_sqlite;
+};
+
 class WindowSoakTest : public ProgramTest {
 protected:
     void SetUp() override
     {
         ProgramTest::SetUp();
-        if (!HasFatalFailure())
-            connectAndLogIn(QStringLiteral("admin"), QStringLiteral("admin"), true);
+        if (HasFatalFailure())
+            return;
+        // The program's templates, as a desk has them.
+        const QDir reports(QStringLiteral(WB_SOURCE_DIR "/Reports"));
+        ASSERT_TRUE(QDir().mkpath(home + QStringLiteral("/Reports")));
+        for (const QString& file : reports.entryList(QDir::Files))
+            ASSERT_TRUE(QFile::copy(reports.filePath(file), home + QStringLiteral("/Reports/") + file))
+                << file.toStdString();
+        connectAndLogIn(QStringLiteral("admin"), QStringLiteral("admin"), true);
+    }
+
+    // Under a real display, waits until the window is shown and painted.
+    static void waitShown(QWidget* form)
+    {
+        if (form && form->isVisible() && QGuiApplication::platformName() != QLatin1String("offscreen")) {
+            (void)QTest::qWaitForWindowExposed(form->window());
+            ProcessEvents();
+        }
+    }
+
+    // What the driver records grows with every open; the soak measures the
+    // program, not the record.
+    void forgetRecords()
+    {
+        driver.messages.clear();
+        driver.modalsOpened.clear();
+        driver.windowsOpened.clear();
+        driver.exitCodes.clear();
+        rt.resetEnded();  // a main window ends the program when it closes
     }
 
     void openAndClose(const QString& name)
@@ -71,22 +151,26 @@ protected:
         WindowBase* w = rt.openWindow(name);
         ASSERT_NE(w, nullptr) << name.toStdString();
         ProcessEvents();
-        if (QWidget* form = w->isClosed() ? nullptr : w->form()) {
-            if (form->isVisible() && QGuiApplication::platformName() != QLatin1String("offscreen")) {
-                (void)QTest::qWaitForWindowExposed(form->window());
-                ProcessEvents();
-            }
-        }
+        waitShown(w->isClosed() ? nullptr : w->form());
         if (!w->isClosed())
             w->close();
         ProcessEvents();
-        // What the driver records grows with every open; the soak measures
-        // the program, not the record.
-        driver.messages.clear();
-        driver.modalsOpened.clear();
-        driver.windowsOpened.clear();
-        driver.exitCodes.clear();
-        rt.resetEnded();  // a main window ends the program when it closes
+        forgetRecords();
+    }
+
+    // The preview the button opens, shown and closed; it shows the report
+    // of that title (the template's).
+    void previewAndClose(const std::function<void()>& button, const QString& title)
+    {
+        button();
+        WindowBase* preview = rt.findWindow(QStringLiteral("ReportPreviewWindow"));
+        ASSERT_NE(preview, nullptr);
+        EXPECT_EQ(preview->form()->windowTitle(), title);
+        ProcessEvents();
+        waitShown(preview->form());
+        preview->close();
+        ProcessEvents();
+        forgetRecords();
     }
 };
 
@@ -98,33 +182,48 @@ TEST_F(WindowSoakTest, DISABLED_EveryWindowRoundAfterRoundLevelsOff)
     ASSERT_FALSE(names.isEmpty());
     driver.answerAll();
     const int rounds = soakRounds();
-
-    std::vector<long> rss;
-    std::vector<long> sqlite;
-    rss.reserve(rounds + 1);
-    sqlite.reserve(rounds + 1);
-    rss.push_back(residentKb());
-    sqlite.push_back(sqliteKb());
+    Rounds measured(rounds);
     for (int round = 1; round <= rounds; ++round) {
         for (const QString& name : names) {
             openAndClose(name);
             if (HasFatalFailure())
                 return;
         }
-        rss.push_back(residentKb());
-        sqlite.push_back(sqliteKb());
-        std::printf("round %d rss %ld KB sqlite %ld KB\n", round, rss.back(), sqlite.back());
-        std::fflush(stdout);
+        measured.measure();
     }
+    measured.summary(int(names.size()), "windows");
+}
 
-    const int half = rounds / 2;
-    auto perRound = [&](const std::vector<long>& kb, int from, int to) { return double(kb[to] - kb[from]) / (to - from); };
-    const double secondHalf = perRound(rss, half, rounds);
-    const double sqliteSecondHalf = perRound(sqlite, half, rounds);
-    std::printf("%d windows a round on %s: %ld -> %ld KB over %d rounds; first half %.2f KB a round, "
-                "second half %.2f KB a round (%.3f KB a window), of which SQLite %.2f KB a round\n",
-                int(names.size()), qPrintable(QGuiApplication::platformName()), rss[0], rss[rounds], rounds,
-                perRound(rss, 0, half), secondHalf, secondHalf / names.size(), sqliteSecondHalf);
+// The previews a desk opens all day: 库存状况's 打印列表 and 折旧's 打印, each
+// round, their windows open throughout.
+TEST_F(WindowSoakTest, DISABLED_PreviewsRoundAfterRoundLevelOff)
+{
+    driver.answerAll();
+    WindowBase* stock = rt.openWindow(QStringLiteral("StockStatusWindow"));
+    WindowBase* depreciation = rt.openWindow(QStringLiteral("DepreciationWindow"));
+    ASSERT_TRUE(stock && depreciation);
+    ProcessEvents();
+    QAction* printList = nullptr;
+    for (QAction* a : stock->control<QToolBar>(QStringLiteral("工具条1"))->actions())
+        if (a->text() == QStringLiteral("打印列表"))
+            printList = a;
+    auto* print = depreciation->control<QPushButton>(QStringLiteral("Cbutton_打印"));
+    ASSERT_TRUE(printList && print);
+    const std::pair<std::function<void()>, QString> buttons[] = {
+        {[&] { printList->trigger(); }, QStringLiteral("库存状况")},
+        {[&] { print->click(); }, QStringLiteral("固定资产折旧表")}};
+
+    const int rounds = soakRounds();
+    Rounds measured(rounds);
+    for (int round = 1; round <= rounds; ++round) {
+        for (const auto& [button, title] : buttons) {
+            previewAndClose(button, title);
+            if (HasFatalFailure())
+                return;
+        }
+        measured.measure();
+    }
+    measured.summary(int(std::size(buttons)), "previews");
 }
 
 }  // namespace
