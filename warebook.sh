@@ -4,8 +4,11 @@
 #                        the embedded demo database (needs a display)
 #   ./warebook.sh test   install what is needed, build, and run the whole test
 #                        suite on SQLite and on PostgreSQL, then again under
-#                        AddressSanitizer and UndefinedBehaviorSanitizer
-#   ./warebook.sh build  build only (build/bin)
+#                        AddressSanitizer and UndefinedBehaviorSanitizer; a
+#                        suite that runs fewer tests than the test programs
+#                        declare fails, and the end lists the skipped tests
+#                        with the reasons they gave
+#   ./warebook.sh build  build only, what "test" runs (build/bin)
 #   ./warebook.sh bench  install what is needed, build, generate a database of
 #                        100,000 goods on SQLite and on PostgreSQL (a
 #                        throw-away cluster unless WAREBOOK_TEST_PG_HOST names
@@ -16,12 +19,17 @@
 #   ./warebook.sh packages
 #                        print the Debian packages the other commands install
 # Run as root, the commands install the packages they miss; run by anyone
-# else, they name them and stop.
+# else, they name them and stop. They build and test with as many jobs as
+# the machine has cores, at most 8, or WAREBOOK_JOBS.
 set -euo pipefail
 cd "$(dirname "$0")"
 ROOT=$PWD
-JOBS=$(nproc)
-[ "$JOBS" -gt 8 ] && JOBS=8
+JOBS=${WAREBOOK_JOBS:-$(nproc)}
+if ! [[ $JOBS =~ ^[1-9][0-9]*$ ]]; then
+  echo "WAREBOOK_JOBS must be a whole number above 0, not \"$JOBS\"" >&2
+  exit 2
+fi
+[ -z "${WAREBOOK_JOBS:-}" ] && [ "$JOBS" -gt 8 ] && JOBS=8
 
 BUILD_PACKAGES="cmake ninja-build g++ pkg-config qt6-base-dev qt6-5compat-dev
   libqt6sql6-sqlite libqt6sql6-psql libgl-dev nettle-dev libsqlite3-dev
@@ -59,8 +67,108 @@ build() { # build dir, extra cmake arguments; TARGET names one target to build
   cmake --build "$dir" -j"$JOBS" ${TARGET:+--target "$TARGET"}
 }
 
-run_suite() { # build dir, engine
-  (cd "$1" && WAREBOOK_TEST_ENGINE=$2 QT_QPA_PLATFORM=offscreen ctest -j"$JOBS" --output-on-failure --timeout 600)
+# How many tests the test programs of a build declare, each folder of tests/
+# one program, disabled ones too: the number every suite must run. Counted
+# from the programs themselves, so a program missing from the build, or a
+# list CTest kept from an earlier build or filter, cannot pass for the whole.
+declared_tests() { # build dir
+  local folder program listing total=0 said=$1/Testing/listing-errors.txt
+  mkdir -p "$1/Testing"
+  for folder in $(cd "$ROOT/tests" && find . -name '*_test.cpp' -printf '%h\n' | sort -u); do
+    folder=${folder#./}
+    program=$1/bin/${folder//\//_}_tests
+    if ! listing=$(env -u GTEST_FILTER QT_QPA_PLATFORM=offscreen "$program" --gtest_list_tests 2>"$said"); then
+      echo "The test program $program of tests/$folder cannot list its tests:" >&2
+      cat "$said" >&2
+      return 1
+    fi
+    total=$((total + $(grep -c '^  ' <<<"$listing" || true)))
+  done
+  echo "$total"
+}
+
+SUITES=()       # "name|JUnit file" of each suite run so far
+DECLARED=       # the number of tests every suite must run
+SUITE_NAMES=    # the sorted test names of the first suite
+
+run_suite() { # build dir, engine, the suite's name
+  local junit=$ROOT/$1/Testing/suite-$2.xml
+  mkdir -p "$1/Testing"
+  rm -f "$junit"
+  SUITES+=("$3|$junit")
+  # A skipped test is reported with the rest of its output, so CTest keeps
+  # more of it than its default, where the reason is found.
+  (cd "$1" && env -u GTEST_FILTER WAREBOOK_TEST_ENGINE=$2 QT_QPA_PLATFORM=offscreen \
+    ctest -j"$JOBS" --output-on-failure --timeout 600 --no-tests=error \
+      --test-output-size-failed 1048576 --output-junit "$junit")
+  # Every suite runs each declared test once (passed, failed, skipped or
+  # disabled), and all of them the same tests.
+  local ran names=$junit.names
+  ran=$(grep -c '<testcase ' "$junit" || true)
+  if [ "$ran" != "$DECLARED" ]; then
+    echo "The $3 suite ran $ran tests, but the test programs declare $DECLARED." >&2
+    return 1
+  fi
+  grep -o '<testcase name="[^"]*"' "$junit" | sort >"$names"
+  if [ -z "$SUITE_NAMES" ]; then
+    SUITE_NAMES=$names
+  elif ! cmp -s "$SUITE_NAMES" "$names"; then
+    echo "The $3 suite ran other tests than the first suite:" >&2
+    diff "$SUITE_NAMES" "$names" | grep '^[<>]' | head -20 >&2 || true
+    return 1
+  fi
+}
+
+# At the end of a test run, each suite's counts and its skipped tests,
+# grouped by the reason GoogleTest gave (the lines after "file:line:
+# Skipped" in the test's output), so that a skip hiding a broken set-up is
+# seen.
+report_suites() {
+  local suite name junit
+  echo
+  echo "Skipped tests, with their reasons:"
+  for suite in "${SUITES[@]}"; do
+    name=${suite%%|*}
+    junit=${suite#*|}
+    if [ ! -s "$junit" ]; then
+      echo "  $name suite: did not finish"
+      continue
+    fi
+    awk -v suite="$name" '
+      function unescape(t) {
+        gsub(/&lt;/, "<", t); gsub(/&gt;/, ">", t); gsub(/&quot;/, "\"", t); gsub(/&apos;/, "\047", t)
+        gsub(/&amp;/, "\\&", t)
+        return t
+      }
+      /<testcase / {
+        test = $0; sub(/.*<testcase name="/, "", test); sub(/".*/, "", test); test = unescape(test)
+        status = $0; sub(/.*status="/, "", status); sub(/".*/, "", status)
+        total++
+        if (status == "disabled") { disabled++; off = off (off == "" ? "" : ", ") test }
+        if (status == "fail") failed++
+        inside = (status == "notrun"); grab = 0; found = 0; reason = ""
+        next
+      }
+      inside && /: Skipped$/ { grab = 1; found = 1; next }
+      inside && grab && /^\[  SKIPPED \]/ { grab = 0; next }
+      inside && grab {
+        line = unescape($0); sub(/[ \t\r]+$/, "", line)
+        if (line != "") reason = reason (reason == "" ? "" : " ") line
+        next
+      }
+      inside && /<\/testcase>/ {
+        if (reason == "") reason = found ? "(no reason given)" : "(no reason in the output CTest kept)"
+        if (!(reason in tests)) order[++reasons] = reason
+        tests[reason] = tests[reason] (tests[reason] == "" ? "" : ", ") test
+        count[reason]++; skipped++; inside = 0
+      }
+      END {
+        printf "  %s suite: %d tests, %d skipped, %d failed, %d disabled\n", suite, total, skipped, failed, disabled
+        for (i = 1; i <= reasons; i++)
+          printf "    %s (%d): %s\n", order[i], count[order[i]], tests[order[i]]
+        if (disabled) printf "    disabled, run only by name: %s\n", off
+      }' "$junit"
+  done
 }
 
 case "${1:-}" in
@@ -68,30 +176,38 @@ case "${1:-}" in
     install_packages $BUILD_PACKAGES
     build build -DWAREBOOK_TESTS=OFF -DWAREBOOK_BENCH=OFF
     export WAREBOOK_HOME=${WAREBOOK_HOME:-$ROOT/home}
+    # The database, and beside it the report templates and the detail
+    # report plug-ins, which the program reads from its directory.
     build/bin/wbsetup demo
-    # The report templates live in the program directory, and so do the
-    # detail report plug-ins the main window loads from there.
-    cp -ru Reports "$WAREBOOK_HOME/"
-    cp -u build/bin/libVelquin.so build/bin/libDastrow.so "$WAREBOOK_HOME/"
     exec build/bin/Warebook
     ;;
   packages)
     echo $BUILD_PACKAGES $TEST_PACKAGES
     ;;
   build)
-    install_packages $BUILD_PACKAGES
-    build build -DWAREBOOK_BENCH=OFF
+    # What "test" builds, whatever an earlier command left in build/'s cache.
+    install_packages $BUILD_PACKAGES $TEST_PACKAGES
+    build build -DWAREBOOK_TESTS=ON -DWAREBOOK_BENCH=OFF
     ;;
   test)
     install_packages $BUILD_PACKAGES $TEST_PACKAGES
-    build build -DWAREBOOK_BENCH=OFF
-    run_suite build sqlite
+    # "run" leaves the tests switched off in build/'s cache: every command
+    # says what it needs.
+    build build -DWAREBOOK_TESTS=ON -DWAREBOOK_BENCH=OFF
+    DECLARED=$(declared_tests build)
+    if [ "$DECLARED" -eq 0 ]; then
+      echo "The test programs declare no tests." >&2
+      exit 1
+    fi
+    PG_CLUSTER=
+    trap 'report_suites; [ -z "$PG_CLUSTER" ] || scripts/pg-cluster.sh stop' EXIT
+    run_suite build sqlite SQLite
     eval "$(scripts/pg-cluster.sh start)"
-    trap 'scripts/pg-cluster.sh stop' EXIT
-    run_suite build postgres
+    PG_CLUSTER=1
+    run_suite build postgres PostgreSQL
     # The sanitizer build builds only what its suite runs.
-    TARGET=suite build build-asan -DWAREBOOK_SANITIZE=ON -DWAREBOOK_BENCH=OFF
-    ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 run_suite build-asan sqlite
+    TARGET=suite build build-asan -DWAREBOOK_SANITIZE=ON -DWAREBOOK_TESTS=ON -DWAREBOOK_BENCH=OFF
+    ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 run_suite build-asan sqlite "SQLite sanitizer"
     ;;
   bench)
     shift

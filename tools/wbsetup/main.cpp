@@ -2,6 +2,8 @@
 // on request, the demo data) and writes the Client.dat that points at it.
 // An existing database is upgraded to the program's schema version (a newer
 // one is refused, untouched); demo data goes only into an empty database.
+// Then it puts the report templates and the detail report plug-ins beside
+// them, from its own folder (ProgramFiles.h).
 //
 //   wbsetup demo
 //       the embedded demo database DataBase/Warebook.db; when the program
@@ -25,6 +27,7 @@
 #include "database/GeneratedData.h"
 #include "platform/text/Paths.h"
 #include "system/AccessList.h"
+#include "tools/wbsetup/ProgramFiles.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -107,36 +110,12 @@ bool CountOption(const QCommandLineParser& parser, const QString& name, int* out
     *out = n;
     return true;
 }
-}  // namespace
 
-int main(int argc, char** argv)
+// The command's work on the database; 0 when it succeeded.
+int RunCommand(QCommandLineParser& parser)
 {
-    QCoreApplication app(argc, argv);
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Prepares Warebook's database and Client.dat."));
-    parser.addHelpOption();
-    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("demo | server | generate"));
-    parser.addOption({QStringLiteral("server"), QStringLiteral("Server host, optionally with ,port"), QStringLiteral("host")});
-    parser.addOption({QStringLiteral("login"), QStringLiteral("Server login"), QStringLiteral("user")});
-    parser.addOption({QStringLiteral("database"), QStringLiteral("Database name"), QStringLiteral("name"), QStringLiteral("Warebook")});
-    parser.addOption({QStringLiteral("demo"), QStringLiteral("Load the demo data into an empty database")});
-    parser.addOption({QStringLiteral("goods"), QStringLiteral("generate: goods items"), QStringLiteral("n")});
-    parser.addOption({QStringLiteral("batches"), QStringLiteral("generate: stock batches"), QStringLiteral("n")});
-    parser.addOption({QStringLiteral("staff"), QStringLiteral("generate: staff with rights"), QStringLiteral("n")});
-    parser.addOption({QStringLiteral("seed"), QStringLiteral("generate: seed of the rows"), QStringLiteral("n")});
-    parser.addOption({QStringLiteral("packages"), QStringLiteral("generate: packages"), QStringLiteral("n")});
-    parser.addOption({QStringLiteral("partners"), QStringLiteral("generate: partners"), QStringLiteral("n")});
-    parser.addOption({QStringLiteral("warehouses"), QStringLiteral("generate: warehouses"), QStringLiteral("n")});
-    parser.addOption({QStringLiteral("departments"), QStringLiteral("generate: departments"), QStringLiteral("n")});
-    parser.addOption({QStringLiteral("document-lines"), QStringLiteral("generate: stock document lines"), QStringLiteral("n")});
-    parser.addOption({QStringLiteral("assets"), QStringLiteral("generate: fixed assets"), QStringLiteral("n")});
-    parser.process(app);
-
     const QStringList args = parser.positionalArguments();
     const QString command = args.value(0);
-    QDir().mkpath(ProgramDir());
-    if (!InstallAccessList(QCoreApplication::applicationDirPath()))
-        err() << "wbsetup: Access.list could not be copied into the program directory\n";
     if (command == QLatin1String("demo")) {
         ClientConfigRecord config;
         config.Server = QStringLiteral(".");
@@ -187,4 +166,46 @@ int main(int argc, char** argv)
         return Generate(config, options);
     }
     parser.showHelp(2);
+}
+
+// The files of a program directory whose database is ready.
+int InstallFiles()
+{
+    QStringList notes;
+    const bool installed = InstallProgramFiles(QCoreApplication::applicationDirPath(), ProgramDir(), &notes);
+    for (const QString& note : notes)
+        err() << "wbsetup: " << note << "\n";
+    return installed ? 0 : 1;
+}
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Prepares Warebook's database and Client.dat."));
+    parser.addHelpOption();
+    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("demo | server | generate"));
+    parser.addOption({QStringLiteral("server"), QStringLiteral("Server host, optionally with ,port"), QStringLiteral("host")});
+    parser.addOption({QStringLiteral("login"), QStringLiteral("Server login"), QStringLiteral("user")});
+    parser.addOption({QStringLiteral("database"), QStringLiteral("Database name"), QStringLiteral("name"), QStringLiteral("Warebook")});
+    parser.addOption({QStringLiteral("demo"), QStringLiteral("Load the demo data into an empty database")});
+    parser.addOption({QStringLiteral("goods"), QStringLiteral("generate: goods items"), QStringLiteral("n")});
+    parser.addOption({QStringLiteral("batches"), QStringLiteral("generate: stock batches"), QStringLiteral("n")});
+    parser.addOption({QStringLiteral("staff"), QStringLiteral("generate: staff with rights"), QStringLiteral("n")});
+    parser.addOption({QStringLiteral("seed"), QStringLiteral("generate: seed of the rows"), QStringLiteral("n")});
+    parser.addOption({QStringLiteral("packages"), QStringLiteral("generate: packages"), QStringLiteral("n")});
+    parser.addOption({QStringLiteral("partners"), QStringLiteral("generate: partners"), QStringLiteral("n")});
+    parser.addOption({QStringLiteral("warehouses"), QStringLiteral("generate: warehouses"), QStringLiteral("n")});
+    parser.addOption({QStringLiteral("departments"), QStringLiteral("generate: departments"), QStringLiteral("n")});
+    parser.addOption({QStringLiteral("document-lines"), QStringLiteral("generate: stock document lines"), QStringLiteral("n")});
+    parser.addOption({QStringLiteral("assets"), QStringLiteral("generate: fixed assets"), QStringLiteral("n")});
+    parser.process(app);
+
+    QDir().mkpath(ProgramDir());
+    if (!InstallAccessList(QCoreApplication::applicationDirPath()))
+        err() << "wbsetup: Access.list could not be copied into the program directory\n";
+    if (const int rc = RunCommand(parser))
+        return rc;
+    return InstallFiles();
 }
