@@ -16,8 +16,12 @@
 
 #include <cerrno>
 #include <poll.h>
+#include <thread>
 
 namespace {
+
+// The server's SQLSTATE of a statement cancelled on request.
+constexpr char kQueryCanceled[] = "57014";
 
 // One statement that reads rows or changes them (SELECT, WITH, INSERT,
 // UPDATE, DELETE) or steers the transaction (BEGIN, COMMIT, ROLLBACK,
@@ -341,26 +345,50 @@ void addPgValue(RowStore* rows, PgKind kind, const char* v, int size)
     }
 }
 
+// Asks the server to cancel the statement the session runs. The request
+// goes on a connection of its own, on a thread of its own: to a server that
+// has gone silent it could take as long as the system tries to connect,
+// while the session's own bounds (keepalives) end the wait here.
+void cancelStatement(PGconn* c)
+{
+    PGcancel* cancel = PQgetCancel(c);
+    if (!cancel)
+        return;
+    std::thread([cancel] {
+        char why[256];
+        PQcancel(cancel, why, int(sizeof why));
+        PQfreeCancel(cancel);
+    }).detach();
+}
+
 // PQexecParams, that tells the observer of the calling thread when the
-// reply is long in coming (another session's locks, a busy server): the
-// statement goes out and its reply is waited for on the socket.
+// reply is long in coming (another session's locks, a busy server), and
+// cancels a statement of a write still waiting when the write's bound has
+// passed: the statement goes out and its reply is waited for on the socket.
 PGresult* execWatched(PGconn* c, const char* command, int count, const char* const* values, const int* lengths,
                       const int* formats)
 {
     const PGTransactionStatusType before = PQtransactionStatus(c);
-    datalayer::StatementWaitWatch watch(before == PQTRANS_INTRANS || before == PQTRANS_INERROR);
-    if (watch.msUntilNotice() < 0)
+    const bool inTransaction = before == PQTRANS_INTRANS || before == PQTRANS_INERROR;
+    datalayer::StatementWaitWatch watch(inTransaction ? WaitCause::OtherDesk : WaitCause::Reply, false);
+    if (watch.msUntilCheck() < 0)
         return PQexecParams(c, command, count, nullptr, values, lengths, formats, 0);
     if (!PQsendQueryParams(c, command, count, nullptr, values, lengths, formats, 0))
         return nullptr;  // the connection's error message says why
     const int socket = PQsocket(c);
     while (PQisBusy(c)) {
         pollfd ready{socket, POLLIN, 0};
-        const int n = ::poll(&ready, 1, watch.msUntilNotice());
+        const int n = ::poll(&ready, 1, watch.msUntilCheck());
         if (n < 0 && errno == EINTR)
             continue;
         if (n == 0) {
             watch.stillWaiting();
+            if (watch.expired()) {
+                // The server answers the cancel with an error, which ends
+                // the wait; one that finished first answers as it was.
+                watch.giveUp();
+                cancelStatement(c);
+            }
             continue;
         }
         // A broken session ends the wait; its error is the result.
@@ -401,6 +429,18 @@ bool readPostgresRows(PGconn* c, const QString& sql, const QVariantList& params,
                               formats.data());
     const ExecStatusType status = PQresultStatus(r);
     if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
+        const char* state = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
+        if (state && std::strcmp(state, kQueryCanceled) == 0) {
+            datalayer::StatementCancelled();
+            if (datalayer::StatementGaveUp()) {
+                // The server would name the program as the "user" who
+                // cancelled it.
+                *error = QStringLiteral("canceling statement: the write has waited on other sessions "
+                                        "as long as it may");
+                PQclear(r);
+                return false;
+            }
+        }
         *error = pgErrorText(c, r);
         PQclear(r);
         return false;

@@ -47,6 +47,36 @@ struct Runtime::Impl {
 
 // ---------------------------------------------------------------- services
 
+namespace {
+
+// The windows an answered box covered are painted again at once, before
+// the caller goes on: what follows may hold the event loop a while (a save
+// that waits on another desk), and the box would stay on the screen until
+// then. The box is hidden already; the window system takes that before the
+// windows' pictures, which go after it.
+void repaintUnder(const QWidget& box)
+{
+    const QRect covered = box.frameGeometry();
+    const QList<QWidget*> windows = QApplication::topLevelWidgets();
+    for (QWidget* w : windows) {
+        if (w == &box || !w->isVisible())
+            continue;
+        const QRect area = covered.intersected(w->frameGeometry());
+        if (!area.isEmpty())
+            w->repaint(QRect(w->mapFromGlobal(area.topLeft()), area.size()));
+    }
+}
+
+// Runs the box and lets it go from the screen.
+void runBox(QMessageBox& box)
+{
+    box.exec();
+    box.hide();
+    repaintUnder(box);
+}
+
+}  // namespace
+
 int RuntimeServices::messageBox(const QString& text, const QString& title, int style)
 {
     QMessageBox box;
@@ -64,7 +94,7 @@ int RuntimeServices::messageBox(const QString& text, const QString& title, int s
         QPushButton* no = box.addButton(QStringLiteral("否(&N)"), QMessageBox::NoRole);
         box.setEscapeButton(box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole));
         box.setDefaultButton((style & MB_DEFBUTTON2) ? no : yes);
-        box.exec();
+        runBox(box);
         const QAbstractButton* clicked = box.clickedButton();
         return clicked == yes ? IDYES : clicked == no ? IDNO : IDCANCEL;
     }
@@ -72,11 +102,11 @@ int RuntimeServices::messageBox(const QString& text, const QString& title, int s
         QPushButton* yes = box.addButton(QStringLiteral("是(&Y)"), QMessageBox::YesRole);
         QPushButton* no = box.addButton(QStringLiteral("否(&N)"), QMessageBox::NoRole);
         box.setDefaultButton((style & MB_DEFBUTTON2) ? no : yes);
-        box.exec();
+        runBox(box);
         return box.clickedButton() == static_cast<QAbstractButton*>(yes) ? IDYES : IDNO;
     }
     box.addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
-    box.exec();
+    runBox(box);
     return IDOK;
 }
 
