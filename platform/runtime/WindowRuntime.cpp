@@ -49,30 +49,17 @@ struct Runtime::Impl {
 
 namespace {
 
-// The windows an answered box covered are painted again at once, before
-// the caller goes on: what follows may hold the event loop a while (a save
-// that waits on another desk), and the box would stay on the screen until
-// then. The box is hidden already; the window system takes that before the
-// windows' pictures, which go after it.
-void repaintUnder(const QWidget& box)
-{
-    const QRect covered = box.frameGeometry();
-    const QList<QWidget*> windows = QApplication::topLevelWidgets();
-    for (QWidget* w : windows) {
-        if (w == &box || !w->isVisible())
-            continue;
-        const QRect area = covered.intersected(w->frameGeometry());
-        if (!area.isEmpty())
-            w->repaint(QRect(w->mapFromGlobal(area.topLeft()), area.size()));
-    }
-}
-
-// Runs the box and lets it go from the screen.
+// Runs the box and lets it go from the screen before the caller goes on:
+// what follows may hold the event loop a while (a save that waits on
+// another desk), and until the windows it covered have painted what it hid
+// it would stay there. The window system's word that they are uncovered is
+// handled now; what the user does meanwhile waits for the caller, as it
+// would have.
 void runBox(QMessageBox& box)
 {
     box.exec();
     box.hide();
-    repaintUnder(box);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 }  // namespace

@@ -434,7 +434,8 @@ protected:
 // A message box that was answered is gone from the screen when its answer
 // comes back: the windows it covered have painted what it hid before the
 // caller goes on, since what follows (a save that waits on another desk)
-// may hold the event loop for a while.
+// may hold the event loop for a while. (A window system says what the box
+// uncovered as the box goes; here the window asks for its picture itself.)
 TEST(RuntimeServicesTest, AnAnsweredBoxIsGoneFromTheScreenBeforeTheCallerGoesOn)
 {
     PaintCounter under;
@@ -451,6 +452,7 @@ TEST(RuntimeServicesTest, AnAnsweredBoxIsGoneFromTheScreenBeforeTheCallerGoesOn)
             if (button->text() == QStringLiteral("是(&Y)"))
                 button->click();
         paintsAtAnswer = under.paints;
+        under.update();
     });
     EXPECT_EQ(services.messageBox(QStringLiteral("是否保存？"), kDefaultMessageTitle, MB_YESNO | MB_ICONQUESTION),
               IDYES);
