@@ -100,7 +100,8 @@ QString OutcomeUnknownMessage(const QString& toCheck = QString());
 // other sessions (their locks on a server, the write lock of an embedded
 // database another program holds) for writeWaitMs in all, its tries
 // together; a statement still waiting then is given up (on a server it is
-// cancelled) and the write fails as LockTimeout, in the user's words
+// cancelled; one that begins as the bound runs out has half a second) and
+// the write fails as LockTimeout, in the user's words
 // (kOtherDeskChangingMessage). Above idleInTransactionMs too, so that a
 // write behind a frozen desk saves once the server has ended it. On the
 // embedded database a statement that belongs to no write waits as long

@@ -10,13 +10,15 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <future>
+#include <thread>
 
 #include <cerrno>
 #include <poll.h>
-#include <thread>
 
 namespace {
 
@@ -348,17 +350,22 @@ void addPgValue(RowStore* rows, PgKind kind, const char* v, int size)
 // Asks the server to cancel the statement the session runs. The request
 // goes on a connection of its own, on a thread of its own: to a server that
 // has gone silent it could take as long as the system tries to connect,
-// while the session's own bounds (keepalives) end the wait here.
-void cancelStatement(PGconn* c)
+// while the session's own bounds (keepalives) end the wait here. Ready once
+// the server has taken the request (libpq waits for that, so that a cancel
+// late in coming cannot meet the session's next statement instead).
+std::future<void> cancelStatement(PGconn* c)
 {
     PGcancel* cancel = PQgetCancel(c);
     if (!cancel)
-        return;
-    std::thread([cancel] {
+        return {};
+    std::packaged_task<void()> request([cancel] {
         char why[256];
         PQcancel(cancel, why, int(sizeof why));
         PQfreeCancel(cancel);
-    }).detach();
+    });
+    std::future<void> taken = request.get_future();
+    std::thread(std::move(request)).detach();
+    return taken;
 }
 
 // PQexecParams, that tells the observer of the calling thread when the
@@ -376,6 +383,7 @@ PGresult* execWatched(PGconn* c, const char* command, int count, const char* con
     if (!PQsendQueryParams(c, command, count, nullptr, values, lengths, formats, 0))
         return nullptr;  // the connection's error message says why
     const int socket = PQsocket(c);
+    std::future<void> cancelled;
     while (PQisBusy(c)) {
         pollfd ready{socket, POLLIN, 0};
         const int n = ::poll(&ready, 1, watch.msUntilCheck());
@@ -387,7 +395,7 @@ PGresult* execWatched(PGconn* c, const char* command, int count, const char* con
                 // The server answers the cancel with an error, which ends
                 // the wait; one that finished first answers as it was.
                 watch.giveUp();
-                cancelStatement(c);
+                cancelled = cancelStatement(c);
             }
             continue;
         }
@@ -395,6 +403,10 @@ PGresult* execWatched(PGconn* c, const char* command, int count, const char* con
         if (n < 0 || !PQconsumeInput(c))
             break;
     }
+    // A statement that ended just before its cancel came must not leave the
+    // request to the next; a server out of reach never takes it.
+    if (cancelled.valid() && PQstatus(c) == CONNECTION_OK)
+        cancelled.wait_for(std::chrono::seconds(CurrentServerWaits().connectTimeoutS));
     // As PQexecParams: the last result, or the first that failed.
     PGresult* kept = nullptr;
     while (PGresult* r = PQgetResult(c)) {

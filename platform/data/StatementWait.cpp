@@ -35,6 +35,10 @@ StatementWaitObserver observerOfThisThread(int* afterMs)
     return w.observer;
 }
 
+// What a statement of a write that begins when its bound has passed may
+// still take.
+constexpr int kLastStatementMs = 500;
+
 int boundOf(const QDeadlineTimer& deadline)
 {
     if (deadline.isForever())
@@ -94,7 +98,11 @@ StatementWaitWatch::StatementWaitWatch(WaitCause cause, bool bounded) : m_cause(
     if (const StatementScope* scope = StatementScope::current())
         m_write = scope->write();
     if (m_write) {
-        m_deadline = m_write->deadline;
+        // A statement that begins as the write's bound runs out still has a
+        // moment: one that does not wait is done within it (the write may
+        // hold what it waited for by now), and only one that waits is given
+        // up.
+        m_deadline = std::max(m_write->deadline, QDeadlineTimer(kLastStatementMs));
         if (m_cause == WaitCause::Reply)
             m_cause = WaitCause::OtherDesk;
     } else if (bounded) {
