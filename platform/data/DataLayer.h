@@ -26,13 +26,15 @@ class RowStore;
 class SqlDialect;
 
 // What a failed statement met. A Conflict (a deadlock, a serialization
-// failure, a database still busy after its timeout) may pass when the
-// transaction runs again; ConnectionLost means the session is gone.
+// failure, an embedded database found busy without a wait) may pass when
+// the transaction runs again; ConnectionLost means the session is gone.
 // OutcomeUnknown is a COMMIT whose reply went with the session while the
 // server could not say afterwards whether the transaction committed: the
 // work may be stored, and must not simply be done again. LockTimeout: the
 // statement waited on rows another session holds for as long as the
-// server lets a desk wait (ServerWaits::lockWaitMs), and gave up.
+// server lets a desk wait (ServerWaits::lockWaitMs), or on other sessions
+// (their locks, an embedded database's write lock) for as long as its
+// write may (ServerWaits::writeWaitMs), and gave up.
 enum class FailureKind { None, Other, Conflict, ConnectionLost, OutcomeUnknown, LockTimeout };
 
 // What the user reads when the server cannot be reached, and when a
