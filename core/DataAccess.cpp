@@ -203,9 +203,21 @@ qint64 QueryCount(ConnectionObject& connection, const QString& sql, const QVaria
     return rs.hasRow() ? rs.value(0).toLongLong() : 0;
 }
 
-void ShowDatabaseWait(bool waiting, bool inTransaction)
+QString DatabaseWaitNotice(const StatementWait& wait)
 {
-    Runtime::instance().showWaitNotice(!waiting ? QString() : inTransaction ? kWaitingOnWriteNotice : kWaitingOnServerNotice);
+    if (wait.cause == WaitCause::Reply)
+        return kWaitingOnServerNotice;
+    if (wait.boundMs < 0)
+        return kWaitingOnWriteNotice;
+    // The seconds left, rounded up: a wait told at once shows the whole bound.
+    const int seconds = (wait.boundMs + 999) / 1000;
+    return (wait.cause == WaitCause::DatabaseLock ? kWaitingOnDatabaseLockNotice : kWaitingOnOtherDeskNotice)
+        .arg(seconds);
+}
+
+void ShowDatabaseWait(const StatementWait& wait)
+{
+    Runtime::instance().showWaitNotice(wait.waiting ? DatabaseWaitNotice(wait) : QString());
 }
 
 void ShowDatabaseWaits()

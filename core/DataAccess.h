@@ -35,19 +35,28 @@ void ShowQueryError(const ConnectionObject& connection);
 void ShowExecuteError(const ConnectionObject& connection);
 
 // What the active window says while a statement of the user interface has
-// waited on the database for a moment (it cannot handle events meanwhile):
-// inside a write, mostly the locks of a desk saving the same data; outside
-// one, a busy or distant server.
+// waited on the database for a moment (it cannot handle events meanwhile),
+// by what it waits for: inside a save, the locks of a desk changing the
+// same data, for at most the seconds left of the save's bound (%1); the
+// write lock of an embedded database another program holds, likewise; a
+// transaction with no bound of the program's (a script, an upgrade); and
+// outside a write, a busy or distant server.
+inline const QString kWaitingOnOtherDeskNotice =
+    QStringLiteral("其他用户正在修改相同的数据，正在等待其完成（最多%1秒），请稍候……");
+inline const QString kWaitingOnDatabaseLockNotice =
+    QStringLiteral("其他用户或程序正在修改数据库，正在等待其完成（最多%1秒），请稍候……");
 inline const QString kWaitingOnWriteNotice =
     QStringLiteral("正在等待数据库完成本次操作（其他用户可能正在修改相同的数据），请稍候……");
 inline const QString kWaitingOnServerNotice = QStringLiteral("正在等待数据库服务器的回答，请稍候……");
+// The notice of a wait, as above.
+QString DatabaseWaitNotice(const StatementWait& wait);
 // From now on every statement of the calling (user interface) thread that
 // waits on the database for a moment says so (ShowDatabaseWait) until its
-// reply comes.
+// reply comes (a save: until it ends).
 void ShowDatabaseWaits();
-// The observer it sets: the notice for a statement that waits (one of the
-// texts above, with a busy cursor: Runtime::showWaitNotice), or none.
-void ShowDatabaseWait(bool waiting, bool inTransaction);
+// The observer it sets: the notice of a wait (DatabaseWaitNotice, with a
+// busy cursor: Runtime::showWaitNotice), or none when it is over.
+void ShowDatabaseWait(const StatementWait& wait);
 
 // The server's current date-time as text ("yyyy-MM-dd HH:mm:ss"); empty
 // when the query fails.

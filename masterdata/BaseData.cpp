@@ -235,7 +235,10 @@ WriteResult RemoveBaseEntries(ConnectionObject& connection, const QString& table
     for (const auto& entry : entries)
         codes << entry.first;
     WriteResult result;
-    QString failure;  // the heading of the failed step, before the reason; empty: result says it
+    // The heading of the failed step, before the reason; empty: result says
+    // it. Not begun (another desk held the database past the bound): the
+    // delete's.
+    QString failure = QStringLiteral("删除数据出错！\r\n");
     const bool deleted = RunInTransaction(connection, [&] {
         result = WriteResult();
         failure = QStringLiteral("删除数据出错！\r\n");

@@ -220,8 +220,13 @@ void ConnectionObject::Impl::fail(const QString& why)
         markLost(why);
         return;
     }
+    // A wait given up at its bound (a write's, or an embedded database's
+    // lock) is a lock wait that ran out, whatever the engine calls it.
+    if (datalayer::StatementGaveUp())
+        failureKind = FailureKind::LockTimeout;
     if (failureKind == FailureKind::LockTimeout)
-        error = WithServerDetail(inTrans ? kOtherDeskChangingMessage : kOtherDeskHoldsDataMessage, error);
+        error = WithServerDetail(inTrans || beginning || write ? kOtherDeskChangingMessage : kOtherDeskHoldsDataMessage,
+                                 error);
     else if (dialect().diskFull(db(), error))
         error = WithServerDetail(kDiskFullMessage, error);
     if (inTrans) {
@@ -613,7 +618,10 @@ bool ConnectionObject::Impl::beginTrans()
     }
     transFailureKind = FailureKind::None;
     const QString begin = dialect().beginTransaction();
-    if (!mended(begin, [&] { return control(begin); })) {
+    beginning = true;
+    const bool begun = mended(begin, [&] { return control(begin); });
+    beginning = false;
+    if (!begun) {
         transFailureKind = failureKind;
         return false;
     }

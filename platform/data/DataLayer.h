@@ -26,13 +26,15 @@ class RowStore;
 class SqlDialect;
 
 // What a failed statement met. A Conflict (a deadlock, a serialization
-// failure, a database still busy after its timeout) may pass when the
-// transaction runs again; ConnectionLost means the session is gone.
+// failure, an embedded database found busy without a wait) may pass when
+// the transaction runs again; ConnectionLost means the session is gone.
 // OutcomeUnknown is a COMMIT whose reply went with the session while the
 // server could not say afterwards whether the transaction committed: the
 // work may be stored, and must not simply be done again. LockTimeout: the
 // statement waited on rows another session holds for as long as the
-// server lets a desk wait (ServerWaits::lockWaitMs), and gave up.
+// server lets a desk wait (ServerWaits::lockWaitMs), or on other sessions
+// (their locks, an embedded database's write lock) for as long as its
+// write may (ServerWaits::writeWaitMs), and gave up.
 enum class FailureKind { None, Other, Conflict, ConnectionLost, OutcomeUnknown, LockTimeout };
 
 // What the user reads when the server cannot be reached, and when a
@@ -99,6 +101,19 @@ QString OutcomeUnknownMessage(const QString& toCheck = QString());
 // that, so that the desks behind a frozen one wait for the server to end
 // it and then save, rather than give up first. LongRunningWork lifts both
 // bounds for the work that needs it (schema upgrades, generated data).
+//
+// A write (RunInTransaction) is bounded as a whole, on both engines: a lock
+// wait bounds one lock, and a write may meet several, one after another, and
+// run once more after a wait that ran out. From its start it may wait on
+// other sessions (their locks on a server, the write lock of an embedded
+// database another program holds) for writeWaitMs in all, its tries
+// together; a statement still waiting then is given up (on a server it is
+// cancelled; one that begins as the bound runs out has half a second) and
+// the write fails as LockTimeout, in the user's words
+// (kOtherDeskChangingMessage). Above idleInTransactionMs too, so that a
+// write behind a frozen desk saves once the server has ended it. On the
+// embedded database a statement that belongs to no write waits as long
+// for the lock. Read when a write starts; LongRunningWork lifts it.
 struct ServerWaits {
     int connectTimeoutS = 15;
     int keepaliveIdleS = 20;
@@ -109,20 +124,41 @@ struct ServerWaits {
     int outcomeWaitMs = 3000;
     int idleInTransactionMs = 15000;
     int lockWaitMs = 20000;
+    int writeWaitMs = 30000;
 };
 // The waits of sessions opened from now on, in every thread. The program
 // keeps the defaults; tests set short ones (and put the old ones back).
 void SetServerWaits(const ServerWaits& waits);
 ServerWaits CurrentServerWaits();
 
+// What a statement that waits on its database waits for.
+enum class WaitCause {
+    // A server's reply outside a write: a busy or distant server.
+    Reply,
+    // A server's reply inside a write, whose own statements take
+    // milliseconds: the locks of another desk changing the same rows.
+    OtherDesk,
+    // The write lock of an embedded database that another connection (another
+    // program on the same file) holds.
+    DatabaseLock,
+};
+// What the observer is told of a wait: that it goes on (waiting true) or is
+// over; what it waits for; and how much longer it may last at most before
+// the write gives up (ms), or -1 when the program sets no bound of its own.
+struct StatementWait {
+    bool waiting = false;
+    WaitCause cause = WaitCause::Reply;
+    int boundMs = -1;
+};
+
 // Told when a statement of the calling thread has waited on its database
 // for afterMs (a server's reply, or the write lock of an embedded database
-// another program holds): waiting true, with inTransaction true when it is
-// part of a write; then waiting false when the wait is over. Called on the
-// thread that set it, for statements of that thread only, so that the user
-// interface can show that it waits (a busy cursor, a notice) while it
-// cannot handle events. Null clears it.
-using StatementWaitObserver = std::function<void(bool waiting, bool inTransaction)>;
+// another program holds), and when the wait is over. A write's waits are
+// told as one: the first that lasts, its end as the write ends (its tries
+// together). Called on the thread that set it, for statements of that
+// thread only, so that the user interface can show that it waits (a busy
+// cursor, a notice) while it cannot handle events. Null clears it.
+using StatementWaitObserver = std::function<void(const StatementWait& wait)>;
 void SetStatementWaitObserver(StatementWaitObserver observer, int afterMs = 700);
 
 // message, followed by the server's own words after an empty line when
@@ -162,8 +198,9 @@ public:
     ConnectionObject& operator=(const ConnectionObject&);
 
     // Opens the database the connection string names. A local server opens
-    // <program dir>/DataBase/<Initial Catalog>.db (SQLite, WAL, busy timeout
-    // 10 s, foreign keys on, GETDATE() registered); the file must exist
+    // <program dir>/DataBase/<Initial Catalog>.db (SQLite, WAL, another
+    // connection's write lock waited for as ServerWaits::writeWaitMs says,
+    // foreign keys on, GETDATE() registered); the file must exist
     // (CreateLocalDatabase makes it). Any other data source is a PostgreSQL
     // server: host[,port] or host:port, User ID / Password the login,
     // Initial Catalog the database. Closes first when open. False on failure
@@ -262,7 +299,8 @@ private:
 };
 
 // Lifts the server's bounds on a transaction left idle and on a wait for
-// locks (ServerWaits) from the session of connection while it lives, for
+// locks (ServerWaits) from the session of connection while it lives, and
+// the bound of a write (writeWaitMs) from the writes run on it meanwhile, for
 // work that legitimately pauses or waits long: a schema upgrade that must
 // wait for the desks' transactions, a generated database. The bounds come
 // back when it goes; a session opened anew in between has them lifted too.

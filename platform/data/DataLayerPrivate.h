@@ -4,6 +4,7 @@
 #include "platform/data/DataLayer.h"
 #include "platform/data/SqlDialect.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -100,29 +101,81 @@ private:
     bool m_valid = false;
 };
 
+// The waits of one write (RunInTransaction), its tries together: when they
+// are given up, and the observer told that the write waits, which is told
+// its end as the write ends.
+struct WriteWait {
+    QDeadlineTimer deadline{QDeadlineTimer::Forever};
+    StatementWaitObserver told;
+    WaitCause cause = WaitCause::Reply;
+    // A statement of it was cancelled at the deadline: the server may take
+    // the request only as the next statement runs.
+    bool cancelled = false;
+};
+
+// The statement the calling thread runs on a connection now (made by the
+// connection around it; an inner one stands in for the outer while it
+// lives): the write it belongs to, if any, and whether its wait was given
+// up at the write's bound (its failure is then a LockTimeout).
+class StatementScope {
+public:
+    explicit StatementScope(WriteWait* write);
+    ~StatementScope();
+    StatementScope(const StatementScope&) = delete;
+    StatementScope& operator=(const StatementScope&) = delete;
+
+    // The calling thread's, or null.
+    static StatementScope* current();
+    WriteWait* write() const { return m_write; }
+    bool gaveUp() const { return m_gaveUp; }
+    void setGaveUp() { m_gaveUp = true; }
+
+private:
+    WriteWait* m_write;
+    StatementScope* m_outer;
+    bool m_gaveUp = false;
+};
+
+// True when the calling thread's statement gave up its wait at its bound.
+bool StatementGaveUp();
+// The server says the calling thread's statement was cancelled: when its
+// write had cancelled one at its deadline, it is that (a request that came
+// as the next statement ran), and the statement counts as given up.
+void StatementCancelled();
+
 // One statement's wait on its database, for the observer of the calling
-// thread (SetStatementWaitObserver): made as the statement goes out; the
-// wait asks msUntilNotice() how long it may block before it must call
-// stillWaiting() (-1: as long as it likes), and stillWaiting() tells the
-// observer once the wait has lasted long enough; the end is told as the
-// watch goes, when the start was.
+// thread (SetStatementWaitObserver) and for the bound of its write: made as
+// the statement goes out. The wait asks msUntilCheck() how long it may
+// block before it must call stillWaiting() (-1: as long as it likes);
+// stillWaiting() tells the observer once the wait has lasted long enough,
+// and the end is told as the watch goes (as the write ends, for a
+// statement of a write). Once expired() the wait is to be given up
+// (giveUp(): the statement then fails as a LockTimeout). bounded: a wait
+// that belongs to no write ends after ServerWaits::writeWaitMs of its own
+// (an embedded database's lock); else only a write bounds it.
 class StatementWaitWatch {
 public:
-    explicit StatementWaitWatch(bool inTransaction);
+    StatementWaitWatch(WaitCause cause, bool bounded);
     ~StatementWaitWatch();
     StatementWaitWatch(const StatementWaitWatch&) = delete;
     StatementWaitWatch& operator=(const StatementWaitWatch&) = delete;
 
-    int msUntilNotice() const;
+    int msUntilCheck() const;
     void stillWaiting();
-    qint64 elapsedMs() const { return m_clock.isValid() ? m_clock.elapsed() : 0; }
+    bool expired() const;
+    void giveUp();
 
 private:
+    StatementWait said(bool waiting) const;
+
     StatementWaitObserver m_observer;
-    QElapsedTimer m_clock;  // runs from the start, also without an observer
+    QElapsedTimer m_clock;
+    QDeadlineTimer m_deadline{QDeadlineTimer::Forever};
+    WriteWait* m_write = nullptr;
     int m_afterMs = 0;
-    bool m_inTransaction;
+    WaitCause m_cause;
     bool m_told = false;
+    bool m_gaveUp = false;
 };
 
 // The calling thread's wait for an embedded database's write lock, which
@@ -175,6 +228,10 @@ struct ConnectionObject::Impl {
     QVariant sessionId;
     // LongRunningWork objects alive on this connection.
     int longWork = 0;
+    // The waits of the write running on it (RunInTransaction), if any.
+    datalayer::WriteWait* write = nullptr;
+    // BEGIN is on its way: a failure belongs to the write it begins.
+    bool beginning = false;
     // Failed prepared statements of an aborted transaction: they can only
     // be freed once the transaction (or savepoint) is rolled back.
     std::vector<QSqlQuery> parked;
@@ -204,6 +261,7 @@ struct ConnectionObject::Impl {
     template <typename Attempt>
     bool mended(const QString& sql, Attempt&& attempt)
     {
+        const datalayer::StatementScope statement(write);
         const datalayer::BusyWaitScope waitEnds;
         if (!readyForStatement())
             return false;
@@ -263,3 +321,29 @@ struct ConnectionObject::Impl {
     bool refuseInLostTransaction();
     void closeDb();
 };
+
+namespace datalayer {
+
+// The waits of one write on connection (RunInTransaction), its tries
+// together, bounded by ServerWaits::writeWaitMs from now (no bound under
+// LongRunningWork); the observer told that the write waits is told its end
+// as the scope goes.
+class WriteWaitScope {
+public:
+    explicit WriteWaitScope(ConnectionObject& connection);
+    ~WriteWaitScope();
+    WriteWaitScope(const WriteWaitScope&) = delete;
+    WriteWaitScope& operator=(const WriteWaitScope&) = delete;
+
+    // The bound has passed: no more tries.
+    bool spent() const { return m_wait.deadline.hasExpired(); }
+    // What is left of it (ms); -1 when there is no bound.
+    qint64 remainingMs() const { return m_wait.deadline.remainingTime(); }
+
+private:
+    std::shared_ptr<ConnectionObject::Impl> m_connection;  // null when it is not this thread's
+    WriteWait m_wait;
+    WriteWait* m_outer = nullptr;
+};
+
+}  // namespace datalayer

@@ -10,14 +10,20 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <future>
+#include <thread>
 
 #include <cerrno>
 #include <poll.h>
 
 namespace {
+
+// The server's SQLSTATE of a statement cancelled on request.
+constexpr char kQueryCanceled[] = "57014";
 
 // One statement that reads rows or changes them (SELECT, WITH, INSERT,
 // UPDATE, DELETE) or steers the transaction (BEGIN, COMMIT, ROLLBACK,
@@ -341,32 +347,66 @@ void addPgValue(RowStore* rows, PgKind kind, const char* v, int size)
     }
 }
 
+// Asks the server to cancel the statement the session runs. The request
+// goes on a connection of its own, on a thread of its own: to a server that
+// has gone silent it could take as long as the system tries to connect,
+// while the session's own bounds (keepalives) end the wait here. Ready once
+// the server has taken the request (libpq waits for that, so that a cancel
+// late in coming cannot meet the session's next statement instead).
+std::future<void> cancelStatement(PGconn* c)
+{
+    PGcancel* cancel = PQgetCancel(c);
+    if (!cancel)
+        return {};
+    std::packaged_task<void()> request([cancel] {
+        char why[256];
+        PQcancel(cancel, why, int(sizeof why));
+        PQfreeCancel(cancel);
+    });
+    std::future<void> taken = request.get_future();
+    std::thread(std::move(request)).detach();
+    return taken;
+}
+
 // PQexecParams, that tells the observer of the calling thread when the
-// reply is long in coming (another session's locks, a busy server): the
-// statement goes out and its reply is waited for on the socket.
+// reply is long in coming (another session's locks, a busy server), and
+// cancels a statement of a write still waiting when the write's bound has
+// passed: the statement goes out and its reply is waited for on the socket.
 PGresult* execWatched(PGconn* c, const char* command, int count, const char* const* values, const int* lengths,
                       const int* formats)
 {
     const PGTransactionStatusType before = PQtransactionStatus(c);
-    datalayer::StatementWaitWatch watch(before == PQTRANS_INTRANS || before == PQTRANS_INERROR);
-    if (watch.msUntilNotice() < 0)
+    const bool inTransaction = before == PQTRANS_INTRANS || before == PQTRANS_INERROR;
+    datalayer::StatementWaitWatch watch(inTransaction ? WaitCause::OtherDesk : WaitCause::Reply, false);
+    if (watch.msUntilCheck() < 0)
         return PQexecParams(c, command, count, nullptr, values, lengths, formats, 0);
     if (!PQsendQueryParams(c, command, count, nullptr, values, lengths, formats, 0))
         return nullptr;  // the connection's error message says why
     const int socket = PQsocket(c);
+    std::future<void> cancelled;
     while (PQisBusy(c)) {
         pollfd ready{socket, POLLIN, 0};
-        const int n = ::poll(&ready, 1, watch.msUntilNotice());
+        const int n = ::poll(&ready, 1, watch.msUntilCheck());
         if (n < 0 && errno == EINTR)
             continue;
         if (n == 0) {
             watch.stillWaiting();
+            if (watch.expired()) {
+                // The server answers the cancel with an error, which ends
+                // the wait; one that finished first answers as it was.
+                watch.giveUp();
+                cancelled = cancelStatement(c);
+            }
             continue;
         }
         // A broken session ends the wait; its error is the result.
         if (n < 0 || !PQconsumeInput(c))
             break;
     }
+    // A statement that ended just before its cancel came must not leave the
+    // request to the next; a server out of reach never takes it.
+    if (cancelled.valid() && PQstatus(c) == CONNECTION_OK)
+        cancelled.wait_for(std::chrono::seconds(CurrentServerWaits().connectTimeoutS));
     // As PQexecParams: the last result, or the first that failed.
     PGresult* kept = nullptr;
     while (PGresult* r = PQgetResult(c)) {
@@ -401,6 +441,18 @@ bool readPostgresRows(PGconn* c, const QString& sql, const QVariantList& params,
                               formats.data());
     const ExecStatusType status = PQresultStatus(r);
     if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
+        const char* state = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
+        if (state && std::strcmp(state, kQueryCanceled) == 0) {
+            datalayer::StatementCancelled();
+            if (datalayer::StatementGaveUp()) {
+                // The server would name the program as the "user" who
+                // cancelled it.
+                *error = QStringLiteral("canceling statement: the write has waited on other sessions "
+                                        "as long as it may");
+                PQclear(r);
+                return false;
+            }
+        }
         *error = pgErrorText(c, r);
         PQclear(r);
         return false;

@@ -323,17 +323,24 @@ private:
     }
 
     // Another connection holds the write lock (another program on the same
-    // file, a worker of this one): waited for up to 10 s, as a busy timeout
-    // would, and the wait is told to the user interface (a writer holds it).
-    // The wait ends when its statement does (datalayer::EndBusyWait).
+    // file, a worker of this one): waited for while the write's bound lasts
+    // (ServerWaits::writeWaitMs; a statement of no write has that long of
+    // its own), then given up, which the connection reports as a lock wait
+    // that ran out, not as a clash to try again: the wait was the whole
+    // bound. The wait is told to the user interface, once for a write. It
+    // ends when its statement does (datalayer::EndBusyWait).
     static int busyWait(void*, int count)
     {
         static constexpr int kDelaysMs[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
-        static constexpr qint64 kBusyTimeoutMs = 10000;
         datalayer::StatementWaitWatch& watch = datalayer::BusyWait(count == 0);
-        if (watch.elapsedMs() >= kBusyTimeoutMs)
+        if (watch.expired()) {
+            watch.giveUp();
             return 0;
-        sqlite3_sleep(kDelaysMs[std::min<size_t>(size_t(count), std::size(kDelaysMs) - 1)]);
+        }
+        int delay = kDelaysMs[std::min<size_t>(size_t(count), std::size(kDelaysMs) - 1)];
+        if (const int check = watch.msUntilCheck(); check >= 0)
+            delay = std::clamp(check, 1, delay);
+        sqlite3_sleep(delay);
         watch.stillWaiting();
         return 1;
     }

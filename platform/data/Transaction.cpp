@@ -1,5 +1,7 @@
 #include "platform/data/Transaction.h"
 
+#include "platform/data/DataLayerPrivate.h"
+
 #include <QRandomGenerator>
 #include <QThread>
 
@@ -45,12 +47,17 @@ bool Transaction::savepoint(const std::function<bool()>& fn)
 
 bool RunInTransaction(ConnectionObject& connection, const std::function<bool()>& work, int attempts)
 {
+    // One bound for the waits of every try: the user is told within it,
+    // however many locks the write meets.
+    const datalayer::WriteWaitScope waits(connection);
     for (int attempt = 1;; ++attempt) {
         {
             Transaction t(connection);
             if (t.isOpen() && work() && t.commit())
                 return true;
         }
+        if (waits.spent())
+            return false;
         // A wait for another desk's locks that ran out is tried once more
         // at once: the wait itself was long, and the desk may be done by
         // now (or ended by the server, if it vanished).
@@ -62,6 +69,9 @@ bool RunInTransaction(ConnectionObject& connection, const std::function<bool()>&
         // The other session holds its locks a few milliseconds; waits of
         // different lengths keep two desks from meeting again in step.
         const int base = 10 << std::min(attempt - 1, 4);
-        QThread::msleep(ulong(base + QRandomGenerator::global()->bounded(base)));
+        qint64 pause = base + QRandomGenerator::global()->bounded(base);
+        if (const qint64 left = waits.remainingMs(); left >= 0)
+            pause = std::min(pause, left);
+        QThread::msleep(ulong(pause));
     }
 }

@@ -11,10 +11,12 @@
 //
 // A write that asks the user nothing between its statements runs through
 // RunInTransaction instead: a transaction that meets another session (a
-// deadlock, a serialization failure, SQLite busy past its timeout) is rolled
-// back and run again a few times before the failure is reported; one whose
-// wait for another session's locks ran out (FailureKind::LockTimeout) runs
-// once more before it is. Work is
+// deadlock, a serialization failure) is rolled back and run again a few
+// times before the failure is reported; one whose wait for another
+// session's locks ran out (FailureKind::LockTimeout) runs once more before
+// it is. All its tries together wait on other sessions for
+// ServerWaits::writeWaitMs at most: a wait still going then is given up,
+// and the write fails as LockTimeout, with no try after it. Work is
 // never run again after a lost session, nor after a COMMIT whose outcome
 // the server could not tell (FailureKind::OutcomeUnknown): it may be stored.
 
@@ -63,7 +65,9 @@ inline constexpr int kTransactionAttempts = 5;
 // failed on a clash with another session (FailureKind::Conflict), it is
 // rolled back and work runs again, after a short wait that grows, up to
 // `attempts` times in all; after a wait for locks that ran out
-// (FailureKind::LockTimeout), once more. work must not ask the user anything, and must
-// start its results afresh each time it runs.
+// (FailureKind::LockTimeout), once more; while the write's bound
+// (ServerWaits::writeWaitMs, from the first try) lasts. Its waits are told
+// to the thread's observer as one. work must not ask the user anything, and
+// must start its results afresh each time it runs.
 bool RunInTransaction(ConnectionObject& connection, const std::function<bool()>& work,
                       int attempts = kTransactionAttempts);

@@ -48,6 +48,23 @@ struct Runtime::Impl {
 
 // ---------------------------------------------------------------- services
 
+namespace {
+
+// Runs the box and lets it go from the screen before the caller goes on:
+// what follows may hold the event loop a while (a save that waits on
+// another desk), and until the windows it covered have painted what it hid
+// it would stay there. The window system's word that they are uncovered is
+// handled now; what the user does meanwhile waits for the caller, as it
+// would have.
+void runBox(QMessageBox& box)
+{
+    box.exec();
+    box.hide();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+}  // namespace
+
 int RuntimeServices::messageBox(const QString& text, const QString& title, int style)
 {
     QMessageBox box;
@@ -65,7 +82,7 @@ int RuntimeServices::messageBox(const QString& text, const QString& title, int s
         QPushButton* no = box.addButton(QStringLiteral("否(&N)"), QMessageBox::NoRole);
         box.setEscapeButton(box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole));
         box.setDefaultButton((style & MB_DEFBUTTON2) ? no : yes);
-        box.exec();
+        runBox(box);
         const QAbstractButton* clicked = box.clickedButton();
         return clicked == yes ? IDYES : clicked == no ? IDNO : IDCANCEL;
     }
@@ -73,11 +90,11 @@ int RuntimeServices::messageBox(const QString& text, const QString& title, int s
         QPushButton* yes = box.addButton(QStringLiteral("是(&Y)"), QMessageBox::YesRole);
         QPushButton* no = box.addButton(QStringLiteral("否(&N)"), QMessageBox::NoRole);
         box.setDefaultButton((style & MB_DEFBUTTON2) ? no : yes);
-        box.exec();
+        runBox(box);
         return box.clickedButton() == static_cast<QAbstractButton*>(yes) ? IDYES : IDNO;
     }
     box.addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
-    box.exec();
+    runBox(box);
     return IDOK;
 }
 

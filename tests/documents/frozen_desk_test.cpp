@@ -1,8 +1,10 @@
 // A desk that freezes or vanishes in the middle of a write holds the other
 // desks only as long as the server lets it: a transaction left idle is
 // ended (its work undone, its locks let go), a wait on another's locks gives
-// up and says so, and a desk that waits shows that it waits. PostgreSQL
-// only: the embedded database has one desk.
+// up and says so, and a desk that waits shows that it waits (PostgreSQL:
+// the embedded database has one desk). A save behind another desk, or
+// behind another program holding the embedded database, is told within the
+// bound of a write, on both engines.
 #include "support/DocumentDrafts.h"
 #include "support/FaultProxyTesting.h"
 #include "support/ProgramFixture.h"
@@ -44,12 +46,10 @@ int holdG1(ConnectionObject& desk)
                        QStringLiteral("INV1"), 5, 1.5);
 }
 
-class FrozenDesk : public ProgramConnectionTest {
+class DeskOnG1 : public ProgramConnectionTest {
 protected:
     void SetUp() override
     {
-        if (!TestUsesPostgres())
-            GTEST_SKIP() << "the embedded database has one desk";
         m_waits = CurrentServerWaits();
         ProgramConnectionTest::SetUp();
         if (HasFatalFailure())
@@ -89,9 +89,9 @@ protected:
     void watchWaits()
     {
         SetStatementWaitObserver(
-            [this](bool waiting, bool inTransaction) {
-                ShowDatabaseWait(waiting, inTransaction);
-                if (!waiting)
+            [this](const StatementWait& wait) {
+                ShowDatabaseWait(wait);
+                if (!wait.waiting)
                     return;
                 const QCursor* cursor = QGuiApplication::overrideCursor();
                 notices << Runtime::instance().waitNotice()
@@ -99,6 +99,12 @@ protected:
                                                                                : QString());
             },
             100);
+    }
+    // The notice of a save that waits on another desk with at most that
+    // many seconds left, while the cursor is busy.
+    static QString otherDeskNotice(int seconds)
+    {
+        return kWaitingOnOtherDeskNotice.arg(seconds) + QStringLiteral(" (busy)");
     }
 
     double g1()
@@ -118,6 +124,16 @@ protected:
 
 private:
     ServerWaits m_waits;
+};
+
+class FrozenDesk : public DeskOnG1 {
+protected:
+    void SetUp() override
+    {
+        if (!TestUsesPostgres())
+            GTEST_SKIP() << "the embedded database has one desk";
+        DeskOnG1::SetUp();
+    }
 };
 
 // A line the child desk printed, waited for up to ms.
@@ -189,7 +205,7 @@ TEST_F(FrozenDesk, ADeskStoppedInsideItsTransactionHoldsTheOthersOnlyForTheBound
     // Saved, after a wait the user saw; not refused for the other's locks
     // (the bound on a wait is three times the idle one).
     EXPECT_EQ(driver.messageTexts().value(1), QStringLiteral("采购单保存成功！"));
-    EXPECT_EQ(notices, QStringList{kWaitingOnWriteNotice + QStringLiteral(" (busy)")});
+    EXPECT_EQ(notices, QStringList{otherDeskNotice(CurrentServerWaits().writeWaitMs / 1000)});
     EXPECT_TRUE(Runtime::instance().waitNotice().isEmpty());
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     EXPECT_EQ(documents(draft.number), 1);
@@ -241,8 +257,9 @@ TEST_F(FrozenDesk, AWaitThatRunsOutIsTriedOnceMoreThenSaidInTheUsersWords)
     watchWaits();
     driver.answerMessages({IDYES, IDOK});
     EXPECT_FALSE(RunDocumentSave(draft));
-    // Two waits, each shown.
-    EXPECT_EQ(notices, QStringList(2, kWaitingOnWriteNotice + QStringLiteral(" (busy)")));
+    // Two waits, shown as one: the save's.
+    EXPECT_EQ(notices, QStringList{otherDeskNotice(CurrentServerWaits().writeWaitMs / 1000)});
+    EXPECT_TRUE(Runtime::instance().waitNotice().isEmpty());
     ASSERT_EQ(driver.messages.size(), 2u);
     const QString said = driver.messages[1].text;
     EXPECT_TRUE(said.startsWith(QStringLiteral("更新商品信息库存信息出错:甲\r\n") + kOtherDeskChangingMessage))
@@ -251,6 +268,40 @@ TEST_F(FrozenDesk, AWaitThatRunsOutIsTriedOnceMoreThenSaidInTheUsersWords)
     EXPECT_EQ(documents(draft.number), 0);
     holder.join();
 
+    driver.answerMessages({IDYES, IDOK});
+    EXPECT_TRUE(RunDocumentSave(draft));
+    EXPECT_EQ(documents(draft.number), 1);
+    EXPECT_DOUBLE_EQ(g1(), 12);
+}
+
+// Another desk (on the embedded database, another program) holds what a
+// save needs and does not let go: the save waits for the bound of a write,
+// shows one notice that says what it waits for and how long at most, and
+// then tells the user in the words of a lock wait; nothing is stored. Once
+// the other is done the save goes through.
+TEST_F(DeskOnG1, ASaveBehindAnotherDeskIsToldOnceWithinTheBoundOfAWrite)
+{
+    ServerWaits w = CurrentServerWaits();
+    w.writeWaitMs = 1000;
+    SetServerWaits(w);
+    ConnectionObject other = openSecondConnection();
+    ASSERT_TRUE(other.beginTrans()) << other.firstErrorText().toStdString();
+    ASSERT_EQ(holdG1(other), StockPosted) << other.firstErrorText().toStdString();
+
+    watchWaits();
+    driver.answerMessages({IDYES, IDOK});
+    const DocumentDraft draft = drafttest::draftOf(DocumentKind::PurchaseReceipt, QStringLiteral("CG104"));
+    EXPECT_FALSE(RunDocumentSave(draft));
+    const QString notice = gConnection.isSqlite() ? kWaitingOnDatabaseLockNotice : kWaitingOnOtherDeskNotice;
+    EXPECT_EQ(notices, QStringList{notice.arg(1) + QStringLiteral(" (busy)")});
+    EXPECT_TRUE(Runtime::instance().waitNotice().isEmpty());
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    ASSERT_EQ(driver.messages.size(), 2u);
+    EXPECT_TRUE(driver.messages[1].text.contains(kOtherDeskChangingMessage)) << driver.messages[1].text.toStdString();
+    EXPECT_EQ(gConnection.transactionFailure(), FailureKind::LockTimeout);
+    EXPECT_EQ(documents(draft.number), 0);
+
+    ASSERT_TRUE(other.rollbackTrans()) << other.firstErrorText().toStdString();
     driver.answerMessages({IDYES, IDOK});
     EXPECT_TRUE(RunDocumentSave(draft));
     EXPECT_EQ(documents(draft.number), 1);

@@ -283,6 +283,33 @@ TEST_F(MasterDataWritesTest, AGoodsChangeIsTestedAgainstTheOtherVisibleRows)
     }
 }
 
+// Another desk holds the entry (on the embedded database, the database
+// itself) past the bound of a write: the delete fails under its heading in
+// the words of a lock wait, also where it could not even begin.
+TEST_F(MasterDataWritesTest, ADeleteBehindAnotherDeskIsToldUnderItsHeading)
+{
+    struct ShortWrites {
+        ServerWaits before = CurrentServerWaits();
+        ShortWrites()
+        {
+            ServerWaits w = before;
+            w.writeWaitMs = 500;
+            SetServerWaits(w);
+        }
+        ~ShortWrites() { SetServerWaits(before); }
+    } shortWrites;
+    ConnectionObject other = openSecondConnection();
+    ASSERT_TRUE(other.beginTrans()) << other.firstErrorText().toStdString();
+    ASSERT_TRUE(other.execute(QStringLiteral("UPDATE 单位信息 SET 名称 = 名称 WHERE 编号 = '40001'")))
+        << other.firstErrorText().toStdString();
+    const WriteResult result = RemoveBaseEntries(gConnection, QStringLiteral("单位信息"), {{"40001", "个"}});
+    EXPECT_EQ(result.outcome(), WriteResult::Outcome::Failed);
+    EXPECT_TRUE(result.message.startsWith(QStringLiteral("删除数据出错！\r\n") + kOtherDeskChangingMessage))
+        << result.message.toStdString();
+    ASSERT_TRUE(other.rollbackTrans());
+    EXPECT_EQ(rowsOf(QStringLiteral("单位信息"), QStringLiteral("40001")), 1);
+}
+
 // A write that the rules or what it found stop says so by its outcome, as
 // refused, with the words and icon it always had; the database is left as it
 // was.

@@ -207,12 +207,13 @@ TEST_F(TransactionTest, AConflictThatOutlastsEveryTryIsReportedAsOne)
 
 // A statement that waits on another writer (a row lock on PostgreSQL, the
 // database's write lock on SQLite) is told to the thread's observer once it
-// has waited a moment, as part of a write, and its end is told when the
-// other writer lets go; a statement that does not wait tells nothing.
+// has waited a moment, as a wait on another desk or on the database's lock,
+// and its end is told when the other writer lets go; a statement that does
+// not wait tells nothing.
 TEST_F(TransactionTest, AStatementThatWaitsOnAnotherWriterIsToldAndItsEndToo)
 {
-    std::vector<std::pair<bool, bool>> told;
-    SetStatementWaitObserver([&](bool waiting, bool inTransaction) { told.emplace_back(waiting, inTransaction); }, 100);
+    std::vector<std::pair<bool, WaitCause>> told;
+    SetStatementWaitObserver([&](const StatementWait& wait) { told.emplace_back(wait.waiting, wait.cause); }, 100);
     ASSERT_TRUE(add(db, 1, 1));
     EXPECT_TRUE(told.empty());
 
@@ -238,6 +239,139 @@ TEST_F(TransactionTest, AStatementThatWaitsOnAnotherWriterIsToldAndItsEndToo)
     EXPECT_TRUE(add(db, 1, 1)) << db.firstErrorText().toStdString();
     holder.join();
     SetStatementWaitObserver(nullptr);
-    EXPECT_EQ(told, (std::vector<std::pair<bool, bool>>{{true, true}, {false, true}}));
+    const WaitCause cause = db.isSqlite() ? WaitCause::DatabaseLock : WaitCause::OtherDesk;
+    EXPECT_EQ(told, (std::vector<std::pair<bool, WaitCause>>{{true, cause}, {false, cause}}));
     EXPECT_EQ(balance(db, 1), 103);
+}
+
+namespace {
+
+// The bound of a write, short for a test (the server's bound on one lock
+// wait stays as long as the program's: 20 s), put back as the test ends.
+class WriteBoundTest : public TransactionTest {
+protected:
+    void SetUp() override
+    {
+        m_waits = CurrentServerWaits();
+        boundWrites(kBoundMs);
+        TransactionTest::SetUp();
+    }
+    void TearDown() override
+    {
+        SetStatementWaitObserver(nullptr);
+        TransactionTest::TearDown();
+        SetServerWaits(m_waits);
+    }
+
+    // Another desk holds row 1: a transaction that changed it, left open
+    // on a connection of its own (on SQLite it holds the write lock).
+    ConnectionObject holdRow1()
+    {
+        ConnectionObject holder = openSecondConnection();
+        EXPECT_TRUE(holder.isOpen()) << holder.firstErrorText().toStdString();
+        EXPECT_TRUE(holder.beginTrans()) << holder.firstErrorText().toStdString();
+        EXPECT_TRUE(add(holder, 1, 1)) << holder.firstErrorText().toStdString();
+        return holder;
+    }
+
+    // The waits told to the observer go to m_told.
+    void watchWaits()
+    {
+        SetStatementWaitObserver([this](const StatementWait& wait) { m_told.push_back(wait); }, 100);
+    }
+    void boundWrites(int ms)
+    {
+        ServerWaits w = CurrentServerWaits();
+        w.writeWaitMs = ms;
+        SetServerWaits(w);
+    }
+
+    static constexpr int kBoundMs = 1500;
+    std::vector<StatementWait> m_told;
+
+private:
+    ServerWaits m_waits;
+};
+
+}  // namespace
+
+// A write behind another desk that does not let go is given up when its
+// bound has passed, not when the server's bound on one lock would end it
+// (once for each try): told once, as a wait on that desk (on SQLite on the
+// database's lock) with the bound left, then in the user's words, and not
+// tried again. Once the other desk is done the next write saves.
+TEST_F(WriteBoundTest, AWriteBehindAnotherDeskIsToldOnceWithinItsBound)
+{
+    ConnectionObject holder = holdRow1();
+    watchWaits();
+    int runs = 0;
+    EXPECT_FALSE(RunInTransaction(db, [&] {
+        ++runs;
+        return add(db, 1, 5);
+    }));
+    // SQLite meets the lock at BEGIN; PostgreSQL at the row.
+    EXPECT_EQ(runs, db.isSqlite() ? 0 : 1);
+    EXPECT_EQ(db.transactionFailure(), FailureKind::LockTimeout);
+    EXPECT_TRUE(db.firstErrorText().startsWith(kOtherDeskChangingMessage)) << db.firstErrorText().toStdString();
+    ASSERT_EQ(m_told.size(), 2u);
+    const WaitCause cause = db.isSqlite() ? WaitCause::DatabaseLock : WaitCause::OtherDesk;
+    EXPECT_TRUE(m_told[0].waiting);
+    EXPECT_EQ(m_told[0].cause, cause);
+    EXPECT_GT(m_told[0].boundMs, 0);
+    EXPECT_LE(m_told[0].boundMs, kBoundMs);
+    EXPECT_FALSE(m_told[1].waiting);
+
+    ASSERT_TRUE(holder.rollbackTrans()) << holder.firstErrorText().toStdString();
+    EXPECT_TRUE(RunInTransaction(db, [&] { return add(db, 1, 5); })) << db.firstErrorText().toStdString();
+    EXPECT_EQ(balance(db, 1), 105);
+    EXPECT_EQ(m_told.size(), 2u);
+}
+
+// A statement of no write on SQLite waits as long for the lock, and is told
+// in the user's words too.
+TEST_F(WriteBoundTest, AStatementOfNoWriteWaitsForTheLockAsLongAsAWrite)
+{
+    if (!db.isSqlite())
+        GTEST_SKIP() << "a server bounds one statement's wait on a lock itself (lock_timeout)";
+    ConnectionObject holder = holdRow1();
+    watchWaits();
+    EXPECT_FALSE(add(db, 1, 5));
+    EXPECT_EQ(db.lastFailure(), FailureKind::LockTimeout);
+    EXPECT_TRUE(db.firstErrorText().startsWith(kOtherDeskHoldsDataMessage)) << db.firstErrorText().toStdString();
+    ASSERT_EQ(m_told.size(), 2u);
+    EXPECT_EQ(m_told[0].cause, WaitCause::DatabaseLock);
+    ASSERT_TRUE(holder.rollbackTrans());
+    EXPECT_EQ(balance(db, 1), 100);
+}
+
+// The bound is the write's, its tries together: the server's bound on one
+// lock wait (here shorter than the write's) ends the first try, which runs
+// once more at once, and that try's wait is given up when the write's
+// bound has passed, before the server would end it. Told once.
+TEST_F(WriteBoundTest, TheBoundHoldsAcrossTheTryAfterALockWaitRanOut)
+{
+    if (!db.isPostgres())
+        GTEST_SKIP() << "the embedded database bounds no single lock wait of its own";
+    // The server ends the first try's wait at 2 s; the write's bound the
+    // second's at 3 s, a second before the server would.
+    boundWrites(3000);
+    ConnectionObject holder = holdRow1();
+    ASSERT_TRUE(db.execute(QStringLiteral("SET lock_timeout = 2000")));
+    watchWaits();
+    int runs = 0;
+    EXPECT_FALSE(RunInTransaction(db, [&] {
+        ++runs;
+        return add(db, 1, 5);
+    }));
+    EXPECT_EQ(runs, 2);
+    EXPECT_EQ(db.transactionFailure(), FailureKind::LockTimeout);
+    // Not the server's words for its own bound (55P03): the write's.
+    const QString said = db.firstErrorText();
+    EXPECT_TRUE(said.startsWith(kOtherDeskChangingMessage)) << said.toStdString();
+    EXPECT_FALSE(said.contains(QStringLiteral("55P03"))) << said.toStdString();
+    ASSERT_EQ(m_told.size(), 2u);
+    EXPECT_TRUE(m_told[0].waiting);
+    EXPECT_FALSE(m_told[1].waiting);
+    ASSERT_TRUE(holder.rollbackTrans());
+    EXPECT_EQ(balance(db, 1), 100);
 }

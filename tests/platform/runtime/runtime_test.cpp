@@ -19,7 +19,10 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPaintEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QTranslator>
 
@@ -413,4 +416,47 @@ TEST_F(RuntimeTest, AWaitNoticeShowsAcrossTheFootOfTheWindowUntilItEnds)
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     EXPECT_EQ(w->form()->findChild<QLabel*>(QStringLiteral("等待提示")), nullptr);
     w->close();
+}
+
+namespace {
+
+// A window that counts the times it was painted.
+class PaintCounter : public QWidget {
+public:
+    int paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent*) override { ++paints; }
+};
+
+}  // namespace
+
+// A message box that was answered is gone from the screen when its answer
+// comes back: the windows it covered have painted what it hid before the
+// caller goes on, since what follows (a save that waits on another desk)
+// may hold the event loop for a while. (A window system says what the box
+// uncovered as the box goes; here the window asks for its picture itself.)
+TEST(RuntimeServicesTest, AnAnsweredBoxIsGoneFromTheScreenBeforeTheCallerGoesOn)
+{
+    PaintCounter under;
+    under.setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
+    under.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&under));
+    RuntimeServices services;
+    int paintsAtAnswer = -1;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        for (QAbstractButton* button : box->buttons())
+            if (button->text() == QStringLiteral("是(&Y)"))
+                button->click();
+        paintsAtAnswer = under.paints;
+        under.update();
+    });
+    EXPECT_EQ(services.messageBox(QStringLiteral("是否保存？"), kDefaultMessageTitle, MB_YESNO | MB_ICONQUESTION),
+              IDYES);
+    ASSERT_GE(paintsAtAnswer, 0) << "the box never showed";
+    EXPECT_GT(under.paints, paintsAtAnswer);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
