@@ -19,6 +19,7 @@ void RegisterPartnerHistoryBenchmarks();
 void RegisterDetailBenchmarks();
 void RegisterApprovalBenchmarks();
 void RegisterDeskClashBenchmarks();
+void RegisterHotRowBenchmarks();
 
 int main(int argc, char** argv)
 {
@@ -39,5 +40,6 @@ int main(int argc, char** argv)
     RegisterDetailBenchmarks();
     RegisterApprovalBenchmarks();
     RegisterDeskClashBenchmarks();
+    RegisterHotRowBenchmarks();
     return RunBenchmarks(argc, argv);
 }
