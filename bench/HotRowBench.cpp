@@ -67,15 +67,6 @@ qint64 heldUnits(ConnectionObject& db, const QStringList& goods)
     return units;
 }
 
-double percentile(std::vector<double> values, double p)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const size_t at = std::min(values.size() - 1, size_t(p * double(values.size() - 1) + 0.5));
-    return values[at];
-}
-
 void desks(benchmark::State& state, BenchDatabase& b, int deskCount, bool ownGoods)
 {
     const QStringList goods = goodsOf(b.db, ownGoods ? deskCount : 1);
@@ -167,8 +158,8 @@ void desks(benchmark::State& state, BenchDatabase& b, int deskCount, bool ownGoo
         state.counters["desks"] = deskCount;
         state.counters["failed"] = failed;
         state.counters["saves_per_s"] = double(stored) / seconds;
-        state.counters["median_s"] = percentile(times, 0.5);
-        state.counters["p95_s"] = percentile(times, 0.95);
+        state.counters["median_s"] = Percentile(times, 0.5);
+        state.counters["p95_s"] = Percentile(times, 0.95);
         state.counters["longest_s"] = times.empty() ? 0 : *std::max_element(times.begin(), times.end());
         state.counters["stock_off"] = double(before < 0 || after < 0 ? -1 : after - before - stored * kLines * 10000);
         state.ResumeTiming();

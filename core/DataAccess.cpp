@@ -178,34 +178,28 @@ qint64 valueLockKey(const QString& table, const ColumnValue& v)
     return qFromBigEndian<qint64>(digest.constData());
 }
 
-// Takes the keys' locks one after the other in their order, up to 100 in a
-// statement (one round trip where a statement a key would cost a document
-// of many batches as much again as its postings).
-bool takeKeyLocks(ConnectionObject& connection, const QString& lock, const std::vector<qint64>& keys)
+// Takes the keys' locks one after the other in their order, in one
+// statement (a statement a key would cost a document of many batches as
+// many round trips again as its postings); true at once where the engine
+// needs none.
+bool takeKeyLocks(ConnectionObject& connection, const std::vector<qint64>& keys)
 {
-    constexpr size_t kBatch = 100;
-    for (size_t start = 0; start < keys.size(); start += kBatch) {
-        const size_t n = std::min(kBatch, keys.size() - start);
-        QStringList parts(qsizetype(n), lock);
-        QVariantList bound;
-        for (size_t i = start; i < start + n; ++i)
-            bound << keys[i];
-        // The branches of UNION ALL run in their order.
-        RecordsetObject rs;
-        rs.setActiveConnection(connection);
-        if (!rs.open(parts.join(QStringLiteral(" UNION ALL ")), bound))
-            return false;
-    }
-    return true;
+    const QString lock = connection.dialect().keyListLockStatement();
+    if (lock.isEmpty() || keys.empty())
+        return true;
+    QStringList list;
+    list.reserve(qsizetype(keys.size()));
+    for (const qint64 key : keys)
+        list << QString::number(key);
+    RecordsetObject rs;
+    rs.setActiveConnection(connection);
+    return rs.open(lock, {QLatin1Char('{') + list.join(QLatin1Char(',')) + QLatin1Char('}')});
 }
 
 }  // namespace
 
 bool LockValues(ConnectionObject& connection, const QString& table, const QList<ColumnValue>& values)
 {
-    const QString lock = connection.dialect().keyLockStatement();
-    if (lock.isEmpty())
-        return true;
     std::vector<qint64> keys;
     for (const ColumnValue& v : values)
         if (!v.value.isEmpty())
@@ -213,14 +207,11 @@ bool LockValues(ConnectionObject& connection, const QString& table, const QList<
     // Every desk takes them in one order, so that two never hold them crosswise.
     std::sort(keys.begin(), keys.end());
     keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
-    return takeKeyLocks(connection, lock, keys);
+    return takeKeyLocks(connection, keys);
 }
 
 bool LockValuesInOrder(ConnectionObject& connection, const QString& table, const QList<ColumnValue>& values)
 {
-    const QString lock = connection.dialect().keyLockStatement();
-    if (lock.isEmpty())
-        return true;
     std::vector<qint64> keys;
     QSet<qint64> seen;
     for (const ColumnValue& v : values) {
@@ -232,7 +223,7 @@ bool LockValuesInOrder(ConnectionObject& connection, const QString& table, const
             keys.push_back(key);
         }
     }
-    return takeKeyLocks(connection, lock, keys);
+    return takeKeyLocks(connection, keys);
 }
 
 qint64 QueryCount(ConnectionObject& connection, const QString& sql, const QVariantList& values)
