@@ -5,22 +5,29 @@
 // what a desk feels is how long its save takes, what the store feels is how
 // many saves go through a second. Beside it ("own-goods"), the same 16 desks
 // and supplier with a goods item for each desk: the saves meet on the
-// supplier alone, which must not make them queue.
+// supplier alone, which must not make them queue. And ("partner-delete") the
+// 16 desks on the hot row while, a third into the run, another desk deletes
+// their supplier (DeletePartner, the write behind the partner window's
+// delete): how long until it is refused as in use.
 //
 // Counts saves a second, the median, 95th-percentile and longest save, the
 // saves that failed, and whether the row holds what the saves put in
-// (stock_off: the difference in ten-thousandths, 0 when it does). Each run
-// lasts WAREBOOK_BENCH_HOT_ROW_SECONDS (30 s unless set).
+// (stock_off: the difference in ten-thousandths, 0 when it does); with the
+// delete, its time (delete_s) and whether it was refused as in use
+// (delete_refused 1). Each run lasts WAREBOOK_BENCH_HOT_ROW_SECONDS (30 s
+// unless set).
 
 #include "BenchSupport.h"
 
 #include "database/GeneratedData.h"
 #include "documents/DocumentSave.h"
+#include "masterdata/PartnerData.h"
 
 #include <QElapsedTimer>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
@@ -67,8 +74,15 @@ qint64 heldUnits(ConnectionObject& db, const QStringList& goods)
     return units;
 }
 
-void desks(benchmark::State& state, BenchDatabase& b, int deskCount, bool ownGoods)
+enum class Scenario { HotRow, OwnGoods, PartnerDelete };
+
+// Every desk's supplier: the first partner after the groups.
+QString supplier() { return GeneratedPartnerCode(GenerateOptions{}.partnerGroups); }
+
+void desks(benchmark::State& state, BenchDatabase& b, int deskCount, Scenario scenario)
 {
+    const bool ownGoods = scenario == Scenario::OwnGoods;
+    const int participants = deskCount + (scenario == Scenario::PartnerDelete ? 1 : 0);
     const QStringList goods = goodsOf(b.db, ownGoods ? deskCount : 1);
     if (goods.size() != (ownGoods ? deskCount : 1)) {
         state.SkipWithError("no goods to save");
@@ -106,8 +120,7 @@ void desks(benchmark::State& state, BenchDatabase& b, int deskCount, bool ownGoo
                 DocumentDraft draft;
                 draft.kind = DocumentKind::PurchaseReceipt;
                 draft.warehouse = GeneratedWarehouseCode(0);
-                // The first partner after the groups: every desk's supplier.
-                draft.party = GeneratedPartnerCode(GenerateOptions{}.partnerGroups);
+                draft.party = supplier();
                 draft.partyKind = ReceiverKind::Partner;
                 draft.invoice = kBatch;
                 draft.date = QDate(2026, 12, 1);
@@ -139,9 +152,32 @@ void desks(benchmark::State& state, BenchDatabase& b, int deskCount, bool ownGoo
                 if (!reason.isEmpty())
                     reasons << reason;
             });
+        double deleteSeconds = 0;
+        bool deleteRefused = false;
+        QString deleteMessage;
+        if (scenario == Scenario::PartnerDelete)
+            threads.emplace_back([&] {
+                ConnectionObject db = b.db.openForThisThread();
+                {
+                    std::unique_lock<std::mutex> g(lock);
+                    ++opened;
+                    ready.notify_all();
+                    ready.wait(g, [&] { return go; });
+                }
+                // A third into the run, every desk saving for the supplier.
+                std::this_thread::sleep_for(std::chrono::nanoseconds(runNs / 3));
+                QElapsedTimer t;
+                t.start();
+                const WriteResult result = DeletePartner(db, supplier(), QStringLiteral("供应商"));
+                deleteSeconds = double(t.nsecsElapsed()) / 1e9;
+                deleteRefused = result.outcome() == WriteResult::Outcome::Refused
+                                && result.message.contains(kPartnerInUseMessage);
+                if (!deleteRefused)
+                    deleteMessage = result.message;
+            });
         {
             std::unique_lock<std::mutex> g(lock);
-            ready.wait(g, [&] { return opened == deskCount; });
+            ready.wait(g, [&] { return opened == participants; });
             go = true;
             wall.start();
             state.ResumeTiming();
@@ -155,6 +191,8 @@ void desks(benchmark::State& state, BenchDatabase& b, int deskCount, bool ownGoo
         const qint64 stored = qint64(times.size()) - failed;
         for (const QString& r : reasons)
             fprintf(stderr, "bench: a desk's save failed: %s\n", qPrintable(r));
+        if (!deleteMessage.isEmpty())
+            fprintf(stderr, "bench: the partner's delete was not refused as in use: %s\n", qPrintable(deleteMessage));
         state.counters["desks"] = deskCount;
         state.counters["failed"] = failed;
         state.counters["saves_per_s"] = double(stored) / seconds;
@@ -162,6 +200,10 @@ void desks(benchmark::State& state, BenchDatabase& b, int deskCount, bool ownGoo
         state.counters["p95_s"] = Percentile(times, 0.95);
         state.counters["longest_s"] = times.empty() ? 0 : *std::max_element(times.begin(), times.end());
         state.counters["stock_off"] = double(before < 0 || after < 0 ? -1 : after - before - stored * kLines * 10000);
+        if (scenario == Scenario::PartnerDelete) {
+            state.counters["delete_s"] = deleteSeconds;
+            state.counters["delete_refused"] = deleteRefused ? 1 : 0;
+        }
         state.ResumeTiming();
     }
 }
@@ -175,9 +217,12 @@ void RegisterHotRowBenchmarks()
         for (const int deskCount : {16, 32})
             RegisterEngineBenchmark(
                 QStringLiteral("HotRow/%1/%2").arg(engine).arg(deskCount), pg,
-                [deskCount](benchmark::State& s, BenchDatabase& b) { desks(s, b, deskCount, false); }, 1);
+                [deskCount](benchmark::State& s, BenchDatabase& b) { desks(s, b, deskCount, Scenario::HotRow); }, 1);
         RegisterEngineBenchmark(
             QStringLiteral("HotRow/%1/16/own-goods").arg(engine), pg,
-            [](benchmark::State& s, BenchDatabase& b) { desks(s, b, 16, true); }, 1);
+            [](benchmark::State& s, BenchDatabase& b) { desks(s, b, 16, Scenario::OwnGoods); }, 1);
+        RegisterEngineBenchmark(
+            QStringLiteral("HotRow/%1/16/partner-delete").arg(engine), pg,
+            [](benchmark::State& s, BenchDatabase& b) { desks(s, b, 16, Scenario::PartnerDelete); }, 1);
     }
 }

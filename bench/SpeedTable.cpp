@@ -161,12 +161,17 @@ const FigureRow kFigures[] = {
      "0 failed, 0 off"},
     {"HotRow/postgres/16/own-goods", "… 16 desks, the same supplier, a goods item each",
      "{failed}, {saves_per_s} /s, {median_s} / {p95_s} / {longest_s} s, {stock_off}", "0 failed, 0 off"},
+    {"HotRow/postgres/16/partner-delete", "… 16 desks on the hot row while another desk deletes their supplier a "
+     "third into the run: seconds until the delete is told, refused as in use (1) or not (0)",
+     "{delete_s} s, {delete_refused}", "refused"},
     {"HotRow/sqlite/16", "SQLite, 16 desks on one hot row as above",
      "{failed}, {saves_per_s} /s, {median_s} / {p95_s} / {longest_s} s, {stock_off}", "0 failed, 0 off"},
     {"HotRow/sqlite/32", "… 32 desks", "{failed}, {saves_per_s} /s, {median_s} / {p95_s} / {longest_s} s, {stock_off}",
      "0 failed, 0 off"},
     {"HotRow/sqlite/16/own-goods", "… 16 desks, a goods item each",
      "{failed}, {saves_per_s} /s, {median_s} / {p95_s} / {longest_s} s, {stock_off}", "0 failed, 0 off"},
+    {"HotRow/sqlite/16/partner-delete", "… 16 desks on the hot row and the supplier's delete",
+     "{delete_s} s, {delete_refused}", "refused"},
 };
 
 const char* const kTableStart = "<!-- speed-table -->";
