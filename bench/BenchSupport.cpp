@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QWidget>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <libpq-fe.h>
@@ -508,6 +509,15 @@ void RegisterFirstOpenBenchmark(const QString& path, bool postgres)
         ->Repetitions(kFirstOpenRepetitions)
         ->ReportAggregatesOnly(true)
         ->UseManualTime();
+}
+
+double Percentile(std::vector<double> values, double p)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t at = std::min(values.size() - 1, size_t(p * double(values.size() - 1) + 0.5));
+    return values[at];
 }
 
 qint64 ProcStatusKb(const char* key)

@@ -87,6 +87,9 @@ void RegisterFixedWorkBenchmark(const QString& path, bool postgres, const QStrin
 constexpr int kFirstOpenRepetitions = 3;
 void RegisterFirstOpenBenchmark(const QString& path, bool postgres);
 
+// The p-quantile (0 to 1) of the values, the nearest of them; 0 for none.
+double Percentile(std::vector<double> values, double p);
+
 // The lines of /proc/self/status: the value of a key ("VmRSS:", "VmHWM:")
 // in kB.
 qint64 ProcStatusKb(const char* key);

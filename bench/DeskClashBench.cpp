@@ -57,15 +57,6 @@ bool refill(ConnectionObject& db, const QStringList& goods)
     return true;
 }
 
-double percentile(std::vector<double> values, double p)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const size_t at = std::min(values.size() - 1, size_t(p * double(values.size() - 1) + 0.5));
-    return values[at];
-}
-
 void desks(benchmark::State& state, BenchDatabase& b, bool randomOrder)
 {
     const QStringList goods = goodsOf(b.db);
@@ -152,8 +143,8 @@ void desks(benchmark::State& state, BenchDatabase& b, bool randomOrder)
         state.counters["failed"] = failed;
         state.counters["shortages"] = shortages;
         state.counters["docs_per_s"] = double(kDesks * kDocumentsPerDesk - failed - shortages) / seconds;
-        state.counters["median_ms"] = percentile(times, 0.5);
-        state.counters["p99_ms"] = percentile(times, 0.99);
+        state.counters["median_ms"] = Percentile(times, 0.5);
+        state.counters["p99_ms"] = Percentile(times, 0.99);
     }
 }
 

@@ -164,6 +164,25 @@ const FigureRow kFigures[] = {
      "{failed}, {docs_per_s} /s, {median_ms} / {p99_ms} ms", "0 failed"},
     {"DeskClash/postgres/ordered", "… the same documents with their lines in batch order",
      "{failed}, {docs_per_s} /s, {median_ms} / {p99_ms} ms", "0 failed"},
+    {"HotRow/postgres/16", "PostgreSQL, 16 desks each saving 50-line purchase receipts of one goods item and "
+     "batch from one supplier (one run of 30 s): failed saves, saves a second, median / 95th-percentile / longest "
+     "save, stock off what the saves put in",
+     "{failed}, {saves_per_s} /s, {median_s} / {p95_s} / {longest_s} s, {stock_off}", "0 failed, 0 off"},
+    {"HotRow/postgres/32", "… 32 desks", "{failed}, {saves_per_s} /s, {median_s} / {p95_s} / {longest_s} s, {stock_off}",
+     "0 failed, 0 off"},
+    {"HotRow/postgres/16/own-goods", "… 16 desks, the same supplier, a goods item each",
+     "{failed}, {saves_per_s} /s, {median_s} / {p95_s} / {longest_s} s, {stock_off}", "0 failed, 0 off"},
+    {"HotRow/postgres/16/partner-delete", "… 16 desks on the hot row while another desk deletes their supplier a "
+     "third into the run: seconds until the delete is told, refused as in use (1) or not (0)",
+     "{delete_s} s, {delete_refused}", "refused"},
+    {"HotRow/sqlite/16", "SQLite, 16 desks on one hot row as above",
+     "{failed}, {saves_per_s} /s, {median_s} / {p95_s} / {longest_s} s, {stock_off}", "0 failed, 0 off"},
+    {"HotRow/sqlite/32", "… 32 desks", "{failed}, {saves_per_s} /s, {median_s} / {p95_s} / {longest_s} s, {stock_off}",
+     "0 failed, 0 off"},
+    {"HotRow/sqlite/16/own-goods", "… 16 desks, a goods item each",
+     "{failed}, {saves_per_s} /s, {median_s} / {p95_s} / {longest_s} s, {stock_off}", "0 failed, 0 off"},
+    {"HotRow/sqlite/16/partner-delete", "… 16 desks on the hot row and the supplier's delete",
+     "{delete_s} s, {delete_refused}", "refused"},
 };
 
 const char* const kTableStart = "<!-- speed-table -->";

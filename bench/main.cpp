@@ -21,6 +21,7 @@ void RegisterApprovalBenchmarks();
 void RegisterDeskClashBenchmarks();
 void RegisterScriptBenchmarks();
 void RegisterReportDesignerBenchmarks();
+void RegisterHotRowBenchmarks();
 
 int main(int argc, char** argv)
 {
@@ -43,5 +44,6 @@ int main(int argc, char** argv)
     RegisterDeskClashBenchmarks();
     RegisterScriptBenchmarks();
     RegisterReportDesignerBenchmarks();
+    RegisterHotRowBenchmarks();
     return RunBenchmarks(argc, argv);
 }

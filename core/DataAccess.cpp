@@ -166,32 +166,64 @@ std::optional<QStringList> LockRows(ConnectionObject& connection, const QString&
     return missing;
 }
 
+namespace {
+
+// The lock's key of a (column, value) pair of table: the first eight bytes
+// of a digest of the three, the same on every desk. Two pairs that share a
+// key only wait for each other.
+qint64 valueLockKey(const QString& table, const ColumnValue& v)
+{
+    const QByteArray digest = QCryptographicHash::hash((table + QChar(0x1f) + v.column + QChar(0x1f) + v.value).toUtf8(),
+                                                       QCryptographicHash::Sha1);
+    return qFromBigEndian<qint64>(digest.constData());
+}
+
+// Takes the keys' locks one after the other in their order, in one
+// statement (a statement a key would cost a document of many batches as
+// many round trips again as its postings); true at once where the engine
+// needs none.
+bool takeKeyLocks(ConnectionObject& connection, const std::vector<qint64>& keys)
+{
+    const QString lock = connection.dialect().keyListLockStatement();
+    if (lock.isEmpty() || keys.empty())
+        return true;
+    QStringList list;
+    list.reserve(qsizetype(keys.size()));
+    for (const qint64 key : keys)
+        list << QString::number(key);
+    RecordsetObject rs;
+    rs.setActiveConnection(connection);
+    return rs.open(lock, {QLatin1Char('{') + list.join(QLatin1Char(',')) + QLatin1Char('}')});
+}
+
+}  // namespace
+
 bool LockValues(ConnectionObject& connection, const QString& table, const QList<ColumnValue>& values)
 {
-    const QString lock = connection.dialect().keyLockStatement();
-    if (lock.isEmpty())
-        return true;
-    // The lock's key: the first eight bytes of a digest of the pair, the
-    // same on every desk. Two pairs that share a key only wait for each
-    // other.
     std::vector<qint64> keys;
-    for (const ColumnValue& v : values) {
-        if (v.value.isEmpty())
-            continue;
-        const QByteArray digest = QCryptographicHash::hash(
-            (table + QChar(0x1f) + v.column + QChar(0x1f) + v.value).toUtf8(), QCryptographicHash::Sha1);
-        keys.push_back(qFromBigEndian<qint64>(digest.constData()));
-    }
+    for (const ColumnValue& v : values)
+        if (!v.value.isEmpty())
+            keys.push_back(valueLockKey(table, v));
     // Every desk takes them in one order, so that two never hold them crosswise.
     std::sort(keys.begin(), keys.end());
     keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
-    for (const qint64 key : keys) {
-        RecordsetObject rs;
-        rs.setActiveConnection(connection);
-        if (!rs.open(lock, {key}))
-            return false;
+    return takeKeyLocks(connection, keys);
+}
+
+bool LockValuesInOrder(ConnectionObject& connection, const QString& table, const QList<ColumnValue>& values)
+{
+    std::vector<qint64> keys;
+    QSet<qint64> seen;
+    for (const ColumnValue& v : values) {
+        if (v.value.isEmpty())
+            continue;
+        const qint64 key = valueLockKey(table, v);
+        if (!seen.contains(key)) {
+            seen.insert(key);
+            keys.push_back(key);
+        }
     }
-    return true;
+    return takeKeyLocks(connection, keys);
 }
 
 qint64 QueryCount(ConnectionObject& connection, const QString& sql, const QVariantList& values)

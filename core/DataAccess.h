@@ -135,6 +135,10 @@ struct ColumnValue {
     QString value;
 };
 bool LockValues(ConnectionObject& connection, const QString& table, const QList<ColumnValue>& values);
+// The same, the locks taken in the order given (repeats once, at their
+// first place) rather than in the order of their keys: for a caller whose
+// values have one fixed order of their own, which every desk follows.
+bool LockValuesInOrder(ConnectionObject& connection, const QString& table, const QList<ColumnValue>& values);
 
 // The first column of the first row as a whole number (0 without rows), -1
 // when the query fails: for COUNT(*) look-ups.

@@ -1,5 +1,6 @@
 #include "core/Stock.h"
 
+#include "core/DataAccess.h"
 #include "core/Globals.h"
 #include "platform/data/Procedures.h"
 
@@ -18,4 +19,15 @@ int UpdateStock(const QString& operation, const QString& company, const QString&
                 const QString& invoice, const QVariant& quantity, const QVariant& price)
 {
     return UpdateStock(gConnection, operation, company, warehouse, goods, invoice, quantity, price);
+}
+
+bool HoldStockKeys(ConnectionObject& connection, std::vector<StockKey> keys)
+{
+    SortByStockKey(keys, [](const StockKey& key) { return key; });
+    QList<ColumnValue> values;
+    values.reserve(qsizetype(keys.size()));
+    for (const StockKey& k : keys)
+        values.append({QStringLiteral("公司编号,仓库编号,商品编号,发票号"),
+                       QStringList{k.company, k.warehouse, k.goods, k.batch}.join(QChar(0x1f))});
+    return LockValuesInOrder(connection, QStringLiteral("库存信息"), values);
 }

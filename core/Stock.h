@@ -5,10 +5,13 @@
 // but StockPosted; 更新库存 runs inside that transaction, so the rollback
 // also undoes the postings of earlier lines.
 
+#include "database/StockPosting.h"
 #include "platform/data/DataLayer.h"
 
 #include <QString>
 #include <QVariant>
+
+#include <vector>
 
 // UpdateStock's results.
 enum StockPostResult {
@@ -27,3 +30,18 @@ int UpdateStock(ConnectionObject& connection, const QString& operation, const QS
 // UpdateStock on gConnection.
 int UpdateStock(const QString& operation, const QString& company, const QString& warehouse, const QString& goods,
                 const QString& invoice, const QVariant& quantity, const QVariant& price);
+
+// Holds, to the end of the caller's transaction, the batches a write is
+// about to post to (their keys, repeats allowed): a lock of the program's
+// own on each key (LockValuesInOrder), taken in the order of the keys, on
+// PostgreSQL; on SQLite the transaction's write lock keeps every other
+// writer out already. A write that posts to a batch takes it before its
+// long work (a document's header and lines), so that desks posting to the
+// same batch queue here, once, early, one after another in the order they
+// came. Waiting at the batch's row instead, each desk meets it with its
+// lines stored and every other waiter woken each time the row changes
+// hands: on a busy batch half the saves a second, and some desks wait
+// many times as long as the others. The row itself is still locked where
+// it is posted (更新库存). False when a lock could not be taken (the reason
+// in firstErrorText()).
+bool HoldStockKeys(ConnectionObject& connection, std::vector<StockKey> keys);

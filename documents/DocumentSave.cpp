@@ -165,6 +165,15 @@ QString postedBatch(DocumentKind kind, const StockRow& row)
                : VariantToText(row.batch);
 }
 
+// The failure of a row's posting that went wrong, with the server's text.
+QString postFailure(ConnectionObject& connection, DocumentKind kind, const StockRow& row, Posting posting)
+{
+    return withServerText(FailureNamingGoods(row.quantity < 0 ? postOutFailedText(kind, posting)
+                                                              : postInFailedText(kind, posting),
+                                             row.name),
+                          connection);
+}
+
 // Posts one row by the kind's rule; an empty text when posted, otherwise
 // the message of the failure.
 QString postRow(ConnectionObject& connection, DocumentKind kind, const StockRow& row, Posting posting)
@@ -175,9 +184,7 @@ QString postRow(ConnectionObject& connection, DocumentKind kind, const StockRow&
     const int result = UpdateStock(connection, out ? QStringLiteral("OUT") : QStringLiteral("IN"), row.company,
                                    row.warehouse, row.goods, batch, std::fabs(row.quantity), price);
     if (result == StockPostFailed)
-        return withServerText(
-            FailureNamingGoods(out ? postOutFailedText(kind, posting) : postInFailedText(kind, posting), row.name),
-            connection);
+        return postFailure(connection, kind, row, posting);
     if (result == StockShort && out)
         return kind == DocumentKind::Assembly && posting == Posting::Save
                    ? row.name + QStringLiteral(":库存不足!")
@@ -185,19 +192,44 @@ QString postRow(ConnectionObject& connection, DocumentKind kind, const StockRow&
     return QString();
 }
 
-// Posts the rows in the order of their stock keys (rows of one batch in
-// their own order), so that two desks never take the same batches
-// crosswise; the first failure's message, or an empty text.
-QString postRows(ConnectionObject& connection, DocumentKind kind, const std::vector<StockRow>& rows,
-                 Posting posting)
+StockKey stockKeyOf(DocumentKind kind, const StockRow& row)
+{
+    return {row.company, row.warehouse, row.goods, postedBatch(kind, row)};
+}
+
+// The rows in the order of their stock keys (rows of one batch in their
+// own order).
+std::vector<const StockRow*> inKeyOrder(DocumentKind kind, const std::vector<StockRow>& rows)
 {
     std::vector<const StockRow*> ordered;
     for (const StockRow& row : rows)
         ordered.push_back(&row);
-    SortByStockKey(ordered, [kind](const StockRow* row) {
-        return StockKey{row->company, row->warehouse, row->goods, postedBatch(kind, *row)};
-    });
-    for (const StockRow* row : ordered) {
+    SortByStockKey(ordered, [kind](const StockRow* row) { return stockKeyOf(kind, *row); });
+    return ordered;
+}
+
+// Holds the batches the rows post to (HoldStockKeys), so that desks
+// posting to one batch queue here; the failure's message, worded as the
+// posting of the first of them, or an empty text.
+QString holdBatches(ConnectionObject& connection, DocumentKind kind, const std::vector<StockRow>& rows,
+                    Posting posting)
+{
+    std::vector<StockKey> keys;
+    keys.reserve(rows.size());
+    for (const StockRow& row : rows)
+        keys.push_back(stockKeyOf(kind, row));
+    if (rows.empty() || HoldStockKeys(connection, std::move(keys)))
+        return QString();
+    return postFailure(connection, kind, *inKeyOrder(kind, rows).front(), posting);
+}
+
+// Posts the rows in the order of their stock keys, so that two desks never
+// take the same batches crosswise; the first failure's message, or an
+// empty text.
+QString postRows(ConnectionObject& connection, DocumentKind kind, const std::vector<StockRow>& rows,
+                 Posting posting)
+{
+    for (const StockRow* row : inKeyOrder(kind, rows)) {
         const QString failure = postRow(connection, kind, *row, posting);
         if (!failure.isEmpty())
             return failure;
@@ -435,6 +467,14 @@ DocumentSaveResult storeInTransaction(ConnectionObject& connection, const Docume
             approval = std::make_pair(*flow, *approver);
     }
 
+    // A document posted now queues for its batches before its header and
+    // lines, behind the desks posting to the same batches (HoldStockKeys).
+    if (!approval) {
+        const QString failure = holdBatches(connection, draft.kind, rows, Posting::Save);
+        if (!failure.isEmpty())
+            return failed(failure);
+    }
+
     if (!connection.execute(kInsertHeader, headerValues(draft, author, when, approval)))
         return failed(withServerText(text(t.headerFailed), connection));
 
@@ -571,7 +611,9 @@ DocumentSaveResult PostStoredDocument(ConnectionObject& connection, const QStrin
         }
         rows.push_back(row);
     }
-    const QString failure = postRows(connection, info->kind, rows, Posting::Approval);
+    QString failure = holdBatches(connection, info->kind, rows, Posting::Approval);
+    if (failure.isEmpty())
+        failure = postRows(connection, info->kind, rows, Posting::Approval);
     if (!failure.isEmpty())
         return failed(failure);
     return done(false, QString());

@@ -106,7 +106,10 @@ std::optional<QString> CheckDocumentPartner(ConnectionObject& connection, const 
 // approval flow, the header and the lines and, when no approval
 // applies, the posting of every line, all in one transaction on the
 // connection (which must have none open). The lines are stored in their
-// order and posted in the order of their batches (StockPosting.h). Any
+// order and posted in the order of their batches (StockPosting.h); a
+// document posted at once holds its batches (HoldStockKeys) before it
+// stores its header, so that desks saving to the same batches queue there,
+// once, while saves for the same partner of other batches go on. Any
 // failure rolls everything back and returns the failing step's message,
 // followed by the server's text where there is one; a transaction that met
 // another desk's locks (a deadlock, a busy database) is run again first.
@@ -115,7 +118,7 @@ DocumentSaveResult StoreDocument(ConnectionObject& connection, const DocumentDra
 
 // Posts the stored 库房明细 rows of a document by its kind's rule, in the
 // order of their batches, in the caller's transaction (which rolls back on
-// failure): a negative row OUT of
+// failure), its batches held first (HoldStockKeys): a negative row OUT of
 // its warehouse and batch, a positive row IN (a production receipt's rows
 // under the empty batch, their 发票号 holding the production date). The
 // header's 状态 is the caller's to set. On failure the message is the

@@ -188,6 +188,14 @@ WriteResult DeletePartner(ConnectionObject& connection, const QString& code, con
 {
     const QString failed = QStringLiteral("删除合作伙伴出错了:\r\n");
     WriteResult result;
+    // A partner documents name is refused before its lock is asked for:
+    // saves for it hold it one after another (a shared lock), and a delete
+    // waiting for that lock would wait as long as they keep coming, only to
+    // be refused then. (A failed look-up leaves it to the check under lock.)
+    if (const std::optional<bool> used = PartnerInUse(connection, code); used && *used) {
+        result.refuse(failed + kPartnerInUseMessage);
+        return result;
+    }
     result.stored = RunInTransaction(connection, [&] {
         result = WriteResult();
         // Held first: a document saved for it by another desk (which holds

@@ -239,6 +239,10 @@ public:
     // value rather than a row (a name not stored yet). Empty on SQLite,
     // where the transaction's write lock keeps every other writer out.
     virtual QString keyLockStatement() const { return QString(); }
+    // The same for a list of keys bound as one text ("{k1,k2,...}"): one
+    // statement that takes them one after the other, in the list's order.
+    // Empty on SQLite.
+    virtual QString keyListLockStatement() const { return QString(); }
 
     // A query of one row whose one column counts the tables of the bound
     // name (the first "?") in the database's own schema: 1 when it exists.

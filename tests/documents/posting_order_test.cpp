@@ -5,6 +5,7 @@
 #include "approval/ApprovalFixture.h"
 
 #include "approval/Approval.h"
+#include "core/Stock.h"
 #include "documents/StocktakeData.h"
 #include "platform/data/Procedures.h"
 #include "platform/data/Transaction.h"
@@ -264,4 +265,82 @@ TEST_F(PostingOrder, TwoDesksSavingAndApprovingCrossingDocumentsNeverFail)
     EXPECT_DOUBLE_EQ(stock(kSource, "G1", "B1"), kSeed - 4 * kEach);
     EXPECT_DOUBLE_EQ(stock(kSource, "G2", "B1"), kSeed - 4 * kEach);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 库单信息 WHERE 状态 = 1")), 4 * kEach);
+}
+
+// A save that posts at once queues for its batches before it stores
+// anything, behind another desk's save of the same batch; a save of another
+// batch for the same partner does not wait for either (a wait would end in
+// the server's lock bound, a failure).
+TEST_F(PostingOrder, ASaveQueuesForItsBatchesBeforeItStoresAnythingAndOnlyForThose)
+{
+    if (!isPostgres())
+        GTEST_SKIP() << "SQLite serialises writers at BEGIN IMMEDIATE; the server's locks are tested here";
+    // Another desk's save for the same partner, posting to G1's batch B1.
+    const QString partner = QStringLiteral("150001");
+    const StockKey batch{kCompany, kSource, QStringLiteral("G1"), QStringLiteral("B1")};
+    ConnectionObject other = openSecondConnection();
+    ASSERT_TRUE(other.beginTrans());
+    ASSERT_EQ(HoldDocumentPartner(other, partner), QString()) << other.firstErrorText().toStdString();
+    ASSERT_TRUE(HoldStockKeys(other, {batch})) << other.firstErrorText().toStdString();
+    ASSERT_TRUE(LockStockRow(other, batch)) << other.firstErrorText().toStdString();
+
+    const DocumentSaveResult beside =
+        StoreDocument(db, draftOf(K::SalesIssue, QStringLiteral("XS1"), {line("G2", "乙", "1")}), authorOf(kClerk));
+    EXPECT_TRUE(beside.stored && !beside.pending) << beside.message.toStdString();
+
+    DocumentSaveResult queued;
+    int storedWhileWaiting = -1;
+    whileAnotherDeskWaits(
+        [&] {
+            ConnectionObject mine = openSecondConnection();
+            queued = StoreDocument(mine, draftOf(K::SalesIssue, QStringLiteral("XS2"), {line("G1", "甲", "1")}),
+                                   authorOf(kClerk));
+        },
+        [&] {
+            // An INSERT holds its table in this mode to the end of the transaction.
+            storedWhileWaiting = count(QStringLiteral(
+                "SELECT COUNT(*) FROM pg_locks l JOIN pg_stat_activity a ON a.pid = l.pid "
+                "WHERE a.datname = current_database() AND a.wait_event_type = 'Lock' AND l.granted "
+                "AND l.mode = 'RowExclusiveLock'"));
+            return other.rollbackTrans();
+        });
+    EXPECT_EQ(storedWhileWaiting, 0) << "the waiting save had stored its header or lines";
+    EXPECT_TRUE(queued.stored && !queued.pending) << queued.message.toStdString();
+    EXPECT_DOUBLE_EQ(stock(kSource, "G1", "B1"), kSeed - 1);
+    EXPECT_DOUBLE_EQ(stock(kSource, "G2", "B1"), kSeed - 1);
+}
+
+// The batches are held in the order of their keys, whatever order they are
+// given in: held up at the later one by another desk, a desk holds the
+// earlier one already.
+TEST_F(PostingOrder, BatchesAreHeldInTheOrderOfTheirKeys)
+{
+    if (!isPostgres())
+        GTEST_SKIP() << "SQLite serialises writers at BEGIN IMMEDIATE; the server's locks are tested here";
+    const StockKey earlier{kCompany, kSource, QStringLiteral("G1"), QStringLiteral("B1")};
+    const StockKey later{kCompany, kSource, QStringLiteral("G1"), QStringLiteral("B2")};
+    ConnectionObject holder = openSecondConnection();
+    ASSERT_TRUE(holder.beginTrans());
+    ASSERT_TRUE(HoldStockKeys(holder, {later}));
+    bool held = false;
+    bool earlierHeld = false;
+    whileAnotherDeskWaits(
+        [&] {
+            ConnectionObject mine = openSecondConnection();
+            EXPECT_TRUE(mine.beginTrans());
+            held = HoldStockKeys(mine, {later, earlier, later});
+            mine.rollbackTrans();
+        },
+        [&] {
+            // A lock that would have to wait gives up after a moment
+            // (lock_timeout): the probe never waits for the desk.
+            ConnectionObject probe = openSecondConnection();
+            EXPECT_TRUE(probe.beginTrans());
+            EXPECT_TRUE(probe.execute(QStringLiteral("SET LOCAL lock_timeout = '200ms'")));
+            earlierHeld = !HoldStockKeys(probe, {earlier}) && probe.firstErrorText().contains(QStringLiteral("55P03"));
+            probe.rollbackTrans();
+            return holder.rollbackTrans();
+        });
+    EXPECT_TRUE(earlierHeld) << "the batches were taken in the order given";
+    EXPECT_TRUE(held);
 }

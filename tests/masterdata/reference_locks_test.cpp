@@ -652,6 +652,34 @@ TEST_F(ReferenceLocks, TwoDesksAtOnceNeverStoreBoth)
     runPairs([this](const Side& first, const Side& second, int round) { return atOnce(first, second, round); }, 100);
 }
 
+// A partner documents name is refused at once, even while a save for it on
+// another desk holds it: saves for a partner hold it one after another, and
+// a delete that waited for their lock first would wait as long as they keep
+// coming, only to be refused then.
+TEST_F(ReferenceLocks, APartnerInUseIsRefusedWithoutWaitingForTheSavesThatHoldIt)
+{
+    const QString partner = code("1599", 300);
+    run(QStringLiteral("INSERT INTO 供应商信息 (编号, 名称, 上级, 级别) VALUES (?, ?, '150001', 1)"),
+        {partner, code("伙伴", 300)});
+    DocumentDraft used = receipt(DocumentKind::PurchaseReceipt, code("HB99", 300));
+    used.party = partner;
+    const Outcome saved = store(db, used);
+    ASSERT_TRUE(saved.stored) << saved.message.toStdString();
+
+    ConnectionObject desk = openSecondConnection();
+    ASSERT_TRUE(desk.beginTrans()) << desk.firstErrorText().toStdString();
+    ASSERT_EQ(HoldDocumentPartner(desk, partner), QString()) << desk.firstErrorText().toStdString();
+    // A wait for the desk would end in a failure soon, long before the
+    // server ends the desk's idle transaction.
+    if (isPostgres())
+        run(QStringLiteral("SET lock_timeout = '1s'"));
+    const WriteResult removal = DeletePartner(db, partner, code("伙伴", 300));
+    EXPECT_EQ(removal.outcome(), WriteResult::Outcome::Refused) << removal.message.toStdString();
+    EXPECT_TRUE(removal.message.contains(kPartnerInUseMessage)) << removal.message.toStdString();
+    EXPECT_TRUE(desk.rollbackTrans());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 供应商信息 WHERE 编号 = ?"), {partner}), 1);
+}
+
 // A removal of goods takes its rows in the order of their numbers, as every
 // writer takes rows, whatever order they were selected in: held up at the
 // later one by another desk, it holds the earlier one already.
