@@ -226,14 +226,13 @@ public:
         files->reserve(std::min<qsizetype>(text.count(QLatin1Char('<')), kUpdateListMaxFiles));
         const QString notXml = QStringLiteral("更新列表不是有效的 XML");
         PieceFeed feed(text);
-        QXmlStreamReader reader;
         for (;;) {
-            switch (reader.readNext()) {
+            switch (m_reader.readNext()) {
             case QXmlStreamReader::Invalid:
-                if (reader.error() == QXmlStreamReader::PrematureEndOfDocumentError && feed.feed(reader))
+                if (m_reader.error() == QXmlStreamReader::PrematureEndOfDocumentError && feed.feed(m_reader))
                     continue;
                 // The reader cannot know that no more is to come.
-                if (reader.error() == QXmlStreamReader::PrematureEndOfDocumentError && m_rootEnded)
+                if (m_reader.error() == QXmlStreamReader::PrematureEndOfDocumentError && m_rootEnded)
                     return true;
                 *why = notXml;
                 return false;
@@ -241,13 +240,13 @@ public:
                 return true;
             case QXmlStreamReader::Characters:
                 if (m_inVer)
-                    m_versionText += reader.text();
+                    m_versionText += m_reader.text();
                 break;
             case QXmlStreamReader::EndElement:
                 endElement();
                 break;
             case QXmlStreamReader::StartElement:
-                if (!startElement(reader, why))
+                if (!startElement(why))
                     return false;
                 break;
             default:
@@ -261,13 +260,13 @@ public:
     const QString& versionText() const { return m_versionText; }
 
 private:
-    bool startElement(const QXmlStreamReader& reader, QString* why)
+    bool startElement(QString* why)
     {
         if (++m_depth > kXmlDepthLimit) {
             *why = QStringLiteral("更新列表的层次多于 %1 层").arg(kXmlDepthLimit);
             return false;
         }
-        const QStringView name = reader.name();
+        const QStringView name = m_reader.name();
         if (m_depth == 2 && name == QLatin1String("version") && !m_sawVersion) {
             m_sawVersion = m_inVersion = true;
         } else if (m_depth == 2 && name == QLatin1String("Files") && !m_sawFiles) {
@@ -279,7 +278,7 @@ private:
                 *why = QStringLiteral("更新列表列出的文件多于 %1 个").arg(kUpdateListMaxFiles);
                 return false;
             }
-            *m_files << readFileEntry(reader.attributes(), m_shared);
+            *m_files << readFileEntry(m_reader.attributes(), m_shared);
         }
         return true;
     }
@@ -293,6 +292,10 @@ private:
         m_rootEnded = m_depth == 0;
     }
 
+    // Kept as long as the walk, until the list is handed over: freed before
+    // that, it left the heap such that a list read after another took
+    // twice the time, its memory given anew page by page.
+    QXmlStreamReader m_reader;
     QList<UpdateFileEntry>* m_files = nullptr;
     SharedTexts m_shared;
     QString m_versionText;
