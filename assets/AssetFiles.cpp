@@ -219,6 +219,7 @@ FileToStore ReadFileToStore(const QString& path, QByteArray* bytes)
     case FileReadResult::TooLarge:
         return FileToStore::TooLarge;
     case FileReadResult::Unreadable:
+    case FileReadResult::NotRegular:
         break;
     }
     return FileToStore::Unreadable;

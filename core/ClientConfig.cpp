@@ -240,6 +240,7 @@ void RunUpdateScripts()
         rt.message(kLoadFileDamagedMessage + unread, MB_ICONWARNING);
         return;
     case FileReadResult::Unreadable:
+    case FileReadResult::NotRegular:
         return;
     }
     // An empty file is an empty queue; any other that is not XML is damaged

@@ -123,130 +123,196 @@ bool ListHasNewerVersion(const UpdateList& list, const Decimal& local)
     return false;
 }
 
-bool ParseUpdateList(const QString& path, UpdateList& list, QString* reason)
+namespace {
+
+// The update list's text, decoded (GBK or UTF-8, as its declaration says);
+// false, with why, when the file cannot be read or is past its limit.
+bool readListText(const QString& path, QString* text, QString* why)
 {
-    list = UpdateList();
-    QString ignored;
-    QString& why = reason ? *reason : ignored;
-    why.clear();
-    QString text;
+    QByteArray bytes;
+    switch (ReadFileWithin(path, kUpdateListMaxBytes, &bytes, nullptr, FileKind::RegularOnly)) {
+    case FileReadResult::Read:
+        break;
+    case FileReadResult::Unreadable:
+    case FileReadResult::NotRegular:
+        *why = QStringLiteral("更新列表无法读取");
+        return false;
+    case FileReadResult::TooLarge:
+        *why = QStringLiteral("更新列表长于 %1").arg(SizeText(kUpdateListMaxBytes));
+        return false;
+    }
+    *text = DecodeXmlBytes(bytes);
+    return true;
+}
+
+// The text handed to the XML reader a piece at a time: given the whole
+// text at once it would keep two more copies of it.
+class PieceFeed {
+public:
+    explicit PieceFeed(const QString& text) : m_text(text) {}
+
+    // Gives the reader the next piece; false when all of it was given.
+    bool feed(QXmlStreamReader& reader)
     {
-        QByteArray bytes;
-        switch (ReadFileWithin(path, kUpdateListMaxBytes, &bytes, nullptr, FileKind::RegularOnly)) {
-        case FileReadResult::Read:
-            break;
-        case FileReadResult::Unreadable:
-            why = QStringLiteral("更新列表无法读取");
+        if (m_fed == m_text.size())
             return false;
-        case FileReadResult::TooLarge:
-            why = QStringLiteral("更新列表长于 %1 MB").arg(kUpdateListMaxBytes / (1024 * 1024));
-            return false;
-        }
-        text = DecodeXmlBytes(bytes);
+        qsizetype piece = std::min(kPiece, m_text.size() - m_fed);
+        if (m_text[m_fed + piece - 1].isHighSurrogate() && m_fed + piece < m_text.size())
+            --piece;  // a character is not cut in two
+        reader.addData(m_text.mid(m_fed, piece));
+        m_fed += piece;
+        return true;
     }
-    const QString notXml = QStringLiteral("更新列表不是有效的 XML");
-    // Walked once: the root (any name) holds version/ver and Files, whose
-    // children (any name) are the entries.
-    UpdateList parsed;
-    QString versionText;
-    bool sawVersion = false, sawVer = false, sawFiles = false;
-    bool inVersion = false, inFiles = false;
-    // The url and Flag of one entry are mostly those of the one before:
-    // they share one copy.
-    QSet<QString> shared;
-    const auto sharedText = [&shared](QStringView value) {
+
+private:
+    static constexpr qsizetype kPiece = 64 * 1024;
+    const QString& m_text;
+    qsizetype m_fed = 0;
+};
+
+// The url and Flag of one entry are mostly those of the one before: they
+// share one copy.
+class SharedTexts {
+public:
+    QString text(QStringView value)
+    {
         const QString text = value.toString();
-        const auto found = shared.constFind(text);
-        if (found != shared.cend())
+        const auto found = m_seen.constFind(text);
+        if (found != m_seen.cend())
             return *found;
-        if (shared.size() < 4096)
-            shared.insert(text);
+        if (m_seen.size() < 4096)
+            m_seen.insert(text);
         return text;
-    };
-    // An entry is an element: room for as many as the text can hold, so
-    // that the list is not copied as it grows.
-    parsed.files.reserve(std::min<qsizetype>(text.count(QLatin1Char('<')), kUpdateListMaxFiles));
-    // The reader is fed a piece at a time: given the whole text at once it
-    // would keep two more copies of it.
-    constexpr qsizetype kPiece = 64 * 1024;
-    qsizetype fed = 0;
-    QXmlStreamReader reader;
-    bool inVer = false, rootEnded = false;
-    int depth = 0;
-    for (;;) {
-        const QXmlStreamReader::TokenType token = reader.readNext();
-        if (token == QXmlStreamReader::Invalid) {
-            if (reader.error() != QXmlStreamReader::PrematureEndOfDocumentError) {
-                why = notXml;
+    }
+
+private:
+    QSet<QString> m_seen;
+};
+
+// One entry of Files, from its element's attributes.
+UpdateFileEntry readFileEntry(const QXmlStreamAttributes& a, SharedTexts& shared)
+{
+    UpdateFileEntry entry;
+    entry.name = a.value(QStringLiteral("Name")).toString();
+    entry.url = shared.text(a.value(QStringLiteral("url")));
+    entry.md5 = a.value(QStringLiteral("MD5")).trimmed().toString();
+    entry.flag = shared.text(a.value(QStringLiteral("Flag")).trimmed());
+    // A version that is none is never newer.
+    entry.version = UpdateVersionValue(NormalUpdateVersion(a.value(QStringLiteral("ver")).trimmed().toString()));
+    bool isNumber = false;
+    const QStringView size = a.value(QStringLiteral("Size")).trimmed();
+    if (!size.isEmpty()) {
+        const qint64 bytes = size.toLongLong(&isNumber);
+        // A size that is no number holds the file to nothing.
+        entry.size = isNumber && bytes >= 0 ? bytes : 0;
+    }
+    return entry;
+}
+
+// One pass over the list's elements, without a document tree: the root
+// (any name) holds version, whose ver gives the versions, and Files, whose
+// children (any name) are the entries. Only the first version, ver and
+// Files count.
+class ListWalk {
+public:
+    // Walks the text through, gathering the entries into files; false, with
+    // why, when it is no well-formed XML, is nested deeper than
+    // kXmlDepthLimit or names more than kUpdateListMaxFiles files.
+    bool run(const QString& text, QList<UpdateFileEntry>* files, QString* why)
+    {
+        m_files = files;
+        // An entry is an element: room for as many as the text can hold, so
+        // that the list is not copied as it grows.
+        files->reserve(std::min<qsizetype>(text.count(QLatin1Char('<')), kUpdateListMaxFiles));
+        const QString notXml = QStringLiteral("更新列表不是有效的 XML");
+        PieceFeed feed(text);
+        for (;;) {
+            switch (m_reader.readNext()) {
+            case QXmlStreamReader::Invalid:
+                if (m_reader.error() == QXmlStreamReader::PrematureEndOfDocumentError && feed.feed(m_reader))
+                    continue;
+                // The reader cannot know that no more is to come.
+                if (m_reader.error() == QXmlStreamReader::PrematureEndOfDocumentError && m_rootEnded)
+                    return true;
+                *why = notXml;
                 return false;
+            case QXmlStreamReader::EndDocument:
+                return true;
+            case QXmlStreamReader::Characters:
+                if (m_inVer)
+                    m_versionText += m_reader.text();
+                break;
+            case QXmlStreamReader::EndElement:
+                endElement();
+                break;
+            case QXmlStreamReader::StartElement:
+                if (!startElement(why))
+                    return false;
+                break;
+            default:
+                break;
             }
-            if (fed == text.size()) {
-                if (rootEnded)
-                    break;  // the reader cannot know that no more is to come
-                why = notXml;
-                return false;
-            }
-            qsizetype piece = std::min(kPiece, text.size() - fed);
-            if (text[fed + piece - 1].isHighSurrogate() && fed + piece < text.size())
-                --piece;  // a character is not cut in two
-            reader.addData(text.mid(fed, piece));
-            fed += piece;
-            continue;
-        }
-        if (token == QXmlStreamReader::EndDocument)
-            break;
-        if (token == QXmlStreamReader::Characters && inVer) {
-            versionText += reader.text();
-            continue;
-        }
-        if (token == QXmlStreamReader::EndElement) {
-            if (--depth == 2)
-                inVer = false;
-            else if (depth == 1)
-                inVersion = inFiles = false;
-            rootEnded = depth == 0;
-            continue;
-        }
-        if (token != QXmlStreamReader::StartElement)
-            continue;
-        if (++depth > kXmlDepthLimit) {
-            why = QStringLiteral("更新列表的层次多于 %1 层").arg(kXmlDepthLimit);
-            return false;
-        }
-        const QStringView name = reader.name();
-        if (depth == 2 && name == QLatin1String("version") && !sawVersion) {
-            sawVersion = inVersion = true;
-        } else if (depth == 2 && name == QLatin1String("Files") && !sawFiles) {
-            sawFiles = inFiles = true;
-        } else if (depth == 3 && inVersion && name == QLatin1String("ver") && !sawVer) {
-            sawVer = inVer = true;
-        } else if (depth == 3 && inFiles) {
-            if (parsed.files.size() == kUpdateListMaxFiles) {
-                why = QStringLiteral("更新列表列出的文件多于 %1 个").arg(kUpdateListMaxFiles);
-                return false;
-            }
-            const QXmlStreamAttributes a = reader.attributes();
-            UpdateFileEntry entry;
-            entry.name = a.value(QStringLiteral("Name")).toString();
-            entry.url = sharedText(a.value(QStringLiteral("url")));
-            entry.md5 = a.value(QStringLiteral("MD5")).trimmed().toString();
-            entry.flag = sharedText(a.value(QStringLiteral("Flag")).trimmed());
-            // A version that is none is never newer.
-            entry.version =
-                UpdateVersionValue(NormalUpdateVersion(a.value(QStringLiteral("ver")).trimmed().toString()));
-            bool isNumber = false;
-            const QStringView size = a.value(QStringLiteral("Size")).trimmed();
-            if (!size.isEmpty()) {
-                const qint64 bytes = size.toLongLong(&isNumber);
-                // A size that is no number holds the file to nothing.
-                entry.size = isNumber && bytes >= 0 ? bytes : 0;
-            }
-            parsed.files << entry;
         }
     }
+
+    // Whether the list has a ver, and its text.
+    bool sawVer() const { return m_sawVer; }
+    const QString& versionText() const { return m_versionText; }
+
+private:
+    bool startElement(QString* why)
+    {
+        if (++m_depth > kXmlDepthLimit) {
+            *why = QStringLiteral("更新列表的层次多于 %1 层").arg(kXmlDepthLimit);
+            return false;
+        }
+        const QStringView name = m_reader.name();
+        if (m_depth == 2 && name == QLatin1String("version") && !m_sawVersion) {
+            m_sawVersion = m_inVersion = true;
+        } else if (m_depth == 2 && name == QLatin1String("Files") && !m_sawFiles) {
+            m_sawFiles = m_inFiles = true;
+        } else if (m_depth == 3 && m_inVersion && name == QLatin1String("ver") && !m_sawVer) {
+            m_sawVer = m_inVer = true;
+        } else if (m_depth == 3 && m_inFiles) {
+            if (m_files->size() == kUpdateListMaxFiles) {
+                *why = QStringLiteral("更新列表列出的文件多于 %1 个").arg(kUpdateListMaxFiles);
+                return false;
+            }
+            *m_files << readFileEntry(m_reader.attributes(), m_shared);
+        }
+        return true;
+    }
+
+    void endElement()
+    {
+        if (--m_depth == 2)
+            m_inVer = false;
+        else if (m_depth == 1)
+            m_inVersion = m_inFiles = false;
+        m_rootEnded = m_depth == 0;
+    }
+
+    // Kept as long as the walk, until the list is handed over: freed before
+    // that, it left the heap such that a list read after another took
+    // twice the time, its memory given anew page by page.
+    QXmlStreamReader m_reader;
+    QList<UpdateFileEntry>* m_files = nullptr;
+    SharedTexts m_shared;
+    QString m_versionText;
+    int m_depth = 0;
+    bool m_sawVersion = false, m_sawVer = false, m_sawFiles = false;
+    bool m_inVersion = false, m_inVer = false, m_inFiles = false;
+    bool m_rootEnded = false;
+};
+
+// The versions a ver text lists (separated by commas, full-width ones
+// too), in their normal form; false, with why, when there is no ver, it
+// lists none, or one of them is no version.
+bool readVersions(bool sawVer, const QString& versionText, QStringList* versions, QString* why)
+{
     const QString noVersion = QStringLiteral("更新列表没有版本号");
     if (!sawVer) {
-        why = noVersion;
+        *why = noVersion;
         return false;
     }
     for (const QString& part : ToHalfWidth(versionText).split(QLatin1Char(','))) {
@@ -257,15 +323,33 @@ bool ParseUpdateList(const QString& path, UpdateList& list, QString* reason)
         // written to ver.up: the list is damaged.
         const QString v = NormalUpdateVersion(listed);
         if (v.isEmpty()) {
-            why = QStringLiteral("版本号“%1”无效").arg(UpdateShownText(listed));
+            *why = QStringLiteral("版本号“%1”无效").arg(UpdateShownText(listed));
             return false;
         }
-        parsed.versions << v;
+        *versions << v;
     }
-    if (parsed.versions.isEmpty()) {
-        why = noVersion;
+    if (versions->isEmpty()) {
+        *why = noVersion;
         return false;
     }
+    return true;
+}
+
+}  // namespace
+
+bool ParseUpdateList(const QString& path, UpdateList& list, QString* reason)
+{
+    list = UpdateList();
+    QString ignored;
+    QString* why = reason ? reason : &ignored;
+    why->clear();
+    QString text;
+    if (!readListText(path, &text, why))
+        return false;
+    UpdateList parsed;
+    ListWalk walk;
+    if (!walk.run(text, &parsed.files, why) || !readVersions(walk.sawVer(), walk.versionText(), &parsed.versions, why))
+        return false;
     list = std::move(parsed);
     return true;
 }

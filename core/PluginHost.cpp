@@ -3,18 +3,24 @@
 #include "core/BuildMark.h"
 #include "core/DataAccess.h"
 #include "platform/text/FileReader.h"
+#include "platform/text/FileWriter.h"
 #include "platform/text/Paths.h"
 #include "platform/runtime/WindowRuntime.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
 
+#include <cerrno>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include <dlfcn.h>
 #include <elf.h>
 #include <link.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -34,31 +40,20 @@ bool withinFile(quint64 fileSize, quint64 offset, quint64 count, quint64 each)
     return offset <= fileSize && count * each <= fileSize - offset;
 }
 
-}  // namespace
-
-QString SharedLibraryFault(const QString& path)
+// Why the library file open on fd, of size bytes, cannot be handed to the
+// loader; empty when it may be. The loader maps the file's segments by
+// their program headers; a part of them beyond the file's end is only
+// found when it is touched, as a bus error in the middle of loading. So
+// every header and every segment's bytes must be within the file before it
+// is handed over. The descriptor stays open.
+QString elfFault(int fd, quint64 size)
 {
-    // The loader maps the file's segments by their program headers; a part
-    // of them beyond the file's end is only found when it is touched, as a
-    // bus error in the middle of loading. So every header and every
-    // segment's bytes must be within the file before it is handed over.
     using Header = ElfW(Ehdr);
     using Segment = ElfW(Phdr);
     using Section = ElfW(Shdr);
-    // Opened as the program's other files are: a regular file within its
-    // limit, never waited on (a FIFO would hold the window until something
-    // wrote into it).
-    QString refused;
-    qint64 fileSize = 0;
-    const int fd = OpenRegularFileWithin(path, kPluginLibraryMaxBytes, &fileSize, &refused);
-    if (fd < 0)
-        return refused;
     QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
         return QStringLiteral("cannot be read");
-    }
-    const quint64 size = quint64(fileSize);
     Header h{};
     if (!readAt(file, 0, &h, sizeof h) || std::memcmp(h.e_ident, ELFMAG, SELFMAG) != 0)
         return QStringLiteral("not a shared library");
@@ -103,10 +98,64 @@ QString SharedLibraryFault(const QString& path)
     return QString();
 }
 
+// A library file opened for loading (OpenRegularFileWithin: a regular file
+// within kPluginLibraryMaxBytes, never waited on) and checked whole; fd is
+// -1 when it may not be loaded, with why in fault and the reader's kind of
+// refusal in read.
+struct CheckedLibrary {
+    int fd = -1;
+    FileReadResult read = FileReadResult::Unreadable;
+    QString fault;
+
+    explicit CheckedLibrary(const QString& path)
+    {
+        qint64 size = 0;
+        read = OpenRegularFileWithin(path, kPluginLibraryMaxBytes, &fd, &size, &fault);
+        if (read != FileReadResult::Read)
+            return;
+        fault = elfFault(fd, quint64(size));
+        if (!fault.isEmpty())
+            ::close(std::exchange(fd, -1));
+    }
+    ~CheckedLibrary()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    CheckedLibrary(const CheckedLibrary&) = delete;
+    CheckedLibrary& operator=(const CheckedLibrary&) = delete;
+};
+
+}  // namespace
+
+QString SharedLibraryFault(const QString& path)
+{
+    return CheckedLibrary(path).fault;
+}
+
 namespace {
 
-// Opens a library by its absolute path (dlopen searches nowhere for a name
-// holding a "/"); null when it is missing, not whole or does not load.
+// The libraries loaded here, each with the file it was loaded from (its
+// device and inode) and the descriptor it was loaded through. The loader
+// knows a library by that descriptor's name, "/proc/self/fd/N", and would
+// take a later library opened under the same number for it: so the
+// descriptor stays open as long as the library stays loaded, for good.
+struct LoadedLibrary {
+    dev_t device;
+    ino_t inode;
+    int fd;
+    void* handle;
+};
+QMutex gLoadedLock;
+std::vector<LoadedLibrary> gLoaded;
+
+// The test's routine between a library's check and its loading.
+PathHook gLoadHook;
+
+// Opens the library at an absolute path; null when it is missing, not
+// whole or does not load. The loader is handed the very file that was
+// checked, through its open descriptor: a file put at the path meanwhile
+// is not the one loaded. A file loaded before is not loaded again.
 // Symbols are bound at once, so a library with unresolved references fails
 // here and not in the middle of the call.
 // A refusal of the file itself (no regular file, past its limit) goes to
@@ -114,18 +163,28 @@ namespace {
 void* OpenLibrary(const QString& path, QString* why = nullptr)
 {
     const QByteArray file = QFile::encodeName(path);
-    if (QFileInfo::exists(path)) {
-        const QString fault = SharedLibraryFault(path);
-        if (!fault.isEmpty()) {
-            qWarning("library %s not loaded: %s", file.constData(), qUtf8Printable(fault));
-            if (why && (fault == NotRegularFileReason() || fault == FileTooLargeReason(kPluginLibraryMaxBytes)))
-                *why = fault;
-            return nullptr;
-        }
+    CheckedLibrary checked(path);
+    struct stat st {};
+    if (checked.fd >= 0 && ::fstat(checked.fd, &st) != 0)
+        checked.fault = FileErrorReason(errno);
+    if (!checked.fault.isEmpty()) {
+        qWarning("library %s not loaded: %s", file.constData(), qUtf8Printable(checked.fault));
+        if (why && (checked.read == FileReadResult::NotRegular || checked.read == FileReadResult::TooLarge))
+            *why = checked.fault;
+        return nullptr;
     }
-    void* handle = dlopen(file.constData(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle)
+    gLoadHook.run(path);
+    QMutexLocker lock(&gLoadedLock);
+    for (const LoadedLibrary& loaded : gLoaded)
+        if (loaded.device == st.st_dev && loaded.inode == st.st_ino)
+            return loaded.handle;
+    const QByteArray descriptor = QByteArrayLiteral("/proc/self/fd/") + QByteArray::number(checked.fd);
+    void* handle = dlopen(descriptor.constData(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
         qWarning("library %s not loaded: %s", file.constData(), dlerror());
+        return nullptr;
+    }
+    gLoaded.push_back({st.st_dev, st.st_ino, std::exchange(checked.fd, -1), handle});
     return handle;
 }
 
@@ -155,6 +214,11 @@ bool buildMarkAccepted(void* handle, const QString& path)
 }
 
 }  // namespace
+
+void SetPluginLoadHook(PluginLoadHook hook)
+{
+    gLoadHook.set(std::move(hook));
+}
 
 QString PluginBuildMark()
 {

@@ -13,13 +13,20 @@
 // absolute path, so a library is never taken from anywhere but the program
 // directory (not from the system's library search path either).
 //
+// The file checked is the file loaded: the loader is handed the checked file
+// through its open descriptor ("/proc/self/fd/N"), so a file put at the path
+// between the check and the load is not loaded.
+//
 // Libraries stay loaded once loaded: their load-time code may have handed the
 // host code addresses (window classes, Qt types and resources) that must
-// outlive the call. A second use of the same library reuses the loaded one.
+// outlive the call. A second use of the same file reuses the loaded library;
+// another file put at its path is checked and loaded as a library of its own.
 
 #include "core/PluginInterface.h"
 
 #include <QString>
+
+#include <functional>
 
 inline const QString kPluginLoadFailedMessage = QStringLiteral("加载程序模块失败：");
 inline const QString kPluginDamagedMessage = QStringLiteral("文件可能被破坏：");
@@ -63,6 +70,11 @@ bool CallPlugin(const QString& library, CodeNamePair* item = nullptr, PluginComp
 // item). An empty code or log line means none.
 void LaunchPlugin(const QString& library, const QString& permissionCode, const QString& logLine,
                   CodeNamePair* item = nullptr);
+
+// For tests: hook(path) runs when a library's file has been checked and is
+// about to be loaded (a test swaps the file there). An empty hook ends it.
+using PluginLoadHook = std::function<void(const QString& path)>;
+void SetPluginLoadHook(PluginLoadHook hook);
 
 // The screen lock: calls SysLock of the library "Brakin.dll" (looked up as
 // above, in the program directory only) when the library and its export are

@@ -1,5 +1,7 @@
 #include "core/UpdateTransport.h"
 
+#include "platform/text/FileReader.h"
+
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -86,15 +88,6 @@ bool mayBeHttp(const QByteArray& start)
     static const QByteArray kStart = "HTTP/1.";
     const QByteArray seen = start.mid(from, kStart.size());
     return kStart.startsWith(seen);
-}
-
-QString bytesText(qint64 bytes)
-{
-    if (bytes >= 1024 * 1024 && bytes % (1024 * 1024) == 0)
-        return QStringLiteral("%1 MB").arg(bytes / (1024 * 1024));
-    if (bytes >= 1024 && bytes % 1024 == 0)
-        return QStringLiteral("%1 KB").arg(bytes / 1024);
-    return QStringLiteral("%1 字节").arg(bytes);
 }
 
 // One request and its answer, on a connection of its own that is closed
@@ -287,7 +280,7 @@ void HttpExchange::takeHead()
         }
         m_headBytes += end;
         if (m_headBytes > kUpdateHeadMaxBytes) {
-            badAnswer(QStringLiteral("回答的头部长于 %1").arg(bytesText(kUpdateHeadMaxBytes)));
+            badAnswer(QStringLiteral("回答的头部长于 %1").arg(SizeText(kUpdateHeadMaxBytes)));
             return;
         }
         const QByteArray head = m_head.left(end);
@@ -367,7 +360,7 @@ bool HttpExchange::answerHead(const QByteArray& head)
     } else if (length >= 0) {
         // A server that announces more than the cap is not read at all.
         if (length > m_maxBytes) {
-            badAnswer(QStringLiteral("回答长于 %1").arg(bytesText(m_maxBytes)));
+            badAnswer(QStringLiteral("回答长于 %1").arg(SizeText(m_maxBytes)));
             return false;
         }
         m_bodyKind = BodyKind::Length;
@@ -385,7 +378,7 @@ bool HttpExchange::write(const char* data, qint64 size)
     if (size == 0)
         return true;
     if (m_total + size > m_maxBytes) {
-        badAnswer(QStringLiteral("回答长于 %1").arg(bytesText(m_maxBytes)));
+        badAnswer(QStringLiteral("回答长于 %1").arg(SizeText(m_maxBytes)));
         return false;
     }
     if (m_target.write(data, size) != size) {

@@ -357,6 +357,7 @@ bool ReportObject::loadFromFile(const QString& path)
         d->lastError = ReportTooLargeMessage(QFileInfo(fileName).size());
         return false;
     case FileReadResult::Unreadable:
+    case FileReadResult::NotRegular:
         d->lastError = unread;
         return false;
     }
@@ -404,7 +405,8 @@ qint64 ReportTemplateCacheTextCapacity()
 
 QString ReportTooLargeMessage(qint64 bytes)
 {
-    return QStringLiteral("报表模板文件太大(%1 字节，最多 %2 字节)").arg(bytes).arg(kReportMaxTemplateBytes);
+    return QStringLiteral("报表模板文件太大(%1，最多 %2)")
+        .arg(SizeText(bytes, SizeUnit::Bytes), SizeText(kReportMaxTemplateBytes, SizeUnit::Bytes));
 }
 
 bool ReportObject::saveToFile(const QString& path) const

@@ -4,7 +4,6 @@
 
 #include <QDeadlineTimer>
 #include <QFile>
-#include <QMutex>
 
 #include <algorithm>
 #include <cerrno>
@@ -43,6 +42,13 @@ FileReadResult unreadable(int errorNumber, QString* error)
     return FileReadResult::Unreadable;
 }
 
+FileReadResult notRegular(QString* error)
+{
+    if (error)
+        *error = NotRegularFileReason();
+    return FileReadResult::NotRegular;
+}
+
 FileReadResult tooLarge(qint64 maxBytes, QString* error)
 {
     if (error)
@@ -52,19 +58,21 @@ FileReadResult tooLarge(qint64 maxBytes, QString* error)
 
 class Descriptor {
 public:
-    explicit Descriptor(int fd) : m_fd(fd) {}
-    ~Descriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
+    Descriptor() = default;
+    ~Descriptor() { reset(); }
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
     int get() const { return m_fd; }
     int release() { return std::exchange(m_fd, -1); }
+    void reset(int fd = -1)
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = fd;
+    }
 
 private:
-    int m_fd;
+    int m_fd = -1;
 };
 
 // Reads until the end, or until more than limit bytes came; 0, or the
@@ -115,27 +123,7 @@ int readUpTo(int fd, qint64 limit, QByteArray* out, const QDeadlineTimer& deadli
 }
 
 // The test's routine between a look at a name and its opening.
-QMutex gHookLock;
-FileOpenHook gHook;
-
-void runHook(const QString& path)
-{
-    FileOpenHook hook;
-    {
-        QMutexLocker lock(&gHookLock);
-        hook = gHook;
-    }
-    if (hook)
-        hook(path);
-}
-
-// A name opened for reading, or why not.
-struct Opened {
-    int fd = -1;
-    struct stat st {};
-    int error = 0;            // the system's reason when fd is -1
-    bool notRegular = false;  // refused: no regular file where one must be
-};
+PathHook gOpenHook;
 
 // Opens path for reading without waiting on it (a FIFO without a writer)
 // and without making a terminal the program's own. Where a regular file
@@ -145,80 +133,67 @@ struct Opened {
 // descriptor compared with what was looked at (the same device and inode,
 // a regular file), so a name swapped in between is caught and looked at
 // again; one that keeps changing is refused as a file in use.
-Opened openForReading(const QString& path, FileKind kind)
+FileReadResult openChecked(const QString& path, FileKind kind, Descriptor& fd, struct stat& st, QString* error)
 {
     constexpr int kFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
     const QByteArray name = QFile::encodeName(path);
-    Opened o;
     if (kind == FileKind::Any) {
-        o.fd = ::open(name.constData(), kFlags);
-        if (o.fd < 0) {
-            o.error = errno;
-        } else if (::fstat(o.fd, &o.st) != 0) {
-            o.error = errno;
-            ::close(std::exchange(o.fd, -1));
-        }
-        return o;
+        fd.reset(::open(name.constData(), kFlags));
+        if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0)
+            return unreadable(errno, error);
+        return FileReadResult::Read;
     }
     constexpr int kAttempts = 3;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         QByteArray place = name;
         struct stat seen {};
-        if (::lstat(place.constData(), &seen) != 0) {
-            o.error = errno;
-            return o;
-        }
+        if (::lstat(place.constData(), &seen) != 0)
+            return unreadable(errno, error);
         if (S_ISLNK(seen.st_mode)) {
             char* real = ::realpath(name.constData(), nullptr);
-            if (!real) {
-                o.error = errno;
-                return o;
-            }
+            if (!real)
+                return unreadable(errno, error);
             place = real;
             ::free(real);
-            if (::lstat(place.constData(), &seen) != 0) {
-                o.error = errno;
-                return o;
-            }
+            if (::lstat(place.constData(), &seen) != 0)
+                return unreadable(errno, error);
         }
-        if (S_ISDIR(seen.st_mode)) {
-            o.error = EISDIR;
-            return o;
-        }
-        if (!S_ISREG(seen.st_mode)) {
-            o.notRegular = true;
-            return o;
-        }
-        runHook(path);
-        const int fd = ::open(place.constData(), kFlags | O_NOFOLLOW);
-        if (fd < 0) {
+        if (S_ISDIR(seen.st_mode))
+            return unreadable(EISDIR, error);
+        if (!S_ISREG(seen.st_mode))
+            return notRegular(error);
+        gOpenHook.run(path);
+        fd.reset(::open(place.constData(), kFlags | O_NOFOLLOW));
+        if (fd.get() < 0) {
             if (errno == ELOOP)
                 continue;  // a link came in its place meanwhile
-            o.error = errno;
-            return o;
+            return unreadable(errno, error);
         }
-        if (::fstat(fd, &o.st) != 0) {
-            o.error = errno;
-            ::close(fd);
-            return o;
-        }
-        if (S_ISREG(o.st.st_mode) && o.st.st_dev == seen.st_dev && o.st.st_ino == seen.st_ino) {
-            o.fd = fd;
-            return o;
-        }
-        ::close(fd);
+        if (::fstat(fd.get(), &st) != 0)
+            return unreadable(errno, error);
+        if (S_ISREG(st.st_mode) && st.st_dev == seen.st_dev && st.st_ino == seen.st_ino)
+            return FileReadResult::Read;
+        fd.reset();
     }
-    o.error = EBUSY;
-    return o;
+    return unreadable(EBUSY, error);
 }
 
-FileReadResult refused(const Opened& o, QString* error)
+// The one opening of a file to be read (openChecked), and the checks that
+// need no byte of it: a folder is refused, and so is a regular file past
+// the limit by its size, so a sparse file of gigabytes costs nothing. Read
+// leaves fd open on the file and st saying what it is; anything else
+// leaves nothing open.
+FileReadResult openWithin(const QString& path, qint64 maxBytes, FileKind kind, Descriptor& fd, struct stat& st,
+                          QString* error)
 {
-    if (!o.notRegular)
-        return unreadable(o.error, error);
-    if (error)
-        *error = NotRegularFileReason();
-    return FileReadResult::Unreadable;
+    FileReadResult result = openChecked(path, kind, fd, st, error);
+    if (result == FileReadResult::Read && S_ISDIR(st.st_mode))
+        result = unreadable(EISDIR, error);
+    else if (result == FileReadResult::Read && S_ISREG(st.st_mode) && st.st_size > maxBytes)
+        result = tooLarge(maxBytes, error);
+    if (result != FileReadResult::Read)
+        fd.reset();
+    return result;
 }
 
 }  // namespace
@@ -227,15 +202,10 @@ FileReadResult ReadFileWithin(const QString& path, qint64 maxBytes, QByteArray* 
                               FileKind kind)
 {
     bytes->clear();
-    const Opened opened = openForReading(path, kind);
-    if (opened.fd < 0)
-        return refused(opened, error);
-    const Descriptor fd(opened.fd);
-    const struct stat& st = opened.st;
-    if (S_ISDIR(st.st_mode))
-        return unreadable(EISDIR, error);
-    if (S_ISREG(st.st_mode) && st.st_size > maxBytes)
-        return tooLarge(maxBytes, error);
+    Descriptor fd;
+    struct stat st {};
+    if (const FileReadResult opened = openWithin(path, maxBytes, kind, fd, st, error); opened != FileReadResult::Read)
+        return opened;
 
     QByteArray read;
     if (S_ISREG(st.st_mode))
@@ -251,27 +221,20 @@ FileReadResult ReadFileWithin(const QString& path, qint64 maxBytes, QByteArray* 
     return FileReadResult::Read;
 }
 
-int OpenRegularFileWithin(const QString& path, qint64 maxBytes, qint64* size, QString* error)
+FileReadResult OpenRegularFileWithin(const QString& path, qint64 maxBytes, int* fd, qint64* size, QString* error)
 {
-    const Opened opened = openForReading(path, FileKind::RegularOnly);
-    if (opened.fd < 0) {
-        refused(opened, error);
-        return -1;
-    }
-    Descriptor fd(opened.fd);
-    if (opened.st.st_size > maxBytes) {
-        tooLarge(maxBytes, error);
-        return -1;
-    }
-    if (size)
-        *size = opened.st.st_size;
-    return fd.release();
+    Descriptor opened;
+    struct stat st {};
+    const FileReadResult result = openWithin(path, maxBytes, FileKind::RegularOnly, opened, st, error);
+    if (result == FileReadResult::Read && size)
+        *size = st.st_size;
+    *fd = opened.release();
+    return result;
 }
 
 void SetFileOpenHook(FileOpenHook hook)
 {
-    QMutexLocker lock(&gHookLock);
-    gHook = std::move(hook);
+    gOpenHook.set(std::move(hook));
 }
 
 QString NotRegularFileReason()
@@ -281,14 +244,16 @@ QString NotRegularFileReason()
 
 QString FileTooLargeReason(qint64 maxBytes)
 {
+    return QStringLiteral("文件过大（超过") + SizeText(maxBytes) + QStringLiteral("）");
+}
+
+QString SizeText(qint64 bytes, SizeUnit unit)
+{
     constexpr qint64 kKb = 1024;
     constexpr qint64 kMb = 1024 * kKb;
-    QString size;
-    if (maxBytes >= kMb && maxBytes % kMb == 0)
-        size = QString::number(maxBytes / kMb) + QStringLiteral(" MB");
-    else if (maxBytes >= kKb && maxBytes % kKb == 0)
-        size = QString::number(maxBytes / kKb) + QStringLiteral(" KB");
-    else
-        size = QString::number(maxBytes) + QStringLiteral(" 字节");
-    return QStringLiteral("文件过大（超过") + size + QStringLiteral("）");
+    if (unit == SizeUnit::Largest && bytes >= kMb && bytes % kMb == 0)
+        return QString::number(bytes / kMb) + QStringLiteral(" MB");
+    if (unit == SizeUnit::Largest && bytes >= kKb && bytes % kKb == 0)
+        return QString::number(bytes / kKb) + QStringLiteral(" KB");
+    return QString::number(bytes) + QStringLiteral(" 字节");
 }

@@ -13,13 +13,16 @@
 // ends the read after kFileReadWaitMs.
 
 #include <QByteArray>
+#include <QMutex>
 #include <QString>
 
 #include <functional>
+#include <utility>
 
 enum class FileReadResult {
-    Read,        // *bytes holds the whole file
+    Read,        // *bytes holds the whole file (opened: the descriptor is handed over)
     Unreadable,  // missing, a folder, no right to read, or it never ended
+    NotRegular,  // a FIFO, a device or the like where a regular file must be: never opened
     TooLarge,    // longer than the limit: nothing of it is handed back
 };
 
@@ -37,14 +40,15 @@ enum class FileKind { Any, RegularOnly };
 FileReadResult ReadFileWithin(const QString& path, qint64 maxBytes, QByteArray* bytes,
                               QString* error = nullptr, FileKind kind = FileKind::Any);
 
-// Opens a regular file of at most maxBytes for reading (the descriptor,
-// which the caller closes), checked as above: nothing else the name may
-// stand for is opened. -1 otherwise, with the reason in *error; *size gets
-// the file's size.
-int OpenRegularFileWithin(const QString& path, qint64 maxBytes, qint64* size, QString* error = nullptr);
+// Opens a regular file of at most maxBytes for reading, by the same opening
+// and checks as ReadFileWithin's: nothing else the name may stand for is
+// opened. Read with the descriptor in *fd (the caller closes it) and the
+// file's size in *size; otherwise *fd is -1 and the reason goes to *error.
+FileReadResult OpenRegularFileWithin(const QString& path, qint64 maxBytes, int* fd, qint64* size = nullptr,
+                                     QString* error = nullptr);
 
 // "不是普通文件": the reason for a FIFO, a device or the like where a
-// regular file must be.
+// regular file must be (FileReadResult::NotRegular).
 QString NotRegularFileReason();
 
 // How long a file that is not a regular file may keep the reader waiting
@@ -54,8 +58,39 @@ inline constexpr int kFileReadWaitMs = 2000;
 // "文件过大（超过1 MB）": the reason for a file past its limit.
 QString FileTooLargeReason(qint64 maxBytes);
 
+// The words for a number of bytes, as every message about a size or a
+// limit says it: in the largest unit that holds it whole ("8 MB", "64 KB",
+// "1000 字节"), or with SizeUnit::Bytes always in bytes ("4194304 字节").
+enum class SizeUnit { Largest, Bytes };
+QString SizeText(qint64 bytes, SizeUnit unit = SizeUnit::Largest);
+
 // For tests: hook(path) runs when a name that must be a regular file has
 // been looked at and is about to be opened (a test swaps the file there).
 // An empty hook ends it.
 using FileOpenHook = std::function<void(const QString& path)>;
 void SetFileOpenHook(FileOpenHook hook);
+
+// A routine a test stands in at one place of a file's way (as the hook
+// above), called with the file's path; set and run from any thread.
+class PathHook {
+public:
+    void set(std::function<void(const QString& path)> hook)
+    {
+        QMutexLocker lock(&m_lock);
+        m_hook = std::move(hook);
+    }
+    void run(const QString& path)
+    {
+        std::function<void(const QString& path)> hook;
+        {
+            QMutexLocker lock(&m_lock);
+            hook = m_hook;
+        }
+        if (hook)
+            hook(path);
+    }
+
+private:
+    QMutex m_lock;
+    std::function<void(const QString& path)> m_hook;
+};

@@ -60,8 +60,8 @@ QString Md5Digest::digestOfBytes(const QByteArray& bytes)
 QString Md5Digest::digestOfFile(const QString& path)
 {
     init();
-    const int fd = OpenRegularFileWithin(path, std::numeric_limits<qint64>::max(), nullptr);
-    if (fd >= 0) {
+    int fd = -1;
+    if (OpenRegularFileWithin(path, std::numeric_limits<qint64>::max(), &fd) == FileReadResult::Read) {
         QByteArray block(qsizetype(kFileBlockSize), Qt::Uninitialized);
         for (;;) {
             const ssize_t n = ::read(fd, block.data(), size_t(block.size()));

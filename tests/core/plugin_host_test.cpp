@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <functional>
 
@@ -298,6 +299,49 @@ TEST_F(PluginHostTest, SecondUseCallsTheLoadedLibraryAgain)
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->calls, 2);
     EXPECT_EQ(driver.modalsOpened.size(), 2);
+}
+
+// The library loaded is the file that was checked: one put at its path
+// between the check and the load (a copy of another library, say) is
+// neither loaded nor called, and the next call checks and loads it as a
+// library of its own.
+TEST_F(PluginHostTest, ALibrarySwappedAfterItsCheckIsNotTheOneLoaded)
+{
+    const QString library = QStringLiteral("\\Velquin.dll");
+    const QString path = InstallTestPlugin(QStringLiteral("PluginRecording"), library);
+    // The checked file, by a second name that stays when the path is swapped.
+    const QString checked = QDir(home.path()).filePath(QStringLiteral("checked.so"));
+    ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(checked).constData()), 0);
+    const QString other = QDir(home.path()).filePath(QStringLiteral("other.so"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(WB_TEST_PLUGIN_DIR "/libPluginOtherMark.so"), other));
+    struct EndHook {
+        ~EndHook() { SetPluginLoadHook({}); }
+    } endHook;
+    int swaps = 0;
+    SetPluginLoadHook([&](const QString& loading) {
+        if (loading == path && swaps++ == 0)
+            ASSERT_EQ(::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()), 0);
+    });
+    driver.onModal(kPluginTestWindow);
+
+    EXPECT_TRUE(CallPlugin(library));
+
+    EXPECT_EQ(swaps, 1);
+    const PluginCallRecord* r = RecordOf(checked);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->calls, 1);
+    EXPECT_EQ(LoadedSymbol(path, "OtherMarkCalls"), nullptr);
+    EXPECT_TRUE(driver.messages.empty());
+
+    // Now at the path, the other library is loaded on the next call, and
+    // refused as of another build.
+    driver.answerMessages({IDOK});
+    EXPECT_FALSE(CallPlugin(library));
+    EXPECT_EQ(driver.messageTexts(), QStringList{kPluginDamagedMessage + path});
+    auto calls = reinterpret_cast<int (*)()>(LoadedSymbol(path, "OtherMarkCalls"));
+    ASSERT_NE(calls, nullptr);
+    EXPECT_EQ(calls(), 0);
+    EXPECT_EQ(r->calls, 1);
 }
 
 TEST_F(PluginHostTest, HostVariablesAreKeptWhenPluginChangesThem)

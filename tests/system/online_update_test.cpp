@@ -12,6 +12,7 @@
 #include "core/Startup.h"
 #include "platform/text/Gbk.h"
 #include "platform/text/Md5Digest.h"
+#include "platform/text/XmlFile.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TestDriver.h"
 #include "support/TextTestSupport.h"
@@ -36,6 +37,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iterator>
 
 namespace {
 
@@ -995,6 +997,104 @@ TEST(UpdateVersions, EveryStepInTheSeventhDecimalIsNewer)
         }
     }
     EXPECT_GT(compared, 1900);
+}
+
+// A list refused by each part of its reading: the file, the walk through
+// its elements (their depth, the number of entries).
+TEST(UpdateListParse, AListIsRefusedByEachPartOfItsReading)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("UpdateList.xml"));
+    const auto put = [&](const QByteArray& bytes) { return ReplaceFile(path, bytes); };
+    QByteArray manyFiles = "<Update><Files>";
+    for (qsizetype i = 0; i <= kUpdateListMaxFiles; ++i)
+        manyFiles += "<f/>";
+    manyFiles += "</Files></Update>";
+    const struct {
+        const char* what;
+        std::function<bool()> make;
+        QString reason;
+    } cases[] = {
+        {"a missing file", [&] { return !QFile::exists(path); }, QStringLiteral("更新列表无法读取")},
+        {"a file past the limit", [&] { return MakeOddFile(path, OddFile::Sparse4Gb); },
+         QStringLiteral("更新列表长于 8 MB")},
+        {"elements nested too deep",
+         [&] { return put(QByteArray("<a>").repeated(kXmlDepthLimit + 1) + QByteArray("</a>").repeated(kXmlDepthLimit + 1)); },
+         QStringLiteral("更新列表的层次多于 64 层")},
+        {"one entry too many", [&] { return put(manyFiles); }, QStringLiteral("更新列表列出的文件多于 200000 个")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(c.make());
+        UpdateList list;
+        list.versions = {QStringLiteral("left over")};
+        QString reason;
+        EXPECT_FALSE(ParseUpdateList(path, list, &reason));
+        EXPECT_EQ(reason, c.reason);
+        EXPECT_TRUE(list.versions.isEmpty());
+        EXPECT_TRUE(list.files.isEmpty());
+    }
+    // A FIFO in its place is refused without being waited on.
+    ASSERT_TRUE(MakeOddFile(path, OddFile::Fifo));
+    QString reason;
+    UpdateList list;
+    EXPECT_TRUE(EndsWithoutWaitingOnFifo(path, [&] { EXPECT_FALSE(ParseUpdateList(path, list, &reason)); }));
+    EXPECT_EQ(reason, QStringLiteral("更新列表无法读取"));
+}
+
+// What a list gives: the first version and the first Files only; each
+// entry's attributes, trimmed, a size or version that is none as such; and
+// a character beyond the first plane whole where the pieces the XML reader
+// is fed would cut it in two.
+TEST(UpdateListParse, EachEntryIsReadAsListedAndOnlyTheFirstVersionAndFilesCount)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("UpdateList.xml"));
+    const QString head = QStringLiteral(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<Update><version><ver>2</ver></version><version><ver>9</ver></version><Files>\n"
+        "<File Name=\"a.dll\" url=\"\\Reports\\\" MD5=\" abc \" Flag=\" 1 \" ver=\" 3.50 \" Size=\" 12 \"/>\n"
+        "<File Name=\"b.dll\" url=\"\\\" ver=\"beta\" Size=\"abc\"/>\n"
+        "<File Name=\"c.dll\" Size=\"-5\"/>\n"
+        "<File Name=\"d.dll\"/>\n");
+    const QString open = QStringLiteral("<File Name=\"");
+    // The first piece is 64 Ki characters: its last is the high half.
+    const QString pad(64 * 1024 - 1 - head.size() - open.size(), QLatin1Char(' '));
+    const QString wide = QStringLiteral("\U00020000.dll");
+    ASSERT_EQ((head + pad + open).size(), 64 * 1024 - 1);
+    ASSERT_TRUE(ReplaceFile(path, (head + pad + open + wide
+                                   + QStringLiteral("\"/>\n</Files><Files><File Name=\"e.dll\"/></Files></Update>\n"))
+                                      .toUtf8()));
+
+    UpdateList list;
+    QString reason;
+    ASSERT_TRUE(ParseUpdateList(path, list, &reason)) << reason.toStdString();
+    EXPECT_EQ(list.versions, QStringList{QStringLiteral("2")});
+    const struct {
+        QString name, url, md5, flag, version;
+        qint64 size;
+    } expected[] = {
+        {QStringLiteral("a.dll"), QStringLiteral("\\Reports\\"), QStringLiteral("abc"), QStringLiteral("1"),
+         QStringLiteral("3.5"), 12},
+        {QStringLiteral("b.dll"), QStringLiteral("\\"), {}, {}, {}, 0},
+        {QStringLiteral("c.dll"), {}, {}, {}, {}, 0},
+        {QStringLiteral("d.dll"), {}, {}, {}, {}, -1},
+        {wide, {}, {}, {}, {}, -1},
+    };
+    ASSERT_EQ(list.files.size(), qsizetype(std::size(expected)));
+    for (qsizetype i = 0; i < list.files.size(); ++i) {
+        const UpdateFileEntry& f = list.files[i];
+        const auto& e = expected[i];
+        SCOPED_TRACE(e.name.toStdString());
+        EXPECT_EQ(f.name, e.name);
+        EXPECT_EQ(f.url, e.url);
+        EXPECT_EQ(f.md5, e.md5);
+        EXPECT_EQ(f.flag, e.flag);
+        EXPECT_EQ(f.version, UpdateVersionValue(e.version));
+        EXPECT_EQ(f.size, e.size);
+    }
 }
 
 TEST(OnlineUpdateSettings, AServerNotAllowedIsNotAsked)

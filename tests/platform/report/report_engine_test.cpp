@@ -574,6 +574,7 @@ TEST_F(ReportEngineTest, TemplatesKeptAreBoundedInBytes)
     const QString huge = write(QStringLiteral("huge.grf"), kReportMaxTemplateBytes + 4096);
     EXPECT_FALSE(r.loadFromFile(huge));
     EXPECT_EQ(r.lastError(), ReportTooLargeMessage(QFileInfo(huge).size()));
+    EXPECT_EQ(r.lastError(), QStringLiteral("报表模板文件太大(4198400 字节，最多 4194304 字节)"));
     EXPECT_EQ(ReportTemplateCacheBytes(), kept);
 }
 

@@ -99,10 +99,10 @@ TEST(FileReader, RegularOnlyRefusesAnyOtherFileAndAFileTakesItsSize)
         {"small.dat", FileReadResult::Read, "12345", {}},
         {"large.dat", FileReadResult::Read, large, {}},
         {"to-small.dat", FileReadResult::Read, "12345", {}},
-        {"fifo.dat", FileReadResult::Unreadable, {}, QStringLiteral("不是普通文件")},
-        {"to-fifo.dat", FileReadResult::Unreadable, {}, QStringLiteral("不是普通文件")},
-        {"zero.dat", FileReadResult::Unreadable, {}, QStringLiteral("不是普通文件")},
-        {"tty.dat", FileReadResult::Unreadable, {}, QStringLiteral("不是普通文件")},
+        {"fifo.dat", FileReadResult::NotRegular, {}, QStringLiteral("不是普通文件")},
+        {"to-fifo.dat", FileReadResult::NotRegular, {}, QStringLiteral("不是普通文件")},
+        {"zero.dat", FileReadResult::NotRegular, {}, QStringLiteral("不是普通文件")},
+        {"tty.dat", FileReadResult::NotRegular, {}, QStringLiteral("不是普通文件")},
         {"folder.dat", FileReadResult::Unreadable, {}, QStringLiteral("同名的是文件夹，不是文件")},
         {"missing.dat", FileReadResult::Unreadable, {}, QStringLiteral("文件不存在")},
     };
@@ -125,19 +125,22 @@ TEST(FileReader, RegularOnlyRefusesAnyOtherFileAndAFileTakesItsSize)
         }
         // Opening alone is refused alike.
         qint64 size = -1;
-        const int fd = OpenRegularFileWithin(home.path(c.file), 1024 * 1024, &size, &reason);
+        int fd = -2;
+        reason.clear();
+        EXPECT_EQ(OpenRegularFileWithin(home.path(c.file), 1024 * 1024, &fd, &size, &reason), c.result);
         EXPECT_EQ(fd >= 0, c.result == FileReadResult::Read);
+        EXPECT_EQ(reason, c.reason);
         if (fd >= 0) {
             EXPECT_EQ(size, c.bytes.size());
             ::close(fd);
-        } else {
-            EXPECT_EQ(reason, c.reason);
         }
     }
     EXPECT_FALSE(fifoOpened.opened());
     // Past its limit, a regular file is not opened.
     QString reason;
-    EXPECT_EQ(OpenRegularFileWithin(home.path("large.dat"), 1024, nullptr, &reason), -1);
+    int fd = -2;
+    EXPECT_EQ(OpenRegularFileWithin(home.path("large.dat"), 1024, &fd, nullptr, &reason), FileReadResult::TooLarge);
+    EXPECT_EQ(fd, -1);
     EXPECT_EQ(reason, QStringLiteral("文件过大（超过1 KB）"));
 }
 
@@ -175,11 +178,11 @@ TEST(FileReader, AFileSwappedBetweenItsLookAndItsOpeningIsCaught)
              return QFile::link(home.path("elsewhere.grf"), home.path("link.grf")) && put(home.path("link.grf"));
          },
          FileReadResult::Read, "linked", {}},
-        {"a FIFO", [&] { return MakeOddFile(fifo, OddFile::Fifo) && put(fifo); }, FileReadResult::Unreadable, {},
+        {"a FIFO", [&] { return MakeOddFile(fifo, OddFile::Fifo) && put(fifo); }, FileReadResult::NotRegular, {},
          QStringLiteral("不是普通文件")},
         {"a link to /dev/zero",
          [&] { return MakeOddFile(home.path("zero.grf"), OddFile::LinkToDevZero) && put(home.path("zero.grf")); },
-         FileReadResult::Unreadable, {}, QStringLiteral("不是普通文件")},
+         FileReadResult::NotRegular, {}, QStringLiteral("不是普通文件")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -195,13 +198,12 @@ TEST(FileReader, AFileSwappedBetweenItsLookAndItsOpeningIsCaught)
             QString reason;
             FileReadResult result = FileReadResult::Read;
             if (openOnly) {
-                const int fd = OpenRegularFileWithin(path, 1024, nullptr, &reason);
+                int fd = -1;
+                result = OpenRegularFileWithin(path, 1024, &fd, nullptr, &reason);
                 if (fd >= 0) {
                     bytes.resize(1024);
                     bytes.resize(qsizetype(std::max<ssize_t>(0, ::read(fd, bytes.data(), size_t(bytes.size())))));
                     ::close(fd);
-                } else {
-                    result = FileReadResult::Unreadable;
                 }
             } else {
                 result = ReadFileWithin(path, 1024, &bytes, &reason, FileKind::RegularOnly);
@@ -225,4 +227,26 @@ TEST(FileReader, AFileSwappedBetweenItsLookAndItsOpeningIsCaught)
     EXPECT_EQ(ReadFileWithin(path, 1024, &bytes, &reason, FileKind::RegularOnly), FileReadResult::Unreadable);
     EXPECT_EQ(reason, QStringLiteral("文件正被使用"));
     EXPECT_GT(swaps, 1);
+}
+
+// Every message about a size says it in these words: the largest unit that
+// holds it whole, or bytes where a message asks for them.
+TEST(FileReader, SizesAreSaidInTheLargestWholeUnitOrInBytes)
+{
+    const struct {
+        qint64 bytes;
+        SizeUnit unit;
+        QString text;
+    } cases[] = {
+        {0, SizeUnit::Largest, QStringLiteral("0 字节")},
+        {1000, SizeUnit::Largest, QStringLiteral("1000 字节")},
+        {1024, SizeUnit::Largest, QStringLiteral("1 KB")},
+        {1536, SizeUnit::Largest, QStringLiteral("1536 字节")},
+        {1024 * 1024 + 1024, SizeUnit::Largest, QStringLiteral("1025 KB")},
+        {8 * 1024 * 1024, SizeUnit::Largest, QStringLiteral("8 MB")},
+        {4 * 1024 * 1024, SizeUnit::Bytes, QStringLiteral("4194304 字节")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SizeText(c.bytes, c.unit), c.text) << c.bytes;
+    EXPECT_EQ(FileTooLargeReason(256 * 1024 * 1024), QStringLiteral("文件过大（超过256 MB）"));
 }
