@@ -1,5 +1,6 @@
 #include "core/widgets/ButtonPainter.h"
 
+#include "platform/runtime/PictureCache.h"
 #include "platform/text/WinColor.h"
 
 #include <QAbstractButton>
@@ -13,9 +14,6 @@
 #include <QStyleOption>
 
 #include <array>
-#include <list>
-#include <map>
-#include <tuple>
 
 namespace {
 
@@ -112,10 +110,37 @@ void fillGradient(QPainter& painter, const QRect& area, const QList<QColor>& col
     }
 }
 
-QImage renderFace(QSize size, const QString& caption, const QImage& icon, const QFont& font,
-                  const QColor& border, const QColor& text, const QList<QColor>& fill,
-                  qreal devicePixelRatio)
+// The colours a face is painted in, unset ones at their defaults: border,
+// text, colours 1 to 3.
+std::array<quint32, 5> faceColours(const ButtonColors& colors)
 {
+    return {colors.border.value_or(ButtonPainter::kDefaultBorder), colors.text.value_or(ButtonPainter::kDefaultText),
+            colors.color1.value_or(ButtonPainter::kDefaultColor1),
+            colors.color2.value_or(ButtonPainter::kDefaultColor2),
+            colors.color3.value_or(ButtonPainter::kDefaultColor3)};
+}
+
+bool paintsFaces(int style)
+{
+    return style == ButtonPainter::kStyleGradient || style == ButtonPainter::kStyleFlat;
+}
+
+// One face, at rest or pressed, in a style that paints faces.
+QImage renderFace(QSize size, const QString& caption, const QImage& icon, const QFont& font,
+                  const std::array<quint32, 5>& colours, int style, bool pressed, qreal devicePixelRatio)
+{
+    const QColor border = FromWinColor(colours[0]);
+    const QColor text = FromWinColor(colours[1]);
+    const QColor c1 = FromWinColor(colours[2]);
+    const QColor c2 = FromWinColor(colours[3]);
+    const QColor c3 = FromWinColor(colours[4]);
+    QList<QColor> fill;
+    if (style == ButtonPainter::kStyleGradient)
+        // At rest the light colour 3 is on top; pressed, the face turns over.
+        fill = pressed ? QList<QColor>{c1, c2, c3} : QList<QColor>{c3, c2, c1};
+    else
+        fill = {pressed ? c2 : c1};
+
     const int w = size.width();
     const int h = size.height();
     QImage image(qMax(1, qRound(w * devicePixelRatio)), qMax(1, qRound(h * devicePixelRatio)),
@@ -146,77 +171,6 @@ QImage renderFace(QSize size, const QString& caption, const QImage& icon, const 
     painter.drawText(x0 + iconSize.width(), int(h / 2.0 - textHeight / 2.0) + metrics.ascent(),
                      caption);
     return image;
-}
-
-// Faces painted lately, by everything that goes into them: a window opened
-// again shows the faces its buttons had, without drawing them again. Kept
-// to a bound that holds the main window's (41 buttons of 168 x 52 pixels,
-// 2.9 MB with their pressed faces; an open window holds them anyway) and
-// those of the windows beside it, so that no window redraws every face each
-// time it opens; the oldest go first.
-class FaceCache {
-public:
-    struct Entry {
-        QSize size;
-        QString caption;
-        QImage icon;
-        QFont font;
-        std::array<quint32, 5> colours{};
-        int style = 0;
-        qreal devicePixelRatio = 1.0;
-        ButtonPainter::Faces faces;
-    };
-
-    const ButtonPainter::Faces* find(const Entry& wanted)
-    {
-        for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
-            if (it->size == wanted.size && it->caption == wanted.caption && it->style == wanted.style
-                && it->colours == wanted.colours && it->devicePixelRatio == wanted.devicePixelRatio
-                && it->font == wanted.font && it->icon == wanted.icon) {
-                m_entries.splice(m_entries.begin(), m_entries, it);
-                return &m_entries.front().faces;
-            }
-        }
-        return nullptr;
-    }
-
-    void keep(Entry entry)
-    {
-        const qsizetype bytes = costOf(entry);
-        if (bytes > kMaxBytes)
-            return;
-        m_bytes += bytes;
-        m_entries.push_front(std::move(entry));
-        while (m_bytes > kMaxBytes) {
-            m_bytes -= costOf(m_entries.back());
-            m_entries.pop_back();
-        }
-    }
-
-private:
-    static constexpr qsizetype kMaxBytes = 4 * 1024 * 1024;
-    static qsizetype costOf(const Entry& e)
-    {
-        return e.faces.normal.sizeInBytes() + e.faces.pressed.sizeInBytes() + e.icon.sizeInBytes();
-    }
-    std::list<Entry> m_entries;
-    qsizetype m_bytes = 0;
-};
-
-FaceCache& faceCache()
-{
-    static FaceCache cache;
-    return cache;
-}
-
-// The colours a face is painted in, unset ones at their defaults: border,
-// text, colours 1 to 3.
-std::array<quint32, 5> faceColours(const ButtonColors& colors)
-{
-    return {colors.border.value_or(ButtonPainter::kDefaultBorder), colors.text.value_or(ButtonPainter::kDefaultText),
-            colors.color1.value_or(ButtonPainter::kDefaultColor1),
-            colors.color2.value_or(ButtonPainter::kDefaultColor2),
-            colors.color3.value_or(ButtonPainter::kDefaultColor3)};
 }
 
 } // namespace
@@ -255,49 +209,31 @@ std::optional<ButtonPainter::Faces> ButtonPainter::RenderFaces(QSize size, const
                                                                 qreal devicePixelRatio)
 {
     const int style = colors.style.value_or(kStyleGradient);
-    if (style != kStyleGradient && style != kStyleFlat)
+    if (!paintsFaces(style))
         return std::nullopt;
-
-    const std::array<quint32, 5> rgb = faceColours(colors);
-    const QColor border = FromWinColor(rgb[0]);
-    const QColor text = FromWinColor(rgb[1]);
-    const QColor c1 = FromWinColor(rgb[2]);
-    const QColor c2 = FromWinColor(rgb[3]);
-    const QColor c3 = FromWinColor(rgb[4]);
-
-    Faces faces;
-    if (style == kStyleGradient) {
-        // At rest the light colour 3 is on top; pressed, the face turns over.
-        faces.normal = renderFace(size, caption, icon, font, border, text, {c3, c2, c1},
-                                  devicePixelRatio);
-        faces.pressed = renderFace(size, caption, icon, font, border, text, {c1, c2, c3},
-                                   devicePixelRatio);
-    } else {
-        faces.normal = renderFace(size, caption, icon, font, border, text, {c1}, devicePixelRatio);
-        faces.pressed = renderFace(size, caption, icon, font, border, text, {c2}, devicePixelRatio);
-    }
-    return faces;
+    const std::array<quint32, 5> colours = faceColours(colors);
+    return Faces{renderFace(size, caption, icon, font, colours, style, false, devicePixelRatio),
+                 renderFace(size, caption, icon, font, colours, style, true, devicePixelRatio)};
 }
 
 QIcon ButtonPainter::StandardPicture(QStyle::StandardPixmap picture, QSize size)
 {
     QStyle* style = QApplication::style();
-    const qreal ratio = qApp->devicePixelRatio();
-    using Key = std::tuple<QString, int, int, int, qreal>;
-    static std::map<Key, QIcon> made;
-    const Key key{style->name(), int(picture), size.width(), size.height(), ratio};
-    if (const auto it = made.find(key); it != made.end())
-        return it->second;
-    QPixmap pixmap = style->standardIcon(picture).pixmap(size);
-    if (pixmap.deviceIndependentSize().toSize() != size)
-        pixmap = pixmap.scaled(size * pixmap.devicePixelRatio(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    return made.emplace(key, QIcon(pixmap)).first->second;
+    PictureKey key("standard picture");
+    key << style->name() << int(picture) << size << qApp->devicePixelRatio();
+    return PictureCache::program().icon(key, [&] {
+        QPixmap pixmap = style->standardIcon(picture).pixmap(size);
+        if (pixmap.deviceIndependentSize().toSize() != size)
+            pixmap = pixmap.scaled(size * pixmap.devicePixelRatio(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        return QIcon(pixmap);
+    });
 }
 
 void ButtonPainter::PaintButton(QAbstractButton* button, const QString& caption,
                                 const ButtonColors& colors) const
 {
-    if (!button)
+    const int style = colors.style.value_or(kStyleGradient);
+    if (!button || !paintsFaces(style))
         return;
     const qreal dpr = button->devicePixelRatioF();
 
@@ -312,22 +248,24 @@ void ButtonPainter::PaintButton(QAbstractButton* button, const QString& caption,
     }
 
     const QString text = caption.isEmpty() ? button->text() : caption;
-    FaceCache::Entry wanted{button->size(), text, icon, button->font(), faceColours(colors),
-                            colors.style.value_or(kStyleGradient), dpr, {}};
-    const Faces* faces = faceCache().find(wanted);
-    if (!faces) {
-        const auto rendered = RenderFaces(wanted.size, text, icon, wanted.font, colors, dpr);
-        if (!rendered)
-            return;
-        wanted.faces = *rendered;
-        faceCache().keep(wanted);
-        faces = &wanted.faces;
-    }
+    const QSize size = button->size();
+    const QFont font = button->font();
+    const std::array<quint32, 5> colours = faceColours(colors);
+    // A window opened again shows the faces its buttons had, without
+    // drawing them again.
+    auto face = [&](bool pressed) {
+        PictureKey key("button face");
+        key << size << text << icon << font << style << pressed << dpr;
+        for (const quint32 colour : colours)
+            key << colour;
+        return PictureCache::program().image(
+            key, [&] { return renderFace(size, text, icon, font, colours, style, pressed, dpr); });
+    };
 
     FaceHolder* holder = FaceHolder::of(button);
     if (!holder)
         holder = new FaceHolder(button);
-    holder->setFaces(*faces);
+    holder->setFaces({face(false), face(true)});
     button->update();
 }
 

@@ -52,7 +52,9 @@ public:
 
     // Replaces the button's faces at rest and pressed. An empty caption takes
     // the button's own text. The icon is the button's icon at its icon size;
-    // the caption is drawn in the button's font.
+    // the caption is drawn in the button's font. The faces are kept in the
+    // program's picture cache under all of these, so buttons alike share
+    // them. The user interface's thread only.
     void PaintButton(QAbstractButton* button, const QString& caption = QString(),
                      const ButtonColors& colors = ButtonColors()) const;
 
@@ -68,10 +70,10 @@ public:
 
     // A picture of the application style's set at that size (logical
     // pixels), scaled up when the style has it only smaller, so that every
-    // button shows the same size. Made once for each picture and size: the
-    // same one comes back (its pixmap the same cacheKey), as Qt's pixmap
-    // cache keeps the key of every new pixmap it has held for as long as the
-    // program runs. The user interface's thread only.
+    // button shows the same size. Made once for each style, picture and size
+    // and kept in the program's picture cache (platform/runtime/PictureCache.h):
+    // the same one comes back (its pixmap the same cacheKey). The user
+    // interface's thread only.
     static QIcon StandardPicture(QStyle::StandardPixmap picture, QSize size);
 
     // The faces a painted button shows (null images when it was never

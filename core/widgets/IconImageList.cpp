@@ -1,9 +1,9 @@
 #include "core/widgets/IconImageList.h"
 
 #include "core/Pictures.h"
+#include "platform/runtime/PictureCache.h"
 
 #include <QAbstractItemView>
-#include <QCache>
 #include <QCryptographicHash>
 #include <QFileIconProvider>
 #include <QMimeDatabase>
@@ -21,24 +21,47 @@ quint32 le32(const QByteArray& bytes, int offset)
     return value;
 }
 
-// The pixmap of what made an image at its size, made once. Pictures of
-// assets come and go, so only the latest few hundred are kept.
-QPixmap pixmapOnce(const QByteArray& madeFrom, const QImage& image)
-{
-    static QCache<QByteArray, QPixmap> made(256);
-    const QByteArray key = madeFrom + '/' + QByteArray::number(image.width()) + 'x'
-                           + QByteArray::number(image.height());
-    if (const QPixmap* kept = made.object(key))
-        return *kept;
-    auto* pixmap = new QPixmap(QPixmap::fromImage(image));
-    const QPixmap result = *pixmap;
-    made.insert(key, pixmap);
-    return result;
-}
-
 QByteArray digestOf(const char* kind, const QByteArray& bytes)
 {
     return kind + QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+}
+
+// The first image of an icon file held in the bytes (null when there is
+// none).
+QImage firstIconImage(const QByteArray& iconFileBytes)
+{
+    // Icon file: a 6-byte header, then 16-byte directory entries (width,
+    // height, colour count, reserved, planes, bit count, bytes in resource,
+    // image offset). Only the first entry is used.
+    constexpr int kHeader = 6;
+    constexpr int kEntry = 16;
+    if (iconFileBytes.size() < kHeader + kEntry)
+        return QImage();
+    const quint32 size = le32(iconFileBytes, kHeader + 8);
+    const quint32 offset = le32(iconFileBytes, kHeader + 12);
+    // An entry that points outside the bytes is no icon.
+    if (size == 0 || offset > quint32(iconFileBytes.size())
+        || size > quint32(iconFileBytes.size()) - offset)
+        return QImage();
+    const QByteArray payload = iconFileBytes.mid(int(offset), int(size));
+
+    QImage image;
+    if (payload.startsWith("\x89PNG")) {
+        image = QImage::fromData(payload, "PNG");
+    } else {
+        // A one-entry icon file around the image, for the icon reader.
+        QByteArray single;
+        single.append("\0\0\1\0\1\0", 6);
+        single.append(iconFileBytes.mid(kHeader, 8)); // width .. bit count
+        char field[4];
+        qToLittleEndian<quint32>(size, field);
+        single.append(field, 4);
+        qToLittleEndian<quint32>(quint32(kHeader + kEntry), field);
+        single.append(field, 4);
+        single.append(payload);
+        image = QImage::fromData(single, "ICO");
+    }
+    return image;
 }
 
 } // namespace
@@ -55,7 +78,6 @@ void IconImageList::AttachToListView(QAbstractItemView* view, int width, int hei
     d->exists = true;
     d->width = width;
     d->height = height;
-    d->images.clear();
     d->pixmaps.clear();
     d->view = view;
     if (view)
@@ -86,62 +108,37 @@ QImage IconImageList::ThumbnailFromFile(const QString& path) const
     return thumbnail(DecodePictureFile(path));
 }
 
-int IconImageList::add(const QImage& image, const QByteArray& madeFrom)
+int IconImageList::add(const QByteArray& madeFrom, const std::function<QImage()>& make)
 {
-    if (!d->exists || image.isNull() || d->width <= 0 || d->height <= 0)
+    if (!d->exists || d->width <= 0 || d->height <= 0)
         return -1;
-    QImage sized = image;
-    if (sized.size() != QSize(d->width, d->height))
-        sized = image.scaled(d->width, d->height, Qt::IgnoreAspectRatio,
-                             Qt::SmoothTransformation);
-    d->images.append(sized);
-    d->pixmaps.append(pixmapOnce(madeFrom, sized));
-    return int(d->images.size()) - 1;
+    const QSize size(d->width, d->height);
+    PictureKey key("icon list");
+    key << madeFrom << size;
+    const QPixmap pixmap = PictureCache::program().pixmap(key, [&] {
+        QImage image = make();
+        if (image.isNull())
+            return QPixmap();
+        if (image.size() != size)
+            image = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        return QPixmap::fromImage(image);
+    });
+    if (pixmap.isNull())
+        return -1;
+    d->pixmaps.append(pixmap);
+    return int(d->pixmaps.size()) - 1;
 }
 
 int IconImageList::AddPicture(const QByteArray& pictureBytes)
 {
-    if (!d->exists)
-        return -1;
-    return add(MakeThumbnail(pictureBytes), digestOf("picture:", pictureBytes));
+    return add(digestOf("picture:", pictureBytes), [&] { return MakeThumbnail(pictureBytes); });
 }
 
 int IconImageList::AddIconBytes(const QByteArray& iconFileBytes)
 {
-    // Icon file: a 6-byte header, then 16-byte directory entries (width,
-    // height, colour count, reserved, planes, bit count, bytes in resource,
-    // image offset). Only the first entry is used.
-    constexpr int kHeader = 6;
-    constexpr int kEntry = 16;
-    if (iconFileBytes.size() < kHeader + kEntry)
-        return -1;
-    const quint32 size = le32(iconFileBytes, kHeader + 8);
-    const quint32 offset = le32(iconFileBytes, kHeader + 12);
-    // An entry that points outside the bytes is no icon.
-    if (size == 0 || offset > quint32(iconFileBytes.size())
-        || size > quint32(iconFileBytes.size()) - offset)
-        return -1;
-    const QByteArray payload = iconFileBytes.mid(int(offset), int(size));
-
-    QImage image;
-    if (payload.startsWith("\x89PNG")) {
-        image = QImage::fromData(payload, "PNG");
-    } else {
-        // A one-entry icon file around the image, for the icon reader.
-        QByteArray single;
-        single.append("\0\0\1\0\1\0", 6);
-        single.append(iconFileBytes.mid(kHeader, 8)); // width .. bit count
-        char field[4];
-        qToLittleEndian<quint32>(size, field);
-        single.append(field, 4);
-        qToLittleEndian<quint32>(quint32(kHeader + kEntry), field);
-        single.append(field, 4);
-        single.append(payload);
-        image = QImage::fromData(single, "ICO");
-    }
-    if (image.isNull())
-        return -1;
-    return add(image.convertToFormat(QImage::Format_ARGB32_Premultiplied), digestOf("icon:", iconFileBytes));
+    return add(digestOf("icon:", iconFileBytes), [&] {
+        return firstIconImage(iconFileBytes).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    });
 }
 
 QString IconImageList::FileTypeOf(const QString& fileName)
@@ -152,28 +149,26 @@ QString IconImageList::FileTypeOf(const QString& fileName)
 
 int IconImageList::AddFileTypeIcon(const QString& fileName)
 {
-    if (!d->exists)
-        return -1;
-    // The type's icon as if a file of that name existed: by name alone, the
-    // disk is never looked at.
     const QString type = FileTypeOf(fileName);
-    static const QMimeDatabase mimes;
-    const QMimeType mime = mimes.mimeTypeForFile(type, QMimeDatabase::MatchExtension);
-    QIcon icon = QIcon::fromTheme(mime.iconName());
-    if (icon.isNull())
-        icon = QIcon::fromTheme(mime.genericIconName());
-    if (icon.isNull())
-        icon = QFileIconProvider().icon(QFileIconProvider::File);
-    if (icon.isNull())
-        return -1;
-    const QSize size(d->width, d->height);
-    return add(icon.pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied),
-               "type:" + type.toUtf8());
+    // The theme's icon: the theme goes into the picture as much as the type.
+    return add("type:" + QIcon::themeName().toUtf8() + '/' + type.toUtf8(), [&] {
+        // The type's icon as if a file of that name existed: by name alone,
+        // the disk is never looked at.
+        static const QMimeDatabase mimes;
+        const QMimeType mime = mimes.mimeTypeForFile(type, QMimeDatabase::MatchExtension);
+        QIcon icon = QIcon::fromTheme(mime.iconName());
+        if (icon.isNull())
+            icon = QIcon::fromTheme(mime.genericIconName());
+        if (icon.isNull())
+            icon = QFileIconProvider().icon(QFileIconProvider::File);
+        if (icon.isNull())
+            return QImage();
+        return icon.pixmap(d->width, d->height).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    });
 }
 
 void IconImageList::RemoveAll()
 {
-    d->images.clear();
     d->pixmaps.clear();
 }
 
@@ -186,7 +181,7 @@ void IconImageList::DestroyList()
 
 int IconImageList::ImageCount() const
 {
-    return int(d->images.size());
+    return int(d->pixmaps.size());
 }
 
 bool IconImageList::hasList() const
@@ -201,9 +196,9 @@ QSize IconImageList::imageSize() const
 
 QImage IconImageList::image(int index) const
 {
-    if (index < 0 || index >= d->images.size())
+    if (index < 0 || index >= d->pixmaps.size())
         return QImage();
-    return d->images.at(index);
+    return d->pixmaps.at(index).toImage();
 }
 
 QIcon IconImageList::icon(int index) const

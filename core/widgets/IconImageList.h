@@ -13,6 +13,7 @@
 #include <QSize>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class QAbstractItemView;
@@ -49,28 +50,28 @@ public:
 
     bool hasList() const;
     QSize imageSize() const;
-    // The image at that index (null when there is none).
+    // The picture at that index as an image (null when there is none).
     QImage image(int index) const;
     // Its icon. A picture made from the same bytes (or the same file type)
-    // at the same size is made once for the whole program, so a list filled
-    // again shows the same pixmaps (the same cacheKey): Qt's pixmap cache
-    // keeps the key of every new pixmap it has held for as long as the
-    // program runs. The user interface's thread only.
+    // at the same size is made once and kept in the program's picture cache
+    // (platform/runtime/PictureCache.h), so a list filled again shows the
+    // same pixmaps (the same cacheKey). The user interface's thread only.
     QIcon icon(int index) const;
 
     // The file type a name is asked for: from the last "." to the end.
     static QString FileTypeOf(const QString& fileName);
 
 private:
-    // Adds the image; what made it (bytes or file type) names its pixmap.
-    int add(const QImage& image, const QByteArray& madeFrom);
+    // Adds the picture that what made it (the bytes' digest or the file
+    // type) names at the list's size: the one kept, or else make()'s image
+    // scaled to that size. -1 when make() gives none.
+    int add(const QByteArray& madeFrom, const std::function<QImage()>& make);
     QImage thumbnail(const QImage& picture) const;
 
     struct Data {
         int width = 0;
         int height = 0;
         bool exists = false;
-        QList<QImage> images;
         QList<QPixmap> pixmaps;
         QPointer<QAbstractItemView> view;
     };

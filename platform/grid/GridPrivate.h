@@ -9,7 +9,7 @@
 #include "platform/data/LargeAllocation.h"
 #include "platform/data/RowStore.h"
 #include "platform/grid/GridFormat.h"
-#include "platform/grid/SharedPalette.h"
+#include "platform/grid/SharedPaletteTableView.h"
 #include "platform/text/NumberText.h"
 #include "platform/text/WinColor.h"
 

@@ -1,5 +1,7 @@
 #include "platform/report/ReportPreview.h"
 
+#include "platform/runtime/PictureCache.h"
+
 #include <QAction>
 #include <QActionGroup>
 #include <QComboBox>
@@ -16,8 +18,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <map>
-
 namespace {
 
 ReportPreviewWindow::PrintDialogHandler& printDialogHandler()
@@ -26,20 +26,21 @@ ReportPreviewWindow::PrintDialogHandler& printDialogHandler()
     return handler;
 }
 
-// A picture of the tool bar, made once for the program: Qt's print preview
-// pictures (Qt Print Support carries them), at the two sizes it has. An
-// icon made again would be a new picture to the pixmap cache, which keeps
-// every picture's key for good.
+// A picture of the tool bar: Qt's print preview pictures (Qt Print Support
+// carries them), at the two sizes it has, kept in the program's picture
+// cache. An icon made again would be a new picture to the pixmap cache,
+// which keeps every picture's key for good.
 QIcon toolPicture(const char* name)
 {
-    static std::map<QByteArray, QIcon> made;
-    if (const auto it = made.find(name); it != made.end())
-        return it->second;
-    const QString stem = QStringLiteral(":/qt-project.org/dialogs/qprintpreviewdialog/images/") + QLatin1String(name);
-    QIcon icon;
-    for (const int size : {24, 32})
-        icon.addFile(stem + QStringLiteral("-%1.png").arg(size), QSize(size, size));
-    return made.emplace(name, icon).first->second;
+    PictureKey key("preview tool");
+    key << QByteArray(name);
+    return PictureCache::program().icon(key, [name] {
+        const QString stem = QStringLiteral(":/qt-project.org/dialogs/qprintpreviewdialog/images/") + QLatin1String(name);
+        QIcon icon;
+        for (const int size : {24, 32})
+            icon.addFile(stem + QStringLiteral("-%1.png").arg(size), QSize(size, size));
+        return icon;
+    });
 }
 
 // The zooms offered, in percent.

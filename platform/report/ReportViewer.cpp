@@ -1,7 +1,7 @@
 #include "platform/report/ReportViewer.h"
 
 #include "platform/grid/AutoSize.h"
-#include "platform/grid/SharedPalette.h"
+#include "platform/grid/SharedPaletteTableView.h"
 
 #include <QAbstractTableModel>
 #include <QCheckBox>

@@ -17,6 +17,7 @@
 // figures.
 
 #include "core/Globals.h"
+#include "platform/runtime/PictureCache.h"
 #include "support/ProgramFixture.h"
 
 #include <QAction>
@@ -68,22 +69,27 @@ int soakRounds()
     return ok && rounds > 1 ? rounds : 1500;
 }
 
-// The resident memory and what SQLite holds after each round, and the
-// growth a round over the first and the second half.
+// The resident memory, what SQLite holds and the pictures made after each
+// round, and the growth a round over the first and the second half.
 class Rounds {
 public:
     explicit Rounds(int rounds)
     {
         m_rss.reserve(rounds + 1);
         m_sqlite.reserve(rounds + 1);
+        m_pictures.reserve(rounds + 1);
         measure();
     }
 
     void measure()
     {
+        const PictureCache& pictures = PictureCache::program();
         m_rss.push_back(residentKb());
         m_sqlite.push_back(sqliteKb());
-        std::printf("round %d rss %ld KB sqlite %ld KB\n", int(m_rss.size()) - 1, m_rss.back(), m_sqlite.back());
+        m_pictures.push_back(pictures.madeCount());
+        std::printf("round %d rss %ld KB sqlite %ld KB pictures %d (%lld KB, %lld made)\n", int(m_rss.size()) - 1,
+                    m_rss.back(), m_sqlite.back(), pictures.keptCount(), qint64(pictures.keptBytes() / 1024),
+                    m_pictures.back());
         std::fflush(stdout);
     }
 
@@ -101,11 +107,17 @@ public:
                     each, what, qPrintable(QGuiApplication::platformName()), m_rss[0], m_rss[rounds], rounds,
                     perRound(m_rss, 0, half), secondHalf, secondHalf / each,
                     QByteArray(what).chopped(1).constData(), perRound(m_sqlite, half, rounds));
+        // A picture made again is a new key in Qt's pixmap cache for good.
+        const PictureCache& pictures = PictureCache::program();
+        std::printf("pictures: %lld made in the first round, %lld in the second half; %d kept, %lld of %lld KB\n",
+                    m_pictures[1] - m_pictures[0], m_pictures[rounds] - m_pictures[half], pictures.keptCount(),
+                    qint64(pictures.keptBytes() / 1024), qint64(pictures.boundBytes() / 1024));
     }
 
 private:
     std::vector<long> m_rss;
     std::vector<long> m_sqlite;
+    std::vector<qint64> m_pictures;
 };
 
 class WindowSoakTest : public ProgramTest {
