@@ -40,8 +40,10 @@ void SessionState::on(Event event)
         m_value = *to;
         return;
     }
-    static constexpr const char* names[] = {"Closed", "Ready", "Gone", "Beginning", "InTransaction", "TransactionLost"};
-    qWarning("The database connection cannot take event %d in state %s", int(event), names[m_value]);
+    static constexpr const char* states[] = {"Closed", "Ready", "Gone", "Beginning", "InTransaction", "TransactionLost"};
+    static constexpr const char* events[] = {"Opened", "Lost", "BeginSent", "Begun", "BeginFailed", "TransactionEnded",
+                                             "Closed"};
+    qWarning("The database connection cannot take the event %s in the state %s", events[int(event)], states[m_value]);
 }
 
 }  // namespace datalayer
