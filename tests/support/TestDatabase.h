@@ -112,8 +112,8 @@ protected:
     // shows it waiting (on SQLite: once the program's busy handler tells
     // that it waits; the test fails when it never does), `release` ends the
     // holding transaction, and the thread is joined before this returns
-    // what `release` returned. It sets the thread's statement-wait observer
-    // on SQLite.
+    // what `release` returned. On SQLite it takes the program's one
+    // statement-wait observer for the waiting thread, and clears it after.
     bool whileAnotherDeskWaits(const std::function<void()>& waiter, const std::function<bool()>& release);
     // Desks at work at the same moment: `desks` threads, each with a
     // connection of its own, start together and run `work` with their index
