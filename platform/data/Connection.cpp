@@ -82,6 +82,8 @@ bool runStatements(QSqlDatabase& db, const QStringList& statements, QString* err
 }  // namespace datalayer
 
 using datalayer::errorTextOf;
+using datalayer::SessionState;
+using datalayer::SessionEvent;
 
 QString OutcomeUnknownMessage(const QString& toCheck)
 {
@@ -194,7 +196,7 @@ bool ConnectionObject::Impl::usable()
             "The database connection belongs to another thread; open one for this thread with openForThisThread()");
         return false;
     }
-    if (!open || (name.isEmpty() && !broken)) {
+    if (!session.isOpen()) {
         error = QStringLiteral("The database connection is not open");
         return false;
     }
@@ -205,7 +207,7 @@ bool ConnectionObject::Impl::transactionOpen()
 {
     if (!usable())
         return false;
-    if (!inTrans) {
+    if (!session.inTransaction()) {
         error = QStringLiteral("No transaction is open");
         return false;
     }
@@ -225,11 +227,11 @@ void ConnectionObject::Impl::fail(const QString& why)
     if (datalayer::StatementGaveUp())
         failureKind = FailureKind::LockTimeout;
     if (failureKind == FailureKind::LockTimeout)
-        error = WithServerDetail(inTrans || beginning || write ? kOtherDeskChangingMessage : kOtherDeskHoldsDataMessage,
+        error = WithServerDetail(session.inWrite() || write ? kOtherDeskChangingMessage : kOtherDeskHoldsDataMessage,
                                  error);
     else if (dialect().diskFull(db(), error))
         error = WithServerDetail(kDiskFullMessage, error);
-    if (inTrans) {
+    if (session.inTransaction()) {
         lastTransFailure = error;
         if (transFailureKind == FailureKind::None)
             transFailureKind = failureKind;
@@ -238,16 +240,16 @@ void ConnectionObject::Impl::fail(const QString& why)
 
 void ConnectionObject::Impl::markLost(const QString& detail)
 {
-    broken = true;
+    const bool firstLoss = !session.sessionGone();
+    session.on(SessionEvent::Lost);
     failureKind = FailureKind::ConnectionLost;
-    if (!inTrans) {
+    if (!session.inTransaction()) {
         // Said only when no new session can be had either; otherwise the
         // statement runs again.
         error = WithServerDetail(kServerUnreachableMessage, detail);
         return;
     }
-    if (!transLost) {
-        transLost = true;
+    if (firstLoss) {
         transLostDetail = detail;
         lastTransFailure = WithServerDetail(kConnectionLostWorkMessage, detail);
     }
@@ -257,9 +259,9 @@ void ConnectionObject::Impl::markLost(const QString& detail)
 
 bool ConnectionObject::Impl::sessionLost()
 {
-    if (!broken && !name.isEmpty() && dialect().sessionGone(name))
+    if (session.liveSession() && dialect().sessionGone(name))
         markLost(QString());
-    return broken;
+    return session.sessionGone();
 }
 
 bool ConnectionObject::Impl::refuseInLostTransaction()
@@ -274,7 +276,7 @@ bool ConnectionObject::Impl::readyForStatement()
     if (!usable())
         return false;
     const bool gone = sessionLost();
-    if (inTrans && (transLost || gone))
+    if (gone && session.inTransaction())
         return refuseInLostTransaction();
     return !gone || reconnect();
 }
@@ -315,7 +317,7 @@ bool ConnectionObject::Impl::reconnect()
 void ConnectionObject::Impl::sessionOpened(const QString& fresh)
 {
     name = fresh;
-    broken = false;
+    session.on(SessionEvent::Opened);
     sessionId = dialect().sessionId(db());
 }
 
@@ -464,7 +466,7 @@ bool ConnectionObject::Impl::run(QSqlQuery& q, const QString& sql, const QVarian
         return true;
     }
     fail(errorTextOf(q.lastError()));
-    if (inTrans && dialect().failedStatementAbortsTransaction())
+    if (session.inTransaction() && dialect().failedStatementAbortsTransaction())
         parked.push_back(std::move(q));
     return false;
 }
@@ -472,7 +474,7 @@ bool ConnectionObject::Impl::run(QSqlQuery& q, const QString& sql, const QVarian
 bool ConnectionObject::Impl::control(const QString& sql)
 {
     const datalayer::BusyWaitScope waitEnds;
-    if (inTrans && (transLost || sessionLost()))
+    if (session.inTransaction() && sessionLost())
         return refuseInLostTransaction();
     if (const std::optional<bool> direct = runDirect(sql, {}, nullptr))
         return *direct;
@@ -499,8 +501,7 @@ std::optional<bool> ConnectionObject::Impl::runDirect(const QString& sql, const 
 
 void ConnectionObject::Impl::endTransaction()
 {
-    inTrans = false;
-    transLost = false;
+    session.on(SessionEvent::TransactionEnded);
     transLostDetail.clear();
     parked.clear();
 }
@@ -512,7 +513,7 @@ void ConnectionObject::Impl::closeDb()
         if (QThread::currentThread() == thread) {
             QSqlDatabase d = db();
             if (d.isOpen()) {
-                if (inTrans && !broken)
+                if (session.value() == SessionState::InTransaction)
                     QSqlQuery(d).exec(QStringLiteral("ROLLBACK"));
                 parked.clear();
                 d.close();
@@ -522,10 +523,7 @@ void ConnectionObject::Impl::closeDb()
         QSqlDatabase::removeDatabase(name);
         name.clear();
     }
-    open = false;
-    inTrans = false;
-    broken = false;
-    transLost = false;
+    session.on(SessionEvent::Closed);
     thread = nullptr;
 }
 
@@ -551,8 +549,6 @@ bool ConnectionObject::open(const QString& connectionString)
         return false;
     }
     d->sessionOpened(name);
-    d->open = true;
-    d->inTrans = false;
     d->thread = QThread::currentThread();
     rememberConnection(d.get());
     d->error.clear();
@@ -562,8 +558,8 @@ bool ConnectionObject::open(const QString& connectionString)
 bool ConnectionObject::isOpen() const
 {
     if (QThread::currentThread() != d->thread)
-        return d->open;  // Qt SQL answers only on the owning thread
-    return d->open && (d->sessionLost() || d->db().isOpen());
+        return d->session.isOpen();  // Qt SQL answers only on the owning thread
+    return d->session.isOpen() && (d->sessionLost() || d->db().isOpen());
 }
 
 void ConnectionObject::close() { d->closeDb(); }
@@ -612,21 +608,22 @@ bool ConnectionObject::Impl::beginTrans()
 {
     if (!usable())
         return false;
-    if (inTrans) {
+    if (session.inTransaction()) {
         error = QStringLiteral("A transaction is already open (transactions are not nested)");
         return false;
     }
     transFailureKind = FailureKind::None;
     const QString begin = dialect().beginTransaction();
-    beginning = true;
-    const bool begun = mended(begin, [&] { return control(begin); });
-    beginning = false;
+    const bool begun = mended(begin, [&] {
+        session.on(SessionEvent::BeginSent);
+        const bool ok = control(begin);
+        session.on(ok ? SessionEvent::Begun : SessionEvent::BeginFailed);
+        return ok;
+    });
     if (!begun) {
         transFailureKind = failureKind;
         return false;
     }
-    inTrans = true;
-    transLost = false;
     lastTransFailure.clear();
     return true;
 }
@@ -635,7 +632,7 @@ bool ConnectionObject::Impl::commitTrans()
 {
     if (!transactionOpen())
         return false;
-    if (transLost || sessionLost()) {
+    if (sessionLost()) {
         refuseInLostTransaction();
         endTransaction();
         return false;
@@ -643,7 +640,7 @@ bool ConnectionObject::Impl::commitTrans()
     const QString cause = lastTransFailure;
     const SqlDialect::TransactionState state = dialect().transactionState(db());
     if (state != SqlDialect::TransactionState::Open) {
-        inTrans = false;
+        session.on(SessionEvent::TransactionEnded);
         if (state == SqlDialect::TransactionState::Aborted)
             control(QStringLiteral("ROLLBACK"));
         endTransaction();
@@ -660,8 +657,8 @@ bool ConnectionObject::Impl::commitTrans()
         if (!read) {
             // Lost, or aborted by the failed question: the work is undone.
             const QString why = error;
-            const bool lost = transLost;
-            inTrans = false;
+            const bool lost = session.transactionLost();
+            session.on(SessionEvent::TransactionEnded);
             if (!lost)
                 control(QStringLiteral("ROLLBACK"));
             endTransaction();
@@ -671,7 +668,7 @@ bool ConnectionObject::Impl::commitTrans()
         id = *read;
     }
     if (!control(QStringLiteral("COMMIT"))) {
-        if (transLost)
+        if (session.transactionLost())
             return resolveLostCommit(id);
         const QString why = error;
         if (dialect().failedCommitKeepsTransaction())
@@ -689,14 +686,14 @@ bool ConnectionObject::Impl::rollbackTrans()
     if (!transactionOpen())
         return false;
     // A session that is gone took its work with it: nothing is left to undo.
-    if (transLost || sessionLost()) {
+    if (sessionLost()) {
         endTransaction();
         return true;
     }
-    inTrans = false;
+    session.on(SessionEvent::TransactionEnded);
     const bool ok = control(QStringLiteral("ROLLBACK"));
     endTransaction();
-    return ok || broken;
+    return ok || session.sessionGone();
 }
 
 bool ConnectionObject::Impl::ownTransaction(const std::function<bool()>& attempt)
@@ -725,15 +722,15 @@ bool ConnectionObject::beginTrans() { return d->beginTrans(); }
 bool ConnectionObject::commitTrans() { return d->commitTrans(); }
 bool ConnectionObject::rollbackTrans() { return d->rollbackTrans(); }
 
-bool ConnectionObject::inTransaction() const { return d->inTrans; }
+bool ConnectionObject::inTransaction() const { return d->session.inTransaction(); }
 
 bool ConnectionObject::tolerant(const std::function<bool()>& fn)
 {
-    if (!d->inTrans)
+    if (!d->session.inTransaction())
         return fn();
     if (!d->usable())
         return false;
-    if (d->transLost || d->sessionLost())
+    if (d->sessionLost())
         return d->refuseInLostTransaction();
     // Named by depth, not by a running number: the same few statements run
     // each time, and the engine can keep them prepared.
@@ -749,7 +746,7 @@ bool ConnectionObject::tolerant(const std::function<bool()>& fn)
     const FailureKind kindBefore = d->transFailureKind;
     if (fn())
         return d->control(QStringLiteral("RELEASE SAVEPOINT ") + sp);
-    if (d->transLost)
+    if (d->session.transactionLost())
         return false;  // the session and the savepoint are gone; the loss is the reason
     // Undo what fn did and keep the transaction usable; the error of fn stays.
     const QString why = d->error;
@@ -788,12 +785,12 @@ FailureKind ConnectionObject::transactionFailure() const
 }
 
 const SqlDialect& ConnectionObject::dialect() const { return d->dialect(); }
-bool ConnectionObject::isSqlite() const { return d->open && d->engine == &SqlDialect::sqlite(); }
-bool ConnectionObject::isPostgres() const { return d->open && d->engine == &SqlDialect::postgres(); }
+bool ConnectionObject::isSqlite() const { return d->session.isOpen() && d->engine == &SqlDialect::sqlite(); }
+bool ConnectionObject::isPostgres() const { return d->session.isOpen() && d->engine == &SqlDialect::postgres(); }
 QSqlDatabase ConnectionObject::database() const
 {
     // A Qt class that asks gets a live session where one can be had.
-    if (!d->foreignThread() && d->open && !d->inTrans && d->sessionLost())
+    if (!d->foreignThread() && d->session.isOpen() && !d->session.inTransaction() && d->sessionLost())
         d->reconnect();
     return d->db();
 }
@@ -803,7 +800,7 @@ QString ConnectionObject::connectionString() const { return d->connectionString;
 ConnectionObject ConnectionObject::openForThisThread() const
 {
     ConnectionObject c;
-    if (d->connectionString.isEmpty() && !d->open) {
+    if (d->connectionString.isEmpty() && !d->session.isOpen()) {
         c.setErrorText(QStringLiteral("The database connection is not open"));
         return c;
     }
@@ -826,7 +823,7 @@ LongRunningWork::LongRunningWork(ConnectionObject& connection) : m_connection(co
 LongRunningWork::~LongRunningWork()
 {
     ConnectionObject::Impl& c = *m_connection.impl();
-    if (--c.longWork == 0 && c.open && !c.foreignThread() && !c.broken && !c.name.isEmpty())
+    if (--c.longWork == 0 && !c.foreignThread() && c.session.liveSession())
         c.setLongWork(false);
 }
 

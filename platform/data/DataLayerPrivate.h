@@ -2,6 +2,7 @@
 // What the files of the data layer share; not for its callers.
 
 #include "platform/data/DataLayer.h"
+#include "platform/data/SessionState.h"
 #include "platform/data/SqlDialect.h"
 
 #include <QDeadlineTimer>
@@ -209,19 +210,16 @@ struct ConnectionObject::Impl {
     QString connectionString;
     ConnectionSettings settings;
     const SqlDialect* engine = &SqlDialect::sqlite();
-    bool open = false;
-    bool inTrans = false;
+    // Where the session and its transaction stand (SessionState.h). The Qt
+    // connection (name) is there whenever the session is live.
+    datalayer::SessionState session;
     int savepointDepth = 0;  // savepoints open through tolerant()
     QString error;
     QString lastTransFailure;  // the latest failing statement of the open transaction
     FailureKind failureKind = FailureKind::None;  // of the latest statement
     FailureKind transFailureKind = FailureKind::None;  // of the transaction's first failure
-    // The session is gone: a new one is opened before the next statement.
-    // Until then the Qt connection may be a dead one, or none (name empty).
-    bool broken = false;
-    // The open transaction went with the session; only its end is left.
-    bool transLost = false;
-    // The server's text when it went (empty when none).
+    // The server's text when the open transaction's session went (empty
+    // when none).
     QString transLostDetail;
     QThread* thread = nullptr;
     // The server's number of the session (SqlDialect::sessionId).
@@ -230,8 +228,6 @@ struct ConnectionObject::Impl {
     int longWork = 0;
     // The waits of the write running on it (RunInTransaction), if any.
     datalayer::WriteWait* write = nullptr;
-    // BEGIN is on its way: a failure belongs to the write it begins.
-    bool beginning = false;
     // Failed prepared statements of an aborted transaction: they can only
     // be freed once the transaction (or savepoint) is rolled back.
     std::vector<QSqlQuery> parked;
@@ -265,11 +261,11 @@ struct ConnectionObject::Impl {
         const datalayer::BusyWaitScope waitEnds;
         if (!readyForStatement())
             return false;
-        if (!inTrans && !dialect().transactionIdQuery().isEmpty() && datalayer::changesRows(sql))
+        if (!session.inTransaction() && !dialect().transactionIdQuery().isEmpty() && datalayer::changesRows(sql))
             return ownTransaction(attempt);
         if (attempt())
             return true;
-        if (!broken || inTrans)
+        if (session.value() != datalayer::SessionState::Gone)
             return false;
         return reconnect() && attempt();
     }
@@ -315,7 +311,8 @@ struct ConnectionObject::Impl {
     std::optional<bool> runDirect(const QString& sql, const QVariantList& bound, qint64* changed);
     // A statement of our own (transaction control), no values.
     bool control(const QString& sql);
-    // The transaction is over: its failed statements can go.
+    // The transaction is over: its failed statements can go, and a session
+    // it lost is left to be opened again.
     void endTransaction();
     // The reason of a statement refused inside a lost transaction.
     bool refuseInLostTransaction();

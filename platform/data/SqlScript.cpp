@@ -76,7 +76,7 @@ bool RunSqlScript(ConnectionObject& connection, const QString& script)
         d.fail(kScriptHoldsNulMessage);
         return false;
     }
-    if (d.inTrans)
+    if (d.session.inTransaction())
         return connection.tolerant([&] { return runPieces(d, script); });
     if (!connection.beginTrans())
         return false;

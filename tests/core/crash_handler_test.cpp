@@ -1,7 +1,7 @@
 // The crash handler, seen from outside: this test program starts itself as
 // a child that faults, and reads what the child wrote and how it ended.
 #include "core/CrashHandler.h"
-#include "core/ChildProcess.h"
+#include "support/ChildEntry.h"
 #include "support/TestDriver.h"
 
 #include <QCoreApplication>
@@ -36,12 +36,10 @@ void writeThroughNull()
     *p = 1;
 }
 
-// The child: runs only when started by the tests below.
-TEST(CrashChild, Fault)
+// The child of the tests below: faults as the case variable says.
+WB_CHILD_ENTRY(CrashFault)
 {
     const QString which = qEnvironmentVariable(kCaseVariable);
-    if (which.isEmpty())
-        GTEST_SKIP() << "started only as the child of the crash tests";
     const QString dir = qEnvironmentVariable(kDirVariable);
     const int fd = ::open(QFile::encodeName(dir + QStringLiteral("/report.txt")).constData(),
                           O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -105,7 +103,7 @@ TEST(CrashHandler, FaultWritesTheMessageLetsAFreshProcessShowItAndEndsWithMinusO
 
         QProcess child;
         ASSERT_NO_FATAL_FAILURE(RunThisProgramAsChild(
-            child, QStringLiteral("CrashChild.Fault"),
+            child, QStringLiteral("CrashFault"),
             {{QString::fromLatin1(kCaseVariable), QString::fromLatin1(c.which)},
              {QString::fromLatin1(kDirVariable), dir.path()},
              {QStringLiteral("ASAN_OPTIONS"), asanLeavesFatalSignalsToTheProgram()}}));

@@ -1,5 +1,5 @@
 #include "assets/AssetMainWindow.h"
-#include "core/ChildProcess.h"
+#include "support/ChildEntry.h"
 #include "core/ClientConfig.h"
 #include "core/CrashHandler.h"
 #include "core/DataAccess.h"
@@ -513,11 +513,9 @@ const char kCountChildDir[] = "WB_COUNT_CHILD_DIR";
 
 // The child: leaves a count running and ends the program; the count notes
 // whether the application was still there when it ended.
-TEST(StartupCountChild, LeavesACountRunning)
+WB_CHILD_ENTRY(StartupCountLeavesACountRunning)
 {
     const QString dir = qEnvironmentVariable(kCountChildDir);
-    if (dir.isEmpty())
-        GTEST_SKIP() << "started only as the child of the program-end test";
     qputenv("WAREBOOK_HOME", QFile::encodeName(dir));
     TestDriver driver;
     ResetGlobals();
@@ -542,7 +540,7 @@ TEST(StartupCountAtExit, ProgramEndWaitsForTheCount)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     QProcess child;
-    ASSERT_NO_FATAL_FAILURE(RunThisProgramAsChild(child, QStringLiteral("StartupCountChild.*"),
+    ASSERT_NO_FATAL_FAILURE(RunThisProgramAsChild(child, QStringLiteral("StartupCountLeavesACountRunning"),
                                                   {{QString::fromLatin1(kCountChildDir), dir.path()}}));
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardOutput().toStdString();

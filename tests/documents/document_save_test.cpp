@@ -745,9 +745,12 @@ TEST_F(DocumentSave, EightDesksReceivingTheSameGoodsAtOnceAllSave)
 }
 
 // Another desk that takes the batches crosswise (not through the program)
-// meets the save. The save asked nothing inside its transaction, so it is
-// run again, from the start, and lands once the other desk is done.
-TEST_F(DocumentSave, ASaveThatMeetsAnotherDeskRunsAgainAndLands)
+// meets the save. On PostgreSQL the two cross: the save, which asked nothing
+// inside its transaction, is the deadlock's victim and is run again, from
+// the start. On SQLite it meets the other desk's write lock and waits for
+// it in the program's busy handler. Either way it lands once the other desk
+// is done.
+TEST_F(DocumentSave, ASaveThatMeetsAnotherDeskWaitsOrRunsAgainAndLands)
 {
     ConnectionObject other = openSecondConnection();
     ASSERT_TRUE(other.isOpen());
@@ -765,36 +768,18 @@ TEST_F(DocumentSave, ASaveThatMeetsAnotherDeskRunsAgainAndLands)
     ASSERT_EQ(takeOne("G2"), StockPosted);
 
     DocumentSaveResult result;
-    std::mutex m;
-    std::condition_variable cv;
-    bool started = false;
-    std::thread desk([&] {
-        ConnectionObject mine = openSecondConnection();
-        // SQLite: the other desk holds the write lock longer than the save
-        // waits for it at one try.
-        if (mine.isSqlite())
-            mine.execute(QStringLiteral("PRAGMA busy_timeout = 100"));
-        {
-            std::lock_guard lock(m);
-            started = true;
-        }
-        cv.notify_all();
-        result = StoreDocument(mine, draftOf(K::OtherIssue), CurrentDocumentAuthor());
-    });
     int otherResult = StockPosted;
-    if (isPostgres()) {
-        // The save holds G1 and waits for G2; the other desk now wants G1.
-        ConnectionObject watcher = openSecondConnection();
-        WaitForALockWaiter(watcher);
-        otherResult = takeOne("G1");
-    } else {
-        std::unique_lock lock(m);
-        cv.wait(lock, [&] { return started; });
-        lock.unlock();
-        QThread::msleep(250);
-    }
-    const bool committed = other.commitTrans();
-    desk.join();
+    const bool committed = whileAnotherDeskWaits(
+        [&] {
+            ConnectionObject mine = openSecondConnection();
+            result = StoreDocument(mine, draftOf(K::OtherIssue), CurrentDocumentAuthor());
+        },
+        [&] {
+            // The save holds G1 and waits for G2; the other desk now wants G1.
+            if (isPostgres())
+                otherResult = takeOne("G1");
+            return other.commitTrans();
+        });
     ASSERT_EQ(otherResult, StockPosted) << other.firstErrorText().toStdString();
     ASSERT_TRUE(committed) << other.firstErrorText().toStdString();
 

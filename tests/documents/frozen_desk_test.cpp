@@ -5,6 +5,7 @@
 // the embedded database has one desk). A save behind another desk, or
 // behind another program holding the embedded database, is told within the
 // bound of a write, on both engines.
+#include "support/ChildEntry.h"
 #include "support/DocumentDrafts.h"
 #include "support/FaultProxyTesting.h"
 #include "support/ProgramFixture.h"
@@ -15,7 +16,6 @@
 #include "core/Stock.h"
 #include "documents/DocumentSave.h"
 
-#include <QCoreApplication>
 #include <QCursor>
 #include <QDeadlineTimer>
 #include <QGuiApplication>
@@ -157,11 +157,9 @@ QString frozenDeskSays(QProcess& child, const QString& start, int ms)
 
 // The desk of its own: it posts G1 inside a transaction, says "held", and
 // waits for a line on its input before it commits, saying what came of it.
-TEST(FrozenDeskChild, HoldsTheGoodsUntilToldToCommit)
+WB_CHILD_ENTRY(FrozenDeskHoldsTheGoodsUntilToldToCommit)
 {
     const QString connection = qEnvironmentVariable(kFrozenDeskVariable);
-    if (connection.isEmpty())
-        GTEST_SKIP() << "a desk of its own, started by the FrozenDesk tests";
     ServerWaits w = CurrentServerWaits();
     w.idleInTransactionMs = qEnvironmentVariableIntValue(kFrozenIdleVariable);
     SetServerWaits(w);
@@ -187,12 +185,10 @@ TEST_F(FrozenDesk, ADeskStoppedInsideItsTransactionHoldsTheOthersOnlyForTheBound
     constexpr int kIdleMs = 4000;
     boundSessions(kIdleMs, 3 * kIdleMs);
     QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QString::fromLatin1(kFrozenDeskVariable), connectionString());
-    env.insert(QString::fromLatin1(kFrozenIdleVariable), QString::number(kIdleMs));
-    child.setProcessEnvironment(env);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=FrozenDeskChild.HoldsTheGoodsUntilToldToCommit")});
+    PrepareChildEntry(child, QStringLiteral("FrozenDeskHoldsTheGoodsUntilToldToCommit"),
+                      {{QString::fromLatin1(kFrozenDeskVariable), connectionString()},
+                       {QString::fromLatin1(kFrozenIdleVariable), QString::number(kIdleMs)}});
+    child.start();
     ASSERT_TRUE(child.waitForStarted()) << child.errorString().toStdString();
     ASSERT_EQ(frozenDeskSays(child, QStringLiteral("held"), 60000), QStringLiteral("held"))
         << child.readAllStandardError().toStdString();

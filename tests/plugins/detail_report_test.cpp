@@ -5,7 +5,7 @@
 // connection and user given back unchanged with nothing of the call left.
 #include "queries/QueryWindowFixture.h"
 
-#include "core/ChildProcess.h"
+#include "support/ChildEntry.h"
 #include "core/PluginHost.h"
 #include "platform/report/Report.h"
 #include "platform/text/Paths.h"
@@ -428,35 +428,37 @@ TEST_F(DetailReportTest, MainWindowMenusOpenTheReports)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 系统日志 WHERE 操作事件 IN ('查看物品入库明细','查看物品出库明细')")), 2);
 }
 
+// The child of the test below, where neither library was loaded before.
+WB_CHILD_ENTRY(DetailLibrariesRegisterOnlyTheirOwnWindow)
+{
+    Runtime& rt = Runtime::instance();
+    EXPECT_FALSE(rt.hasWindowClass(s(kReceipt.window)));
+    EXPECT_FALSE(rt.hasWindowClass(s(kIssue.window)));
+    ASSERT_NE(dlopen(QFile::encodeName(builtLibrary(kReceipt.file)).constData(), RTLD_NOW | RTLD_LOCAL), nullptr);
+    EXPECT_TRUE(rt.hasWindowClass(s(kReceipt.window)));
+    EXPECT_FALSE(rt.hasWindowClass(s(kIssue.window)));
+    ASSERT_NE(dlopen(QFile::encodeName(builtLibrary(kIssue.file)).constData(), RTLD_NOW | RTLD_LOCAL), nullptr);
+    EXPECT_TRUE(rt.hasWindowClass(s(kIssue.window)));
+    // Only the entry and, beside it, the program's build mark are
+    // exported.
+    for (const Library* l : {&kReceipt, &kIssue}) {
+        void* h = dlopen(QFile::encodeName(builtLibrary(l->file)).constData(), RTLD_NOW | RTLD_NOLOAD);
+        ASSERT_NE(h, nullptr);
+        EXPECT_NE(dlsym(h, WB_PLUGIN_ENTRY_NAME), nullptr);
+        const auto* mark = static_cast<const char*>(dlsym(h, WB_PLUGIN_BUILD_MARK_NAME));
+        ASSERT_NE(mark, nullptr);
+        EXPECT_EQ(QString::fromUtf8(mark), PluginBuildMark());
+        EXPECT_EQ(dlsym(h, "_Z16DetailConnectionv"), nullptr);
+        dlclose(h);
+    }
+}
+
 // Each library registers only its own window: checked in a process of its
-// own, where neither library was loaded before.
+// own.
 TEST(DetailLibraries, EachRegistersOnlyItsOwnWindowAndCarriesTheBuildMark)
 {
-    if (qEnvironmentVariableIsSet("WB_DETAIL_CHILD")) {
-        Runtime& rt = Runtime::instance();
-        EXPECT_FALSE(rt.hasWindowClass(s(kReceipt.window)));
-        EXPECT_FALSE(rt.hasWindowClass(s(kIssue.window)));
-        ASSERT_NE(dlopen(QFile::encodeName(builtLibrary(kReceipt.file)).constData(), RTLD_NOW | RTLD_LOCAL), nullptr);
-        EXPECT_TRUE(rt.hasWindowClass(s(kReceipt.window)));
-        EXPECT_FALSE(rt.hasWindowClass(s(kIssue.window)));
-        ASSERT_NE(dlopen(QFile::encodeName(builtLibrary(kIssue.file)).constData(), RTLD_NOW | RTLD_LOCAL), nullptr);
-        EXPECT_TRUE(rt.hasWindowClass(s(kIssue.window)));
-        // Only the entry and, beside it, the program's build mark are
-        // exported.
-        for (const Library* l : {&kReceipt, &kIssue}) {
-            void* h = dlopen(QFile::encodeName(builtLibrary(l->file)).constData(), RTLD_NOW | RTLD_NOLOAD);
-            ASSERT_NE(h, nullptr);
-            EXPECT_NE(dlsym(h, WB_PLUGIN_ENTRY_NAME), nullptr);
-            const auto* mark = static_cast<const char*>(dlsym(h, WB_PLUGIN_BUILD_MARK_NAME));
-            ASSERT_NE(mark, nullptr);
-            EXPECT_EQ(QString::fromUtf8(mark), PluginBuildMark());
-            EXPECT_EQ(dlsym(h, "_Z16DetailConnectionv"), nullptr);
-            dlclose(h);
-        }
-        return;
-    }
     QProcess child;
-    RunThisProgramAsChild(child, QStringLiteral("DetailLibraries.EachRegistersOnlyItsOwnWindowAndCarriesTheBuildMark"),
-                          {{QStringLiteral("WB_DETAIL_CHILD"), QStringLiteral("1")}});
+    ASSERT_NO_FATAL_FAILURE(RunThisProgramAsChild(child, QStringLiteral("DetailLibrariesRegisterOnlyTheirOwnWindow")));
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardOutput().toStdString();
 }

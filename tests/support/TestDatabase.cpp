@@ -1,4 +1,5 @@
 #include "support/TestDatabase.h"
+#include "support/StatementWaitsSeen.h"
 
 #include "database/Schema.h"
 #include "support/SchemaMark.h"
@@ -280,9 +281,21 @@ ConnectionObject TestDatabase::openSecondConnectionWaitingAtMost(int lockWaitMs)
 
 bool TestDatabase::whileAnotherDeskWaits(const std::function<void()>& waiter, const std::function<bool()>& release)
 {
-    std::thread other(waiter);
-    ConnectionObject watcher = openSecondConnection();
-    EXPECT_TRUE(WaitForALockWaiter(watcher)) << "the other desk never waited for the row";
+    StatementWaitsSeen seen;
+    const bool embedded = !isPostgres();
+    std::thread other([&] {
+        if (embedded)
+            seen.watchThisThread();
+        waiter();
+        if (embedded)
+            seen.stopWatching();
+    });
+    if (embedded) {
+        EXPECT_TRUE(seen.awaitWait()) << "the other desk never waited for the database's lock";
+    } else {
+        ConnectionObject watcher = openSecondConnection();
+        EXPECT_TRUE(WaitForALockWaiter(watcher)) << "the other desk never waited for the row";
+    }
     const bool released = release();
     other.join();
     return released;

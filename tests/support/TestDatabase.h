@@ -106,11 +106,14 @@ protected:
     // fails fails the test.
     QVariant value(const QString& sql, const QVariantList& values = {});
 
-    // Two desks on one row (PostgreSQL): a transaction of the test holds the
-    // row; `waiter` runs on a thread of its own, opens its own connection and
-    // meets the lock. Once the server shows it waiting (the test fails when
-    // it never does), `release` ends the holding transaction, and the thread
-    // is joined before this returns what `release` returned.
+    // Two desks on one row: a transaction of the test holds the row (on
+    // SQLite the database's write lock); `waiter` runs on a thread of its
+    // own, opens its own connection and meets the lock. Once the server
+    // shows it waiting (on SQLite: once the program's busy handler tells
+    // that it waits; the test fails when it never does), `release` ends the
+    // holding transaction, and the thread is joined before this returns
+    // what `release` returned. On SQLite it takes the program's one
+    // statement-wait observer for the waiting thread, and clears it after.
     bool whileAnotherDeskWaits(const std::function<void()>& waiter, const std::function<bool()>& release);
     // Desks at work at the same moment: `desks` threads, each with a
     // connection of its own, start together and run `work` with their index

@@ -1,5 +1,6 @@
 // Test entry: a QApplication on the offscreen platform, then GoogleTest.
 #include "platform/runtime/WindowRuntime.h"
+#include "support/ChildEntry.h"
 
 #include <QApplication>
 #include <QMap>
@@ -37,6 +38,8 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     ::testing::InitGoogleTest(&argc, argv);
+    if (!SelectChildEntry())
+        return 1;
     QApplication app(argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new WindowRegisterKeeper);
     return RUN_ALL_TESTS();

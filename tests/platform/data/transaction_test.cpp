@@ -1,5 +1,6 @@
 // The transaction guard and the run that tries a transaction again after it
 // met another session, on the engine the test run selects.
+#include "support/StatementWaitsSeen.h"
 #include "support/TestDatabase.h"
 
 #include "platform/data/SqlDialect.h"
@@ -17,6 +18,7 @@ class TransactionTest : public TestDatabase {
 protected:
     void SetUp() override
     {
+        m_waits = CurrentServerWaits();
         TestDatabase::SetUp();
         if (HasFatalFailure())
             return;
@@ -39,11 +41,29 @@ protected:
         return rs.value(0).toDouble();
     }
 
+    void TearDown() override
+    {
+        TestDatabase::TearDown();
+        SetServerWaits(m_waits);
+    }
+
     static bool add(ConnectionObject& c, int id, int amount)
     {
         qint64 n = 0;
         return c.execute(QStringLiteral("UPDATE 账 SET 余额 = 余额 + ? WHERE ID = ?"), {amount, id}, &n) && n == 1;
     }
+
+    // The bound of every write from now on (ServerWaits::writeWaitMs), short
+    // for a test; put back as the test ends.
+    static void boundWrites(int ms)
+    {
+        ServerWaits w = CurrentServerWaits();
+        w.writeWaitMs = ms;
+        SetServerWaits(w);
+    }
+
+private:
+    ServerWaits m_waits;
 };
 
 }  // namespace
@@ -103,11 +123,13 @@ TEST_F(TransactionTest, AWorkThatGivesUpIsRunOnceAndRolledBack)
 }
 
 // Two desks change the same two rows in opposite orders at the same moment:
-// on PostgreSQL one of them is chosen as the deadlock's victim, on SQLite
-// the second writer waits for the first past its (here shortened) timeout.
-// Either way both transfers land, the loser on a later try.
-TEST_F(TransactionTest, TransactionsThatMeetAnotherDeskRunAgainAndBothLand)
+// on PostgreSQL they cross, and one of them, chosen as the deadlock's
+// victim, runs again; on SQLite the second meets the first's write lock at
+// BEGIN and waits for it in the program's busy handler. Either way both
+// transfers land.
+TEST_F(TransactionTest, TransactionsThatMeetAnotherDeskWaitOrRunAgainAndBothLand)
 {
+    StatementWaitsSeen secondWaits;  // SQLite: the second desk's
     std::mutex m;
     std::condition_variable cv;
     int atFirstRow = 0;
@@ -122,8 +144,9 @@ TEST_F(TransactionTest, TransactionsThatMeetAnotherDeskRunAgainAndBothLand)
             ++failures;
             return;
         }
-        if (c.isSqlite())
-            c.execute(QStringLiteral("PRAGMA busy_timeout = 50"));
+        const bool watched = c.isSqlite() && index == 1;
+        if (watched)
+            secondWaits.watchThisThread();
         const int first = index == 0 ? 1 : 2;
         const int second = index == 0 ? 2 : 1;
         bool met = false;
@@ -139,11 +162,17 @@ TEST_F(TransactionTest, TransactionsThatMeetAnotherDeskRunAgainAndBothLand)
                 ++atFirstRow;
                 cv.notify_all();
                 cv.wait_for(lock, std::chrono::seconds(5), [&] { return atFirstRow >= 2; });
-                if (c.isSqlite())
-                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                lock.unlock();
+                // SQLite: the first desk holds the lock until the second
+                // waits for it.
+                if (c.isSqlite()) {
+                    EXPECT_TRUE(secondWaits.awaitWait()) << "the second desk never waited for the lock";
+                }
             }
             return add(c, second, 10);
         });
+        if (watched)
+            secondWaits.stopWatching();
         if (!ok) {
             why[index] = c.firstErrorText();
             ++failures;
@@ -168,11 +197,21 @@ TEST_F(TransactionTest, TransactionsThatMeetAnotherDeskRunAgainAndBothLand)
         b.join();
     }
     EXPECT_EQ(failures, 0) << why[0].toStdString() << " / " << why[1].toStdString();
-    EXPECT_GE(runs.load(), isPostgres() ? 3 : 2);
+    if (isPostgres()) {
+        EXPECT_GE(runs.load(), 3);
+    } else {
+        // Each desk ran once; the second waited once, for the lock.
+        EXPECT_EQ(runs.load(), 2);
+        ASSERT_EQ(secondWaits.waits(), 1);
+        EXPECT_EQ(secondWaits.told().front().cause, WaitCause::DatabaseLock);
+    }
     EXPECT_EQ(balance(db, 1), 100);
     EXPECT_EQ(balance(db, 2), 100);
 }
 
+// Another desk holds the row for good: PostgreSQL ends each wait at the
+// session's lock_timeout, SQLite's busy handler at the write's bound (both
+// shortened here).
 TEST_F(TransactionTest, AConflictThatOutlastsEveryTryIsReportedAsOne)
 {
     ConnectionObject holder = openSecondConnection();
@@ -180,7 +219,7 @@ TEST_F(TransactionTest, AConflictThatOutlastsEveryTryIsReportedAsOne)
     ASSERT_TRUE(holder.beginTrans());
     ASSERT_TRUE(add(holder, 1, 1));
     if (db.isSqlite()) {
-        ASSERT_TRUE(db.execute(QStringLiteral("PRAGMA busy_timeout = 20")));
+        boundWrites(200);
     } else {
         ASSERT_TRUE(db.execute(QStringLiteral("SET lock_timeout = 50")));
     }
@@ -194,13 +233,11 @@ TEST_F(TransactionTest, AConflictThatOutlastsEveryTryIsReportedAsOne)
         3));
     // A lock wait that times out on PostgreSQL (55P03) is no deadlock: the
     // wait was long already, so it is tried once more, then reported in the
-    // user's words. On SQLite every try meets the lock at BEGIN.
+    // user's words. On SQLite the write meets the lock at BEGIN and waits
+    // there until its bound has passed, which ends its tries.
     EXPECT_EQ(runs, db.isSqlite() ? 0 : 2);
-    EXPECT_EQ(db.transactionFailure(), db.isSqlite() ? FailureKind::Conflict : FailureKind::LockTimeout);
-    EXPECT_FALSE(db.firstErrorText().isEmpty());
-    if (db.isPostgres()) {
-        EXPECT_TRUE(db.firstErrorText().startsWith(kOtherDeskChangingMessage)) << db.firstErrorText().toStdString();
-    }
+    EXPECT_EQ(db.transactionFailure(), FailureKind::LockTimeout);
+    EXPECT_TRUE(db.firstErrorText().startsWith(kOtherDeskChangingMessage)) << db.firstErrorText().toStdString();
     ASSERT_TRUE(holder.rollbackTrans());
     EXPECT_EQ(balance(db, 1), 100);
 }
@@ -212,10 +249,10 @@ TEST_F(TransactionTest, AConflictThatOutlastsEveryTryIsReportedAsOne)
 // not wait tells nothing.
 TEST_F(TransactionTest, AStatementThatWaitsOnAnotherWriterIsToldAndItsEndToo)
 {
-    std::vector<std::pair<bool, WaitCause>> told;
-    SetStatementWaitObserver([&](const StatementWait& wait) { told.emplace_back(wait.waiting, wait.cause); }, 100);
+    StatementWaitsSeen seen;
+    seen.watchThisThread(100);
     ASSERT_TRUE(add(db, 1, 1));
-    EXPECT_TRUE(told.empty());
+    EXPECT_TRUE(seen.told().empty());
 
     std::mutex m;
     std::condition_variable cv;
@@ -228,9 +265,11 @@ TEST_F(TransactionTest, AStatementThatWaitsOnAnotherWriterIsToldAndItsEndToo)
             held = true;
         }
         cv.notify_all();
-        std::this_thread::sleep_for(std::chrono::milliseconds(800));
-        if (ok)
+        // Lets go once the test's statement has been told that it waits.
+        if (ok) {
+            EXPECT_TRUE(seen.awaitWait()) << "the waiting statement was never told";
             other.commitTrans();
+        }
     });
     {
         std::unique_lock lock(m);
@@ -238,7 +277,10 @@ TEST_F(TransactionTest, AStatementThatWaitsOnAnotherWriterIsToldAndItsEndToo)
     }
     EXPECT_TRUE(add(db, 1, 1)) << db.firstErrorText().toStdString();
     holder.join();
-    SetStatementWaitObserver(nullptr);
+    seen.stopWatching();
+    std::vector<std::pair<bool, WaitCause>> told;
+    for (const StatementWait& wait : seen.told())
+        told.emplace_back(wait.waiting, wait.cause);
     const WaitCause cause = db.isSqlite() ? WaitCause::DatabaseLock : WaitCause::OtherDesk;
     EXPECT_EQ(told, (std::vector<std::pair<bool, WaitCause>>{{true, cause}, {false, cause}}));
     EXPECT_EQ(balance(db, 1), 103);
@@ -252,15 +294,13 @@ class WriteBoundTest : public TransactionTest {
 protected:
     void SetUp() override
     {
-        m_waits = CurrentServerWaits();
-        boundWrites(kBoundMs);
         TransactionTest::SetUp();
+        boundWrites(kBoundMs);
     }
     void TearDown() override
     {
         SetStatementWaitObserver(nullptr);
         TransactionTest::TearDown();
-        SetServerWaits(m_waits);
     }
 
     // Another desk holds row 1: a transaction that changed it, left open
@@ -279,18 +319,8 @@ protected:
     {
         SetStatementWaitObserver([this](const StatementWait& wait) { m_told.push_back(wait); }, 100);
     }
-    void boundWrites(int ms)
-    {
-        ServerWaits w = CurrentServerWaits();
-        w.writeWaitMs = ms;
-        SetServerWaits(w);
-    }
-
     static constexpr int kBoundMs = 1500;
     std::vector<StatementWait> m_told;
-
-private:
-    ServerWaits m_waits;
 };
 
 }  // namespace
