@@ -124,6 +124,23 @@ bool CheckPermission(const QString& code)
     return false;
 }
 
+namespace {
+
+// Whether a comes before b in the order of their code points. UTF-16 code
+// units compare in that order except that a surrogate (U+D800..U+DFFF, half
+// of a character above U+FFFF) must come after U+E000..U+FFFF: moved there.
+bool codePointLess(const QString& a, const QString& b)
+{
+    const auto rank = [](QChar c) {
+        const char16_t u = c.unicode();
+        return u >= 0xE000 ? char16_t(u - 0x800) : u >= 0xD800 ? char16_t(u + 0x2000) : u;
+    };
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                        [&](QChar x, QChar y) { return rank(x) < rank(y); });
+}
+
+}  // namespace
+
 std::optional<QStringList> LockRows(ConnectionObject& connection, const QString& table, const QStringList& codes,
                                     RowLock lock, const QString& condition)
 {
@@ -139,9 +156,11 @@ std::optional<QStringList> LockRows(ConnectionObject& connection, const QString&
             wanted << code;
         }
     // Every desk takes the rows in one order, so that two of them never
-    // hold them crosswise.
+    // hold them crosswise: the order of the codes' code points, both here,
+    // where the batches are cut, and in each batch's statement, whatever
+    // the collation of the column.
     QStringList ordered = wanted;
-    std::sort(ordered.begin(), ordered.end());
+    std::sort(ordered.begin(), ordered.end(), codePointLess);
     const QString locking = lock == RowLock::Update ? connection.dialect().forUpdate()
                                                     : connection.dialect().forKeyShare();
     const QString where = condition.isEmpty() ? QString() : QStringLiteral(" AND (") + condition + QLatin1Char(')');
@@ -152,8 +171,8 @@ std::optional<QStringList> LockRows(ConnectionObject& connection, const QString&
         RecordsetObject rs;
         rs.setActiveConnection(connection);
         if (!rs.open(QStringLiteral("SELECT 编号 FROM ") + table + QStringLiteral(" WHERE 编号 IN (") +
-                         SqlPlaceholders(batch.size()) + QLatin1Char(')') + where + QStringLiteral(" ORDER BY 编号") +
-                         locking,
+                         SqlPlaceholders(batch.size()) + QLatin1Char(')') + where + QStringLiteral(" ORDER BY ") +
+                         connection.dialect().codePointOrder(QStringLiteral("编号")) + locking,
                      QVariantList(batch.begin(), batch.end())))
             return std::nullopt;
         for (const QVariantList& row : rs.rows())

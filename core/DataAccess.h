@@ -114,8 +114,9 @@ enum class RowLock {
 
 // Locks, inside the caller's transaction, the rows of table (a fixed name
 // of the program) whose 编号 is one of codes and that meet condition (fixed
-// SQL text, "" for none), in the order of their numbers, at most 100
-// numbers a statement. Returns the codes that have no such row, in the
+// SQL text, "" for none), in the order of their numbers' code points on
+// both engines, whatever the column's collation (so that two desks never
+// hold them crosswise), at most 100 numbers a statement. Returns the codes that have no such row, in the
 // order given (empty codes and repeats left out); nullopt when a statement
 // failed (the reason in firstErrorText()).
 std::optional<QStringList> LockRows(ConnectionObject& connection, const QString& table, const QStringList& codes,
@@ -150,8 +151,12 @@ inline QVariant TextOrNull(const QString& text)
     return text.isEmpty() ? QVariant() : QVariant(text);
 }
 
+// The reason ExecuteOneRow gives when its row is not there.
+inline const QString kRowGoneMessage = QStringLiteral("记录已不存在");
+
 // Runs a change that must touch exactly one row; false when the statement
-// fails or another number of rows changed (the reason in firstErrorText()).
+// fails or another number of rows changed (the reason in firstErrorText(),
+// kRowGoneMessage for the second).
 // missing, when given, tells the second case from the first: the statement
 // ran but found no row (or more than one) to change.
 inline bool ExecuteOneRow(ConnectionObject& connection, const QString& sql, const QVariantList& values,
@@ -163,7 +168,7 @@ inline bool ExecuteOneRow(ConnectionObject& connection, const QString& sql, cons
     if (!connection.execute(sql, values, &changed))
         return false;
     if (changed != 1) {
-        connection.setErrorText(QStringLiteral("记录已不存在"));
+        connection.setErrorText(kRowGoneMessage);
         if (missing)
             *missing = true;
         return false;
