@@ -90,23 +90,22 @@ bool writeSteps(ConnectionObject& connection, const QList<FlowStep>& boxes, cons
 }
 
 // Locks the named flows against a save or delete of them on another desk
-// and against documents that would wait on them: their step rows, then
-// the companies and departments they are bound to together with units
-// (LockUnits). A document save holds its department before it looks its
-// flow up, so that the documents counted afterwards are all there will be.
+// and against documents that would wait on them: their step rows, in the
+// one order of rows locked by key (LockRowsByKey), then the companies and
+// departments they are bound to together with units (LockUnits). A
+// document save holds its department before it looks its flow up, so that
+// the documents counted afterwards are all there will be.
 bool lockFlows(ConnectionObject& connection, const QStringList& flowTypes, QStringList units)
 {
+    if (!LockRowsByKey(connection, QStringLiteral("流程控制"), QStringLiteral("新流程类型"), flowTypes, RowLock::Update))
+        return false;
     for (qsizetype from = 0; from < flowTypes.size(); from += kFlowsPerStatement) {
         const QStringList group = flowTypes.mid(from, kFlowsPerStatement);
-        const QString in = QStringLiteral(" IN (") + SqlPlaceholders(group.size()) + QStringLiteral(")");
-        const QVariantList values(group.begin(), group.end());
         RecordsetObject rs;
         rs.setActiveConnection(connection);
-        if (!rs.open(QStringLiteral("SELECT ID FROM 流程控制 WHERE 新流程类型") + in + QStringLiteral(" ORDER BY ID") +
-                         connection.dialect().forUpdate(),
-                     values))
-            return false;
-        if (!rs.open(QStringLiteral("SELECT 部门编号 FROM 流程绑定 WHERE 流程类型") + in, values))
+        if (!rs.open(QStringLiteral("SELECT 部门编号 FROM 流程绑定 WHERE 流程类型 IN (") + SqlPlaceholders(group.size()) +
+                         QStringLiteral(")"),
+                     QVariantList(group.begin(), group.end())))
             return false;
         for (const QVariantList& row : rs.rows())
             units << VariantToText(row.value(0));

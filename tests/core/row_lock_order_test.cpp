@@ -1,10 +1,13 @@
 // Two desks locking rows by their codes (LockRows) on PostgreSQL take them
 // in one order, whatever the collation of the codes' column: a desk that
 // locks more than one batch of codes never holds one row while the other
-// holds the next.
+// holds the next. On both engines a statement orders the codes as the
+// program cuts its batches.
 #include "core/DataAccess.h"
+#include "platform/data/SqlDialect.h"
 #include "support/TestDatabase.h"
 
+#include <algorithm>
 #include <optional>
 #include <thread>
 
@@ -70,6 +73,38 @@ TEST_F(RowLockOrder, TwoDesksLockingMoreThanABatchNeverMeetCrosswise)
 
     EXPECT_EQ(many.missing, QStringList()) << many.error.toStdString();
     EXPECT_EQ(two.missing, QStringList()) << two.error.toStdString();
+}
+
+// The order a statement gives (SqlDialect::codePointOrder) is the order the
+// program sorts codes in (CodePointLess), whatever the column's collation:
+// case, accents, digits, Chinese, the characters past the surrogates
+// (U+E000 and up) and those above U+FFFF, which UTF-16 writes with
+// surrogates.
+TEST_F(RowLockOrder, AStatementOrdersCodesAsTheProgramDoes)
+{
+    const bool icu =
+        isPostgres() && value(QStringLiteral("SELECT COUNT(*) FROM pg_collation WHERE collname = 'zh-x-icu'")).toInt() > 0;
+    run(QStringLiteral("CREATE TABLE 码序 (ID INTEGER PRIMARY KEY, 编号 TEXT") +
+        (icu ? QStringLiteral(" COLLATE \"zh-x-icu\")") : QStringLiteral(")")));
+    const QStringList codes{QStringLiteral("b"),          QStringLiteral("B"),  QStringLiteral("a"),
+                            QStringLiteral("ab"),         QStringLiteral("a b"), QStringLiteral("é"),
+                            QStringLiteral("E"),          QStringLiteral("中"), QStringLiteral("一"),
+                            QStringLiteral("Ａ"),         QString(QChar(0xE000)), QStringLiteral("\U00020000"),
+                            QStringLiteral("\U0001F600"), QStringLiteral("10"), QStringLiteral("9")};
+    for (int i = 0; i < codes.size(); ++i)
+        run(QStringLiteral("INSERT INTO 码序 (ID, 编号) VALUES (?, ?)"), {i + 1, codes[i]});
+
+    RecordsetObject rs;
+    rs.setActiveConnection(db);
+    ASSERT_TRUE(rs.open(QStringLiteral("SELECT 编号 FROM 码序 ORDER BY ") +
+                        db.dialect().codePointOrder(QStringLiteral("编号"))))
+        << db.firstErrorText().toStdString();
+    QStringList stated;
+    for (const QVariantList& row : rs.rows())
+        stated << row.value(0).toString();
+    QStringList sorted = codes;
+    std::sort(sorted.begin(), sorted.end(), CodePointLess);
+    EXPECT_EQ(stated, sorted);
 }
 
 }  // namespace
