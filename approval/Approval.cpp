@@ -46,6 +46,8 @@ const QString kPostingDone = QStringLiteral("更新库存信息成功！");
 const QString kAlreadyApproved = QStringLiteral("该单据已被审核，无需再审！");
 const QString kAlreadyHandled = QStringLiteral("该单据已被处理，无需再审！");
 const QString kStepMoved = QStringLiteral("该单据的审批步骤已经变化，请重新打开单据后再审！");
+// Said of a document still waiting, at a step that does not name the user.
+const QString kNotForUser = QStringLiteral("该单据当前不需要您审批！");
 
 // The document list's two actions, told apart only by these.
 struct ListAction {
@@ -157,8 +159,7 @@ std::optional<QString> holdLineCompanies(ConnectionObject& connection, const QSt
 
 QString NotWaitingText(ConnectionObject& connection, const QString& number, bool approving, bool* settled)
 {
-    // Still waiting, then at a step that does not name the user.
-    return standingText(connection, number, approving, QStringLiteral("该单据当前不需要您审批！"), settled);
+    return standingText(connection, number, approving, kNotForUser, settled);
 }
 
 std::optional<int> CallApproveProcedure(ConnectionObject& connection, DocumentKind kind, const QString& number,
@@ -190,34 +191,34 @@ ApprovalResult ApproveDocument(ConnectionObject& connection, DocumentKind kind, 
                                const DocumentAuthor& author, const ReviewCorrections& corrections)
 {
     const QString failedText = approvalFailedText(kind);
-    ApprovalResult result;
-    // Where the work ended: at a step that worded its refusal or failure;
-    // at a document that waits for no one here (the step the window loaded
-    // has passed, so its corrections were refused, or the procedure found
-    // nothing waiting for this user), told once the transaction is over;
-    // or ready, every step through and only the commit left. NotRun: BEGIN
-    // failed.
-    enum class End { NotRun, Stopped, StepMoved, NotForUser, Ready } end = End::NotRun;
     // Nothing is asked inside: an approval that met another desk's locks
     // runs again, corrections and all. Every way out ends the transaction
-    // before anything is shown.
-    const bool stored = RunInTransaction(connection, [&] {
-        result = ApprovalResult{};
-        end = End::Stopped;
+    // before anything is shown. The work ends at a step that words its
+    // refusal or failure; at a document that waits for no one here (the
+    // step the window loaded has passed, so its corrections were refused,
+    // or the procedure found nothing waiting for this user), refused as
+    // NotWaiting with the words for a document still waiting, and told
+    // where it stands once the transaction is over; or written, every step
+    // through and only the commit left.
+    ApprovalResult result;
+    const bool ownWords = CommitWrittenWork(connection, result, [&] {
+        ApprovalResult work;
         const auto stop = [&](int code, const QString& message) {
-            result.code = code;
-            result.message = message;
-            return false;
+            work.code = code;
+            work.message = message;
+            return work;
+        };
+        const auto notWaiting = [&](const QString& stillWaiting) {
+            work.refuse(stillWaiting, WriteResult::Tone::Information, WriteResult::Refusal::NotWaiting);
+            return work;
         };
         if (corrections) {
-            const WriteResult written = corrections(connection);
-            if (written.refusal == WriteResult::Refusal::NotWaiting) {
-                end = End::StepMoved;
-                return false;
-            }
-            if (!written.stored) {
-                result.refusal = written.refusal;
-                return stop(ApprovalError, written.message);
+            const WriteResult corrected = corrections(connection);
+            if (corrected.refusal == WriteResult::Refusal::NotWaiting)
+                return notWaiting(kStepMoved);
+            if (corrected.outcome() != WriteResult::Outcome::Written) {
+                work.refusal = corrected.refusal;
+                return stop(ApprovalError, corrected.message);
             }
         }
         const std::optional<int> answer = CallApproveProcedure(connection, kind, number, author.user);
@@ -226,7 +227,7 @@ ApprovalResult ApproveDocument(ConnectionObject& connection, DocumentKind kind, 
         switch (*answer) {
         case ApprovalStepRecorded:
         case ApprovalLastStep: break;
-        case ApprovalNotWaiting: end = End::NotForUser; return false;
+        case ApprovalNotWaiting: return notWaiting(kNotForUser);
         case ApprovalError: return stop(ApprovalError, failedText);
         default: return stop(*answer, failedText);  // no such answer: nothing of it is kept
         }
@@ -235,45 +236,39 @@ ApprovalResult ApproveDocument(ConnectionObject& connection, DocumentKind kind, 
             if (!gone)
                 return stop(ApprovalError, withReason(failedText, connection));
             if (!gone->isEmpty()) {
-                result.refuse(*gone);
+                work.refuse(*gone);
                 return stop(ApprovalError, *gone);
             }
             const DocumentSaveResult posted = PostStoredDocument(connection, number);
-            if (!posted.stored) {
-                result.refusal = posted.refusal;
+            if (posted.outcome() != WriteResult::Outcome::Written) {
+                work.refusal = posted.refusal;
                 return stop(ApprovalError, posted.message);
             }
         }
-        result.code = *answer;
-        end = End::Ready;
-        return true;
+        work.code = *answer;
+        work.written = true;
+        return work;
     });
-    if (!stored) {
-        switch (end) {
-        case End::StepMoved:
-        case End::NotForUser:
-            // Told only once the transaction is over: where the document stands now.
-            result.code = ApprovalNotWaiting;
-            result.refuse(end == End::StepMoved ? standingText(connection, number, true, kStepMoved, &result.settled)
-                                                : NotWaitingText(connection, number, true, &result.settled),
-                          WriteResult::Tone::Information, WriteResult::Refusal::NotWaiting);
-            break;
-        case End::Stopped:
-            // The step's own words; a failure's as every write's (a wait
-            // for another desk's rows that ran out says so).
-            if (result.outcome() == WriteResult::Outcome::Failed)
-                result.message = WriteFailureMessage(connection, result.message, DocumentToCheck(number));
-            break;
-        case End::NotRun:
-        case End::Ready:  // BEGIN or COMMIT failed
-            result.code = ApprovalError;
-            result.message =
-                WriteFailureMessage(connection, withReason(failedText, connection), DocumentToCheck(number));
-            break;
-        }
+    if (!ownWords) {  // BEGIN or COMMIT failed
+        result.code = ApprovalError;
+        result.message = WriteFailureMessage(connection, withReason(failedText, connection), DocumentToCheck(number));
         return result;
     }
-    result.stored = true;
+    if (result.refusal == WriteResult::Refusal::NotWaiting) {
+        // Told only once the transaction is over: where the document stands now.
+        result.code = ApprovalNotWaiting;
+        result.refuse(standingText(connection, number, true, result.message, &result.settled),
+                      WriteResult::Tone::Information, WriteResult::Refusal::NotWaiting);
+        return result;
+    }
+    if (result.outcome() == WriteResult::Outcome::Failed) {
+        // The step's own words, as every write's (a wait for another desk's
+        // rows that ran out says so).
+        result.message = WriteFailureMessage(connection, result.message, DocumentToCheck(number));
+        return result;
+    }
+    if (result.outcome() != WriteResult::Outcome::Saved)
+        return result;
     result.settled = result.code == ApprovalLastStep;
     result.message = result.code == ApprovalLastStep ? kPostingDone : kApprovalDone;
     if (const char* phrase = DocumentKindInfoOf(kind).approvalLogPhrase)

@@ -45,9 +45,9 @@ std::optional<int> CallDeleteDocumentProcedure(ConnectionObject& connection, con
 std::optional<int> CallReverseDocumentProcedure(ConnectionObject& connection, const QString& number);
 
 // Corrections an editable review writes inside the approval transaction,
-// before 单据审批 runs: stored when written. Not stored, the approval
-// stops with its message; refused as Refusal::NotWaiting, it is told
-// where the document stands now.
+// before 单据审批 runs: Written (Outcome::Written) when all went through.
+// Otherwise the approval stops with their message; refused as
+// Refusal::NotWaiting, it is told where the document stands now.
 using ReviewCorrections = std::function<WriteResult(ConnectionObject& connection)>;
 
 // What one press of 审核 came to: stored when the step, or the completion

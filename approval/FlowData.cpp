@@ -26,14 +26,6 @@ QString failure(const QString& caption, const ConnectionObject& connection)
 // The caption of a save whose transaction itself failed.
 const QString kSaveFailed = QStringLiteral("保存事务失败.");
 
-// Where a flow's write gave up inside its transaction: at a step that
-// failed (its caption, the server's words below it), or refused (the
-// caption is the refusal, none when the caller asks instead).
-struct FlowStop {
-    QString caption;
-    bool refused = false;
-};
-
 // How a write without a step of its own failed (the transaction did not
 // begin, a look-up under its locks or its commit failed): under its caption,
 // shown with its icon.
@@ -44,27 +36,27 @@ struct FlowFallback {
 const FlowFallback kSaveFallback{kSaveFailed, WriteResult::Tone::Warning};
 
 // Runs a write in a transaction of its own, again after a clash with another
-// desk. work names the step that failed, or the refusal, in *stop before it
-// gives up; a failure without a step is reported as fallback. A reply lost
-// with the commit names toCheck. Stored, the message is done.
+// desk. Before it gives up, work refuses its result (the refusal's words,
+// none when the caller asks instead), or puts the caption of the step that
+// failed in its message; a failure without a step is reported as fallback.
+// Either failure has the server's words below it; a reply lost with the
+// commit names toCheck. Stored, the message is done.
 FlowWriteResult runWrite(ConnectionObject& connection, const FlowFallback& fallback, const QString& done,
-                         const QString& toCheck, const std::function<bool(FlowStop* stop)>& work)
+                         const QString& toCheck, const std::function<bool(WriteResult& result)>& work)
 {
-    FlowStop stop;
     FlowWriteResult result;
     result.stored = RunInTransaction(connection, [&] {
-        stop = FlowStop();
-        return work(&stop);
+        result = FlowWriteResult();
+        return work(result);
     });
     if (result.stored) {
         result.message = done;
-    } else if (stop.refused) {
-        result.refuse(stop.caption);
-    } else if (stop.caption.isEmpty()) {
-        result.message = WriteFailureMessage(connection, failure(fallback.caption, connection), toCheck);
-        result.tone = fallback.tone;
-    } else {
-        result.message = WriteFailureMessage(connection, failure(stop.caption, connection), toCheck);
+    } else if (result.outcome() == WriteResult::Outcome::Failed) {
+        const bool ownStep = !result.message.isEmpty();
+        result.message =
+            WriteFailureMessage(connection, failure(ownStep ? result.message : fallback.caption, connection), toCheck);
+        if (!ownStep)
+            result.tone = fallback.tone;
     }
     return result;
 }
@@ -98,23 +90,22 @@ bool writeSteps(ConnectionObject& connection, const QList<FlowStep>& boxes, cons
 }
 
 // Locks the named flows against a save or delete of them on another desk
-// and against documents that would wait on them: their step rows, then
-// the companies and departments they are bound to together with units
-// (LockUnits). A document save holds its department before it looks its
-// flow up, so that the documents counted afterwards are all there will be.
+// and against documents that would wait on them: their step rows, in the
+// one order of rows locked by key (LockRowsByKey), then the companies and
+// departments they are bound to together with units (LockUnits). A
+// document save holds its department before it looks its flow up, so that
+// the documents counted afterwards are all there will be.
 bool lockFlows(ConnectionObject& connection, const QStringList& flowTypes, QStringList units)
 {
+    if (!LockRowsByKey(connection, QStringLiteral("流程控制"), QStringLiteral("新流程类型"), flowTypes, RowLock::Update))
+        return false;
     for (qsizetype from = 0; from < flowTypes.size(); from += kFlowsPerStatement) {
         const QStringList group = flowTypes.mid(from, kFlowsPerStatement);
-        const QString in = QStringLiteral(" IN (") + SqlPlaceholders(group.size()) + QStringLiteral(")");
-        const QVariantList values(group.begin(), group.end());
         RecordsetObject rs;
         rs.setActiveConnection(connection);
-        if (!rs.open(QStringLiteral("SELECT ID FROM 流程控制 WHERE 新流程类型") + in + QStringLiteral(" ORDER BY ID") +
-                         connection.dialect().forUpdate(),
-                     values))
-            return false;
-        if (!rs.open(QStringLiteral("SELECT 部门编号 FROM 流程绑定 WHERE 流程类型") + in, values))
+        if (!rs.open(QStringLiteral("SELECT 部门编号 FROM 流程绑定 WHERE 流程类型 IN (") + SqlPlaceholders(group.size()) +
+                         QStringLiteral(")"),
+                     QVariantList(group.begin(), group.end())))
             return false;
         for (const QVariantList& row : rs.rows())
             units << VariantToText(row.value(0));
@@ -125,13 +116,13 @@ bool lockFlows(ConnectionObject& connection, const QStringList& flowTypes, QStri
 // Inside a flow's change: documents waiting on the flows refuse it
 // (kFlowPendingMessage); false then or when the count failed (the step
 // failed is named, none for the transaction's own).
-bool noneWaiting(qint64 waiting, FlowStop* stop, const QString& failed)
+bool noneWaiting(qint64 waiting, WriteResult& result, const QString& failed)
 {
-    if (waiting == 0)
-        return true;
-    stop->refused = waiting > 0;
-    stop->caption = waiting < 0 ? failed : kFlowPendingMessage;
-    return false;
+    if (waiting > 0)
+        return result.refuse(kFlowPendingMessage);
+    if (waiting < 0)
+        result.message = failed;
+    return waiting == 0;
 }
 
 // Whether some company or department is bound to several flows for one kind.
@@ -202,7 +193,7 @@ qint64 CountPendingOfFlows(ConnectionObject& connection, const QStringList& flow
 FlowWriteResult StoreKindFlow(ConnectionObject& connection, int kind, const QList<FlowStep>& boxes,
                               const QDate& today)
 {
-    return runWrite(connection, kSaveFallback, QStringLiteral("保存流程设置成功."), QString(), [&](FlowStop* stop) {
+    return runWrite(connection, kSaveFallback, QStringLiteral("保存流程设置成功."), QString(), [&](WriteResult& result) {
         // Its steps locked, the documents of the kind waiting are counted
         // under that lock, so that two desks changing it take turns.
         RecordsetObject steps;
@@ -210,13 +201,13 @@ FlowWriteResult StoreKindFlow(ConnectionObject& connection, int kind, const QLis
         if (!steps.open(QStringLiteral("SELECT ID FROM 流程控制 WHERE 流程类型 = ? ORDER BY ID") +
                             connection.dialect().forUpdate(),
                         {kind})) {
-            stop->caption = QStringLiteral("更新流程信息失败！");
+            result.message = QStringLiteral("更新流程信息失败！");
             return false;
         }
-        if (!noneWaiting(CountPendingOfKind(connection, kind), stop, QStringLiteral("更新流程信息失败！")))
+        if (!noneWaiting(CountPendingOfKind(connection, kind), result, QStringLiteral("更新流程信息失败！")))
             return false;
         if (!connection.execute(QStringLiteral("DELETE FROM 流程控制 WHERE 流程类型 = ?"), {kind})) {
-            stop->caption = QStringLiteral("更新流程信息失败！");
+            result.message = QStringLiteral("更新流程信息失败！");
             return false;
         }
         const bool written = writeSteps(connection, boxes, today,
@@ -227,7 +218,7 @@ FlowWriteResult StoreKindFlow(ConnectionObject& connection, int kind, const QLis
                                                 {number, step.display, step.tokens, previous, kind});
                                         });
         if (!written)
-            stop->caption = QStringLiteral("保存流程设置失败！");
+            result.message = QStringLiteral("保存流程设置失败！");
         return written;
     });
 }
@@ -262,11 +253,11 @@ FlowWriteResult StoreNamedFlow(ConnectionObject& connection, const NamedFlow& fl
     QString flowType;
     bool duplicate = false;
     FlowWriteResult done = runWrite(connection, kSaveFallback, QStringLiteral("保存流程设置成功."),
-                                    RecordToCheck(flow.name), [&](FlowStop* stop) {
+                                    RecordToCheck(flow.name), [&](WriteResult& result) {
         flowType = flow.flowType;
         duplicate = false;
-        auto fail = [stop](const char* text) {
-            stop->caption = QString::fromUtf8(text);
+        auto fail = [&result](const char* text) {
+            result.message = QString::fromUtf8(text);
             return false;
         };
         // Taken first: what the bindings are checked against below is then
@@ -275,7 +266,7 @@ FlowWriteResult StoreNamedFlow(ConnectionObject& connection, const NamedFlow& fl
         const QStringList changed = flow.flowType.isEmpty() ? QStringList() : QStringList{flow.flowType};
         if (!lockFlows(connection, changed, flow.departments))
             return fail("保存绑定设置失败！");
-        if (!changed.isEmpty() && !noneWaiting(CountPendingOfFlows(connection, changed), stop, QString()))
+        if (!changed.isEmpty() && !noneWaiting(CountPendingOfFlows(connection, changed), result, QString()))
             return false;
         // A stock method the flow starts from is held against its delete.
         if (!FindDocumentKind(flow.kind)) {
@@ -329,8 +320,7 @@ FlowWriteResult StoreNamedFlow(ConnectionObject& connection, const NamedFlow& fl
                 return fail("保存绑定设置失败！");
             // Bound twice: refused without a word; the caller asks.
             duplicate = *twice;
-            stop->refused = duplicate;
-            return !duplicate;
+            return !duplicate || result.refuse(QString());
         }
         // Of each pair bound more than once, the chosen binding stays.
         const QString keep = choice == DuplicateChoice::KeepNewest ? QStringLiteral("MAX(ID)") : QStringLiteral("MIN(ID)");
@@ -386,13 +376,13 @@ FlowWriteResult DeleteNamedFlows(ConnectionObject& connection, const QList<FlowT
     for (const FlowToDelete& flow : flows)
         names << flow.name;
     return runWrite(connection, {failed, WriteResult::Tone::Information}, QString(),
-                    RecordToCheck(names.join(QStringLiteral("、"))), [&](FlowStop* stop) {
+                    RecordToCheck(names.join(QStringLiteral("、"))), [&](WriteResult& result) {
         QStringList types;
         for (const FlowToDelete& flow : flows)
             types << flow.flowType;
         if (!lockFlows(connection, types, {}))
             return false;
-        if (!noneWaiting(CountPendingOfFlows(connection, types), stop, failed))
+        if (!noneWaiting(CountPendingOfFlows(connection, types), result, failed))
             return false;
         for (int from = 0; from < flows.size(); from += kFlowsPerStatement) {
             const QList<FlowToDelete> group = flows.mid(from, kFlowsPerStatement);
@@ -405,7 +395,7 @@ FlowWriteResult DeleteNamedFlows(ConnectionObject& connection, const QList<FlowT
             const QString in = QStringLiteral(" IN (") + SqlPlaceholders(group.size()) + QStringLiteral(")");
             if (!connection.execute(QStringLiteral("DELETE FROM 流程控制 WHERE 新流程类型") + in, values) ||
                 !connection.execute(QStringLiteral("DELETE FROM 流程绑定 WHERE 流程类型") + in, values)) {
-                stop->caption = failed;
+                result.message = failed;
                 return false;
             }
         }

@@ -379,6 +379,6 @@ WriteResult WriteReviewCorrection(ConnectionObject& connection, const ReviewCorr
             return fail(lineFailure(c, line.name.trimmed()));
     }
     WriteResult written;
-    written.stored = true;
+    written.written = true;  // the approval's transaction commits it, or not
     return written;
 }

@@ -120,7 +120,8 @@ QString CheckReviewCorrection(const ReviewCorrection& correction);
 // they were saved for, whoever approves: a line keeps the 店面编号 of the
 // stored line of its goods (and batch), a new line takes that of the
 // document's first stored line (of its handler when it has none; with
-// neither it is refused). Stored when written; otherwise the refusal (a
+// neither it is refused). Written when all went through (the caller's
+// transaction decides whether it is stored); otherwise the refusal (a
 // document no longer waiting as Refusal::NotWaiting) or failure to show.
 WriteResult WriteReviewCorrection(ConnectionObject& connection, const ReviewCorrection& correction);
 

@@ -1,7 +1,6 @@
 #include "assets/AssetLogData.h"
 
 #include "core/DataAccess.h"
-#include "core/Numbering.h"
 #include "platform/data/Transaction.h"
 
 #include <QDateTime>
@@ -90,44 +89,21 @@ QString GlobalFieldListSql()
 
 GlobalFieldAddResult AddGlobalField(ConnectionObject& connection, const QString& name)
 {
-    GlobalFieldAddResult result;
-    result.stored = RunInTransaction(connection, [&] {
-        result.number.clear();
-        const std::optional<QString> number =
-            MakeNewNumber(connection, QStringLiteral("自定义编号"), QStringLiteral("ZDY"), 7, true,
-                          QStringLiteral("全局定义"), true, QStringLiteral("编号"));
-        if (!number)
-            return false;
-        result.number = *number;
-        return connection.execute(QStringLiteral("INSERT INTO 全局定义 (编号, 名称) VALUES (?, ?)"), {*number, name});
-    });
-    if (!result.stored) {
-        result.number.clear();
-        result.message = WriteFailureMessage(
-            connection, QStringLiteral("添加自定义信息失败！错误信息:") + connection.firstErrorText(), RecordToCheck(name));
-        result.tone = WriteResult::Tone::Plain;
-    }
-    return result;
+    return AddNumberedRow(
+        connection, {QStringLiteral("自定义编号"), QStringLiteral("ZDY"), 7, QStringLiteral("全局定义")},
+        [&](const QString& code) {
+            return connection.execute(QStringLiteral("INSERT INTO 全局定义 (编号, 名称) VALUES (?, ?)"), {code, name});
+        },
+        {.failed = QStringLiteral("添加自定义信息失败！错误信息:"), .toCheck = RecordToCheck(name),
+         .tone = WriteResult::Tone::Plain});
 }
 
 WriteResult RenameGlobalField(ConnectionObject& connection, const QString& number, const QString& name)
 {
     const QString failed = QStringLiteral("修改自定义信息失败！错误信息:");
-    WriteResult result;
-    result.stored = RunInTransaction(connection, [&] {
-        result = WriteResult();
-        bool missing = false;
-        if (ExecuteOneRow(connection, QStringLiteral("UPDATE 全局定义 SET 名称 = ? WHERE 编号 = ?"), {name, number},
-                          &missing))
-            return true;
-        if (missing)
-            result.refuse(failed + connection.firstErrorText());
-        return false;
-    });
-    if (result.outcome() == WriteResult::Outcome::Failed)
-        result.message = WriteFailureMessage(connection, failed + connection.firstErrorText(),
-                                             RecordToCheck(name.isEmpty() ? number : name));
-    return result;
+    return WriteRowChange(connection, QStringLiteral("UPDATE 全局定义 SET 名称 = ? WHERE 编号 = ?"), {name, number},
+                          failed + kRowGoneMessage,
+                          {.failed = failed, .toCheck = RecordToCheck(name.isEmpty() ? number : name)});
 }
 
 bool DeleteGlobalFields(ConnectionObject& connection, const QStringList& numbers, bool withValues)

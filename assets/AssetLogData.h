@@ -60,9 +60,7 @@ BoundQuery AssetLogStatement(int kind, const AssetLogPeriod& period);
 // The list of the global fields: the tick (0), 编号, 名称, in ID order.
 QString GlobalFieldListSql();
 // What adding a global field came to: its number once stored.
-struct GlobalFieldAddResult : WriteResult {
-    QString number;
-};
+using GlobalFieldAddResult = AddResult;
 // Adds a field under a number drawn from the series 自定义编号 ("ZDY" and
 // seven digits), in one transaction run again after a clash with another
 // desk; nothing is said when stored. Not stored: "添加自定义信息失败！错误信息:"

@@ -57,7 +57,7 @@ void CustomFieldEditWindow::add()
     if (m_list) {
         GridObject& grid = m_list->fieldGrid();
         grid.setRows(grid.rows() + 1);
-        grid.setTextMatrix(grid.rows() - 1, 1, added.number);
+        grid.setTextMatrix(grid.rows() - 1, 1, added.code);
         grid.setTextMatrix(grid.rows() - 1, 2, name);
         grid.autoSize(0, 2);
     }

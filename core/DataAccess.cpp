@@ -124,45 +124,72 @@ bool CheckPermission(const QString& code)
     return false;
 }
 
+bool CodePointLess(const QString& a, const QString& b)
+{
+    // UTF-16 code units compare in that order except that a surrogate
+    // (U+D800..U+DFFF, half of a character above U+FFFF) must come after
+    // U+E000..U+FFFF: moved there.
+    const auto rank = [](QChar c) {
+        const char16_t u = c.unicode();
+        return u >= 0xE000 ? char16_t(u - 0x800) : u >= 0xD800 ? char16_t(u + 0x2000) : u;
+    };
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                        [&](QChar x, QChar y) { return rank(x) < rank(y); });
+}
+
 std::optional<QStringList> LockRows(ConnectionObject& connection, const QString& table, const QStringList& codes,
                                     RowLock lock, const QString& condition)
+{
+    return LockRowsByKey(connection, table, QStringLiteral("编号"), codes, lock, condition);
+}
+
+std::optional<QStringList> LockRowsByKey(ConnectionObject& connection, const QString& table, const QString& column,
+                                         const QStringList& keys, RowLock lock, const QString& condition)
 {
     if (!IsPlainSqlName(table)) {
         connection.setErrorText(QStringLiteral("无效的表名：") + table);
         return std::nullopt;
     }
+    if (!IsPlainSqlName(column)) {
+        connection.setErrorText(QStringLiteral("无效的列名：") + column);
+        return std::nullopt;
+    }
     QStringList wanted;
     QSet<QString> seen;
-    for (const QString& code : codes)
-        if (!code.isEmpty() && !seen.contains(code)) {
-            seen.insert(code);
-            wanted << code;
+    for (const QString& key : keys)
+        if (!key.isEmpty() && !seen.contains(key)) {
+            seen.insert(key);
+            wanted << key;
         }
     // Every desk takes the rows in one order, so that two of them never
-    // hold them crosswise.
+    // hold them crosswise: the order of the keys' code points, both here,
+    // where the batches are cut, and in each batch's statement, whatever
+    // the collation of the column; the rows of one key by ID.
     QStringList ordered = wanted;
-    std::sort(ordered.begin(), ordered.end());
+    std::sort(ordered.begin(), ordered.end(), CodePointLess);
     const QString locking = lock == RowLock::Update ? connection.dialect().forUpdate()
                                                     : connection.dialect().forKeyShare();
     const QString where = condition.isEmpty() ? QString() : QStringLiteral(" AND (") + condition + QLatin1Char(')');
+    const QString select = QStringLiteral("SELECT ") + column + QStringLiteral(" FROM ") + table +
+                           QStringLiteral(" WHERE ") + column + QStringLiteral(" IN (");
+    const QString order = where + QStringLiteral(" ORDER BY ") + connection.dialect().codePointOrder(column) +
+                          QStringLiteral(", ID") + locking;
     constexpr qsizetype kBatch = 100;
     QSet<QString> found;
     for (qsizetype start = 0; start < ordered.size(); start += kBatch) {
         const QStringList batch = ordered.mid(start, kBatch);
         RecordsetObject rs;
         rs.setActiveConnection(connection);
-        if (!rs.open(QStringLiteral("SELECT 编号 FROM ") + table + QStringLiteral(" WHERE 编号 IN (") +
-                         SqlPlaceholders(batch.size()) + QLatin1Char(')') + where + QStringLiteral(" ORDER BY 编号") +
-                         locking,
+        if (!rs.open(select + SqlPlaceholders(batch.size()) + QLatin1Char(')') + order,
                      QVariantList(batch.begin(), batch.end())))
             return std::nullopt;
         for (const QVariantList& row : rs.rows())
             found.insert(VariantToText(row.value(0)));
     }
     QStringList missing;
-    for (const QString& code : wanted)
-        if (!found.contains(code))
-            missing << code;
+    for (const QString& key : wanted)
+        if (!found.contains(key))
+            missing << key;
     return missing;
 }
 

@@ -114,12 +114,25 @@ enum class RowLock {
 
 // Locks, inside the caller's transaction, the rows of table (a fixed name
 // of the program) whose 编号 is one of codes and that meet condition (fixed
-// SQL text, "" for none), in the order of their numbers, at most 100
-// numbers a statement. Returns the codes that have no such row, in the
-// order given (empty codes and repeats left out); nullopt when a statement
-// failed (the reason in firstErrorText()).
+// SQL text, "" for none): LockRowsByKey on 编号.
 std::optional<QStringList> LockRows(ConnectionObject& connection, const QString& table, const QStringList& codes,
                                     RowLock lock, const QString& condition = QString());
+
+// Locks, inside the caller's transaction, the rows of table whose column
+// (both fixed names of the program) holds one of keys and that meet
+// condition, in the one order every desk takes rows in, so that two desks
+// never hold them crosswise: the order of the keys' code points
+// (CodePointLess) on both engines, whatever the column's collation, and the
+// rows of one key by ID; at most 100 keys a statement. Returns the keys
+// that have no such row, in the order given (empty keys and repeats left
+// out); nullopt when a statement failed (the reason in firstErrorText()).
+std::optional<QStringList> LockRowsByKey(ConnectionObject& connection, const QString& table, const QString& column,
+                                         const QStringList& keys, RowLock lock, const QString& condition = QString());
+
+// Whether a comes before b in the order of their code points: the order in
+// which LockRowsByKey cuts its batches, the same as a statement's ORDER BY
+// SqlDialect::codePointOrder.
+bool CodePointLess(const QString& a, const QString& b);
 
 // Holds, to the end of the caller's transaction, values a write is about to
 // store in columns of table that must not repeat there (a name it checks
@@ -150,8 +163,12 @@ inline QVariant TextOrNull(const QString& text)
     return text.isEmpty() ? QVariant() : QVariant(text);
 }
 
+// The reason ExecuteOneRow gives when its row is not there.
+inline const QString kRowGoneMessage = QStringLiteral("记录已不存在");
+
 // Runs a change that must touch exactly one row; false when the statement
-// fails or another number of rows changed (the reason in firstErrorText()).
+// fails or another number of rows changed (the reason in firstErrorText(),
+// kRowGoneMessage for the second).
 // missing, when given, tells the second case from the first: the statement
 // ran but found no row (or more than one) to change.
 inline bool ExecuteOneRow(ConnectionObject& connection, const QString& sql, const QVariantList& values,
@@ -163,7 +180,7 @@ inline bool ExecuteOneRow(ConnectionObject& connection, const QString& sql, cons
     if (!connection.execute(sql, values, &changed))
         return false;
     if (changed != 1) {
-        connection.setErrorText(QStringLiteral("记录已不存在"));
+        connection.setErrorText(kRowGoneMessage);
         if (missing)
             *missing = true;
         return false;

@@ -1,6 +1,7 @@
 #include "core/WriteResult.h"
 
 #include "core/DataAccess.h"
+#include "core/Numbering.h"
 #include "platform/runtime/WindowRuntime.h"
 
 void ShowWriteResult(const WriteResult& result)
@@ -33,4 +34,70 @@ QString WriteFailureMessage(const ConnectionObject& connection, const QString& f
     else
         text = OutcomeUnknownMessage(toCheck);
     return text;
+}
+
+void WordFailure(const ConnectionObject& connection, const FailureWording& wording, WriteResult& result)
+{
+    result.message = WriteFailureMessage(
+        connection, wording.withReason ? wording.failed + connection.firstErrorText() : wording.failed, wording.toCheck);
+    result.tone = wording.tone;
+}
+
+bool ChangeOneRow(ConnectionObject& connection, const QString& sql, const QVariantList& values, WriteResult& result,
+                  const QString& gone, WriteResult::Tone tone)
+{
+    bool missing = false;
+    if (ExecuteOneRow(connection, sql, values, &missing))
+        return true;
+    if (missing)
+        result.refuse(gone, tone);
+    return false;
+}
+
+namespace {
+
+// A write in a transaction of its own, run again after a clash with another
+// desk: its result starts afresh each try; first (when given), then work,
+// refuse through it or give up. Neither stored nor refused, the failure is
+// worded.
+template <class Result>
+Result runWrite(ConnectionObject& connection, const FailureWording& failure,
+                const std::function<bool(WriteResult& result)>& first, const std::function<bool(Result& result)>& work)
+{
+    Result result;
+    result.stored = RunInTransaction(connection, [&] {
+        result = Result();
+        return (!first || first(result)) && work(result);
+    });
+    if (result.outcome() == WriteResult::Outcome::Failed)
+        WordFailure(connection, failure, result);
+    return result;
+}
+
+}  // namespace
+
+WriteResult WriteRowChange(ConnectionObject& connection, const QString& sql, const QVariantList& values,
+                           const QString& gone, const FailureWording& failure,
+                           const std::function<bool(WriteResult& result)>& first)
+{
+    return runWrite<WriteResult>(connection, failure, first, [&](WriteResult& result) {
+        return ChangeOneRow(connection, sql, values, result, gone);
+    });
+}
+
+AddResult AddNumberedRow(ConnectionObject& connection, const NumberSeries& series,
+                         const std::function<bool(const QString& code)>& insert, const FailureWording& failure,
+                         const std::function<bool(WriteResult& result)>& first)
+{
+    AddResult result = runWrite<AddResult>(connection, failure, first, [&](AddResult& added) {
+        const std::optional<QString> number = MakeNewNumber(connection, series.key, series.prefix, series.digits, true,
+                                                            series.table, true, QStringLiteral("编号"));
+        if (!number)
+            return false;
+        added.code = *number;
+        return insert(added.code);
+    });
+    if (!result.stored)
+        result.code.clear();
+    return result;
 }

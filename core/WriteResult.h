@@ -15,23 +15,38 @@
 // result that was not refused is a failure worded with WriteFailureMessage,
 // naming what to check; what the write drew is cleared unless it was
 // stored.
+//
+// A write that does its part inside its caller's transaction ends Written
+// when all of it went through: stored or not is that transaction's to say.
+// The writes of one kind share one routine below: a change of one row
+// (WriteRowChange, ChangeOneRow inside a longer write), a row added under
+// a drawn number (AddNumberedRow), work written inside a transaction and
+// then committed (CommitWrittenWork).
 
 #include "platform/data/DataLayer.h"
+#include "platform/data/Transaction.h"
 
 #include <QString>
+#include <QVariantList>
+
+#include <functional>
 
 struct WriteResult {
     // The message box icon the message is shown with.
     enum class Tone { Information, Warning, Plain };
-    // Saved; refused by the write's own test of what it found (nothing was
-    // wrong with the database); or failed: a statement, the connection or
-    // the commit, whose outcome may even be unknown (WriteFailureMessage).
-    enum class Outcome { Saved, Refused, Failed };
+    // Saved (committed); Written: done, all of it, inside the caller's
+    // transaction, whose commit decides whether it is stored; refused by the
+    // write's own test of what it found (nothing was wrong with the
+    // database); or failed: a statement, the connection or the commit,
+    // whose outcome may even be unknown (WriteFailureMessage).
+    enum class Outcome { Saved, Written, Refused, Failed };
     // What refused the write, where a caller acts on the kind: NotWaiting,
     // a document that no longer waits for this approval.
     enum class Refusal { None, General, NotWaiting };
 
-    bool stored = false;
+    bool stored = false;  // committed
+    // Written (see Outcome), not yet committed; never set with stored.
+    bool written = false;
     Refusal refusal = Refusal::None;  // set by refused(); None while not refused
     QString message;  // the refusal or failure; on success the text to show, if any
     Tone tone = Tone::Information;
@@ -46,6 +61,8 @@ struct WriteResult {
     {
         if (stored)
             return Outcome::Saved;
+        if (written)
+            return Outcome::Written;
         return refusal == Refusal::None ? Outcome::Failed : Outcome::Refused;
     }
 
@@ -95,6 +112,79 @@ inline QString RecordToCheck(const QString& name) { return QStringLiteral("“%1
 inline QString QueryErrorMessage(const QString& reason)
 {
     return QStringLiteral("程序出错了，出错信息：\r\n") + reason;
+}
+
+// How a write words its failure (not a refusal): failed heads the message,
+// the connection's reason after it unless withReason is false; tone is its
+// icon; toCheck what a COMMIT whose outcome is unknown names (RecordToCheck).
+struct FailureWording {
+    QString failed;
+    QString toCheck;
+    WriteResult::Tone tone = WriteResult::Tone::Information;
+    bool withReason = true;
+};
+// That failure's message and icon on result (WriteFailureMessage).
+void WordFailure(const ConnectionObject& connection, const FailureWording& wording, WriteResult& result);
+
+// Inside a write's transaction, a change that must touch exactly one row
+// (ExecuteOneRow): when the statement found no row to change (another desk
+// removed it, or changed what the statement asks of it), result is refused
+// with gone. False unless its one row changed.
+bool ChangeOneRow(ConnectionObject& connection, const QString& sql, const QVariantList& values, WriteResult& result,
+                  const QString& gone, WriteResult::Tone tone = WriteResult::Tone::Information);
+// The same as a write in a transaction of its own, run again after a clash
+// with another desk: first (when given) holds or checks what the change
+// depends on, and refuses through its result or gives up; then the change.
+// Saved; refused with gone (information icon) or as first refused; or
+// failed, worded by failure.
+WriteResult WriteRowChange(ConnectionObject& connection, const QString& sql, const QVariantList& values,
+                           const QString& gone, const FailureWording& failure,
+                           const std::function<bool(WriteResult& result)>& first = {});
+
+// A series numbers are drawn from: prefix and `digits` digits from the
+// series key (MakeNewNumber), a number already in table.编号 skipped.
+struct NumberSeries {
+    QString key;
+    QString prefix;
+    int digits;
+    QString table;
+};
+// What adding a row under a drawn number came to: the number, once stored.
+struct AddResult : WriteResult {
+    QString code;
+};
+// Adds a row under a number drawn from series in a transaction of its own,
+// run again after a clash with another desk: first (when given) holds what
+// the row will name, and refuses through its result or gives up; then the
+// number is drawn and insert stores the row under it. Saved, with the
+// number; otherwise without one, refused as first refused, or failed,
+// worded by failure. Nothing is said when stored.
+AddResult AddNumberedRow(ConnectionObject& connection, const NumberSeries& series,
+                         const std::function<bool(const QString& code)>& insert, const FailureWording& failure,
+                         const std::function<bool(WriteResult& result)>& first = {});
+
+// Runs work, a write that does its part in the transaction it is given and
+// returns its Result (a WriteResult), Written when all of it went through,
+// in a transaction of its own (RunInTransaction: run again after a clash
+// with another desk). *result is then Saved once committed, or as work
+// ended: refused, or failed with its own words. False when the transaction
+// failed around work (BEGIN, or the COMMIT of work that was written): the
+// failure is the caller's to word.
+template <class Result, class Work>
+bool CommitWrittenWork(ConnectionObject& connection, Result& result, const Work& work)
+{
+    bool ran = false;
+    const bool committed = RunInTransaction(connection, [&] {
+        result = work();
+        ran = true;
+        return result.outcome() == WriteResult::Outcome::Written;
+    });
+    if (committed) {
+        result.written = false;
+        result.stored = true;
+        return true;
+    }
+    return ran && result.outcome() != WriteResult::Outcome::Written;
 }
 
 // Shows the result's notice (when it has one) with the information icon,

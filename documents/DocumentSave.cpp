@@ -382,10 +382,11 @@ DocumentSaveResult refused(const QString& message)
     return result;
 }
 
+// Written inside the transaction, for it to commit.
 DocumentSaveResult done(bool pending, const QString& message)
 {
     DocumentSaveResult result;
-    result.stored = true;
+    result.written = true;
     result.pending = pending;
     result.message = message;
     return result;
@@ -414,8 +415,8 @@ std::optional<QString> holdReferences(ConnectionObject& connection, const Docume
     return gone;
 }
 
-// The work of a save inside its transaction: stored true when every
-// statement and posting went through (the caller commits).
+// The work of a save inside its transaction: written when every statement
+// and posting went through (the caller commits).
 DocumentSaveResult storeInTransaction(ConnectionObject& connection, const DocumentDraft& draft,
                                       const DocumentAuthor& author)
 {
@@ -559,18 +560,11 @@ DocumentSaveResult StoreDocument(ConnectionObject& connection, const DocumentDra
     // Nothing is asked inside the transaction: a save that met another
     // desk's locks runs again, from the start.
     DocumentSaveResult result;
-    bool ran = false;  // the work came to its end, with its own wording
-    if (RunInTransaction(connection, [&] {
-            result = storeInTransaction(connection, draft, author);
-            ran = true;
-            return result.stored;
-        }))
+    if (CommitWrittenWork(connection, result, [&] { return storeInTransaction(connection, draft, author); }))
         return result;
-    if (!ran || result.stored)  // BEGIN or COMMIT failed
-        return failed(WriteFailureMessage(connection,
-                                          withServerText(text(textsOf(draft.kind).headerFailed), connection),
-                                          DocumentToCheck(draft.number)));
-    return result;
+    // BEGIN or COMMIT failed.
+    return failed(WriteFailureMessage(connection, withServerText(text(textsOf(draft.kind).headerFailed), connection),
+                                      DocumentToCheck(draft.number)));
 }
 
 DocumentSaveResult PostStoredDocument(ConnectionObject& connection, const QString& number)

@@ -64,9 +64,10 @@ struct DocumentAuthor {
 // The logged-in user (gCurrentUser).
 DocumentAuthor CurrentDocumentAuthor();
 
-// What a store or a posting came to: stored when committed (StoreDocument)
-// or every line posted (PostStoredDocument); the message is the kind's
-// success text, or the text of the refusal or failing step.
+// What a store or a posting came to: stored when committed (StoreDocument),
+// or written when every line is posted in the caller's transaction
+// (PostStoredDocument); the message is the kind's success text, or the text
+// of the refusal or failing step.
 struct DocumentSaveResult : WriteResult {
     bool pending = false;  // stored with 状态 0, waiting for approval; stock untouched
 };
@@ -121,7 +122,8 @@ DocumentSaveResult StoreDocument(ConnectionObject& connection, const DocumentDra
 // failure), its batches held first (HoldStockKeys): a negative row OUT of
 // its warehouse and batch, a positive row IN (a production receipt's rows
 // under the empty batch, their 发票号 holding the production date). The
-// header's 状态 is the caller's to set. On failure the message is the
+// header's 状态 is the caller's to set. Written when every line is posted
+// (the caller's commit decides); on failure the message is the
 // approval's: the failing step with the goods name, or the short batch; a
 // line whose goods item is missing fails.
 DocumentSaveResult PostStoredDocument(ConnectionObject& connection, const QString& number);

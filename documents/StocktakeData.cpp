@@ -154,8 +154,8 @@ StocktakeSaveResult failedSave(const QString& message)
     return result;
 }
 
-// The work of a save inside its transaction: stored true when everything
-// went through (the caller commits).
+// The work of a save inside its transaction: written when everything went
+// through (the caller commits).
 StocktakeSaveResult SaveInTransaction(ConnectionObject& connection, const StocktakeDocument& document)
 {
     const auto failure = [&](const QString& message) { return failedSave(WithServerText(message, connection)); };
@@ -239,7 +239,7 @@ StocktakeSaveResult SaveInTransaction(ConnectionObject& connection, const Stockt
         }
     }
     StocktakeSaveResult done;
-    done.stored = true;
+    done.written = true;  // for the caller's transaction to commit
     done.message = QStringLiteral("盘点单据保存成功！");
     return done;
 }
@@ -440,18 +440,11 @@ std::vector<StocktakeResultRow> ComputeStocktakeResult(const std::vector<Stockta
 StocktakeSaveResult SaveStocktakeDocument(ConnectionObject& connection, const StocktakeDocument& document)
 {
     StocktakeSaveResult result;
-    bool ran = false;
-    if (RunInTransaction(connection, [&] {
-            result = SaveInTransaction(connection, document);
-            ran = true;
-            return result.stored;
-        }))
+    if (CommitWrittenWork(connection, result, [&] { return SaveInTransaction(connection, document); }))
         return result;
-    if (!ran || result.stored)  // BEGIN or COMMIT failed
-        return failedSave(WriteFailureMessage(connection,
-                                              WithServerText(QStringLiteral("保存库单信息出错！"), connection),
-                                              DocumentToCheck(document.number)));
-    return result;
+    // BEGIN or COMMIT failed.
+    return failedSave(WriteFailureMessage(connection, WithServerText(QStringLiteral("保存库单信息出错！"), connection),
+                                          DocumentToCheck(document.number)));
 }
 
 std::optional<std::vector<StocktakeHistoryItem>> RecentStocktakes(ConnectionObject& connection)

@@ -140,20 +140,9 @@ WriteResult RenameBaseEntry(ConnectionObject& connection, const QString& table, 
                             : QStringLiteral("UPDATE ") + table + QStringLiteral(" SET 名称 = ? WHERE 编号 = ?");
     const QVariantList values =
         table == kStockModes ? QVariantList{name, direction == 1 ? 1 : 0, code} : QVariantList{name, code};
-    WriteResult result;
-    result.stored = RunInTransaction(connection, [&] {
-        result = WriteResult();
-        bool missing = false;
-        if (ExecuteOneRow(connection, sql, values, &missing))
-            return true;
-        if (missing)  // another desk deleted it
-            result.refuse(heading + kChangedMeanwhileMessage);
-        return false;
-    });
-    if (result.outcome() == WriteResult::Outcome::Failed)
-        result.message =
-            WriteFailureMessage(connection, heading + connection.firstErrorText(), RecordToCheck(name));
-    return result;
+    // Not there: another desk deleted it.
+    return WriteRowChange(connection, sql, values, heading + kChangedMeanwhileMessage,
+                          {.failed = heading, .toCheck = RecordToCheck(name)});
 }
 
 std::optional<QStringList> BaseEntriesInUse(ConnectionObject& connection, const QString& table,
@@ -282,20 +271,10 @@ WriteResult RemoveBaseEntries(ConnectionObject& connection, const QString& table
 BaseEntryAddResult AddBaseEntry(ConnectionObject& connection, const QString& table, const QString& prefix,
                                 const QString& name, const QString& failure, int direction)
 {
-    BaseEntryAddResult result;
-    const bool stored = RunInTransaction(connection, [&] {
-        const std::optional<QString> code =
-            MakeNewNumber(connection, table, prefix, 4, true, table, true, QStringLiteral("编号"));
-        result.code = code.value_or(QString());
-        return code && InsertBaseEntry(connection, table, *code, name, direction);
-    });
-    result.stored = stored;
-    if (!stored) {
-        result.code.clear();
-        result.message = WriteFailureMessage(connection, failure, RecordToCheck(name));
-        result.tone = WriteResult::Tone::Plain;
-    }
-    return result;
+    return AddNumberedRow(
+        connection, {table, prefix, 4, table},
+        [&](const QString& code) { return InsertBaseEntry(connection, table, code, name, direction); },
+        {.failed = failure, .toCheck = RecordToCheck(name), .tone = WriteResult::Tone::Plain, .withReason = false});
 }
 
 WriteResult GrantWarehouse(ConnectionObject& connection, const QString& warehouse, const QString& name,

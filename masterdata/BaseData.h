@@ -93,9 +93,7 @@ WriteResult RemoveBaseEntries(ConnectionObject& connection, const QString& table
                               const QList<QPair<QString, QString>>& entries);
 
 // What adding an entry came to: its number once stored.
-struct BaseEntryAddResult : WriteResult {
-    QString code;
-};
+using BaseEntryAddResult = AddResult;
 // Stores a new entry of the list under a number drawn with the prefix
 // (InsertBaseEntry), in one transaction run again after a clash with
 // another desk; not stored, the message is failure (its dialog's words).

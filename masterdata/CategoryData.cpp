@@ -1,7 +1,6 @@
 #include "masterdata/CategoryData.h"
 
 #include "core/DataAccess.h"
-#include "core/Numbering.h"
 #include "masterdata/MasterDataSql.h"
 #include "masterdata/ReferenceChecks.h"
 #include "platform/data/SqlDialect.h"
@@ -97,34 +96,23 @@ std::optional<QString> HoldCategory(ConnectionObject& connection, const QString&
 
 CategoryStoreResult AddCategory(ConnectionObject& connection, const CategoryInput& category)
 {
-    CategoryStoreResult result;
     const QString failed = QStringLiteral("分类增加失败！请重试");
-    const bool stored = RunInTransaction(connection, [&] {
-        result = CategoryStoreResult();
-        const std::optional<QString> parentGone = HoldCategory(connection, category.parent);
-        if (!parentGone)
-            return false;
-        if (!parentGone->isEmpty())
-            return result.refuse(failed + QStringLiteral("\r\n") + *parentGone, WriteResult::Tone::Plain);
-        const std::optional<QString> number =
-            MakeNewNumber(connection, QStringLiteral("商品信息"), QStringLiteral("13"), 6, true,
-                          QStringLiteral("商品信息"), true, QStringLiteral("编号"));
-        if (!number)
-            return false;
-        result.code = *number;
-        return InsertCategory(connection, result.code, category.name, category.parent, category.prefix) &&
-               (!category.grant || GrantCategory(connection, result.code, category.grantee));
-    });
-    if (stored) {
-        result.stored = true;
-        return result;
-    }
-    result.code.clear();
-    if (result.outcome() == WriteResult::Outcome::Failed) {
-        result.message = WriteFailureMessage(connection, failed, RecordToCheck(category.name));
-        result.tone = WriteResult::Tone::Plain;
-    }
-    return result;
+    return AddNumberedRow(
+        connection, {QStringLiteral("商品信息"), QStringLiteral("13"), 6, QStringLiteral("商品信息")},
+        [&](const QString& code) {
+            return InsertCategory(connection, code, category.name, category.parent, category.prefix) &&
+                   (!category.grant || GrantCategory(connection, code, category.grantee));
+        },
+        {.failed = failed, .toCheck = RecordToCheck(category.name), .tone = WriteResult::Tone::Plain,
+         .withReason = false},
+        [&](WriteResult& result) {
+            const std::optional<QString> parentGone = HoldCategory(connection, category.parent);
+            if (!parentGone)
+                return false;
+            if (!parentGone->isEmpty())
+                return result.refuse(failed + QStringLiteral("\r\n") + *parentGone, WriteResult::Tone::Plain);
+            return true;
+        });
 }
 
 WriteResult ChangeCategory(ConnectionObject& connection, const CategoryInput& category)

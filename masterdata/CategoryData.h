@@ -61,9 +61,8 @@ struct CategoryInput {
     QString grantee;
 };
 
-struct CategoryStoreResult : WriteResult {
-    QString code;  // the new category's number, once stored
-};
+// What adding a category came to: its number, once stored.
+using CategoryStoreResult = AddResult;
 
 // Stores a new category under a number drawn from the series 商品信息
 // ("13" and six digits) and, with grant, its grant, in one transaction run

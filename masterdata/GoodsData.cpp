@@ -25,19 +25,6 @@ bool refuseChanged(WriteResult& result, const QString& heading, WriteResult::Ton
     return result.refuse(heading + kChangedMeanwhileMessage, tone);
 }
 
-// One row must change; when none did, another user changed or removed it
-// (refuseChanged).
-bool changeOneRow(ConnectionObject& connection, const QString& sql, const QVariantList& values, WriteResult& result,
-                  const QString& heading, WriteResult::Tone tone = WriteResult::Tone::Information)
-{
-    bool missing = false;
-    if (ExecuteOneRow(connection, sql, values, &missing))
-        return true;
-    if (missing)
-        refuseChanged(result, heading, tone);
-    return false;
-}
-
 }  // namespace
 
 bool MaySearchEveryCategory(ConnectionObject& connection, const QString& employee, bool* ok)
@@ -160,8 +147,8 @@ WriteResult DeleteCategory(ConnectionObject& connection, const QString& category
             return false;
         if (*under != 0)
             return result.refuse(failed + kCategoryNotEmptyMessage);
-        return changeOneRow(connection, QStringLiteral("DELETE FROM 商品信息 WHERE 编号 = ? AND 级别 = 0"), {category},
-                            result, failed);
+        return ChangeOneRow(connection, QStringLiteral("DELETE FROM 商品信息 WHERE 编号 = ? AND 级别 = 0"), {category},
+                            result, failed + kChangedMeanwhileMessage);
     });
     if (result.stored)
         result.message = QStringLiteral("分类删除成功。");
@@ -218,20 +205,20 @@ GoodsRemovalResult RemoveGoods(ConnectionObject& connection, const std::vector<G
             if (row.level == QLatin1String("1")) {
                 bool ok = true;
                 if (GoodsInUse(connection, row.code, &ok)) {
-                    if (!ok || !changeOneRow(connection,
+                    if (!ok || !ChangeOneRow(connection,
                                              QStringLiteral("UPDATE 商品信息 SET 隐藏 = 1 WHERE 编号 = ? AND 级别 = 1"),
-                                             {row.code}, result, failed, kTone))
+                                             {row.code}, result, failed + kChangedMeanwhileMessage, kTone))
                         return false;
                     done.push_back(GoodsRemoval::Hidden);
                 } else {
-                    if (!changeOneRow(connection, QStringLiteral("DELETE FROM 商品信息 WHERE 编号 = ? AND 级别 = 1"),
-                                      {row.code}, result, failed, kTone))
+                    if (!ChangeOneRow(connection, QStringLiteral("DELETE FROM 商品信息 WHERE 编号 = ? AND 级别 = 1"),
+                                      {row.code}, result, failed + kChangedMeanwhileMessage, kTone))
                         return false;
                     done.push_back(GoodsRemoval::Deleted);
                 }
             } else if (row.level == QLatin1String("2")) {
-                if (!changeOneRow(connection, QStringLiteral("DELETE FROM 商品信息 WHERE 编号 = ? AND 级别 = 2"),
-                                  {row.code}, result, failed, kTone) ||
+                if (!ChangeOneRow(connection, QStringLiteral("DELETE FROM 商品信息 WHERE 编号 = ? AND 级别 = 2"),
+                                  {row.code}, result, failed + kChangedMeanwhileMessage, kTone) ||
                     !connection.execute(QStringLiteral("DELETE FROM 包裹信息 WHERE 包裹编号 = ?"), {row.code}))
                     return false;
                 done.push_back(GoodsRemoval::Deleted);
@@ -397,32 +384,21 @@ WriteResult UpdateGoodsRow(ConnectionObject& connection, const GoodsValues& v)
 {
     const QVariant price = v.price.isNull() ? QVariant(QMetaType::fromType<double>()) : v.price;
     const QString failed = QStringLiteral("修改商品失败:\r\n");
-    WriteResult result;
-    result.stored = RunInTransaction(connection, [&] {
-        result = WriteResult();
-        const std::optional<QString> categoryGone = HoldCategory(connection, v.category);
-        if (!categoryGone)
-            return false;
-        if (!categoryGone->isEmpty())
-            return result.refuse(failed + *categoryGone);
-        if (!changedNameFree(connection, v, result))
-            return false;
-        bool missing = false;
-        if (ExecuteOneRow(connection,
-                          QStringLiteral("UPDATE 商品信息 SET 名称 = ?, 简称 = ?, 上级 = ?, 规格 = ?, 单位 = ?, 单价 = ?, "
-                                         "产地 = ?, 隐藏 = ?, 备注 = ?, 上限 = ?, 下限 = ? WHERE 编号 = ? AND 级别 = 1"),
-                          {TextOrNull(v.name), TextOrNull(v.shortName), TextOrNull(v.category), TextOrNull(v.spec),
-                           TextOrNull(v.unit), price, TextOrNull(v.origin), v.hidden ? 1 : 0, TextOrNull(v.remark),
-                           v.upper, v.lower, v.code},
-                          &missing))
-            return true;
-        if (missing)
-            result.refuse(failed + QStringLiteral("没有找到编号为") + v.code + QStringLiteral("的商品。"));
-        return false;
-    });
-    if (result.outcome() == WriteResult::Outcome::Failed)
-        result.message = WriteFailureMessage(connection, failed + connection.firstErrorText(), RecordToCheck(v.name));
-    return result;
+    return WriteRowChange(
+        connection,
+        QStringLiteral("UPDATE 商品信息 SET 名称 = ?, 简称 = ?, 上级 = ?, 规格 = ?, 单位 = ?, 单价 = ?, "
+                       "产地 = ?, 隐藏 = ?, 备注 = ?, 上限 = ?, 下限 = ? WHERE 编号 = ? AND 级别 = 1"),
+        {TextOrNull(v.name), TextOrNull(v.shortName), TextOrNull(v.category), TextOrNull(v.spec), TextOrNull(v.unit),
+         price, TextOrNull(v.origin), v.hidden ? 1 : 0, TextOrNull(v.remark), v.upper, v.lower, v.code},
+        failed + QStringLiteral("没有找到编号为") + v.code + QStringLiteral("的商品。"),
+        {.failed = failed, .toCheck = RecordToCheck(v.name)}, [&](WriteResult& result) {
+            const std::optional<QString> categoryGone = HoldCategory(connection, v.category);
+            if (!categoryGone)
+                return false;
+            if (!categoryGone->isEmpty())
+                return result.refuse(failed + *categoryGone);
+            return changedNameFree(connection, v, result);
+        });
 }
 
 bool OpenGoodsMovements(RecordsetObject& rs, const QString& goods, const QString& employee)
@@ -507,12 +483,12 @@ GoodsSaveResult StorePackage(ConnectionObject& connection, const GoodsValues& he
             heading = headerFailed;
             if (!changedNameFree(connection, h, result))
                 return false;
-            if (!changeOneRow(connection,
+            if (!ChangeOneRow(connection,
                               QStringLiteral("UPDATE 商品信息 SET 名称 = ?, 简称 = ?, 上级 = ?, 规格 = ?, 单位 = ?, "
                                              "隐藏 = ?, 备注 = ? WHERE 编号 = ? AND 级别 = 2"),
                               {TextOrNull(h.name), TextOrNull(h.shortName), TextOrNull(h.category), TextOrNull(h.spec),
                                TextOrNull(h.unit), h.hidden ? 1 : 0, TextOrNull(h.remark), h.code},
-                              result, headerFailed))
+                              result, headerFailed + kChangedMeanwhileMessage))
                 return false;
             heading = QStringLiteral("更新材料失败:\r\n");
             if (!connection.execute(QStringLiteral("DELETE FROM 包裹信息 WHERE 包裹编号 = ?"), {h.code}))

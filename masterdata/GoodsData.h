@@ -135,9 +135,7 @@ struct GoodsValues {
     double lower = 0;
 };
 // What adding a goods item or a package came to: its number once stored.
-struct GoodsSaveResult : WriteResult {
-    QString code;
-};
+using GoodsSaveResult = AddResult;
 // Each in a transaction of its own, run again after a clash with another
 // desk, with the category held against its delete first (HoldCategory): a
 // category gone is refused, its refusal after the heading. Stored,

@@ -1,38 +1,23 @@
 #include "masterdata/OrganisationData.h"
 
 #include "core/DataAccess.h"
-#include "core/Numbering.h"
 #include "masterdata/MasterDataSql.h"
 #include "platform/data/Transaction.h"
 
 namespace {
 
-// Adds a unit under a number drawn from its series, below parent (a
-// company's or department's number, held against its delete) when given;
-// failed heads the message of a failure.
+// Adds a unit under a number drawn from its series (prefix and four
+// digits), below parent (a company's or department's number, held against
+// its delete) when given; failed heads the message of a failure.
 UnitAddResult addUnit(ConnectionObject& db, const QString& series, const QString& prefix, const QString& insert,
                       const QVariantList& values, const QString& name, const QString& failed,
                       const QString& parent = QString())
 {
-    UnitAddResult result;
-    const bool stored = RunInTransaction(db, [&] {
-        result.code.clear();
-        if (!parent.isEmpty() && !HoldUnits(db, {parent}))
-            return false;
-        const std::optional<QString> number =
-            MakeNewNumber(db, series, prefix, 4, true, series, true, QStringLiteral("编号"));
-        if (!number)
-            return false;
-        result.code = *number;
-        return db.execute(insert, QVariantList{result.code} + values);
-    });
-    result.stored = stored;
-    if (!stored) {
-        result.code.clear();
-        result.message = WriteFailureMessage(db, failed + db.firstErrorText(), RecordToCheck(name));
-        result.tone = WriteResult::Tone::Plain;
-    }
-    return result;
+    return AddNumberedRow(
+        db, {series, prefix, 4, series},
+        [&](const QString& code) { return db.execute(insert, QVariantList{code} + values); },
+        {.failed = failed, .toCheck = RecordToCheck(name), .tone = WriteResult::Tone::Plain},
+        [&](WriteResult&) { return parent.isEmpty() || HoldUnits(db, {parent}); });
 }
 
 // Renames a unit; exactly one row must change. failed heads the message of
@@ -40,20 +25,7 @@ UnitAddResult addUnit(ConnectionObject& db, const QString& series, const QString
 WriteResult rename(ConnectionObject& db, const QString& sql, const QString& code, const QString& name,
                    const QString& failed, const QString& gone)
 {
-    WriteResult result;
-    const bool stored = RunInTransaction(db, [&] {
-        result = WriteResult();
-        bool missing = false;
-        if (ExecuteOneRow(db, sql, {name, code}, &missing))
-            return true;
-        if (missing)
-            result.refuse(failed + gone);
-        return false;
-    });
-    result.stored = stored;
-    if (result.outcome() == WriteResult::Outcome::Failed)
-        result.message = WriteFailureMessage(db, failed + db.firstErrorText(), RecordToCheck(name));
-    return result;
+    return WriteRowChange(db, sql, {name, code}, failed + gone, {.failed = failed, .toCheck = RecordToCheck(name)});
 }
 
 std::optional<QString> nameOf(ConnectionObject& db, const QString& sql, const QString& code)
@@ -169,12 +141,7 @@ WriteResult DeleteDepartment(ConnectionObject& db, const QString& code, const QS
             return false;
         if (!used->isEmpty())
             return result.refuse(*used);
-        bool missing = false;
-        if (ExecuteOneRow(db, QStringLiteral("DELETE FROM 部门信息 WHERE 编号 = ?"), {code}, &missing))
-            return true;
-        if (missing)
-            result.refuse(gone);
-        return false;
+        return ChangeOneRow(db, QStringLiteral("DELETE FROM 部门信息 WHERE 编号 = ?"), {code}, result, gone);
     });
     if (stored) {
         result.stored = true;
@@ -237,15 +204,10 @@ WriteResult DeleteCompanies(ConnectionObject& db, const QList<CompanyRow>& compa
         if (!inUse.isEmpty())
             return result.refuse(QStringLiteral("公司%1仍有部门、员工、库存或单据，不能删除！没有删除任何公司。")
                                      .arg(inUse.join(QStringLiteral("、"))));
-        for (const QString& code : codes) {
-            bool missing = false;
-            if (!ExecuteOneRow(db, QStringLiteral("DELETE FROM 公司信息 WHERE 编号 = ?"), {code}, &missing)) {
-                if (missing)
-                    result = WriteResult::refused(failed + QStringLiteral("勾选的公司已不存在。"),
-                                                  WriteResult::Tone::Warning);
+        for (const QString& code : codes)
+            if (!ChangeOneRow(db, QStringLiteral("DELETE FROM 公司信息 WHERE 编号 = ?"), {code}, result,
+                              failed + QStringLiteral("勾选的公司已不存在。"), WriteResult::Tone::Warning))
                 return false;
-            }
-        }
         return true;
     });
     result.stored = stored;

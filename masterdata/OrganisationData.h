@@ -14,9 +14,7 @@
 #include <optional>
 
 // What adding a company or a department came to: its number once stored.
-struct UnitAddResult : WriteResult {
-    QString code;
-};
+using UnitAddResult = AddResult;
 
 // Adds a company (number "2" and four digits, series "公司信息") in one
 // transaction run again after a clash with another desk, as the company

@@ -1,7 +1,6 @@
 #include "masterdata/PartnerData.h"
 
 #include "core/DataAccess.h"
-#include "core/Numbering.h"
 #include "masterdata/MasterDataSql.h"
 #include "masterdata/ReferenceChecks.h"
 #include "platform/data/Transaction.h"
@@ -14,6 +13,9 @@ QVariantList fieldValues(const PartnerRecord& p)
             TextOrNull(p.address),   TextOrNull(p.remark),    TextOrNull(p.bank),    TextOrNull(p.orgCode),
             TextOrNull(p.group)};
 }
+
+// Partners and their groups draw their numbers from one series.
+const NumberSeries kPartnerSeries{QStringLiteral("供应商信息"), QStringLiteral("15"), 4, QStringLiteral("供应商信息")};
 
 }  // namespace
 
@@ -66,25 +68,14 @@ PartnerSaveResult SavePartner(ConnectionObject& connection, const QString& code,
     QVariantList values = fieldValues(partner);
     if (!code.isEmpty()) {
         values << code;
-        const bool stored = RunInTransaction(connection, [&] {
-            result.refusal = WriteResult::Refusal::None;
-            bool missing = false;
-            if (ExecuteOneRow(connection,
-                              QStringLiteral("UPDATE 供应商信息 SET 名称 = ?, 简称 = ?, 电话 = ?, 手机 = ?, 传真 = ?, "
-                                             "联系人 = ?, 银行帐号 = ?, 税号 = ?, 地址 = ?, 备注 = ?, 开户银行 = ?, "
-                                             "代码证 = ?, 上级 = ? WHERE 编号 = ? AND 级别 = 1"),
-                              values, &missing))
-                return true;
-            if (missing)  // another desk deleted it, or made it a group
-                result.refuse(QStringLiteral("更新供应商信息失败！\r\n") + kPartnerGoneMessage);
-            return false;
-        });
-        if (!stored && result.outcome() == WriteResult::Outcome::Failed) {
-            result.message = WriteFailureMessage(connection, QStringLiteral("更新供应商信息失败！请重试。"),
-                                                 RecordToCheck(partner.name));
-            result.tone = WriteResult::Tone::Warning;
-        }
-        result.stored = stored;
+        // Not there: another desk deleted it, or made it a group.
+        static_cast<WriteResult&>(result) = WriteRowChange(
+            connection,
+            QStringLiteral("UPDATE 供应商信息 SET 名称 = ?, 简称 = ?, 电话 = ?, 手机 = ?, 传真 = ?, 联系人 = ?, 银行帐号 = ?, "
+                           "税号 = ?, 地址 = ?, 备注 = ?, 开户银行 = ?, 代码证 = ?, 上级 = ? WHERE 编号 = ? AND 级别 = 1"),
+            values, QStringLiteral("更新供应商信息失败！\r\n") + kPartnerGoneMessage,
+            {.failed = QStringLiteral("更新供应商信息失败！请重试。"), .toCheck = RecordToCheck(partner.name),
+             .tone = WriteResult::Tone::Warning, .withReason = false});
         return result;
     }
     result.name = partner.name.trimmed();
@@ -93,90 +84,44 @@ PartnerSaveResult SavePartner(ConnectionObject& connection, const QString& code,
         return result;
     }
     values[0] = result.name;
-    const bool stored = RunInTransaction(connection, [&] {
-        const std::optional<QString> number = MakeNewNumber(connection, QStringLiteral("供应商信息"), QStringLiteral("15"),
-                                                            4, true, QStringLiteral("供应商信息"), true, QStringLiteral("编号"));
-        if (!number)
-            return false;
-        result.code = *number;
-        return connection.execute(
-            QStringLiteral("INSERT INTO 供应商信息(编号, 名称, 简称, 电话, 手机, 传真, 联系人, 银行帐号, 税号, 地址, 备注, "
-                           "开户银行, 代码证, 上级, 级别) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1)"),
-            QVariantList{*number} + values);
-    });
-    if (!stored) {
-        result.code.clear();
-        result.message = WriteFailureMessage(connection, QStringLiteral("添加供应商信息失败！请重试。"),
-                                             RecordToCheck(result.name));
-        result.tone = WriteResult::Tone::Warning;
-        return result;
-    }
-    result.stored = true;
-    result.message = QStringLiteral("添加供应商信息成功。");
+    static_cast<AddResult&>(result) = AddNumberedRow(
+        connection, kPartnerSeries,
+        [&](const QString& number) {
+            return connection.execute(
+                QStringLiteral("INSERT INTO 供应商信息(编号, 名称, 简称, 电话, 手机, 传真, 联系人, 银行帐号, 税号, 地址, "
+                               "备注, 开户银行, 代码证, 上级, 级别) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1)"),
+                QVariantList{number} + values);
+        },
+        {.failed = QStringLiteral("添加供应商信息失败！请重试。"), .toCheck = RecordToCheck(result.name),
+         .tone = WriteResult::Tone::Warning, .withReason = false});
+    if (result.stored)
+        result.message = QStringLiteral("添加供应商信息成功。");
     return result;
 }
-
-namespace {
-
-// A group write once its transaction is over: a failure is worded under
-// failed, with the reason, naming the group.
-void settleGroupWrite(ConnectionObject& connection, bool stored, WriteResult& result, const QString& failed,
-                      const QString& name)
-{
-    result.stored = stored;
-    if (result.outcome() == WriteResult::Outcome::Failed)
-        result.message = WriteFailureMessage(connection, failed + connection.firstErrorText(), RecordToCheck(name));
-}
-
-// Changes the one row of the group; a group gone is refused under failed.
-WriteResult changeGroup(ConnectionObject& connection, const QString& sql, const QVariantList& values,
-                        const QString& failed, const QString& name)
-{
-    WriteResult result;
-    const bool stored = RunInTransaction(connection, [&] {
-        result = WriteResult();
-        bool missing = false;
-        if (ExecuteOneRow(connection, sql, values, &missing))
-            return true;
-        if (missing)
-            result.refuse(failed + connection.firstErrorText());
-        return false;
-    });
-    settleGroupWrite(connection, stored, result, failed, name);
-    return result;
-}
-
-}  // namespace
 
 PartnerGroupAddResult AddPartnerGroup(ConnectionObject& connection, const QString& name, const QString& parent)
 {
-    PartnerGroupAddResult result;
-    const bool stored = RunInTransaction(connection, [&] {
-        result.code.clear();
-        const std::optional<QString> number = MakeNewNumber(connection, QStringLiteral("供应商信息"), QStringLiteral("15"),
-                                                            4, true, QStringLiteral("供应商信息"), true, QStringLiteral("编号"));
-        if (!number)
-            return false;
-        result.code = *number;
-        return connection.execute(QStringLiteral("INSERT INTO 供应商信息(编号, 名称, 上级, 级别) VALUES (?, ?, ?, 0)"),
-                                  {result.code, name, parent});
-    });
-    settleGroupWrite(connection, stored, result, QStringLiteral("添加分类出错了:\r\n"), name);
-    if (!stored)
-        result.code.clear();
-    return result;
+    return AddNumberedRow(
+        connection, kPartnerSeries,
+        [&](const QString& code) {
+            return connection.execute(
+                QStringLiteral("INSERT INTO 供应商信息(编号, 名称, 上级, 级别) VALUES (?, ?, ?, 0)"), {code, name, parent});
+        },
+        {.failed = QStringLiteral("添加分类出错了:\r\n"), .toCheck = RecordToCheck(name)});
 }
 
 WriteResult RenamePartnerGroup(ConnectionObject& connection, const QString& code, const QString& name)
 {
-    return changeGroup(connection, QStringLiteral("UPDATE 供应商信息 SET 名称 = ? WHERE 编号 = ? AND 级别 = 0"),
-                       {name, code}, QStringLiteral("修改分类出错了:\r\n"), name);
+    const QString failed = QStringLiteral("修改分类出错了:\r\n");
+    return WriteRowChange(connection, QStringLiteral("UPDATE 供应商信息 SET 名称 = ? WHERE 编号 = ? AND 级别 = 0"),
+                          {name, code}, failed + kRowGoneMessage, {.failed = failed, .toCheck = RecordToCheck(name)});
 }
 
 WriteResult DeletePartnerGroup(ConnectionObject& connection, const QString& code, const QString& name)
 {
-    return changeGroup(connection, QStringLiteral("DELETE FROM 供应商信息 WHERE 编号 = ? AND 级别 = 0"), {code},
-                       QStringLiteral("删除分类出错了:\r\n"), name);
+    const QString failed = QStringLiteral("删除分类出错了:\r\n");
+    return WriteRowChange(connection, QStringLiteral("DELETE FROM 供应商信息 WHERE 编号 = ? AND 级别 = 0"), {code},
+                          failed + kRowGoneMessage, {.failed = failed, .toCheck = RecordToCheck(name)});
 }
 
 std::optional<bool> PartnerInUse(ConnectionObject& connection, const QString& code)

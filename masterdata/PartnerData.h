@@ -31,8 +31,7 @@ struct PartnerRecord {
 std::optional<PartnerRecord> LoadPartner(ConnectionObject& connection, const QString& code, bool* ok = nullptr);
 
 // What a partner save came to: its number and name as stored.
-struct PartnerSaveResult : WriteResult {
-    QString code;
+struct PartnerSaveResult : AddResult {
     QString name;
 };
 
@@ -46,9 +45,7 @@ struct PartnerSaveResult : WriteResult {
 PartnerSaveResult SavePartner(ConnectionObject& connection, const QString& code, const PartnerRecord& partner);
 
 // What adding a partner group came to: its number once stored.
-struct PartnerGroupAddResult : WriteResult {
-    QString code;
-};
+using PartnerGroupAddResult = AddResult;
 
 // The group writes, each in one transaction run again after a clash with
 // another desk; nothing is said when stored. Adding draws the group's

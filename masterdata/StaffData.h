@@ -50,9 +50,7 @@ struct EmployeeRecord {
 bool LoadEmployee(ConnectionObject& connection, const QString& code, EmployeeRecord* employee, bool* found);
 
 // What adding an employee came to: his number once stored.
-struct EmployeeSaveResult : WriteResult {
-    QString code;
-};
+using EmployeeSaveResult = AddResult;
 
 // Adds the employee in one transaction, run again after a clash with
 // another desk: the duplicate test (a new employee's name or staff number

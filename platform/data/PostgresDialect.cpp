@@ -103,6 +103,7 @@ public:
 
     QString forUpdate() const override { return QStringLiteral(" FOR UPDATE"); }
     QString forKeyShare() const override { return QStringLiteral(" FOR KEY SHARE"); }
+    QString codePointOrder(const QString& expr) const override { return expr + QStringLiteral(" COLLATE \"C\""); }
     QString tableCountQuery() const override
     {
         return QStringLiteral("SELECT COUNT(*) AS n FROM information_schema.tables "

@@ -234,6 +234,11 @@ public:
     // change other columns or hold the same lock; "" on SQLite.
     virtual QString forKeyShare() const = 0;
 
+    // The text expression to ORDER BY for the order of its characters'
+    // code points, whatever the column's collation: expr COLLATE "C" on
+    // PostgreSQL; on SQLite expr itself (BINARY compares UTF-8 bytes).
+    virtual QString codePointOrder(const QString& expr) const { return expr; }
+
     // A statement that holds a key (a whole number, bound) to the end of the
     // transaction, waiting while another transaction holds it: a lock on a
     // value rather than a row (a name not stored yet). Empty on SQLite,

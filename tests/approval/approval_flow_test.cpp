@@ -223,7 +223,7 @@ TEST_F(ApprovalButtons, CorrectionsAreWrittenInsideTheApprovalTransaction)
             if (!ok)
                 return WriteResult::failed(QStringLiteral("保存修改出错！"));
             WriteResult written;
-            written.stored = true;
+            written.written = true;
             return written;
         };
     };

@@ -42,8 +42,8 @@ TEST_F(GlobalFieldWrites, AddedAndRenamedAreSavedWithoutAWord)
     const GlobalFieldAddResult added = AddGlobalField(gConnection, QStringLiteral("资产标签"));
     EXPECT_EQ(added.outcome(), WriteResult::Outcome::Saved);
     EXPECT_TRUE(added.message.isEmpty());
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 全局定义 WHERE 编号 = ? AND 名称 = '资产标签'"), {added.number}), 1);
-    EXPECT_NE(added.number, QStringLiteral("ZDY0000001"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 全局定义 WHERE 编号 = ? AND 名称 = '资产标签'"), {added.code}), 1);
+    EXPECT_NE(added.code, QStringLiteral("ZDY0000001"));
 
     const WriteResult renamed = renameField(gConnection, "ZDY0000001", "使用人");
     EXPECT_EQ(renamed.outcome(), WriteResult::Outcome::Saved);

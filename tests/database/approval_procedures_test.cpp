@@ -226,7 +226,7 @@ TEST_F(ApprovalProcedures, TwoApproversOfOneStepAtOnceOneWinsAndTheStockIsPosted
     ASSERT_EQ(CallApproveProcedure(first, K::OtherIssue, number, flowUser(kManager)),
               std::optional<int>(ApprovalLastStep))
         << first.firstErrorText().toStdString();
-    ASSERT_TRUE(PostStoredDocument(first, number).stored);
+    ASSERT_EQ(PostStoredDocument(first, number).outcome(), WriteResult::Outcome::Written);
 
     ApprovalResult second;
     ASSERT_TRUE(whileAnotherDeskWaits(

@@ -268,7 +268,7 @@ TEST_F(DocumentSave, APendingDocumentPostsLaterAsItWouldHaveAtOnce)
 
         ASSERT_TRUE(db.beginTrans());
         const DocumentSaveResult result = PostStoredDocument(db, draft.number);
-        ASSERT_TRUE(result.stored) << result.message.toStdString();
+        ASSERT_EQ(result.outcome(), WriteResult::Outcome::Written) << result.message.toStdString();
         ASSERT_TRUE(db.commitTrans());
         expectMoved(moves, before);
     }

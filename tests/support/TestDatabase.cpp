@@ -253,7 +253,7 @@ ConnectionObject ScratchDatabase::openSecondConnection() const
     return c;
 }
 
-bool WaitForALockWaiter(ConnectionObject& watcher)
+bool WaitForALockWaiter(ConnectionObject& watcher, int waiters)
 {
     for (int i = 0; i < 3000; ++i) {
         RecordsetObject rs;
@@ -261,7 +261,7 @@ bool WaitForALockWaiter(ConnectionObject& watcher)
         if (!rs.open(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE wait_event_type = 'Lock' "
                                     "AND datname = current_database()")))
             return false;
-        if (rs.value(0).toInt() > 0)
+        if (rs.value(0).toInt() >= waiters)
             return true;
         QThread::msleep(10);
     }

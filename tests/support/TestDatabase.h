@@ -78,9 +78,9 @@ private:
 };
 
 // Polls, through watcher (a connection of its own), until a session of the
-// same PostgreSQL database waits for a lock: true then, false when none
-// does within 30 seconds or the poll fails.
-bool WaitForALockWaiter(ConnectionObject& watcher);
+// same PostgreSQL database waits for a lock (at least `waiters` sessions):
+// true then, false when they do not within 30 seconds or the poll fails.
+bool WaitForALockWaiter(ConnectionObject& watcher, int waiters = 1);
 
 // The gtest fixture: a ScratchDatabase set up before each test (the test
 // fails at once when that is impossible) and torn down after it.
