@@ -241,6 +241,8 @@ inline qsizetype RowStore::cellSize(const char* cell)
         return 2;
     case LocalDateTime:
         return 13;
+    case Numeric:
+        return 10 + static_cast<unsigned char>(cell[9]);
     default: {
         const unsigned char b = static_cast<unsigned char>(cell[1]);
         if (b < 0x80)  // a length below 128: one byte
@@ -288,6 +290,7 @@ int RowStore::typeIdOf(const char* p) const
     case UInt64:
         return QMetaType::ULongLong;
     case Double:
+    case Numeric:
         return QMetaType::Double;
     case Bool:
         return QMetaType::Bool;
@@ -371,6 +374,7 @@ QVariant RowStore::valueAt(const char* p) const
     case UInt64:
         return readFixed<quint64>(p + 1);
     case Double:
+    case Numeric:
         return readFixed<double>(p + 1);
     case Bool:
         return p[1] != 0;
