@@ -396,6 +396,7 @@ QVariant RecordsetObject::value(int index) const
         return i.store->valueAt(i.cells[size_t(index)]);
     return i.at(index);
 }
+
 std::optional<Decimal> RecordsetObject::decimal(int index) const
 {
     const Impl& i = *d;

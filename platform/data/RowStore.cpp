@@ -335,6 +335,25 @@ QString RowStore::textOf(const char* p) const
     }
 }
 
+bool RowStore::numericBeyondDouble(const char* cell) const
+{
+    if (static_cast<unsigned char>(*cell) != Numeric)
+        return false;
+    const char* p = cell + 10;
+    const char* end = p + static_cast<unsigned char>(cell[9]);
+    // The fraction's trailing zeros are no digits of the value ("12.5000").
+    if (std::memchr(p, '.', size_t(end - p)))
+        while (end > p && end[-1] == '0')
+            --end;
+    int digits = 0;
+    for (; p < end; ++p) {
+        if (*p < '0' || *p > '9' || (digits == 0 && *p == '0'))
+            continue;
+        ++digits;
+    }
+    return digits > 15;
+}
+
 bool RowStore::textBytesOf(const char* p, QByteArrayView* bytes) const
 {
     if (static_cast<unsigned char>(*p) != Text)

@@ -83,6 +83,12 @@ public:
             return std::nullopt;
         return Decimal::fromLatin1(QLatin1StringView(cell + 10, static_cast<unsigned char>(cell[9])));
     }
+    // Whether a NUMERIC found there has more than fifteen significant
+    // digits, which its double may not hold as written (the cents of an
+    // amount from 1e11 on); false for any other value. Found from the text
+    // without making the decimal: a reader takes the double's fast way for
+    // the rest, which gives the same figure.
+    bool numericBeyondDouble(const char* cell) const;
     // Whether any value ever added is a boolean: a reader looking for one
     // need not walk a store that never held one.
     bool holdsBooleans() const { return m_holdsBooleans; }

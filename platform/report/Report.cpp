@@ -229,8 +229,8 @@ namespace {
 // formats, totals and exports a number field's text by its digits.
 QVariant queryValue(const RowStore& rows, int record, int column)
 {
-    if (const char* p = rows.cellAt(record, column)) {
-        if (const std::optional<Decimal> exact = rows.numericOf(p); exact && exact->digits().size() > 15)
+    if (const char* p = rows.cellAt(record, column); p && rows.numericBeyondDouble(p)) {
+        if (const std::optional<Decimal> exact = rows.numericOf(p))
             return exact->toText();
     }
     return rows.value(record, column);
