@@ -293,7 +293,7 @@ void StockReviewWindow::updateTotals()
 {
     const LineTotals totals = SumDocumentLines(m_grid, Col::Quantity, Col::Amount);
     if (m_info.effect != StockEffect::OutAndIn)
-        ui.Edit_记账->setText(LineNumberText(totals.amount - LineTextNumber(ui.Edit_现金付款->text())));
+        ui.Edit_记账->setText(BookedAmountText(totals, ui.Edit_现金付款->text()));
     m_panes[1]->setText(QuantityTotalText(totals));
     m_panes[2]->setText(AmountTotalText(totals));
 }
@@ -312,8 +312,7 @@ void StockReviewWindow::afterEdit(int row, int col)
 {
     if (col == Col::Quantity || col == Col::Price)
         m_grid.setTextMatrix(row, Col::Amount,
-                             LineNumberText(LineTextNumber(m_grid.textMatrix(row, Col::Price)) *
-                                            LineTextNumber(m_grid.textMatrix(row, Col::Quantity))));
+                             LineAmountText(m_grid.textMatrix(row, Col::Price), m_grid.textMatrix(row, Col::Quantity)));
     updateTotals();
 }
 
@@ -343,7 +342,7 @@ void StockReviewWindow::takePicked(const QStringList& texts)
             return;
         const double total = LineTextNumber(m_grid.textMatrix(row, Col::Quantity)) + LineTextNumber(quantity);
         m_grid.setTextMatrix(row, Col::Quantity, LineNumberText(total));
-        m_grid.setTextMatrix(row, Col::Amount, LineNumberText(LineTextNumber(price) * total));
+        m_grid.setTextMatrix(row, Col::Amount, LineAmountText(price, m_grid.textMatrix(row, Col::Quantity)));
         updateTotals();
         return;
     }
@@ -360,7 +359,7 @@ void StockReviewWindow::takePicked(const QStringList& texts)
             m_grid.setTextMatrix(row, Col::IssueNote, extra[1]);
     }
     if (!quantity.isEmpty()) {
-        m_grid.setTextMatrix(row, Col::Amount, LineNumberText(LineTextNumber(price) * LineTextNumber(quantity)));
+        m_grid.setTextMatrix(row, Col::Amount, LineAmountText(price, quantity));
         updateTotals();
     }
 }

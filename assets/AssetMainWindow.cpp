@@ -911,8 +911,10 @@ void AssetMainWindow::fillAssetProperties()
         const bool money = std::find(std::begin(kPropertyMoneyFields), std::end(kPropertyMoneyFields), field)
                            != std::end(kPropertyMoneyFields);
         QString text;
-        if (asset)
-            text = money ? MoneyText(m_assetGrid.value(row, field + 1)) : m_assetGrid.textMatrix(row, field + 1);
+        if (asset) {
+            const std::optional<Decimal> amount = money ? m_assetGrid.decimal(row, field + 1) : std::nullopt;
+            text = amount ? MoneyText(*amount) : m_assetGrid.textMatrix(row, field + 1);
+        }
         m_propertyGrid.setTextMatrix(kPropertyRowOfField[field], 1, text);
     }
     m_propertyGrid.setRow(0);

@@ -2,6 +2,7 @@
 // The depreciation list: the rows of the view 折旧查询, narrowed by the
 // ticked filters of the depreciation window, and each asset's figures.
 
+#include "platform/text/Decimal.h"
 #include "queries/QueryData.h"
 
 #include <QDate>
@@ -42,24 +43,23 @@ struct DepreciationBasis {
     QDate booked;       // 入账日期
 };
 
-// An asset's figures on a day. Amounts are exact: whole cents, and the
-// same as decimal text ("691666666666665.98"); `net` is the nearest double,
-// which above about 1e11 no longer holds every cent.
+// An asset's figures on a day, exact: 月折旧额 and 累计折旧 in whole cents,
+// 净值 to the four places of the money columns.
 struct DepreciationFigures {
-    int months = 0;           // 已提月数
-    qint64 monthCents = 0;    // 月折旧额
-    qint64 accumulatedCents = 0;  // 累计折旧
-    double net = 0;           // 净值: 资产总价 less 累计折旧
-    QString monthText;        // 月折旧额, two places
-    QString accumulatedText;  // 累计折旧, two places
-    QString netText;          // 净值, two to four places as 资产总价 has them
+    int months = 0;        // 已提月数
+    Decimal month;         // 月折旧额
+    Decimal accumulated;   // 累计折旧
+    // 净值: 资产总价 less 累计折旧; none when 资产总价 is no amount the money
+    // columns hold (the list then shows 资产总价 as it was read).
+    std::optional<Decimal> net;
 };
 
 // The figures of the rule in docs/assets.md as of the day `asOf`. The
 // amounts are taken as decimals of four places (the money columns' scale):
-// text exactly as written, a double by its shortest decimal; and every fraction of the rule is kept whole until a figure is rounded
-// to the cent, half away from zero: a share of exactly half a cent is a
-// cent on either engine. An amount beyond what the money columns hold
+// text exactly as written, a double by its shortest decimal; and every
+// fraction of the rule is kept exact until a figure is rounded to the cent,
+// half away from zero: a share of exactly half a cent is a cent on either
+// engine. An amount beyond what the money columns hold
 // (1e15) depreciates nothing, nor a 入帐日期 outside the years 1 to 9999.
 // Bounded for any value: the powers of 双倍余额递减法 are taken by squaring
 // and every quotient by long division.
@@ -68,7 +68,7 @@ DepreciationFigures ComputeDepreciation(const DepreciationBasis& basis, const QD
 // Runs the statement over 折旧查询 (DepreciationListQuery, or a template's
 // own) and gives its rows by column name, each with the asset's figures as
 // of its 计算日期: 已提月数, and 月折旧额, 累计折旧 and 净值 as exact decimal
-// text, as are 资产总价 and 净残值 (an amount a double may not hold is read
-// again as the engine's text). nullopt when a statement failed (the reason
-// in the connection's firstErrorText()).
+// text, as are 资产总价 and 净残值 (read exactly: RecordsetObject::decimal).
+// nullopt when a statement failed (the reason in the connection's
+// firstErrorText()).
 std::optional<std::vector<QVariantMap>> ReadDepreciationRows(ConnectionObject& db, const BoundQuery& query);

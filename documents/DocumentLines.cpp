@@ -36,8 +36,7 @@ bool isAmountInput(int col) { return col == LineCol::Quantity || col == LineCol:
 void writeAmount(GridObject& grid, int row)
 {
     grid.setTextMatrix(row, LineCol::Amount,
-                       LineNumberText(LineTextNumber(grid.textMatrix(row, LineCol::Price)) *
-                                      LineTextNumber(grid.textMatrix(row, LineCol::Quantity))));
+                       LineAmountText(grid.textMatrix(row, LineCol::Price), grid.textMatrix(row, LineCol::Quantity)));
 }
 
 // The first line holding the goods (and, in the issue style, the batch).
@@ -77,6 +76,21 @@ double LineTextNumber(const QString& text)
         return 0;
     const double value = number.toDouble();
     return std::isfinite(value) ? value : 0;
+}
+
+Decimal LineTextAmount(const QString& text)
+{
+    return Decimal::fromText(leadingNumber(text)).value_or(Decimal());
+}
+
+QString LineAmountText(const QString& price, const QString& quantity)
+{
+    return (LineTextAmount(price) * LineTextAmount(quantity)).toNumberText();
+}
+
+QString BookedAmountText(const LineTotals& totals, const QString& cashText)
+{
+    return (totals.amount - LineTextAmount(cashText)).toNumberText();
 }
 
 const QString& LineHeader(LineStyle style) { return layoutOf(style).header; }
@@ -147,15 +161,13 @@ void NormaliseBoundGrid(GridObject& grid)
 LineTotals SumDocumentLines(const GridObject& grid, int quantityCol, int amountCol)
 {
     LineTotals totals;
-    const QString fen = QString::fromLatin1(kMoneyFormat);
     for (int row = 1; row < grid.rows(); ++row) {
         totals.quantity += LineTextNumber(grid.textMatrix(row, quantityCol));
-        totals.amount += LineTextNumber(grid.textMatrix(row, amountCol));
-        // The amount as the grid shows it (its column's format), then to
-        // the fen: a column that shows more places still totals money.
-        if (const std::optional<Decimal> amount = Decimal::fromText(leadingNumber(grid.textDisplay(row, amountCol))))
-            totals.shownAmount += ShownDecimal(*amount, fen).value_or(*amount);
+        totals.amount += LineTextAmount(grid.textMatrix(row, amountCol));
     }
+    // The amounts as the grid shows them (its column's format), then to the
+    // fen: a column that shows more places still totals money.
+    totals.shownAmount = grid.shownSum(amountCol, -1, -1, NumberFormatPlaces(QString::fromLatin1(kMoneyFormat)));
     return totals;
 }
 

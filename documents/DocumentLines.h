@@ -66,15 +66,15 @@ bool ComputeLineAmount(GridObject& grid, int row, int col);
 void NormaliseBoundGrid(GridObject& grid);
 
 struct LineTotals {
-    double quantity = 0;
-    double amount = 0;    // the amounts as they are, which 记账 is booked from
+    double quantity = 0;  // a count of goods, no money
+    Decimal amount;       // the amounts as they are, which 记账 is booked from
     Decimal shownAmount;  // the amounts as the lines show them, in whole fen
 };
 // The sums of 数量 (column 5) and of 金额 (column 7) over the lines; a cell
-// that holds no number counts 0. shownAmount adds each 金额 as the grid
-// shows it, rounded to the fen (10.005 is 10.01), exactly, so the total on
-// the status bar is the sum of the amounts on the screen. Grids without 行号
-// name their columns.
+// that holds no number counts 0. Both amounts are exact; shownAmount adds
+// each 金额 as the grid shows it, rounded to the fen (10.005 is 10.01), by
+// the grid's own shown sum, so the total on the status bar is the sum of
+// the amounts on the screen. Grids without 行号 name their columns.
 LineTotals SumDocumentLines(const GridObject& grid, int quantityCol = LineCol::Quantity,
                             int amountCol = LineCol::Amount);
 // The status-bar texts of the totals: "数量：3.5" and "金额：13.38" (the
@@ -138,3 +138,10 @@ bool AddGoodsToDocument(WindowBase* opener, const QString& noWarehouseMessage, c
 QString LineNumberText(double value);
 // A typed text as a number; a text that is no number counts 0.
 double LineTextNumber(const QString& text);
+// The same as an exact amount (its leading number, as LineTextNumber reads it).
+Decimal LineTextAmount(const QString& text);
+// 金额 of a line: 单价 × 数量, exactly, written as a line writes a number.
+QString LineAmountText(const QString& price, const QString& quantity);
+// 记账: the lines' amount less the cash paid, written as a line writes a
+// number.
+QString BookedAmountText(const LineTotals& totals, const QString& cashText);

@@ -192,7 +192,7 @@ void StockEntryWindow::updateDocumentTotals()
 {
     const LineTotals totals = SumDocumentLines(m_grid);
     if (hasCash())
-        ui.Edit_记账->setText(LineNumberText(totals.amount - LineTextNumber(ui.Edit_现金付款->text())));
+        ui.Edit_记账->setText(BookedAmountText(totals, ui.Edit_现金付款->text()));
     m_panes[1]->setText(QuantityTotalText(totals));
     m_panes[2]->setText(AmountTotalText(totals));
 }
@@ -200,14 +200,14 @@ void StockEntryWindow::updateDocumentTotals()
 void StockEntryWindow::cashChanged()
 {
     const LineTotals totals = SumDocumentLines(m_grid);
-    const double cash = LineTextNumber(ui.Edit_现金付款->text());
-    if (cash < -1e-7 || std::fabs(totals.amount) <= 1e-7) {
+    static const Decimal tiny = Decimal::fromUnits(1, 7);
+    if (LineTextAmount(ui.Edit_现金付款->text()) < -tiny || totals.amount.abs() <= tiny) {
         if (ui.Edit_现金付款->text() == u"0")
             return;
         ui.Edit_现金付款->setText(QStringLiteral("0"));  // runs this handler again
         return;
     }
-    ui.Edit_记账->setText(LineNumberText(totals.amount - cash));
+    ui.Edit_记账->setText(BookedAmountText(totals, ui.Edit_现金付款->text()));
 }
 
 void StockEntryWindow::addGoods()

@@ -3,7 +3,7 @@
 #include "core/DataAccess.h"
 #include "core/GridSetup.h"
 #include "masterdata/GoodsForm.h"
-#include "platform/text/NumberText.h"
+#include "platform/text/Decimal.h"
 
 WB_REGISTER_WINDOW(GoodsEditWindow);
 
@@ -60,7 +60,9 @@ void GoodsEditWindow::load()
 {
     const GoodsFormControls controls = GoodsFormOf(ui);
     if (LoadGoodsForm(controls, m_record)) {
-        ui.Edit_单价->setText(m_record.单价.isEmpty() ? QString() : NumberToText(m_record.单价.toDouble()));
+        // A price that is no number shows 0, as a line counts it.
+        const Decimal price = Decimal::fromText(m_record.单价).value_or(Decimal());
+        ui.Edit_单价->setText(m_record.单价.isEmpty() ? QString() : price.toNumberText());
         ui.Edit_商品产地->setText(m_record.产地);
         ui.Edit_警报上限->setText(m_record.Limits.上限);
         ui.Edit_警报下限->setText(m_record.Limits.下限);

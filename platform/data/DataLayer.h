@@ -10,6 +10,7 @@
 // program's globals expect.
 
 #include "platform/data/ConnectionString.h"
+#include "platform/text/Decimal.h"
 
 #include <QDateTime>
 #include <QSqlDatabase>
@@ -20,6 +21,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class RowStore;
@@ -359,6 +361,11 @@ public:
     // PostgreSQL: int, double for NUMERIC, QDateTime for timestamps).
     QVariant value(const QString& name) const;
     QVariant value(int index) const;
+    // A field of the current row as an exact decimal, the way money is read:
+    // a NUMERIC as the server wrote it, a double (SQLite's REAL) by its
+    // shortest decimal that reads back as it (0.35 is 0.35), whole numbers
+    // and decimal texts exactly. None for NULL and what is no number.
+    std::optional<Decimal> decimal(int index) const;
     // The value as VariantToText gives it (NULL gives "").
     QString text(const QString& name) const;
     QString text(int index) const;

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <future>
+#include <optional>
 #include <thread>
 
 #include <cerrno>
@@ -142,7 +143,7 @@ QString pgErrorText(PGconn* c, const PGresult* r)
 }
 
 // Type OIDs of the server, by what the program hands out for them.
-enum class PgKind { Text, Bool, Int, LongLong, Real, Date, Time, DateTime, Bytes };
+enum class PgKind { Text, Bool, Int, LongLong, Real, Numeric, Date, Time, DateTime, Bytes };
 
 PgKind pgKindOf(Oid type)
 {
@@ -153,8 +154,10 @@ PgKind pgKindOf(Oid type)
         return PgKind::LongLong;
     case 21: case 23: case 24: case 28: case 29: case 2278:  // int2, int4, regproc, xid, cid, void
         return PgKind::Int;
-    case 700: case 701: case 1700:  // float4, float8, numeric
+    case 700: case 701:  // float4, float8
         return PgKind::Real;
+    case 1700:
+        return PgKind::Numeric;
     case 702: case 703: case 1082:  // abstime, reltime, date
         return PgKind::Date;
     case 1083: case 1266:  // time, timetz
@@ -260,9 +263,31 @@ bool plainDecimal(const char* v, int size, double* out)
     return true;
 }
 
+// A float or NUMERIC as the server writes it, as a double; none for a text
+// no double reads (out of a double's range and the like).
+std::optional<double> realOf(const char* v, int size)
+{
+    double d = 0;
+    if (plainDecimal(v, size, &d))
+        return d;
+    const auto [end, ec] = std::from_chars(v, v + size, d);
+    if (ec == std::errc() && end == v + size)
+        return d;
+    if (qstricmp(v, "NaN") == 0)
+        return qQNaN();
+    if (qstricmp(v, "Infinity") == 0)
+        return qInf();
+    if (qstricmp(v, "-Infinity") == 0)
+        return -qInf();
+    bool ok = false;
+    const double parsed = QByteArray(v, size).toDouble(&ok);
+    return ok ? std::optional<double>(parsed) : std::nullopt;
+}
+
 // One value of the server's text output into the store, with the type Qt's
 // driver gives it: whole numbers int (qlonglong below zero and qulonglong
-// above for bigint, as the driver does), NUMERIC and floats double, dates
+// above for bigint, as the driver does), NUMERIC and floats double (NUMERIC
+// with its text, for whoever needs it exactly), dates
 // and times as QDate / QTime / QDateTime, bytea as QByteArray, the rest
 // QString.
 void addPgValue(RowStore* rows, PgKind kind, const char* v, int size)
@@ -288,29 +313,15 @@ void addPgValue(RowStore* rows, PgKind kind, const char* v, int size)
             rows->addULongLong(n);
         }
         return;
-    case PgKind::Real: {
-        double d = 0;
-        if (plainDecimal(v, size, &d)) {
-            rows->addDouble(d);
-            return;
-        }
-        const auto [end, ec] = std::from_chars(v, v + size, d);
-        if (ec == std::errc() && end == v + size) {
-            rows->addDouble(d);
-        } else if (qstricmp(v, "NaN") == 0) {
-            rows->addDouble(qQNaN());
-        } else if (qstricmp(v, "Infinity") == 0) {
-            rows->addDouble(qInf());
-        } else if (qstricmp(v, "-Infinity") == 0) {
-            rows->addDouble(-qInf());
-        } else {
-            bool ok = false;  // out of a double's range and the like
-            const double parsed = QByteArray(v, size).toDouble(&ok);
-            if (ok)
-                rows->addDouble(parsed);
-            else
-                rows->addNull();
-        }
+    case PgKind::Real:
+    case PgKind::Numeric: {
+        const std::optional<double> d = realOf(v, size);
+        if (!d)
+            rows->addNull();
+        else if (kind == PgKind::Numeric)
+            rows->addNumeric(*d, v, size);  // the text kept: money exactly
+        else
+            rows->addDouble(*d);
         return;
     }
     case PgKind::Date:

@@ -396,6 +396,21 @@ QVariant RecordsetObject::value(int index) const
         return i.store->valueAt(i.cells[size_t(index)]);
     return i.at(index);
 }
+
+std::optional<Decimal> RecordsetObject::decimal(int index) const
+{
+    const Impl& i = *d;
+    if (i.edit == Impl::None && value(index).isValid()) {
+        // value() found the row's cells.
+        if (std::optional<Decimal> exact = i.store->numericOf(i.cells[size_t(index)]))
+            return exact;
+    }
+    const QVariant v = value(index);
+    if (v.typeId() == QMetaType::Double)
+        return Decimal::fromShortestDouble(v.toDouble());
+    return Decimal::fromVariant(v);
+}
+
 QString RecordsetObject::text(const QString& name) const { return VariantToText(value(name)); }
 QString RecordsetObject::text(int index) const { return VariantToText(value(index)); }
 

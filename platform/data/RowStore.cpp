@@ -241,6 +241,8 @@ inline qsizetype RowStore::cellSize(const char* cell)
         return 2;
     case LocalDateTime:
         return 13;
+    case Numeric:
+        return 10 + static_cast<unsigned char>(cell[9]);
     default: {
         const unsigned char b = static_cast<unsigned char>(cell[1]);
         if (b < 0x80)  // a length below 128: one byte
@@ -288,6 +290,7 @@ int RowStore::typeIdOf(const char* p) const
     case UInt64:
         return QMetaType::ULongLong;
     case Double:
+    case Numeric:
         return QMetaType::Double;
     case Bool:
         return QMetaType::Bool;
@@ -332,6 +335,25 @@ QString RowStore::textOf(const char* p) const
     }
 }
 
+bool RowStore::numericBeyondDouble(const char* cell) const
+{
+    if (static_cast<unsigned char>(*cell) != Numeric)
+        return false;
+    const char* p = cell + 10;
+    const char* end = p + static_cast<unsigned char>(cell[9]);
+    // The fraction's trailing zeros are no digits of the value ("12.5000").
+    if (std::memchr(p, '.', size_t(end - p)))
+        while (end > p && end[-1] == '0')
+            --end;
+    int digits = 0;
+    for (; p < end; ++p) {
+        if (*p < '0' || *p > '9' || (digits == 0 && *p == '0'))
+            continue;
+        ++digits;
+    }
+    return digits > 15;
+}
+
 bool RowStore::textBytesOf(const char* p, QByteArrayView* bytes) const
 {
     if (static_cast<unsigned char>(*p) != Text)
@@ -371,6 +393,7 @@ QVariant RowStore::valueAt(const char* p) const
     case UInt64:
         return readFixed<quint64>(p + 1);
     case Double:
+    case Numeric:
         return readFixed<double>(p + 1);
     case Bool:
         return p[1] != 0;

@@ -8,9 +8,12 @@
 //
 // Values come back as the QVariant they went in as: an int stays an int, a
 // qlonglong a qlonglong, a text a QString; any other kind of value is kept
-// as its QVariant beside the buffer.
+// as its QVariant beside the buffer. An engine's exact decimal (PostgreSQL's
+// NUMERIC) is kept as the server wrote it beside its nearest double: it
+// reads as that double everywhere, and exactly through numericOf.
 
 #include "platform/data/LargeAllocation.h"
+#include "platform/text/Decimal.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -72,6 +75,20 @@ public:
     }
     quint64 unsignedNumberOf(const char* cell) const { return readFixed<quint64>(cell + 1); }
     double doubleOf(const char* cell) const { return readFixed<double>(cell + 1); }
+    // The exact decimal of a NUMERIC found there, as the server wrote it
+    // (cents a double does not hold kept); none for any other value.
+    std::optional<Decimal> numericOf(const char* cell) const
+    {
+        if (static_cast<unsigned char>(*cell) != Numeric)
+            return std::nullopt;
+        return Decimal::fromLatin1(QLatin1StringView(cell + 10, static_cast<unsigned char>(cell[9])));
+    }
+    // Whether a NUMERIC found there has more than fifteen significant
+    // digits, which its double may not hold as written (the cents of an
+    // amount from 1e11 on); false for any other value. Found from the text
+    // without making the decimal: a reader takes the double's fast way for
+    // the rest, which gives the same figure.
+    bool numericBeyondDouble(const char* cell) const;
     // Whether any value ever added is a boolean: a reader looking for one
     // need not walk a store that never held one.
     bool holdsBooleans() const { return m_holdsBooleans; }
@@ -90,6 +107,22 @@ public:
     void addLongLong(qint64 v) { addFixed(Int64, &v, sizeof v); }
     void addULongLong(quint64 v) { addFixed(UInt64, &v, sizeof v); }
     void addDouble(double v) { addFixed(Double, &v, sizeof v); }
+    // An exact decimal in the text the engine wrote ("12.5000"), with its
+    // nearest double, which every reader but numericOf takes. A text of 128
+    // bytes or more (no money column's) keeps its double only.
+    void addNumeric(double v, const char* text, qsizetype size)
+    {
+        if (size >= 0x80) {
+            addDouble(v);
+            return;
+        }
+        char* p = reserve(10 + size);
+        p[0] = char(Numeric);
+        std::memcpy(p + 1, &v, sizeof v);
+        p[9] = char(size);
+        std::memcpy(p + 10, text, size_t(size));
+        m_blocks.back().size += 10 + size;
+    }
     void addBool(bool v)
     {
         char* p = reserve(2);
@@ -139,7 +172,7 @@ private:
         std::memcpy(&v, p, sizeof v);
         return v;
     }
-    enum Tag : unsigned char { Null, Int32, Int64, UInt64, Double, Bool, Text, Blob, Other, LocalDateTime };
+    enum Tag : unsigned char { Null, Int32, Int64, UInt64, Double, Bool, Text, Blob, Other, LocalDateTime, Numeric };
     void addFixed(Tag tag, const void* data, size_t size)
     {
         char* p = reserve(qsizetype(1 + size));

@@ -295,6 +295,10 @@ QString GridObject::Impl::storeDisplayText(int c, const char* p) const
     const int type = store->typeIdOf(p);
     if (cols[c].format.isEmpty() || neverNumber(type))
         return plainStoreText(*store, p, type);
+    // An engine's exact decimal that its double may not hold as written
+    // (every cent of a large amount) is formatted by its digits.
+    if (const std::optional<Decimal> exact = store->numericBeyondDouble(p) ? store->numericOf(p) : std::nullopt)
+        return FormatDecimal(*exact, cols[c].format);
     return QString();
 }
 
@@ -682,6 +686,8 @@ std::vector<int> GridObject::Impl::sortOrder(int col, bool ascending) const
     const int first = fixedRows;
     const int n = dataRowCount();
     // Keys: empty cells, then numbers, then texts (pinyin order for Chinese).
+    // Numbers sort by their doubles: an order, no figure shown or added (two
+    // amounts past 1e11 that one double holds sort as equals).
     std::vector<int> cls(static_cast<size_t>(n));
     std::vector<double> num(static_cast<size_t>(n), 0.0);
     std::vector<QCollatorSortKey> keys;

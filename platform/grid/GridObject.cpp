@@ -294,6 +294,17 @@ QVariant GridObject::value(int row, int col) const
     return d->cell(row, col);
 }
 
+std::optional<Decimal> GridObject::decimal(int row, int col) const
+{
+    if (!d->validCell(row, col))
+        return std::nullopt;
+    if (const char* p = d->storeCell(row, col)) {
+        if (std::optional<Decimal> exact = d->store->numericOf(p))
+            return exact;
+    }
+    return Decimal::fromVariant(d->cell(row, col));
+}
+
 void GridObject::setValue(int row, int col, const QVariant& value)
 {
     if (!d->validCell(row, col))

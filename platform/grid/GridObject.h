@@ -256,6 +256,11 @@ public:
     // The stored value (a bound cell keeps its field value, a typed cell is
     // text); setValue stores any value, shown through the column format.
     QVariant value(int row, int col) const;
+    // The stored value as an exact decimal, the way money is taken from a
+    // grid: a bound NUMERIC by the digits the server wrote, a double as the
+    // grid shows it (its fifteen digits), whole numbers and decimal texts
+    // exactly; none for an empty cell and what is no number.
+    std::optional<Decimal> decimal(int row, int col) const;
     void setValue(int row, int col, const QVariant& value);
     // The text as shown: the column format applied, check cells empty.
     QString textDisplay(int row, int col) const;
@@ -436,8 +441,11 @@ public:
     // The sum of the column's figures as the grid shows them (each cell's
     // number rounded as its format shows it), added exactly: a total of
     // money that equals the sum of the amounts on the screen. Cells that
-    // hold no number count 0.
-    Decimal shownSum(int col, int row1 = -1, int row2 = -1) const;
+    // hold no number count 0 (a text is a number when the whole of it is
+    // one: "3,5" is none). With maxPlaces, each figure is rounded again to
+    // at most that many places (a total in whole fen of a column that
+    // shows more). The one routine of every shown total of a grid.
+    Decimal shownSum(int col, int row1 = -1, int row2 = -1, int maxPlaces = -1) const;
 
     // ---- data source -------------------------------------------------------
     // Fills the grid from a recordset: fixed columns first, then one column

@@ -385,6 +385,14 @@ static void sumRows(const GridObject::Impl& d, int& row1, int& row2)
     row2 = std::min(row2, int(d.rows.size()) - 1);
 }
 
+namespace {
+
+// Units of a cell that are added as a whole number: those of any amount a
+// money column holds, so that no count of rows overflows their sum.
+constexpr __int128 kMaxCellUnits = __int128(1) << 64;
+
+}  // namespace
+
 double GridObject::sum(int col, int row1, int row2) const
 {
     if (col < 0 || col >= d->colCount())
@@ -403,21 +411,41 @@ double GridObject::sum(int col, int row1, int row2) const
     return s;
 }
 
-Decimal GridObject::shownSum(int col, int row1, int row2) const
+Decimal GridObject::shownSum(int col, int row1, int row2, int maxPlaces) const
 {
     Decimal s;
     if (col < 0 || col >= d->colCount())
         return s;
     sumRows(*d, row1, row2);
+    const QString& format = d->cols[col].format;
     // A number under a format of digits alone is added as whole units of
     // its last shown place, which is what its text shows without making
-    // the text; every other cell by its shown text.
-    const int places = PlainNumberFormatPlaces(d->cols[col].format);
+    // the text; every other cell by its shown text. Units of more places
+    // than asked for would need rounding again: those cells go the long way.
+    int places = PlainNumberFormatPlaces(format);
+    if (maxPlaces >= 0 && places > maxPlaces)
+        places = -1;
     // A cell's units fit 64 bits, so no count of rows a grid holds
     // overflows their 128-bit sum.
     __int128 units = 0;
+    const auto add = [&](const Decimal& figure) { s += maxPlaces >= 0 ? figure.roundedTo(maxPlaces) : figure; };
     for (int r = row1; r <= row2; ++r) {
-        if (places >= 0) {
+        // An engine's exact decimal (a NUMERIC of the row store) that its
+        // double may not hold as written by its digits; the double's
+        // fifteen digits are the same figure for the rest.
+        const char* p = d->storeCell(r, col);
+        if (const std::optional<Decimal> exact =
+                p && d->store->numericBeyondDouble(p) ? d->store->numericOf(p) : std::nullopt) {
+            const std::optional<__int128> x = places >= 0 ? exact->toUnits(places) : std::nullopt;
+            if (x && *x > -kMaxCellUnits && *x < kMaxCellUnits) {
+                units += *x;
+                continue;
+            }
+            if (const std::optional<Decimal> shown = ShownDecimal(*exact, format)) {
+                add(*shown);
+                continue;
+            }
+        } else if (places >= 0) {
             const QVariant v = d->cell(r, col);
             qint64 x = 0;
             if (IsNumericVariant(v) && ShownUnits(v.toDouble(), places, &x)) {
@@ -426,15 +454,15 @@ Decimal GridObject::shownSum(int col, int row1, int row2) const
             }
         }
         if (const std::optional<Decimal> x = Decimal::fromText(d->displayText(r, col))) {
-            s += *x;
+            add(*x);
             continue;
         }
         // A number shown with text around it ("10.01元"): its figure.
         bool ok = false;
         const double v = grid::toNumber(d->cell(r, col), &ok);
         if (const std::optional<Decimal> x = ok ? Decimal::fromDouble(v) : std::nullopt) {
-            if (const std::optional<Decimal> shown = ShownDecimal(*x, d->cols[col].format))
-                s += *shown;
+            if (const std::optional<Decimal> shown = ShownDecimal(*x, format))
+                add(*shown);
         }
     }
     if (places >= 0)

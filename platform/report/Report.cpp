@@ -221,6 +221,23 @@ QString ReportBindNamedParameters(const QString& sql, QStringList* names)
     return out;
 }
 
+namespace {
+
+// A value of the report's own statement. A NUMERIC with more than fifteen
+// significant digits, which its double may not hold as written (the cents
+// of an amount from 1e11 on), comes as its exact decimal text: the report
+// formats, totals and exports a number field's text by its digits.
+QVariant queryValue(const RowStore& rows, int record, int column)
+{
+    if (const char* p = rows.cellAt(record, column); p && rows.numericBeyondDouble(p)) {
+        if (const std::optional<Decimal> exact = rows.numericOf(p))
+            return exact->toText();
+    }
+    return rows.value(record, column);
+}
+
+}  // namespace
+
 QVariant ReportObject::Impl::value(int record, const QString& field) const
 {
     if (fromQuery()) {
@@ -228,11 +245,11 @@ QVariant ReportObject::Impl::value(int record, const QString& field) const
             return QVariant();
         auto it = queryColumnIndex.constFind(field);
         if (it != queryColumnIndex.constEnd())
-            return queryRows->value(record, *it);
+            return queryValue(*queryRows, record, *it);
         // PostgreSQL folds unquoted names to lower case.
         for (int i = 0; i < queryColumns.size(); ++i)
             if (queryColumns[i].compare(field, Qt::CaseInsensitive) == 0)
-                return queryRows->value(record, i);
+                return queryValue(*queryRows, record, i);
         return QVariant();
     }
     const QList<QVariantMap>& rs = currentRows();
@@ -610,6 +627,8 @@ QString ReportObject::summaryText(const ReportColumn& column) const
     }
     const int places = looksLikeNumberPattern(format) ? NumberFormatPlaces(format, sum.isNegative()) : -1;
     if (column.summary == ReportSummary::Average) {
+        // Without a number format an average shows as a number's shortest
+        // text of 13 digits, no figure in fen: a double gives that.
         if (places < 0)
             return shortestNumber(counted ? sum.toDouble() / double(counted) : 0.0);
         // One digit more than shown, cut: the format then rounds as it

@@ -316,8 +316,10 @@ private:
                 && writeDate(value, pattern, c, col))
                 return;
             // The figure as shown, so that the sheet's own sums agree with
-            // the report's; a figure a double cannot hold (cents above some
-            // 2e13) stays the report's text.
+            // the report's. A workbook's number cell is a double by the
+            // file's format: a figure goes there only when the double holds
+            // it as shown, and one it cannot hold (cents above some 2e13)
+            // stays the report's text.
             if (isNumeric(type) || IsNumericVariant(value)) {
                 const std::optional<Decimal> shown = ReportShownNumber(value, type, pattern);
                 if (shown && shown->fitsDouble()) {

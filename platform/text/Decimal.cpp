@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -49,14 +51,35 @@ std::string subtractMagnitudes(const std::string& a, const std::string& b)
     return out;
 }
 
+void stripLeadingZeros(std::string& digits)
+{
+    size_t lead = 0;
+    while (lead < digits.size() && digits[lead] == '0')
+        ++lead;
+    digits.erase(0, lead);
+}
+
+// A magnitude's digits as limbs of nine digits, least significant first.
+std::vector<quint32> limbsOf(const std::string& digits)
+{
+    std::vector<quint32> out;
+    out.reserve(digits.size() / 9 + 1);
+    for (size_t end = digits.size(); end > 0;) {
+        const size_t start = end >= 9 ? end - 9 : 0;
+        quint32 limb = 0;
+        for (size_t i = start; i < end; ++i)
+            limb = limb * 10 + quint32(digits[i] - '0');
+        out.push_back(limb);
+        end = start;
+    }
+    return out;
+}
+
 }  // namespace
 
 void Decimal::normalise()
 {
-    size_t lead = 0;
-    while (lead < m_digits.size() && m_digits[lead] == '0')
-        ++lead;
-    m_digits.erase(0, lead);
+    stripLeadingZeros(m_digits);
     while (m_scale > 0 && !m_digits.empty() && m_digits.back() == '0') {
         m_digits.pop_back();
         --m_scale;
@@ -67,43 +90,60 @@ void Decimal::normalise()
     }
 }
 
-std::optional<Decimal> Decimal::fromText(QStringView text)
+std::optional<Decimal> Decimal::fromText(QStringView text) { return parse(text); }
+
+std::optional<Decimal> Decimal::fromLatin1(QLatin1StringView text) { return parse(text); }
+
+template <typename Text>
+std::optional<Decimal> Decimal::parse(Text text)
 {
     text = text.trimmed();
+    const auto at = [&text](qsizetype k) { return char16_t(text[k].unicode()); };
     Decimal d;
     qsizetype i = 0;
     const qsizetype n = text.size();
-    if (i < n && (text[i] == u'-' || text[i] == u'+'))
-        d.m_negative = text[i++] == u'-';
+    if (i < n && (at(i) == u'-' || at(i) == u'+'))
+        d.m_negative = at(i++) == u'-';
     bool anyDigit = false;
     bool point = false;
+    // Thousands: digits of the integer part since its start or its last
+    // ",", and whether there was one (every group after it has three).
+    int groupDigits = 0;
+    bool grouped = false;
     for (; i < n; ++i) {
-        const char16_t c = text[i].unicode();
+        const char16_t c = at(i);
         if (c >= u'0' && c <= u'9') {
             d.m_digits.push_back(char(c));
             anyDigit = true;
             if (point)
                 ++d.m_scale;
-        } else if (c == u',' && !point && anyDigit) {
-            continue;
+            else if (++groupDigits > 3 && grouped)
+                return std::nullopt;
+        } else if (c == u',' && !point) {
+            if (groupDigits == 0 || groupDigits > 3 || (grouped && groupDigits != 3))
+                return std::nullopt;
+            grouped = true;
+            groupDigits = 0;
         } else if (c == u'.' && !point) {
             point = true;
         } else {
             break;
         }
     }
+    if (grouped && groupDigits != 3)
+        return std::nullopt;
     if (!anyDigit)
         return std::nullopt;
     int exponent = 0;
-    if (i < n && (text[i] == u'e' || text[i] == u'E')) {
+    if (i < n && (at(i) == u'e' || at(i) == u'E')) {
         ++i;
         bool negative = false;
-        if (i < n && (text[i] == u'-' || text[i] == u'+'))
-            negative = text[i++] == u'-';
+        if (i < n && (at(i) == u'-' || at(i) == u'+'))
+            negative = at(i++) == u'-';
         if (i == n)
             return std::nullopt;
         for (; i < n; ++i) {
-            const char16_t c = text[i].unicode();
+            const char16_t c = at(i);
             if (c < u'0' || c > u'9' || exponent > kMaxExponent)
                 return std::nullopt;
             exponent = exponent * 10 + (c - u'0');
@@ -244,6 +284,122 @@ std::strong_ordering Decimal::operator<=>(const Decimal& other) const
     return m_negative ? 0 <=> magnitude : magnitude;
 }
 
+Decimal Decimal::operator*(const Decimal& other) const
+{
+    if (isZero() || other.isZero())
+        return Decimal();
+    // Schoolbook on limbs of nine digits: each product and carry fits 64 bits.
+    constexpr quint64 kBase = 1000000000;
+    const std::vector<quint32> a = limbsOf(m_digits);
+    const std::vector<quint32> b = limbsOf(other.m_digits);
+    std::vector<quint32> product(a.size() + b.size(), 0);
+    for (size_t i = 0; i < a.size(); ++i) {
+        quint64 carry = 0;
+        for (size_t j = 0; j < b.size(); ++j) {
+            const quint64 cur = product[i + j] + quint64(a[i]) * b[j] + carry;
+            product[i + j] = quint32(cur % kBase);
+            carry = cur / kBase;
+        }
+        for (size_t k = i + b.size(); carry != 0; ++k) {
+            const quint64 cur = product[k] + carry;
+            product[k] = quint32(cur % kBase);
+            carry = cur / kBase;
+        }
+    }
+    Decimal out;
+    out.m_digits.reserve(product.size() * 9);
+    for (size_t k = product.size(); k-- > 0;) {
+        char limb[10];
+        std::snprintf(limb, sizeof limb, "%09u", unsigned(product[k]));
+        out.m_digits.append(limb, 9);
+    }
+    out.m_scale = m_scale + other.m_scale;
+    out.m_negative = m_negative != other.m_negative;
+    out.normalise();
+    return out;
+}
+
+Decimal Decimal::power(const Decimal& base, qint64 exponent)
+{
+    Decimal out = fromUnits(1, 0);
+    Decimal square = base;
+    for (; exponent > 0; exponent >>= 1) {
+        if (exponent & 1)
+            out = out * square;
+        if (exponent > 1)
+            square = square * square;
+    }
+    return out;
+}
+
+std::optional<Decimal> Decimal::roundedQuotient(const Decimal& divisor, int places) const
+{
+    if (divisor.isZero())
+        return std::nullopt;
+    if (isZero())
+        return Decimal();
+    places = std::max(places, 0);
+    // value x 10^places = (digits / divisor's digits) x 10^shift, both
+    // taken as whole numbers.
+    std::string numerator = m_digits;
+    std::string denominator = divisor.m_digits;
+    const int shift = divisor.m_scale - m_scale + places;
+    if (shift >= 0)
+        numerator.append(size_t(shift), '0');
+    else
+        denominator.append(size_t(-shift), '0');
+    // Long division a digit at a time; the remainder (without leading
+    // zeros) is compared only once it is as long as the denominator.
+    std::string quotient;
+    quotient.reserve(numerator.size());
+    std::string rest;
+    for (char c : numerator) {
+        if (!rest.empty() || c != '0')
+            rest.push_back(c);
+        int digit = 0;
+        while (compareMagnitude(rest, denominator) >= 0) {
+            rest = subtractMagnitudes(rest, denominator);
+            stripLeadingZeros(rest);
+            ++digit;
+        }
+        quotient.push_back(char('0' + digit));
+    }
+    // Half away from zero: up when twice the remainder reaches the denominator.
+    std::string twice = addMagnitudes(rest, rest);
+    stripLeadingZeros(twice);
+    if (compareMagnitude(twice, denominator) >= 0)
+        quotient = addMagnitudes(quotient, std::string(1, '1'));
+    Decimal out;
+    out.m_digits = std::move(quotient);
+    out.m_scale = places;
+    out.m_negative = m_negative != divisor.m_negative;
+    out.normalise();
+    return out;
+}
+
+Decimal Decimal::roundedTo(int places) const
+{
+    if (m_scale <= places)
+        return *this;
+    // The digits kept; the first one left out rounds.
+    const qsizetype kept = qsizetype(m_digits.size()) - (qsizetype(m_scale) - places);
+    Decimal out;
+    out.m_negative = m_negative;
+    if (kept > 0)
+        out.m_digits = m_digits.substr(0, size_t(kept));
+    if (kept >= 0 && kept < qsizetype(m_digits.size()) && m_digits[size_t(kept)] >= '5')
+        out.m_digits = addMagnitudes(out.m_digits, std::string(1, '1'));
+    if (places >= 0) {
+        out.m_scale = places;
+    } else {
+        if (!out.m_digits.empty())
+            out.m_digits.append(size_t(-places), '0');
+        out.m_scale = 0;
+    }
+    out.normalise();
+    return out;
+}
+
 Decimal Decimal::dividedBy(qint64 count, int places) const
 {
     if (count == 0 || isZero())
@@ -299,6 +455,31 @@ QString Decimal::toText(int minPlaces) const
     return out;
 }
 
+QString Decimal::toNumberText() const
+{
+    if (isZero())
+        return QStringLiteral("0");
+    const Decimal r = m_digits.size() > 13 ? roundedTo(13 - integerDigits()) : *this;
+    const int exponent = r.integerDigits() - 1;
+    if (exponent >= -4 && exponent < 15)
+        return r.toText();
+    std::string significant = r.m_digits;
+    while (significant.size() > 1 && significant.back() == '0')
+        significant.pop_back();
+    QString out;
+    if (r.m_negative)
+        out += QLatin1Char('-');
+    out += QLatin1Char(significant[0]);
+    if (significant.size() > 1) {
+        out += QLatin1Char('.');
+        out += QLatin1String(significant.data() + 1, qsizetype(significant.size() - 1));
+    }
+    out += QLatin1Char('E');
+    out += QLatin1Char(exponent < 0 ? '-' : '+');
+    out += QString::number(std::abs(exponent)).rightJustified(2, QLatin1Char('0'));
+    return out;
+}
+
 double Decimal::toDouble() const
 {
     return toText().toDouble();
@@ -327,7 +508,7 @@ std::optional<Decimal> ShownDecimal(const Decimal& value, const QString& format)
 QString MoneyText(const QVariant& value)
 {
     const std::optional<Decimal> d = Decimal::fromVariant(value);
-    if (!d)
-        return value.toString();
-    return FormatDecimal(*d, QString::fromLatin1(kMoneyFormat));
+    return d ? MoneyText(*d) : value.toString();
 }
+
+QString MoneyText(const Decimal& amount) { return FormatDecimal(amount, QString::fromLatin1(kMoneyFormat)); }

@@ -1,8 +1,11 @@
 #pragma once
-// Exact decimal numbers: figures as the user reads them, added without
+// Exact decimal numbers: the one form money takes from the read path to the
+// screen, the report and the workbook (README.md, "Layout").
+// Figures as the user reads them, added, multiplied and divided without
 // floating point, so that a printed total is the sum of the printed rows.
 
 #include <QString>
+#include <QLatin1StringView>
 #include <QStringView>
 #include <QVariant>
 
@@ -14,10 +17,14 @@ class Decimal {
 public:
     Decimal() = default;  // zero
 
-    // A decimal text: an optional sign, digits with "," between groups of
-    // the integer part, an optional fraction and an exponent ("-1,234.50",
-    // "1.5E-05"). Nothing else, spaces at either end aside.
+    // A decimal text: an optional sign, digits, an optional fraction and an
+    // exponent ("-1,234.50", "1.5E-05"). The integer part may be grouped by
+    // thousands: one to three digits, then "," and three digits each time
+    // ("1,234,567"; "1,2,3", "12,34.5" and "1234,567" are no number).
+    // Nothing else, spaces at either end aside.
     static std::optional<Decimal> fromText(QStringView text);
+    // The same for a text in Latin-1 (a number as a database writes it).
+    static std::optional<Decimal> fromLatin1(QLatin1StringView text);
     // A double as the user reads it: its 15 significant digits (10.005 is
     // 10.005, not 10.00499999999999989...), as FormatNumber takes them.
     // Infinities and NaN are none.
@@ -42,6 +49,12 @@ public:
     Decimal operator+(const Decimal& other) const;
     Decimal& operator+=(const Decimal& other) { return *this = *this + other; }
     Decimal operator-() const;
+    Decimal operator-(const Decimal& other) const { return *this + -other; }
+    Decimal operator*(const Decimal& other) const;
+    Decimal abs() const { return isNegative() ? -*this : *this; }
+    // base to the power of a whole exponent (1 for 0 or less), by squaring:
+    // about log2(exponent) products, whatever the digits grow to.
+    static Decimal power(const Decimal& base, qint64 exponent);
     bool operator==(const Decimal& other) const = default;
     // By value, exactly: 2.0000001 is above 2 and below 2.00000011.
     std::strong_ordering operator<=>(const Decimal& other) const;
@@ -50,6 +63,12 @@ public:
     // fraction; with places one more than a figure shows, its rounding is
     // then that of the exact quotient.
     Decimal dividedBy(qint64 count, int places) const;
+    // The exact quotient rounded half away from zero at `places` digits of
+    // the fraction; none for a zero divisor. Long division, with work in
+    // proportion to the divisor's digits times the quotient's.
+    std::optional<Decimal> roundedQuotient(const Decimal& divisor, int places) const;
+    // Rounded half away from zero at `places` digits of the fraction.
+    Decimal roundedTo(int places) const;
 
     // Whole units of 10^-places, rounded half away from zero at that place
     // (12.34565 in units of 4 places is 123457); none when they pass 10^36.
@@ -58,6 +77,13 @@ public:
     // Plain decimal text: "-1234.5", "0", no exponent, no trailing zeros
     // past `minPlaces` places of the fraction (2: "12.50", "0.00", "0.0005").
     QString toText(int minPlaces = 0) const;
+    // As NumberToText writes a number: at most 13 significant digits (rounded
+    // half away from zero), plainly when 1e-4 <= |value| < 1e15, otherwise
+    // as mantissa and exponent ("1E+20").
+    QString toNumberText() const;
+    // The nearest double: for a figure that leaves for an interface that
+    // takes doubles only (a workbook's number cell), never for money
+    // arithmetic.
     double toDouble() const;
     // True when a double holds this number as the user reads it
     // (fromDouble(toDouble()) gives it back).
@@ -69,6 +95,8 @@ public:
     int integerDigits() const { return int(m_digits.size()) - m_scale; }
 
 private:
+    template <typename Text>
+    static std::optional<Decimal> parse(Text text);
     void normalise();
 
     bool m_negative = false;
@@ -93,4 +121,5 @@ std::optional<Decimal> ShownDecimal(const Decimal& value, const QString& format)
 // money columns' format ("0#.##": 10.005 shows "10.01", 0.005 "0.01",
 // 12.5 "12.5"). A value that is no number is shown as its text.
 QString MoneyText(const QVariant& value);
+QString MoneyText(const Decimal& amount);
 inline constexpr const char* kMoneyFormat = "0#.##";

@@ -367,9 +367,11 @@ TEST(DepreciationRule, FiguresAreExactWholeCents)
         SCOPED_TRACE(c.name);
         const DepreciationFigures f = ComputeDepreciation({c.method, c.total, c.residual, c.life, c.booked}, c.asOf);
         EXPECT_EQ(f.months, c.months);
-        EXPECT_EQ(f.monthCents, c.monthCents);
-        EXPECT_EQ(f.accumulatedCents, c.accumulatedCents);
-        EXPECT_NEAR(f.net, c.net, std::abs(c.net) * 1e-15 + 1e-9);
+        EXPECT_EQ(f.month, Decimal::fromUnits(c.monthCents, 2));
+        EXPECT_EQ(f.accumulated, Decimal::fromUnits(c.accumulatedCents, 2));
+        // 净值 against a double's figure; an amount the columns do not hold
+        // has none, and the list shows that amount.
+        EXPECT_NEAR(f.net ? f.net->toDouble() : c.total.toDouble(), c.net, std::abs(c.net) * 1e-15 + 1e-9);
     }
 }
 
@@ -427,12 +429,11 @@ TEST(DepreciationRule, ExtremeValuesGiveTheRulesExactFigures)
         SCOPED_TRACE(c.name);
         const DepreciationFigures f = ComputeDepreciation({c.method, c.total, c.residual, c.life, c.booked}, asOf);
         EXPECT_EQ(f.months, c.months);
-        EXPECT_EQ(f.monthCents, c.monthCents);
-        EXPECT_EQ(f.accumulatedCents, c.accumulatedCents);
-        EXPECT_EQ(f.netText, QString::fromUtf8(c.net));
-        EXPECT_EQ(f.monthText, QStringLiteral("%1.%2").arg(c.monthCents / 100).arg(c.monthCents % 100, 2, 10, QLatin1Char('0')));
-        EXPECT_EQ(f.accumulatedText,
+        EXPECT_EQ(f.month.toText(2),
+                  QStringLiteral("%1.%2").arg(c.monthCents / 100).arg(c.monthCents % 100, 2, 10, QLatin1Char('0')));
+        EXPECT_EQ(f.accumulated.toText(2),
                   QStringLiteral("%1.%2").arg(c.accumulatedCents / 100).arg(c.accumulatedCents % 100, 2, 10, QLatin1Char('0')));
+        EXPECT_EQ(f.net ? f.net->toText(2) : c.total.toString(), QString::fromUtf8(c.net));
     }
 }
 
@@ -451,7 +452,7 @@ TEST_F(DepreciationTest, AmountsPastADoublesDigitsReachTheListExactly)
         const char* monthly;
         const char* accumulated;
         const char* net;
-    } sqlite[] = {{"BIG", "1.0e+15", "0.00", "0.00", "1.0e+15"},
+    } sqlite[] = {{"BIG", "1000000000000000", "0.00", "0.00", "1000000000000000"},
                   {"MID", "123456789012.3456", "539390941.65", "93790287221.73", "29666501790.6156"},
                   {"SMALL", "1260.00", "20.00", "200.00", "1060.00"}},
       postgres[] = {{"BIG", "999999999999999.99", "8333333333333.33", "641666666666666.66", "358333333333333.33"},

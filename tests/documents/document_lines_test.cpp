@@ -145,6 +145,8 @@ TEST(DocumentLines, TheAmountTotalIsTheSumOfTheAmountsAsShown)
         {true, {"0.004", "0.004", "0.004"}, "金额：0"},
         {true, {"-10.005", "10.005"}, "金额：0"},
         {true, {"12.5", "0.125", "x"}, "金额：12.63"},
+        // A text is a figure when the whole of it is one: "3,5" is none.
+        {false, {"3,5", "1,000.5"}, "金额：1000.5"},
     };
     for (const Case& c : cases) {
         GridObject g;
@@ -153,6 +155,21 @@ TEST(DocumentLines, TheAmountTotalIsTheSumOfTheAmountsAsShown)
             g.addItem(QStringLiteral("1\tA\ta\t\t\t1\t\t") + QString::fromUtf8(amount));
         EXPECT_EQ(AmountTotalText(SumDocumentLines(g)), QString::fromUtf8(c.total)) << c.amounts[0];
     }
+}
+
+TEST(DocumentLines, AmountsAndTheBookedSumAreExact)
+{
+    // 单价 × 数量 and 记账 without a double on the way, written as a line
+    // writes a number (13 significant digits at most).
+    EXPECT_EQ(LineAmountText(QStringLiteral("3.335"), QStringLiteral("3")), QStringLiteral("10.005"));
+    EXPECT_EQ(LineAmountText(QStringLiteral("0.1"), QStringLiteral("3")), QStringLiteral("0.3"));
+    EXPECT_EQ(LineAmountText(QStringLiteral("x"), QStringLiteral("3")), QStringLiteral("0"));
+    EXPECT_EQ(LineAmountText(QStringLiteral("1234567.891"), QStringLiteral("1000.5")), QStringLiteral("1235185174.946"));
+    GridObject g = lineGrid(LineStyle::Receipt);
+    for (const char* amount : {"0.1", "0.2", "99999999.99"})
+        g.addItem(QStringLiteral("1\tA\ta\t\t\t1\t\t") + QString::fromUtf8(amount));
+    EXPECT_EQ(BookedAmountText(SumDocumentLines(g), QStringLiteral("0.3")), QStringLiteral("99999999.99"));
+    EXPECT_EQ(BookedAmountText(SumDocumentLines(g), QString()), QStringLiteral("100000000.29"));
 }
 
 TEST(DocumentLines, DeletingALineAsksAndNumbersTheRestAgain)

@@ -223,6 +223,8 @@ TEST(GridCells, ShownSumAddsTheFiguresAsShown)
         {"#,##0.00", {10.005, QStringLiteral("10.005"), -0.005, 0.004}, "20.01"},
         {"0.00元", {10.005, 0.005, QStringLiteral("无")}, "10.02"},
         {"", {0.1, 0.2, QStringLiteral("1,000"), QStringLiteral("无")}, "1000.3"},
+        // Thousands separators count only in groups of three: "3,5" is no 35.
+        {"", {QStringLiteral("3,5"), QStringLiteral("1,2,3"), QStringLiteral("12,34.5"), 1}, "1"},
         {"0", {2.5, -2.5, 0.49}, "0"},
         // Figures past what whole units of a 64-bit integer hold, alone and
         // added up.

@@ -459,3 +459,30 @@ TEST_F(GridBinding, RowColoursFollowTheFilterHooks)
     EXPECT_EQ(g.cellForeColor(2, 3), -1);
     EXPECT_EQ(g.cellForeColor(3, 3), 255);
 }
+
+// Money reaches the screen and its total by its digits: PostgreSQL's NUMERIC
+// as the server wrote it (the double of 123,456,789,012.3449 read at fifteen
+// digits would show .35), SQLite's REAL by its shortest decimal.
+TEST_F(GridBinding, AmountsAreReadShownAndTotalledByTheirDigits)
+{
+    for (const auto& [id, amount] : {std::pair{1, "123456789012.3449"}, std::pair{2, "0.005"}})
+        ASSERT_TRUE(db.execute(QStringLiteral("UPDATE 物品测试 SET 数量 = ? WHERE ID = ?"),
+                               {QString::fromUtf8(amount), id}))
+            << db.firstErrorText().toStdString();
+    ASSERT_TRUE(open());
+    EXPECT_EQ(rs.decimal(2)->toText(), QStringLiteral("123456789012.3449"));
+    rs.moveLast();
+    EXPECT_FALSE(rs.decimal(2));  // NULL
+    GridObject g;
+    g.setDataSource(rs);
+    g.setColFormat(2, QStringLiteral("0.00"));
+    EXPECT_EQ(g.textDisplay(2, 2), QStringLiteral("0.01"));
+    // Money taken from the grid: a double as the grid reads it.
+    EXPECT_EQ(g.decimal(1, 2)->toText(), isPostgres() ? QStringLiteral("123456789012.3449") : QStringLiteral("123456789012.345"));
+    EXPECT_FALSE(g.decimal(3, 2));
+    if (isPostgres()) {
+        EXPECT_EQ(g.textDisplay(1, 2), QStringLiteral("123456789012.34"));
+        EXPECT_EQ(g.shownSum(2).toText(), QStringLiteral("123456789012.35"));
+        EXPECT_EQ(g.shownSum(2, -1, -1, 1).toText(), QStringLiteral("123456789012.3"));
+    }
+}

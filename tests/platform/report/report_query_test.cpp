@@ -69,6 +69,28 @@ TEST_F(ReportQueryTest, StatementFromCodeWithPlaceholders)
     EXPECT_EQ(r.recordValue(1, QStringLiteral("商品编号")).toString(), QStringLiteral("13000003"));
 }
 
+// An amount of the report's own statement prints and totals by its digits:
+// PostgreSQL's NUMERIC as the server wrote it, where a double read at
+// fifteen digits would print 123,456,789,012.35.
+TEST_F(ReportQueryTest, NumericAmountsPrintAndTotalByTheirDigits)
+{
+    ReportObject r;
+    r.addField(QStringLiteral("金额"), ReportFieldType::Currency, QStringLiteral("#,##0.00"));
+    r.addColumn(QStringLiteral("金额"), QStringLiteral("金额"), QStringLiteral("金额"), 2).summary = ReportSummary::Sum;
+    r.definition().detail.query =
+        QStringLiteral("SELECT CAST(CASE WHEN ID = 1 THEN '123456789012.3449' ELSE CAST(单价 AS TEXT) END AS %1) AS 金额 "
+                       "FROM 报表明细 ORDER BY ID")
+            .arg(connection.dialect().columnType(ColType::Money));
+    r.setConnection(connection);
+    ASSERT_TRUE(r.process()) << r.lastError().toStdString();
+    const ReportColumn column = r.definition().detail.columns[0];
+    EXPECT_EQ(r.cellText(2, column), QStringLiteral("1.00"));
+    if (isPostgres()) {
+        EXPECT_EQ(r.cellText(0, column), QStringLiteral("123,456,789,012.34"));
+        EXPECT_EQ(r.summaryText(column), QStringLiteral("123,456,789,043.34"));
+    }
+}
+
 TEST_F(ReportQueryTest, FailingStatementLeavesNoRowsAndSaysWhy)
 {
     ReportObject r;

@@ -197,6 +197,21 @@ TEST(Decimal, ReadsTextsExactly)
         {",5", nullptr},
         {"1e", nullptr},
         {"1e999999", nullptr},
+        // Thousands separators only in groups of three.
+        {"1,234", "1234"},
+        {"12,345,678.5", "12345678.5"},
+        {"1,000e3", "1000000"},
+        {"0,001", "1"},
+        {"1,2,3", nullptr},
+        {"12,34.5", nullptr},
+        {"3,5", nullptr},
+        {"1234,567", nullptr},
+        {"1,2345", nullptr},
+        {"1,234,56", nullptr},
+        {"1,", nullptr},
+        {"1,.5", nullptr},
+        {"1,,234", nullptr},
+        {"1.234,5", nullptr},
     };
     for (const auto& c : cases) {
         const std::optional<Decimal> d = Decimal::fromText(QString::fromUtf8(c.text));
@@ -215,6 +230,46 @@ TEST(Decimal, ReadsTextsExactly)
     EXPECT_FALSE(Decimal::fromVariant(QVariant()));
     EXPECT_FALSE(Decimal::fromVariant(QVariant(QMetaType(QMetaType::Double))));
     EXPECT_FALSE(Decimal::fromVariant(std::numeric_limits<double>::infinity()));
+}
+
+TEST(Decimal, MultipliesDividesAndRoundsExactly)
+{
+    const auto dec = [](const char* t) { return *Decimal::fromText(QString::fromUtf8(t)); };
+    EXPECT_EQ((dec("1.5") * dec("-0.25")).toText(), QStringLiteral("-0.375"));
+    EXPECT_EQ((dec("999999999999999.9999") * dec("999999999999999.9999")).toText(),
+              QStringLiteral("999999999999999999800000000000.00000001"));
+    // 9^40 by squaring, past any machine word.
+    EXPECT_EQ(Decimal::power(dec("9"), 40).toText(), QStringLiteral("147808829414345923316083210206383297601"));
+    EXPECT_EQ(Decimal::power(dec("1.1"), 2).toText(), QStringLiteral("1.21"));
+    EXPECT_EQ(Decimal::power(dec("7"), 0).toText(), QStringLiteral("1"));
+    // Quotients rounded half away from zero at the place asked for.
+    const struct {
+        const char* a;
+        const char* b;
+        int places;
+        const char* quotient;
+    } quotients[] = {
+        {"10", "3", 2, "3.33"},
+        {"20", "3", 2, "6.67"},
+        {"-0.3", "60", 2, "-0.01"},  // exactly half a cent
+        {"0.29", "60", 2, "0"},
+        {"1", "0.0003", 0, "3333"},
+        {"147808829414345923316083210206383297601", "9", 0, "16423203268260658146231467800709255289"},
+        {"0.05", "-0.1", 0, "-1"},
+    };
+    for (const auto& q : quotients)
+        EXPECT_EQ(dec(q.a).roundedQuotient(dec(q.b), q.places)->toText(), QString::fromUtf8(q.quotient))
+            << q.a << " / " << q.b;
+    EXPECT_FALSE(dec("1").roundedQuotient(Decimal(), 2));
+    EXPECT_EQ(dec("12.34565").roundedTo(4).toText(), QStringLiteral("12.3457"));
+    EXPECT_EQ(dec("-0.005").roundedTo(2).toText(), QStringLiteral("-0.01"));
+    EXPECT_EQ(dec("0.004").roundedTo(2).toText(), QStringLiteral("0"));
+    EXPECT_EQ(dec("1250").roundedTo(-2).toText(), QStringLiteral("1300"));
+    // As NumberToText writes a number.
+    for (const char* t : {"0.3", "-12.5", "100", "123456789012.34", "1E+20", "1.5E-05", "0.0001", "1234567.891234567"}) {
+        const Decimal d = dec(t);
+        EXPECT_EQ(d.toNumberText(), NumberToText(d.toDouble())) << t;
+    }
 }
 
 TEST(Decimal, AddsAndDividesExactly)
