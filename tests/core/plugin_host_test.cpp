@@ -319,8 +319,9 @@ TEST_F(PluginHostTest, ALibrarySwappedAfterItsCheckIsNotTheOneLoaded)
     } endHook;
     int swaps = 0;
     SetPluginLoadHook([&](const QString& loading) {
-        if (loading == path && swaps++ == 0)
+        if (loading == path && swaps++ == 0) {
             ASSERT_EQ(::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()), 0);
+        }
     });
     driver.onModal(kPluginTestWindow);
 
