@@ -141,15 +141,12 @@ QString standingText(ConnectionObject& connection, const QString& number, bool a
 // is gone, "" when all are there, nullopt when a look-up failed.
 std::optional<QString> holdLineCompanies(ConnectionObject& connection, const QString& number)
 {
-    RecordsetObject rs;
-    rs.setActiveConnection(connection);
-    if (!rs.open(QStringLiteral("SELECT DISTINCT 店面编号 FROM 库房明细 WHERE 单据编号 = ?"), {number}))
+    const std::optional<QStringList> companies =
+        QueryTexts(connection, QStringLiteral("SELECT DISTINCT 店面编号 FROM 库房明细 WHERE 单据编号 = ?"), {number});
+    if (!companies)
         return std::nullopt;
-    QStringList companies;
-    for (rs.moveFirst(); rs.hasRow(); rs.moveNext())
-        companies << rs.text(0);
     const std::optional<QStringList> gone =
-        LockRows(connection, QStringLiteral("公司信息"), companies, RowLock::KeyShare);
+        LockRows(connection, QStringLiteral("公司信息"), *companies, RowLock::KeyShare);
     if (!gone)
         return std::nullopt;
     return gone->isEmpty() ? QString() : kUnitGoneMessage;

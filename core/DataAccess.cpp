@@ -262,6 +262,18 @@ qint64 QueryCount(ConnectionObject& connection, const QString& sql, const QVaria
     return rs.hasRow() ? rs.value(0).toLongLong() : 0;
 }
 
+std::optional<QStringList> QueryTexts(ConnectionObject& connection, const QString& sql, const QVariantList& values)
+{
+    RecordsetObject rs;
+    rs.setActiveConnection(connection);
+    if (!rs.open(sql, values))
+        return std::nullopt;
+    QStringList texts;
+    for (rs.moveFirst(); rs.hasRow(); rs.moveNext())
+        texts << rs.text(0);
+    return texts;
+}
+
 QString DatabaseWaitNotice(const StatementWait& wait)
 {
     if (wait.cause == WaitCause::Reply)

@@ -157,6 +157,11 @@ bool LockValuesInOrder(ConnectionObject& connection, const QString& table, const
 // when the query fails: for COUNT(*) look-ups.
 qint64 QueryCount(ConnectionObject& connection, const QString& sql, const QVariantList& values = {});
 
+// The first column of every row as texts, in the rows' order; nullopt when
+// the query fails.
+std::optional<QStringList> QueryTexts(ConnectionObject& connection, const QString& sql,
+                                      const QVariantList& values = {});
+
 // An empty text is stored as NULL.
 inline QVariant TextOrNull(const QString& text)
 {

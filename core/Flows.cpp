@@ -1,5 +1,6 @@
 #include "core/Flows.h"
 
+#include "core/DataAccess.h"
 #include "core/Globals.h"
 
 namespace {
@@ -42,14 +43,11 @@ std::optional<QString> FindFlowType(ConnectionObject& connection, const QString&
 
 std::optional<QString> FindApprover(ConnectionObject& connection, const FlowUser& user, const QString& flow)
 {
-    RecordsetObject rs;
-    rs.setActiveConnection(connection);
-    if (!rs.open(QStringLiteral("SELECT 审批员编号 FROM 流程控制 WHERE 新流程类型 = ? ORDER BY ID DESC"), {flow}))
+    const std::optional<QStringList> steps = QueryTexts(
+        connection, QStringLiteral("SELECT 审批员编号 FROM 流程控制 WHERE 新流程类型 = ? ORDER BY ID DESC"), {flow});
+    if (!steps)
         return std::nullopt;
-    QStringList steps;
-    for (rs.moveFirst(); rs.hasRow(); rs.moveNext())
-        steps << rs.text(0);
-    return ChooseApprover(steps, user);
+    return ChooseApprover(*steps, user);
 }
 
 FlowUser CurrentFlowUser()

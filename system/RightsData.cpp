@@ -1,22 +1,11 @@
 #include "system/RightsData.h"
 
+#include "core/DataAccess.h"
 #include "masterdata/ReferenceChecks.h"
 #include "platform/data/SqlDialect.h"
 #include "platform/data/Transaction.h"
 
 namespace {
-std::optional<QStringList> firstColumn(ConnectionObject& connection, const QString& sql, const QString& employeeCode)
-{
-    RecordsetObject rs;
-    rs.setActiveConnection(connection);
-    if (!rs.open(sql, {employeeCode}))
-        return std::nullopt;
-    QStringList values;
-    for (rs.moveFirst(); rs.hasRow(); rs.moveNext())
-        values << rs.text(0);
-    return values;
-}
-
 bool insertViews(ConnectionObject& connection, const QString& sql, const QStringList& values,
                  const QString& employeeCode)
 {
@@ -39,7 +28,8 @@ QString TopGoodsCategoryTreeSql()
 
 std::optional<QString> LoadPermissionText(ConnectionObject& connection, const QString& employeeCode)
 {
-    const auto rows = firstColumn(connection, QStringLiteral("select 权限 from 员工信息 where 编号=?"), employeeCode);
+    const auto rows = QueryTexts(connection, QStringLiteral("select 权限 from 员工信息 where 编号=?"),
+                                 {employeeCode});
     if (!rows)
         return std::nullopt;
     return rows->value(0);
@@ -47,14 +37,14 @@ std::optional<QString> LoadPermissionText(ConnectionObject& connection, const QS
 
 std::optional<QStringList> LoadAssetViewDepartments(ConnectionObject& connection, const QString& employeeCode)
 {
-    return firstColumn(connection, QStringLiteral("SELECT 部门编号 from 资产查看权限 where 员工编号=? order by ID"),
-                       employeeCode);
+    return QueryTexts(connection, QStringLiteral("SELECT 部门编号 from 资产查看权限 where 员工编号=? order by ID"),
+                      {employeeCode});
 }
 
 std::optional<QStringList> LoadWarehouseViews(ConnectionObject& connection, const QString& employeeCode)
 {
-    return firstColumn(connection, QStringLiteral("SELECT 仓库编号 from 仓库查看权限 where 员工编号=? order by ID"),
-                       employeeCode);
+    return QueryTexts(connection, QStringLiteral("SELECT 仓库编号 from 仓库查看权限 where 员工编号=? order by ID"),
+                      {employeeCode});
 }
 
 std::optional<GoodsViewRights> LoadGoodsViewRights(ConnectionObject& connection, const QString& employeeCode)
