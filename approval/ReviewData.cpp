@@ -4,6 +4,7 @@
 #include "documents/DocumentSave.h"
 #include "masterdata/ReferenceChecks.h"
 #include "platform/data/SqlDialect.h"
+#include "platform/text/Decimal.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -92,6 +93,13 @@ std::optional<double> numberIn(const QString& text)
     if (!ok || !std::isfinite(value))
         return std::nullopt;
     return value;
+}
+
+// A typed number by its digits, for what is stored and booked: 0 when it is
+// no number.
+Decimal exactIn(const QString& text)
+{
+    return numberIn(text) ? Decimal::fromText(text).value_or(Decimal()) : Decimal();
 }
 
 bool isPurchase(const ReviewCorrection& c) { return c.kind == K::PurchaseReceipt; }
@@ -333,21 +341,22 @@ WriteResult WriteReviewCorrection(ConnectionObject& connection, const ReviewCorr
     if (!gone->isEmpty())
         return refuse(*gone);
 
-    double amount = 0;
+    Decimal amount;
     for (const ReviewLine& line : c.lines)
-        amount += numberIn(line.quantity).value_or(0) * numberIn(line.price).value_or(0);
-    const double cash = numberIn(c.cash).value_or(0);
+        amount += exactIn(line.quantity) * exactIn(line.price);
+    const Decimal cash = exactIn(c.cash);
 
     const bool purchase = isPurchase(c);
     const bool header =
         purchase ? connection.execute(QStringLiteral("UPDATE 库单信息 SET 仓库编号 = ?, 供应商编号 = ?, 备注 = ?, "
                                                      "现付金额 = ?, 记账 = ? WHERE 编号 = ?"),
-                                      {nullIfEmpty(c.warehouse), nullIfEmpty(c.supplier), nullIfEmpty(c.remark), cash,
-                                       amount - cash, c.number})
+                                      {nullIfEmpty(c.warehouse), nullIfEmpty(c.supplier), nullIfEmpty(c.remark), cash.toParameter(),
+                                       (amount - cash).toParameter(), c.number})
                  : connection.execute(QStringLiteral("UPDATE 库单信息 SET 仓库编号 = ?, 申请人 = ?, 供应商编号 = ?, "
                                                      "备注 = ?, 现付金额 = ?, 记账 = ? WHERE 编号 = ?"),
                                       {nullIfEmpty(c.warehouse), nullIfEmpty(c.applicant), nullIfEmpty(c.supplier),
-                                       nullIfEmpty(c.remark), cash, amount - cash, c.number});
+                                       nullIfEmpty(c.remark), cash.toParameter(), (amount - cash).toParameter(),
+                                       c.number});
     if (!header)
         return fail(headerFailure(c));
     if (!connection.execute(QStringLiteral("DELETE FROM 库房明细 WHERE 单据编号 = ?"), {c.number}))
@@ -358,7 +367,7 @@ WriteResult WriteReviewCorrection(ConnectionObject& connection, const ReviewCorr
     if (!when.isValid())
         return fail(QStringLiteral("修改库单信息出错！"));
     for (const ReviewLine& line : c.lines) {
-        const double quantity = numberIn(line.quantity).value_or(0);
+        const Decimal quantity = exactIn(line.quantity);
         // A sale leaves the warehouse; a purchase's lines carry the document's invoice.
         const QString batch = purchase ? c.invoice : line.batch;
         const QString company = companies.byLine.value(lineKey(line.goods, batch), companies.document);
@@ -366,8 +375,8 @@ WriteResult WriteReviewCorrection(ConnectionObject& connection, const ReviewCorr
                                   nullIfEmpty(c.warehouse),
                                   c.number,
                                   line.goods.trimmed(),
-                                  purchase ? quantity : -quantity,
-                                  numberIn(line.price).value_or(0),
+                                  (purchase ? quantity : -quantity).toParameter(),
+                                  exactIn(line.price).toParameter(),
                                   nullIfEmpty(line.note),
                                   KindCode(c.kind),
                                   when,

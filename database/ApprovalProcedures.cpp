@@ -32,7 +32,6 @@
 
 #include <QStringList>
 
-#include <cmath>
 #include <vector>
 
 namespace {
@@ -237,30 +236,32 @@ bool giveStockBack(ProcedureCall& call, const QString& number, int kind)
         return call.fail(QString());
     struct Move {
         QString company, warehouse, goods, batch;
-        double quantity;
-        double price;
+        Decimal quantity;
+        Decimal price;
     };
     std::vector<Move> moves;
     for (rs.moveFirst(); rs.hasRow(); rs.moveNext()) {
-        const double quantity = rs.value(3).toDouble();
-        if (quantity == 0)
+        const Decimal quantity = rs.decimal(3).value_or(Decimal());
+        if (quantity.isZero())
             continue;  // a stocktake line without difference moved nothing
-        const bool entered = quantity > 0;
+        const bool entered = !quantity.isNegative();
         moves.push_back({nonNull(rs.text(0)), rs.text(1), rs.text(2),
                          entered && kind == kProductionReceipt ? QStringLiteral("") : nonNull(rs.text(5)), quantity,
-                         rs.value(4).isNull() ? 0.0 : rs.value(4).toDouble()});
+                         rs.decimal(4).value_or(Decimal())});
     }
     SortByStockKey(moves, [](const Move& m) { return StockKey{m.company, m.warehouse, m.goods, m.batch}; });
     for (const Move& m : moves) {
-        const bool entered = m.quantity > 0;
-        QVariantList params{QVariant(), entered ? QStringLiteral("OUT") : QStringLiteral("IN"), m.company,
-                            m.warehouse, m.goods, m.batch, std::fabs(m.quantity), m.price};
+        const bool entered = !m.quantity.isNegative();
+        QVariantList params{QVariant(), entered ? QStringLiteral("OUT") : QStringLiteral("IN"),
+                            m.company,  m.warehouse,
+                            m.goods,    m.batch,
+                            m.quantity.abs().toParameter(), m.price.toParameter()};
         if (!RunProcedure(db, QStringLiteral("更新库存"), params))
             return call.fail(QString());
         if (params.at(0).toInt() != 0)
             return call.fail(QStringLiteral("商品 %1 在仓库 %2 批次“%3”的库存已不足 %4，无法恢复库存")
                                   .arg(m.goods, m.warehouse, m.batch)
-                                  .arg(std::fabs(m.quantity)));
+                                  .arg(m.quantity.abs().toNumberText()));
     }
     return true;
 }

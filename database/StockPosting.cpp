@@ -21,19 +21,35 @@
 #include "platform/data/Procedures.h"
 #include "platform/data/SqlDialect.h"
 
-#include <cmath>
 
 namespace {
 
 constexpr int kPosted = 0;
 constexpr int kShort = 2;
 
-// Quantities and prices keep four decimals; compared as whole ten-thousandths.
-qint64 toUnits(double value) { return std::llround(value * 10000.0); }
-double fromUnits(qint64 units) { return double(units) / 10000.0; }
+// Quantities and prices keep four decimals; worked out as whole
+// ten-thousandths, exactly.
+constexpr int kPlaces = 4;
+// Largest amount a posting takes: its units, and their products of the
+// average price, stay far inside 128 bits.
+const Decimal kLargest = Decimal::fromUnits(100000000000000, 0);  // 1e14
+
+__int128 unitsOf(const Decimal& value) { return value.toUnits(kPlaces).value_or(0); }
+QVariant fromUnits(__int128 units) { return Decimal::fromUnits(units, kPlaces).toParameter(); }
+
+// a / b rounded half away from zero (b > 0).
+__int128 roundedDivision(__int128 a, __int128 b)
+{
+    const __int128 q = a / b;
+    const __int128 r = a % b;
+    if (r == 0)
+        return q;
+    const __int128 twice = (r < 0 ? -r : r) * 2;
+    return twice >= b ? q + (a < 0 ? -1 : 1) : q;
+}
 
 // A bound number: a number, or text holding one. *empty when NULL or "".
-bool readNumber(const QVariant& value, double* out, bool* empty)
+bool readNumber(const QVariant& value, Decimal* out, bool* empty)
 {
     // A number's text is never blank: only other values are written out to
     // see whether they are (the amounts of a posting arrive as numbers).
@@ -42,15 +58,13 @@ bool readNumber(const QVariant& value, double* out, bool* empty)
                         || type == QMetaType::LongLong || type == QMetaType::UInt || type == QMetaType::ULongLong;
     *empty = value.isNull() || (!number && VariantToText(value).trimmed().isEmpty());
     if (*empty) {
-        *out = 0;
+        *out = Decimal();
         return true;
     }
-    bool ok = false;
-    const double d = value.metaType().id() == QMetaType::QString ? value.toString().trimmed().toDouble(&ok)
-                                                                   : value.toDouble(&ok);
-    if (!ok || !std::isfinite(d) || std::fabs(d) > 1e14)
+    const std::optional<Decimal> d = Decimal::fromVariant(value);
+    if (!d || d->abs() > kLargest)
         return false;
-    *out = d;
+    *out = *d;
     return true;
 }
 
@@ -77,17 +91,17 @@ bool postStock(ProcedureCall& call)
     if (warehouse.isEmpty() || goods.isEmpty())
         return call.fail(QStringLiteral("更新库存: 仓库编号或商品编号为空"));
 
-    double quantity = 0;
-    double price = 0;
+    Decimal quantity;
+    Decimal price;
     bool empty = false;
     if (!readNumber(call.params.at(6), &quantity, &empty) || empty)
         return call.fail(QStringLiteral("更新库存: 数量无效 \"%1\"").arg(VariantToText(call.params.at(6))));
-    if (quantity < 0)
+    if (quantity.isNegative())
         return call.fail(QStringLiteral("更新库存: 数量不能为负数 (%1)").arg(VariantToText(call.params.at(6))));
     if (!readNumber(call.params.at(7), &price, &empty))
         return call.fail(QStringLiteral("更新库存: 单价无效 \"%1\"").arg(VariantToText(call.params.at(7))));
-    const qint64 moved = toUnits(quantity);
-    const qint64 priceUnits = toUnits(price);
+    const __int128 moved = unitsOf(quantity);
+    const __int128 priceUnits = unitsOf(price);
 
     ConnectionObject& db = call.connection;
     const StockKey stockKey{company, warehouse, goods, batch};
@@ -101,7 +115,7 @@ bool postStock(ProcedureCall& call)
             call.params[0] = kShort;
             return true;
         }
-        const qint64 held = toUnits(row->quantity);
+        const __int128 held = unitsOf(row->quantity);
         if (held < moved) {
             call.params[0] = kShort;
             return true;
@@ -128,16 +142,15 @@ bool postStock(ProcedureCall& call)
         if (!row->exists)
             return call.fail(QStringLiteral("更新库存: 库存记录无法建立"));
     }
-    const qint64 held = toUnits(row->quantity);
-    const qint64 heldPrice = toUnits(row->price);
-    const qint64 total = held + moved;
-    qint64 newPrice = heldPrice;
+    const __int128 held = unitsOf(row->quantity);
+    const __int128 heldPrice = unitsOf(row->price);
+    const __int128 total = held + moved;
+    __int128 newPrice = heldPrice;
     if (moved > 0) {
         if (held <= 0)
             newPrice = priceUnits;
         else
-            newPrice = toUnits((fromUnits(held) * fromUnits(heldPrice) + fromUnits(moved) * fromUnits(priceUnits))
-                               / fromUnits(total));
+            newPrice = roundedDivision(held * heldPrice + moved * priceUnits, total);
     }
     if (!db.execute(QStringLiteral("UPDATE 库存信息 SET 数量 = ?, 单价 = ? "
                                    "WHERE 公司编号 = ? AND 仓库编号 = ? AND 商品编号 = ? AND 发票号 = ?"),
@@ -169,8 +182,8 @@ std::optional<StockHeld> LockStockRow(ConnectionObject& connection, const StockK
     StockHeld held;
     held.exists = rs.hasRow();
     if (held.exists) {
-        held.quantity = rs.value(0).toDouble();
-        held.price = rs.value(1).toDouble();
+        held.quantity = rs.decimal(0).value_or(Decimal());
+        held.price = rs.decimal(1).value_or(Decimal());
     }
     return held;
 }

@@ -12,6 +12,7 @@
 // keep their own order.
 
 #include "platform/data/DataLayer.h"
+#include "platform/text/Decimal.h"
 
 #include <QString>
 
@@ -42,8 +43,8 @@ void SortByStockKey(std::vector<T>& items, KeyOf keyOf)
 // A batch's row as it stands.
 struct StockHeld {
     bool exists = false;
-    double quantity = 0;
-    double price = 0;
+    Decimal quantity;
+    Decimal price;
 };
 
 // Reads the batch's row and locks it for the rest of the caller's

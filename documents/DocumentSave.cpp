@@ -39,14 +39,15 @@ QVariant keptText(const QString& value) { return value.isNull() ? QVariant(QStri
 
 bool chosen(const QString& code) { return !code.trimmed().isEmpty() && code != QLatin1String("-1"); }
 
-// A typed number as a whole: nullopt unless the text is one finite number.
-std::optional<double> wholeNumber(const QString& typed)
+// A typed number as a whole, by its digits: nullopt unless the text is one
+// finite number (as a double reads it) of at most 1e14.
+std::optional<Decimal> wholeNumber(const QString& typed)
 {
     bool ok = false;
     const double value = typed.trimmed().toDouble(&ok);
     if (!ok || !std::isfinite(value) || std::fabs(value) > 1e14)
         return std::nullopt;
-    return value;
+    return Decimal::fromText(typed);
 }
 
 // The lines that are stored: those before the first one without a name.
@@ -98,8 +99,8 @@ QString lineRefusal(const std::vector<DocumentLine>& lines)
     for (const DocumentLine* line : storedLines(lines)) {
         ++row;
         const QString name = line->name.trimmed();
-        const std::optional<double> quantity = wholeNumber(line->quantity);
-        if (!quantity || *quantity <= 0)
+        const std::optional<Decimal> quantity = wholeNumber(line->quantity);
+        if (!quantity || quantity->isNegative() || quantity->isZero())
             return QStringLiteral("第%1行“%2”的数量“%3”无效：数量必须是大于0的数字！")
                 .arg(row)
                 .arg(name, line->quantity);
@@ -113,10 +114,10 @@ QString lineRefusal(const std::vector<DocumentLine>& lines)
 // the other kinds NULL for an empty price.
 QVariant storedPrice(DocumentKind kind, const QString& typed)
 {
-    const std::optional<double> price = wholeNumber(typed);
+    const std::optional<Decimal> price = wholeNumber(typed);
     if (kind == DocumentKind::Assembly)
-        return price.value_or(0.0);
-    return price ? QVariant(*price) : QVariant();
+        return price.value_or(Decimal()).toParameter();
+    return price ? price->toParameter() : QVariant();
 }
 
 // One 库房明细 row as it is stored and posted.
@@ -124,7 +125,7 @@ struct StockRow {
     QString company;
     QString warehouse;
     QString goods;
-    double quantity = 0;  // signed
+    Decimal quantity;  // signed
     QVariant price;
     QVariant note;
     QVariant batch;       // 发票号 as stored
@@ -160,7 +161,7 @@ QString postInFailedText(DocumentKind kind, Posting posting)
 // 发票号 holds the production date.
 QString postedBatch(DocumentKind kind, const StockRow& row)
 {
-    return row.quantity >= 0 && DocumentKindInfoOf(kind).extra == HeaderExtra::ProductionDate
+    return !row.quantity.isNegative() && DocumentKindInfoOf(kind).extra == HeaderExtra::ProductionDate
                ? QString()
                : VariantToText(row.batch);
 }
@@ -168,7 +169,7 @@ QString postedBatch(DocumentKind kind, const StockRow& row)
 // The failure of a row's posting that went wrong, with the server's text.
 QString postFailure(ConnectionObject& connection, DocumentKind kind, const StockRow& row, Posting posting)
 {
-    return withServerText(FailureNamingGoods(row.quantity < 0 ? postOutFailedText(kind, posting)
+    return withServerText(FailureNamingGoods(row.quantity.isNegative() ? postOutFailedText(kind, posting)
                                                               : postInFailedText(kind, posting),
                                              row.name),
                           connection);
@@ -178,11 +179,11 @@ QString postFailure(ConnectionObject& connection, DocumentKind kind, const Stock
 // the message of the failure.
 QString postRow(ConnectionObject& connection, DocumentKind kind, const StockRow& row, Posting posting)
 {
-    const bool out = row.quantity < 0;
+    const bool out = row.quantity.isNegative();
     const QString batch = postedBatch(kind, row);
-    const double price = row.price.isNull() ? 0.0 : row.price.toDouble();
+    const QVariant price = row.price.isNull() ? Decimal().toParameter() : row.price;
     const int result = UpdateStock(connection, out ? QStringLiteral("OUT") : QStringLiteral("IN"), row.company,
-                                   row.warehouse, row.goods, batch, std::fabs(row.quantity), price);
+                                   row.warehouse, row.goods, batch, row.quantity.abs().toParameter(), price);
     if (result == StockPostFailed)
         return postFailure(connection, kind, row, posting);
     if (result == StockShort && out)
@@ -242,10 +243,10 @@ QString storeRow(ConnectionObject& connection, DocumentKind kind, const QString&
                  const StockRow& row)
 {
     if (!connection.execute(kInsertLine, {nullIfEmpty(row.company), nullIfEmpty(row.warehouse), number,
-                                          nullIfEmpty(row.goods), row.quantity, row.price, row.note, KindCode(kind),
+                                          nullIfEmpty(row.goods), row.quantity.toParameter(), row.price, row.note, KindCode(kind),
                                           when, row.batch})) {
         const DocumentSaveTexts& t = textsOf(kind);
-        return withServerText(text(row.quantity < 0 ? t.lineOutFailed : t.lineInFailed) + row.name
+        return withServerText(text(row.quantity.isNegative() ? t.lineOutFailed : t.lineInFailed) + row.name
                                   + QStringLiteral("'出错！"),
                               connection);
     }
@@ -258,12 +259,13 @@ std::vector<StockRow> rowsOf(const DocumentDraft& draft, const QString& company)
     const DocumentKindInfo& info = DocumentKindInfoOf(draft.kind);
     const DocumentKind kind = draft.kind;
     std::vector<StockRow> rows;
-    const auto base = [&](const DocumentLine& line, double sign) {
+    const auto base = [&](const DocumentLine& line, int sign) {
         StockRow row;
         row.company = company;
         row.warehouse = draft.warehouse;
         row.goods = line.goods;
-        row.quantity = sign * wholeNumber(line.quantity).value_or(0.0);
+        const Decimal quantity = wholeNumber(line.quantity).value_or(Decimal());
+        row.quantity = sign < 0 ? -quantity : quantity;
         row.price = storedPrice(kind, line.price);
         row.note = nullIfEmpty(line.note);
         row.name = line.name.trimmed();
@@ -350,8 +352,8 @@ QVariantList headerValues(const DocumentDraft& draft, const DocumentAuthor& auth
             assembly ? keptText(draft.remark) : nullIfEmpty(draft.remark),
             when,
             draft.date,
-            money ? QVariant(LineTextNumber(draft.cash)) : QVariant(),
-            money ? QVariant(LineTextNumber(draft.account)) : QVariant(),
+            money ? LineTextAmount(draft.cash).toParameter() : QVariant(),
+            money ? LineTextAmount(draft.account).toParameter() : QVariant(),
             invoice,
             KindCode(kind),
             approval ? 0 : 1,
@@ -591,14 +593,14 @@ DocumentSaveResult PostStoredDocument(ConnectionObject& connection, const QStrin
         row.company = rs.text(0);
         row.warehouse = rs.text(1);
         row.goods = rs.text(2);
-        row.quantity = rs.value(3).toDouble();
-        row.price = rs.value(4);
+        row.quantity = rs.decimal(3).value_or(Decimal());
+        row.price = rs.value(4).isNull() ? QVariant() : rs.decimal(4).value_or(Decimal()).toParameter();
         row.batch = rs.value(5);
         row.name = rs.text(6);
         // A line whose goods item is gone is a fault, never a line skipped.
         if (rs.value(7).isNull()) {
             connection.setErrorText(QString());
-            return failed(FailureNamingGoods(row.quantity < 0 ? postOutFailedText(info->kind, Posting::Approval)
+            return failed(FailureNamingGoods(row.quantity.isNegative() ? postOutFailedText(info->kind, Posting::Approval)
                                                               : postInFailedText(info->kind, Posting::Approval),
                                              row.goods)
                           + QStringLiteral("\r\n商品信息中没有此商品"));

@@ -17,17 +17,29 @@
 
 namespace {
 
-// A typed or listed number: NULL when empty.
+// A typed or listed number as stored, by its digits: NULL when it is no
+// number.
 QVariant NumberOrNull(const QString& text)
 {
     bool ok = false;
     const double v = text.trimmed().toDouble(&ok);
-    return ok ? QVariant(v) : QVariant();
+    if (!ok)
+        return QVariant();
+    const std::optional<Decimal> exact = Decimal::fromText(text);
+    return exact ? exact->toParameter() : QVariant(v);
 }
 
 double NumberOrZero(const QString& text)
 {
     return text.trimmed().toDouble();
+}
+
+// A typed or listed price as a posting takes it, by its digits: 0 when it
+// is no number.
+QVariant PriceOrZero(const QString& text)
+{
+    const QVariant price = NumberOrNull(text);
+    return price.isNull() ? Decimal().toParameter() : price;
 }
 
 QString WithServerText(const QString& message, const ConnectionObject& connection)
@@ -120,17 +132,17 @@ bool CountAtTheStockOnHand(ConnectionObject& connection, const StocktakeDocument
         std::optional<StockHeld> held = LockStockRow(connection, keyOf(i));
         if (held && !held->exists && NumberOrZero(r.counted) > 0) {
             if (UpdateStock(connection, QStringLiteral("IN"), document.company, document.warehouse, r.goods, r.batch,
-                            0, NumberOrZero(r.price)) == StockPostFailed)
+                            0, PriceOrZero(r.price)) == StockPostFailed)
                 return false;
             held = LockStockRow(connection, keyOf(i));
         }
         if (!held)
             return false;
-        r.quantity = held->exists ? NumberToText(held->quantity) : QString();
+        r.quantity = held->exists ? held->quantity.toNumberText() : QString();
         // An empty batch takes the price typed or listed; one that holds
         // stock keeps its own.
-        if (held->exists && held->quantity > 0)
-            r.price = NumberToText(held->price);
+        if (held->exists && !held->quantity.isNegative() && !held->quantity.isZero())
+            r.price = held->price.toNumberText();
     }
     return true;
 }
@@ -225,7 +237,7 @@ StocktakeSaveResult SaveInTransaction(ConnectionObject& connection, const Stockt
     });
     for (const StocktakeResultRow* r : stored) {
         const double difference = NumberOrZero(r->difference);
-        const QVariant price = NumberOrZero(r->price);
+        const QVariant price = PriceOrZero(r->price);
         if (difference < -kLossEpsilon) {
             const int posted = UpdateStock(connection, QStringLiteral("OUT"), document.company, document.warehouse,
                                            r->goods, r->batch, -difference, price);

@@ -3,6 +3,7 @@
 
 #include "platform/data/DataLayerPrivate.h"
 #include "platform/data/Procedures.h"
+#include "platform/text/Decimal.h"
 
 #include <cmath>
 #include <exception>
@@ -33,9 +34,9 @@ QVariant asParameterType(const QVariant& v, ParamType type)
         return ok ? QVariant(int(std::llround(dbl))) : v;
     }
     case ParamType::Money: {
-        // Money keeps four decimals.
-        const double dbl = v.toDouble(&ok);
-        return ok ? QVariant(std::round(dbl * 10000.0) / 10000.0) : v;
+        // Money keeps four decimals, rounded on its digits.
+        const std::optional<Decimal> exact = Decimal::fromVariant(v);
+        return exact ? exact->roundedTo(4).toParameter() : v;
     }
     case ParamType::Text:
         return v.metaType().id() == QMetaType::QString ? v : QVariant(VariantToText(v));

@@ -445,10 +445,11 @@ void ConnectionObject::Impl::dropQtConnection()
     name.clear();
 }
 
-bool ConnectionObject::Impl::run(QSqlQuery& q, const QString& sql, const QVariantList& params)
+bool ConnectionObject::Impl::run(QSqlQuery& q, const QString& sql, const QVariantList& params,
+                                 QSql::NumericalPrecisionPolicy numbers)
 {
     q.setForwardOnly(true);
-    q.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
+    q.setNumericalPrecisionPolicy(numbers);
     bool ok;
     if (params.isEmpty()) {
         ok = q.exec(sql);

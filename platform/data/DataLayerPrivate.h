@@ -303,8 +303,10 @@ struct ConnectionObject::Impl {
     std::optional<QVariant> firstValue(const QString& sql, const QVariantList& params = {});
     // Closes and removes the Qt connection; the connection stays open.
     void dropQtConnection();
-    // Runs sql with params on q; sets or clears the error.
-    bool run(QSqlQuery& q, const QString& sql, const QVariantList& params);
+    // Runs sql with params on q; sets or clears the error. NUMERIC comes as
+    // a double, or as its text where the reader keeps money exactly.
+    bool run(QSqlQuery& q, const QString& sql, const QVariantList& params,
+             QSql::NumericalPrecisionPolicy numbers = QSql::LowPrecisionDouble);
     // Runs sql with values already bound as the dialect says straight
     // through the engine's library where the dialect can: nullopt when it
     // cannot (nothing ran), else whether it worked, the error set or cleared.

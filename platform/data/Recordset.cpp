@@ -77,8 +77,9 @@ QString VariantToText(const QVariant& value)
 
 namespace {
 
-// Reads a result through Qt SQL into the row store. NUMERIC arrives as a
-// double; make sure it does even if a driver hands it over as text.
+// Reads a result through Qt SQL into the row store. The query asked for
+// NUMERIC as its text, which is kept beside its double as the direct read
+// path keeps it: money read this way is as exact as money read the other.
 bool readQtRows(QSqlQuery& q, QStringList* names, RowStore* rows)
 {
     const QSqlRecord rec = q.record();
@@ -97,9 +98,10 @@ bool readQtRows(QSqlQuery& q, QStringList* names, RowStore* rows)
                 continue;
             }
             const QVariant v = q.value(i);
-            if (numeric[size_t(i)] && v.metaType().id() == QMetaType::QString)
-                rows->addDouble(v.toString().toDouble());
-            else
+            if (numeric[size_t(i)] && v.metaType().id() == QMetaType::QString) {
+                const QByteArray text = v.toString().toLatin1();
+                rows->addNumeric(text.toDouble(), text.constData(), text.size());
+            } else
                 rows->addValue(v);
         }
         rows->endRow();
@@ -286,7 +288,7 @@ bool RecordsetObject::open(const QString& sql, const QVariantList& params)
             return true;
         }
         QSqlQuery q(c.db());
-        if (!c.run(q, sql, params))
+        if (!c.run(q, sql, params, QSql::HighPrecision))
             return false;
         if (!readQtRows(q, &names, rows.get())) {
             c.fail(datalayer::errorTextOf(q.lastError()));

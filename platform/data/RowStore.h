@@ -86,8 +86,10 @@ public:
     // Whether a NUMERIC found there has more than fifteen significant
     // digits, which its double may not hold as written (the cents of an
     // amount from 1e11 on); false for any other value. Found from the text
-    // without making the decimal: a reader takes the double's fast way for
-    // the rest, which gives the same figure.
+    // without making the decimal. The report takes such a one as its text and
+    // the rest as their double, whose fifteen digits are the same figure:
+    // its forms of a number (the shortest text, a workbook's number cell)
+    // follow the value's type.
     bool numericBeyondDouble(const char* cell) const;
     // Whether any value ever added is a boolean: a reader looking for one
     // need not walk a store that never held one.

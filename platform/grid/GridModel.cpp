@@ -295,9 +295,9 @@ QString GridObject::Impl::storeDisplayText(int c, const char* p) const
     const int type = store->typeIdOf(p);
     if (cols[c].format.isEmpty() || neverNumber(type))
         return plainStoreText(*store, p, type);
-    // An engine's exact decimal that its double may not hold as written
-    // (every cent of a large amount) is formatted by its digits.
-    if (const std::optional<Decimal> exact = store->numericBeyondDouble(p) ? store->numericOf(p) : std::nullopt)
+    // An engine's exact decimal (PostgreSQL's NUMERIC) is formatted by its
+    // digits, never through its double.
+    if (const std::optional<Decimal> exact = store->numericOf(p))
         return FormatDecimal(*exact, cols[c].format);
     return QString();
 }

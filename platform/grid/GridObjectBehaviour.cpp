@@ -430,12 +430,10 @@ Decimal GridObject::shownSum(int col, int row1, int row2, int maxPlaces) const
     __int128 units = 0;
     const auto add = [&](const Decimal& figure) { s += maxPlaces >= 0 ? figure.roundedTo(maxPlaces) : figure; };
     for (int r = row1; r <= row2; ++r) {
-        // An engine's exact decimal (a NUMERIC of the row store) that its
-        // double may not hold as written by its digits; the double's
-        // fifteen digits are the same figure for the rest.
+        // An engine's exact decimal (a NUMERIC of the row store) by its
+        // digits; a double (SQLite's REAL) by the fifteen digits it shows.
         const char* p = d->storeCell(r, col);
-        if (const std::optional<Decimal> exact =
-                p && d->store->numericBeyondDouble(p) ? d->store->numericOf(p) : std::nullopt) {
+        if (const std::optional<Decimal> exact = p ? d->store->numericOf(p) : std::nullopt) {
             const std::optional<__int128> x = places >= 0 ? exact->toUnits(places) : std::nullopt;
             if (x && *x > -kMaxCellUnits && *x < kMaxCellUnits) {
                 units += *x;

@@ -81,6 +81,10 @@ public:
     // half away from zero), plainly when 1e-4 <= |value| < 1e15, otherwise
     // as mantissa and exponent ("1E+20").
     QString toNumberText() const;
+    // As a statement's value: its plain text, which the engine reads into a
+    // money column by its digits (PostgreSQL's NUMERIC exactly; SQLite's
+    // REAL as its nearest double, as it stores every amount).
+    QVariant toParameter() const { return toText(); }
     // The nearest double: for a figure that leaves for an interface that
     // takes doubles only (a workbook's number cell), never for money
     // arithmetic.

@@ -5,6 +5,7 @@
 
 #include "core/Stock.h"
 #include "core/Globals.h"
+#include "platform/text/Decimal.h"
 
 #include <mutex>
 #include <vector>
@@ -123,6 +124,32 @@ TEST_F(Stock, DecimalsDoNotDriftIntoAShortage)
     ASSERT_EQ(post("IN", 0.2, 1), StockPosted);
     EXPECT_EQ(post("OUT", 0.3, 1), StockPosted);
     EXPECT_NEAR(batch().quantity, 0, 1e-12);
+}
+
+// Quantities and prices are posted by their digits: on PostgreSQL every
+// ten-thousandth of an amount near the largest a posting takes is kept,
+// the average too (a double holds some fifteen digits of these eighteen).
+TEST_F(Stock, LargeAmountsArePostedByTheirDigits)
+{
+    if (!isPostgres())
+        GTEST_SKIP() << "SQLite keeps amounts as doubles";
+    const auto held = [this](const QString& invoice) {
+        RecordsetObject rs;
+        rs.setActiveConnection(db);
+        EXPECT_TRUE(rs.open(QStringLiteral("SELECT 数量, 单价 FROM 库存信息 WHERE 发票号 = ?"), {invoice}));
+        return std::pair{rs.decimal(0).value_or(Decimal()).toText(), rs.decimal(1).value_or(Decimal()).toText()};
+    };
+    ASSERT_EQ(post("IN", QStringLiteral("3"), QStringLiteral("98765432109876.5432")), StockPosted)
+        << db.firstErrorText().toStdString();
+    EXPECT_EQ(held("B1"), (std::pair{QStringLiteral("3"), QStringLiteral("98765432109876.5432")}));
+    // (3 x 98765432109876.5432 + 0.0001) / 4, rounded at the fourth place.
+    ASSERT_EQ(post("IN", QStringLiteral("1"), QStringLiteral("0.0001")), StockPosted);
+    EXPECT_EQ(held("B1"), (std::pair{QStringLiteral("4"), QStringLiteral("74074074082407.4074")}));
+
+    ASSERT_EQ(post("IN", QStringLiteral("99999999999999.9999"), 1, "B2"), StockPosted);
+    ASSERT_EQ(post("OUT", QStringLiteral("0.0001"), 1, "B2"), StockPosted);
+    EXPECT_EQ(held("B2").first, QStringLiteral("99999999999999.9998"));
+    EXPECT_EQ(post("OUT", QStringLiteral("99999999999999.9999"), 1, "B2"), StockShort);
 }
 
 TEST_F(Stock, ABadCallIsAFailureAndChangesNothing)

@@ -484,5 +484,17 @@ TEST_F(GridBinding, AmountsAreReadShownAndTotalledByTheirDigits)
         EXPECT_EQ(g.textDisplay(1, 2), QStringLiteral("123456789012.34"));
         EXPECT_EQ(g.shownSum(2).toText(), QStringLiteral("123456789012.35"));
         EXPECT_EQ(g.shownSum(2, -1, -1, 1).toText(), QStringLiteral("123456789012.3"));
+        // A statement the direct path does not serve goes through Qt's
+        // driver: the amount keeps its digits there too.
+        RecordsetObject other;
+        other.setActiveConnection(db);
+        ASSERT_TRUE(other.open(QStringLiteral("VALUES (CAST('123456789012.3449' AS NUMERIC(19,4)))")))
+            << db.firstErrorText().toStdString();
+        EXPECT_EQ(other.decimal(0)->toText(), QStringLiteral("123456789012.3449"));
+        GridObject h;
+        h.setDataSource(other);
+        h.setColFormat(0, QStringLiteral("0.00"));
+        EXPECT_EQ(h.textDisplay(1, 0), QStringLiteral("123456789012.34"));
+        EXPECT_EQ(h.shownSum(0).toText(), QStringLiteral("123456789012.34"));
     }
 }
