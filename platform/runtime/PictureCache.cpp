@@ -1,6 +1,7 @@
 #include "platform/runtime/PictureCache.h"
 
 #include <QCryptographicHash>
+#include <QIODevice>
 
 #include <utility>
 
