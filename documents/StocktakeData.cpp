@@ -23,24 +23,22 @@ QVariant NumberOrNull(const QString& text)
 {
     bool ok = false;
     const double v = text.trimmed().toDouble(&ok);
-    if (!ok)
+    if (!ok || !std::isfinite(v))
         return QVariant();
     const std::optional<Decimal> exact = Decimal::fromText(text);
     return exact ? exact->toParameter() : QVariant(v);
 }
 
-double NumberOrZero(const QString& text)
+// A typed or listed number by its digits: 0 when it is no number.
+Decimal NumberOrZero(const QString& text)
 {
-    return text.trimmed().toDouble();
+    const QVariant number = NumberOrNull(text);
+    return number.isNull() ? Decimal() : Decimal::fromVariant(number).value_or(Decimal());
 }
 
 // A typed or listed price as a posting takes it, by its digits: 0 when it
 // is no number.
-QVariant PriceOrZero(const QString& text)
-{
-    const QVariant price = NumberOrNull(text);
-    return price.isNull() ? Decimal().toParameter() : price;
-}
+QVariant PriceOrZero(const QString& text) { return NumberOrZero(text).toParameter(); }
 
 QString WithServerText(const QString& message, const ConnectionObject& connection)
 {
@@ -48,14 +46,10 @@ QString WithServerText(const QString& message, const ConnectionObject& connectio
     return reason.isEmpty() ? message : message + QStringLiteral("\n") + reason;
 }
 
-// A difference smaller than this is no loss (counts are typed with at most
-// a few decimals).
-constexpr double kLossEpsilon = 0.0000001;
-
 // Whether two numbers as the result shows them are the same.
 bool SameNumber(const QString& a, const QString& b)
 {
-    return std::fabs(NumberOrZero(a) - NumberOrZero(b)) < kLossEpsilon;
+    return NumberOrZero(a) == NumberOrZero(b);
 }
 
 QString BatchName(const StocktakeResultRow& r)
@@ -130,7 +124,7 @@ bool CountAtTheStockOnHand(ConnectionObject& connection, const StocktakeDocument
     for (const size_t i : counted) {
         StocktakeRow& r = (*count)[i];
         std::optional<StockHeld> held = LockStockRow(connection, keyOf(i));
-        if (held && !held->exists && NumberOrZero(r.counted) > 0) {
+        if (held && !held->exists && NumberOrZero(r.counted) > Decimal()) {
             if (UpdateStock(connection, QStringLiteral("IN"), document.company, document.warehouse, r.goods, r.batch,
                             0, PriceOrZero(r.price)) == StockPostFailed)
                 return false;
@@ -227,7 +221,7 @@ StocktakeSaveResult SaveInTransaction(ConnectionObject& connection, const Stockt
         // The line and the posting name the batch and the company that
         // holds it: the company counted.
         if (!connection.execute(line, {document.company, document.warehouse, document.number, r.goods,
-                                       NumberOrZero(r.difference), NumberOrNull(r.price), TextOrNull(r.note),
+                                       NumberOrZero(r.difference).toParameter(), NumberOrNull(r.price), TextOrNull(r.note),
                                        KindCode(DocumentKind::Stocktake), now, r.batch}))
             return failure(QStringLiteral("保存出库商品信息'") + r.name + QStringLiteral("'出错！"));
         stored.push_back(&r);
@@ -236,17 +230,17 @@ StocktakeSaveResult SaveInTransaction(ConnectionObject& connection, const Stockt
         return StockKey{document.company, document.warehouse, r->goods, r->batch};
     });
     for (const StocktakeResultRow* r : stored) {
-        const double difference = NumberOrZero(r->difference);
+        const Decimal difference = NumberOrZero(r->difference);
         const QVariant price = PriceOrZero(r->price);
-        if (difference < -kLossEpsilon) {
+        if (difference.isNegative()) {
             const int posted = UpdateStock(connection, QStringLiteral("OUT"), document.company, document.warehouse,
-                                           r->goods, r->batch, -difference, price);
+                                           r->goods, r->batch, (-difference).toParameter(), price);
             if (posted == StockPostFailed)
                 return failure(FailureNamingGoods(QStringLiteral("更新物品库存信息出错:'"), r->name));
             if (posted == StockShort)
                 return refusedSave(r->name + QStringLiteral(":") + r->batch + QStringLiteral("库存不足!"));
         } else if (UpdateStock(connection, QStringLiteral("IN"), document.company, document.warehouse, r->goods,
-                               r->batch, difference, price) == StockPostFailed) {
+                               r->batch, difference.toParameter(), price) == StockPostFailed) {
             return failure(QStringLiteral("更新商品信息库存信息出错:") + r->name);
         }
     }
@@ -440,11 +434,13 @@ std::vector<StocktakeResultRow> ComputeStocktakeResult(const std::vector<Stockta
         if (r.goods.isEmpty())
             break;
         // Counted as recorded (10.0 against 10 too): no difference.
-        const double difference = NumberOrZero(r.counted) - NumberOrZero(r.quantity);
-        if (difference == 0)
+        const Decimal difference = NumberOrZero(r.counted) - NumberOrZero(r.quantity);
+        if (difference.isZero())
             continue;
-        result.push_back({r.goods, r.name, r.spec, r.unit, r.price, NumberToText(difference * NumberOrZero(r.price)),
-                          r.batch, NumberToText(difference), r.note});
+        // The gain or loss in money, on the digits typed and listed.
+        result.push_back({r.goods, r.name, r.spec, r.unit, r.price,
+                          (difference * NumberOrZero(r.price)).toNumberText(), r.batch, difference.toNumberText(),
+                          r.note});
     }
     return result;
 }
