@@ -97,10 +97,7 @@ std::optional<double> numberIn(const QString& text)
 
 // A typed number by its digits, for what is stored and booked: 0 when it is
 // no number.
-Decimal exactIn(const QString& text)
-{
-    return numberIn(text) ? Decimal::fromText(text).value_or(Decimal()) : Decimal();
-}
+Decimal exactIn(const QString& text) { return Decimal::fromTyped(text).value_or(Decimal()); }
 
 bool isPurchase(const ReviewCorrection& c) { return c.kind == K::PurchaseReceipt; }
 

@@ -14,21 +14,19 @@
 #include <QSet>
 #include <QVariantList>
 
-#include <cmath>
 
 namespace {
 
-// A typed number as a value to bind: nullopt when it is no number.
+// A typed number as a value to bind, by its digits: NULL when empty,
+// nullopt when it is no number.
 std::optional<QVariant> numberValue(const QString& typed)
 {
-    const QString text = typed.trimmed();
-    if (text.isEmpty())
+    if (typed.trimmed().isEmpty())
         return QVariant();
-    bool ok = false;
-    const double value = text.toDouble(&ok);
-    if (!ok || !std::isfinite(value))
+    const std::optional<Decimal> value = Decimal::fromTyped(typed);
+    if (!value)
         return std::nullopt;
-    return QVariant(value);
+    return value->toParameter();
 }
 
 // An empty text is stored as NULL.
@@ -247,9 +245,9 @@ std::optional<QString> DrawBackupReference(ConnectionObject& db)
                          QStringLiteral("备案号"));
 }
 
-double AssetNumberValue(const QString& typed)
+Decimal AssetNumberValue(const QString& typed)
 {
-    return number(typed).toDouble();
+    return Decimal::fromTyped(typed).value_or(Decimal());
 }
 
 bool CheckAssetCardInput(const AssetCardInput& input, QString* error)
@@ -364,7 +362,7 @@ AssetCardSaveResult StoreAssetCard(ConnectionObject& db, AssetCardSave save)
     }
     if (in.goodsNumber.isEmpty())
         return refuse(QStringLiteral("请先选择固定资产！！"));
-    if (AssetNumberValue(in.quantity) <= 0.0000001)
+    if (AssetNumberValue(in.quantity) <= Decimal::fromUnits(1, 7))
         return refuse(QStringLiteral("请设定固定资产的数量！！"));
     if (in.department.isEmpty())
         return refuse(QStringLiteral("请设定管理部门！！"));

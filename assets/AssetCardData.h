@@ -4,6 +4,7 @@
 #include "assets/AssetFiles.h"
 #include "core/WriteResult.h"
 #include "platform/data/DataLayer.h"
+#include "platform/text/Decimal.h"
 
 #include <QDate>
 #include <QList>
@@ -116,7 +117,7 @@ struct AssetCardInput {
 
 // The typed number as the asset row stores it: 0 when it is empty or no
 // number (the card's quantity check and its total read numbers this way).
-double AssetNumberValue(const QString& typed);
+Decimal AssetNumberValue(const QString& typed);
 
 // Whether every typed number and date can be stored; false with the field
 // and the value that cannot in *error. Empty ones are stored as NULL.

@@ -312,8 +312,8 @@ bool AssetCardWindow::cardHasChanges() const
 
 void AssetCardWindow::recomputeTotal()
 {
-    const double total = AssetNumberValue(ui.Edit_单价->text()) * AssetNumberValue(ui.Edit_数量->text());
-    ui.Edit_资产总值->setText(NumberToText(total));
+    const Decimal total = AssetNumberValue(ui.Edit_单价->text()) * AssetNumberValue(ui.Edit_数量->text());
+    ui.Edit_资产总值->setText(total.toNumberText());
 }
 
 void AssetCardWindow::openCardDateBox(QLineEdit* edit, QDateEdit* box)

@@ -10,7 +10,6 @@
 #include <QStringList>
 #include <QVariantList>
 
-#include <cmath>
 
 namespace {
 
@@ -254,9 +253,7 @@ bool RepairCostIsValid(const QString& typed)
     const QString text = typed.trimmed();
     if (text.isEmpty())
         return true;
-    bool ok = false;
-    const double value = text.toDouble(&ok);
-    return ok && std::isfinite(value);
+    return Decimal::fromTyped(text).has_value();
 }
 
 WriteResult InsertAssetRepair(ConnectionObject& db, const AssetRepairInput& in)
@@ -283,7 +280,7 @@ WriteResult InsertAssetRepair(ConnectionObject& db, const AssetRepairInput& in)
         return db.execute(QStringLiteral("INSERT INTO 维修信息 (资产编号, 修理日期, 修理原因, 修理费用, 修理描述, 申请人, 备注, "
                                          "登记时间, 部门编号) VALUES (?, ?, ?, ?, ?, ?, ?, GETDATE(), ?)"),
                           {TextOrNull(in.assetNumber), dateOrNull(in.repairDate), TextOrNull(in.reason),
-                           cost.isEmpty() ? QVariant() : QVariant(cost.toDouble()), TextOrNull(in.description),
+                           cost.isEmpty() ? QVariant() : Decimal::fromTyped(cost).value_or(Decimal()).toParameter(), TextOrNull(in.description),
                            TextOrNull(in.applicant), TextOrNull(in.remark), TextOrNull(in.department)});
     });
     if (result.outcome() == WriteResult::Outcome::Refused)

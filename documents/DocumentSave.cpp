@@ -13,7 +13,6 @@
 
 #include <QDateTime>
 
-#include <cmath>
 
 namespace {
 
@@ -40,14 +39,14 @@ QVariant keptText(const QString& value) { return value.isNull() ? QVariant(QStri
 bool chosen(const QString& code) { return !code.trimmed().isEmpty() && code != QLatin1String("-1"); }
 
 // A typed number as a whole, by its digits: nullopt unless the text is one
-// finite number (as a double reads it) of at most 1e14.
+// finite number of at most 1e14.
 std::optional<Decimal> wholeNumber(const QString& typed)
 {
-    bool ok = false;
-    const double value = typed.trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(value) || std::fabs(value) > 1e14)
+    static const Decimal largest = Decimal::fromUnits(100000000000000, 0);
+    const std::optional<Decimal> value = Decimal::fromTyped(typed);
+    if (!value || value->abs() > largest)
         return std::nullopt;
-    return Decimal::fromText(typed);
+    return value;
 }
 
 // The lines that are stored: those before the first one without a name.

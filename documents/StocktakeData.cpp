@@ -13,7 +13,6 @@
 
 #include <QHash>
 
-#include <cmath>
 
 namespace {
 
@@ -21,20 +20,12 @@ namespace {
 // number.
 QVariant NumberOrNull(const QString& text)
 {
-    bool ok = false;
-    const double v = text.trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(v))
-        return QVariant();
-    const std::optional<Decimal> exact = Decimal::fromText(text);
-    return exact ? exact->toParameter() : QVariant(v);
+    const std::optional<Decimal> number = Decimal::fromTyped(text);
+    return number ? number->toParameter() : QVariant();
 }
 
 // A typed or listed number by its digits: 0 when it is no number.
-Decimal NumberOrZero(const QString& text)
-{
-    const QVariant number = NumberOrNull(text);
-    return number.isNull() ? Decimal() : Decimal::fromVariant(number).value_or(Decimal());
-}
+Decimal NumberOrZero(const QString& text) { return Decimal::fromTyped(text).value_or(Decimal()); }
 
 // A typed or listed price as a posting takes it, by its digits: 0 when it
 // is no number.

@@ -191,6 +191,17 @@ std::optional<Decimal> Decimal::fromVariant(const QVariant& value)
     }
 }
 
+std::optional<Decimal> Decimal::fromTyped(const QString& text)
+{
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(value))
+        return std::nullopt;
+    if (std::optional<Decimal> exact = fromText(text))
+        return exact;
+    return fromDouble(value);  // an exponent past the decimal's range
+}
+
 std::optional<Decimal> Decimal::fromShortestDouble(double value)
 {
     if (!std::isfinite(value))

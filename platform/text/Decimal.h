@@ -38,6 +38,10 @@ public:
     // (0.35 is 0.35, 0.1 + 0.2 is 0.30000000000000004): every digit it
     // holds, where fromDouble keeps fifteen. Infinities and NaN are none.
     static std::optional<Decimal> fromShortestDouble(double value);
+    // A number the user typed, by its digits: the texts a double reads as a
+    // finite number ("12.5", " 3 ", "1e3", ".5"), as exactly as written.
+    // None for any other text.
+    static std::optional<Decimal> fromTyped(const QString& text);
     // units x 10^-places (1001 with 2 places is 10.01).
     static Decimal fromUnits(__int128 units, int places);
 

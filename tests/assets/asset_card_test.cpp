@@ -308,6 +308,10 @@ TEST_F(AssetCardTest, AChangeCopiesTheAssetAndItsAccessoriesBeforeTheUpdate)
     insertAsset(QStringLiteral("GDZC2012000002"));
     AssetCardWindow* w = openCard(QStringLiteral("GDZC2012000001"));
     ASSERT_NE(w, nullptr);
+    // The total by the digits typed: 4 x 0.308641972530875 is 1.2345678901235,
+    // 1.234567890124 at thirteen digits (its double shows ...123).
+    type(w, "Edit_单价", QStringLiteral("0.308641972530875"));
+    EXPECT_EQ(edit(w, "Edit_资产总值")->text(), QStringLiteral("1.234567890124"));
     type(w, "Edit_单价", QStringLiteral("3"));
     EXPECT_EQ(edit(w, "Edit_资产总值")->text(), QStringLiteral("12"));
     type(w, "Edit_备注", QString());

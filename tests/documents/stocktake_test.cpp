@@ -355,18 +355,18 @@ TEST_F(StocktakeTest, ResultListsGainsLossesAndZeroCountsButNoUnchangedRow)
                             QString::fromUtf8(counted), {}};
     };
     // The gains and losses are figured on the digits: G's 0.3 - 0.1 is 0.2
-    // and H's amount 1.0000000000005 at thirteen digits 1.000000000001 (a
-    // double holds it as 1.00000000000049960...).
+    // and H's amount 1.2345678901235 at thirteen digits 1.234567890124 (a
+    // double holds it as 1.23456789012349998...).
     const std::vector<StocktakeRow> rows = {row("A", "5", "7"),   row("B", "5", "0"),  row("C", "10", "10.0"),
                                             row("D", "4", ""),    row("E", "", "3"),   row("G", "0.3", "0.1", "3"),
-                                            row("H", "0", "1", "1.0000000000005"),     row("", "1", "2"),
+                                            row("H", "0", "1", "1.2345678901235"),     row("", "1", "2"),
                                             row("F", "1", "9")};
     const std::vector<StocktakeResultRow> result = ComputeStocktakeResult(rows);
     QStringList seen;
     for (const StocktakeResultRow& r : result)
         seen << r.goods + QLatin1Char(':') + r.difference + QLatin1Char(':') + r.amount;
     // Uncounted D and unchanged C are left out; the row without goods ends it.
-    EXPECT_EQ(seen, (QStringList{"A:2:5", "B:-5:-12.5", "E:3:7.5", "G:-0.2:-0.6", "H:1:1.000000000001"}));
+    EXPECT_EQ(seen, (QStringList{"A:2:5", "B:-5:-12.5", "E:3:7.5", "G:-0.2:-0.6", "H:1:1.234567890124"}));
 }
 
 TEST_F(StocktakeTest, SavingPostsEachDifferenceToItsBatchUnderItsCompany)

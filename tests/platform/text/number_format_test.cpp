@@ -230,6 +230,13 @@ TEST(Decimal, ReadsTextsExactly)
     EXPECT_FALSE(Decimal::fromVariant(QVariant()));
     EXPECT_FALSE(Decimal::fromVariant(QVariant(QMetaType(QMetaType::Double))));
     EXPECT_FALSE(Decimal::fromVariant(std::numeric_limits<double>::infinity()));
+    // A typed number: what a double reads as a finite number, by its digits.
+    for (const auto& [typed, plain] : std::initializer_list<std::pair<const char*, const char*>>{
+             {" 12.50 ", "12.5"}, {"1.2345678901235", "1.2345678901235"}, {".5", "0.5"}, {"1e3", "1000"},
+             {"1,234", nullptr}, {"inf", nullptr}, {"nan", nullptr}, {"", nullptr}, {"12元", nullptr}}) {
+        const std::optional<Decimal> d = Decimal::fromTyped(QString::fromUtf8(typed));
+        EXPECT_EQ(d ? d->toText() : QString(), plain ? QString::fromUtf8(plain) : QString()) << typed;
+    }
 }
 
 TEST(Decimal, MultipliesDividesAndRoundsExactly)
