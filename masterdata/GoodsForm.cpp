@@ -4,6 +4,7 @@
 #include "core/Fillers.h"
 #include "core/Pinyin.h"
 #include "core/Rights.h"
+#include "platform/text/Decimal.h"
 
 void ConnectGoodsForm(QObject* owner, const GoodsFormControls& c, CodeNamePair* category)
 {
@@ -102,11 +103,11 @@ std::optional<QVariant> ReadNumberField(const QString& text, const QString& fiel
     const QString typed = text.trimmed();
     if (typed.isEmpty())
         return QVariant();
-    bool ok = false;
-    const double value = typed.toDouble(&ok);
-    if (!ok) {
+    // By its digits: a price keeps every cent typed.
+    const std::optional<Decimal> value = Decimal::fromTyped(typed);
+    if (!value) {
         Runtime::instance().message(field + QStringLiteral("必须是数字，请重新输入！"));
         return std::nullopt;
     }
-    return QVariant(value);
+    return value->toParameter();
 }

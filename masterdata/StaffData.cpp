@@ -8,6 +8,7 @@
 #include "core/TextHelpers.h"
 #include "platform/data/SqlDialect.h"
 #include "platform/data/Transaction.h"
+#include "platform/text/Decimal.h"
 
 #include <QLocale>
 #include <QtMath>
@@ -152,9 +153,10 @@ bool LoadEmployee(ConnectionObject& connection, const QString& code, EmployeeRec
     e->profile = rs.text(QStringLiteral("简介"));
     e->englishName = rs.text(QStringLiteral("英文名"));
     e->cardNumber = rs.text(QStringLiteral("卡号"));
+    // The amounts by their digits (a NUMERIC's cents past a double's kept).
     auto number = [&](const char* column) {
-        const QVariant v = rs.value(QString::fromUtf8(column));
-        return v.isValid() && !v.isNull() ? QVariant(v.toDouble()) : QVariant();
+        const std::optional<Decimal> v = rs.decimal(rs.fieldIndex(QString::fromUtf8(column)));
+        return v ? v->toParameter() : QVariant();
     };
     e->wage = number("基本工资");
     e->welfare = number("福利");
@@ -344,7 +346,11 @@ QVariant MoneyFieldValue(const QString& text, bool* ok)
     const double value = QLocale::c().toDouble(t, ok);
     if (*ok && !qIsFinite(value))
         *ok = false;
-    return *ok ? QVariant(value) : QVariant();
+    if (!*ok)
+        return QVariant();
+    // The amount by its digits.
+    const std::optional<Decimal> exact = Decimal::fromText(t);
+    return (exact ? *exact : Decimal::fromDouble(value).value_or(Decimal())).toParameter();
 }
 
 QString AgeText(const QDate& birthday, const QDate& today)

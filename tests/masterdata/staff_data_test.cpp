@@ -241,6 +241,9 @@ TEST(StaffPanelTexts, MoneyFieldsAndAge)
             EXPECT_DOUBLE_EQ(v.toDouble(), m.value.toDouble()) << m.text;
         }
     }
+    // Every cent of a large amount (its double reads ...98).
+    bool ok = false;
+    EXPECT_EQ(MoneyFieldValue(QStringLiteral("99999999999999.99"), &ok).toString(), QStringLiteral("99999999999999.99"));
     const QDate today(2026, 3, 4);
     EXPECT_EQ(AgeText(QDate(), today), QString());
     EXPECT_EQ(AgeText(QDate(1990, 3, 31), today), QStringLiteral("36"));  // months count, days do not
