@@ -211,7 +211,7 @@ std::optional<Decimal> Decimal::fromShortestDouble(double value)
     const std::to_chars_result end = std::to_chars(text, text + sizeof text, value);
     if (end.ec != std::errc())
         return std::nullopt;
-    return fromText(QString::fromLatin1(text, end.ptr - text));
+    return fromLatin1(QLatin1StringView(text, end.ptr - text));
 }
 
 Decimal Decimal::fromUnits(__int128 units, int places)

@@ -658,7 +658,7 @@ std::optional<Decimal> Decimal::fromDouble(double value)
     std::memcpy(text + n, mant + 1, 14);
     n += 14;
     n += std::snprintf(text + n, sizeof text - size_t(n), "e%d", exp);
-    return fromText(QString::fromLatin1(text, n));
+    return fromLatin1(QLatin1StringView(text, n));
 }
 
 int PlainNumberFormatPlaces(const QString& format)
