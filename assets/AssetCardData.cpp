@@ -14,7 +14,6 @@
 #include <QSet>
 #include <QVariantList>
 
-
 namespace {
 
 // A typed number as a value to bind, by its digits: NULL when empty,

@@ -10,7 +10,6 @@
 #include <QStringList>
 #include <QVariantList>
 
-
 namespace {
 
 QVariant dateOrNull(const QDate& date)

@@ -21,7 +21,6 @@
 #include "platform/data/Procedures.h"
 #include "platform/data/SqlDialect.h"
 
-
 namespace {
 
 constexpr int kPosted = 0;

@@ -13,7 +13,6 @@
 
 #include <QDateTime>
 
-
 namespace {
 
 // The kind's save texts; the kinds saved elsewhere speak as the issue.

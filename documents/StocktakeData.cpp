@@ -13,7 +13,6 @@
 
 #include <QHash>
 
-
 namespace {
 
 // A typed or listed number as stored, by its digits: NULL when it is no
