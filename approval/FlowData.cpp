@@ -101,14 +101,14 @@ bool lockFlows(ConnectionObject& connection, const QStringList& flowTypes, QStri
         return false;
     for (qsizetype from = 0; from < flowTypes.size(); from += kFlowsPerStatement) {
         const QStringList group = flowTypes.mid(from, kFlowsPerStatement);
-        RecordsetObject rs;
-        rs.setActiveConnection(connection);
-        if (!rs.open(QStringLiteral("SELECT 部门编号 FROM 流程绑定 WHERE 流程类型 IN (") + SqlPlaceholders(group.size()) +
-                         QStringLiteral(")"),
-                     QVariantList(group.begin(), group.end())))
+        const std::optional<QStringList> bound = QueryTexts(
+            connection,
+            QStringLiteral("SELECT 部门编号 FROM 流程绑定 WHERE 流程类型 IN (") + SqlPlaceholders(group.size()) +
+                QStringLiteral(")"),
+            QVariantList(group.begin(), group.end()));
+        if (!bound)
             return false;
-        for (const QVariantList& row : rs.rows())
-            units << VariantToText(row.value(0));
+        units << *bound;
     }
     return LockUnits(connection, units, RowLock::Update).has_value();
 }

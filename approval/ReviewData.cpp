@@ -9,8 +9,6 @@
 #include <QDateTime>
 #include <QHash>
 
-#include <cmath>
-
 namespace {
 
 using K = DocumentKind;
@@ -84,16 +82,6 @@ QDate dateOf(const QString& text)
 }
 
 QVariant nullIfEmpty(const QString& text) { return text.isEmpty() ? QVariant() : QVariant(text); }
-
-// A cell that holds a number and nothing else.
-std::optional<double> numberIn(const QString& text)
-{
-    bool ok = false;
-    const double value = text.trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(value))
-        return std::nullopt;
-    return value;
-}
 
 // A typed number by its digits, for what is stored and booked: 0 when it is
 // no number.
@@ -267,7 +255,7 @@ QString CheckReviewCorrection(const ReviewCorrection& c)
     const bool noReceiver = !isPurchase(c) && c.supplier.isEmpty() && c.applicant.isEmpty();
     if (c.number.isEmpty() || noWarehouse || c.lines.empty() || noReceiver)
         return incomplete;
-    if (!c.cash.trimmed().isEmpty() && !numberIn(c.cash))
+    if (!c.cash.trimmed().isEmpty() && !Decimal::fromTyped(c.cash))
         return incomplete;
     QStringList names;
     for (const ReviewLine& line : c.lines)
@@ -275,9 +263,9 @@ QString CheckReviewCorrection(const ReviewCorrection& c)
     if (const QString nameless = NamelessLineRefusal(names); !nameless.isEmpty())
         return nameless;
     for (const ReviewLine& line : c.lines) {
-        const std::optional<double> quantity = numberIn(line.quantity);
-        const std::optional<double> price = numberIn(line.price);
-        if (!quantity || *quantity <= 0 || !price || *price < 0)
+        const std::optional<Decimal> quantity = Decimal::fromTyped(line.quantity);
+        const std::optional<Decimal> price = Decimal::fromTyped(line.price);
+        if (!quantity || quantity->isNegative() || quantity->isZero() || !price || price->isNegative())
             return lineFailure(c, line.name.trimmed());
     }
     return QString();

@@ -229,10 +229,14 @@ public:
         for (;;) {
             switch (m_reader.readNext()) {
             case QXmlStreamReader::Invalid:
-                if (m_reader.error() == QXmlStreamReader::PrematureEndOfDocumentError && feed.feed(m_reader))
+                if (m_reader.error() != QXmlStreamReader::PrematureEndOfDocumentError) {
+                    *why = notXml;
+                    return false;
+                }
+                if (feed.feed(m_reader))
                     continue;
                 // The reader cannot know that no more is to come.
-                if (m_reader.error() == QXmlStreamReader::PrematureEndOfDocumentError && m_rootEnded)
+                if (m_rootEnded)
                     return true;
                 *why = notXml;
                 return false;

@@ -103,27 +103,22 @@ QString elfFault(int fd, quint64 size)
 // -1 when it may not be loaded, with why in fault and the reader's kind of
 // refusal in read.
 struct CheckedLibrary {
-    int fd = -1;
+    FileDescriptor fd;
     FileReadResult read = FileReadResult::Unreadable;
     QString fault;
 
     explicit CheckedLibrary(const QString& path)
     {
         qint64 size = 0;
-        read = OpenRegularFileWithin(path, kPluginLibraryMaxBytes, &fd, &size, &fault);
+        int opened = -1;
+        read = OpenRegularFileWithin(path, kPluginLibraryMaxBytes, &opened, &size, &fault);
+        fd.reset(opened);
         if (read != FileReadResult::Read)
             return;
-        fault = elfFault(fd, quint64(size));
+        fault = elfFault(fd.get(), quint64(size));
         if (!fault.isEmpty())
-            ::close(std::exchange(fd, -1));
+            fd.reset();
     }
-    ~CheckedLibrary()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-    CheckedLibrary(const CheckedLibrary&) = delete;
-    CheckedLibrary& operator=(const CheckedLibrary&) = delete;
 };
 
 }  // namespace
@@ -165,7 +160,7 @@ void* OpenLibrary(const QString& path, QString* why = nullptr)
     const QByteArray file = QFile::encodeName(path);
     CheckedLibrary checked(path);
     struct stat st {};
-    if (checked.fd >= 0 && ::fstat(checked.fd, &st) != 0)
+    if (checked.fd.get() >= 0 && ::fstat(checked.fd.get(), &st) != 0)
         checked.fault = FileErrorReason(errno);
     if (!checked.fault.isEmpty()) {
         qWarning("library %s not loaded: %s", file.constData(), qUtf8Printable(checked.fault));
@@ -178,13 +173,13 @@ void* OpenLibrary(const QString& path, QString* why = nullptr)
     for (const LoadedLibrary& loaded : gLoaded)
         if (loaded.device == st.st_dev && loaded.inode == st.st_ino)
             return loaded.handle;
-    const QByteArray descriptor = QByteArrayLiteral("/proc/self/fd/") + QByteArray::number(checked.fd);
+    const QByteArray descriptor = QByteArrayLiteral("/proc/self/fd/") + QByteArray::number(checked.fd.get());
     void* handle = dlopen(descriptor.constData(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
         qWarning("library %s not loaded: %s", file.constData(), dlerror());
         return nullptr;
     }
-    gLoaded.push_back({st.st_dev, st.st_ino, std::exchange(checked.fd, -1), handle});
+    gLoaded.push_back({st.st_dev, st.st_ino, checked.fd.release(), handle});
     return handle;
 }
 

@@ -29,10 +29,6 @@ constexpr int kShort = 2;
 // Quantities and prices keep four decimals; worked out as whole
 // ten-thousandths, exactly.
 constexpr int kPlaces = 4;
-// Largest amount a posting takes: its units, and their products of the
-// average price, stay far inside 128 bits.
-const Decimal kLargest = Decimal::fromUnits(100000000000000, 0);  // 1e14
-
 __int128 unitsOf(const Decimal& value) { return value.toUnits(kPlaces).value_or(0); }
 QVariant fromUnits(__int128 units) { return Decimal::fromUnits(units, kPlaces).toParameter(); }
 
@@ -61,7 +57,7 @@ bool readNumber(const QVariant& value, Decimal* out, bool* empty)
         return true;
     }
     const std::optional<Decimal> d = Decimal::fromVariant(value);
-    if (!d || d->abs() > kLargest)
+    if (!d || !PostableAmount(*d))
         return false;
     *out = *d;
     return true;
@@ -160,6 +156,12 @@ bool postStock(ProcedureCall& call)
 }
 
 }  // namespace
+
+bool PostableAmount(const Decimal& amount)
+{
+    static const Decimal largest = Decimal::fromUnits(100000000000000, 0);  // 1e14
+    return amount.abs() <= largest;
+}
 
 bool StockKeyBefore(const StockKey& a, const StockKey& b)
 {

@@ -38,12 +38,11 @@ QVariant keptText(const QString& value) { return value.isNull() ? QVariant(QStri
 bool chosen(const QString& code) { return !code.trimmed().isEmpty() && code != QLatin1String("-1"); }
 
 // A typed number as a whole, by its digits: nullopt unless the text is one
-// finite number of at most 1e14.
+// finite number a posting takes.
 std::optional<Decimal> wholeNumber(const QString& typed)
 {
-    static const Decimal largest = Decimal::fromUnits(100000000000000, 0);
     const std::optional<Decimal> value = Decimal::fromTyped(typed);
-    if (!value || value->abs() > largest)
+    if (!value || !PostableAmount(*value))
         return std::nullopt;
     return value;
 }

@@ -25,6 +25,14 @@ bool refuseChanged(WriteResult& result, const QString& heading, WriteResult::Ton
     return result.refuse(heading + kChangedMeanwhileMessage, tone);
 }
 
+// The one row the statement changes, refused under the heading as
+// refuseChanged words it when another user changed or removed it meanwhile.
+bool changeGoodsRow(ConnectionObject& connection, const QString& sql, const QVariantList& values, WriteResult& result,
+                    const QString& heading, WriteResult::Tone tone = WriteResult::Tone::Information)
+{
+    return ChangeOneRow(connection, sql, values, result, heading + kChangedMeanwhileMessage, tone);
+}
+
 }  // namespace
 
 bool MaySearchEveryCategory(ConnectionObject& connection, const QString& employee, bool* ok)
@@ -147,8 +155,8 @@ WriteResult DeleteCategory(ConnectionObject& connection, const QString& category
             return false;
         if (*under != 0)
             return result.refuse(failed + kCategoryNotEmptyMessage);
-        return ChangeOneRow(connection, QStringLiteral("DELETE FROM 商品信息 WHERE 编号 = ? AND 级别 = 0"), {category},
-                            result, failed + kChangedMeanwhileMessage);
+        return changeGoodsRow(connection, QStringLiteral("DELETE FROM 商品信息 WHERE 编号 = ? AND 级别 = 0"), {category},
+                            result, failed);
     });
     if (result.stored)
         result.message = QStringLiteral("分类删除成功。");
@@ -205,20 +213,20 @@ GoodsRemovalResult RemoveGoods(ConnectionObject& connection, const std::vector<G
             if (row.level == QLatin1String("1")) {
                 bool ok = true;
                 if (GoodsInUse(connection, row.code, &ok)) {
-                    if (!ok || !ChangeOneRow(connection,
+                    if (!ok || !changeGoodsRow(connection,
                                              QStringLiteral("UPDATE 商品信息 SET 隐藏 = 1 WHERE 编号 = ? AND 级别 = 1"),
-                                             {row.code}, result, failed + kChangedMeanwhileMessage, kTone))
+                                             {row.code}, result, failed, kTone))
                         return false;
                     done.push_back(GoodsRemoval::Hidden);
                 } else {
-                    if (!ChangeOneRow(connection, QStringLiteral("DELETE FROM 商品信息 WHERE 编号 = ? AND 级别 = 1"),
-                                      {row.code}, result, failed + kChangedMeanwhileMessage, kTone))
+                    if (!changeGoodsRow(connection, QStringLiteral("DELETE FROM 商品信息 WHERE 编号 = ? AND 级别 = 1"),
+                                      {row.code}, result, failed, kTone))
                         return false;
                     done.push_back(GoodsRemoval::Deleted);
                 }
             } else if (row.level == QLatin1String("2")) {
-                if (!ChangeOneRow(connection, QStringLiteral("DELETE FROM 商品信息 WHERE 编号 = ? AND 级别 = 2"),
-                                  {row.code}, result, failed + kChangedMeanwhileMessage, kTone) ||
+                if (!changeGoodsRow(connection, QStringLiteral("DELETE FROM 商品信息 WHERE 编号 = ? AND 级别 = 2"),
+                                  {row.code}, result, failed, kTone) ||
                     !connection.execute(QStringLiteral("DELETE FROM 包裹信息 WHERE 包裹编号 = ?"), {row.code}))
                     return false;
                 done.push_back(GoodsRemoval::Deleted);
@@ -483,12 +491,12 @@ GoodsSaveResult StorePackage(ConnectionObject& connection, const GoodsValues& he
             heading = headerFailed;
             if (!changedNameFree(connection, h, result))
                 return false;
-            if (!ChangeOneRow(connection,
+            if (!changeGoodsRow(connection,
                               QStringLiteral("UPDATE 商品信息 SET 名称 = ?, 简称 = ?, 上级 = ?, 规格 = ?, 单位 = ?, "
                                              "隐藏 = ?, 备注 = ? WHERE 编号 = ? AND 级别 = 2"),
                               {TextOrNull(h.name), TextOrNull(h.shortName), TextOrNull(h.category), TextOrNull(h.spec),
                                TextOrNull(h.unit), h.hidden ? 1 : 0, TextOrNull(h.remark), h.code},
-                              result, headerFailed + kChangedMeanwhileMessage))
+                              result, headerFailed))
                 return false;
             heading = QStringLiteral("更新材料失败:\r\n");
             if (!connection.execute(QStringLiteral("DELETE FROM 包裹信息 WHERE 包裹编号 = ?"), {h.code}))

@@ -220,7 +220,8 @@ QIcon ButtonPainter::StandardPicture(QStyle::StandardPixmap picture, QSize size)
 {
     QStyle* style = QApplication::style();
     PictureKey key("standard picture");
-    key << style->name() << int(picture) << size << qApp->devicePixelRatio();
+    // The style takes many of its pictures from the icon theme.
+    key << style->name() << QIcon::themeName() << int(picture) << size << qApp->devicePixelRatio();
     return PictureCache::program().icon(key, [&] {
         QPixmap pixmap = style->standardIcon(picture).pixmap(size);
         if (pixmap.deviceIndependentSize().toSize() != size)
@@ -252,12 +253,15 @@ void ButtonPainter::PaintButton(QAbstractButton* button, const QString& caption,
     const QFont font = button->font();
     const std::array<quint32, 5> colours = faceColours(colors);
     // A window opened again shows the faces its buttons had, without
-    // drawing them again.
+    // drawing them again. What the two faces share is written (and the icon
+    // read) once.
+    PictureKey shared("button face parts");
+    shared << size << text << icon << font << style << dpr;
+    for (const quint32 colour : colours)
+        shared << colour;
     auto face = [&](bool pressed) {
         PictureKey key("button face");
-        key << size << text << icon << font << style << pressed << dpr;
-        for (const quint32 colour : colours)
-            key << colour;
+        key << shared.bytes() << pressed;
         return PictureCache::program().image(
             key, [&] { return renderFace(size, text, icon, font, colours, style, pressed, dpr); });
     };

@@ -402,12 +402,12 @@ QVariant RecordsetObject::value(int index) const
 std::optional<Decimal> RecordsetObject::decimal(int index) const
 {
     const Impl& i = *d;
-    if (i.edit == Impl::None && value(index).isValid()) {
+    const QVariant v = value(index);
+    if (i.edit == Impl::None && v.isValid()) {
         // value() found the row's cells.
         if (std::optional<Decimal> exact = i.store->numericOf(i.cells[size_t(index)]))
             return exact;
     }
-    const QVariant v = value(index);
     if (v.typeId() == QMetaType::Double)
         return Decimal::fromShortestDouble(v.toDouble());
     return Decimal::fromVariant(v);

@@ -330,6 +330,12 @@ QString RowStore::textOf(const char* p) const
             return QString::fromLatin1(text, 19);
         return VariantToText(valueAt(p));
     }
+    case Numeric:
+        // As a double's text is written, from the digits the server wrote:
+        // whoever reads the text back (a line's amount) reads money exactly.
+        if (const std::optional<Decimal> exact = numericOf(p))
+            return exact->toNumberText();
+        return VariantToText(valueAt(p));
     default:
         return VariantToText(valueAt(p));
     }

@@ -68,7 +68,9 @@ qsizetype bytesOf(const QIcon& icon)
     qsizetype bytes = 0;
     for (const QSize& size : icon.availableSizes())
         bytes += qsizetype(size.width()) * size.height() * 4;
-    return bytes;
+    // An icon that names no sizes (a theme's, drawn when asked) counts as one
+    // small picture, so that the bound also bounds how many are kept.
+    return bytes > 0 ? bytes : qsizetype(32 * 32 * 4);
 }
 
 }  // namespace

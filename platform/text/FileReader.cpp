@@ -56,25 +56,6 @@ FileReadResult tooLarge(qint64 maxBytes, QString* error)
     return FileReadResult::TooLarge;
 }
 
-class Descriptor {
-public:
-    Descriptor() = default;
-    ~Descriptor() { reset(); }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return m_fd; }
-    int release() { return std::exchange(m_fd, -1); }
-    void reset(int fd = -1)
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = fd;
-    }
-
-private:
-    int m_fd = -1;
-};
-
 // Reads until the end, or until more than limit bytes came; 0, or the
 // error number. A descriptor without bytes ready is waited on until the
 // deadline (regular files always have them). Bytes go straight into the
@@ -133,7 +114,7 @@ PathHook gOpenHook;
 // descriptor compared with what was looked at (the same device and inode,
 // a regular file), so a name swapped in between is caught and looked at
 // again; one that keeps changing is refused as a file in use.
-FileReadResult openChecked(const QString& path, FileKind kind, Descriptor& fd, struct stat& st, QString* error)
+FileReadResult openChecked(const QString& path, FileKind kind, FileDescriptor& fd, struct stat& st, QString* error)
 {
     constexpr int kFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
     const QByteArray name = QFile::encodeName(path);
@@ -183,7 +164,7 @@ FileReadResult openChecked(const QString& path, FileKind kind, Descriptor& fd, s
 // the limit by its size, so a sparse file of gigabytes costs nothing. Read
 // leaves fd open on the file and st saying what it is; anything else
 // leaves nothing open.
-FileReadResult openWithin(const QString& path, qint64 maxBytes, FileKind kind, Descriptor& fd, struct stat& st,
+FileReadResult openWithin(const QString& path, qint64 maxBytes, FileKind kind, FileDescriptor& fd, struct stat& st,
                           QString* error)
 {
     FileReadResult result = openChecked(path, kind, fd, st, error);
@@ -202,7 +183,7 @@ FileReadResult ReadFileWithin(const QString& path, qint64 maxBytes, QByteArray* 
                               FileKind kind)
 {
     bytes->clear();
-    Descriptor fd;
+    FileDescriptor fd;
     struct stat st {};
     if (const FileReadResult opened = openWithin(path, maxBytes, kind, fd, st, error); opened != FileReadResult::Read)
         return opened;
@@ -223,7 +204,7 @@ FileReadResult ReadFileWithin(const QString& path, qint64 maxBytes, QByteArray* 
 
 FileReadResult OpenRegularFileWithin(const QString& path, qint64 maxBytes, int* fd, qint64* size, QString* error)
 {
-    Descriptor opened;
+    FileDescriptor opened;
     struct stat st {};
     const FileReadResult result = openWithin(path, maxBytes, FileKind::RegularOnly, opened, st, error);
     if (result == FileReadResult::Read && size)
@@ -256,4 +237,11 @@ QString SizeText(qint64 bytes, SizeUnit unit)
     if (unit == SizeUnit::Largest && bytes >= kKb && bytes % kKb == 0)
         return QString::number(bytes / kKb) + QStringLiteral(" KB");
     return QString::number(bytes) + QStringLiteral(" 字节");
+}
+
+void FileDescriptor::reset(int fd)
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = fd;
 }

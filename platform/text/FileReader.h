@@ -67,6 +67,25 @@ QString SizeText(qint64 bytes, SizeUnit unit = SizeUnit::Largest);
 // For tests: hook(path) runs when a name that must be a regular file has
 // been looked at and is about to be opened (a test swaps the file there).
 // An empty hook ends it.
+// An open file descriptor, closed when it goes (or is reset or released).
+class FileDescriptor {
+public:
+    FileDescriptor() = default;
+    explicit FileDescriptor(int fd)
+        : m_fd(fd)
+    {
+    }
+    ~FileDescriptor() { reset(); }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return m_fd; }
+    int release() { return std::exchange(m_fd, -1); }
+    void reset(int fd = -1);
+
+private:
+    int m_fd = -1;
+};
+
 using FileOpenHook = std::function<void(const QString& path)>;
 void SetFileOpenHook(FileOpenHook hook);
 

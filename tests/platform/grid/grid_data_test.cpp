@@ -496,5 +496,14 @@ TEST_F(GridBinding, AmountsAreReadShownAndTotalledByTheirDigits)
         h.setColFormat(0, QStringLiteral("0.00"));
         EXPECT_EQ(h.textDisplay(1, 0), QStringLiteral("123456789012.34"));
         EXPECT_EQ(h.shownSum(0).toText(), QStringLiteral("123456789012.34"));
+        // Unformatted, an amount's text is written from its digits too
+        // (2234567890.1235 at thirteen digits; its double gives ...123).
+        RecordsetObject unformatted;
+        unformatted.setActiveConnection(db);
+        ASSERT_TRUE(unformatted.open(QStringLiteral("SELECT CAST('2234567890.1235' AS NUMERIC(19,4)) AS 金额")));
+        GridObject u;
+        u.setDataSource(unformatted);
+        EXPECT_EQ(u.textMatrix(1, 0), QStringLiteral("2234567890.124"));
+        EXPECT_EQ(u.shownSum(0).toText(), QStringLiteral("2234567890.124"));
     }
 }
