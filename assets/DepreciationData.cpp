@@ -50,17 +50,14 @@ Decimal power(qint64 base, qint64 exponent) { return Decimal::power(whole(base),
 
 // An amount as a NUMERIC(19,4) column holds it: rounded half away from zero
 // at the fourth place. Text (PostgreSQL's NUMERIC as the server writes it)
-// is read exactly; a floating value (SQLite's REAL) by its shortest decimal,
-// the one that reads back as it (0.35 is 0.35, not 0.34999…). NULL is 0;
-// none for what is no number or at or beyond 1e15.
+// is read exactly; a floating value (SQLite's REAL) as every figure is read
+// (Decimal::fromVariant). NULL is 0; none for what is no number or at or
+// beyond 1e15.
 std::optional<Decimal> columnAmount(const QVariant& value)
 {
     if (value.isNull())
         return Decimal();
-    const int type = value.typeId();
-    const std::optional<Decimal> amount = type == QMetaType::Double || type == QMetaType::Float
-                                              ? Decimal::fromShortestDouble(value.toDouble())
-                                              : Decimal::fromText(value.toString());
+    const std::optional<Decimal> amount = Decimal::fromVariant(value);
     if (!amount)
         return std::nullopt;
     static const Decimal beyond = Decimal::fromUnits(1000000000000000LL, 0);

@@ -18,6 +18,7 @@ enum StockPostResult {
     StockPosted = 0,      // the stock changed
     StockPostFailed = 1,  // the call failed; the reason is in firstErrorText()
     StockShort = 2,       // an OUT larger than the batch holds; nothing changed
+    StockBeyondLargest = 3,  // an IN that would carry the batch past the largest figure kept; nothing changed
 };
 
 // operation "IN" adds, "OUT" takes the quantity (the positive amount of the

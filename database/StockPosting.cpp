@@ -5,19 +5,24 @@
 // moved), @单价 (the movement's unit price).
 //
 // RETURN 0: posted. RETURN 2: an OUT larger than the batch holds; nothing
-// changed. Anything else that goes wrong fails the call, so the caller
-// rolls back and shows the reason.
+// changed. RETURN 3: an IN that would carry the batch's quantity or its
+// amount (quantity x unit price) past the largest figure the database
+// keeps (MoneyColumns.h); nothing changed. Anything else that goes wrong
+// fails the call, so the caller rolls back and shows the reason.
 //
 // The batch row is locked while it changes (FOR UPDATE on PostgreSQL; on
 // SQLite the caller's transaction holds the write lock), so concurrent
 // issues from one batch cannot take it below zero.
 //
 // Unit price: an IN into a batch that holds stock makes the batch's price
-// the quantity-weighted average of what it held and what comes in; an IN
-// into an empty or new batch takes the movement's price; an OUT leaves the
-// price as it is.
+// the quantity-weighted average of what it held and what comes in, rounded
+// half away from zero at four places; an IN into an empty or new batch
+// takes the movement's price; an OUT leaves the price as it is. Worked out
+// on the figures' digits, so no product overflows and nothing is rounded
+// but the average.
 #include "database/StockPosting.h"
 
+#include "platform/data/MoneyColumns.h"
 #include "platform/data/Procedures.h"
 #include "platform/data/SqlDialect.h"
 
@@ -25,26 +30,12 @@ namespace {
 
 constexpr int kPosted = 0;
 constexpr int kShort = 2;
+constexpr int kBeyondLargest = 3;
 
-// Quantities and prices keep four decimals; worked out as whole
-// ten-thousandths, exactly.
-constexpr int kPlaces = 4;
-__int128 unitsOf(const Decimal& value) { return value.toUnits(kPlaces).value_or(0); }
-QVariant fromUnits(__int128 units) { return Decimal::fromUnits(units, kPlaces).toParameter(); }
-
-// a / b rounded half away from zero (b > 0).
-__int128 roundedDivision(__int128 a, __int128 b)
-{
-    const __int128 q = a / b;
-    const __int128 r = a % b;
-    if (r == 0)
-        return q;
-    const __int128 twice = (r < 0 ? -r : r) * 2;
-    return twice >= b ? q + (a < 0 ? -1 : 1) : q;
-}
-
-// A bound number: a number, or text holding one. *empty when NULL or "".
-bool readNumber(const QVariant& value, Decimal* out, bool* empty)
+// A bound number: a number, or text holding one, as its money column keeps
+// it (four places). *empty when NULL or "". false when it is no number or
+// more than the database keeps.
+bool readNumber(const QVariant& value, const SqlDialect& dialect, Decimal* out, bool* empty)
 {
     // A number's text is never blank: only other values are written out to
     // see whether they are (the amounts of a posting arrive as numbers).
@@ -57,9 +48,9 @@ bool readNumber(const QVariant& value, Decimal* out, bool* empty)
         return true;
     }
     const std::optional<Decimal> d = Decimal::fromVariant(value);
-    if (!d || !PostableAmount(*d))
+    if (!d || !MoneyFits(*d, dialect))
         return false;
-    *out = *d;
+    *out = MoneyAsStored(*d);
     return true;
 }
 
@@ -86,19 +77,18 @@ bool postStock(ProcedureCall& call)
     if (warehouse.isEmpty() || goods.isEmpty())
         return call.fail(QStringLiteral("更新库存: 仓库编号或商品编号为空"));
 
+    ConnectionObject& db = call.connection;
+    const SqlDialect& dialect = db.dialect();
     Decimal quantity;
     Decimal price;
     bool empty = false;
-    if (!readNumber(call.params.at(6), &quantity, &empty) || empty)
+    if (!readNumber(call.params.at(6), dialect, &quantity, &empty) || empty)
         return call.fail(QStringLiteral("更新库存: 数量无效 \"%1\"").arg(VariantToText(call.params.at(6))));
     if (quantity.isNegative())
         return call.fail(QStringLiteral("更新库存: 数量不能为负数 (%1)").arg(VariantToText(call.params.at(6))));
-    if (!readNumber(call.params.at(7), &price, &empty))
+    if (!readNumber(call.params.at(7), dialect, &price, &empty))
         return call.fail(QStringLiteral("更新库存: 单价无效 \"%1\"").arg(VariantToText(call.params.at(7))));
-    const __int128 moved = unitsOf(quantity);
-    const __int128 priceUnits = unitsOf(price);
 
-    ConnectionObject& db = call.connection;
     const StockKey stockKey{company, warehouse, goods, batch};
     const QVariantList key{company, warehouse, goods, batch};
     std::optional<StockHeld> row = LockStockRow(db, stockKey);
@@ -106,20 +96,31 @@ bool postStock(ProcedureCall& call)
         return call.fail(QString());
 
     if (!in) {
-        if (!row->exists) {
-            call.params[0] = kShort;
-            return true;
-        }
-        const __int128 held = unitsOf(row->quantity);
-        if (held < moved) {
+        if (!row->exists || row->quantity < quantity) {
             call.params[0] = kShort;
             return true;
         }
         if (!db.execute(QStringLiteral("UPDATE 库存信息 SET 数量 = ? "
                                        "WHERE 公司编号 = ? AND 仓库编号 = ? AND 商品编号 = ? AND 发票号 = ?"),
-                        QVariantList{fromUnits(held - moved)} + key))
+                        QVariantList{(row->quantity - quantity).toParameter()} + key))
             return call.fail(QString());
         call.params[0] = kPosted;
+        return true;
+    }
+
+    // What the batch comes to, checked before anything changes: a new batch
+    // holds nothing yet.
+    const Decimal held = row->exists ? row->quantity : Decimal();
+    const Decimal total = held + quantity;
+    Decimal newPrice = row->exists ? row->price : price;
+    if (!quantity.isZero()) {
+        if (held.isNegative() || held.isZero())
+            newPrice = price;
+        else
+            newPrice = *(held * row->price + quantity * price).roundedQuotient(total, kMoneyPlaces);
+    }
+    if (!MoneyFits(total, dialect) || !MoneyFits(total * newPrice, dialect)) {
+        call.params[0] = kBeyondLargest;
         return true;
     }
 
@@ -129,39 +130,27 @@ bool postStock(ProcedureCall& call)
         if (!db.execute(QStringLiteral("INSERT INTO 库存信息 (公司编号, 仓库编号, 商品编号, 发票号, 数量, 单价) "
                                        "VALUES (?, ?, ?, ?, 0, ?) "
                                        "ON CONFLICT (公司编号, 仓库编号, 商品编号, 发票号) DO NOTHING"),
-                        key + QVariantList{fromUnits(priceUnits)}))
+                        key + QVariantList{price.toParameter()}))
             return call.fail(QString());
         row = LockStockRow(db, stockKey);
         if (!row)
             return call.fail(QString());
         if (!row->exists)
             return call.fail(QStringLiteral("更新库存: 库存记录无法建立"));
-    }
-    const __int128 held = unitsOf(row->quantity);
-    const __int128 heldPrice = unitsOf(row->price);
-    const __int128 total = held + moved;
-    __int128 newPrice = heldPrice;
-    if (moved > 0) {
-        if (held <= 0)
-            newPrice = priceUnits;
-        else
-            newPrice = roundedDivision(held * heldPrice + moved * priceUnits, total);
+        // Another desk may have made the batch first: what it holds now is
+        // what this movement adds to.
+        if (!row->quantity.isZero())
+            return postStock(call);
     }
     if (!db.execute(QStringLiteral("UPDATE 库存信息 SET 数量 = ?, 单价 = ? "
                                    "WHERE 公司编号 = ? AND 仓库编号 = ? AND 商品编号 = ? AND 发票号 = ?"),
-                    QVariantList{fromUnits(total), fromUnits(newPrice)} + key))
+                    QVariantList{total.toParameter(), newPrice.toParameter()} + key))
         return call.fail(QString());
     call.params[0] = kPosted;
     return true;
 }
 
 }  // namespace
-
-bool PostableAmount(const Decimal& amount)
-{
-    static const Decimal largest = Decimal::fromUnits(100000000000000, 0);  // 1e14
-    return amount.abs() <= largest;
-}
 
 bool StockKeyBefore(const StockKey& a, const StockKey& b)
 {

@@ -40,11 +40,6 @@ void SortByStockKey(std::vector<T>& items, KeyOf keyOf)
                      [&keyOf](const T& a, const T& b) { return StockKeyBefore(keyOf(a), keyOf(b)); });
 }
 
-// Whether a quantity or price is one a posting takes: at most 1e14 either
-// way, so that its ten-thousandths and their products stay far inside 128
-// bits. A document refuses a line beyond it before anything is written.
-bool PostableAmount(const Decimal& amount);
-
 // A batch's row as it stands.
 struct StockHeld {
     bool exists = false;

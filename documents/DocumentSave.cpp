@@ -41,10 +41,7 @@ bool chosen(const QString& code) { return !code.trimmed().isEmpty() && code != Q
 // finite number a posting takes.
 std::optional<Decimal> wholeNumber(const QString& typed)
 {
-    const std::optional<Decimal> value = Decimal::fromTyped(typed);
-    if (!value || !PostableAmount(*value))
-        return std::nullopt;
-    return value;
+    return Decimal::fromTyped(typed);
 }
 
 // The lines that are stored: those before the first one without a name.

@@ -101,6 +101,13 @@ public:
         return QStringLiteral("text");
     }
 
+    // NUMERIC(19,4): fifteen digits before the point.
+    QString largestMoneyText() const override { return QStringLiteral("999999999999999.9999"); }
+    QString largestMoneyWords() const override
+    {
+        return QStringLiteral("数据库能保存的数量、单价和金额最大为") + largestMoneyText();
+    }
+
     QString forUpdate() const override { return QStringLiteral(" FOR UPDATE"); }
     QString forKeyShare() const override { return QStringLiteral(" FOR KEY SHARE"); }
     QString codePointOrder(const QString& expr) const override { return expr + QStringLiteral(" COLLATE \"C\""); }

@@ -408,8 +408,6 @@ std::optional<Decimal> RecordsetObject::decimal(int index) const
         if (std::optional<Decimal> exact = i.store->numericOf(i.cells[size_t(index)]))
             return exact;
     }
-    if (v.typeId() == QMetaType::Double)
-        return Decimal::fromShortestDouble(v.toDouble());
     return Decimal::fromVariant(v);
 }
 

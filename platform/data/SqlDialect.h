@@ -223,6 +223,13 @@ public:
     // The column type (with the key clause for Identity).
     virtual QString columnType(ColType type) const = 0;
 
+    // The largest figure a Money column keeps exactly at its four places
+    // (MoneyColumns.h), as digits: beyond it a figure is refused, never
+    // rounded in silence.
+    virtual QString largestMoneyText() const = 0;
+    // The words that name it to the user.
+    virtual QString largestMoneyWords() const = 0;
+
     // Appended to a SELECT that locks the rows it reads: " FOR UPDATE" on
     // PostgreSQL, "" on SQLite (the transaction holds the write lock).
     virtual QString forUpdate() const = 0;

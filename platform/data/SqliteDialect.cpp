@@ -46,6 +46,15 @@ public:
         return QStringLiteral("TEXT");
     }
 
+    // REAL is a double, read by its fifteen significant digits
+    // (Decimal::fromVariant): every figure of four places below 1e11 reads
+    // back as it was written, and 100000000000.0001 already does not.
+    QString largestMoneyText() const override { return QStringLiteral("99999999999.9999"); }
+    QString largestMoneyWords() const override
+    {
+        return QStringLiteral("嵌入式数据库（SQLite）能准确保存的数量、单价和金额最大为") + largestMoneyText();
+    }
+
     QString forUpdate() const override { return QString(); }
     QString forKeyShare() const override { return QString(); }
     QString tableCountQuery() const override

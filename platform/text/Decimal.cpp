@@ -3,7 +3,6 @@
 #include "platform/text/NumberText.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -193,25 +192,15 @@ std::optional<Decimal> Decimal::fromVariant(const QVariant& value)
 
 std::optional<Decimal> Decimal::fromTyped(const QString& text)
 {
-    bool ok = false;
-    const double value = text.trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(value))
+    // Spaces of any width at either end (an input method types U+3000);
+    // the minus sign U+2212 as "-". A typed figure has no thousands
+    // separators, and words such as "inf" and "nan" are no figure.
+    QString typed = text.trimmed();
+    if (typed.startsWith(QChar(0x2212)))
+        typed[0] = QLatin1Char('-');
+    if (typed.contains(QLatin1Char(',')))
         return std::nullopt;
-    if (std::optional<Decimal> exact = fromText(text))
-        return exact;
-    return fromDouble(value);  // an exponent past the decimal's range
-}
-
-std::optional<Decimal> Decimal::fromShortestDouble(double value)
-{
-    if (!std::isfinite(value))
-        return std::nullopt;
-    // Room for the longest shortest form ("-2.2250738585072014e-308").
-    char text[64];
-    const std::to_chars_result end = std::to_chars(text, text + sizeof text, value);
-    if (end.ec != std::errc())
-        return std::nullopt;
-    return fromLatin1(QLatin1StringView(text, end.ptr - text));
+    return fromText(typed);
 }
 
 Decimal Decimal::fromUnits(__int128 units, int places)

@@ -32,15 +32,16 @@ public:
     // A number of a database row or a grid cell: doubles as fromDouble,
     // whole numbers and decimal texts exactly (a NUMERIC read as text keeps
     // its cents beyond what a double holds). None for texts that are no
-    // number, NULLs and empty texts.
+    // number, NULLs and empty texts. This is the one reading of a double:
+    // grids, reports, recordsets and postings all take its fifteen digits,
+    // so a shown figure, its total and what is posted from it agree.
     static std::optional<Decimal> fromVariant(const QVariant& value);
-    // A double by its shortest decimal, the one that reads back as it
-    // (0.35 is 0.35, 0.1 + 0.2 is 0.30000000000000004): every digit it
-    // holds, where fromDouble keeps fifteen. Infinities and NaN are none.
-    static std::optional<Decimal> fromShortestDouble(double value);
-    // A number the user typed, by its digits: the texts a double reads as a
-    // finite number ("12.5", " 3 ", "1e3", ".5"), as exactly as written.
-    // None for any other text.
+    // A number the user typed, by its digits: the one reading of a typed or
+    // grid text as a figure, so that what a window shows and totals is what
+    // its save stores. An optional sign ("-", "+" or the minus sign U+2212),
+    // digits with an optional point and an exponent ("12.5", "1e3", ".5"),
+    // spaces of any width at either end; no thousands separators. None for
+    // any other text ("inf", "nan", "12abc", full-width digits, "").
     static std::optional<Decimal> fromTyped(const QString& text);
     // units x 10^-places (1001 with 2 places is 10.01).
     static Decimal fromUnits(__int128 units, int places);

@@ -230,10 +230,13 @@ TEST(Decimal, ReadsTextsExactly)
     EXPECT_FALSE(Decimal::fromVariant(QVariant()));
     EXPECT_FALSE(Decimal::fromVariant(QVariant(QMetaType(QMetaType::Double))));
     EXPECT_FALSE(Decimal::fromVariant(std::numeric_limits<double>::infinity()));
-    // A typed number: what a double reads as a finite number, by its digits.
+    // A typed number, by its digits: spaces of any width and the minus sign
+    // U+2212 as an input method types them; no word and no other digits.
     for (const auto& [typed, plain] : std::initializer_list<std::pair<const char*, const char*>>{
              {" 12.50 ", "12.5"}, {"1.2345678901235", "1.2345678901235"}, {".5", "0.5"}, {"1e3", "1000"},
-             {"1,234", nullptr}, {"inf", nullptr}, {"nan", nullptr}, {"", nullptr}, {"12元", nullptr}}) {
+             {"\u3000" "12\u3000", "12"}, {"\u2212" "5", "-5"}, {"+3", "3"}, {"1e-5", "0.00001"},
+             {"1,234", nullptr}, {"inf", nullptr}, {"INF", nullptr}, {"nan", nullptr}, {"Infinity", nullptr},
+             {"\uff11\uff12", nullptr}, {"", nullptr}, {"12元", nullptr}, {"--5", nullptr}}) {
         const std::optional<Decimal> d = Decimal::fromTyped(QString::fromUtf8(typed));
         EXPECT_EQ(d ? d->toText() : QString(), plain ? QString::fromUtf8(plain) : QString()) << typed;
     }
@@ -393,10 +396,12 @@ TEST(Decimal, ScaledUnitsAndShortestDoubles)
     EXPECT_EQ(Decimal().toText(2), QStringLiteral("0.00"));
     EXPECT_EQ(Decimal::fromText(QStringLiteral("0.0005"))->toText(2), QStringLiteral("0.0005"));
     EXPECT_EQ(Decimal::fromUnits(std::numeric_limits<qint64>::min(), 0).toText(), QStringLiteral("-9223372036854775808"));
-    // Shortest: every digit the double holds; fromDouble keeps fifteen.
-    EXPECT_EQ(Decimal::fromShortestDouble(0.1 + 0.2)->toText(), QStringLiteral("0.30000000000000004"));
+    // A double by its fifteen digits, the one reading of a double: the noise
+    // of a sum is gone, and a half cent stays a half cent.
     EXPECT_EQ(Decimal::fromDouble(0.1 + 0.2)->toText(), QStringLiteral("0.3"));
-    EXPECT_EQ(Decimal::fromShortestDouble(0.35)->toText(), QStringLiteral("0.35"));
-    EXPECT_EQ(Decimal::fromShortestDouble(-1e-300)->toUnits(4), __int128(0));
-    EXPECT_FALSE(Decimal::fromShortestDouble(std::numeric_limits<double>::quiet_NaN()));
+    EXPECT_EQ(Decimal::fromDouble(0.35)->toText(), QStringLiteral("0.35"));
+    EXPECT_EQ(Decimal::fromDouble(1.0049999999999997)->roundedTo(2).toText(), QStringLiteral("1.01"));
+    EXPECT_EQ(Decimal::fromVariant(QVariant(1.0049999999999997))->roundedTo(2).toText(), QStringLiteral("1.01"));
+    EXPECT_EQ(Decimal::fromDouble(-1e-300)->toUnits(4), __int128(0));
+    EXPECT_FALSE(Decimal::fromDouble(std::numeric_limits<double>::quiet_NaN()));
 }
