@@ -1,8 +1,10 @@
 #include "approval/ReviewData.h"
 
 #include "core/DataAccess.h"
+#include "documents/DocumentLines.h"
 #include "documents/DocumentSave.h"
 #include "masterdata/ReferenceChecks.h"
+#include "platform/data/MoneyColumns.h"
 #include "platform/data/SqlDialect.h"
 #include "platform/text/Decimal.h"
 
@@ -83,9 +85,6 @@ QDate dateOf(const QString& text)
 
 QVariant nullIfEmpty(const QString& text) { return text.isEmpty() ? QVariant() : QVariant(text); }
 
-// A typed number by its digits, for what is stored and booked: 0 when it is
-// no number.
-Decimal exactIn(const QString& text) { return Decimal::fromTyped(text).value_or(Decimal()); }
 
 bool isPurchase(const ReviewCorrection& c) { return c.kind == K::PurchaseReceipt; }
 
@@ -248,7 +247,7 @@ bool FlowContainsToken(ConnectionObject& connection, const QString& number, cons
 
 QString EditTokenOf(DocumentKind kind) { return QString::fromUtf8(DocumentKindInfoOf(kind).review.editToken); }
 
-QString CheckReviewCorrection(const ReviewCorrection& c)
+QString CheckReviewCorrection(const ReviewCorrection& c, const SqlDialect& dialect)
 {
     const QString incomplete = QString::fromUtf8(saveTexts(c).incomplete);
     const bool noWarehouse = c.warehouse.trimmed().isEmpty() || c.warehouse == u"-1";
@@ -262,12 +261,25 @@ QString CheckReviewCorrection(const ReviewCorrection& c)
         names << line.name;
     if (const QString nameless = NamelessLineRefusal(names); !nameless.isEmpty())
         return nameless;
+    Decimal amount;
+    int row = 0;
     for (const ReviewLine& line : c.lines) {
-        const std::optional<Decimal> quantity = Decimal::fromTyped(line.quantity);
-        const std::optional<Decimal> price = Decimal::fromTyped(line.price);
-        if (!quantity || quantity->isNegative() || quantity->isZero() || !price || price->isNegative())
-            return lineFailure(c, line.name.trimmed());
+        ++row;
+        QString refusal = LineQuantityRefusal(row, line.name, line.quantity, dialect);
+        if (refusal.isEmpty())
+            refusal = LinePriceRefusal(row, line.name, line.price, dialect, PriceRule::AtLeastZero);
+        if (refusal.isEmpty())
+            refusal = LineAmountRefusal(row, line.name, line.quantity, line.price, dialect);
+        if (!refusal.isEmpty())
+            return refusal;
+        amount += LineFigure(line.quantity) * LineFigure(line.price);
     }
+    // The cash paid and what is booked from it, as the header stores them.
+    if (!MoneyFits(LineFigure(c.cash), dialect))
+        return QStringLiteral("现金付款“") + c.cash + QStringLiteral("”") + MoneyTooLargeText(dialect) + QStringLiteral("！");
+    if (const Decimal booked = amount - LineFigure(c.cash); !MoneyFits(booked, dialect))
+        return QStringLiteral("记账“") + MoneyAsStored(booked).toText() + QStringLiteral("”") + MoneyTooLargeText(dialect) +
+               QStringLiteral("！");
     return QString();
 }
 
@@ -281,7 +293,7 @@ WriteResult WriteReviewCorrection(ConnectionObject& connection, const ReviewCorr
     const auto refuse = [](const QString& text) { return WriteResult::refused(text); };
     // The window checks before its transaction; a caller that did not is
     // refused here, before anything is written.
-    if (const QString refusal = CheckReviewCorrection(c); !refusal.isEmpty())
+    if (const QString refusal = CheckReviewCorrection(c, connection.dialect()); !refusal.isEmpty())
         return refuse(refusal);
     // Locked before anything is read, so that a second approver's
     // corrections or approval wait for ours.
@@ -328,19 +340,20 @@ WriteResult WriteReviewCorrection(ConnectionObject& connection, const ReviewCorr
 
     Decimal amount;
     for (const ReviewLine& line : c.lines)
-        amount += exactIn(line.quantity) * exactIn(line.price);
-    const Decimal cash = exactIn(c.cash);
+        amount += LineFigure(line.quantity) * LineFigure(line.price);
+    const Decimal cash = LineFigure(c.cash);
+    const Decimal booked = MoneyAsStored(amount - cash);
 
     const bool purchase = isPurchase(c);
     const bool header =
         purchase ? connection.execute(QStringLiteral("UPDATE 库单信息 SET 仓库编号 = ?, 供应商编号 = ?, 备注 = ?, "
                                                      "现付金额 = ?, 记账 = ? WHERE 编号 = ?"),
                                       {nullIfEmpty(c.warehouse), nullIfEmpty(c.supplier), nullIfEmpty(c.remark), cash.toParameter(),
-                                       (amount - cash).toParameter(), c.number})
+                                       booked.toParameter(), c.number})
                  : connection.execute(QStringLiteral("UPDATE 库单信息 SET 仓库编号 = ?, 申请人 = ?, 供应商编号 = ?, "
                                                      "备注 = ?, 现付金额 = ?, 记账 = ? WHERE 编号 = ?"),
                                       {nullIfEmpty(c.warehouse), nullIfEmpty(c.applicant), nullIfEmpty(c.supplier),
-                                       nullIfEmpty(c.remark), cash.toParameter(), (amount - cash).toParameter(),
+                                       nullIfEmpty(c.remark), cash.toParameter(), booked.toParameter(),
                                        c.number});
     if (!header)
         return fail(headerFailure(c));
@@ -352,7 +365,7 @@ WriteResult WriteReviewCorrection(ConnectionObject& connection, const ReviewCorr
     if (!when.isValid())
         return fail(QStringLiteral("修改库单信息出错！"));
     for (const ReviewLine& line : c.lines) {
-        const Decimal quantity = exactIn(line.quantity);
+        const Decimal quantity = LineFigure(line.quantity);
         // A sale leaves the warehouse; a purchase's lines carry the document's invoice.
         const QString batch = purchase ? c.invoice : line.batch;
         const QString company = companies.byLine.value(lineKey(line.goods, batch), companies.document);
@@ -361,7 +374,7 @@ WriteResult WriteReviewCorrection(ConnectionObject& connection, const ReviewCorr
                                   c.number,
                                   line.goods.trimmed(),
                                   (purchase ? quantity : -quantity).toParameter(),
-                                  exactIn(line.price).toParameter(),
+                                  LineFigure(line.price).toParameter(),
                                   nullIfEmpty(line.note),
                                   KindCode(c.kind),
                                   when,

@@ -105,10 +105,11 @@ struct ReviewCorrection {
 // The refusal of the corrections before any transaction, or an empty text:
 // the kind's completeness message when the number, the warehouse, every
 // line or (sales) the receiver is missing; the entry save's message naming
-// the first line whose goods have no name (NamelessLineRefusal); the line's
-// save message when its 数量 is not a number above 0 or its 单价 not a
-// number at or above 0.
-QString CheckReviewCorrection(const ReviewCorrection& correction);
+// the first line whose goods have no name (NamelessLineRefusal); the entry
+// save's message naming the line whose 数量 is not a number above 0 or whose
+// 单价 is not a number at or above 0 (the window refuses such a cell with
+// the same words), or a figure past what the database keeps.
+QString CheckReviewCorrection(const ReviewCorrection& correction, const SqlDialect& dialect);
 
 // Writes the corrections inside the caller's transaction: refuses, before
 // any statement, what CheckReviewCorrection refuses; then locks the

@@ -263,6 +263,9 @@ void StockReviewWindow::bindLines()
     m_grid.setEditable(m_editable ? flexEDKbdMouse : flexEDNone);
     m_grid.events().afterDataRefresh = [this] { linesRefreshed(); };
     m_grid.events().beforeEdit = [this](int, int col, bool& cancel) { beforeEdit(col, cancel); };
+    m_grid.events().validateEdit = [this](int row, int col, const QString& text, bool& cancel) {
+        cancel = !AcceptLineFigure(m_grid, row, col, text, {Col::Name, Col::Quantity, Col::Price, PriceRule::AtLeastZero});
+    };
     m_grid.events().afterEdit = [this](int row, int col) { afterEdit(row, col); };
     m_lines.setActiveConnection(gConnection);
     // A query that fails leaves the grid with its header row only.
@@ -312,7 +315,7 @@ void StockReviewWindow::afterEdit(int row, int col)
 {
     if (col == Col::Quantity || col == Col::Price)
         m_grid.setTextMatrix(row, Col::Amount,
-                             LineAmountText(m_grid.textMatrix(row, Col::Price), m_grid.textMatrix(row, Col::Quantity)));
+                             LineAmountText(m_grid.figureText(row, Col::Price), m_grid.figureText(row, Col::Quantity)));
     updateTotals();
 }
 
@@ -340,9 +343,9 @@ void StockReviewWindow::takePicked(const QStringList& texts)
             continue;
         if (quantity.isEmpty())
             return;
-        const double total = LineTextNumber(m_grid.textMatrix(row, Col::Quantity)) + LineTextNumber(quantity);
-        m_grid.setTextMatrix(row, Col::Quantity, LineNumberText(total));
-        m_grid.setTextMatrix(row, Col::Amount, LineAmountText(price, m_grid.textMatrix(row, Col::Quantity)));
+        const Decimal total = LineFigure(m_grid.figureText(row, Col::Quantity)) + LineFigure(quantity);
+        m_grid.setTextMatrix(row, Col::Quantity, total.toText());
+        m_grid.setTextMatrix(row, Col::Amount, LineAmountText(price, m_grid.figureText(row, Col::Quantity)));
         updateTotals();
         return;
     }
@@ -429,8 +432,8 @@ ReviewCorrection StockReviewWindow::correction() const
         ReviewLine line;
         line.name = m_grid.textMatrix(row, Col::Name);
         line.goods = m_grid.textMatrix(row, Col::Code);
-        line.quantity = m_grid.textMatrix(row, Col::Quantity);
-        line.price = m_grid.textMatrix(row, Col::Price);
+        line.quantity = m_grid.figureText(row, Col::Quantity);
+        line.price = m_grid.figureText(row, Col::Price);
         line.note = m_grid.textMatrix(row, note);
         if (m_kind == K::SalesIssue)
             line.batch = m_grid.textMatrix(row, Col::Batch);
@@ -477,7 +480,7 @@ void StockReviewWindow::approve()
     if (m_editable) {
         // Checked before the transaction, so that no message waits on a lock.
         const ReviewCorrection c = correction();
-        const QString refusal = CheckReviewCorrection(c);
+        const QString refusal = CheckReviewCorrection(c, gConnection.dialect());
         if (!refusal.isEmpty()) {
             Runtime::instance().message(refusal);
             return;

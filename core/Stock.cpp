@@ -2,6 +2,7 @@
 
 #include "core/DataAccess.h"
 #include "core/Globals.h"
+#include "platform/data/MoneyColumns.h"
 #include "platform/data/Procedures.h"
 
 int UpdateStock(ConnectionObject& connection, const QString& operation, const QString& company,
@@ -13,6 +14,13 @@ int UpdateStock(ConnectionObject& connection, const QString& operation, const QS
                       {TextArg(operation), TextArg(company), TextArg(warehouse), TextArg(goods), TextArg(invoice),
                        MoneyArg(quantity), MoneyArg(price)});
     return result ? int(*result) : StockPostFailed;
+}
+
+QString BeyondLargestStockText(const ConnectionObject& connection, const QString& name, const QString& batch)
+{
+    const QString named = batch.isEmpty() ? name : name + QLatin1Char(':') + batch;
+    return named + QStringLiteral("入库后库存数量或金额") + MoneyTooLargeText(connection.dialect()) +
+           QStringLiteral("，不能入库！");
 }
 
 int UpdateStock(const QString& operation, const QString& company, const QString& warehouse, const QString& goods,

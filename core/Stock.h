@@ -28,6 +28,11 @@ enum StockPostResult {
 int UpdateStock(ConnectionObject& connection, const QString& operation, const QString& company,
                 const QString& warehouse, const QString& goods, const QString& invoice, const QVariant& quantity,
                 const QVariant& price);
+// The refusal of a movement UpdateStock answered StockBeyondLargest: the
+// batch (goods name, and batch when it has one) would hold more, or more
+// money, than the database keeps.
+QString BeyondLargestStockText(const ConnectionObject& connection, const QString& name, const QString& batch);
+
 // UpdateStock on gConnection.
 int UpdateStock(const QString& operation, const QString& company, const QString& warehouse, const QString& goods,
                 const QString& invoice, const QVariant& quantity, const QVariant& price);

@@ -27,6 +27,7 @@
 #include "database/ApprovalProcedures.h"
 
 #include "database/StockPosting.h"
+#include "platform/data/MoneyColumns.h"
 #include "platform/data/Procedures.h"
 #include "platform/data/SqlDialect.h"
 
@@ -258,6 +259,10 @@ bool giveStockBack(ProcedureCall& call, const QString& number, int kind)
                             m.quantity.abs().toParameter(), m.price.toParameter()};
         if (!RunProcedure(db, QStringLiteral("更新库存"), params))
             return call.fail(QString());
+        if (params.at(0).toInt() == 3)
+            return call.fail(QStringLiteral("商品 %1 在仓库 %2 批次“%3”恢复后的库存数量或金额")
+                                 .arg(m.goods, m.warehouse, m.batch) +
+                             MoneyTooLargeText(db.dialect()) + QStringLiteral("，无法恢复库存"));
         if (params.at(0).toInt() != 0)
             return call.fail(QStringLiteral("商品 %1 在仓库 %2 批次“%3”的库存已不足 %4，无法恢复库存")
                                   .arg(m.goods, m.warehouse, m.batch)

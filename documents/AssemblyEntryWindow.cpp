@@ -13,7 +13,7 @@ std::vector<DocumentLine> linesOf(const GridObject& grid, LineStyle style)
     std::vector<DocumentLine> lines;
     for (int row = 1; row < grid.rows(); ++row)
         lines.push_back({grid.textMatrix(row, LineCol::Code), grid.textMatrix(row, LineCol::Name),
-                         grid.textMatrix(row, LineCol::Quantity), grid.textMatrix(row, LineCol::Price),
+                         grid.figureText(row, LineCol::Quantity), grid.figureText(row, LineCol::Price),
                          batches ? grid.textMatrix(row, LineCol::Batch) : QString(),
                          grid.textMatrix(row, LineNoteColumn(style))});
     return lines;
@@ -57,6 +57,9 @@ void AssemblyEntryWindow::setUpGrid(GridObject& grid, QWidget* placeholder, Line
 {
     SetupDocumentLineGrid(grid, placeholder, style);
     grid.events().beforeEdit = [&grid](int, int col, bool& cancel) { cancel = !AllowLineEdit(grid, col); };
+    grid.events().validateEdit = [&grid](int row, int col, const QString& text, bool& cancel) {
+        cancel = !AcceptLineFigure(grid, row, col, text);
+    };
     // A material is held to the stock of its batch; a product is not. No
     // totals are shown here.
     if (style == LineStyle::Issue)

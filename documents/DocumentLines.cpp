@@ -1,12 +1,11 @@
 #include "documents/DocumentLines.h"
 
+#include "core/Globals.h"
 #include "core/GridSetup.h"
 #include "masterdata/Pickers.h"
+#include "platform/data/MoneyColumns.h"
 #include "platform/text/NumberText.h"
 
-#include <QRegularExpression>
-
-#include <cmath>
 #include <vector>
 
 namespace {
@@ -36,7 +35,7 @@ bool isAmountInput(int col) { return col == LineCol::Quantity || col == LineCol:
 void writeAmount(GridObject& grid, int row)
 {
     grid.setTextMatrix(row, LineCol::Amount,
-                       LineAmountText(grid.textMatrix(row, LineCol::Price), grid.textMatrix(row, LineCol::Quantity)));
+                       LineAmountText(grid.figureText(row, LineCol::Price), grid.figureText(row, LineCol::Quantity)));
 }
 
 // The first line holding the goods (and, in the issue style, the batch).
@@ -54,43 +53,76 @@ int matchingLine(const GridObject& grid, LineStyle style, const QString& code, c
 
 }  // namespace
 
-QString LineNumberText(double value) { return NumberToText(value); }
-
-namespace {
-
-// The leading number of the text, as the grids read typed cells; empty
-// when there is none.
-QString leadingNumber(const QString& text)
-{
-    static const QRegularExpression leading(QStringLiteral(R"(^\s*[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?)"));
-    const QRegularExpressionMatch m = leading.match(text);
-    return m.hasMatch() ? m.captured(0).trimmed() : QString();
-}
-
-}  // namespace
-
-double LineTextNumber(const QString& text)
-{
-    const QString number = leadingNumber(text);
-    if (number.isEmpty())
-        return 0;
-    const double value = number.toDouble();
-    return std::isfinite(value) ? value : 0;
-}
-
-Decimal LineTextAmount(const QString& text)
-{
-    return Decimal::fromText(leadingNumber(text)).value_or(Decimal());
-}
+Decimal LineFigure(const QString& text) { return MoneyAsStored(Decimal::fromTyped(text).value_or(Decimal())); }
 
 QString LineAmountText(const QString& price, const QString& quantity)
 {
-    return (LineTextAmount(price) * LineTextAmount(quantity)).toNumberText();
+    return (LineFigure(price) * LineFigure(quantity)).toText();
 }
 
 QString BookedAmountText(const LineTotals& totals, const QString& cashText)
 {
-    return (totals.amount - LineTextAmount(cashText)).toNumberText();
+    return MoneyAsStored(totals.amount - LineFigure(cashText)).toText();
+}
+
+QString LineQuantityRefusal(int line, const QString& name, const QString& quantity, const SqlDialect& dialect)
+{
+    const QString named = QStringLiteral("第%1行“%2”的数量“%3”").arg(line).arg(name.trimmed(), quantity);
+    const std::optional<Decimal> typed = Decimal::fromTyped(quantity);
+    // Stored at four places: 0.00004 would be a line of nothing.
+    if (!typed || MoneyAsStored(*typed).isNegative() || MoneyAsStored(*typed).isZero())
+        return named + QStringLiteral("无效：数量必须是大于0的数字！");
+    if (!MoneyFits(*typed, dialect))
+        return named + MoneyTooLargeText(dialect) + QStringLiteral("！");
+    return QString();
+}
+
+QString LinePriceRefusal(int line, const QString& name, const QString& price, const SqlDialect& dialect,
+                         PriceRule rule)
+{
+    if (rule == PriceRule::AnyOrEmpty && price.trimmed().isEmpty())
+        return QString();
+    const QString named = QStringLiteral("第%1行“%2”的单价“%3”").arg(line).arg(name.trimmed(), price);
+    const std::optional<Decimal> typed = Decimal::fromTyped(price);
+    if (!typed)
+        return named + QStringLiteral("无效：单价必须是数字！");
+    if (rule == PriceRule::AtLeastZero && MoneyAsStored(*typed).isNegative())
+        return named + QStringLiteral("无效：单价不能小于0！");
+    if (!MoneyFits(*typed, dialect))
+        return named + MoneyTooLargeText(dialect) + QStringLiteral("！");
+    return QString();
+}
+
+QString LineAmountRefusal(int line, const QString& name, const QString& quantity, const QString& price,
+                          const SqlDialect& dialect)
+{
+    const std::optional<Decimal> q = Decimal::fromTyped(quantity);
+    const std::optional<Decimal> p = Decimal::fromTyped(price);
+    if (!q || !p)
+        return QString();
+    const Decimal amount = MoneyAsStored(*q) * MoneyAsStored(*p);
+    if (MoneyFits(amount, dialect))
+        return QString();
+    return QStringLiteral("第%1行“%2”的金额“%3”").arg(line).arg(name.trimmed(), amount.toText()) +
+           MoneyTooLargeText(dialect) + QStringLiteral("！");
+}
+
+bool AcceptLineFigure(const GridObject& grid, int row, int col, const QString& text, const LineFigureColumns& columns)
+{
+    if (col != columns.quantity && col != columns.price)
+        return true;
+    const SqlDialect& dialect = gConnection.dialect();
+    const QString name = grid.textMatrix(row, columns.name);
+    const QString quantity = col == columns.quantity ? text : grid.figureText(row, columns.quantity);
+    const QString price = col == columns.price ? text : grid.figureText(row, columns.price);
+    QString refusal = col == columns.quantity ? LineQuantityRefusal(row, name, quantity, dialect)
+                                              : LinePriceRefusal(row, name, price, dialect, columns.priceRule);
+    if (refusal.isEmpty())
+        refusal = LineAmountRefusal(row, name, quantity, price, dialect);
+    if (refusal.isEmpty())
+        return true;
+    Runtime::instance().message(refusal, MB_ICONINFORMATION);
+    return false;
 }
 
 const QString& LineHeader(LineStyle style) { return layoutOf(style).header; }
@@ -126,11 +158,11 @@ bool CheckLineAgainstStock(GridObject& grid, int row, int col, bool autoSizeAmou
 {
     if (!isAmountInput(col))
         return false;
-    const double quantity = LineTextNumber(grid.textMatrix(row, LineCol::Quantity));
-    const double stock = LineTextNumber(grid.textMatrix(row, LineCol::Stock));
-    if (quantity - stock > 1e-7) {
+    // As the save stores both: a quantity above the stock by less than half
+    // a ten-thousandth is the stock itself.
+    if (LineFigure(grid.figureText(row, LineCol::Quantity)) > LineFigure(grid.figureText(row, LineCol::Stock))) {
         Runtime::instance().message(kStockShort, MB_ICONWARNING);
-        grid.setTextMatrix(row, LineCol::Quantity, grid.textMatrix(row, LineCol::Stock));
+        grid.setTextMatrix(row, LineCol::Quantity, grid.figureText(row, LineCol::Stock));
     }
     writeAmount(grid, row);
     if (autoSizeAmount)
@@ -162,8 +194,9 @@ LineTotals SumDocumentLines(const GridObject& grid, int quantityCol, int amountC
 {
     LineTotals totals;
     for (int row = 1; row < grid.rows(); ++row) {
-        totals.quantity += LineTextNumber(grid.textMatrix(row, quantityCol));
-        totals.amount += LineTextAmount(grid.textMatrix(row, amountCol));
+        totals.quantity += LineFigure(grid.figureText(row, quantityCol));
+        // An amount is no stored figure: every digit of it counts.
+        totals.amount += Decimal::fromTyped(grid.figureText(row, amountCol)).value_or(Decimal());
     }
     // The amounts as the grid shows them (its column's format), then to the
     // fen: a column that shows more places still totals money.
@@ -173,7 +206,7 @@ LineTotals SumDocumentLines(const GridObject& grid, int quantityCol, int amountC
 
 QString QuantityTotalText(const LineTotals& totals)
 {
-    return QStringLiteral("数量：") + LineNumberText(totals.quantity);
+    return QStringLiteral("数量：") + totals.quantity.toText();
 }
 
 QString AmountTotalText(const LineTotals& totals)
@@ -236,8 +269,7 @@ bool AppendPickedGoods(GridObject& grid, const PickRule& rule, const QStringList
         if (!rule.addsToLine || quantity.isEmpty())
             return false;
         grid.setTextMatrix(match, LineCol::Quantity,
-                           LineNumberText(LineTextNumber(grid.textMatrix(match, LineCol::Quantity)) +
-                                          LineTextNumber(quantity)));
+                           (LineFigure(grid.figureText(match, LineCol::Quantity)) + LineFigure(quantity)).toText());
         // The line keeps its own price, which the user may have changed.
         if (hasAmount)
             writeAmount(grid, match);

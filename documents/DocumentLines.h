@@ -17,6 +17,7 @@
 #include <QStringList>
 
 class QWidget;
+class SqlDialect;
 class WindowBase;
 
 // Column positions of the line grids.
@@ -52,10 +53,28 @@ void ResetDocumentLineGrid(GridObject& grid, LineStyle style, bool moneyFormat =
 // their header text, so a bound result's columns follow the same rule.
 bool AllowLineEdit(const GridObject& grid, int col);
 
+// Before an edit of 数量 or 单价 is stored: a text the save would refuse
+// (LineQuantityRefusal, LinePriceRefusal, LineAmountRefusal on the edited
+// line) is refused at entry with the save's own words, and the cell keeps
+// what it held. True when the edit may be stored.
+// The columns are the entry grids' unless given (a review window's grid).
+// What a line's price may be: an entry's may be empty or below 0; a
+// review's correction takes a number of at least 0.
+enum class PriceRule { AnyOrEmpty, AtLeastZero };
+struct LineFigureColumns {
+    int name = LineCol::Name;
+    int quantity = LineCol::Quantity;
+    int price = LineCol::Price;
+    PriceRule priceRule = PriceRule::AnyOrEmpty;
+};
+bool AcceptLineFigure(const GridObject& grid, int row, int col, const QString& text,
+                      const LineFigureColumns& columns = {});
+
 // After an edit of 数量 or 单价 in an issue-style line: a quantity above
-// the line's 库存数量 by more than 1e-7 is reported ("现有库存不足,系统将自
-// 动设置成现有数量!") and set to the stock on hand; then 金额 = 单价 × 数量.
-// False when the column was neither (nothing changed).
+// the line's 库存数量 (both as the save stores them, at four places) is
+// reported ("现有库存不足,系统将自动设置成现有数量!") and set to the stock on
+// hand; then 金额 = 单价 × 数量. False when the column was neither
+// (nothing changed).
 bool CheckLineAgainstStock(GridObject& grid, int row, int col, bool autoSizeAmount = true);
 // After an edit of 数量 or 单价 in a receipt-style line: 金额 = 单价 × 数量.
 // False when the column was neither.
@@ -66,7 +85,7 @@ bool ComputeLineAmount(GridObject& grid, int row, int col);
 void NormaliseBoundGrid(GridObject& grid);
 
 struct LineTotals {
-    double quantity = 0;  // a count of goods, no money
+    Decimal quantity;     // the quantities as the save stores them
     Decimal amount;       // the amounts as they are, which 记账 is booked from
     Decimal shownAmount;  // the amounts as the lines show them, in whole fen
 };
@@ -134,14 +153,25 @@ QString AssemblyNoWarehouseMessage();
 bool AddGoodsToDocument(WindowBase* opener, const QString& noWarehouseMessage, const QString& warehouseId,
                         PickerContext::Callback onPick);
 
-// A number as a line shows it: shortest text, at most 13 significant digits.
-QString LineNumberText(double value);
-// A typed text as a number; a text that is no number counts 0.
-double LineTextNumber(const QString& text);
-// The same as an exact amount (its leading number, as LineTextNumber reads it).
-Decimal LineTextAmount(const QString& text);
-// 金额 of a line: 单价 × 数量, exactly, written as a line writes a number.
+// A typed quantity or price as the save stores it: read by the one reader
+// (Decimal::fromTyped) and kept at four places (MoneyAsStored); a text that
+// is no number counts 0 (the window refuses one at entry, the save too).
+Decimal LineFigure(const QString& text);
+// 金额 of a line: 单价 × 数量 as stored, exactly, every digit written; the
+// grid's money format rounds it once, where it is shown.
 QString LineAmountText(const QString& price, const QString& quantity);
-// 记账: the lines' amount less the cash paid, written as a line writes a
-// number.
+// 记账: the lines' amount less the cash paid, as the column keeps it (four
+// places), which is what the save stores from it.
 QString BookedAmountText(const LineTotals& totals, const QString& cashText);
+
+// The save's refusal of a line's typed quantity (the line counted from 1):
+// no number, not above 0 at four places, or more than the database keeps;
+// an empty text when the save takes it.
+QString LineQuantityRefusal(int line, const QString& name, const QString& quantity, const SqlDialect& dialect);
+// The same for a price: as the rule allows, a number the database keeps.
+QString LinePriceRefusal(int line, const QString& name, const QString& price, const SqlDialect& dialect,
+                         PriceRule rule = PriceRule::AnyOrEmpty);
+// The same for the line's amount (its stored quantity × price); empty
+// unless both are numbers and their product is past what the database keeps.
+QString LineAmountRefusal(int line, const QString& name, const QString& quantity, const QString& price,
+                          const SqlDialect& dialect);

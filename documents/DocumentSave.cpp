@@ -8,6 +8,7 @@
 #include "database/StockPosting.h"
 #include "documents/DocumentLines.h"
 #include "masterdata/ReferenceChecks.h"
+#include "platform/data/MoneyColumns.h"
 #include "platform/data/Transaction.h"
 #include "platform/runtime/WindowRuntime.h"
 
@@ -37,11 +38,12 @@ QVariant keptText(const QString& value) { return value.isNull() ? QVariant(QStri
 
 bool chosen(const QString& code) { return !code.trimmed().isEmpty() && code != QLatin1String("-1"); }
 
-// A typed number as a whole, by its digits: nullopt unless the text is one
-// finite number a posting takes.
-std::optional<Decimal> wholeNumber(const QString& typed)
+// A typed number as it is stored: by its digits, at four places; nullopt
+// unless the text is a number.
+std::optional<Decimal> storedNumber(const QString& typed)
 {
-    return Decimal::fromTyped(typed);
+    const std::optional<Decimal> value = Decimal::fromTyped(typed);
+    return value ? std::optional<Decimal>(MoneyAsStored(*value)) : std::nullopt;
 }
 
 // The lines that are stored: those before the first one without a name.
@@ -87,19 +89,36 @@ QString namelessLineRefusal(const std::vector<DocumentLine>& lines)
     return NamelessLineRefusal(names);
 }
 
-QString lineRefusal(const std::vector<DocumentLine>& lines)
+QString lineRefusal(const std::vector<DocumentLine>& lines, const SqlDialect& dialect)
 {
     int row = 0;
     for (const DocumentLine* line : storedLines(lines)) {
         ++row;
-        const QString name = line->name.trimmed();
-        const std::optional<Decimal> quantity = wholeNumber(line->quantity);
-        if (!quantity || quantity->isNegative() || quantity->isZero())
-            return QStringLiteral("第%1行“%2”的数量“%3”无效：数量必须是大于0的数字！")
-                .arg(row)
-                .arg(name, line->quantity);
-        if (!line->price.trimmed().isEmpty() && !wholeNumber(line->price))
-            return QStringLiteral("第%1行“%2”的单价“%3”无效：单价必须是数字！").arg(row).arg(name, line->price);
+        QString refusal = LineQuantityRefusal(row, line->name, line->quantity, dialect);
+        if (refusal.isEmpty())
+            refusal = LinePriceRefusal(row, line->name, line->price, dialect);
+        if (refusal.isEmpty())
+            refusal = LineAmountRefusal(row, line->name, line->quantity, line->price, dialect);
+        if (!refusal.isEmpty())
+            return refusal;
+    }
+    return QString();
+}
+
+// The cash paid and 记账 of a document with cash fields: numbers the
+// database keeps (an empty text is 0).
+QString cashRefusal(const DocumentDraft& draft, const SqlDialect& dialect)
+{
+    for (const auto& [label, typed] : {std::pair{QStringLiteral("现金付款"), draft.cash},
+                                       std::pair{QStringLiteral("记账"), draft.account}}) {
+        if (typed.trimmed().isEmpty())
+            continue;
+        const std::optional<Decimal> figure = Decimal::fromTyped(typed);
+        const QString named = label + QStringLiteral("“") + typed + QStringLiteral("”");
+        if (!figure)
+            return named + QStringLiteral("无效：") + label + QStringLiteral("必须是数字！");
+        if (!MoneyFits(*figure, dialect))
+            return named + MoneyTooLargeText(dialect) + QStringLiteral("！");
     }
     return QString();
 }
@@ -108,7 +127,7 @@ QString lineRefusal(const std::vector<DocumentLine>& lines)
 // the other kinds NULL for an empty price.
 QVariant storedPrice(DocumentKind kind, const QString& typed)
 {
-    const std::optional<Decimal> price = wholeNumber(typed);
+    const std::optional<Decimal> price = storedNumber(typed);
     if (kind == DocumentKind::Assembly)
         return price.value_or(Decimal()).toParameter();
     return price ? price->toParameter() : QVariant();
@@ -184,6 +203,8 @@ QString postRow(ConnectionObject& connection, DocumentKind kind, const StockRow&
         return kind == DocumentKind::Assembly && posting == Posting::Save
                    ? row.name + QStringLiteral(":库存不足!")
                    : row.name + QLatin1Char(':') + batch + QStringLiteral("库存不足!");
+    if (result == StockBeyondLargest)
+        return BeyondLargestStockText(connection, row.name, batch);
     return QString();
 }
 
@@ -258,7 +279,7 @@ std::vector<StockRow> rowsOf(const DocumentDraft& draft, const QString& company)
         row.company = company;
         row.warehouse = draft.warehouse;
         row.goods = line.goods;
-        const Decimal quantity = wholeNumber(line.quantity).value_or(Decimal());
+        const Decimal quantity = storedNumber(line.quantity).value_or(Decimal());
         row.quantity = sign < 0 ? -quantity : quantity;
         row.price = storedPrice(kind, line.price);
         row.note = nullIfEmpty(line.note);
@@ -346,8 +367,8 @@ QVariantList headerValues(const DocumentDraft& draft, const DocumentAuthor& auth
             assembly ? keptText(draft.remark) : nullIfEmpty(draft.remark),
             when,
             draft.date,
-            money ? LineTextAmount(draft.cash).toParameter() : QVariant(),
-            money ? LineTextAmount(draft.account).toParameter() : QVariant(),
+            money ? LineFigure(draft.cash).toParameter() : QVariant(),
+            money ? LineFigure(draft.account).toParameter() : QVariant(),
             invoice,
             KindCode(kind),
             approval ? 0 : 1,
@@ -494,7 +515,7 @@ DocumentSaveResult storeInTransaction(ConnectionObject& connection, const Docume
 
 DocumentAuthor CurrentDocumentAuthor() { return {CurrentFlowUser(), gCurrentUser.Company.code}; }
 
-QString CheckDocumentDraft(const DocumentDraft& draft, const DocumentAuthor& author)
+QString CheckDocumentDraft(const DocumentDraft& draft, const DocumentAuthor& author, const SqlDialect& dialect)
 {
     if (!savedHere(draft.kind))
         return QStringLiteral("此类单据不能在这里保存！");
@@ -517,9 +538,11 @@ QString CheckDocumentDraft(const DocumentDraft& draft, const DocumentAuthor& aut
     if (refusal.isEmpty() && kind == DocumentKind::Assembly)
         refusal = namelessLineRefusal(draft.products);
     if (refusal.isEmpty())
-        refusal = lineRefusal(draft.lines);
+        refusal = lineRefusal(draft.lines, dialect);
     if (refusal.isEmpty() && kind == DocumentKind::Assembly)
-        refusal = lineRefusal(draft.products);
+        refusal = lineRefusal(draft.products, dialect);
+    if (refusal.isEmpty() && info.effect != StockEffect::OutAndIn && kind != DocumentKind::Assembly)
+        refusal = cashRefusal(draft, dialect);
     return refusal;
 }
 
@@ -550,7 +573,7 @@ std::optional<QString> CheckDocumentPartner(ConnectionObject& connection, const 
 DocumentSaveResult StoreDocument(ConnectionObject& connection, const DocumentDraft& draft,
                                  const DocumentAuthor& author)
 {
-    const QString refusal = CheckDocumentDraft(draft, author);
+    const QString refusal = CheckDocumentDraft(draft, author, connection.dialect());
     if (!refusal.isEmpty())
         return refused(refusal);
     // Nothing is asked inside the transaction: a save that met another
@@ -621,7 +644,7 @@ bool RunDocumentSave(const DocumentDraft& draft)
     const bool asksFirst = draft.kind == DocumentKind::Assembly;
     if (asksFirst && !ask())
         return false;
-    QString refusal = CheckDocumentDraft(draft, author);
+    QString refusal = CheckDocumentDraft(draft, author, gConnection.dialect());
     if (refusal.isEmpty()) {
         const std::optional<QString> partnerRefusal = CheckDocumentPartner(gConnection, draft);
         refusal = partnerRefusal ? *partnerRefusal : withServerText(kPartnerLookupFailed, gConnection);

@@ -76,9 +76,11 @@ struct DocumentSaveResult : WriteResult {
 // kind's incomplete message when a required field or every line is
 // missing, or a message naming the line whose goods have no name (spaces
 // only: such a line would end the lines stored), whose quantity is not a
-// positive number or whose price is not a number. So every line shown is
-// stored.
-QString CheckDocumentDraft(const DocumentDraft& draft, const DocumentAuthor& author);
+// positive number or whose price is not a number (the entry windows refuse
+// such a cell with the same words), or a figure (a line's quantity, price or
+// amount, the cash paid, 记账) past what the database keeps. So every line
+// shown is stored, as it is shown.
+QString CheckDocumentDraft(const DocumentDraft& draft, const DocumentAuthor& author, const SqlDialect& dialect);
 
 // The refusal of a document's lines, given by their goods names in grid
 // order, when one has no name (spaces only count as none): the lines

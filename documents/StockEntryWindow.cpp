@@ -7,6 +7,7 @@
 #include "documents/EntryHeader.h"
 #include "documents/StockEntryData.h"
 #include "masterdata/Pickers.h"
+#include "platform/data/MoneyColumns.h"
 #include "platform/text/Paths.h"
 
 #include <QAction>
@@ -18,8 +19,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QStatusBar>
-
-#include <cmath>
 
 namespace {
 
@@ -36,7 +35,7 @@ const bool kRegistered = [] {
     return true;
 }();
 
-// The numeric columns of a line: shown in their shortest form.
+// The numeric columns of a line.
 bool isNumberColumn(int col)
 {
     return col == LineCol::Quantity || col == LineCol::Price || col == LineCol::Amount || col == LineCol::Stock;
@@ -74,6 +73,9 @@ void StockEntryWindow::onCreate()
     // A loss report keeps the grid's plain number format.
     SetupDocumentLineGrid(m_grid, ui.外形框1, m_info.style, m_info.moneyFormat);
     m_grid.events().beforeEdit = [this](int, int col, bool& cancel) { cancel = !AllowLineEdit(m_grid, col); };
+    m_grid.events().validateEdit = [this](int row, int col, const QString& text, bool& cancel) {
+        cancel = !AcceptLineFigure(m_grid, row, col, text);
+    };
     m_grid.events().afterEdit = [this](int row, int col) {
         const bool changed = m_info.style == LineStyle::Issue
                                  ? CheckLineAgainstStock(m_grid, row, col, m_info.moneyFormat)
@@ -200,8 +202,8 @@ void StockEntryWindow::updateDocumentTotals()
 void StockEntryWindow::cashChanged()
 {
     const LineTotals totals = SumDocumentLines(m_grid);
-    static const Decimal tiny = Decimal::fromUnits(1, 7);
-    if (LineTextAmount(ui.Edit_现金付款->text()) < -tiny || totals.amount.abs() <= tiny) {
+    // Cash below 0, or on a document of no amount, as the column keeps them.
+    if (LineFigure(ui.Edit_现金付款->text()).isNegative() || MoneyAsStored(totals.amount).isZero()) {
         if (ui.Edit_现金付款->text() == u"0")
             return;
         ui.Edit_现金付款->setText(QStringLiteral("0"));  // runs this handler again
@@ -285,10 +287,10 @@ void StockEntryWindow::showLines(RecordsetObject& lines)
         const int row = m_grid.rows();
         m_grid.setRows(row + 1);
         for (int col = 0; col < m_grid.cols() && col < values.size(); ++col) {
-            QString text = VariantToText(values[col]);
-            if (isNumberColumn(col) && !text.isEmpty())
-                text = LineNumberText(LineTextNumber(text));
-            m_grid.setTextMatrix(row, col, text);
+            // Figures whole, as they were stored.
+            const std::optional<Decimal> figure =
+                isNumberColumn(col) ? Decimal::fromVariant(values[col]) : std::optional<Decimal>();
+            m_grid.setTextMatrix(row, col, figure ? figure->toText() : VariantToText(values[col]));
         }
     }
     NormaliseBoundGrid(m_grid);
@@ -347,8 +349,8 @@ DocumentDraft StockEntryWindow::draft() const
         DocumentLine line;
         line.goods = m_grid.textMatrix(row, LineCol::Code);
         line.name = m_grid.textMatrix(row, LineCol::Name);
-        line.quantity = m_grid.textMatrix(row, LineCol::Quantity);
-        line.price = m_grid.textMatrix(row, LineCol::Price);
+        line.quantity = m_grid.figureText(row, LineCol::Quantity);
+        line.price = m_grid.figureText(row, LineCol::Price);
         if (m_info.style == LineStyle::Issue)
             line.batch = m_grid.textMatrix(row, LineCol::Batch);
         line.note = m_grid.textMatrix(row, note);

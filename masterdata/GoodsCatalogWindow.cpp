@@ -8,7 +8,6 @@
 #include "masterdata/GoodsEditWindow.h"
 #include "masterdata/MasterTrees.h"
 #include "masterdata/PickerRequest.h"
-#include "platform/text/NumberText.h"
 
 #include <QLabel>
 #include <QSet>
@@ -225,15 +224,17 @@ void GoodsCatalogWindow::pickRow(int row)
         return;
     }
     if (m_batchMode) {
-        const QString quantity = NumberToText(m_grid.valueMatrix(row, ColQuantity));
-        m_picker.pick({cell(ColCode), cell(ColName), cell(ColSpec), cell(ColUnit), cell(ColPrice), cell(ColOrigin),
-                       cell(ColBatch), QString(), quantity + kBatchSeparator + cell(ColRemark)});
+        // The batch's stock and price whole: the document holds its lines to
+        // that stock and stores that price.
+        const QString quantity = m_grid.figureText(row, ColQuantity);
+        m_picker.pick({cell(ColCode), cell(ColName), cell(ColSpec), cell(ColUnit), m_grid.figureText(row, ColPrice),
+                       cell(ColOrigin), cell(ColBatch), QString(), quantity + kBatchSeparator + cell(ColRemark)});
     } else if (cell(ColLevel) == QLatin1String("2")) {
         pickPackage(row);
         return;
     } else {
-        m_picker.pick({cell(ColCode), cell(ColName), cell(ColSpec), cell(ColUnit), cell(ColPrice), cell(ColOrigin),
-                       QString(), QString(), cell(ColRemark)});
+        m_picker.pick({cell(ColCode), cell(ColName), cell(ColSpec), cell(ColUnit), m_grid.figureText(row, ColPrice),
+                       cell(ColOrigin), QString(), QString(), cell(ColRemark)});
     }
     afterPick(row);
 }
@@ -257,9 +258,10 @@ void GoodsCatalogWindow::pickPackage(int row)
     }
     for (const QVariantList& line : contents.rows()) {
         auto text = [&](int i) { return VariantToText(line.value(i)); };
-        const double quantity = line.value(6).toDouble() * count;
-        m_picker.pick({text(0), text(1), text(2), text(3), text(4), text(5), QString(), NumberToText(quantity),
-                       text(7)});
+        auto figure = [&](int i) { return Decimal::fromVariant(line.value(i)).value_or(Decimal()); };
+        const QString price = line.value(4).isNull() ? QString() : figure(4).toText();
+        const Decimal quantity = figure(6) * Decimal::fromUnits(count, 0);
+        m_picker.pick({text(0), text(1), text(2), text(3), price, text(5), QString(), quantity.toText(), text(7)});
     }
     afterPick(row);
 }

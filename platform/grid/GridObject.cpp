@@ -305,6 +305,15 @@ std::optional<Decimal> GridObject::decimal(int row, int col) const
     return Decimal::fromVariant(d->cell(row, col));
 }
 
+QString GridObject::figureText(int row, int col) const
+{
+    const QVariant v = value(row, col);
+    if (v.typeId() == QMetaType::QString || !v.isValid() || v.isNull())
+        return textMatrix(row, col);
+    const std::optional<Decimal> figure = decimal(row, col);
+    return figure ? figure->toText() : textMatrix(row, col);
+}
+
 void GridObject::setValue(int row, int col, const QVariant& value)
 {
     if (!d->validCell(row, col))

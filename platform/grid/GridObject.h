@@ -149,6 +149,9 @@ struct GridEvents {
     // An edit is about to start in (row, col); setting cancel refuses it.
     // Also asked before a check box is toggled by the user.
     std::function<void(int row, int col, bool& cancel)> beforeEdit;
+    // The user ends an edit of (row, col) with that text, before it is
+    // stored: setting cancel keeps the cell as it was (the handler says why).
+    std::function<void(int row, int col, const QString& text, bool& cancel)> validateEdit;
     // An edit (or a check box toggle by the user) has been stored.
     std::function<void(int row, int col)> afterEdit;
     // The grid was filled from its data source (setDataSource, dataRefresh).
@@ -261,6 +264,10 @@ public:
     // grid shows it (its fifteen digits), whole numbers and decimal texts
     // exactly; none for an empty cell and what is no number.
     std::optional<Decimal> decimal(int row, int col) const;
+    // A number cell's figure written whole (every digit decimal() reads, no
+    // cut to thirteen), where textMatrix writes a number as the grid shows
+    // it; a text cell's text as it stands.
+    QString figureText(int row, int col) const;
     void setValue(int row, int col, const QVariant& value);
     // The text as shown: the column format applied, check cells empty.
     QString textDisplay(int row, int col) const;

@@ -737,6 +737,12 @@ void GridObject::Impl::userEdit(int r, int c, const QString& text)
 {
     if (!validCell(r, c))
         return;
+    if (events.validateEdit) {
+        bool cancel = false;
+        events.validateEdit(r, c, text, cancel);
+        if (cancel || !validCell(r, c))
+            return;
+    }
     cellRef(r, c) = text;
     cellsChanged(r, c, r, c);
     if (events.afterEdit)

@@ -7,6 +7,7 @@
 
 #include "approval/Approval.h"
 #include "approval/ReviewData.h"
+#include "platform/data/SqlDialect.h"
 #include "masterdata/PartnerWindow.h"
 #include "masterdata/StaffWindow.h"
 
@@ -230,9 +231,13 @@ TEST_F(ReviewEditingTest, CorrectionsAreRefusedBeforeTheTransaction)
         const char* message;
     };
     const Case cases[] = {
-        {"a quantity that is no number", 1, 4, "abc", "保存采购商品信息'无线鼠标'出错！"},
-        {"a quantity of 0", 1, 4, "0", "保存采购商品信息'无线鼠标'出错！"},
-        {"a negative price", 2, 5, "-2", "保存采购商品信息'订书机'出错！"},
+        {"a quantity that is no number", 1, 4, "abc", "第1行“无线鼠标”的数量“abc”无效：数量必须是大于0的数字！"},
+        {"a quantity of 0", 1, 4, "0", "第1行“无线鼠标”的数量“0”无效：数量必须是大于0的数字！"},
+        {"a quantity that is 0 at four places", 1, 4, "0.00004",
+         "第1行“无线鼠标”的数量“0.00004”无效：数量必须是大于0的数字！"},
+        {"a word", 1, 4, "inf", "第1行“无线鼠标”的数量“inf”无效：数量必须是大于0的数字！"},
+        {"full-width digits", 1, 4, "１２", "第1行“无线鼠标”的数量“１２”无效：数量必须是大于0的数字！"},
+        {"a negative price", 2, 5, "-2", "第2行“订书机”的单价“-2”无效：单价不能小于0！"},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -242,7 +247,17 @@ TEST_F(ReviewEditingTest, CorrectionsAreRefusedBeforeTheTransaction)
         const QList<QStringList> before = storedLines(number);
         StockReviewWindow* w = openReview("PurchaseReceiptReviewWindow", number);
         ASSERT_NE(w, nullptr);
+        // Typed, it is refused at once in the words of the save, and the
+        // cell keeps what it held.
+        const QString held = w->grid().textMatrix(c.row, c.col);
+        driver.answerMessages({IDOK});
         ASSERT_TRUE(type(w, c.row, c.col, QString::fromUtf8(c.text)));
+        EXPECT_EQ(driver.messageTexts(), QStringList{QString::fromUtf8(c.message)});
+        EXPECT_EQ(w->grid().textMatrix(c.row, c.col), held);
+        driver.messages.clear();
+        // Put in the cell another way, the approval refuses it before any
+        // transaction, in the same words.
+        w->grid().setTextMatrix(c.row, c.col, QString::fromUtf8(c.text));
         driver.answerMessages({IDOK});
         click(w, "Button_审核");
         EXPECT_EQ(driver.messageTexts(), QStringList{QString::fromUtf8(c.message)});
@@ -265,8 +280,11 @@ TEST(ReviewCorrectionWords, EachKindSpeaksAsItsEntrySave)
     } cases[] = {
         {K::PurchaseReceipt, false, "2", "请完整填写采购单据信息！"},
         {K::SalesIssue, false, "2", "请完整填写出库单据信息！"},
-        {K::PurchaseReceipt, true, "0", "保存采购商品信息'无线鼠标'出错！"},
-        {K::SalesIssue, true, "0", "保存出库商品信息'无线鼠标'出错！"},
+        {K::PurchaseReceipt, true, "0", "第1行“无线鼠标”的数量“0”无效：数量必须是大于0的数字！"},
+        {K::SalesIssue, true, "0.00004", "第1行“无线鼠标”的数量“0.00004”无效：数量必须是大于0的数字！"},
+        {K::SalesIssue, true, "inf", "第1行“无线鼠标”的数量“inf”无效：数量必须是大于0的数字！"},
+        {K::PurchaseReceipt, true, "100000000000",
+         "第1行“无线鼠标”的数量“100000000000”太大，嵌入式数据库（SQLite）能准确保存的数量、单价和金额最大为99999999999.9999！"},
         {K::SalesIssue, true, "2", ""},
     };
     for (const auto& c : cases) {
@@ -277,7 +295,7 @@ TEST(ReviewCorrectionWords, EachKindSpeaksAsItsEntrySave)
         correction.supplier = QStringLiteral("150003");
         correction.lines = {{QStringLiteral("13000006"), QStringLiteral("无线鼠标"), QString::fromUtf8(c.quantity),
                              QStringLiteral("75"), QString(), QString()}};
-        EXPECT_EQ(CheckReviewCorrection(correction), QString::fromUtf8(c.message))
+        EXPECT_EQ(CheckReviewCorrection(correction, SqlDialect::sqlite()), QString::fromUtf8(c.message))
             << KindCode(c.kind) << " " << c.quantity;
     }
 }

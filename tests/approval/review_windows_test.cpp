@@ -111,8 +111,8 @@ TEST_F(ReviewWindowsTest, EachKindShowsItsHeaderAndLines)
         EXPECT_EQ(w->grid().textMatrix(1, 0), QStringLiteral("13000006"));
         EXPECT_EQ(w->grid().textMatrix(1, 1), QStringLiteral("无线鼠标"));
         EXPECT_EQ(w->grid().textMatrix(1, 4), QString::fromUtf8(c.quantity));
-        EXPECT_DOUBLE_EQ(LineTextNumber(w->grid().textMatrix(1, 6)), 225);
-        EXPECT_DOUBLE_EQ(LineTextNumber(w->grid().textMatrix(2, 6)), 25);
+        EXPECT_EQ(LineFigure(w->grid().figureText(1, 6)), *Decimal::fromText(u"225"));
+        EXPECT_EQ(LineFigure(w->grid().figureText(2, 6)), *Decimal::fromText(u"25"));
         if (c.kind == K::LossReport) {
             // Only looked at: no totals, 确定 closes.
             EXPECT_EQ(w->statusPane(1), QStringLiteral("数量:"));

@@ -96,18 +96,9 @@ protected:
     // to edit it.
     static bool type(GridObject& g, int row, int col, const QString& text)
     {
-        if (!g.editCell(row, col))
-            return false;
-        QLineEdit* editor = nullptr;
-        for (QLineEdit* e : g.widget()->viewport()->findChildren<QLineEdit*>())
-            if (e->isVisible())
-                editor = e;
-        if (!editor)
-            return false;
-        editor->setText(text);
-        gridtest::key(editor, Qt::Key_Return);
+        const bool started = gridtest::typeCell(g, row, col, text);
         ProcessEvents();
-        return true;
+        return started;
     }
 
     // The texts of the columns of every line.

@@ -82,7 +82,9 @@ TEST(DocumentLines, AnIssueQuantityAboveTheStockIsCappedWithAWarning)
         bool warned;
     };
     const Case cases[] = {
-        {"10.00000001", "10.00000001", "20.00000002", false},
+        // Stays as typed; the save stores it at four places, and so the
+        // check and the amount read it.
+        {"10.00000001", "10.00000001", "20", false},
         {"10.001", "10", "20", true},
         {"4", "4", "8", false},
         {"", "", "0", false},
@@ -159,12 +161,16 @@ TEST(DocumentLines, TheAmountTotalIsTheSumOfTheAmountsAsShown)
 
 TEST(DocumentLines, AmountsAndTheBookedSumAreExact)
 {
-    // 单价 × 数量 and 记账 without a double on the way, written as a line
-    // writes a number (13 significant digits at most).
+    // 单价 × 数量 of the figures as stored, without a double on the way and
+    // with every digit, so the grid's format rounds it once; 记账 at the
+    // column's four places.
     EXPECT_EQ(LineAmountText(QStringLiteral("3.335"), QStringLiteral("3")), QStringLiteral("10.005"));
     EXPECT_EQ(LineAmountText(QStringLiteral("0.1"), QStringLiteral("3")), QStringLiteral("0.3"));
     EXPECT_EQ(LineAmountText(QStringLiteral("x"), QStringLiteral("3")), QStringLiteral("0"));
-    EXPECT_EQ(LineAmountText(QStringLiteral("1234567.891"), QStringLiteral("1000.5")), QStringLiteral("1235185174.946"));
+    EXPECT_EQ(LineAmountText(QStringLiteral("1234567.891"), QStringLiteral("1000.5")), QStringLiteral("1235185174.9455"));
+    EXPECT_EQ(LineAmountText(QStringLiteral("1234567890.1235"), QStringLiteral("7")), QStringLiteral("8641975230.8645"));
+    EXPECT_EQ(LineAmountText(QStringLiteral("1.23456"), QStringLiteral("\u3000" "2\u3000")), QStringLiteral("2.4692"));
+    EXPECT_EQ(LineAmountText(QStringLiteral("\u2212" "5"), QStringLiteral("2")), QStringLiteral("-10"));
     GridObject g = lineGrid(LineStyle::Receipt);
     for (const char* amount : {"0.1", "0.2", "99999999.99"})
         g.addItem(QStringLiteral("1\tA\ta\t\t\t1\t\t") + QString::fromUtf8(amount));

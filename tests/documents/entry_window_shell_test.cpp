@@ -97,9 +97,11 @@ TEST_F(EntryShellTest, OnlyQuantityPriceAndNoteAreTyped)
         GridObject& g = *gridOf(w, QString::fromUtf8(c.grid));
         g.setRows(2);
         g.setTextMatrix(1, 2, QStringLiteral("签字笔"));
+        if (g.cols() > LineCol::Stock)
+            g.setTextMatrix(1, LineCol::Stock, QStringLiteral("5"));  // a material's stock on hand
         QList<int> typed;
         for (int col = 0; col < g.cols(); ++col)
-            if (g.colWidth(col) > 0 && type(g, 1, col, QStringLiteral("0")))
+            if (g.colWidth(col) > 0 && type(g, 1, col, QStringLiteral("1")))
                 typed << col;
         EXPECT_EQ(typed, c.typed) << c.window << " " << c.grid;
         w->close();

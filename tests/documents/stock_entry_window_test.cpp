@@ -592,6 +592,155 @@ TEST_F(StockEntryTest, EveryKindSavesAndMovesTheStock)
     }
 }
 
+// A typed figure is read one way from the cell to the posting: the window's
+// 金额, its total and 记账 are what the save stores and posts; what the
+// save refuses is refused as it is typed, in the save's words; and a figure
+// past what the engine keeps is refused in words naming the largest, never
+// rounded. Each case one receipt of 无线鼠标, read back from the window and
+// from the database.
+TEST_F(StockEntryTest, ATypedFigureMeansOneThingInTheWindowTheSaveAndTheStock)
+{
+    const bool postgres = isPostgres();
+    const QString tooLarge = postgres ? QStringLiteral("太大，数据库能保存的数量、单价和金额最大为999999999999999.9999！")
+                                      : QStringLiteral("太大，嵌入式数据库（SQLite）能准确保存的数量、单价和金额最大为"
+                                                       "99999999999.9999！");
+    struct Case {
+        const char* name;
+        const char* quantity;
+        const char* price;
+        const char* cash;
+        // The words at entry, after "第1行“无线鼠标”的" (the largest named
+        // after a text without "！"), or none; 数量 is refused as it is
+        // typed, anything else as the price is.
+        const char* refused;
+        const char* shown;   // 金额 on the screen and in the status bar
+        const char* booked;  // 记账
+        const char* stored;  // 数量|单价|现付金额|记账 of the document read back
+    };
+    std::vector<Case> cases = {
+        {"spaces of an input method", "\u3000" "12\u3000", "2.5", "", nullptr, "30", "30", "12|2.5|0|30"},
+        {"the minus sign", "3", "\u2212" "5", "\u2212" "5", nullptr, "-15", "-15", "3|-5|0|-15"},
+        {"rounded once", "7", "1234567890.1235", "", nullptr, "8641975230.86", "8641975230.8645",
+         "7|1234567890.1235|0|8641975230.8645"},
+        {"five places", "1.00005", "1.00005", "", nullptr, "1", "1.0002", "1.0001|1.0001|0|1.0002"},
+        {"nothing at four places", "0.00004", "2", "", "数量“0.00004”无效：数量必须是大于0的数字！", nullptr, nullptr,
+         nullptr},
+        {"a word", "inf", "2", "", "数量“inf”无效：数量必须是大于0的数字！", nullptr, nullptr, nullptr},
+        {"full-width digits", "2", "１２", "", "单价“１２”无效：单价必须是数字！", nullptr, nullptr, nullptr},
+        {"the largest the embedded database keeps", "1", "99999999999.9999", "", nullptr, "100000000000",
+         "99999999999.9999", "1|99999999999.9999|0|99999999999.9999"},
+    };
+    if (postgres) {
+        cases.push_back({"past the embedded database", "1", "100000000000", "", nullptr, "100000000000",
+                         "100000000000", "1|100000000000|0|100000000000"});
+        cases.push_back({"past the server", "1", "1000000000000000", "", "单价“1000000000000000”", nullptr, nullptr,
+                         nullptr});
+        cases.push_back({"an amount past the server", "10000000000000", "100000000000", "",
+                         "金额“1000000000000000000000000”", nullptr, nullptr, nullptr});
+    } else {
+        cases.push_back({"past the embedded database", "1", "100000000000", "", "单价“100000000000”", nullptr,
+                         nullptr, nullptr});
+        cases.push_back({"an amount past the embedded database", "100000", "1000000", "", "金额“100000000000”",
+                         nullptr, nullptr, nullptr});
+    }
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StockEntryWindow* w = open(K::OtherReceipt);
+        ASSERT_NE(w, nullptr);
+        const QPointer<WindowBase> guard(w);
+        const QString number = ctl<QLineEdit>(w, "Edit_单号")->text();
+        // A batch of its own (the receipt's 发票号), new, so that each case
+        // posts only its own line.
+        const QString batch = QStringLiteral("F%1").arg(++n);
+        ctl<QLineEdit>(w, "Edit_发票号")->setText(batch);
+        addGoods(w, [&](GoodsCatalogWindow* picker) { doubleClickCode(picker->grid(), QStringLiteral("13000006")); });
+        GridObject& g = w->grid();
+        const QString quantity = QString::fromUtf8(c.quantity);
+        const QString price = QString::fromUtf8(c.price);
+        const QString refused = c.refused ? QString::fromUtf8(c.refused) : QString();
+        const bool quantityRefused = refused.startsWith(QStringLiteral("数量"));
+        const QString heldQuantity = g.textMatrix(1, LineCol::Quantity);
+        const QString heldPrice = g.textMatrix(1, LineCol::Price);
+        if (c.refused)
+            driver.answerMessages({IDOK});
+        ASSERT_TRUE(gridtest::typeCell(g, 1, LineCol::Quantity, quantity));
+        if (!quantityRefused) {
+            ASSERT_TRUE(gridtest::typeCell(g, 1, LineCol::Price, price));
+        }
+        if (c.refused) {
+            const QString words =
+                QStringLiteral("第1行“无线鼠标”的") + refused + (refused.endsWith(u'！') ? QString() : tooLarge);
+            EXPECT_EQ(driver.messageTexts(), QStringList{words});
+            // The refused cell keeps what it held.
+            EXPECT_EQ(g.textMatrix(1, LineCol::Quantity), quantityRefused ? heldQuantity : quantity);
+            EXPECT_EQ(g.textMatrix(1, LineCol::Price), heldPrice);
+            driver.messages.clear();
+            w->close();
+            ProcessEvents();
+            continue;
+        }
+        ctl<QLineEdit>(w, "Edit_现金付款")->setText(QString::fromUtf8(c.cash));
+        EXPECT_EQ(g.textDisplay(1, LineCol::Amount), QString::fromUtf8(c.shown));
+        EXPECT_EQ(w->statusPane(2), QStringLiteral("金额：") + QString::fromUtf8(c.shown));
+        EXPECT_EQ(ctl<QLineEdit>(w, "Edit_记账")->text(), QString::fromUtf8(c.booked));
+        QComboBox* supplier = ctl<QComboBox>(w, "CB_供应商");
+        supplier->setCurrentIndex(supplier->findData(150004));
+        ctl<QComboBox>(w, "CB_方式")->setCurrentIndex(0);
+        driver.answerMessages({IDYES, IDOK});
+        press(w, "Button_保存");
+        EXPECT_TRUE(!guard || guard->isClosed()) << driver.messageTexts().join(QLatin1Char('/')).toStdString();
+        driver.messages.clear();
+        RecordsetObject rs;
+        rs.setActiveConnection(db);
+        ASSERT_TRUE(rs.open(QStringLiteral("SELECT d.数量, d.单价, h.现付金额, h.记账, s.数量, s.单价 FROM 库房明细 d "
+                                           "JOIN 库单信息 h ON h.编号 = d.单据编号 "
+                                           "JOIN 库存信息 s ON s.商品编号 = d.商品编号 AND s.发票号 = d.发票号 "
+                                           "WHERE h.编号 = ?"),
+                            {number}));
+        ASSERT_TRUE(rs.hasRow());
+        QStringList stored;
+        for (int i = 0; i < 6; ++i)
+            stored << (rs.decimal(i) ? rs.decimal(i)->toText() : QStringLiteral("<null>"));
+        const QStringList expected = QString::fromUtf8(c.stored).split(QLatin1Char('|'));
+        // The new batch holds the line as stored.
+        EXPECT_EQ(stored, expected + expected.mid(0, 2));
+    }
+}
+
+// A receipt that would carry a batch past what the engine keeps is refused
+// in words, and nothing of it is stored; the batch stays as it was.
+TEST_F(StockEntryTest, AReceiptThatWouldCarryABatchPastTheLargestFigureIsRefused)
+{
+    const bool postgres = isPostgres();
+    // Nine receipts fill the batch to 9 × 10^10 (SQLite) or 9 × 10^14; the
+    // tenth would reach 10^11 or 10^15, one ten-thousandth past the largest.
+    const QString each = postgres ? QStringLiteral("100000000000000") : QStringLiteral("10000000000");
+    run(QStringLiteral("INSERT INTO 库存信息(公司编号,仓库编号,商品编号,发票号,数量,单价) VALUES('20001','80001','13000008','',?,0)"),
+        {(Decimal::fromText(each).value() * Decimal::fromUnits(9, 0)).toText()});
+    StockEntryWindow* w = open(K::OtherReceipt);
+    ASSERT_NE(w, nullptr);
+    const QPointer<WindowBase> guard(w);
+    addGoods(w, [&](GoodsCatalogWindow* picker) { doubleClickCode(picker->grid(), QStringLiteral("13000008")); });
+    ASSERT_TRUE(gridtest::typeCell(w->grid(), 1, LineCol::Price, QStringLiteral("0")));
+    ASSERT_TRUE(gridtest::typeCell(w->grid(), 1, LineCol::Quantity, each));
+    QComboBox* supplier = ctl<QComboBox>(w, "CB_供应商");
+    supplier->setCurrentIndex(supplier->findData(150004));
+    ctl<QComboBox>(w, "CB_方式")->setCurrentIndex(0);
+    const int before = count(QStringLiteral("SELECT COUNT(*) AS n FROM 库单信息"));
+    driver.answerMessages({IDYES, IDOK});
+    press(w, "Button_保存");
+    ASSERT_EQ(driver.messageTexts().size(), 2);
+    EXPECT_TRUE(driver.messageTexts()[1].contains(QStringLiteral("入库后库存数量或金额太大，")))
+        << driver.messageTexts()[1].toStdString();
+    EXPECT_FALSE(!guard || guard->isClosed());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) AS n FROM 库单信息")), before);
+    RecordsetObject rs;
+    rs.setActiveConnection(db);
+    ASSERT_TRUE(rs.open(QStringLiteral("SELECT 数量 FROM 库存信息 WHERE 商品编号 = '13000008'")));
+    EXPECT_EQ(rs.decimal(0)->toText(), (Decimal::fromText(each).value() * Decimal::fromUnits(9, 0)).toText());
+}
+
 // Under an open window the server restarts, then ends the session in the
 // middle of a save, then stops and starts again: each save is stored, or
 // said not to be in the program's own words with the typed lines kept, and

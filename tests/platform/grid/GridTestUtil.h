@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QFrame>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QTableView>
 #include <QWidget>
@@ -68,6 +69,25 @@ inline QPoint cellCenter(const GridObject& grid, int row, int col)
     QTableView* v = grid.widget();
     const QModelIndex idx = v->model()->index(row - grid.fixedRows(), col);
     return v->visualRect(idx).center();
+}
+
+// Types text into a cell as the user does (the edit starts as a key or a
+// double click would start it, the text is typed and Return ends it); false
+// when the grid refused to start the edit.
+inline bool typeCell(GridObject& grid, int row, int col, const QString& text)
+{
+    if (!grid.editCell(row, col))
+        return false;
+    QLineEdit* editor = nullptr;
+    for (QLineEdit* e : grid.widget()->viewport()->findChildren<QLineEdit*>())
+        if (e->isVisible())
+            editor = e;
+    if (!editor)
+        return false;
+    editor->setText(text);
+    key(editor, Qt::Key_Return);
+    QApplication::processEvents();
+    return true;
 }
 
 // A grid over a shown host with a header and data rows of texts.
