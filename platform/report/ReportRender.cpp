@@ -73,8 +73,8 @@ struct Measured {
 // figure split over two lines reads as two numbers): a text that reads
 // wholly as a number ("228.0001", "1,234,567,890.12", "-1.5E-05"), or, in
 // a column of numbers, any one word that holds a digit, as a number format
-// with text of its own writes it ("¥1,234.00"). Names, notes and titles
-// wrap as before.
+// with text of its own writes it ("¥1,234.00"). Other texts (names,
+// notes, column titles) wrap as before.
 bool isFigure(const QString& text, bool numberColumn)
 {
     if (text.isEmpty())
