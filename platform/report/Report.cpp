@@ -43,18 +43,20 @@ QCache<QString, ParsedTemplate>& templateCache()
     return cache;
 }
 
-bool isNumericType(ReportFieldType t)
-{
-    return t == ReportFieldType::Integer || t == ReportFieldType::Float || t == ReportFieldType::Currency;
-}
-
 QString shortestNumber(double v)
 {
     return NumberToText(v);
 }
 
+}  // namespace
+
+bool ReportIsNumberType(ReportFieldType t)
+{
+    return t == ReportFieldType::Integer || t == ReportFieldType::Float || t == ReportFieldType::Currency;
+}
+
 // "0.00", "#,##0.##", "0#.##", with literal text before or after.
-bool looksLikeNumberPattern(const QString& f)
+bool ReportIsNumberFormat(const QString& f)
 {
     int digits = 0;
     for (QChar c : f) {
@@ -65,8 +67,6 @@ bool looksLikeNumberPattern(const QString& f)
     }
     return digits > 0;
 }
-
-}  // namespace
 
 QDateTime ReportParseDateTime(const QString& text, QString* pattern)
 {
@@ -108,8 +108,8 @@ QString ReportFormatValue(const QVariant& value, ReportFieldType type, const QSt
             return dt.toString(QStringLiteral("yyyy-MM-dd"));
         return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     }
-    if (IsNumericVariant(value) || (isNumericType(type) && !format.isEmpty())) {
-        if (!format.isEmpty() && looksLikeNumberPattern(format) && id != QMetaType::Double && id != QMetaType::Float) {
+    if (IsNumericVariant(value) || (ReportIsNumberType(type) && !format.isEmpty())) {
+        if (!format.isEmpty() && ReportIsNumberFormat(format) && id != QMetaType::Double && id != QMetaType::Float) {
             // Whole numbers and decimal texts exactly: a NUMERIC handed over
             // as text keeps cents a double cannot hold.
             if (const std::optional<Decimal> d = Decimal::fromVariant(value)) {
@@ -122,7 +122,7 @@ QString ReportFormatValue(const QVariant& value, ReportFieldType type, const QSt
         const double v = value.toDouble(&ok);
         if (!ok)
             return value.toString();
-        if (!format.isEmpty() && looksLikeNumberPattern(format))
+        if (!format.isEmpty() && ReportIsNumberFormat(format))
             return FormatNumber(v, format);  // as the grid shows it
         if (id == QMetaType::Int || id == QMetaType::LongLong || id == QMetaType::UInt || id == QMetaType::ULongLong)
             return value.toString();
@@ -150,7 +150,7 @@ std::optional<Decimal> ReportShownNumber(const QVariant& value, ReportFieldType 
         return std::nullopt;
     // A format applies to numbers and to the values of number fields (as
     // ReportFormatValue applies it).
-    if (!format.isEmpty() && looksLikeNumberPattern(format) && (IsNumericVariant(value) || isNumericType(type))) {
+    if (!format.isEmpty() && ReportIsNumberFormat(format) && (IsNumericVariant(value) || ReportIsNumberType(type))) {
         if (const std::optional<Decimal> d = Decimal::fromVariant(value))
             return ShownDecimal(*d, format);
         return std::nullopt;
@@ -625,7 +625,7 @@ QString ReportObject::summaryText(const ReportColumn& column) const
             ++counted;
         }
     }
-    const int places = looksLikeNumberPattern(format) ? NumberFormatPlaces(format, sum.isNegative()) : -1;
+    const int places = ReportIsNumberFormat(format) ? NumberFormatPlaces(format, sum.isNegative()) : -1;
     if (column.summary == ReportSummary::Average) {
         // Without a number format an average shows as a number's shortest
         // text of 13 digits, no figure in fen: a double gives that.

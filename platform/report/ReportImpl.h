@@ -70,6 +70,10 @@ QDateTime ReportParseDateTime(const QString& text, QString* pattern = nullptr);
 
 // The display format of a column: its own, else its field's.
 QString ReportColumnFormat(const ReportDefinition& def, const ReportColumn& column);
+// Integer, float and currency fields hold numbers.
+bool ReportIsNumberType(ReportFieldType type);
+// A number format ("0.00", "#,##0.##", "¥#,##0.00"), not a date pattern.
+bool ReportIsNumberFormat(const QString& format);
 // The figure a cell shows, as an exact number: the value rounded to the
 // places its number format shows; without a format, the number its text
 // shows. None for an empty cell, a date or a text that is no number.

@@ -21,6 +21,10 @@ constexpr double kCellPadX = 0.08;  // cm
 constexpr double kCellPadY = 0.04;  // cm
 constexpr double kLineWidth = 0.015;  // cm
 constexpr double kMinTextScale = 0.6;  // the smallest a fitted text gets
+// The smallest a figure gets: half its font (5 points of a 10-point
+// table), still read without a glass. A figure that is wider even so is
+// clipped, never broken: see paintOp.
+constexpr double kMinFigureScale = 0.5;
 
 double units(double centimetres)
 {
@@ -48,6 +52,8 @@ struct Op {
     Qt::Alignment alignment;
     bool wrap = true;
     bool anywhere = false;  // a word longer than the cell breaks anywhere
+    bool figure = false;    // one line, never broken
+    bool overflow = false;  // a figure wider than its cell at its smallest
     QColor fill;
     bool frame = false;
     bool cell = false;  // padded and clipped
@@ -62,6 +68,29 @@ struct Measured {
     double height;
     bool anywhere;
 };
+
+// Whether a cell's text is a figure, set on one line and never broken (a
+// figure split over two lines reads as two numbers): a text that reads
+// wholly as a number ("228.0001", "1,234,567,890.12", "-1.5E-05"), or, in
+// a column of numbers, any one word that holds a digit, as a number format
+// with text of its own writes it ("¥1,234.00"). Other texts (names,
+// notes, column titles) wrap as before.
+bool isFigure(const QString& text, bool numberColumn)
+{
+    if (text.isEmpty())
+        return false;
+    if (Decimal::fromText(text))
+        return true;
+    if (!numberColumn)
+        return false;
+    bool digit = false;
+    for (const QChar c : text) {
+        if (c.isSpace())
+            return false;
+        digit = digit || c.isDigit();
+    }
+    return digit;
+}
 
 Measured measure(const QString& text, const QFont& font, double width)
 {
@@ -115,6 +144,9 @@ private:
     // Table geometry.
     std::vector<int> cols;
     std::vector<double> colX, colW;
+    std::vector<bool> colNumbers;  // a number field or a number format
+
+    enum class RowKind { Title, Record, Summary };
 
     bool hasVisibleColumns() const
     {
@@ -171,10 +203,14 @@ private:
         const double scale = def.detail.fitToWidth && total > 0 ? width / total : 1.0;
         double x = x0;
         for (int i : cols) {
-            const double w = units(def.detail.columns[i].width) * scale;
+            const ReportColumn& c = def.detail.columns[i];
+            const double w = units(c.width) * scale;
             colX.push_back(x);
             colW.push_back(w);
             x += w;
+            const int fi = def.fieldIndex(c.field);
+            colNumbers.push_back((fi >= 0 && ReportIsNumberType(def.detail.fields[fi].type))
+                                 || ReportIsNumberFormat(ReportColumnFormat(def, c)));
         }
     }
 
@@ -183,13 +219,41 @@ private:
         double scale = 1.0;
         bool wrap = false;
         bool anywhere = false;
+        bool figure = false;
+        bool overflow = false;
         double height = 0;  // of the text
     };
 
-    Fit fitCell(const QString& text, double cellWidth, bool canGrow) const
+    // A figure on one line, in a smaller font where it is too wide for its
+    // cell (down to kMinFigureScale), whether the cell may grow or not.
+    Fit fitFigure(const QString& text, double avail) const
     {
         Fit fit;
+        fit.figure = true;
+        const double wide = QFontMetricsF(layoutFont(def.detail.font)).horizontalAdvance(text);
+        if (wide > avail && wide > 0) {
+            fit.scale = std::max(kMinFigureScale, avail / wide);
+            // Font sizes are whole units, and a face is not quite the same
+            // width at every size: step down until it fits.
+            for (int i = 0; i < 8 && fit.scale > kMinFigureScale; ++i) {
+                const double now = QFontMetricsF(layoutFont(def.detail.font, fit.scale)).horizontalAdvance(text);
+                if (now <= avail)
+                    break;
+                fit.scale = std::max(kMinFigureScale, fit.scale * std::min(avail / now, 0.995));
+            }
+        }
+        const QFontMetricsF fm(layoutFont(def.detail.font, fit.scale));
+        fit.overflow = fm.horizontalAdvance(text) > avail;
+        fit.height = fm.height();
+        return fit;
+    }
+
+    Fit fitCell(const QString& text, double cellWidth, bool canGrow, bool figure) const
+    {
         const double avail = cellWidth - 2 * units(kCellPadX);
+        if (figure)
+            return fitFigure(text, avail);
+        Fit fit;
         QFont font = layoutFont(def.detail.font);
         if (def.detail.fitText && !text.isEmpty()) {
             // Texts are first made smaller to stay on one line; only what
@@ -214,20 +278,28 @@ private:
         return fit;
     }
 
+    Fit fitRowCell(const QStringList& texts, size_t k, RowKind kind) const
+    {
+        const ReportColumn& c = def.detail.columns[cols[k]];
+        const bool title = kind == RowKind::Title;
+        // A summary is a figure whatever its field holds.
+        const bool numbers = !title && (colNumbers[k] || (kind == RowKind::Summary && c.summary != ReportSummary::None));
+        const QString& text = texts[int(k)];
+        return fitCell(text, colW[k], title || c.canGrow, isFigure(text, numbers));
+    }
+
     // One row of cells: texts per visible column; returns the row's height.
-    double rowHeight(const QStringList& texts, bool title) const
+    double rowHeight(const QStringList& texts, RowKind kind) const
     {
         double h = units(def.detail.rowHeight);
-        for (size_t k = 0; k < cols.size(); ++k) {
-            const ReportColumn& c = def.detail.columns[cols[k]];
-            const Fit fit = fitCell(texts[int(k)], colW[k], title || c.canGrow);
-            h = std::max(h, fit.height + 2 * units(kCellPadY));
-        }
+        for (size_t k = 0; k < cols.size(); ++k)
+            h = std::max(h, fitRowCell(texts, k, kind).height + 2 * units(kCellPadY));
         return h;
     }
 
-    void emitRow(const QStringList& texts, double h, bool title)
+    void emitRow(const QStringList& texts, double h, RowKind kind)
     {
+        const bool title = kind == RowKind::Title;
         for (size_t k = 0; k < cols.size(); ++k) {
             const ReportColumn& c = def.detail.columns[cols[k]];
             Op op;
@@ -238,10 +310,12 @@ private:
             op.fill = title ? c.titleBackColor : QColor();
             op.frame = def.detail.borders;
             op.cell = true;
-            const Fit fit = fitCell(op.text, colW[k], title || c.canGrow);
+            const Fit fit = fitRowCell(texts, k, kind);
             op.fontScale = fit.scale;
             op.wrap = fit.wrap;
             op.anywhere = fit.anywhere;
+            op.figure = fit.figure;
+            op.overflow = fit.overflow;
             pages.back().ops.push_back(op);
         }
         y += h;
@@ -259,17 +333,17 @@ private:
     {
         layoutColumns();
         const QStringList titles = titleTexts();
-        const double titleH = rowHeight(titles, true);
+        const double titleH = rowHeight(titles, RowKind::Title);
         newPage();
-        emitRow(titles, titleH, true);
+        emitRow(titles, titleH, RowKind::Title);
         const int n = r.recordCount();
         for (int rec = 0; rec < n; ++rec) {
             QStringList texts;
             for (int i : cols)
                 texts << r.cellText(rec, def.detail.columns[i]);
-            const double h = rowHeight(texts, false);
+            const double h = rowHeight(texts, RowKind::Record);
             breakIfNeeded(h, titles, titleH);
-            emitRow(texts, h, false);
+            emitRow(texts, h, RowKind::Record);
         }
         bool anySummary = false;
         for (int i : cols)
@@ -286,9 +360,9 @@ private:
                     texts << r.summaryText(c);
                 }
             }
-            const double h = rowHeight(texts, false);
+            const double h = rowHeight(texts, RowKind::Summary);
             breakIfNeeded(h, titles, titleH);
-            emitRow(texts, h, false);
+            emitRow(texts, h, RowKind::Summary);
         }
     }
 
@@ -298,7 +372,7 @@ private:
         if (y + h > yMax && y > top + 0.5) {
             newPage();
             if (def.detail.titleRepeat)
-                emitRow(titles, titleH, true);
+                emitRow(titles, titleH, RowKind::Title);
         }
     }
 
@@ -353,8 +427,17 @@ void paintOp(QPainter& p, const Op& op)
     p.setFont(layoutFont(op.font, op.fontScale));
     p.setPen(Qt::black);
     int flags = int(op.alignment);
-    if (op.wrap)
+    if (op.figure) {
+        flags |= Qt::TextSingleLine;
+        // A figure too wide even at its smallest starts at the cell's left
+        // and is cut at its right edge: the leading digits, which give its
+        // size, stay, and the broken grouping or missing decimals show that
+        // it is cut. Cut at the left it would read as a smaller number.
+        if (op.overflow)
+            flags = (flags & ~int(Qt::AlignHorizontal_Mask)) | Qt::AlignLeft;
+    } else if (op.wrap) {
         flags |= op.anywhere ? Qt::TextWrapAnywhere : Qt::TextWordWrap;
+    }
     p.drawText(textRect, flags, op.text);
     p.restore();
 }

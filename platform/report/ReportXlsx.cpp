@@ -41,11 +41,6 @@ uint8_t horizontal(Qt::Alignment a)
     return LXW_ALIGN_LEFT;
 }
 
-bool isNumeric(ReportFieldType t)
-{
-    return t == ReportFieldType::Integer || t == ReportFieldType::Float || t == ReportFieldType::Currency;
-}
-
 // An Excel number format for a report pattern when Excel shows it alike
 // (fixed decimals); otherwise the general format.
 QByteArray excelNumberFormat(const QString& pattern)
@@ -320,7 +315,7 @@ private:
             // file's format: a figure goes there only when the double holds
             // it as shown, and one it cannot hold (cents above some 2e13)
             // stays the report's text.
-            if (isNumeric(type) || IsNumericVariant(value)) {
+            if (ReportIsNumberType(type) || IsNumericVariant(value)) {
                 const std::optional<Decimal> shown = ReportShownNumber(value, type, pattern);
                 if (shown && shown->fitsDouble()) {
                     worksheet_write_number(ws, row, col, shown->toDouble(),

@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 const QString kFixture = QStringLiteral(WB_SOURCE_DIR "/tests/platform/report/fixtures/receipt.grf");
@@ -224,6 +226,67 @@ TEST_F(PrintGridTest, FormattedMoneyPrintsAsShown)
         ASSERT_TRUE(cell.number) << cell.value.toStdString();
         EXPECT_DOUBLE_EQ(cell.value.toDouble(), e.value);
     }
+}
+
+// The receipt as the purchase receipt window prints it: its money, its
+// quantities and their totals each whole on one line within their cells,
+// the goods' long name wrapped.
+TEST_F(PrintGridTest, ReceiptFiguresStayWholeInTheirCells)
+{
+    const QString name = QStringLiteral("特制加长型不锈钢内六角扳手套装附带收纳盒一只");
+    GridObject lines;
+    lines.setData(GridData{{"编号", "名称", "规格", "单位", "数量", "单价", "金额", "摘要"},
+                           {{"13000001", name, "M6", "套", "1", 1234567890.12, 1234567890.12, ""},
+                            {"13000002", "钳子", "M8", "把", "227.0001", 0, 0, ""}}});
+    lines.setColFormat(5, QStringLiteral("#,##0.00"));
+    lines.setColFormat(6, QStringLiteral("#,##0.00"));
+    PrintReportFile(lines, QStringLiteral(WB_SOURCE_DIR "/Reports/cg.grf"), {QStringLiteral("收　货　单")}, true);
+    ASSERT_EQ(previews, 1);
+    const QString pdf = dir.filePath(QStringLiteral("cg.pdf"));
+    ASSERT_TRUE(shown.exportPdf(pdf)) << shown.lastError().toStdString();
+
+    // The columns' edges in points, as the template lays them across the page.
+    const ReportDefinition& def = shown.definition();
+    double total = 0;
+    for (const ReportColumn& c : def.detail.columns)
+        total += c.width;
+    const double scale = (QPageSize(def.pageSize).size(QPageSize::Millimeter).width() / 10
+                          - def.margins.left() - def.margins.right()) / total;
+    QMap<QString, std::pair<double, double>> edges;
+    double x = def.margins.left();
+    for (const ReportColumn& c : def.detail.columns) {
+        edges.insert(c.field, {x / 2.54 * 72, (x + c.width * scale) / 2.54 * 72});
+        x += c.width * scale;
+    }
+
+    const QList<PdfWord> words = PdfWords(pdf);
+    const struct {
+        const char* figure;
+        QStringList columns;  // where it is printed, top to bottom
+    } figures[] = {
+        {"1,234,567,890.12", {QStringLiteral("单价"), QStringLiteral("金额"), QStringLiteral("金额")}},
+        {"227.0001", {QStringLiteral("数量")}},
+        {"228.0001", {QStringLiteral("数量")}},
+    };
+    for (const auto& f : figures) {
+        SCOPED_TRACE(f.figure);
+        const QList<PdfWord> found = PdfWordsOf(words, QString::fromUtf8(f.figure));
+        ASSERT_EQ(found.size(), f.columns.size()) << PdfText(pdf).toStdString();
+        for (const PdfWord& w : found) {
+            const auto in = std::find_if(f.columns.begin(), f.columns.end(), [&](const QString& c) {
+                return w.box.left() >= edges[c].first - 0.5 && w.box.right() <= edges[c].second + 0.5;
+            });
+            EXPECT_NE(in, f.columns.end()) << w.box.left() << ".." << w.box.right();
+        }
+    }
+    // The name on two lines or more within its column.
+    QStringList nameLines;
+    for (const PdfWord& w : words)
+        if (w.box.left() >= edges[QStringLiteral("名称")].first && w.box.right() <= edges[QStringLiteral("名称")].second
+            && w.text != QStringLiteral("名称") && w.text != QStringLiteral("钳子"))
+            nameLines << w.text;
+    EXPECT_GE(nameLines.size(), 2);
+    EXPECT_EQ(nameLines.join(QString()), name);
 }
 
 // A list written to a file no program opens: the user is told the path.

@@ -8,6 +8,8 @@
 #include <QJsonObject>
 #include <QMap>
 #include <QProcess>
+#include <QRectF>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 #include <QXmlStreamReader>
@@ -28,6 +30,48 @@ inline QString PdfText(const QString& file, int first = 0, int last = 0)
     if (!p.waitForFinished(60000) || p.exitCode() != 0)
         return QStringLiteral("<pdftotext failed: %1>").arg(QString::fromLocal8Bit(p.readAllStandardError()));
     return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// A word of a PDF page as pdftotext reads it: a run of text without a
+// space, on one line, and its box in points from the page's top left.
+struct PdfWord {
+    QString text;
+    QRectF box;
+};
+
+// The words of a PDF (pdftotext -bbox), every page.
+inline QList<PdfWord> PdfWords(const QString& file)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), file, QStringLiteral("-")});
+    QList<PdfWord> words;
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return words;
+    static const QRegularExpression re(QStringLiteral(
+        "<word xMin=\"([-0-9.]+)\" yMin=\"([-0-9.]+)\" xMax=\"([-0-9.]+)\" yMax=\"([-0-9.]+)\">([^<]*)</word>"));
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    for (auto it = re.globalMatch(out); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        QString text = m.captured(5);
+        text.replace(QLatin1String("&lt;"), QLatin1String("<"))
+            .replace(QLatin1String("&gt;"), QLatin1String(">"))
+            .replace(QLatin1String("&quot;"), QLatin1String("\""))
+            .replace(QLatin1String("&amp;"), QLatin1String("&"));
+        const QPointF topLeft(m.captured(1).toDouble(), m.captured(2).toDouble());
+        const QPointF bottomRight(m.captured(3).toDouble(), m.captured(4).toDouble());
+        words.append({text, QRectF(topLeft, bottomRight)});
+    }
+    return words;
+}
+
+// The words that are the given text whole.
+inline QList<PdfWord> PdfWordsOf(const QList<PdfWord>& words, const QString& text)
+{
+    QList<PdfWord> found;
+    for (const PdfWord& w : words)
+        if (w.text == text)
+            found.append(w);
+    return found;
 }
 
 // The page count of a PDF (pdfinfo).

@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <thread>
 
@@ -334,6 +335,98 @@ TEST_F(ReportEngineTest, LargeAmountsAsTextKeepTheirCents)
     EXPECT_EQ(sums.value(money[1]).value, QStringLiteral("1,000,000,000,000,000.02"));
     const QString all = XlsxText(xlsx);
     EXPECT_TRUE(all.contains(QStringLiteral("333,333,333,333,333.34")));
+}
+
+// A figure is never broken over two lines: too wide for its cell, it is set
+// smaller, on one line; too wide even at its smallest, it is still one
+// line, from the cell's left edge on. A long name still wraps.
+TEST_F(ReportEngineTest, FiguresStayWholeOnOneLineAndNamesStillWrap)
+{
+    const QString quantity = QStringLiteral("228.0001");
+    const QString amount = QStringLiteral("1,234,567,890.12");
+    const QString name = QStringLiteral("特制加长型不锈钢内六角扳手套装");
+    struct Case {
+        const char* what;
+        double width;  // of the figures' columns, cm
+        bool fitText;
+        bool canGrow;
+        bool fits;  // the figures fit their cells, made smaller
+    } cases[] = {
+        {"cells that grow", 1.7, false, true, true},
+        {"texts fitted to their cells", 1.7, true, true, true},
+        {"cells that do not grow", 1.7, true, false, true},
+        {"too narrow even at the smallest", 0.8, false, true, false},
+    };
+    constexpr double kLeft = 2;  // cm
+    const auto points = [](double cm) { return cm / 2.54 * 72; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ReportObject r;
+        r.setMargins(QMarginsF(kLeft, 2, 2, 2));
+        r.insertDetailGrid();
+        r.definition().detail.fitText = c.fitText;
+        r.definition().detail.summaryCaption = QStringLiteral("合计");
+        r.addField(QStringLiteral("名称"));
+        r.addField(QStringLiteral("数量"), ReportFieldType::Float);
+        r.addField(QStringLiteral("单价"), ReportFieldType::Currency, QStringLiteral("#,##0.00"));
+        r.addField(QStringLiteral("金额"), ReportFieldType::Currency, QStringLiteral("#,##0.00"));
+        r.addField(QStringLiteral("摘要"));  // a text that reads as a number
+        r.addField(QStringLiteral("空"));
+        // An empty column after each figure, where one too wide runs on.
+        QList<std::pair<double, double>> figureCells;  // left and right, points
+        double x = kLeft;
+        for (const char* field : {"名称", "数量", "空", "单价", "空", "金额", "空", "摘要"}) {
+            const QString f = QString::fromUtf8(field);
+            const bool text = f == QStringLiteral("名称") || f == QStringLiteral("空");
+            const double width = text ? 2.5 : c.width;
+            ReportColumn& column = r.addColumn(f, f == QStringLiteral("空") ? QString() : f, f, width);
+            column.alignment = text ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignRight | Qt::AlignVCenter;
+            if (!text) {
+                column.canGrow = c.canGrow;
+                figureCells.append({points(x), points(x + width)});
+            }
+            if (f == QStringLiteral("数量") || f == QStringLiteral("金额"))
+                column.summary = ReportSummary::Sum;
+            x += width;
+        }
+        r.appendRecord({{QStringLiteral("名称"), name},
+                        {QStringLiteral("数量"), quantity},
+                        {QStringLiteral("单价"), QStringLiteral("1234567890.12")},
+                        {QStringLiteral("金额"), 1234567890.12},
+                        {QStringLiteral("摘要"), amount}});
+        const QString file = path(QStringLiteral("figures.pdf"));
+        ASSERT_TRUE(r.exportPdf(file)) << r.lastError().toStdString();
+        const QList<PdfWord> words = PdfWords(file);
+
+        // Each figure whole, once in its row and once in the summary row.
+        const QList<PdfWord> quantities = PdfWordsOf(words, quantity);
+        const QList<PdfWord> amounts = PdfWordsOf(words, amount);
+        EXPECT_EQ(quantities.size(), 2) << PdfText(file).toStdString();
+        EXPECT_EQ(amounts.size(), 4) << PdfText(file).toStdString();
+        for (const PdfWord& w : quantities + amounts) {
+            const auto cell = std::find_if(figureCells.begin(), figureCells.end(), [&](const auto& cell) {
+                return w.box.left() > cell.first - 0.5 && w.box.left() < cell.second;
+            });
+            ASSERT_NE(cell, figureCells.end()) << w.text.toStdString() << " at " << w.box.left();
+            if (c.fits)
+                EXPECT_LE(w.box.right(), cell->second + 0.5) << w.text.toStdString();
+            else
+                EXPECT_GT(w.box.right(), cell->second) << w.text.toStdString();
+        }
+
+        // The name wraps within its column: two lines or more, together the name.
+        QList<PdfWord> nameLines;
+        for (const PdfWord& w : words)
+            if (w.box.left() < points(kLeft + 2.5) && w.text != QStringLiteral("名称") && w.text != QStringLiteral("合计"))
+                nameLines.append(w);
+        std::sort(nameLines.begin(), nameLines.end(),
+                  [](const PdfWord& a, const PdfWord& b) { return a.box.top() < b.box.top(); });
+        QString joined;
+        for (const PdfWord& w : nameLines)
+            joined += w.text;
+        EXPECT_GE(nameLines.size(), 2);
+        EXPECT_EQ(joined, name);
+    }
 }
 
 // A written file that no program opens: the user is told where it is.
