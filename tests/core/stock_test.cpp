@@ -152,6 +152,40 @@ TEST_F(Stock, LargeAmountsArePostedByTheirDigits)
     EXPECT_EQ(post("OUT", QStringLiteral("99999999999999.9999"), 1, "B2"), StockShort);
 }
 
+// A receipt that would carry a batch's quantity, or its amount (quantity x
+// price, the averaging's product), past the largest figure the engine keeps
+// is refused and changes nothing: never wrapped, never rounded.
+TEST_F(Stock, AReceiptPastTheLargestFigureIsRefusedWithoutChange)
+{
+    const bool postgres = isPostgres();
+    const QString largest = postgres ? QStringLiteral("999999999999999.9999") : QStringLiteral("99999999999.9999");
+    const auto held = [this](const QString& invoice) {
+        RecordsetObject rs;
+        rs.setActiveConnection(db);
+        EXPECT_TRUE(rs.open(QStringLiteral("SELECT 数量, 单价 FROM 库存信息 WHERE 发票号 = ?"), {invoice}));
+        return rs.hasRow() ? rs.decimal(0).value_or(Decimal()).toText() + QLatin1Char('@') +
+                                 rs.decimal(1).value_or(Decimal()).toText()
+                           : QStringLiteral("none");
+    };
+    // The largest quantity is kept whole; a ten-thousandth more is not.
+    ASSERT_EQ(post("IN", largest, 1), StockPosted) << db.firstErrorText().toStdString();
+    EXPECT_EQ(post("IN", QStringLiteral("0.0001"), 1), StockBeyondLargest);
+    EXPECT_EQ(held("B1"), largest + QStringLiteral("@1"));
+    // An amount past it, in a new batch and in one that holds stock.
+    const QString tenth = postgres ? QStringLiteral("100000000000000") : QStringLiteral("10000000000");
+    EXPECT_EQ(post("IN", 10, tenth, "B2"), StockBeyondLargest);
+    EXPECT_EQ(held("B2"), QStringLiteral("none"));
+    ASSERT_EQ(post("IN", 9, tenth, "B3"), StockPosted);
+    EXPECT_EQ(post("IN", 1, tenth, "B3"), StockBeyondLargest);
+    EXPECT_EQ(held("B3"), QStringLiteral("9@") + tenth);
+    // Lines of 10^14 at 10^14, as many as a document may hold: the first is
+    // refused, where 128-bit products once wrapped the average.
+    EXPECT_EQ(post("IN", QStringLiteral("100000000000000"), QStringLiteral("100000000000000"), "B4"),
+              postgres ? StockBeyondLargest : StockPostFailed);
+    EXPECT_EQ(held("B4"), QStringLiteral("none"));
+    EXPECT_EQ(post("OUT", QStringLiteral("0.0001"), 1), StockPosted);
+}
+
 TEST_F(Stock, ABadCallIsAFailureAndChangesNothing)
 {
     ASSERT_EQ(post("IN", 5, 2), StockPosted);
