@@ -213,7 +213,12 @@ void GridObject::Impl::ownCells(GridRow& row) const
         return;
     QVariantList cells(cols.size());
     for (int c = storeFirstCol; c < storeFirstCol + storeCols && c < colCount(); ++c) {
-        cells[c] = shownStoreValue(store->value(row.src, c - storeFirstCol));
+        // An engine's exact decimal that a double cannot carry (NUMERIC past
+        // fifteen digits) keeps its digits as text: a row the user edits
+        // must not lose the figures of its other cells.
+        const std::optional<Decimal> exact = store->numericOf(store->cellAt(row.src, c - storeFirstCol));
+        cells[c] = exact && !exact->fitsDouble() ? QVariant(exact->toText())
+                                                 : shownStoreValue(store->value(row.src, c - storeFirstCol));
     }
     row.cells = std::move(cells);
     row.src = -1;
@@ -275,6 +280,15 @@ QString GridObject::Impl::displayText(int r, int c) const
     const QVariant v = cell(r, c);
     if (r >= fixedRows) {
         const QString& fmt = cols[c].format;
+        // A figure held as text (typed, or kept whole) is formatted by its
+        // digits.
+        const std::optional<Decimal> typed =
+            !fmt.isEmpty() && v.typeId() == QMetaType::QString ? Decimal::fromText(v.toString()) : std::nullopt;
+        if (typed) {
+            const QString s = FormatDecimal(*typed, fmt);
+            if (!s.isNull())
+                return s;
+        }
         if (!fmt.isEmpty()) {
             bool ok = false;
             const double d = grid::toNumber(v, &ok);

@@ -507,5 +507,11 @@ TEST_F(GridBinding, AmountsAreReadShownAndTotalledByTheirDigits)
         u.setDataSource(unformatted);
         EXPECT_EQ(u.textMatrix(1, 0), QStringLiteral("2234567890.124"));
         EXPECT_EQ(u.shownSum(0).toText(), QStringLiteral("2234567890.124"));
+        EXPECT_EQ(u.figureText(1, 0), QStringLiteral("2234567890.1235"));
+        // A row the user edits keeps the digits of its other cells.
+        g.setTextMatrix(1, 0, QStringLiteral("edited"));
+        EXPECT_EQ(g.decimal(1, 2)->toText(), QStringLiteral("123456789012.3449"));
+        EXPECT_EQ(g.figureText(1, 2), QStringLiteral("123456789012.3449"));
+        EXPECT_EQ(g.textDisplay(1, 2), QStringLiteral("123456789012.34"));
     }
 }
