@@ -358,9 +358,12 @@ void StocktakeWindow::afterDataRefresh()
         QString format = m_grid.colFormat(c);
         format.remove(QLatin1Char('$')).remove(QStringLiteral("Currency"));
         const QString header = m_grid.textMatrix(0, c);
-        if (kFigureColumns.contains(header))
+        const bool figure = kFigureColumns.contains(header);
+        if (figure)
             format = whole;
         m_grid.setColFormat(c, format);
+        if (figure)
+            m_grid.autoSize(c);  // to the figures as shown now
         // Goods numbers and batches are codes, left-aligned even when digits.
         if (header == u"物品编号" || header == u"发票号")
             m_grid.setColAlignment(c, flexAlignLeftCenter);

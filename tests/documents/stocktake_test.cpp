@@ -831,11 +831,16 @@ TEST_F(StocktakeTest, FiguresAreShownCountedAndPostedWhole)
         onlyBatch(quantity, price);
         list(w, {});
         ASSERT_EQ(g.rows(), 2);
-        // Shown whole, and taken whole.
-        EXPECT_EQ(g.textDisplay(1, g.colByHeader(QStringLiteral("数量"))), quantity);
-        EXPECT_EQ(g.textDisplay(1, g.colByHeader(QStringLiteral("平均单价"))), price);
+        // Shown whole, in columns wide enough, and taken whole.
         const std::optional<Decimal> cost = *Decimal::fromText(quantity) * *Decimal::fromText(price);
-        EXPECT_EQ(g.textDisplay(1, g.colByHeader(QStringLiteral("成本"))), cost->roundedTo(4).toText());
+        const QString shownFigures[][2] = {
+            {QStringLiteral("数量"), quantity}, {QStringLiteral("平均单价"), price}, {QStringLiteral("成本"), cost->roundedTo(4).toText()}};
+        for (const auto& [header, text] : shownFigures) {
+            const int col = g.colByHeader(header);
+            EXPECT_EQ(g.textDisplay(1, col), text) << header.toStdString();
+            EXPECT_GT(g.widget()->horizontalHeader()->sectionSize(col), g.widget()->fontMetrics().horizontalAdvance(text))
+                << header.toStdString();
+        }
         ASSERT_TRUE(type(g, 1, QStringLiteral("盘点数量"), counted));
         const StocktakeRow row = w->countRows().front();
         EXPECT_EQ(row.quantity + QLatin1Char('|') + row.price + QLatin1Char('|') + row.cost,
