@@ -144,6 +144,20 @@ protected:
         g.events().afterEdit(row, col);
         return true;
     }
+    // A stocktake document of the count, of the company and warehouse
+    // counted.
+    static StocktakeDocument documentOf(std::vector<StocktakeRow> count)
+    {
+        StocktakeDocument d;
+        d.number = QStringLiteral("PDD260309001");
+        d.user = QStringLiteral("1000001");
+        d.company = QStringLiteral("20001");
+        d.warehouse = QStringLiteral("80001");
+        d.date = QDate(2026, 3, 9);
+        d.time = QDateTime(d.date, QTime(10, 0));
+        d.count = std::move(count);
+        return d;
+    }
     // A figure of the database by its digits ("" for NULL or no row).
     QString figure(const QString& sql, const QVariantList& values = {})
     {
@@ -563,15 +577,9 @@ TEST_F(StocktakeTest, AChangedBatchWithoutInvoiceIsNamedByItsGoods)
 TEST_F(StocktakeTest, ASaveStoppedByWhatItFindsIsRefused)
 {
     const auto document = [](const char* goods, const char* name, const char* onHand, const char* parked) {
-        StocktakeDocument d;
-        d.number = QStringLiteral("PDD260309001");
-        d.user = QStringLiteral("1000001");
-        d.company = QStringLiteral("20001");
-        d.warehouse = QStringLiteral("80001");
-        d.date = QDate(2026, 3, 9);
-        d.time = QDateTime(d.date, QTime(10, 0));
-        d.count = {{QString::fromUtf8(goods), QString::fromUtf8(name), QStringLiteral("M6"), QStringLiteral("把"),
-                    QString::fromUtf8(onHand), QStringLiteral("10"), {}, QStringLiteral("B1"), QStringLiteral("4"), {}}};
+        StocktakeDocument d =
+            documentOf({{QString::fromUtf8(goods), QString::fromUtf8(name), QStringLiteral("M6"), QStringLiteral("把"),
+                         QString::fromUtf8(onHand), QStringLiteral("10"), {}, QStringLiteral("B1"), QStringLiteral("4"), {}}});
         d.rows = ComputeStocktakeResult(d.count);
         d.parked = QString::fromUtf8(parked);
         return d;
@@ -762,14 +770,7 @@ TEST_F(StocktakeTest, ACountOrPriceThatIsNoFigureIsRefusedNamingItsRow)
         EXPECT_TRUE(driver.modalsOpened.isEmpty());
 
         // The saves themselves, given the count the window let through.
-        StocktakeDocument d;
-        d.number = QStringLiteral("PDD260309001");
-        d.user = QStringLiteral("1000001");
-        d.company = QStringLiteral("20001");
-        d.warehouse = QStringLiteral("80001");
-        d.date = QDate(2026, 3, 9);
-        d.time = QDateTime(d.date, QTime(10, 0));
-        d.count = w->countRows();
+        const StocktakeDocument d = documentOf(w->countRows());
         const StocktakeSaveResult saved = SaveStocktakeDocument(db, d);
         EXPECT_EQ(saved.outcome(), WriteResult::Outcome::Refused);
         EXPECT_EQ(saved.message, words);
