@@ -7,6 +7,7 @@
 #include "documents/DocumentKinds.h"
 #include "masterdata/MasterDataSql.h"
 #include "masterdata/ReferenceChecks.h"
+#include "platform/data/MoneyColumns.h"
 #include "platform/data/SqlDialect.h"
 #include "platform/data/Transaction.h"
 #include "platform/text/NumberText.h"
@@ -15,19 +16,29 @@
 
 namespace {
 
-// A typed or listed number as stored, by its digits: NULL when it is no
-// number.
-QVariant NumberOrNull(const QString& text)
+const QString kCountHeader = QStringLiteral("盘点数量");
+const QString kPriceHeader = QStringLiteral("平均单价");
+
+// A typed or listed figure as its column keeps it (four places), read by
+// the one reader of typed figures; none when it is no number.
+std::optional<Decimal> StoredFigure(const QString& text)
 {
     const std::optional<Decimal> number = Decimal::fromTyped(text);
+    return number ? std::optional<Decimal>(MoneyAsStored(*number)) : std::nullopt;
+}
+
+// A typed or listed figure as stored: NULL when it is none (empty).
+QVariant NumberOrNull(const QString& text)
+{
+    const std::optional<Decimal> number = StoredFigure(text);
     return number ? number->toParameter() : QVariant();
 }
 
-// A typed or listed number by its digits: 0 when it is no number.
-Decimal NumberOrZero(const QString& text) { return Decimal::fromTyped(text).value_or(Decimal()); }
+// A typed or listed figure as stored: 0 when it is none (empty; a text that
+// is no number never comes this far, CountRefusal refuses it).
+Decimal NumberOrZero(const QString& text) { return StoredFigure(text).value_or(Decimal()); }
 
-// A typed or listed price as a posting takes it, by its digits: 0 when it
-// is no number.
+// A typed or listed price as a posting takes it, as stored: 0 when empty.
 QVariant PriceOrZero(const QString& text) { return NumberOrZero(text).toParameter(); }
 
 QString WithServerText(const QString& message, const ConnectionObject& connection)
@@ -122,11 +133,13 @@ bool CountAtTheStockOnHand(ConnectionObject& connection, const StocktakeDocument
         }
         if (!held)
             return false;
-        r.quantity = held->exists ? held->quantity.toNumberText() : QString();
+        // Whole, as kept: a count equal to the stock is no difference, and a
+        // gain comes in at the batch's own price, which then stays as it is.
+        r.quantity = held->exists ? held->quantity.toText() : QString();
         // An empty batch takes the price typed or listed; one that holds
         // stock keeps its own.
         if (held->exists && !held->quantity.isNegative() && !held->quantity.isZero())
-            r.price = held->price.toNumberText();
+            r.price = held->price.toText();
     }
     return true;
 }
@@ -229,9 +242,14 @@ StocktakeSaveResult SaveInTransaction(ConnectionObject& connection, const Stockt
                 return failure(FailureNamingGoods(QStringLiteral("更新物品库存信息出错:'"), r->name));
             if (posted == StockShort)
                 return refusedSave(r->name + QStringLiteral(":") + r->batch + QStringLiteral("库存不足!"));
-        } else if (UpdateStock(connection, QStringLiteral("IN"), document.company, document.warehouse, r->goods,
-                               r->batch, difference.toParameter(), price) == StockPostFailed) {
-            return failure(QStringLiteral("更新商品信息库存信息出错:") + r->name);
+        } else {
+            const int posted = UpdateStock(connection, QStringLiteral("IN"), document.company, document.warehouse,
+                                           r->goods, r->batch, difference.toParameter(), price);
+            if (posted == StockPostFailed)
+                return failure(QStringLiteral("更新商品信息库存信息出错:") + r->name);
+            if (posted == StockBeyondLargest)
+                return refusedSave(QStringLiteral("“") + r->name + QStringLiteral("”的库存") +
+                                   MoneyTooLargeText(connection.dialect()) + QStringLiteral("，不能入库！"));
         }
     }
     StocktakeSaveResult done;
@@ -363,6 +381,17 @@ bool OpenParkedCountRows(RecordsetObject& recordset, const QString& number)
 WriteResult ParkStocktake(ConnectionObject& connection, const ParkedCount& header,
                           const std::vector<StocktakeRow>& rows)
 {
+    const SqlDialect& dialect = connection.dialect();
+    if (const QString refusal = CountRefusal(rows, dialect); !refusal.isEmpty())
+        return WriteResult::refused(refusal);
+    // The listed figures are kept too: a stock or cost past the largest
+    // figure kept (a merged cost adds up several batches) is said, not
+    // stored cut.
+    for (const StocktakeRow& r : rows)
+        for (const auto& [header, text] : {std::pair{QStringLiteral("数量"), r.quantity},
+                                           std::pair{QStringLiteral("成本"), r.cost}})
+            if (const QString refusal = StocktakeFigureRefusal(r.name, header, text, dialect); !refusal.isEmpty())
+                return WriteResult::refused(refusal);
     QString failed = QStringLiteral("保存临时盘点信息出错！");
     WriteResult result;
     result.stored = RunInTransaction(connection, [&] {
@@ -391,21 +420,27 @@ WriteResult ParkStocktake(ConnectionObject& connection, const ParkedCount& heade
     return result;
 }
 
-bool IsCountNumber(const QString& text)
+QString StocktakeFigureRefusal(const QString& name, const QString& header, const QString& text,
+                               const SqlDialect& dialect)
 {
     if (text.trimmed().isEmpty())
-        return true;
-    bool ok = false;
-    const double v = text.trimmed().toDouble(&ok);
-    return ok && v >= 0;
+        return QString();
+    const std::optional<Decimal> figure = Decimal::fromTyped(text);
+    if (!figure || figure->isNegative())
+        return QStringLiteral("物品'") + name + QStringLiteral("'的盘点数量或平均单价不是数字！");
+    if (!MoneyFits(*figure, dialect))
+        return QStringLiteral("物品'") + name + QStringLiteral("'的") + header + QStringLiteral("“") + text +
+               QStringLiteral("”") + MoneyTooLargeText(dialect) + QStringLiteral("！");
+    return QString();
 }
 
-int FirstRowWithBadNumber(const std::vector<StocktakeRow>& rows)
+QString CountRefusal(const std::vector<StocktakeRow>& rows, const SqlDialect& dialect)
 {
-    for (size_t i = 0; i < rows.size(); ++i)
-        if (!IsCountNumber(rows[i].counted) || !IsCountNumber(rows[i].price))
-            return int(i);
-    return -1;
+    for (const StocktakeRow& r : rows)
+        for (const auto& [header, text] : {std::pair{kCountHeader, r.counted}, std::pair{kPriceHeader, r.price}})
+            if (QString refusal = StocktakeFigureRefusal(r.name, header, text, dialect); !refusal.isEmpty())
+                return refusal;
+    return QString();
 }
 
 QStringList StocktakeResultHeaders()
@@ -427,16 +462,20 @@ std::vector<StocktakeResultRow> ComputeStocktakeResult(const std::vector<Stockta
         const Decimal difference = NumberOrZero(r.counted) - NumberOrZero(r.quantity);
         if (difference.isZero())
             continue;
-        // The gain or loss in money, on the digits typed and listed.
-        result.push_back({r.goods, r.name, r.spec, r.unit, r.price,
-                          (difference * NumberOrZero(r.price)).toNumberText(), r.batch, difference.toNumberText(),
-                          r.note});
+        // The gain or loss in money, exactly, at the price it is posted at.
+        const std::optional<Decimal> price = StoredFigure(r.price);
+        result.push_back({r.goods, r.name, r.spec, r.unit, price ? price->toText() : r.price,
+                          (difference * price.value_or(Decimal())).toText(), r.batch, difference.toText(), r.note});
     }
     return result;
 }
 
 StocktakeSaveResult SaveStocktakeDocument(ConnectionObject& connection, const StocktakeDocument& document)
 {
+    // What the window let through is read again: a figure that is none,
+    // or more than the database keeps, never counts as 0 or is cut.
+    if (const QString refusal = CountRefusal(document.count, connection.dialect()); !refusal.isEmpty())
+        return refusedSave(refusal);
     StocktakeSaveResult result;
     if (CommitWrittenWork(connection, result, [&] { return SaveInTransaction(connection, document); }))
         return result;

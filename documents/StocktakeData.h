@@ -69,17 +69,25 @@ std::optional<ParkedCount> FindParkedCount(ConnectionObject& connection, const Q
 // unmerged listing, 摘要 included.
 bool OpenParkedCountRows(RecordsetObject& recordset, const QString& number);
 
-// Stores the count under a new number in one transaction. Not stored, the
-// message names the step that failed; stored, it is the confirmation.
+// Stores the count under a new number in one transaction, its figures as
+// their columns keep them (four places). A count or price CountRefusal
+// refuses, or a listed figure past the largest the database keeps, is
+// refused and nothing is stored. Not stored, the message names the step
+// that failed; stored, it is the confirmation.
 WriteResult ParkStocktake(ConnectionObject& connection, const ParkedCount& header,
                           const std::vector<StocktakeRow>& rows);
 
-// The first row whose 盘点数量 or 平均单价 is neither empty nor a number of
-// at least 0; -1 when every row is fine.
-int FirstRowWithBadNumber(const std::vector<StocktakeRow>& rows);
+// Why a figure of a count's row cannot be taken, naming the row ("" when
+// it can): the name is the row's 物品名称, the header its column's. Empty
+// is no figure and is taken; a text that is no number of at least 0, or a
+// figure past the largest the database keeps, is refused. The window
+// refuses an entry with these words and the saves a count.
+QString StocktakeFigureRefusal(const QString& name, const QString& header, const QString& text,
+                               const SqlDialect& dialect);
 
-// A number typed into the count: "" or a number of at least 0.
-bool IsCountNumber(const QString& text);
+// The first refusal of the 盘点数量 and 平均单价 of the rows, in order;
+// "" when every row may be taken.
+QString CountRefusal(const std::vector<StocktakeRow>& rows, const SqlDialect& dialect);
 
 // One gain or loss.
 struct StocktakeResultRow {
@@ -87,7 +95,7 @@ struct StocktakeResultRow {
     QString name;        // 名称
     QString spec;        // 规格
     QString unit;        // 单位
-    QString price;       // 平均单价, as listed (or typed)
+    QString price;       // 平均单价 as posted: listed or typed, at four places
     QString amount;      // 盈亏金额
     QString batch;       // 发票号
     QString difference;  // 盈亏数量: positive a gain, negative a loss
@@ -97,8 +105,11 @@ struct StocktakeResultRow {
 // The headers of the result grid in the order of StocktakeResultRow.
 QStringList StocktakeResultHeaders();
 
-// The counted rows whose count differs from the stock on hand, in order.
-// A row without a goods number ends the count.
+// The counted rows whose count differs from the stock on hand, in order,
+// worked out on the figures as they are stored (four places, by their
+// digits): a count equal to the stock gives no row, and the difference,
+// its amount and the price shown are the ones posted. A row without a goods
+// number ends the count. The rows' figures must have passed CountRefusal.
 std::vector<StocktakeResultRow> ComputeStocktakeResult(const std::vector<StocktakeRow>& rows);
 
 // A stocktake document: its number, the user saving it, the company and
@@ -127,8 +138,10 @@ struct StocktakeSaveResult : WriteResult {
 // transaction. The differences are worked out again from the stock on hand,
 // read under lock: when they are not the ones shown, nothing is stored and
 // current holds them. A parked count is saved once (its number is the
-// document's 原单号). Posts in the order of the batches, and runs again
-// after meeting another desk's locks.
+// document's 原单号). A count or price CountRefusal refuses, and a gain
+// that would carry a batch past the largest figure the database keeps, are
+// refused and nothing is stored. Posts in the order of the batches, and
+// runs again after meeting another desk's locks.
 StocktakeSaveResult SaveStocktakeDocument(ConnectionObject& connection, const StocktakeDocument& document);
 
 // One stored stocktake of the history list.

@@ -13,6 +13,7 @@
 #include "documents/StocktakeResultWindow.h"
 #include "masterdata/CategoryData.h"
 #include "masterdata/MasterTrees.h"
+#include "platform/data/MoneyColumns.h"
 
 #include <QPointer>
 
@@ -28,6 +29,9 @@ namespace {
 const QString kCountColumn = QStringLiteral("盘点数量");
 const QString kPriceColumn = QStringLiteral("平均单价");
 const QString kNoteColumn = QStringLiteral("摘要");
+const QString kNameColumn = QStringLiteral("物品名称");
+// The columns of figures: the stock on hand, the price, the cost, the count.
+const QStringList kFigureColumns = {QStringLiteral("数量"), kPriceColumn, QStringLiteral("成本"), kCountColumn};
 const QString kNoScope = QStringLiteral("未指定公司或仓库，不能保存！");
 
 // The columns the grid shows before anything is listed, with their widths
@@ -280,7 +284,20 @@ std::vector<StocktakeRow> StocktakeWindow::countRows() const
     QList<int> cols;
     for (const QString& h : headers)
         cols << m_grid.colByHeader(h);
-    auto cell = [&](int row, int i) { return cols[i] < 0 ? QString() : m_grid.textMatrix(row, cols[i]); };
+    auto cell = [&](int row, int i) {
+        if (cols[i] < 0)
+            return QString();
+        // A figure listed or loaded is taken by its digits, not by the
+        // short text of a number (13 digits); one typed is a text, read
+        // when it is taken.
+        if (kFigureColumns.contains(headers[i])) {
+            const QVariant value = m_grid.value(row, cols[i]);
+            if (value.typeId() != QMetaType::QString)
+                if (const std::optional<Decimal> figure = m_grid.decimal(row, cols[i]))
+                    return figure->toText();
+        }
+        return m_grid.textMatrix(row, cols[i]);
+    };
     std::vector<StocktakeRow> rows;
     for (int r = 1; r < m_grid.rows(); ++r)
         rows.push_back({cell(r, 0), cell(r, 1), cell(r, 2), cell(r, 3), cell(r, 4), cell(r, 5), cell(r, 6),
@@ -317,22 +334,36 @@ void StocktakeWindow::beforeEdit(int row, int col, bool& cancel)
 void StocktakeWindow::afterEdit(int row, int col)
 {
     const QString header = m_grid.textMatrix(0, col);
-    if ((header == kCountColumn || header == kPriceColumn) && !IsCountNumber(m_grid.textMatrix(row, col))) {
+    if (header != kCountColumn && header != kPriceColumn)
+        return;
+    // Refused with the words the saves use, naming the row.
+    const int nameCol = m_grid.colByHeader(kNameColumn);
+    const QString refusal = StocktakeFigureRefusal(nameCol < 0 ? QString() : m_grid.textMatrix(row, nameCol), header,
+                                                   m_grid.textMatrix(row, col), gConnection.dialect());
+    if (!refusal.isEmpty()) {
         m_grid.setTextMatrix(row, col, QString());
-        Runtime::instance().message(header + QStringLiteral("必须是不小于0的数字！"));
+        Runtime::instance().message(refusal);
     }
 }
 
 void StocktakeWindow::afterDataRefresh()
 {
-    // Money fields come without currency signs; quantities as they are.
+    // Money fields come without currency signs. The figures show every
+    // place they are kept with (four), not a number's short text of 13
+    // digits: the user counts against the stock shown, and a count typed as
+    // the stock is shown must be the stock, or a difference is posted that
+    // nobody counted.
+    const QString whole = MoneyColumnFormat(kMoneyPlaces, true);
     for (int c = 0; c < m_grid.cols(); ++c) {
         QString format = m_grid.colFormat(c);
         format.remove(QLatin1Char('$')).remove(QStringLiteral("Currency"));
         const QString header = m_grid.textMatrix(0, c);
-        if (header == u"数量")
-            format.clear();
+        const bool figure = kFigureColumns.contains(header);
+        if (figure)
+            format = whole;
         m_grid.setColFormat(c, format);
+        if (figure)
+            m_grid.autoSize(c);  // to the figures as shown now
         // Goods numbers and batches are codes, left-aligned even when digits.
         if (header == u"物品编号" || header == u"发票号")
             m_grid.setColAlignment(c, flexAlignLeftCenter);
@@ -349,7 +380,7 @@ void StocktakeWindow::keyPress(int& key)
         return;
     // Elsewhere a letter jumps to the next row whose name starts with it.
     const QChar typed = QChar(key).toLower();
-    const int nameCol = m_grid.colByHeader(QStringLiteral("物品名称"));
+    const int nameCol = m_grid.colByHeader(kNameColumn);
     if (nameCol < 0 || !typed.isLetter())
         return;
     for (int r = std::max(1, m_grid.row() + 1); r < m_grid.rows(); ++r) {
@@ -366,11 +397,10 @@ void StocktakeWindow::keyPress(int& key)
 
 bool StocktakeWindow::numbersAreValid(const std::vector<StocktakeRow>& rows) const
 {
-    const int bad = FirstRowWithBadNumber(rows);
-    if (bad >= 0)
-        Runtime::instance().message(QStringLiteral("物品'") + rows[size_t(bad)].name +
-                                    QStringLiteral("'的盘点数量或平均单价不是数字！"));
-    return bad < 0;
+    const QString refusal = CountRefusal(rows, gConnection.dialect());
+    if (!refusal.isEmpty())
+        Runtime::instance().message(refusal);
+    return refusal.isEmpty();
 }
 
 void StocktakeWindow::park()

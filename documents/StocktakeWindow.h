@@ -71,7 +71,8 @@ private:
     // Binds the grid to what was opened, or reports the failure.
     void showListing(bool opened, const QString& failure);
     void layoutControls();
-    // False, with the row named, when a count or price is not a number.
+    // False, with the row named, when a count or price cannot be taken
+    // (CountRefusal).
     bool numbersAreValid(const std::vector<StocktakeRow>& rows) const;
 
     Ui::StocktakeWindow ui;

@@ -8,6 +8,7 @@
 #include "documents/StocktakePrint.h"
 #include "documents/StocktakeResultWindow.h"
 #include "documents/StocktakeWindow.h"
+#include "platform/data/MoneyColumns.h"
 #include "platform/grid/AutoSize.h"
 #include "platform/report/ReportTestTools.h"
 
@@ -129,6 +130,55 @@ protected:
         g.setTextMatrix(r, g.colByHeader(QStringLiteral("盘点数量")), counted);
         if (!note.isEmpty())
             g.setTextMatrix(r, g.colByHeader(QStringLiteral("摘要")), note);
+    }
+    // Types a cell as the user does: the edit rule, the text, the after-edit
+    // rule. False when the edit does not start.
+    static bool type(GridObject& g, int row, const QString& header, const QString& text)
+    {
+        const int col = g.colByHeader(header);
+        bool cancel = false;
+        g.events().beforeEdit(row, col, cancel);
+        if (cancel)
+            return false;
+        g.setTextMatrix(row, col, text);
+        g.events().afterEdit(row, col);
+        return true;
+    }
+    // A stocktake document of the count, of the company and warehouse
+    // counted.
+    static StocktakeDocument documentOf(std::vector<StocktakeRow> count)
+    {
+        StocktakeDocument d;
+        d.number = QStringLiteral("PDD260309001");
+        d.user = QStringLiteral("1000001");
+        d.company = QStringLiteral("20001");
+        d.warehouse = QStringLiteral("80001");
+        d.date = QDate(2026, 3, 9);
+        d.time = QDateTime(d.date, QTime(10, 0));
+        d.count = std::move(count);
+        return d;
+    }
+    // A figure of the database by its digits ("" for NULL or no row).
+    QString figure(const QString& sql, const QVariantList& values = {})
+    {
+        RecordsetObject rs;
+        rs.setActiveConnection(db);
+        EXPECT_TRUE(rs.open(sql, values)) << sql.toStdString();
+        if (!rs.hasRow())
+            return QString();
+        const std::optional<Decimal> d = rs.decimal(0);
+        return d ? d->toText() : QString();
+    }
+    // The batch G1/B1 of the company and warehouse counted, alone, with
+    // the figures bound as their texts (NUMERIC keeps every digit).
+    void onlyBatch(const QString& quantity, const QString& price)
+    {
+        run(QStringLiteral("DELETE FROM 库存信息"));
+        run(QStringLiteral("DELETE FROM 库房明细"));
+        run(QStringLiteral("DELETE FROM 库单信息"));
+        run(QStringLiteral("INSERT INTO 库存信息 (公司编号, 仓库编号, 商品编号, 发票号, 数量, 单价) "
+                           "VALUES ('20001', '80001', 'G1', 'B1', ?, ?)"),
+            {quantity, price});
     }
     QString stockOf(const char* company, const char* warehouse, const char* goods, const char* batch)
     {
@@ -354,19 +404,19 @@ TEST_F(StocktakeTest, ResultListsGainsLossesAndZeroCountsButNoUnchangedRow)
                             QString::fromUtf8(quantity), QString::fromUtf8(price), {}, QStringLiteral("B"),
                             QString::fromUtf8(counted), {}};
     };
-    // The gains and losses are figured on the digits: G's 0.3 - 0.1 is 0.2
-    // and H's amount 1.2345678901235 at thirteen digits 1.234567890124 (a
-    // double holds it as 1.23456789012349998...).
+    // The gains and losses are figured on the digits: G's 0.3 - 0.1 is 0.2,
+    // and H's price is the 2.00005 typed as it is stored and posted, at four
+    // places half away from zero: 2.0001 (a double holds 2.00004999...).
     const std::vector<StocktakeRow> rows = {row("A", "5", "7"),   row("B", "5", "0"),  row("C", "10", "10.0"),
                                             row("D", "4", ""),    row("E", "", "3"),   row("G", "0.3", "0.1", "3"),
-                                            row("H", "0", "1", "1.2345678901235"),     row("", "1", "2"),
+                                            row("H", "0", "1", "2.00005"),             row("", "1", "2"),
                                             row("F", "1", "9")};
     const std::vector<StocktakeResultRow> result = ComputeStocktakeResult(rows);
     QStringList seen;
     for (const StocktakeResultRow& r : result)
         seen << r.goods + QLatin1Char(':') + r.difference + QLatin1Char(':') + r.amount;
     // Uncounted D and unchanged C are left out; the row without goods ends it.
-    EXPECT_EQ(seen, (QStringList{"A:2:5", "B:-5:-12.5", "E:3:7.5", "G:-0.2:-0.6", "H:1:1.234567890124"}));
+    EXPECT_EQ(seen, (QStringList{"A:2:5", "B:-5:-12.5", "E:3:7.5", "G:-0.2:-0.6", "H:1:2.0001"}));
 }
 
 TEST_F(StocktakeTest, SavingPostsEachDifferenceToItsBatchUnderItsCompany)
@@ -527,15 +577,9 @@ TEST_F(StocktakeTest, AChangedBatchWithoutInvoiceIsNamedByItsGoods)
 TEST_F(StocktakeTest, ASaveStoppedByWhatItFindsIsRefused)
 {
     const auto document = [](const char* goods, const char* name, const char* onHand, const char* parked) {
-        StocktakeDocument d;
-        d.number = QStringLiteral("PDD260309001");
-        d.user = QStringLiteral("1000001");
-        d.company = QStringLiteral("20001");
-        d.warehouse = QStringLiteral("80001");
-        d.date = QDate(2026, 3, 9);
-        d.time = QDateTime(d.date, QTime(10, 0));
-        d.count = {{QString::fromUtf8(goods), QString::fromUtf8(name), QStringLiteral("M6"), QStringLiteral("把"),
-                    QString::fromUtf8(onHand), QStringLiteral("10"), {}, QStringLiteral("B1"), QStringLiteral("4"), {}}};
+        StocktakeDocument d =
+            documentOf({{QString::fromUtf8(goods), QString::fromUtf8(name), QStringLiteral("M6"), QStringLiteral("把"),
+                         QString::fromUtf8(onHand), QStringLiteral("10"), {}, QStringLiteral("B1"), QStringLiteral("4"), {}}});
         d.rows = ComputeStocktakeResult(d.count);
         d.parked = QString::fromUtf8(parked);
         return d;
@@ -674,6 +718,219 @@ TEST_F(StocktakeTest, DocumentTemplatesPrintTheGridToPdf)
         EXPECT_TRUE(squeezed.contains(QString::fromUtf8(c.title).remove(QChar(0x3000)))) << c.file;
     }
     EXPECT_TRUE(driver.messages.empty());
+}
+
+// A count or price is read one way, at entry and again by each save: a
+// text that is no number is refused naming its row, never taken as 0 (a
+// count of "inf" wrote the batch off); a figure past the largest the
+// database keeps is refused in the same words. Nothing is stored.
+TEST_F(StocktakeTest, ACountOrPriceThatIsNoFigureIsRefusedNamingItsRow)
+{
+    const QString noNumber = QStringLiteral("物品'%1'的盘点数量或平均单价不是数字！");
+    const QString tooLarge = QStringLiteral("物品'%1'的%2“%3”") + MoneyTooLargeText(db.dialect()) + QStringLiteral("！");
+    struct Case {
+        const char* text;
+        const char* column;
+        bool large;  // past the largest figure kept
+    };
+    const Case cases[] = {{"inf", "盘点数量", false},   {"INF", "盘点数量", false},  {"nan", "盘点数量", false},
+                          {"１２", "盘点数量", false},  {"12abc", "盘点数量", false}, {"1e20", "盘点数量", true},
+                          {"inf", "平均单价", false}, {"1e20", "平均单价", true}};
+    StocktakeWindow* w = open();
+    ASSERT_NE(w, nullptr);
+    GridObject& g = w->grid();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " " + c.column);
+        const QString text = QString::fromUtf8(c.text);
+        const QString column = QString::fromUtf8(c.column);
+        // A price is typed only for goods without stock (灯泡 of a 全盘
+        // listing), and counted with it.
+        const bool price = column == QStringLiteral("平均单价");
+        list(w, {.full = price});
+        const int row = price ? g.rows() - 1 : rowOf(g, QStringLiteral("G1"), QStringLiteral("B1"));
+        const QString name = g.textMatrix(row, g.colByHeader(QStringLiteral("物品名称")));
+        const QString words = c.large ? tooLarge.arg(name, column, text) : noNumber.arg(name);
+
+        // At entry: said, and the cell emptied.
+        driver.messages.clear();
+        driver.answerMessages({IDOK});
+        ASSERT_TRUE(type(g, row, column, text));
+        EXPECT_EQ(driver.messageTexts(), QStringList{words});
+        EXPECT_EQ(g.textMatrix(row, g.colByHeader(column)), QString());
+
+        // Going to the result and parking: said, nothing opened or parked.
+        g.setTextMatrix(row, g.colByHeader(column), text);
+        if (price)
+            g.setTextMatrix(row, g.colByHeader(QStringLiteral("盘点数量")), QStringLiteral("3"));
+        driver.answerMessages({IDOK, IDYES, IDOK});
+        click(w, "Button_保存");
+        click(w, "Button_打印历史");
+        EXPECT_EQ(driver.messageTexts().mid(1),
+                  (QStringList{words, QStringLiteral("请确认本次盘点是否暂存,继续请点击是。"), words}));
+        EXPECT_TRUE(driver.modalsOpened.isEmpty());
+
+        // The saves themselves, given the count the window let through.
+        const StocktakeDocument d = documentOf(w->countRows());
+        const StocktakeSaveResult saved = SaveStocktakeDocument(db, d);
+        EXPECT_EQ(saved.outcome(), WriteResult::Outcome::Refused);
+        EXPECT_EQ(saved.message, words);
+        const WriteResult parked = ParkStocktake(db, {QStringLiteral("PDD260309001"), d.company, d.warehouse}, d.count);
+        EXPECT_EQ(parked.outcome(), WriteResult::Outcome::Refused);
+        EXPECT_EQ(parked.message, words);
+        EXPECT_FALSE(db.inTransaction());
+    }
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 库单信息")), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 临时盘点单据")), 0);
+    EXPECT_EQ(stockOf("20001", "80001", "G1", "B1"), QStringLiteral("5"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 库存信息 WHERE 商品编号 = 'G3' AND 仓库编号 = '80001'")), 0);
+}
+
+// The stock on hand, its price and cost are shown, counted against and
+// posted whole (every place kept), not as a number's text of 13 digits: a
+// count equal to the stock posts nothing, a gain comes in at the batch's
+// own price, which stays as it was, and a difference in the last place is
+// that difference.
+TEST_F(StocktakeTest, FiguresAreShownCountedAndPostedWhole)
+{
+    struct Case {
+        const char* what;
+        const char* quantity;
+        const char* price;
+        const char* counted;
+        bool withinEmbedded;     // the embedded database keeps the stock
+        QStringList result;      // 盈亏数量|盈亏金额|平均单价 of the result
+        const char* stockAfter;  // 数量|单价 of the batch after the save
+    };
+    const Case cases[] = {
+        {"a count equal to the stock", "2234567890.1235", "1", "2234567890.1235", true, {}, "2234567890.1235|1"},
+        {"equal, past thirteen digits further", "123456789012.35", "1", "123456789012.35", false, {},
+         "123456789012.35|1"},
+        {"a gain at the batch's price", "1", "1234567890.1235", "2", true,
+         {"1|1234567890.1235|1234567890.1235"}, "2|1234567890.1235"},
+        {"a loss in the last place", "2234567890.1235", "3", "2234567890.1234", true, {"-0.0001|-0.0003|3"},
+         "2234567890.1234|3"},
+    };
+    StocktakeWindow* w = open();
+    ASSERT_NE(w, nullptr);
+    GridObject& g = w->grid();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString quantity = QString::fromUtf8(c.quantity);
+        const QString price = QString::fromUtf8(c.price);
+        const QString counted = QString::fromUtf8(c.counted);
+        if (!c.withinEmbedded && !isPostgres()) {
+            // The embedded database cannot keep such a stock: a count of it
+            // is refused, in words.
+            list(w, {});
+            driver.messages.clear();
+            driver.answerMessages({IDOK});
+            ASSERT_TRUE(type(g, rowOf(g, QStringLiteral("G1"), QStringLiteral("B1")), QStringLiteral("盘点数量"), counted));
+            EXPECT_EQ(driver.messageTexts(), QStringList{QStringLiteral("物品'扳手'的盘点数量“") + counted + QStringLiteral("”") +
+                                                         MoneyTooLargeText(db.dialect()) + QStringLiteral("！")});
+            continue;
+        }
+        onlyBatch(quantity, price);
+        list(w, {});
+        ASSERT_EQ(g.rows(), 2);
+        // Shown whole, in columns wide enough, and taken whole.
+        const std::optional<Decimal> cost = *Decimal::fromText(quantity) * *Decimal::fromText(price);
+        const QString shownFigures[][2] = {
+            {QStringLiteral("数量"), quantity}, {QStringLiteral("平均单价"), price}, {QStringLiteral("成本"), cost->roundedTo(4).toText()}};
+        for (const auto& [header, text] : shownFigures) {
+            const int col = g.colByHeader(header);
+            EXPECT_EQ(g.textDisplay(1, col), text) << header.toStdString();
+            EXPECT_GT(g.widget()->horizontalHeader()->sectionSize(col), g.widget()->fontMetrics().horizontalAdvance(text))
+                << header.toStdString();
+        }
+        ASSERT_TRUE(type(g, 1, QStringLiteral("盘点数量"), counted));
+        const StocktakeRow row = w->countRows().front();
+        EXPECT_EQ(row.quantity + QLatin1Char('|') + row.price + QLatin1Char('|') + row.cost,
+                  quantity + QLatin1Char('|') + price + QLatin1Char('|') + cost->toText());
+
+        QStringList shown;
+        driver.messages.clear();
+        driver.answerMessages(c.result.isEmpty() ? std::initializer_list<int>{IDOK}
+                                                 : std::initializer_list<int>{IDYES, IDOK});
+        driver.onModal(QStringLiteral("StocktakeResultWindow"), [&](WindowBase* rw) {
+            GridObject& r = qobject_cast<StocktakeResultWindow*>(rw)->grid();
+            for (int i = 1; i < r.rows(); ++i)
+                shown << r.textMatrix(i, r.colByHeader(QStringLiteral("盈亏数量"))) + QLatin1Char('|') +
+                             r.textMatrix(i, r.colByHeader(QStringLiteral("盈亏金额"))) + QLatin1Char('|') +
+                             r.textMatrix(i, r.colByHeader(QStringLiteral("平均单价")));
+            click(rw, "Button_保存");
+            if (!rw->isClosed())
+                rw->close();
+        });
+        click(w, "Button_保存");
+        EXPECT_EQ(shown, c.result);
+        EXPECT_EQ(driver.messageTexts().last(), c.result.isEmpty()
+                                                    ? QStringLiteral("出错啦，单据信息不全，请重试或者管理员联系！")
+                                                    : QStringLiteral("盘点单据保存成功！"));
+        // Read back from the database by the digits.
+        const QString key = QStringLiteral(" FROM 库存信息 WHERE 公司编号 = '20001' AND 仓库编号 = '80001' "
+                                           "AND 商品编号 = 'G1' AND 发票号 = 'B1'");
+        EXPECT_EQ(figure(QStringLiteral("SELECT 数量") + key) + QLatin1Char('|') + figure(QStringLiteral("SELECT 单价") + key),
+                  QString::fromUtf8(c.stockAfter));
+        QStringList lines;
+        for (const QString& r : c.result)
+            lines << r.section(QLatin1Char('|'), 0, 0) + QLatin1Char('|') + r.section(QLatin1Char('|'), 2, 2);
+        const QString line = QStringLiteral(" FROM 库房明细 WHERE 单据类型 = 6");
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*)") + line), int(lines.size()));
+        if (!lines.isEmpty()) {
+            EXPECT_EQ(figure(QStringLiteral("SELECT 数量") + line) + QLatin1Char('|') +
+                          figure(QStringLiteral("SELECT 单价") + line),
+                      lines.front());
+        }
+    }
+}
+
+// A gain that would carry a batch's amount past the largest figure the
+// database keeps is refused in words, and nothing is stored.
+TEST_F(StocktakeTest, AGainPastTheLargestFigureKeptIsRefusedInWords)
+{
+    onlyBatch(QStringLiteral("1"), QStringLiteral("10000000000"));
+    StocktakeWindow* w = open();
+    ASSERT_NE(w, nullptr);
+    list(w, {});
+    ASSERT_TRUE(type(w->grid(), 1, QStringLiteral("盘点数量"), QStringLiteral("1000000")));
+    saveResult(w, {IDYES, IDOK});
+    EXPECT_EQ(driver.messageTexts().last(),
+              QStringLiteral("“扳手”的库存") + MoneyTooLargeText(db.dialect()) + QStringLiteral("，不能入库！"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 库单信息")), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 库房明细")), 0);
+    EXPECT_EQ(stockOf("20001", "80001", "G1", "B1"), QStringLiteral("1"));
+}
+
+// A parked count keeps its figures whole: stored, loaded, shown and
+// counted against as they were listed and typed.
+TEST_F(StocktakeTest, AParkedCountKeepsItsFiguresWhole)
+{
+    onlyBatch(QStringLiteral("2234567890.1235"), QStringLiteral("1.5"));
+    StocktakeWindow* w = open();
+    ASSERT_NE(w, nullptr);
+    list(w, {});
+    ASSERT_TRUE(type(w->grid(), 1, QStringLiteral("盘点数量"), QStringLiteral("2234567890.1235")));
+    driver.answerMessages({IDYES, IDOK});
+    click(w, "Button_打印历史");
+    EXPECT_EQ(driver.messageTexts().last(), QStringLiteral("临时盘点单保存成功！"));
+    EXPECT_EQ(figure(QStringLiteral("SELECT 数量 FROM 临时盘点明细")) + QLatin1Char('|') +
+                  figure(QStringLiteral("SELECT 成本 FROM 临时盘点明细")) + QLatin1Char('|') +
+                  figure(QStringLiteral("SELECT 盘点数量 FROM 临时盘点明细")),
+              QStringLiteral("2234567890.1235|3351851835.1853|2234567890.1235"));
+
+    StocktakeWindow* again = open();
+    ASSERT_NE(again, nullptr);
+    tick(again, "Chk_暂存", true);
+    emit again->control<QComboBox>(QStringLiteral("Cb_临时盘点"))->activated(0);
+    GridObject& g = again->grid();
+    ASSERT_EQ(g.rows(), 2);
+    for (const char* column : {"数量", "盘点数量"})
+        EXPECT_EQ(g.textDisplay(1, g.colByHeader(QString::fromUtf8(column))), QStringLiteral("2234567890.1235"))
+            << column;
+    const StocktakeRow row = again->countRows().front();
+    EXPECT_EQ(row.quantity + QLatin1Char('|') + row.counted, QStringLiteral("2234567890.1235|2234567890.1235"));
+    // Counted as the stock: nothing to save.
+    EXPECT_TRUE(ComputeStocktakeResult(again->countRows()).empty());
 }
 
 }  // namespace
