@@ -248,8 +248,7 @@ StocktakeSaveResult SaveInTransaction(ConnectionObject& connection, const Stockt
             if (posted == StockPostFailed)
                 return failure(QStringLiteral("更新商品信息库存信息出错:") + r->name);
             if (posted == StockBeyondLargest)
-                return refusedSave(QStringLiteral("“") + r->name + QStringLiteral("”的库存") +
-                                   MoneyTooLargeText(connection.dialect()) + QStringLiteral("，不能入库！"));
+                return refusedSave(BeyondLargestStockText(connection, r->name, r->batch));
         }
     }
     StocktakeSaveResult done;

@@ -895,7 +895,7 @@ TEST_F(StocktakeTest, AGainPastTheLargestFigureKeptIsRefusedInWords)
     ASSERT_TRUE(type(w->grid(), 1, QStringLiteral("盘点数量"), QStringLiteral("1000000")));
     saveResult(w, {IDYES, IDOK});
     EXPECT_EQ(driver.messageTexts().last(),
-              QStringLiteral("“扳手”的库存") + MoneyTooLargeText(db.dialect()) + QStringLiteral("，不能入库！"));
+              QStringLiteral("扳手:B1入库后库存数量或金额") + MoneyTooLargeText(db.dialect()) + QStringLiteral("，不能入库！"));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 库单信息")), 0);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 库房明细")), 0);
     EXPECT_EQ(stockOf("20001", "80001", "G1", "B1"), QStringLiteral("1"));
