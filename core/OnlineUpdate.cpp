@@ -190,9 +190,9 @@ private:
 };
 
 // One entry of Files, from its element's attributes; false, with why (when
-// given), when its ver is missing or no version: counted as 0, its file was never
-// offered, and the check that found nothing to fetch moved ver.up past it
-// for good.
+// given), when its ver is missing or no version: counted as 0, its file was
+// never offered, and the check that found nothing to fetch moved ver.up
+// past it for good.
 bool readFileEntry(const QXmlStreamAttributes& a, SharedTexts& shared, UpdateFileEntry* entry, QString* why)
 {
     entry->name = a.value(QStringLiteral("Name")).toString();

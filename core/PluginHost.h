@@ -62,7 +62,8 @@ QString PluginBuildMark();
 // entry, one whose build mark (core/PluginInterface.h) is not the
 // program's, and one of the program's own plug-ins (Velquin, Dastrow)
 // without a mark show "文件可能被破坏：" + the file's path (information
-// icon); nothing else happens then. An installation's library without a mark is called.
+// icon); nothing else happens then. An installation's library without a
+// mark is called.
 // gConnection and gCurrentUser are as before the call when it returns.
 // True when the entry was called.
 bool CallPlugin(const QString& library, CodeNamePair* item = nullptr, PluginCompletion done = nullptr);
