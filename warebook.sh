@@ -6,8 +6,11 @@
 #                        suite on SQLite and on PostgreSQL, then again under
 #                        AddressSanitizer and UndefinedBehaviorSanitizer; a
 #                        suite that runs fewer tests than the test programs
-#                        declare fails, and the end lists the skipped tests
-#                        with the reasons they gave
+#                        declare fails; a suite that fails does not stop the
+#                        others; the end names each suite's result (passed,
+#                        failed, not run and why) and lists the skipped tests
+#                        with the reasons they gave; it fails when any suite
+#                        failed or did not run
 #   ./warebook.sh build  build only, what "test" runs (build/bin)
 #   ./warebook.sh bench  install what is needed, build, generate a database of
 #                        100,000 goods on SQLite and on PostgreSQL (a
@@ -87,26 +90,35 @@ declared_tests() { # build dir
   echo "$total"
 }
 
-SUITES=()       # "name|JUnit file" of each suite run so far
+# The suites of "test", in the order they run, and what became of each:
+# "not run: why" until it starts, "did not finish" while it runs, then
+# "passed" or "failed: why".
+SUITE_ORDER=("SQLite" "PostgreSQL" "SQLite sanitizer")
+declare -A SUITE_FATE=() SUITE_JUNIT=()
 DECLARED=       # the number of tests every suite must run
-SUITE_NAMES=    # the sorted test names of the first suite
+SUITE_NAMES=    # the sorted test names of the first suite that ran them all
 
+# Runs one suite and says what became of it in SUITE_FATE; false when it
+# failed. It stops nothing else: the caller goes on with the next suite.
 run_suite() { # build dir, engine, the suite's name
-  local junit=$ROOT/$1/Testing/suite-$2.xml
+  local junit=$ROOT/$1/Testing/suite-$2.xml status=0
   mkdir -p "$1/Testing"
   rm -f "$junit"
-  SUITES+=("$3|$junit")
+  SUITE_JUNIT[$3]=$junit
+  SUITE_FATE[$3]="did not finish"
   # A skipped test is reported with the rest of its output, so CTest keeps
   # more of it than its default, where the reason is found.
   (cd "$1" && env -u GTEST_FILTER WAREBOOK_TEST_ENGINE=$2 QT_QPA_PLATFORM=offscreen \
     ctest -j"$JOBS" --output-on-failure --timeout 600 --no-tests=error \
-      --test-output-size-failed 1048576 --output-junit "$junit")
+      --test-output-size-failed 1048576 --output-junit "$junit") || status=$?
   # Every suite runs each declared test once (passed, failed, skipped or
   # disabled), and all of them the same tests.
-  local ran names=$junit.names
-  ran=$(grep -c '<testcase ' "$junit" || true)
+  local ran failed names=$junit.names
+  ran=$(grep -c '<testcase ' "$junit" 2>/dev/null || true)
+  failed=$(grep -c '<testcase [^>]*status="fail"' "$junit" 2>/dev/null || true)
   if [ "$ran" != "$DECLARED" ]; then
-    echo "The $3 suite ran $ran tests, but the test programs declare $DECLARED." >&2
+    echo "The $3 suite ran ${ran:-0} tests, but the test programs declare $DECLARED." >&2
+    SUITE_FATE[$3]="failed: it ran ${ran:-0} tests, the test programs declare $DECLARED"
     return 1
   fi
   grep -o '<testcase name="[^"]*"' "$junit" | sort >"$names"
@@ -115,25 +127,34 @@ run_suite() { # build dir, engine, the suite's name
   elif ! cmp -s "$SUITE_NAMES" "$names"; then
     echo "The $3 suite ran other tests than the first suite:" >&2
     diff "$SUITE_NAMES" "$names" | grep '^[<>]' | head -20 >&2 || true
+    SUITE_FATE[$3]="failed: it ran other tests than the first suite"
     return 1
   fi
+  if [ "$status" -ne 0 ]; then
+    SUITE_FATE[$3]="failed: ${failed:-0} of $ran tests failed (CTest's status $status)"
+    return 1
+  fi
+  SUITE_FATE[$3]="passed"
 }
 
-# At the end of a test run, each suite's counts and its skipped tests,
+# At the end of a test run, what became of each suite (passed, failed or
+# not run, and why), then each suite's counts and its skipped tests,
 # grouped by the reason GoogleTest gave (the lines after "file:line:
 # Skipped" in the test's output), so that a skip hiding a broken set-up is
 # seen.
 report_suites() {
-  local suite name junit
+  local name junit
+  echo
+  echo "Suites:"
+  for name in "${SUITE_ORDER[@]}"; do
+    echo "  $name suite: ${SUITE_FATE[$name]:-not run}"
+  done
   echo
   echo "Skipped tests, with their reasons:"
-  for suite in "${SUITES[@]}"; do
-    name=${suite%%|*}
-    junit=${suite#*|}
-    if [ ! -s "$junit" ]; then
-      echo "  $name suite: did not finish"
-      continue
-    fi
+  for name in "${SUITE_ORDER[@]}"; do
+    # A suite that did not run, or did not finish, was named above.
+    junit=${SUITE_JUNIT[$name]:-}
+    [ -n "$junit" ] && [ -s "$junit" ] || continue
     awk -v suite="$name" '
       function unescape(t) {
         gsub(/&lt;/, "<", t); gsub(/&gt;/, ">", t); gsub(/&quot;/, "\"", t); gsub(/&apos;/, "\047", t)
@@ -200,14 +221,31 @@ case "${1:-}" in
       exit 1
     fi
     PG_CLUSTER=
+    for name in "${SUITE_ORDER[@]}"; do
+      SUITE_FATE[$name]="not run: the command ended before it"
+    done
     trap 'report_suites; [ -z "$PG_CLUSTER" ] || scripts/pg-cluster.sh stop' EXIT
-    run_suite build sqlite SQLite
-    eval "$(scripts/pg-cluster.sh start)"
-    PG_CLUSTER=1
-    run_suite build postgres PostgreSQL
+    # A suite that fails stops none of the others: each one's result is
+    # said at the end, and any failure fails the command.
+    FAILED=0
+    run_suite build sqlite SQLite || FAILED=1
+    if PG_EXPORTS=$(scripts/pg-cluster.sh start); then
+      eval "$PG_EXPORTS"
+      PG_CLUSTER=1
+      run_suite build postgres PostgreSQL || FAILED=1
+    else
+      SUITE_FATE[PostgreSQL]="not run: the throw-away PostgreSQL cluster did not start"
+      FAILED=1
+    fi
     # The sanitizer build builds only what its suite runs.
-    TARGET=suite build build-asan -DWAREBOOK_SANITIZE=ON -DWAREBOOK_TESTS=ON -DWAREBOOK_BENCH=OFF
-    ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 run_suite build-asan sqlite "SQLite sanitizer"
+    if TARGET=suite build build-asan -DWAREBOOK_SANITIZE=ON -DWAREBOOK_TESTS=ON -DWAREBOOK_BENCH=OFF; then
+      ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 run_suite build-asan sqlite "SQLite sanitizer" \
+        || FAILED=1
+    else
+      SUITE_FATE["SQLite sanitizer"]="not run: its build failed"
+      FAILED=1
+    fi
+    exit "$FAILED"
     ;;
   bench)
     shift

@@ -19,6 +19,7 @@
 #include <QPointer>
 #include <QSet>
 
+#include <climits>
 #include <optional>
 
 namespace {
@@ -58,10 +59,6 @@ QString sanitisePart(const QString& text)
         out.remove(0, 1);
     while (!out.isEmpty() && (out.back() == QLatin1Char('.') || out.back().isSpace()))
         out.chop(1);
-    // Long names keep their end, where the type is.
-    constexpr int kMaxPart = 120;
-    if (out.size() > kMaxPart)
-        out = out.right(kMaxPart);
     return out;
 }
 
@@ -162,10 +159,11 @@ QString TempFileName(const QString& number, const QString& name)
     QString base = sanitisePart(number);
     const QString own = sanitisePart(name);
     if (base.isEmpty())
-        return own;
-    if (!own.isEmpty())
+        base = own;
+    else if (!own.isEmpty())
         base += QLatin1Char('_') + own;
-    return base;
+    // The number before it must not make a name the folder refuses.
+    return FitFileName(base, NAME_MAX);
 }
 
 bool IsExecutableFile(const QString& fileName, const QByteArray& content)
@@ -377,7 +375,7 @@ void ViewAssetPicture(const QString& number)
         QStringLiteral("SELECT 图片数据 FROM 图片信息 WHERE 图片编号 = ?"), number, QStringLiteral("图片数据"));
     if (!bytes || bytes->isEmpty())
         return;
-    writeTempFileAndOpen(TempFileName(number, QString()) + QStringLiteral(".jpg"), *bytes);
+    writeTempFileAndOpen(TempFileName(number + QStringLiteral(".jpg"), QString()), *bytes);
 }
 
 bool ReencodePicture(const QByteArray& bytes, int type, QByteArray* result)

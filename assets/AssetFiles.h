@@ -111,7 +111,9 @@ std::function<void(const QByteArray& jpeg, const QString& description)> TakeAsse
 // The name a stored file gets under TempFile/: the number, "_" and the
 // file's own name with folders, "..", characters no file name may hold and
 // trailing dots and blanks taken out (just the number when the name is
-// empty). Never leaves the folder.
+// empty). Never leaves the folder, and never takes more bytes than a
+// folder takes in a name: a longer one is cut at the end of its stem, its
+// extension kept (FitFileName).
 QString TempFileName(const QString& number, const QString& name);
 
 // Whether a file of that name and content would run as a program when

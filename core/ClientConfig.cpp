@@ -236,11 +236,11 @@ void RunUpdateScripts()
     case FileReadResult::Read:
         break;
     case FileReadResult::TooLarge:
+    case FileReadResult::NotRegular:
         // Damaged: none of it runs, and it stays for whoever mends it.
         rt.message(kLoadFileDamagedMessage + unread, MB_ICONWARNING);
         return;
     case FileReadResult::Unreadable:
-    case FileReadResult::NotRegular:
         return;
     }
     // An empty file is an empty queue; any other that is not XML is damaged

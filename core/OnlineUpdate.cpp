@@ -189,24 +189,35 @@ private:
     QSet<QString> m_seen;
 };
 
-// One entry of Files, from its element's attributes.
-UpdateFileEntry readFileEntry(const QXmlStreamAttributes& a, SharedTexts& shared)
+// One entry of Files, from its element's attributes; false, with why (when
+// given), when its ver is missing or no version: counted as 0, its file was
+// never offered, and the check that found nothing to fetch moved ver.up
+// past it for good.
+bool readFileEntry(const QXmlStreamAttributes& a, SharedTexts& shared, UpdateFileEntry* entry, QString* why)
 {
-    UpdateFileEntry entry;
-    entry.name = a.value(QStringLiteral("Name")).toString();
-    entry.url = shared.text(a.value(QStringLiteral("url")));
-    entry.md5 = a.value(QStringLiteral("MD5")).trimmed().toString();
-    entry.flag = shared.text(a.value(QStringLiteral("Flag")).trimmed());
-    // A version that is none is never newer.
-    entry.version = UpdateVersionValue(NormalUpdateVersion(a.value(QStringLiteral("ver")).trimmed().toString()));
+    entry->name = a.value(QStringLiteral("Name")).toString();
+    const QString listed = a.value(QStringLiteral("ver")).trimmed().toString();
+    const QString version = NormalUpdateVersion(listed);
+    if (version.isEmpty()) {
+        const QString name = UpdateShownText(entry->name);
+        if (why && listed.isEmpty())
+            *why = QStringLiteral("文件“%1”没有版本号").arg(name);
+        else if (why)
+            *why = QStringLiteral("文件“%1”的版本号“%2”无效").arg(name, UpdateShownText(listed));
+        return false;
+    }
+    entry->version = UpdateVersionValue(version);
+    entry->url = shared.text(a.value(QStringLiteral("url")));
+    entry->md5 = a.value(QStringLiteral("MD5")).trimmed().toString();
+    entry->flag = shared.text(a.value(QStringLiteral("Flag")).trimmed());
     bool isNumber = false;
     const QStringView size = a.value(QStringLiteral("Size")).trimmed();
     if (!size.isEmpty()) {
         const qint64 bytes = size.toLongLong(&isNumber);
         // A size that is no number holds the file to nothing.
-        entry.size = isNumber && bytes >= 0 ? bytes : 0;
+        entry->size = isNumber && bytes >= 0 ? bytes : 0;
     }
-    return entry;
+    return true;
 }
 
 // One pass over the list's elements, without a document tree: the root
@@ -217,7 +228,8 @@ class ListWalk {
 public:
     // Walks the text through, gathering the entries into files; false, with
     // why, when it is no well-formed XML, is nested deeper than
-    // kXmlDepthLimit or names more than kUpdateListMaxFiles files.
+    // kXmlDepthLimit or names more than kUpdateListMaxFiles files. An entry
+    // whose version is none is left out, and badEntry() says why.
     bool run(const QString& text, QList<UpdateFileEntry>* files, QString* why)
     {
         m_files = files;
@@ -262,6 +274,8 @@ public:
     // Whether the list has a ver, and its text.
     bool sawVer() const { return m_sawVer; }
     const QString& versionText() const { return m_versionText; }
+    // Why the first entry whose version is none is (empty when none is).
+    const QString& badEntry() const { return m_badEntry; }
 
 private:
     bool startElement(QString* why)
@@ -282,7 +296,9 @@ private:
                 *why = QStringLiteral("更新列表列出的文件多于 %1 个").arg(kUpdateListMaxFiles);
                 return false;
             }
-            *m_files << readFileEntry(m_reader.attributes(), m_shared);
+            UpdateFileEntry entry;
+            if (readFileEntry(m_reader.attributes(), m_shared, &entry, m_badEntry.isEmpty() ? &m_badEntry : nullptr))
+                *m_files << std::move(entry);
         }
         return true;
     }
@@ -303,6 +319,7 @@ private:
     QList<UpdateFileEntry>* m_files = nullptr;
     SharedTexts m_shared;
     QString m_versionText;
+    QString m_badEntry;
     int m_depth = 0;
     bool m_sawVersion = false, m_sawVer = false, m_sawFiles = false;
     bool m_inVersion = false, m_inVer = false, m_inFiles = false;
@@ -354,6 +371,11 @@ bool ParseUpdateList(const QString& path, UpdateList& list, QString* reason)
     ListWalk walk;
     if (!walk.run(text, &parsed.files, why) || !readVersions(walk.sawVer(), walk.versionText(), &parsed.versions, why))
         return false;
+    // The list's own versions first, then its entries'.
+    if (!walk.badEntry().isEmpty()) {
+        *why = walk.badEntry();
+        return false;
+    }
     list = std::move(parsed);
     return true;
 }

@@ -59,7 +59,7 @@ struct UpdateFileEntry {
     QString url;   // folder below the install root, "\Reports\"
     QString md5;   // expected digest
     QString flag;  // "1": below the program directory, else below the update's directory
-    Decimal version;     // 0 when the list gives no version (NormalUpdateVersion)
+    Decimal version;     // the version at which it last changed (NormalUpdateVersion)
     qint64 size = -1;    // the attribute Size: bytes, -1 when not given
 };
 
@@ -79,8 +79,8 @@ bool ListHasNewerVersion(const UpdateList& list, const Decimal& local);
 // is wrong in *reason (the user's words), when the file is larger than
 // kUpdateListMaxBytes, names more than kUpdateListMaxFiles files, is not
 // well-formed XML or is nested deeper than kXmlDepthLimit, names no version,
-// or lists a version that is none (NormalUpdateVersion): such a list is
-// damaged. An entry's ver that is no version counts as 0.
+// or lists a version that is none (NormalUpdateVersion), in its version or
+// in a file entry's ver (a missing ver too): such a list is damaged.
 bool ParseUpdateList(const QString& path, UpdateList& list, QString* reason = nullptr);
 
 // The version in "ver.up" of the directory, exactly; 0 when missing or

@@ -41,28 +41,30 @@ bool withinFile(quint64 fileSize, quint64 offset, quint64 count, quint64 each)
 }
 
 // Why the library file open on fd, of size bytes, cannot be handed to the
-// loader; empty when it may be. The loader maps the file's segments by
-// their program headers; a part of them beyond the file's end is only
-// found when it is touched, as a bus error in the middle of loading. So
-// every header and every segment's bytes must be within the file before it
-// is handed over. The descriptor stays open.
+// loader, in the user's words; empty when it may be. The loader maps the
+// file's segments by their program headers; a part of them beyond the
+// file's end is only found when it is touched, as a bus error in the middle
+// of loading. So every header and every segment's bytes must be within the
+// file before it is handed over. The descriptor stays open.
 QString elfFault(int fd, quint64 size)
 {
     using Header = ElfW(Ehdr);
     using Segment = ElfW(Phdr);
     using Section = ElfW(Shdr);
+    const QString sectionsCut = QStringLiteral("文件不完整（节头表超出文件末尾）");
+    const QString segmentsCut = QStringLiteral("文件不完整（程序头超出文件末尾）");
     QFile file;
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
-        return QStringLiteral("cannot be read");
+        return QStringLiteral("文件无法读取");
     Header h{};
     if (!readAt(file, 0, &h, sizeof h) || std::memcmp(h.e_ident, ELFMAG, SELFMAG) != 0)
-        return QStringLiteral("not a shared library");
+        return QStringLiteral("不是程序模块");
     const unsigned char ownClass = sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32;
     const unsigned char ownData = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? ELFDATA2LSB : ELFDATA2MSB;
     if (h.e_ident[EI_CLASS] != ownClass || h.e_ident[EI_DATA] != ownData || h.e_type != ET_DYN)
-        return QStringLiteral("not a shared library of this machine");
+        return QStringLiteral("不是本机的程序模块");
     if (h.e_phentsize != sizeof(Segment) || h.e_phnum == 0)
-        return QStringLiteral("no program headers");
+        return QStringLiteral("程序模块已损坏（没有程序头）");
 
     // Very many sections or segments put their count in the first section
     // header.
@@ -70,30 +72,29 @@ QString elfFault(int fd, quint64 size)
     quint64 segments = h.e_phnum;
     if (h.e_shoff != 0) {
         if (h.e_shentsize != sizeof(Section))
-            return QStringLiteral("damaged section headers");
+            return QStringLiteral("程序模块已损坏（节头无效）");
         if (sections == 0 || segments == PN_XNUM) {
             Section first{};
             if (!readAt(file, h.e_shoff, &first, sizeof first))
-                return QStringLiteral("section header table beyond the end of the file");
+                return sectionsCut;
             if (sections == 0)
                 sections = first.sh_size;
             if (segments == PN_XNUM)
                 segments = first.sh_info;
         }
         if (!withinFile(size, h.e_shoff, sections, sizeof(Section)))
-            return QStringLiteral("section header table beyond the end of the file");
+            return sectionsCut;
     }
     if (!withinFile(size, h.e_phoff, segments, sizeof(Segment)))
-        return QStringLiteral("program headers beyond the end of the file");
+        return segmentsCut;
     for (quint64 i = 0; i < segments; ++i) {
         Segment s{};
         if (!readAt(file, h.e_phoff + i * sizeof(Segment), &s, sizeof s))
-            return QStringLiteral("program headers beyond the end of the file");
+            return segmentsCut;
         if (!withinFile(size, s.p_offset, s.p_filesz, 1))
-            return QStringLiteral("segment %1 beyond the end of the file (%2 of %3 bytes)")
-                .arg(i)
-                .arg(quint64(s.p_offset) + quint64(s.p_filesz))
-                .arg(size);
+            return QStringLiteral("文件不完整（第 %1 段需要 %2，文件只有 %3）")
+                .arg(QString::number(i), SizeText(qint64(quint64(s.p_offset) + quint64(s.p_filesz)), SizeUnit::Bytes),
+                     SizeText(qint64(size), SizeUnit::Bytes));
     }
     return QString();
 }
@@ -153,8 +154,10 @@ PathHook gLoadHook;
 // is not the one loaded. A file loaded before is not loaded again.
 // Symbols are bound at once, so a library with unresolved references fails
 // here and not in the middle of the call.
-// A refusal of the file itself (no regular file, past its limit) goes to
-// *why, in the user's words.
+// Why it was refused goes to *why, in the user's words: the file's fault
+// (no regular file, past its limit, no library of this machine, not whole,
+// unreadable) or the loader's refusal. A missing file gives none: its path
+// says it.
 void* OpenLibrary(const QString& path, QString* why = nullptr)
 {
     const QByteArray file = QFile::encodeName(path);
@@ -164,7 +167,8 @@ void* OpenLibrary(const QString& path, QString* why = nullptr)
         checked.fault = FileErrorReason(errno);
     if (!checked.fault.isEmpty()) {
         qWarning("library %s not loaded: %s", file.constData(), qUtf8Printable(checked.fault));
-        if (why && (checked.read == FileReadResult::NotRegular || checked.read == FileReadResult::TooLarge))
+        const bool missing = !QFileInfo::exists(path) && !QFileInfo(path).isSymLink();
+        if (why && !missing)
             *why = checked.fault;
         return nullptr;
     }
@@ -176,7 +180,10 @@ void* OpenLibrary(const QString& path, QString* why = nullptr)
     const QByteArray descriptor = QByteArrayLiteral("/proc/self/fd/") + QByteArray::number(checked.fd.get());
     void* handle = dlopen(descriptor.constData(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
+        // The loader's own words name the library or symbol it missed.
         qWarning("library %s not loaded: %s", file.constData(), dlerror());
+        if (why)
+            *why = kPluginNotLoadableReason;
         return nullptr;
     }
     gLoaded.push_back({st.st_dev, st.st_ino, checked.fd.release(), handle});

@@ -30,18 +30,21 @@
 
 inline const QString kPluginLoadFailedMessage = QStringLiteral("加载程序模块失败：");
 inline const QString kPluginDamagedMessage = QStringLiteral("文件可能被破坏：");
+// Why a library the system's loader refused was not loaded (a library or
+// symbol it needs is missing).
+inline const QString kPluginNotLoadableReason = QStringLiteral("系统无法加载该模块（缺少它所需的库或符号）");
 inline const QString kScreenLockMissingMessage = QStringLiteral("屏幕锁不可用，屏幕没有锁定。缺少屏幕锁模块：");
 
 // The absolute path of the file that stands for a library name (above).
 QString PluginLibraryPath(const QString& library);
 
-// Why a library file cannot be handed to the system's loader: it is no
-// regular file (a FIFO, a device: NotRegularFileReason) or is larger than
-// kPluginLibraryMaxBytes (FileTooLargeReason), both said to the user after
-// the load failure; or it is no shared library of this machine, or it is
-// not whole (its section header table, its program headers or a segment's
-// bytes lie beyond the file's end, as an interrupted copy leaves it).
-// Empty when it may be loaded.
+// Why a library file cannot be handed to the system's loader, in the
+// user's words: it is missing or cannot be read, is no regular file (a
+// FIFO, a device: NotRegularFileReason) or is larger than
+// kPluginLibraryMaxBytes (FileTooLargeReason), it is no shared library of
+// this machine, or it is not whole (its section header table, its program
+// headers or a segment's bytes lie beyond the file's end, as an interrupted
+// copy leaves it). Empty when it may be loaded.
 QString SharedLibraryFault(const QString& path);
 // A plug-in library is far smaller: the program's own, with its debugging
 // information, stay under a tenth of it.
@@ -54,12 +57,13 @@ QString PluginBuildMark();
 // and gCurrentUser, done and item; returns when the plug-in has returned
 // (after its modal window has closed). A library that is missing, not whole
 // (SharedLibraryFault) or does not load shows "加载程序模块失败：" + the
-// file's path (and, on a line of its own, why, when the file is no regular
-// file or too large); one without the entry,
-// one whose build mark (core/PluginInterface.h) is not the program's, and
-// one of the program's own plug-ins (Velquin, Dastrow) without a mark show
-// "文件可能被破坏：" + the file's path (information icon); nothing else
-// happens then. An installation's library without a mark is called.
+// file's path and, on a line of its own, why (SharedLibraryFault, or
+// kPluginNotLoadableReason); a missing one its path alone. One without the
+// entry, one whose build mark (core/PluginInterface.h) is not the
+// program's, and one of the program's own plug-ins (Velquin, Dastrow)
+// without a mark show "文件可能被破坏：" + the file's path (information
+// icon); nothing else happens then. An installation's library without a
+// mark is called.
 // gConnection and gCurrentUser are as before the call when it returns.
 // True when the entry was called.
 bool CallPlugin(const QString& library, CodeNamePair* item = nullptr, PluginCompletion done = nullptr);

@@ -217,18 +217,16 @@ void HttpExchange::sendRequest()
                      "Accept-Encoding: identity\r\nCache-Control: no-cache\r\nPragma: no-cache\r\n"
                      "Connection: close\r\n\r\n");
     m_stage = Stage::Head;
-    m_headDeadline.setRemainingTime(UpdateTimes().headMs);
 }
 
 void HttpExchange::checkClocks()
 {
     if (m_stop && m_stop->load()) {
         fail(UpdateFailure::Kind::Stopped);
-    } else if (m_stage == Stage::Head && m_headDeadline.hasExpired() && (m_headBytes > 0 || !m_head.isEmpty())) {
+    } else if (m_stage == Stage::Head && m_headDeadline.hasExpired()) {
         // It answers, but its headers go on and on.
         badAnswer(QStringLiteral("回答的头部没有结束"));
-    } else if (m_deadline.hasExpired() || m_idle.hasExpired()
-               || (m_stage == Stage::Head && m_headDeadline.hasExpired())) {
+    } else if (m_deadline.hasExpired() || m_idle.hasExpired()) {
         fail(UpdateFailure::Kind::Network);
     }
 }
@@ -241,6 +239,10 @@ void HttpExchange::receive()
             return;
         m_idle.setRemainingTime(UpdateTimes().idleMs);
         if (m_stage == Stage::Head) {
+            // The headers' clock runs from their first byte: until then the
+            // server has said nothing, and the wait is the idle clock's.
+            if (m_headDeadline.isForever())
+                m_headDeadline.setRemainingTime(UpdateTimes().headMs);
             m_head += block;
             takeHead();
         } else {

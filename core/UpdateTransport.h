@@ -29,7 +29,7 @@ inline constexpr qint64 kUpdateHeadMaxBytes = 64 * 1024;
 // How long a transfer may take, in milliseconds. Tests shorten them.
 struct UpdateTransferTimes {
     int idleMs = 30000;  // nothing at all arrives
-    int headMs = 30000;  // from the request to the end of the answer's headers
+    int headMs = 30000;  // from the answer's first byte to the end of its headers
     int listMs = 120000; // the update list, redirects included
     // A file: fileMs, and a second more for every fileBytesPerSecond of
     // the most it may have.

@@ -7,10 +7,11 @@
 //
 // A regular file's size is looked at before anything is read: one past the
 // limit is not read at all, so a sparse file of gigabytes costs nothing.
-// Anything else (a device such as /dev/zero, a FIFO) is read up to one byte
-// past the limit and no further, and never waited on for long: opening
+// Anything else (a device such as /dev/zero, a FIFO) is refused unopened,
+// unless the caller asks for FileKind::Any: then it is read up to one byte
+// past the limit and no further, and never waited on for long (opening
 // does not wait for a FIFO's writer, and a reader that stops giving bytes
-// ends the read after kFileReadWaitMs.
+// ends the read after kFileReadWaitMs).
 
 #include <QByteArray>
 #include <QMutex>
@@ -26,19 +27,19 @@ enum class FileReadResult {
     TooLarge,    // longer than the limit: nothing of it is handed back
 };
 
-// What a file may be. Templates, plug-in libraries, the documents and
-// pictures an asset stores, ver.up, the update list and the files whose
-// digest the update compares must be regular files: anything else (a FIFO,
-// a device, a folder) is refused without being opened. Its type is looked
-// at first, and what was opened is compared with what was looked at, so a
-// file swapped in between is caught too.
+// What a file may be. Every file the program reads must be a regular file
+// (RegularOnly): anything else (a FIFO, a device, a folder) is refused
+// without being opened, so that no start-up waits on a FIFO or reads a
+// device to its limit. Its type is looked at first, and what was opened is
+// compared with what was looked at, so a file swapped in between is caught
+// too. Any reads whatever the name stands for, within the bound above.
 enum class FileKind { Any, RegularOnly };
 
 // Reads the file at path into *bytes when it holds at most maxBytes bytes;
 // otherwise *bytes is left empty and the reason, in the program's words,
 // goes to *error. A regular file's bytes take exactly its size in memory.
 FileReadResult ReadFileWithin(const QString& path, qint64 maxBytes, QByteArray* bytes,
-                              QString* error = nullptr, FileKind kind = FileKind::Any);
+                              QString* error = nullptr, FileKind kind = FileKind::RegularOnly);
 
 // Opens a regular file of at most maxBytes for reading, by the same opening
 // and checks as ReadFileWithin's: nothing else the name may stand for is

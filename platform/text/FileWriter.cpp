@@ -1,5 +1,7 @@
 #include "platform/text/FileWriter.h"
 
+#include "platform/text/Paths.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -60,12 +62,7 @@ int createTemporary(const QString& target, QString* temporaryPath)
         return -1;
     }
     constexpr qsizetype kAdded = 8;  // the two points and the six characters
-    const qsizetype room = std::max<qsizetype>(0, limit - kAdded);
-    while (fsName(name).size() > room) {
-        name.chop(1);
-        if (!name.isEmpty() && name.back().isHighSurrogate())
-            name.chop(1);
-    }
+    name = CutToNameBytes(name, std::max<qsizetype>(0, limit - kAdded));
     const QString prefix = info.absolutePath() + QStringLiteral("/.") + name + QLatin1Char('.');
     static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     for (int attempt = 0; attempt < 100; ++attempt) {

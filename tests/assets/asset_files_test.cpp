@@ -281,6 +281,52 @@ TEST_F(AssetFilesTest, TempFileNamesStayInsideTheFolder)
     EXPECT_EQ(QDir(home).entryList({QStringLiteral("*outside*")}, QDir::Files).size(), 0);
 }
 
+// A stored name of 245 to 255 bytes never opened: the number in front made
+// a name the folder refuses ("文件名太长"), as names were shortened by
+// characters. The name is cut to the bytes the folder takes, at the end of
+// its stem and between two characters, its extension kept.
+TEST_F(AssetFilesTest, ANameOfUpTo255BytesOpensUnderANameTheFolderTakes)
+{
+    // bytes of name: CJK characters of three bytes (or four), ASCII to fill.
+    const auto name = [](int bytes, const QString& wide, const QString& extension) {
+        const int each = int(wide.toUtf8().size());
+        const int room = bytes - int(extension.toUtf8().size());
+        return wide.repeated(room / each) + QString(room % each, QLatin1Char('a')) + extension;
+    };
+    const QString han = QStringLiteral("合");
+    const QString plane2 = QStringLiteral("\U00020000");
+    const struct {
+        const char* what;
+        QString name;
+        QString extension;
+    } cases[] = {
+        {"244 bytes", name(244, han, QStringLiteral(".pdf")), QStringLiteral(".pdf")},
+        {"245 bytes", name(245, han, QStringLiteral(".pdf")), QStringLiteral(".pdf")},
+        {"255 bytes", name(255, han, QStringLiteral(".docx")), QStringLiteral(".docx")},
+        {"255 bytes of four-byte characters", name(255, plane2, QStringLiteral(".txt")), QStringLiteral(".txt")},
+        {"300 bytes", name(300, han, QStringLiteral(".xls")), QStringLiteral(".xls")},
+        {"255 bytes without an extension", name(255, han, QString()), QString()},
+    };
+    int number = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString n = QStringLiteral("14%1").arg(number++, 8, 10, QLatin1Char('0'));
+        storeDocument(n, c.name, "content");
+        const QString temp = TempFileName(n, c.name);
+        EXPECT_LE(temp.toUtf8().size(), 255);
+        EXPECT_TRUE(temp.isValidUtf16());
+        EXPECT_TRUE(temp.endsWith(c.extension));
+        const QString stem = temp.mid(n.size() + 1).chopped(c.extension.size());
+        EXPECT_TRUE(c.name.startsWith(stem));
+        EXPECT_GE(stem.toUtf8().size(), 240 - n.size());
+
+        OpenAssetDocument(n);
+        EXPECT_TRUE(driver.messages.empty()) << driver.messageTexts().join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(read(tempFile(temp)), QByteArray("content"));
+        EXPECT_EQ(driver.shellOpened.value(driver.shellOpened.size() - 1), tempFile(temp));
+    }
+}
+
 TEST_F(AssetFilesTest, AProgramIsWrittenButNotStarted)
 {
     const struct {

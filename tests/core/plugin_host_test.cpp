@@ -13,8 +13,11 @@
 #include <QTemporaryDir>
 
 #include <dlfcn.h>
+#include <elf.h>
+#include <link.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -81,20 +84,36 @@ TEST_F(PluginHostTest, LibraryNameBecomesSharedLibraryOfProgramDirectory)
         EXPECT_EQ(PluginLibraryPath(c.library), dir + QLatin1Char('/') + c.file) << c.library.toStdString();
 }
 
-TEST_F(PluginHostTest, LibraryThatDoesNotLoadShowsLoadFailureWithPath)
+// A library that does not load shows the load failure with its path and,
+// on a line of its own, why in the user's words; a missing one its path
+// alone. The reasons went to standard error, in English.
+TEST_F(PluginHostTest, LibraryThatDoesNotLoadShowsLoadFailureWithPathAndWhy)
 {
-    // Missing, and present but not a library.
     QFile broken(PluginLibraryPath(QStringLiteral("\\Tervalt.dll")));
     ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
     broken.write("MZ this is no shared library");
     broken.close();
+    InstallTestPlugin(QStringLiteral("PluginUnresolved"), QStringLiteral("\\Sorvane.dll"));
+    ASSERT_TRUE(QDir().mkpath(PluginLibraryPath(QStringLiteral("\\Corvell.dll"))));
 
-    for (const QString& library : {QStringLiteral("\\Pembrik.dll"), QStringLiteral("\\Tervalt.dll")}) {
+    const struct {
+        const char* library;
+        QString why;
+    } cases[] = {
+        {"\\Pembrik.dll", QString()},
+        {"\\Tervalt.dll", QStringLiteral("不是程序模块")},
+        {"\\Sorvane.dll", kPluginNotLoadableReason},
+        {"\\Corvell.dll", QStringLiteral("同名的是文件夹，不是文件")},
+    };
+    for (const auto& c : cases) {
+        const QString library = QString::fromUtf8(c.library);
+        SCOPED_TRACE(c.library);
         driver.messages.clear();
         driver.answerMessages({IDOK});
         EXPECT_FALSE(CallPlugin(library));
-        ASSERT_EQ(driver.messages.size(), 1u) << library.toStdString();
-        EXPECT_EQ(driver.messages[0].text, QStringLiteral("加载程序模块失败：") + PluginLibraryPath(library));
+        ASSERT_EQ(driver.messages.size(), 1u);
+        EXPECT_EQ(driver.messages[0].text, QStringLiteral("加载程序模块失败：") + PluginLibraryPath(library) +
+                                               (c.why.isEmpty() ? QString() : QStringLiteral("\r\n") + c.why));
         EXPECT_EQ(driver.messages[0].style, MB_ICONINFORMATION);
         EXPECT_EQ(driver.messages[0].title, QStringLiteral("信息："));
     }
@@ -102,8 +121,9 @@ TEST_F(PluginHostTest, LibraryThatDoesNotLoadShowsLoadFailureWithPath)
 }
 
 // A copy cut short (an interrupted copy) would be mapped past its end and
-// crash the loader with a bus error; it, and bytes that are no library at
-// all, are refused before loading with the load failure and the path.
+// crash the loader with a bus error; it, bytes that are no library at all
+// and a library of another machine are refused before loading, with the
+// load failure, the path and why.
 TEST_F(PluginHostTest, LibraryNotWholeIsRefusedBeforeLoading)
 {
     QFile source(QStringLiteral(WB_TEST_PLUGIN_DIR "/libPluginRecording.so"));
@@ -115,16 +135,29 @@ TEST_F(PluginHostTest, LibraryNotWholeIsRefusedBeforeLoading)
         noise[i] = char((i * 7919 + 13) % 251);
     QByteArray headerless = whole;
     headerless.truncate(whole.size() - 1);  // the section header table ends the file
+    QByteArray otherMachine = whole;
+    otherMachine[EI_CLASS] = char(sizeof(void*) == 8 ? ELFCLASS32 : ELFCLASS64);
+    // Without section headers, the segments are what the cut reaches.
+    QByteArray noSections = whole;
+    ElfW(Ehdr) header{};
+    std::memcpy(&header, noSections.constData(), sizeof header);
+    header.e_shoff = 0;
+    header.e_shnum = 0;
+    std::memcpy(noSections.data(), &header, sizeof header);
+    const QString sectionsCut = QStringLiteral("文件不完整（节头表超出文件末尾）");
 
     const struct {
         const char* what;
         QByteArray bytes;
+        QString why;  // the reason, or how it begins
     } cases[] = {
-        {"the first 20,000 bytes", whole.left(20000)},
-        {"cut inside its program headers", whole.left(100)},
-        {"cut before the section header table ends", headerless},
-        {"random bytes", noise},
-        {"empty", QByteArray()},
+        {"the first 20,000 bytes", whole.left(20000), sectionsCut},
+        {"cut inside its program headers", whole.left(100), sectionsCut},
+        {"cut before the section header table ends", headerless, sectionsCut},
+        {"its segments cut", noSections.left(20000), QStringLiteral("文件不完整（第 ")},
+        {"random bytes", noise, QStringLiteral("不是程序模块")},
+        {"empty", QByteArray(), QStringLiteral("不是程序模块")},
+        {"of another machine", otherMachine, QStringLiteral("不是本机的程序模块")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -135,12 +168,13 @@ TEST_F(PluginHostTest, LibraryNotWholeIsRefusedBeforeLoading)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         ASSERT_EQ(file.write(c.bytes), c.bytes.size());
         file.close();
-        EXPECT_FALSE(SharedLibraryFault(path).isEmpty());
+        const QString fault = SharedLibraryFault(path);
+        EXPECT_TRUE(fault.startsWith(c.why)) << fault.toStdString();
 
         driver.messages.clear();
         driver.answerMessages({IDOK});
         EXPECT_FALSE(CallPlugin(library));
-        EXPECT_EQ(driver.messageTexts(), QStringList{QStringLiteral("加载程序模块失败：") + path});
+        EXPECT_EQ(driver.messageTexts(), QStringList{kPluginLoadFailedMessage + path + QStringLiteral("\r\n") + fault});
         EXPECT_EQ(LoadedSymbol(path, WB_RECORDED_PLUGIN_CALL), nullptr);
     }
     EXPECT_TRUE(driver.modalsOpened.isEmpty());

@@ -7,6 +7,7 @@
 #include "core/Globals.h"
 #include "core/MainWindowShared.h"
 #include "core/Startup.h"
+#include "platform/text/FileReader.h"
 #include "platform/text/Paths.h"
 #include "support/FaultProxyTesting.h"
 #include "support/ProgramFixture.h"
@@ -195,6 +196,36 @@ TEST_F(StartupTest, ClosingTheLoginWindowEndsWithoutScriptsOrMainWindow)
     EXPECT_EQ(driver.exitCodes, std::vector<int>{0});
     EXPECT_TRUE(driver.windowsOpened.isEmpty());
     EXPECT_FALSE(db.execute(QStringLiteral("SELECT * FROM 不该出现")));
+}
+
+// The files the start-up reads (the font, the login picture Login.dll,
+// config.dat) are looked at before they are opened: in place of each, a
+// link to a FIFO that a writer holds open without writing is never opened.
+// Read, it kept the start-up waiting two seconds a file; a link to
+// /dev/zero in place of Login.dll was read to 64 MB at every start.
+TEST_F(StartupTest, TheFilesReadAtStartupAreLookedAtBeforeTheyAreOpened)
+{
+    const QString fifo = ProgramPath(QStringLiteral("\\held.fifo"));
+    ASSERT_TRUE(MakeOddFile(fifo, OddFile::Fifo));
+    const FileDescriptor writer(::open(QFile::encodeName(fifo).constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
+    ASSERT_GE(writer.get(), 0);
+    ASSERT_TRUE(QDir().mkpath(ProgramPath(QStringLiteral("\\Font"))));
+    const QString font = ProgramPath(QStringLiteral("\\Font\\华文隶书.TTF"));
+    for (const QString& file : {font, ProgramPath(QStringLiteral("\\Login.dll")),
+                                ProgramPath(QStringLiteral("\\config.dat"))}) {
+        QFile::remove(file);
+        ASSERT_TRUE(QFile::link(fifo, file)) << file.toStdString();
+    }
+    OpenWatch opened(fifo);
+    ASSERT_TRUE(opened.valid());
+
+    driver.onModal(QStringLiteral("LoginWindow"),
+                   [](WindowBase* w) { w->control<QPushButton>(QStringLiteral("图形按钮2"))->click(); });
+    RunStartup();
+    InstallFontFile(font);  // whether or not the face was installed before
+    EXPECT_EQ(driver.modalsOpened, QStringList{QStringLiteral("LoginWindow")});
+    EXPECT_TRUE(driver.messages.empty());
+    EXPECT_FALSE(opened.opened());
 }
 
 TEST_F(StartupTest, TheEditionChoosesTheMainWindowAfterTheScripts)
@@ -521,8 +552,12 @@ WB_CHILD_ENTRY(StartupCountLeavesACountRunning)
     ResetGlobals();
     ASSERT_TRUE(CreateLocalDatabase(QStringLiteral("Child")));
     ASSERT_TRUE(gConnection.open(BuildConnectionString({QStringLiteral("."), QString(), QString(), QStringLiteral("Child")})));
+    // Still counting when the sequence has given up on it (whatever the
+    // machine's load), and a while longer: when the program ends.
+    static std::atomic<bool> givenUp{false};
     SetPendingWorkCounter([dir](ConnectionObject& connection) {
-        // Still counting when the program ends.
+        while (!givenUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         const bool usable = connection.execute(QStringLiteral("SELECT 1"));
         QFile f(dir + QStringLiteral("/count.txt"));
@@ -532,6 +567,7 @@ WB_CHILD_ENTRY(StartupCountLeavesACountRunning)
     });
     SetStartupWaitMs(1);
     Runtime::instance().fireTimer(ScheduleStartupSequence());
+    givenUp = true;
     EXPECT_TRUE(driver.windowsOpened.isEmpty());
 }
 

@@ -496,22 +496,19 @@ TEST_F(UpdateScriptsTest, AQueueWithoutASessionOfItsOwnRunsNothingAndStays)
     EXPECT_FALSE(db.execute(QStringLiteral("SELECT * FROM 无会话")));
 }
 
-// Past its size Load.dat is damaged: none of it runs, it stays as it is for
-// whoever mends it, and the user is told. A FIFO nobody writes to reads as
-// an empty file at once: nothing to run.
+// Past its size, or no regular file, Load.dat is damaged: none of it runs,
+// it stays as it is for whoever mends it, and the user is told.
 TEST_F(UpdateScriptsTest, AnOversizedOrOddQueueRunsNothingAndStays)
 {
     for (const OddFile kind : kOddFiles) {
         SCOPED_TRACE(OddFileName(kind));
         ASSERT_TRUE(MakeOddFile(loadFile(), kind));
         driver.messages.clear();
-        if (kind != OddFile::Fifo)
-            driver.answerMessages({IDOK});
+        driver.answerMessages({IDOK});
         RunUpdateScripts();
-        const QStringList said = kind == OddFile::Fifo
-                                     ? QStringList()
-                                     : QStringList{kLoadFileDamagedMessage + QStringLiteral("文件过大（超过16 MB）")};
-        EXPECT_EQ(driver.messageTexts(), said);
+        const QString why = kind == OddFile::Sparse4Gb ? QStringLiteral("文件过大（超过16 MB）")
+                                                       : QStringLiteral("不是普通文件");
+        EXPECT_EQ(driver.messageTexts(), QStringList{kLoadFileDamagedMessage + why});
         const QFileInfo left(loadFile());
         EXPECT_EQ(left.isSymLink(), kind == OddFile::LinkToDevZero);
         if (kind == OddFile::Sparse4Gb) {

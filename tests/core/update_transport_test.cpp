@@ -14,6 +14,7 @@
 #include <QSslConfiguration>
 #include <QSslKey>
 #include <QTcpServer>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -149,6 +150,8 @@ TEST_F(UpdateTransportTest, AnswersAreReadAsTheirHeadersSay)
 
 // An endless header is the server's fault, whether it passes the headers'
 // bound or their clock; a server that says nothing at all is the network's.
+// The headers' clock runs from their first byte, so a server slow to begin
+// (a busy machine) is not taken for one that says nothing.
 TEST_F(UpdateTransportTest, AnEndlessHeaderIsTheServersFault)
 {
     UpdateTimes().headMs = 300;
@@ -164,16 +167,30 @@ TEST_F(UpdateTransportTest, AnEndlessHeaderIsTheServersFault)
     }
     EXPECT_TRUE(server.allClosed());
 
-    // A server that takes the request and never answers.
-    QTcpServer silent;
-    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
     QBuffer target;
     target.open(QIODevice::WriteOnly);
     UpdateFailure failure;
-    EXPECT_EQ(HttpDownload(QStringLiteral("http://127.0.0.1:%1/x").arg(silent.serverPort()), target, {}, nullptr,
+    // One that begins its endless header only after the headers' time, as
+    // a busy machine's server may: it was taken for one that said nothing.
+    QTcpServer late;
+    ASSERT_TRUE(late.listen(QHostAddress::LocalHost, 0));
+    QObject::connect(&late, &QTcpServer::pendingConnectionAvailable, [&late] {
+        while (QTcpSocket* socket = late.nextPendingConnection())
+            QTimer::singleShot(2 * UpdateTimes().headMs, socket, [socket] {
+                socket->write("HTTP/1.1 200 OK\r\nX-Big: ");
+                auto* more = new QTimer(socket);
+                QObject::connect(more, &QTimer::timeout, socket, [socket] {
+                    if (socket->state() == QAbstractSocket::ConnectedState)
+                        socket->write("A");
+                });
+                more->start(5);
+            });
+    });
+    EXPECT_EQ(HttpDownload(QStringLiteral("http://127.0.0.1:%1/x").arg(late.serverPort()), target, {}, nullptr,
                            kUpdateFileMaxBytes, -1, &failure),
               -1);
-    EXPECT_EQ(failure.kind, Kind::Network);
+    EXPECT_EQ(failure.kind, Kind::BadAnswer);
+    EXPECT_EQ(failure.reason, QStringLiteral("回答的头部没有结束"));
 
     // A server of another kind that says its banner and waits for ours is
     // told by its banner, not by the headers' clock.
@@ -188,6 +205,15 @@ TEST_F(UpdateTransportTest, AnEndlessHeaderIsTheServersFault)
               -1);
     EXPECT_EQ(failure.kind, Kind::BadAnswer);
     EXPECT_EQ(failure.reason, QStringLiteral("回答不是 HTTP"));
+
+    // A server that takes the request and never answers: nothing arrives.
+    UpdateTimes().idleMs = 300;
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+    EXPECT_EQ(HttpDownload(QStringLiteral("http://127.0.0.1:%1/x").arg(silent.serverPort()), target, {}, nullptr,
+                           kUpdateFileMaxBytes, -1, &failure),
+              -1);
+    EXPECT_EQ(failure.kind, Kind::Network);
 }
 
 // A list past its cap is the server's fault, its length announced or not.

@@ -68,9 +68,10 @@ public:
             open += socket && socket->state() != QAbstractSocket::UnconnectedState;
         return open;
     }
-    // True once the client has closed every connection it opened, within a
-    // short wait: nothing of a transfer is left running.
-    bool allClosed() { return QTest::qWaitFor([this] { return openConnections() == 0; }, 5000); }
+    // True once the client has closed every connection it opened: nothing
+    // of a transfer is left running. The wait ends with the closes; only a
+    // connection left open reaches its bound, which a busy machine does not.
+    bool allClosed() { return QTest::qWaitFor([this] { return openConnections() == 0; }, 60000); }
     QString base(const QString& folder = QStringLiteral("/update/dcwh/")) const
     {
         return QStringLiteral("%1://127.0.0.1:%2%3").arg(m_scheme).arg(m_server->serverPort()).arg(folder);

@@ -465,6 +465,39 @@ TEST_F(OnlineUpdateTest, AStepInTheSeventhDecimalIsAnUpdate)
     }
 }
 
+// A file entry whose ver was no version counted as 0: its file was never
+// offered, the wizard said "更新完毕" and ver.up moved past it for good. Such
+// a list is damaged, as one whose own version is none.
+TEST_F(OnlineUpdateTest, AFileEntryWhoseVersionIsNoneIsADamagedList)
+{
+    write(QStringLiteral("a.dll"), "old");
+    write(QStringLiteral("b.dll"), "current");
+    const struct {
+        const char* ver;
+        const char* reason;
+    } cases[] = {
+        {"beta", "文件“a.dll”的版本号“beta”无效"},
+        {"-2", "文件“a.dll”的版本号“-2”无效"},
+        {"", "文件“a.dll”没有版本号"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ver);
+        server.requested.clear();
+        serveList(updateList(QStringLiteral("2"),
+                             {{QStringLiteral("b.dll"), QStringLiteral("\\"), md5("current")},
+                              {QStringLiteral("a.dll"), QStringLiteral("\\"), md5("new"), QStringLiteral("0"),
+                               QString::fromLatin1(c.ver)}}));
+        server.answer(QStringLiteral("/update/dcwh/a.dll"), Answer{200, "new"});
+        const WizardRun run = runUpdate();
+        EXPECT_EQ(run.pageAfterCheck, OnlineUpdateWindow::FinishPage);
+        EXPECT_EQ(run.caption, QStringLiteral("获取更新信息失败.."));
+        EXPECT_EQ(run.result, badAnswer(QString::fromUtf8(c.reason)));
+        EXPECT_EQ(read(QStringLiteral("ver.up")), "1");
+        EXPECT_EQ(read(QStringLiteral("a.dll")), "old");
+        EXPECT_EQ(server.requested, QStringList{QStringLiteral("/update/dcwh/UpdateList.xml")});
+    }
+}
+
 // ver.up and the listed files are read as the program's other files are: a
 // FIFO in their place (which nobody writes to) held the check, and is
 // neither opened nor waited on. A ver.up that is none counts as no
@@ -583,11 +616,11 @@ TEST_F(OnlineUpdateTest, OnlyFiniteNumbersAreVersionsAndVerUpNeverGoesDown)
     EXPECT_EQ(run.caption, QStringLiteral("更新完毕"));
     EXPECT_EQ(read(QStringLiteral("ver.up")), "3");
     EXPECT_FALSE(run.restartOffered);
-    // An entry whose version is no number is never newer.
+    // An entry whose version is no number damages the list.
     serveList(updateList(QStringLiteral("4"), {{QStringLiteral("a.dll"), QStringLiteral("\\"), md5("a"),
                                                 QStringLiteral("0"), QStringLiteral("inf")}}));
-    EXPECT_EQ(runUpdate().caption, QStringLiteral("更新完毕"));
-    EXPECT_EQ(read(QStringLiteral("ver.up")), "4");
+    EXPECT_EQ(runUpdate().result, badAnswer(QStringLiteral("文件“a.dll”的版本号“inf”无效")));
+    EXPECT_EQ(read(QStringLiteral("ver.up")), "3");
     EXPECT_EQ(server.requested.filter(QStringLiteral("a.dll")), QStringList());
 }
 
@@ -1009,7 +1042,7 @@ TEST(UpdateListParse, AListIsRefusedByEachPartOfItsReading)
     const auto put = [&](const QByteArray& bytes) { return ReplaceFile(path, bytes); };
     QByteArray manyFiles = "<Update><Files>";
     for (qsizetype i = 0; i <= kUpdateListMaxFiles; ++i)
-        manyFiles += "<f/>";
+        manyFiles += "<f ver=\"1\"/>";
     manyFiles += "</Files></Update>";
     const struct {
         const char* what;
@@ -1023,6 +1056,14 @@ TEST(UpdateListParse, AListIsRefusedByEachPartOfItsReading)
          [&] { return put(QByteArray("<a>").repeated(kXmlDepthLimit + 1) + QByteArray("</a>").repeated(kXmlDepthLimit + 1)); },
          QStringLiteral("更新列表的层次多于 64 层")},
         {"one entry too many", [&] { return put(manyFiles); }, QStringLiteral("更新列表列出的文件多于 200000 个")},
+        // Counted as 0, such a file was never offered, and ver.up passed it.
+        {"an entry whose version is none",
+         [&] { return put("<Update><version><ver>2</ver></version><Files><File Name=\"a.dll\" ver=\"2\"/>"
+                          "<File Name=\"b.dll\" ver=\"2.x\"/></Files></Update>"); },
+         QStringLiteral("文件“b.dll”的版本号“2.x”无效")},
+        {"an entry without a version",
+         [&] { return put("<Update><version><ver>2</ver></version><Files><File Name=\"a.dll\"/></Files></Update>"); },
+         QStringLiteral("文件“a.dll”没有版本号")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1043,8 +1084,9 @@ TEST(UpdateListParse, AListIsRefusedByEachPartOfItsReading)
     EXPECT_EQ(reason, QStringLiteral("更新列表无法读取"));
 }
 
-// What a list gives: the first version and the first Files only; each
-// entry's attributes, trimmed, a size or version that is none as such; and
+// What a list gives: the first version and the first Files only (an entry
+// of a later one, without a version, is not read); each entry's
+// attributes, trimmed, a size that is none as such; and
 // a character beyond the first plane whole where the pieces the XML reader
 // is fed would cut it in two.
 TEST(UpdateListParse, EachEntryIsReadAsListedAndOnlyTheFirstVersionAndFilesCount)
@@ -1056,10 +1098,10 @@ TEST(UpdateListParse, EachEntryIsReadAsListedAndOnlyTheFirstVersionAndFilesCount
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         "<Update><version><ver>2</ver></version><version><ver>9</ver></version><Files>\n"
         "<File Name=\"a.dll\" url=\"\\Reports\\\" MD5=\" abc \" Flag=\" 1 \" ver=\" 3.50 \" Size=\" 12 \"/>\n"
-        "<File Name=\"b.dll\" url=\"\\\" ver=\"beta\" Size=\"abc\"/>\n"
-        "<File Name=\"c.dll\" Size=\"-5\"/>\n"
-        "<File Name=\"d.dll\"/>\n");
-    const QString open = QStringLiteral("<File Name=\"");
+        "<File Name=\"b.dll\" url=\"\\\" ver=\"2\" Size=\"abc\"/>\n"
+        "<File Name=\"c.dll\" ver=\"0\" Size=\"-5\"/>\n"
+        "<File Name=\"d.dll\" ver=\" 007 \"/>\n");
+    const QString open = QStringLiteral("<File ver=\"1\" Name=\"");
     // The first piece is 64 Ki characters: its last is the high half.
     const QString pad(64 * 1024 - 1 - head.size() - open.size(), QLatin1Char(' '));
     const QString wide = QStringLiteral("\U00020000.dll");
@@ -1078,10 +1120,10 @@ TEST(UpdateListParse, EachEntryIsReadAsListedAndOnlyTheFirstVersionAndFilesCount
     } expected[] = {
         {QStringLiteral("a.dll"), QStringLiteral("\\Reports\\"), QStringLiteral("abc"), QStringLiteral("1"),
          QStringLiteral("3.5"), 12},
-        {QStringLiteral("b.dll"), QStringLiteral("\\"), {}, {}, {}, 0},
-        {QStringLiteral("c.dll"), {}, {}, {}, {}, 0},
-        {QStringLiteral("d.dll"), {}, {}, {}, {}, -1},
-        {wide, {}, {}, {}, {}, -1},
+        {QStringLiteral("b.dll"), QStringLiteral("\\"), {}, {}, QStringLiteral("2"), 0},
+        {QStringLiteral("c.dll"), {}, {}, {}, QStringLiteral("0"), 0},
+        {QStringLiteral("d.dll"), {}, {}, {}, QStringLiteral("7"), -1},
+        {wide, {}, {}, {}, QStringLiteral("1"), -1},
     };
     ASSERT_EQ(list.files.size(), qsizetype(std::size(expected)));
     for (qsizetype i = 0; i < list.files.size(); ++i) {

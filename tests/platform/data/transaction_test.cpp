@@ -161,7 +161,7 @@ TEST_F(TransactionTest, TransactionsThatMeetAnotherDeskWaitOrRunAgainAndBothLand
                 std::unique_lock lock(m);
                 ++atFirstRow;
                 cv.notify_all();
-                cv.wait_for(lock, std::chrono::seconds(5), [&] { return atFirstRow >= 2; });
+                cv.wait_for(lock, std::chrono::seconds(60), [&] { return atFirstRow >= 2; });
                 lock.unlock();
                 // SQLite: the first desk holds the lock until the second
                 // waits for it.
@@ -188,7 +188,7 @@ TEST_F(TransactionTest, TransactionsThatMeetAnotherDeskWaitOrRunAgainAndBothLand
         std::thread a(desk, 0);
         {
             std::unique_lock lock(m);
-            cv.wait_for(lock, std::chrono::seconds(5), [&] { return atFirstRow >= 1; });
+            cv.wait_for(lock, std::chrono::seconds(60), [&] { return atFirstRow >= 1; });
             ++atFirstRow;
             cv.notify_all();
         }

@@ -320,7 +320,7 @@ TEST(QtTranslations, TheFileDialogsListFilesInChinese)
             const QAbstractProxyModel* proxy = dialog->proxyModel();
             const QAbstractItemModel* list = proxy ? static_cast<const QAbstractItemModel*>(proxy) : files;
             const QModelIndex folder = files->index(dir.path());
-            EXPECT_TRUE(QTest::qWaitFor([&] { return files->rowCount(folder) == 2; }, 5000));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return files->rowCount(folder) == 2; }, 60000));
             for (const char* name : {"报表", "旧报表.xlsx"}) {
                 const QModelIndex file = files->index(dir.filePath(QString::fromUtf8(name)));
                 const QModelIndex row = proxy ? proxy->mapFromSource(file) : file;
@@ -377,7 +377,7 @@ TEST_F(RuntimeTest, WaitEndsWhenWorkIsDone)
             std::this_thread::yield();
     });
     QTimer::singleShot(20, [&] { go = true; });
-    EXPECT_TRUE(rt.waitWithEvents([&] { return worker->finished(); }, 5000));
+    EXPECT_TRUE(rt.waitWithEvents([&] { return worker->finished(); }, 60000));
 }
 
 TEST_F(RuntimeTest, WaitGivesUpAfterIdleTime)

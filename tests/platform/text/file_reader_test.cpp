@@ -1,6 +1,7 @@
 // Files read within a bound: a file past its limit is never read whole,
-// whatever it is; where a regular file must be, nothing else is opened, and
-// a file swapped between the look at it and its opening is caught.
+// whatever it is; nothing but a regular file is opened unless the reader
+// is told otherwise, and a file swapped between the look at it and its
+// opening is caught.
 
 #include "platform/text/FileReader.h"
 
@@ -47,7 +48,7 @@ TEST(FileReader, ReadsAFileWithinItsLimitAndRefusesWhatIsLongerOrNoFile)
         SCOPED_TRACE(c.file.toStdString());
         QByteArray bytes = "left over";
         QString reason;
-        EXPECT_EQ(ReadFileWithin(home.path(c.file), 10, &bytes, &reason), c.result);
+        EXPECT_EQ(ReadFileWithin(home.path(c.file), 10, &bytes, &reason, FileKind::Any), c.result);
         EXPECT_EQ(bytes, c.bytes);
         EXPECT_EQ(reason, c.reason);
     }
@@ -67,14 +68,15 @@ TEST(FileReader, AFifoThatGivesMoreThanTheLimitIsTooLarge)
     const QByteArray block(4096, 'x');
     ASSERT_EQ(::write(writer, block.constData(), size_t(block.size())), block.size());
     QByteArray bytes;
-    EXPECT_EQ(ReadFileWithin(path, 1000, &bytes), FileReadResult::TooLarge);
+    EXPECT_EQ(ReadFileWithin(path, 1000, &bytes, nullptr, FileKind::Any), FileReadResult::TooLarge);
     EXPECT_TRUE(bytes.isEmpty());
     ::close(writer);
 }
 
-// Files that must be regular files (templates, plug-in libraries): anything
-// else is refused before a byte is read, a FIFO without waiting for a
-// writer; a regular file's bytes take its size in memory, not a chunk more.
+// Every file the program reads must be a regular file, unless the reader is
+// told otherwise: anything else is refused before a byte is read, a FIFO
+// without waiting for a writer; a regular file's bytes take its size in
+// memory, not a chunk more.
 TEST(FileReader, RegularOnlyRefusesAnyOtherFileAndAFileTakesItsSize)
 {
     ScopedProgramHome home;
@@ -115,7 +117,7 @@ TEST(FileReader, RegularOnlyRefusesAnyOtherFileAndAFileTakesItsSize)
         QString reason;
         FileReadResult result = FileReadResult::Read;
         EXPECT_TRUE(EndsWithoutWaitingOnFifo(fifo, [&] {
-            result = ReadFileWithin(home.path(c.file), 1024 * 1024, &bytes, &reason, FileKind::RegularOnly);
+            result = ReadFileWithin(home.path(c.file), 1024 * 1024, &bytes, &reason);
         }));
         EXPECT_EQ(result, c.result);
         EXPECT_EQ(bytes, c.bytes);
