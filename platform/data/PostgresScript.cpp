@@ -297,40 +297,38 @@ public:
     // nullopt with the reason in *error when the server could not be asked.
     std::optional<Answer> ask(const QString& text, QString* error)
     {
-        // After a first statement of its own, the text is never analysed
-        // (nothing is looked up in the catalog): the parser reads it and
-        // answers that it will not prepare several statements at once.
-        const QByteArray utf8 = kFirst + text.toUtf8() + ';';
+        const QByteArray sql = question(text);
         Result b;
-        if (!parse(utf8, &b, error))
+        if (!parse(sql, &b, error))
             return std::nullopt;
-        Answer answer;
-        if (b.ok) {
-            answer.blank = true;
-        } else if (b.error.state != QLatin1String("42601")) {
-            // Not a syntax error: the parser read a whole statement there
-            // and refused what it is (CREATE ASSERTION, ...).
-            answer.ends = true;
-            return answer;
-        } else if (b.error.position >= 0) {
-            answer.stoppedAt = b.error.position;
-            return answer;
-        }
-        // Read whole (blank, or several statements): the ";" may still
-        // lie in a comment to the end of the line, which would hide a
-        // quote after it too; only a ";" that ends a statement leaves
-        // that quote open where the parser meets it.
-        if (m_openQuote.isEmpty()) {
-            Result bare;
-            if (!parse(QByteArrayLiteral("'"), &bare, error))
-                return std::nullopt;
-            m_openQuote = bare.error.message;
-        }
+        if (!readWhole(b))
+            return answerOf(b, nullptr);
+        if (!knowOpenQuote(error))
+            return std::nullopt;
         Result a;
-        if (!parse(utf8 + '\'', &a, error))
+        if (!parse(sql + '\'', &a, error))
             return std::nullopt;
-        answer.ends = !a.ok && a.error.message == m_openQuote;
-        return answer;
+        return answerOf(b, &a);
+    }
+
+    // ask() for several texts at once: both questions of each sent in one
+    // exchange with the server (libpq's pipeline), the answers in order.
+    std::optional<std::vector<Answer>> askAll(const QStringList& texts, QString* error)
+    {
+        if (!knowOpenQuote(error))
+            return std::nullopt;
+        std::vector<QByteArray> sqls;
+        for (const QString& text : texts) {
+            sqls.push_back(question(text));
+            sqls.push_back(sqls.back() + '\'');
+        }
+        std::vector<Result> results;
+        if (!parseAll(sqls, &results, error))
+            return std::nullopt;
+        std::vector<Answer> answers;
+        for (size_t k = 0; k < results.size(); k += 2)
+            answers.push_back(answerOf(results[k], &results[k + 1]));
+        return answers;
     }
 
     // What the parser makes of a whole script (a line comment at its end
@@ -362,6 +360,51 @@ private:
         bool ok = false;
         ServerError error;
     };
+
+    // After a first statement of its own, the text is never analysed
+    // (nothing is looked up in the catalog): the parser reads it and
+    // answers that it will not prepare several statements at once.
+    static QByteArray question(const QString& text) { return kFirst + text.toUtf8() + ';'; }
+
+    // The parser read the question whole: blank, or several statements.
+    static bool readWhole(const Result& b)
+    {
+        return b.ok || (b.error.state == QLatin1String("42601") && b.error.position < 0);
+    }
+
+    // The answer from the question (b) and, when b was read whole, the same
+    // question with a quote after its ";" (a).
+    Answer answerOf(const Result& b, const Result* a) const
+    {
+        Answer answer;
+        if (b.error.state != QLatin1String("42601") && !b.ok) {
+            // Not a syntax error: the parser read a whole statement there
+            // and refused what it is (CREATE ASSERTION, ...).
+            answer.ends = true;
+        } else if (!readWhole(b)) {
+            answer.stoppedAt = b.error.position;
+        } else {
+            // Read whole: the ";" may still lie in a comment to the end of
+            // the line, which would hide a quote after it too; only a ";"
+            // that ends a statement leaves that quote open where the parser
+            // meets it.
+            answer.blank = b.ok;
+            answer.ends = a && !a->ok && a->error.message == m_openQuote;
+        }
+        return answer;
+    }
+
+    // The parser's words for a quote left open at the end.
+    bool knowOpenQuote(QString* error)
+    {
+        if (!m_openQuote.isEmpty())
+            return true;
+        Result bare;
+        if (!parse(QByteArrayLiteral("'"), &bare, error))
+            return false;
+        m_openQuote = bare.error.message;
+        return true;
+    }
 
     // The statement of our own before the text asked about.
     static inline const QByteArray kFirst = QByteArrayLiteral("SELECT;\n");
@@ -400,11 +443,66 @@ private:
         return true;
     }
 
+    // parse() for each text, all sent before the first answer is read,
+    // each followed by a Sync (a failed Parse then passes over nothing but
+    // itself). libpq reads the answers as they come while it still sends,
+    // so that neither side waits on the other.
+    bool parseAll(const std::vector<QByteArray>& sqls, std::vector<Result>* results, QString* error)
+    {
+        if (!m_ready || PQenterPipelineMode(m_c) != 1) {
+            for (const QByteArray& sql : sqls) {
+                Result r;
+                if (!parse(sql, &r, error))
+                    return false;
+                results->push_back(r);
+            }
+            return true;
+        }
+        bool ok = true;
+        for (const QByteArray& sql : sqls)
+            ok = ok && PQsendPrepare(m_c, "", sql.constData(), 0, nullptr) == 1 && PQpipelineSync(m_c) == 1;
+        for (size_t k = 0; ok && k < sqls.size(); ++k) {
+            PGresult* r = PQgetResult(m_c);
+            const ExecStatusType status = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
+            Result one;
+            one.ok = status == PGRES_COMMAND_OK;
+            if (r && status == PGRES_FATAL_ERROR)
+                one.error = ServerError::of(r);
+            PQclear(r);
+            ok = r && (one.ok || !one.error.state.isEmpty());
+            // The end of the question's results, then its Sync.
+            while (ok && (r = PQgetResult(m_c)) != nullptr) {
+                ok = false;
+                PQclear(r);
+            }
+            r = ok ? PQgetResult(m_c) : nullptr;
+            ok = ok && r && PQresultStatus(r) == PGRES_PIPELINE_SYNC;
+            PQclear(r);
+            if (ok && !one.ok && m_inTransaction && one.error.state == QLatin1String("25P02"))
+                one.ok = true;  // one whole statement, read, met by the aborted savepoint
+            results->push_back(one);
+        }
+        if (!ok || PQexitPipelineMode(m_c) != 1) {
+            // No answer of the parser: the session broke.
+            *error = QString::fromUtf8(PQerrorMessage(m_c)).trimmed();
+            if (error->isEmpty())
+                *error = kServerUnreachableMessage;
+            m_ready = false;
+            return false;
+        }
+        return true;
+    }
+
     PGconn* m_c;
     bool m_inTransaction = false;
     bool m_ready = false;
     QString m_openQuote;  // the parser's words for a quote left open at the end
 };
+
+// How many questions go to the server in one exchange at most, and about
+// how much text.
+constexpr qsizetype kQuestionsAtOnce = 64;
+constexpr qsizetype kBytesAtOnce = 256 * 1024;
 
 // Where a statement stands in its script, without the ";" that ends it.
 struct Span {
@@ -427,11 +525,39 @@ std::optional<std::vector<Span>> statementsOf(ParseQuestions& parser, const QStr
     std::vector<Span> statements;
     qsizetype start = 0;
     const auto ask = [&](size_t cut) { return parser.ask(script.sliced(start, cuts[cut] - start), error); };
+    // Most ";" end a statement: the cuts ahead are asked in batches (one
+    // exchange with the server each), each as if the cut before it ended
+    // one. An answer holds while the statement it was asked for starts
+    // where the cut before it left off.
+    std::vector<ParseQuestions::Answer> ahead;
+    size_t aheadFrom = 0;
+    const auto startOfAhead = [&](size_t cut) { return cut == aheadFrom ? start : cuts[cut - 1] + 1; };
+    qsizetype aheadStart = -1;  // where the statement of the first cut ahead starts
+    const auto batch = [&](size_t cut) -> std::optional<ParseQuestions::Answer> {
+        const bool held = cut >= aheadFrom && cut < aheadFrom + ahead.size() &&
+                          (cut == aheadFrom ? start == aheadStart : start == cuts[cut - 1] + 1);
+        if (!held) {
+            QStringList texts;
+            qsizetype bytes = 0;
+            aheadFrom = cut;
+            aheadStart = start;
+            for (size_t c = cut; c < cuts.size() && texts.size() < kQuestionsAtOnce && bytes < kBytesAtOnce; ++c) {
+                const qsizetype from = startOfAhead(c);
+                texts << script.sliced(from, cuts[c] - from);
+                bytes += cuts[c] - from;
+            }
+            std::optional<std::vector<ParseQuestions::Answer>> answers = parser.askAll(texts, error);
+            if (!answers)
+                return std::nullopt;
+            ahead = std::move(*answers);
+        }
+        return ahead[cut - aheadFrom];
+    };
     // The answer for the cut about to be asked when the search past a
     // quote has already had it.
     std::optional<ParseQuestions::Answer> known;
     for (size_t i = 0; i < cuts.size();) {
-        const std::optional<ParseQuestions::Answer> answer = known ? known : ask(i);
+        const std::optional<ParseQuestions::Answer> answer = known ? known : batch(i);
         known.reset();
         if (!answer)
             return std::nullopt;
