@@ -20,7 +20,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
-#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -158,20 +157,12 @@ qsizetype indexOfPosition(const QString& text, qsizetype position)
     return i;
 }
 
-// The line of text (counted from 1) that holds the character at index,
-// with the start of that line's text.
+// "LINE n: " and the start of the text's line that holds the character at
+// index, as the server's own texts point at a line.
 QString lineAt(const QString& text, qsizetype index)
 {
-    index = std::clamp<qsizetype>(index, 0, text.size());
-    const qsizetype lineStart = index == 0 ? 0 : text.lastIndexOf(QLatin1Char('\n'), index - 1) + 1;
-    const int line = int(QStringView(text).left(lineStart).count(QLatin1Char('\n'))) + 1;
-    qsizetype lineEnd = text.indexOf(QLatin1Char('\n'), lineStart);
-    if (lineEnd < 0)
-        lineEnd = text.size();
-    QString shown = text.sliced(lineStart, lineEnd - lineStart).trimmed();
-    if (shown.size() > 100)
-        shown = shown.left(100) + QStringLiteral("…");
-    return QStringLiteral("LINE %1: %2").arg(line).arg(shown);
+    const datalayer::ScriptLine line = datalayer::scriptLineAt(text, index, 100);
+    return QStringLiteral("LINE %1: %2").arg(line.number).arg(line.text);
 }
 
 // What the server said of a failed request.
@@ -345,8 +336,7 @@ public:
         if (!parse(kFirst + script.toUtf8() + "\n;", &r, error))
             return std::nullopt;
         Reading reading;
-        // Several statements: the one error that says the text was read.
-        reading.read = r.ok || (r.error.state == QLatin1String("42601") && r.error.position < 0);
+        reading.read = readWhole(r);
         if (!reading.read) {
             reading.error = r.error;
             if (r.error.position > kFirstCharacters)
@@ -500,9 +490,9 @@ private:
 };
 
 // How many questions go to the server in one exchange at most, and about
-// how much text.
+// how much text (characters).
 constexpr qsizetype kQuestionsAtOnce = 64;
-constexpr qsizetype kBytesAtOnce = 256 * 1024;
+constexpr qsizetype kTextAtOnce = 256 * 1024;
 
 // Where a statement stands in its script, without the ";" that ends it.
 struct Span {
@@ -531,20 +521,19 @@ std::optional<std::vector<Span>> statementsOf(ParseQuestions& parser, const QStr
     // where the cut before it left off.
     std::vector<ParseQuestions::Answer> ahead;
     size_t aheadFrom = 0;
-    const auto startOfAhead = [&](size_t cut) { return cut == aheadFrom ? start : cuts[cut - 1] + 1; };
     qsizetype aheadStart = -1;  // where the statement of the first cut ahead starts
     const auto batch = [&](size_t cut) -> std::optional<ParseQuestions::Answer> {
         const bool held = cut >= aheadFrom && cut < aheadFrom + ahead.size() &&
-                          (cut == aheadFrom ? start == aheadStart : start == cuts[cut - 1] + 1);
+                          start == (cut == aheadFrom ? aheadStart : cuts[cut - 1] + 1);
         if (!held) {
-            QStringList texts;
-            qsizetype bytes = 0;
             aheadFrom = cut;
             aheadStart = start;
-            for (size_t c = cut; c < cuts.size() && texts.size() < kQuestionsAtOnce && bytes < kBytesAtOnce; ++c) {
-                const qsizetype from = startOfAhead(c);
+            QStringList texts;
+            qsizetype characters = 0;
+            for (size_t c = cut; c < cuts.size() && texts.size() < kQuestionsAtOnce && characters < kTextAtOnce; ++c) {
+                const qsizetype from = c == cut ? start : cuts[c - 1] + 1;
                 texts << script.sliced(from, cuts[c] - from);
-                bytes += cuts[c] - from;
+                characters += cuts[c] - from;
             }
             std::optional<std::vector<ParseQuestions::Answer>> answers = parser.askAll(texts, error);
             if (!answers)

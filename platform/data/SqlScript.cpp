@@ -54,12 +54,6 @@ bool piecesOf(ConnectionObject::Impl& d, const QString& script, std::vector<Piec
     return true;
 }
 
-// Where the line holding the character at index begins in text.
-qsizetype lineStartOf(const QString& text, qsizetype index)
-{
-    return index <= 0 ? 0 : text.lastIndexOf(QLatin1Char('\n'), index - 1) + 1;
-}
-
 // Where the first line of sql holding more than blanks and comments
 // begins, past the comments before it; -1 when there is none.
 qsizetype firstSqlLineStart(const QString& sql)
@@ -106,15 +100,8 @@ QString judgementText(const ScriptJudgement& j, const QString& script, qsizetype
         qsizetype at = start + j.at;
         if (!j.statement.isEmpty() && firstSqlLineStart(j.statement) >= 0)
             at += firstSqlLineStart(j.statement);
-        at = std::clamp<qsizetype>(at, 0, script.size());
-        const qsizetype from = lineStartOf(script, at);
-        qsizetype to = script.indexOf(QLatin1Char('\n'), from);
-        if (to < 0)
-            to = script.size();
-        QString text = script.sliced(from, to - from).trimmed();
-        if (text.size() > 60)
-            text = text.left(60) + QStringLiteral("…");
-        return message.arg(QStringView(script).left(from).count(QLatin1Char('\n')) + 1).arg(text);
+        const datalayer::ScriptLine shown = datalayer::scriptLineAt(script, at, 60);
+        return message.arg(shown.number).arg(shown.text);
     };
     switch (j.verdict) {
     case Verdict::Runs:
@@ -204,3 +191,22 @@ QString FirstSqlLine(const QString& sql)
         end = sql.size();
     return sql.sliced(start, end - start).trimmed();
 }
+
+namespace datalayer {
+
+ScriptLine scriptLineAt(const QString& script, qsizetype index, qsizetype shown)
+{
+    index = std::clamp<qsizetype>(index, 0, script.size());
+    const qsizetype from = index == 0 ? 0 : script.lastIndexOf(QLatin1Char('\n'), index - 1) + 1;
+    qsizetype to = script.indexOf(QLatin1Char('\n'), from);
+    if (to < 0)
+        to = script.size();
+    ScriptLine line;
+    line.number = int(QStringView(script).left(from).count(QLatin1Char('\n'))) + 1;
+    line.text = script.sliced(from, to - from).trimmed();
+    if (line.text.size() > shown)
+        line.text = line.text.left(shown) + QStringLiteral("…");
+    return line;
+}
+
+}  // namespace datalayer
