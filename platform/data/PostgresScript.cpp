@@ -670,9 +670,14 @@ ScriptJudgement judgeScript(const QSqlDatabase& db, const QString& script)
         }
     }
     if (!reading.read) {
-        // The lexer hands a backslash outside every quote and comment to
-        // the parser as a token of its own, which no statement takes:
-        // psql's command, not SQL.
+        // psql's commands are found where the server's parser stopped,
+        // never by looking for backslashes in the text: the server's lexer
+        // reads a quote, an E'' string, a dollar quote, a quoted name or a
+        // comment whole, backslashes and all, so a backslash it stops at
+        // stands outside all of them, as a token of its own that no
+        // statement takes. That is psql's command (\restrict, \connect,
+        // \i, \gset, ...), not SQL. COPY from or to psql is the server's
+        // own refusal of it (judged above), whatever its words.
         if (reading.at < script.size() && script.at(reading.at) == QLatin1Char('\\')) {
             j.verdict = ScriptJudgement::Verdict::PsqlCommand;
             j.at = reading.at;

@@ -143,10 +143,14 @@ ScriptJudgement judgeScript(const QSqlDatabase& db, const QString& script)
             continue;
         }
         const QString error = errorOf(h);
-        // Where SQLite's tokenizer met what it stopped at: a backslash
-        // there stands outside every quote and comment, psql's command;
-        // a statement that begins with COPY is PostgreSQL's, as psql sends
-        // it with its data.
+        // psql's input is found where SQLite stopped reading
+        // (sqlite3_error_offset), never by looking for it in the text:
+        // SQLite's tokenizer reads a quote, a quoted name or a comment
+        // whole, backslashes and all, so a backslash it stops at stands
+        // outside all of them (an unrecognized token): psql's command. A
+        // statement that SQLite stops at its first word, COPY, with only
+        // blanks and comments before it (as SQLite's parser finds them), is
+        // PostgreSQL's COPY, as psql sends it with its data.
         const int offset = sqlite3_error_offset(h);
         const char* stoppedAt = offset >= 0 && offset < end - at ? at + offset : nullptr;
         if (stoppedAt && *stoppedAt == '\\') {
