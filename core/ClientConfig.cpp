@@ -347,7 +347,9 @@ void RunUpdateScripts()
     const QString connectionString = gConnection.connectionString();
     WorkerThread worker([&] {
         runQueue(path, doc, connectionString,
-                 [&](int at) { QMetaObject::invokeMethod(&loop, [&notice, at] { notice.moveTo(at); }, Qt::QueuedConnection); },
+                 [&](int at) {
+                     QMetaObject::invokeMethod(&loop, [&notice, at] { notice.moveTo(at); }, Qt::QueuedConnection);
+                 },
                  &outcome);
         QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
     });
