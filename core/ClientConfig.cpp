@@ -16,7 +16,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <atomic>
 
 namespace {
 const QString kSeparator = QStringLiteral("$A^$");
@@ -158,10 +157,55 @@ struct QueueOutcome {
     QString notSaved;
 };
 
+// How one script of the queue went.
+enum class EntryOutcome {
+    Done,       // it ran, or it failed (rolled back), and its removal is recorded
+    Stays,      // it did not run and stays queued, with those after it
+};
+
+// Runs one script of the queue on a session of its own, opened from
+// connectionString with the program's own set-up (settings, limits,
+// PRAGMAs) and closed after it (CloseScriptSession), so that nothing it
+// sets, prepares, attaches, listens to, locks or makes temporary reaches
+// the program's session or the next script, whether it ran, failed or was
+// refused. Its work commits only once the queue (doc, already without it)
+// is saved without it. A failure goes to *error.
+EntryOutcome runEntry(const QString& path, QDomDocument& doc, const QString& connectionString, const QString& sql,
+                      QString* error, QString* notSaved)
+{
+    ConnectionObject connection;
+    if (!connection.open(connectionString)) {
+        *error = connection.firstErrorText();
+        return EntryOutcome::Stays;  // not run
+    }
+    EntryOutcome outcome = EntryOutcome::Done;
+    bool removalRecorded = false;
+    {
+        Transaction transaction(connection);
+        if (!transaction.isOpen()) {
+            *error = connection.firstErrorText();
+            outcome = EntryOutcome::Stays;  // not run
+        } else if (!RunSqlScript(connection, sql)) {
+            *error = connection.firstErrorText();
+        } else if (!SaveXmlFile(path, doc, notSaved)) {
+            outcome = EntryOutcome::Stays;  // rolled back as the transaction goes
+        } else {
+            removalRecorded = true;
+            if (!transaction.commit())
+                *error = connection.firstErrorText();
+        }
+    }
+    CloseScriptSession(connection);
+    // A script that failed is dropped: its removal is recorded now.
+    if (outcome == EntryOutcome::Done && !removalRecorded && !SaveXmlFile(path, doc, notSaved))
+        return EntryOutcome::Stays;
+    return outcome;
+}
+
 // Runs and removes the entries of the queue (root's children of doc), in
-// order, on a connection of its own opened from connectionString, which
-// goes with the last of them; told the place of each script as it begins.
-// On the thread that calls it, which owns the connection.
+// order, each on a session of its own (runEntry); told the place of each
+// script as it begins. On the thread that calls it, which owns the
+// sessions.
 void runQueue(const QString& path, QDomDocument& doc, const QString& connectionString,
               const std::function<void(int position)>& begins, QueueOutcome* outcome)
 {
@@ -170,7 +214,6 @@ void runQueue(const QString& path, QDomDocument& doc, const QString& connectionS
         outcome->failures << what + why;
         qWarning("Queued start-up script failed: %s%s", qPrintable(what), qPrintable(why));
     };
-    ConnectionObject connection;
     int position = 0;
     for (QDomElement entry = root.firstChildElement(); !entry.isNull(); entry = root.firstChildElement()) {
         ++position;
@@ -183,41 +226,68 @@ void runQueue(const QString& path, QDomDocument& doc, const QString& connectionS
                 break;
             continue;
         }
-        // Nothing the script sets, prepares, attaches, listens to or makes
-        // temporary can reach the program's session: it has a session of
-        // its own, with the program's settings and limits.
-        if (!connection.isOpen() && !connection.open(connectionString)) {
-            fail(describeScript(position, *sql), connection.firstErrorText());
-            break;  // not run: it and the rest stay queued
-        }
-        // The script's work commits only once the queue records it as done.
-        bool removalRecorded = false;
-        bool begun = true;
         QString error;
-        {
-            Transaction transaction(connection);
-            if (!transaction.isOpen()) {
-                begun = false;
-                error = connection.firstErrorText();
-            } else if (!RunSqlScript(connection, *sql)) {
-                error = connection.firstErrorText();
-            } else if (!SaveXmlFile(path, doc, &outcome->notSaved)) {
-                break;  // rolled back as the transaction goes: it stays queued
-            } else {
-                removalRecorded = true;
-                if (!transaction.commit())
-                    error = connection.firstErrorText();
-            }
-        }
-        if (error.isEmpty())
-            continue;
-        fail(describeScript(position, *sql), error);
-        if (!begun)
-            break;  // not run: it and the rest stay queued
-        if (!removalRecorded && !SaveXmlFile(path, doc, &outcome->notSaved))
-            break;
+        const EntryOutcome ran = runEntry(path, doc, connectionString, *sql, &error, &outcome->notSaved);
+        if (!error.isEmpty())
+            fail(describeScript(position, *sql), error);
+        if (ran == EntryOutcome::Stays)
+            break;  // it and the rest stay queued
     }
 }
+
+// The notice of a running queue (kUpdateScriptsRunningNotice, with the
+// busy cursor of Runtime::showWaitNotice): up once the queue has run for
+// gUpdateScriptNoticeMs, moved on from script to script, and gone for good
+// with its cursor when the queue ends (end(), or its destruction), however
+// it ended, before the queue's messages come up: its timer stops there, and
+// nothing brings it back over a message box.
+class QueueNotice {
+public:
+    explicit QueueNotice(int total) : m_total(total)
+    {
+        m_timer.setSingleShot(true);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { show(); });
+        if (gUpdateScriptNoticeMs <= 0)
+            show();
+        else
+            m_timer.start(gUpdateScriptNoticeMs);
+    }
+    ~QueueNotice() { end(); }
+    QueueNotice(const QueueNotice&) = delete;
+    QueueNotice& operator=(const QueueNotice&) = delete;
+
+    // The queue is at script `position` (counted from 1).
+    void moveTo(int position)
+    {
+        m_position = position;
+        if (m_shown)
+            show();
+    }
+    void end()
+    {
+        m_timer.stop();
+        m_ended = true;
+        if (m_shown) {
+            m_shown = false;
+            Runtime::instance().showWaitNotice(QString());
+        }
+    }
+
+private:
+    void show()
+    {
+        if (m_ended)
+            return;
+        m_shown = true;
+        Runtime::instance().showWaitNotice(kUpdateScriptsRunningNotice.arg(std::max(1, m_position)).arg(m_total));
+    }
+
+    QTimer m_timer;
+    int m_total;
+    int m_position = 0;
+    bool m_shown = false;
+    bool m_ended = false;
+};
 
 }  // namespace
 
@@ -267,39 +337,25 @@ void RunUpdateScripts()
         rt.message(kLoadFileNotSavedMessage + outcome.notSaved, MB_ICONWARNING);
         return;
     }
-    // The queue runs on a worker, its connection opened and closed there,
-    // while the windows go on painting; one that takes longer than a moment
-    // says which script it is at. The program's own connection holds no
-    // transaction meanwhile (an embedded database's write lock is the
+    // The queue runs on a worker, each script's session opened and closed
+    // there, while the windows go on painting; one that takes longer than a
+    // moment says which script it is at. The program's own connection holds
+    // no transaction meanwhile (an embedded database's write lock is the
     // queue's).
     QEventLoop loop;
-    std::atomic<int> position{0};
-    bool noticeShown = false;
-    const auto showNotice = [&] {
-        noticeShown = true;
-        rt.showWaitNotice(kUpdateScriptsRunningNotice.arg(std::max(1, position.load())).arg(total));
-    };
+    QueueNotice notice(total);
     const QString connectionString = gConnection.connectionString();
     WorkerThread worker([&] {
         runQueue(path, doc, connectionString,
                  [&](int at) {
-                     position = at;
-                     QMetaObject::invokeMethod(&loop, [&] { if (noticeShown) showNotice(); }, Qt::QueuedConnection);
+                     QMetaObject::invokeMethod(&loop, [&notice, at] { notice.moveTo(at); }, Qt::QueuedConnection);
                  },
                  &outcome);
         QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
     });
-    QTimer notice;
-    notice.setSingleShot(true);
-    QObject::connect(&notice, &QTimer::timeout, &loop, showNotice);
-    if (gUpdateScriptNoticeMs <= 0)
-        showNotice();
-    else
-        notice.start(gUpdateScriptNoticeMs);
     loop.exec();
     worker.wait();
-    if (noticeShown)
-        rt.showWaitNotice(QString());
+    notice.end();
     // Spoken only now: every transaction has ended.
     if (!outcome.failures.isEmpty())
         rt.message(kUpdateScriptFailedMessage + outcome.failures.join(QStringLiteral("\r\n")), MB_ICONWARNING);

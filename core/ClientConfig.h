@@ -44,20 +44,24 @@ QString BuildConnectionString(const ClientConfigRecord& config);
 // transaction of its own that commits only after Load.dat was rewritten
 // without it: a queue that cannot be rewritten runs nothing (it is tried
 // first, before any script) and keeps its scripts for the next start, so no
-// script ever runs twice. The queue runs on a connection opened for it and
-// closed after it (on a worker thread, while the windows go on painting),
-// so that nothing a script sets, prepares, attaches, listens to or makes
-// temporary reaches the program's session, whether it ran or failed; a
-// connection that cannot be opened runs nothing, and the queue stays. A
-// script that fails is rolled back and dropped, an entry that is not valid
-// Base64 is dropped without running any of it; the user is told which of
-// them failed and why (kUpdateScriptFailedMessage), and that Load.dat could
-// not be rewritten (kLoadFileNotSavedMessage). A script is split and
-// judged by the engine (RunSqlScript): it cannot end or begin the
-// transaction it runs in (the engine refuses such a statement, and the
-// script leaves nothing). A queue that runs longer than a moment
+// script ever runs twice. The queue runs on a worker thread, while the
+// windows go on painting, and each script on a session of its own, opened
+// for it with the program's own set-up and closed after it
+// (CloseScriptSession), so that nothing one script sets, prepares, attaches,
+// listens to, locks or makes temporary reaches the program's session or the
+// next script, whether it ran, failed or was refused; a session that cannot
+// be opened runs nothing, and the rest of the queue stays. A script is
+// judged whole by the engine before any of it runs, and runs once or not at
+// all (RunSqlScript): one that is refused (transaction control, psql's own
+// input) runs nothing, one that fails is rolled back, and either is
+// dropped, as an entry that is not valid Base64 is, without running any of
+// it; the user is told which of them failed and why
+// (kUpdateScriptFailedMessage), and that Load.dat could not be rewritten
+// (kLoadFileNotSavedMessage). A queue that runs longer than a moment
 // (SetUpdateScriptNoticeMs) says which script it is at
-// (kUpdateScriptsRunningNotice, Runtime::showWaitNotice) until it is over.
+// (kUpdateScriptsRunningNotice, Runtime::showWaitNotice, with its busy
+// cursor); the notice and the cursor go when the queue ends, however it
+// ended, before any message about it.
 // A Load.dat longer than kLoadFileMaxBytes, or one that is not XML, is
 // damaged: nothing of it runs, it stays as it is, and the user is told
 // (kLoadFileDamagedMessage and the reason). An empty one is an empty queue.

@@ -440,30 +440,49 @@ private:
 
 // Runs a script of SQL from outside the program (a queued start-up script),
 // split and judged by the engine that runs it, never by a reader of our own:
-// as the engine's parser reads it (SqlDialect::runScript), each statement
-// run before the next. A line holding only GO also ends a statement, where
-// the text before it, ended by ";", would end one to the engine
-// (SqlDialect::endsStatement); a GO line inside a quote, a comment or a
-// body is text like any other. False at the first statement that fails,
-// with the reason in firstErrorText().
+// as the engine's parser reads it, each statement run before the next. A
+// line holding only GO also ends a statement, where the text before it,
+// ended by ";", would end one to the engine (SqlDialect::endsStatement); a
+// GO line inside a quote, a comment or a body is text like any other.
+// The script runs once or not at all. It is judged whole before any of it
+// runs (SqlDialect::judgeScript): a statement that would end, begin or step
+// inside the transaction it runs in (kScriptControlsTransactionMessage),
+// on SQLite one that attaches or detaches a database file
+// (kScriptAttachesMessage), psql's own input (a backslash command,
+// kScriptPsqlCommandMessage; COPY from or to psql, kScriptPsqlCopyMessage),
+// a NUL character (kScriptHoldsNulMessage) or a statement the engine cannot
+// read (its syntax error) fail it with nothing of it run. Otherwise it runs
+// once, and is false at the first statement that fails, with the reason in
+// firstErrorText(); no statement runs a second time.
 // The script stands or falls whole, in the caller's transaction when one is
 // open (a failing script is undone by a savepoint, and the caller's
 // transaction goes on as it was), else in a transaction of its own that
-// commits when it ran. It cannot end or begin the transaction: the engine
-// refuses a statement that would end, begin or step inside one, which fails
-// the script with kScriptControlsTransactionMessage. A script that holds a
-// NUL character runs nothing (kScriptHoldsNulMessage); on SQLite one that
-// attaches or detaches a database file is refused (kScriptAttachesMessage).
+// commits when it ran.
 // A script from outside reaches whatever it is run on: run it on a
-// connection of its own (openForThisThread), closed after it, so that
+// connection of its own, and end that with CloseScriptSession, so that
 // nothing it sets, prepares, attaches, listens to or makes temporary stays
-// in the program's session.
+// in the program's session or reaches another script.
 bool RunSqlScript(ConnectionObject& connection, const QString& script);
+// Closes a connection that ran scripts from outside (outside a transaction),
+// first dropping on the server what the session holds of its own
+// (SqlDialect::discardSessionStatement): a session opened after it, even
+// one a pooler hands on, starts without any of it.
+void CloseScriptSession(ConnectionObject& connection);
 inline const QString kScriptControlsTransactionMessage =
     QStringLiteral("脚本不能自行开始或结束事务（%1），整个脚本未执行");
 inline const QString kScriptAttachesMessage =
     QStringLiteral("脚本不能附加或分离其他数据库文件（%1），整个脚本未执行");
 inline const QString kScriptHoldsNulMessage = QStringLiteral("脚本中含有空字符（NUL），整个脚本未执行");
+// %1 the line's number in the script, %2 its text.
+inline const QString kScriptPsqlCommandMessage =
+    QStringLiteral("脚本第%1行（%2）是psql的命令，不是SQL语句：本程序只执行SQL语句，不执行psql的命令，整个脚本未执行");
+inline const QString kScriptPsqlCopyMessage = QStringLiteral(
+    "脚本第%1行（%2）要经由psql传送数据（COPY … FROM stdin），不是本程序能执行的SQL语句：本程序只执行SQL语句，"
+    "不执行psql的命令，整个脚本未执行");
+// A refusal met only as the script ran (a procedure that would commit): %1
+// the engine's words.
+inline const QString kScriptEndedTransactionMessage =
+    QStringLiteral("脚本不能自行开始或结束事务，已执行的语句都已撤销：%1");
 
 // The first line of sql that holds more than blanks and comments, without
 // the comments before it, trimmed: how a script or a statement is named to

@@ -44,6 +44,14 @@ bool changesRows(const QString& sql);
 // *error).
 bool runStatements(QSqlDatabase& db, const QStringList& statements, QString* error);
 
+// The line of a script (counted from 1) that holds the character at index,
+// and its text, trimmed and cut short after `shown` characters ("…").
+struct ScriptLine {
+    int number = 1;
+    QString text;
+};
+ScriptLine scriptLineAt(const QString& script, qsizetype index, qsizetype shown);
+
 // Dates and times as the 'yyyy-MM-dd HH:mm:ss' text the columns hold (on
 // PostgreSQL taken as a timestamp without any time zone shift; Qt would send
 // a QDateTime as UTC with a zone); bools as 0/1.

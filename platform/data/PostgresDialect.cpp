@@ -319,10 +319,15 @@ public:
         return sessionBroken(QSqlDatabase::database(connectionName, false));
     }
 
-    bool runScript(const QSqlDatabase& db, const QString& script, QString* refused, QString* error) const override
+    ScriptJudgement judgeScript(const QSqlDatabase& db, const QString& script) const override
     {
-        return postgresdialect::runScript(db, script, refused, error);
+        return postgresdialect::judgeScript(db, script);
     }
+    bool runScript(const QSqlDatabase& db, const QString& script, QString* error) const override
+    {
+        return postgresdialect::runScript(db, script, error);
+    }
+    QString discardSessionStatement() const override { return QStringLiteral("DISCARD ALL"); }
     std::optional<bool> endsStatement(const QSqlDatabase& db, const QString& text, QString* error) const override
     {
         return postgresdialect::endsStatement(db, text, error);

@@ -51,7 +51,8 @@ std::optional<bool> readRows(const QSqlDatabase& db, const QString& sql, const Q
 
 // --- PostgresScript.cpp (as SqlDialect says)
 
-bool runScript(const QSqlDatabase& db, const QString& script, QString* refused, QString* error);
+ScriptJudgement judgeScript(const QSqlDatabase& db, const QString& script);
+bool runScript(const QSqlDatabase& db, const QString& script, QString* error);
 std::optional<bool> endsStatement(const QSqlDatabase& db, const QString& text, QString* error);
 
 // --- PostgresAdmin.cpp (as SqlDialect says)

@@ -34,6 +34,35 @@ enum class ColType {
     Blob       // BLOB / bytea
 };
 
+// What the engine makes of a script from outside before any of it runs
+// (SqlDialect::judgeScript). Every verdict but Runs means that nothing of
+// the script ran.
+struct ScriptJudgement {
+    enum class Verdict {
+        Runs,
+        // A statement would begin, end or step inside the transaction the
+        // script runs in (BEGIN, COMMIT, SAVEPOINT, ROLLBACK TO, ...).
+        ControlsTransaction,
+        // SQLite: ATTACH or DETACH, which reach other database files.
+        AttachesFile,
+        // A command of psql (a backslash outside every quote and comment):
+        // the engine's input is SQL.
+        PsqlCommand,
+        // COPY from or to psql (FROM stdin, TO stdout): its data would pass
+        // through psql.
+        PsqlCopy,
+        // The engine cannot read it (a syntax error) or could not be asked;
+        // error holds its words.
+        Fails,
+    };
+    Verdict verdict = Verdict::Runs;
+    // Where in the script (a character index): the refused statement's
+    // start, the backslash, the COPY.
+    qsizetype at = -1;
+    QString statement;  // the refused statement, as the engine cut it
+    QString error;
+};
+
 class SqlDialect {
 public:
     virtual ~SqlDialect() = default;
@@ -135,21 +164,24 @@ public:
         return false;
     }
 
-    // A script of SQL from outside the program (a queued start-up script),
-    // run on db's session inside its open transaction, as the engine's own
-    // parser reads it, each statement run before the next (it may need a
-    // table that one made). The engine refuses a statement that would end,
-    // begin or step inside the transaction (SQLite's authorizer,
-    // PostgreSQL's PL/pgSQL EXECUTE): nothing after it runs, its text goes
-    // to *refused and kScriptControlsTransactionMessage (%1 for the
-    // statement) to *error. SQLite also refuses ATTACH and DETACH so
-    // (kScriptAttachesMessage): a script has no business with other
-    // database files. False at the first statement refused or failing,
-    // with the engine's text in *error otherwise; what the script did is
-    // then for the caller to undo (a savepoint). The script holds no NUL
-    // character (RunSqlScript refuses one).
-    virtual bool runScript(const QSqlDatabase& db, const QString& script, QString* refused,
-                           QString* error) const = 0;
+    // What the engine makes of a script of SQL from outside the program (a
+    // queued start-up script) before any of it runs, asked on db's session
+    // inside its open transaction, which it leaves as it was. The engine
+    // reads the script, never a reader of ours: SQLite's parser prepares
+    // each statement without running it (its authorizer refusing
+    // transaction control, ATTACH and DETACH); PostgreSQL's parser splits
+    // it, and PL/pgSQL's EXECUTE meets each statement where the server
+    // refuses what cannot run and runs nothing else (ScriptJudgement). The
+    // script holds no NUL character (RunSqlScript refuses one).
+    virtual ScriptJudgement judgeScript(const QSqlDatabase& db, const QString& script) const = 0;
+    // Runs a script judged Runs on db's session inside its open transaction,
+    // as the engine's own parser reads it, each statement run before the
+    // next (it may need a table that one made). False at the first
+    // statement failing, with the engine's text in *error; a statement the
+    // engine refuses only as it runs (a procedure that would commit) fails
+    // it with kScriptEndedTransactionMessage. What the script did is then
+    // for the caller to undo (a savepoint or a rollback).
+    virtual bool runScript(const QSqlDatabase& db, const QString& script, QString* error) const = 0;
     // Whether text, ended there by ";", ends a statement as the engine
     // reads it: outside every quote, comment and body. nullopt with the
     // engine's text in *error when it could not be asked.
@@ -200,6 +232,14 @@ public:
     // statements; a bare connection measured beside the program runs them
     // too.
     virtual QStringList sessionStatements() const { return {}; }
+
+    // The statement that drops at once what a session holds of its own
+    // (settings, role, temporary objects, prepared statements, cursors,
+    // advisory locks, listening), run outside a transaction before a session
+    // that ran scripts from outside is closed: the server ends a closed
+    // session only after a moment, and a pooler may hand it on. Empty where
+    // closing a session ends it at once (an embedded database).
+    virtual QString discardSessionStatement() const { return QString(); }
 
     // Runs a statement with bound values (already as bindValue gives them)
     // and reads its column names and every row straight through the

@@ -1,6 +1,6 @@
 // The script runner: SQL from outside the program, split and judged by the
-// engine that runs it (SqlDialect::runScript), with lines holding only GO
-// as further separators.
+// engine that runs it (SqlDialect::judgeScript, then runScript), with lines
+// holding only GO as further separators.
 
 #include "platform/data/DataLayerPrivate.h"
 
@@ -13,54 +13,136 @@ bool isGoLine(QStringView line)
     return line.trimmed().compare(QLatin1String("GO"), Qt::CaseInsensitive) == 0;
 }
 
-// Runs one piece of a script (no GO line in it that separates); false with
-// the reason recorded on the connection.
-bool runPiece(ConnectionObject::Impl& d, const QString& piece)
-{
-    if (piece.trimmed().isEmpty())
-        return true;
-    QString refused, error;
-    if (d.dialect().runScript(d.db(), piece, &refused, &error))
-        return true;
-    if (refused.isEmpty()) {
-        d.fail(error);
-        return false;
-    }
-    QString statement = FirstSqlLine(refused);
-    if (statement.endsWith(QLatin1Char(';')))
-        statement = statement.chopped(1).trimmed();
-    d.fail(error.arg(statement));
-    return false;
-}
+// A piece of a script between GO lines: where it starts, and its text.
+struct Piece {
+    qsizetype start = 0;
+    QString text;
+};
 
-// Runs the script piece by piece: a GO line separates where the text
-// before it, ended by ";", ends a statement to the engine. Elsewhere (in a
-// quote, a comment, a body) it stays in the text, where the engine judges
-// it with the rest.
-bool runPieces(ConnectionObject::Impl& d, const QString& script)
+// The pieces of a script: a GO line separates where the text before it,
+// ended by ";", ends a statement to the engine. Elsewhere (in a quote, a
+// comment, a body) it stays in the text, where the engine judges it with
+// the rest. Blank pieces are left out. False with the reason recorded on
+// the connection when the engine could not be asked.
+bool piecesOf(ConnectionObject::Impl& d, const QString& script, std::vector<Piece>* pieces)
 {
+    const auto add = [&](qsizetype from, qsizetype to) {
+        if (!QStringView(script).sliced(from, to - from).trimmed().isEmpty())
+            pieces->push_back({from, script.sliced(from, to - from)});
+    };
     qsizetype pieceStart = 0;
     for (qsizetype lineStart = 0; lineStart <= script.size();) {
         qsizetype lineEnd = script.indexOf(QLatin1Char('\n'), lineStart);
         if (lineEnd < 0)
             lineEnd = script.size();
         if (isGoLine(QStringView(script).sliced(lineStart, lineEnd - lineStart))) {
-            const QString before = script.sliced(pieceStart, lineStart - pieceStart);
             QString error;
-            const std::optional<bool> ends = d.dialect().endsStatement(d.db(), before, &error);
+            const std::optional<bool> ends =
+                d.dialect().endsStatement(d.db(), script.sliced(pieceStart, lineStart - pieceStart), &error);
             if (!ends) {
                 d.fail(error);
                 return false;
             }
             if (*ends) {
-                if (!runPiece(d, before))
-                    return false;
+                add(pieceStart, lineStart);
                 pieceStart = std::min(lineEnd + 1, script.size());
             }
         }
         lineStart = lineEnd + 1;
     }
-    return runPiece(d, script.sliced(pieceStart));
+    add(pieceStart, script.size());
+    return true;
+}
+
+// Where the first line of sql holding more than blanks and comments
+// begins, past the comments before it; -1 when there is none.
+qsizetype firstSqlLineStart(const QString& sql)
+{
+    qsizetype i = 0;
+    const qsizetype n = sql.size();
+    while (i < n) {
+        if (sql.at(i).isSpace()) {
+            ++i;
+        } else if (QStringView(sql).sliced(i).startsWith(u"--")) {
+            i = sql.indexOf(QLatin1Char('\n'), i);
+            if (i < 0)
+                return -1;
+        } else if (QStringView(sql).sliced(i).startsWith(u"/*")) {
+            i = sql.indexOf(QLatin1String("*/"), i + 2);
+            if (i < 0)
+                return -1;
+            i += 2;
+        } else {
+            return i;
+        }
+    }
+    return -1;
+}
+
+// How a statement is named: its first line of SQL, without a ";" at its end.
+QString statementName(const QString& statement)
+{
+    QString name = FirstSqlLine(statement);
+    if (name.endsWith(QLatin1Char(';')))
+        name = name.chopped(1).trimmed();
+    return name;
+}
+
+// What the user reads when the engine judged a piece of the script (which
+// starts at `start` in it) not to run.
+QString judgementText(const ScriptJudgement& j, const QString& script, qsizetype start)
+{
+    using Verdict = ScriptJudgement::Verdict;
+    // psql's input is named by its line: its number in the script and its
+    // text, from where the engine met it (a COPY named by the engine's cut
+    // of the statement: its first line of SQL).
+    const auto line = [&](const QString& message) {
+        qsizetype at = start + j.at;
+        if (!j.statement.isEmpty() && firstSqlLineStart(j.statement) >= 0)
+            at += firstSqlLineStart(j.statement);
+        const datalayer::ScriptLine shown = datalayer::scriptLineAt(script, at, 60);
+        return message.arg(shown.number).arg(shown.text);
+    };
+    switch (j.verdict) {
+    case Verdict::Runs:
+        break;
+    case Verdict::ControlsTransaction:
+        return kScriptControlsTransactionMessage.arg(statementName(j.statement));
+    case Verdict::AttachesFile:
+        return kScriptAttachesMessage.arg(statementName(j.statement));
+    case Verdict::PsqlCommand:
+        return line(kScriptPsqlCommandMessage);
+    case Verdict::PsqlCopy:
+        return line(kScriptPsqlCopyMessage);
+    case Verdict::Fails:
+        return j.error;
+    }
+    return QString();
+}
+
+// Judges every piece of the script, then runs them: nothing runs unless
+// the engine judged all of it to run. False with the reason recorded on
+// the connection.
+bool judgeAndRun(ConnectionObject::Impl& d, const QString& script)
+{
+    std::vector<Piece> pieces;
+    if (!piecesOf(d, script, &pieces))
+        return false;
+    for (const Piece& piece : pieces) {
+        const ScriptJudgement j = d.dialect().judgeScript(d.db(), piece.text);
+        if (j.verdict != ScriptJudgement::Verdict::Runs) {
+            d.fail(judgementText(j, script, piece.start));
+            return false;
+        }
+    }
+    for (const Piece& piece : pieces) {
+        QString error;
+        if (!d.dialect().runScript(d.db(), piece.text, &error)) {
+            d.fail(error);
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -77,10 +159,10 @@ bool RunSqlScript(ConnectionObject& connection, const QString& script)
         return false;
     }
     if (d.session.inTransaction())
-        return connection.tolerant([&] { return runPieces(d, script); });
+        return connection.tolerant([&] { return judgeAndRun(d, script); });
     if (!connection.beginTrans())
         return false;
-    if (!runPieces(d, script)) {
+    if (!judgeAndRun(d, script)) {
         const QString why = connection.firstErrorText();
         const FailureKind kind = connection.lastFailure();
         connection.rollbackTrans();
@@ -91,28 +173,40 @@ bool RunSqlScript(ConnectionObject& connection, const QString& script)
     return connection.commitTrans();
 }
 
+void CloseScriptSession(ConnectionObject& connection)
+{
+    const QString discard = connection.dialect().discardSessionStatement();
+    if (connection.isOpen() && !connection.inTransaction() && !discard.isEmpty())
+        connection.execute(discard);
+    connection.close();
+}
+
 QString FirstSqlLine(const QString& sql)
 {
-    qsizetype i = 0;
-    const qsizetype n = sql.size();
-    while (i < n) {
-        if (sql.at(i).isSpace()) {
-            ++i;
-        } else if (QStringView(sql).sliced(i).startsWith(u"--")) {
-            i = sql.indexOf(QLatin1Char('\n'), i);
-            if (i < 0)
-                return QString();
-        } else if (QStringView(sql).sliced(i).startsWith(u"/*")) {
-            i = sql.indexOf(QLatin1String("*/"), i + 2);
-            if (i < 0)
-                return QString();
-            i += 2;
-        } else {
-            break;
-        }
-    }
-    qsizetype end = sql.indexOf(QLatin1Char('\n'), i);
+    const qsizetype start = firstSqlLineStart(sql);
+    if (start < 0)
+        return QString();
+    qsizetype end = sql.indexOf(QLatin1Char('\n'), start);
     if (end < 0)
-        end = n;
-    return sql.sliced(i, end - i).trimmed();
+        end = sql.size();
+    return sql.sliced(start, end - start).trimmed();
 }
+
+namespace datalayer {
+
+ScriptLine scriptLineAt(const QString& script, qsizetype index, qsizetype shown)
+{
+    index = std::clamp<qsizetype>(index, 0, script.size());
+    const qsizetype from = index == 0 ? 0 : script.lastIndexOf(QLatin1Char('\n'), index - 1) + 1;
+    qsizetype to = script.indexOf(QLatin1Char('\n'), from);
+    if (to < 0)
+        to = script.size();
+    ScriptLine line;
+    line.number = int(QStringView(script).left(from).count(QLatin1Char('\n'))) + 1;
+    line.text = script.sliced(from, to - from).trimmed();
+    if (line.text.size() > shown)
+        line.text = line.text.left(shown) + QStringLiteral("…");
+    return line;
+}
+
+}  // namespace datalayer

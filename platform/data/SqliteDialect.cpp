@@ -170,9 +170,13 @@ public:
         return SqlDialect::diskFull(db, errorText);
     }
 
-    bool runScript(const QSqlDatabase& db, const QString& script, QString* refused, QString* error) const override
+    ScriptJudgement judgeScript(const QSqlDatabase& db, const QString& script) const override
     {
-        return sqlitedialect::runScript(db, script, refused, error);
+        return sqlitedialect::judgeScript(db, script);
+    }
+    bool runScript(const QSqlDatabase& db, const QString& script, QString* error) const override
+    {
+        return sqlitedialect::runScript(db, script, error);
     }
     std::optional<bool> endsStatement(const QSqlDatabase&, const QString& text, QString*) const override
     {

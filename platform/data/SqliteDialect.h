@@ -31,7 +31,8 @@ void releaseStatements(const QString& connection);
 
 // --- SqliteScript.cpp (as SqlDialect says)
 
-bool runScript(const QSqlDatabase& db, const QString& script, QString* refused, QString* error);
+ScriptJudgement judgeScript(const QSqlDatabase& db, const QString& script);
+bool runScript(const QSqlDatabase& db, const QString& script, QString* error);
 bool endsStatement(const QString& text);
 
 // --- SqliteAdmin.cpp (as SqlDialect says)

@@ -4,6 +4,9 @@
 
 #include "platform/data/SqliteDialect.h"
 
+#include <algorithm>
+#include <cctype>
+
 namespace {
 
 // Denies, while installed, every statement that begins, ends or steps
@@ -11,29 +14,38 @@ namespace {
 // and SAVEPOINT, RELEASE, ROLLBACK TO (SQLITE_SAVEPOINT); and ATTACH and
 // DETACH, which would reach other database files. SQLite asks as it
 // prepares a statement (and prepares it again after a change of the
-// schema), never as it runs one already prepared.
+// schema), never as it runs one already prepared. While a script is only
+// judged, a PRAGMA is passed over as it is prepared: SQLite carries out
+// many of them (foreign_keys, query_only, ...) as it prepares them, not as
+// they run.
 struct ScriptGuard {
     enum class Denied { Nothing, Transaction, OtherFile };
     sqlite3* h;
+    bool judging;
     Denied denied = Denied::Nothing;
 
-    explicit ScriptGuard(sqlite3* handle) : h(handle) { sqlite3_set_authorizer(h, &ScriptGuard::judge, this); }
+    ScriptGuard(sqlite3* handle, bool onlyJudging) : h(handle), judging(onlyJudging)
+    {
+        sqlite3_set_authorizer(h, &ScriptGuard::judge, this);
+    }
     ~ScriptGuard() { sqlite3_set_authorizer(h, nullptr, nullptr); }
     ScriptGuard(const ScriptGuard&) = delete;
     ScriptGuard& operator=(const ScriptGuard&) = delete;
 
     static int judge(void* self, int action, const char*, const char*, const char*, const char*)
     {
-        Denied& denied = static_cast<ScriptGuard*>(self)->denied;
+        ScriptGuard& guard = *static_cast<ScriptGuard*>(self);
         switch (action) {
         case SQLITE_TRANSACTION:
         case SQLITE_SAVEPOINT:
-            denied = Denied::Transaction;
+            guard.denied = Denied::Transaction;
             return SQLITE_DENY;
         case SQLITE_ATTACH:
         case SQLITE_DETACH:
-            denied = Denied::OtherFile;
+            guard.denied = Denied::OtherFile;
             return SQLITE_DENY;
+        case SQLITE_PRAGMA:
+            return guard.judging ? SQLITE_IGNORE : SQLITE_OK;
         default:
             return SQLITE_OK;
         }
@@ -42,11 +54,127 @@ struct ScriptGuard {
 
 QString errorOf(sqlite3* h) { return QString::fromUtf8(sqlite3_errmsg(h)); }
 
+// The index in the script of a byte of its UTF-8 text.
+qsizetype indexOfByte(const QByteArray& text, qsizetype byte)
+{
+    return QString::fromUtf8(text.constData(), byte).size();
+}
+
+// True when SQLite's parser stopped at the text itself, whatever the
+// database holds: its syntax errors, which the same text meets again when
+// it runs. Any other failure to prepare (a table that is not there) may be
+// the script's own doing, by a statement before it that has not run.
+bool syntaxError(const QString& error)
+{
+    return error.endsWith(QLatin1String(": syntax error")) || error.startsWith(QLatin1String("unrecognized token:"))
+           || error == QLatin1String("incomplete input");
+}
+
+// True when only blanks and comments stand between from and to.
+bool blankBetween(sqlite3* h, const char* from, const char* to)
+{
+    sqlite3_stmt* st = nullptr;
+    const int rc = sqlite3_prepare_v2(h, from, int(to - from), &st, nullptr);
+    sqlite3_finalize(st);
+    return rc == SQLITE_OK && !st;
+}
+
+// True when the word at `at` is `word`, in any letter case, and ends there.
+bool wordAt(const char* at, const char* end, const char* word)
+{
+    const qsizetype n = qsizetype(qstrlen(word));
+    if (end - at < n || qstrnicmp(at, word, uint(n)) != 0)
+        return false;
+    const char next = at + n < end ? at[n] : ' ';
+    return !(std::isalnum(uchar(next)) || next == '_' || next == '$' || uchar(next) >= 0x80);
+}
+
+// Where the statement that begins at `from` ends, past its ";", as SQLite
+// reads statements (sqlite3_complete: quotes, comments and trigger bodies
+// its own way), searched from `after`; end when the rest is that statement.
+const char* statementEnd(const char* from, const char* after, const char* end)
+{
+    for (const char* p = std::max(from, after - 1); p < end; ++p) {
+        if (*p != ';')
+            continue;
+        if (sqlite3_complete(QByteArray(from, p + 1 - from).constData()))
+            return p + 1;
+    }
+    return end;
+}
+
 }  // namespace
 
 namespace sqlitedialect {
 
-bool runScript(const QSqlDatabase& db, const QString& script, QString* refused, QString* error)
+ScriptJudgement judgeScript(const QSqlDatabase& db, const QString& script)
+{
+    ScriptJudgement j;
+    sqlite3* h = handleOf(db);
+    if (!h) {
+        j.verdict = ScriptJudgement::Verdict::Fails;
+        j.error = QStringLiteral("The database connection is not open");
+        return j;
+    }
+    const QByteArray text = script.toUtf8();
+    const char* const begin = text.constData();
+    const char* const end = begin + text.size();
+    ScriptGuard guard(h, true);
+    // Each statement is prepared, as it will be to run, and finalized
+    // unrun: the authorizer refuses as it is prepared.
+    for (const char* at = begin; at < end;) {
+        sqlite3_stmt* st = nullptr;
+        const char* tail = end;
+        const int rc = sqlite3_prepare_v2(h, at, int(end - at), &st, &tail);
+        sqlite3_finalize(st);
+        if (tail <= at || tail > end)
+            tail = end;
+        if (guard.denied != ScriptGuard::Denied::Nothing) {
+            j.verdict = guard.denied == ScriptGuard::Denied::Transaction ? ScriptJudgement::Verdict::ControlsTransaction
+                                                                        : ScriptJudgement::Verdict::AttachesFile;
+            j.at = indexOfByte(text, at - begin);
+            j.statement = QString::fromUtf8(at, tail - at);
+            return j;
+        }
+        if (rc == SQLITE_OK) {
+            if (!st)
+                break;  // only blanks and comments were left
+            at = tail;
+            continue;
+        }
+        const QString error = errorOf(h);
+        // psql's input is found where SQLite stopped reading
+        // (sqlite3_error_offset), never by looking for it in the text:
+        // SQLite's tokenizer reads a quote, a quoted name or a comment
+        // whole, backslashes and all, so a backslash it stops at stands
+        // outside all of them (an unrecognized token): psql's command. A
+        // statement that SQLite stops at its first word, COPY, with only
+        // blanks and comments before it (as SQLite's parser finds them), is
+        // PostgreSQL's COPY, as psql sends it with its data.
+        const int offset = sqlite3_error_offset(h);
+        const char* stoppedAt = offset >= 0 && offset < end - at ? at + offset : nullptr;
+        if (stoppedAt && *stoppedAt == '\\') {
+            j.verdict = ScriptJudgement::Verdict::PsqlCommand;
+            j.at = indexOfByte(text, stoppedAt - begin);
+            return j;
+        }
+        if (stoppedAt && syntaxError(error) && wordAt(stoppedAt, end, "COPY") && blankBetween(h, at, stoppedAt)) {
+            j.verdict = ScriptJudgement::Verdict::PsqlCopy;
+            j.at = indexOfByte(text, stoppedAt - begin);
+            j.statement = QString::fromUtf8(stoppedAt, statementEnd(at, tail, end) - stoppedAt);
+            return j;
+        }
+        if (syntaxError(error)) {
+            j.verdict = ScriptJudgement::Verdict::Fails;
+            j.error = error;
+            return j;
+        }
+        at = statementEnd(at, tail, end);
+    }
+    return j;
+}
+
+bool runScript(const QSqlDatabase& db, const QString& script, QString* error)
 {
     sqlite3* h = handleOf(db);
     if (!h) {
@@ -60,28 +188,26 @@ bool runScript(const QSqlDatabase& db, const QString& script, QString* refused, 
     const QByteArray text = script.toUtf8();
     const char* at = text.constData();
     const char* const end = at + text.size();
-    ScriptGuard guard(h);
+    ScriptGuard guard(h, false);
     while (at < end) {
         sqlite3_stmt* st = nullptr;
         const char* tail = end;
         const int rc = sqlite3_prepare_v2(h, at, int(end - at), &st, &tail);
         bool ok = true;
         if (guard.denied != ScriptGuard::Denied::Nothing) {
-            *refused = QString::fromUtf8(at, (tail > at && tail <= end ? tail : end) - at);
-            *error = guard.denied == ScriptGuard::Denied::Transaction ? kScriptControlsTransactionMessage
-                                                                     : kScriptAttachesMessage;
+            // Met only now, where judging could not prepare it (it needs
+            // what a statement before it makes): what ran is undone by the
+            // caller.
+            const QString statement = FirstSqlLine(QString::fromUtf8(at, (tail > at && tail <= end ? tail : end) - at));
+            *error = guard.denied == ScriptGuard::Denied::Transaction
+                         ? kScriptEndedTransactionMessage.arg(statement)
+                         : statement + QStringLiteral("：") + errorOf(h);
             ok = false;
         } else if (rc != SQLITE_OK) {
             *error = errorOf(h);
             ok = false;
         } else if (!st) {
-            // Only blanks and comments were left, or SQLite read no
-            // further (a NUL character): the rest never runs unseen.
-            if (tail < end) {
-                *error = kScriptHoldsNulMessage;
-                ok = false;
-            }
-            return ok;
+            return true;  // only blanks and comments were left
         } else {
             int step;
             while ((step = sqlite3_step(st)) == SQLITE_ROW) {

@@ -3,10 +3,17 @@
 #include "platform/data/SqlDialect.h"
 #include "platform/text/FileWriter.h"
 #include "platform/text/Paths.h"
+#include "support/OwnPostgresCluster.h"
 #include "support/ProgramFixture.h"
 #include "support/TextTestSupport.h"
 
 #include <QApplication>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QStandardPaths>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -417,6 +424,264 @@ TEST_F(UpdateScriptsTest, NothingAScriptLeavesReachesTheProgramsSession)
     }
 }
 
+// Each queued script runs on a session of its own, opened with the
+// program's own set-up and closed after it: nothing of one entry reaches
+// the next, whether it ran, failed or was refused. Each pair queues an
+// entry and one after it that a shared session would turn (a table in the
+// place of another, no limits, no schema, a name taken, a lock held, a
+// check or a write switched off); the second goes as on a fresh session,
+// and the program writes as before.
+TEST_F(UpdateScriptsTest, NothingOfOneScriptReachesTheNext)
+{
+    enum Outcome { Runs, Fails, Refused };
+    struct Pair {
+        QString first;
+        Outcome firstEnds;
+        QString second;
+        Outcome secondEnds;
+        QString check;  // read afterwards on the program's session
+        QString value;
+    };
+    ASSERT_TRUE(db.execute(QStringLiteral("CREATE TABLE 计次(x INTEGER)")));
+    const QString fails = QStringLiteral(" INSERT INTO 不存在 VALUES(1);");
+    const QString counted = QStringLiteral("SELECT COUNT(*) FROM 计次 WHERE x = %1");
+    std::vector<Pair> pairs;
+    if (isPostgres()) {
+        const QString limits = QStringLiteral(
+            "current_setting('lock_timeout') || '/' || current_setting('idle_in_transaction_session_timeout') || '/' "
+            "|| current_setting('statement_timeout') || '/' || current_setting('search_path')");
+        const QString own = programValue(QStringLiteral("SELECT ") + limits);
+        // The head pg_dump writes: no limits, and no schema to create in.
+        const QString dumpHead = QStringLiteral(
+            "SET statement_timeout = 0;\nSET lock_timeout = 0;\nSET idle_in_transaction_session_timeout = 0;\n"
+            "SELECT pg_catalog.set_config('search_path', '', false);\n");
+        const QString locks = QStringLiteral("SELECT COUNT(*) FROM pg_locks WHERE locktype = 'advisory' AND objid IN (4711, 4712)");
+        pairs = {
+            {QStringLiteral("CREATE TEMP TABLE 计次(x integer)"), Runs, QStringLiteral("INSERT INTO 计次 VALUES(1)"),
+             Runs, counted.arg(1), QStringLiteral("1")},
+            {QStringLiteral("CREATE TEMP TABLE 计次(x integer);") + fails, Fails,
+             QStringLiteral("INSERT INTO 计次 VALUES(2)"), Runs, counted.arg(2), QStringLiteral("1")},
+            {dumpHead + QStringLiteral("CREATE TABLE public.转储(x integer);"), Runs,
+             QStringLiteral("CREATE TABLE 转储之后 AS SELECT %1 AS s").arg(limits), Runs,
+             QStringLiteral("SELECT s FROM 转储之后"), own},
+            {dumpHead + fails, Fails, QStringLiteral("CREATE TABLE 失败之后 AS SELECT %1 AS s").arg(limits), Runs,
+             QStringLiteral("SELECT s FROM 失败之后"), own},
+            {QStringLiteral("SET lock_timeout = 0; SET statement_timeout = 0; COMMIT;"), Refused,
+             QStringLiteral("CREATE TABLE 拒绝之后 AS SELECT %1 AS s").arg(limits), Runs,
+             QStringLiteral("SELECT s FROM 拒绝之后"), own},
+            // A statement prepared outlives the rollback of its script.
+            {QStringLiteral("PREPARE 语句甲 AS SELECT 1;") + fails, Fails,
+             QStringLiteral("PREPARE 语句甲 AS SELECT 2; INSERT INTO 计次 VALUES(3);"), Runs, counted.arg(3),
+             QStringLiteral("1")},
+            {QStringLiteral("PREPARE 语句乙 AS SELECT 1; COMMIT;"), Refused,
+             QStringLiteral("PREPARE 语句乙 AS SELECT 2; INSERT INTO 计次 VALUES(4);"), Runs, counted.arg(4),
+             QStringLiteral("1")},
+            // An advisory lock is held until its session ends.
+            {QStringLiteral("SELECT pg_advisory_lock(4711)"), Runs,
+             QStringLiteral("CREATE TABLE 咨询锁甲 AS SELECT (%1) AS n").arg(locks),
+             Runs, QStringLiteral("SELECT n FROM 咨询锁甲"), QStringLiteral("0")},
+            {QStringLiteral("SELECT pg_advisory_lock(4712);") + fails, Fails,
+             QStringLiteral("CREATE TABLE 咨询锁乙 AS SELECT (%1) AS n").arg(locks), Runs,
+             QStringLiteral("SELECT n FROM 咨询锁乙"), QStringLiteral("0")},
+        };
+        if (programValue(QStringLiteral("SELECT CAST(rolsuper AS int) FROM pg_roles WHERE rolname = current_user"))
+            == QLatin1String("1")) {
+            const QString who = programValue(QStringLiteral("SELECT session_user || '/' || current_user"));
+            pairs.push_back({QStringLiteral("SET ROLE pg_monitor"), Runs,
+                             QStringLiteral("CREATE TABLE 角色甲 AS SELECT session_user || '/' || current_user AS u"),
+                             Runs, QStringLiteral("SELECT u FROM 角色甲"), who});
+            pairs.push_back({QStringLiteral("SET SESSION AUTHORIZATION pg_monitor;") + fails, Fails,
+                             QStringLiteral("CREATE TABLE 角色乙 AS SELECT session_user || '/' || current_user AS u"),
+                             Runs, QStringLiteral("SELECT u FROM 角色乙"), who});
+        }
+    } else {
+        ASSERT_TRUE(db.execute(QStringLiteral("CREATE TABLE 检查(x INTEGER CHECK (x >= 0))")));
+        ASSERT_TRUE(db.execute(QStringLiteral("CREATE TABLE 父(ID INTEGER PRIMARY KEY)")));
+        ASSERT_TRUE(db.execute(QStringLiteral("CREATE TABLE 子(父 INTEGER REFERENCES 父(ID))")));
+        const QString checked = QStringLiteral("INSERT INTO 检查 VALUES(-1)");
+        const QString none = QStringLiteral("SELECT COUNT(*) FROM 检查");
+        pairs = {
+            {QStringLiteral("PRAGMA ignore_check_constraints = 1"), Runs, checked, Fails, none, QStringLiteral("0")},
+            {QStringLiteral("PRAGMA ignore_check_constraints = 1;") + fails, Fails, checked, Fails, none,
+             QStringLiteral("0")},
+            {QStringLiteral("PRAGMA ignore_check_constraints = 1; COMMIT;"), Refused, checked, Fails, none,
+             QStringLiteral("0")},
+            {QStringLiteral("PRAGMA foreign_keys = 0"), Runs, QStringLiteral("INSERT INTO 子 VALUES(99)"), Fails,
+             QStringLiteral("SELECT COUNT(*) FROM 子"), QStringLiteral("0")},
+            // A temporary trigger that would empty the table.
+            {QStringLiteral("CREATE TEMP TRIGGER 清空 AFTER INSERT ON main.计次 BEGIN DELETE FROM 计次; END;"), Runs,
+             QStringLiteral("INSERT INTO 计次 VALUES(1)"), Runs, counted.arg(1), QStringLiteral("1")},
+            {QStringLiteral("CREATE TEMP TRIGGER 清空 AFTER INSERT ON main.计次 BEGIN DELETE FROM 计次; END;") +
+                 fails,
+             Fails, QStringLiteral("INSERT INTO 计次 VALUES(2)"), Runs, counted.arg(2), QStringLiteral("1")},
+            {QStringLiteral("PRAGMA query_only = 1; COMMIT;"), Refused, QStringLiteral("INSERT INTO 计次 VALUES(3)"),
+             Runs, counted.arg(3), QStringLiteral("1")},
+            {QStringLiteral("PRAGMA query_only = 1;") + fails, Fails, QStringLiteral("INSERT INTO 计次 VALUES(4)"),
+             Runs, counted.arg(4), QStringLiteral("1")},
+            // The write lock held past the transaction, for good.
+            {QStringLiteral("PRAGMA locking_mode = EXCLUSIVE; SELECT COUNT(*) FROM 计次;"), Runs,
+             QStringLiteral("INSERT INTO 计次 VALUES(5)"), Runs, counted.arg(5), QStringLiteral("1")},
+        };
+    }
+    for (const Pair& p : pairs) {
+        SCOPED_TRACE(p.first.toStdString());
+        queue({p.first, p.second});
+        driver.messages.clear();
+        if (p.firstEnds != Runs || p.secondEnds != Runs)
+            driver.answerMessages({IDOK});
+        RunUpdateScripts();
+        const QString said = driver.messageTexts().join(QStringLiteral("\n"));
+        EXPECT_EQ(said.contains(QStringLiteral("第1个脚本")), p.firstEnds != Runs) << said.toStdString();
+        EXPECT_EQ(said.contains(QStringLiteral("第2个脚本")), p.secondEnds != Runs) << said.toStdString();
+        if (p.firstEnds == Refused) {
+            EXPECT_TRUE(said.contains(kScriptControlsTransactionMessage.arg(QStringLiteral("COMMIT"))))
+                << said.toStdString();
+        }
+        EXPECT_EQ(programValue(p.check), p.value);
+        EXPECT_FALSE(loadFileText().contains("<Sql"));
+        // The program writes as before.
+        ASSERT_TRUE(gConnection.beginTrans()) << gConnection.firstErrorText().toStdString();
+        EXPECT_TRUE(gConnection.execute(QStringLiteral("INSERT INTO 计次 VALUES(0)")))
+            << gConnection.firstErrorText().toStdString();
+        EXPECT_TRUE(gConnection.commitTrans()) << gConnection.firstErrorText().toStdString();
+    }
+}
+
+// The notice of a queue is gone with its busy cursor when the queue ends,
+// however it ended, and never comes up over the queue's message: here one
+// that fails at once, whose message is read for longer than the moment
+// after which a running queue says so.
+TEST_F(UpdateScriptsTest, TheNoticeNeverCoversTheQueuesMessage)
+{
+    queue({QStringLiteral("INSERT INTO 不存在 VALUES(1)")});
+    const int noticeMs = 300;
+    SetUpdateScriptNoticeMs(noticeMs);
+    bool read = false;
+    driver.whileShown = [&](const RecordedMessage&) {
+        QEventLoop reading;
+        QTimer::singleShot(noticeMs + 200, Qt::PreciseTimer, &reading, &QEventLoop::quit);
+        reading.exec();
+        EXPECT_TRUE(rt.waitNotice().isEmpty()) << rt.waitNotice().toStdString();
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+        read = true;
+    };
+    driver.answerMessages({IDOK});
+    RunUpdateScripts();
+    driver.whileShown = nullptr;
+    EXPECT_TRUE(read);
+    ASSERT_EQ(driver.messages.size(), 1u);
+    EXPECT_TRUE(driver.messages[0].text.startsWith(kUpdateScriptFailedMessage));
+    EXPECT_TRUE(rt.waitNotice().isEmpty());
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+// psql's own input is said as such before anything of it runs: pg_dump's
+// plain output begins with a \restrict line, and without that line its
+// COPY ... FROM stdin is followed by rows of data. Made here by pg_dump
+// from a database of its own (on a server of the test's own when the test
+// runs on SQLite), with and without --inserts. Without its backslash lines
+// the --inserts output is PostgreSQL's SQL: it runs there, and the entry
+// after it runs as on a fresh session; SQLite cannot read its first SET.
+TEST_F(UpdateScriptsTest, PgDumpOutputIsSaidToBePsqlInput)
+{
+    QString pgDump = QStandardPaths::findExecutable(QStringLiteral("pg_dump"));
+    if (pgDump.isEmpty())
+        pgDump = QStandardPaths::findExecutable(QStringLiteral("pg_dump"), {QStringLiteral("/usr/lib/postgresql/15/bin")});
+    if (pgDump.isEmpty())
+        GTEST_SKIP() << "pg_dump is not installed";
+    std::unique_ptr<OwnPostgresCluster> own;
+    if (!isPostgres() && !qEnvironmentVariableIsSet("WAREBOOK_TEST_PG_HOST")) {
+        own = std::make_unique<OwnPostgresCluster>();
+        ASSERT_TRUE(own->isUp()) << own->error().toStdString();
+    }
+    const QString host = qEnvironmentVariable("WAREBOOK_TEST_PG_HOST", QStringLiteral("127.0.0.1"));
+    const QString port = qEnvironmentVariable("WAREBOOK_TEST_PG_PORT", QStringLiteral("5432"));
+    const QString user = qEnvironmentVariable("WAREBOOK_TEST_PG_USER", QStringLiteral("postgres"));
+    const QString password = qEnvironmentVariable("WAREBOOK_TEST_PG_PASSWORD");
+    const QString source = QStringLiteral("wb_dump_%1").arg(QCoreApplication::applicationPid());
+    const QString sourceConnection =
+        BuildConnectionString(ClientConfigRecord{host + QLatin1Char(',') + port, user, password, source});
+    QString error;
+    ASSERT_TRUE(CreateDatabase(sourceConnection, &error)) << error.toStdString();
+    const auto dropSource = qScopeGuard([&] { DropDatabase(sourceConnection); });
+    {
+        ConnectionObject c;
+        ASSERT_TRUE(c.open(sourceConnection)) << c.firstErrorText().toStdString();
+        ASSERT_TRUE(c.execute(QStringLiteral("CREATE TABLE 零件(编号 integer, 名称 text, 单价 numeric(8,2))")));
+        for (const QVariantList& row : {QVariantList{1, QStringLiteral("螺丝"), QStringLiteral("12.50")},
+                                        QVariantList{2, QStringLiteral("垫圈;\\n"), QStringLiteral("0.35")}})
+            ASSERT_TRUE(c.execute(QStringLiteral("INSERT INTO 零件 VALUES(?, ?, CAST(? AS numeric))"), row))
+                << c.firstErrorText().toStdString();
+    }
+    const auto dump = [&](bool inserts) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        if (!password.isEmpty())
+            env.insert(QStringLiteral("PGPASSWORD"), password);
+        p.setProcessEnvironment(env);
+        QStringList arguments{QStringLiteral("-h"), host, QStringLiteral("-p"), port, QStringLiteral("-U"), user,
+                              QStringLiteral("--no-password")};
+        if (inserts)
+            arguments << QStringLiteral("--inserts");
+        p.start(pgDump, arguments << source);
+        const bool done = p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+        EXPECT_TRUE(done) << p.readAllStandardError().toStdString();
+        return QString::fromUtf8(p.readAllStandardOutput());
+    };
+    // The line psql reads as its command, and the COPY of the rows.
+    const auto lineOf = [](const QString& text, const QString& start) -> std::pair<int, QString> {
+        const QStringList lines = text.split(QLatin1Char('\n'));
+        for (int i = 0; i < lines.size(); ++i)
+            if (lines[i].startsWith(start))
+                return {i + 1, lines[i].size() > 60 ? lines[i].left(60) + QStringLiteral("…") : lines[i]};
+        return {0, QString()};
+    };
+    const auto withoutBackslashLines = [](const QString& text) {
+        QStringList kept;
+        for (const QString& line : text.split(QLatin1Char('\n')))
+            if (!line.startsWith(QLatin1Char('\\')))
+                kept << line;
+        return kept.join(QLatin1Char('\n'));
+    };
+    const auto runQueued = [&](const QStringList& scripts, bool saysSomething) {
+        queue(scripts);
+        driver.messages.clear();
+        if (saysSomething)
+            driver.answerMessages({IDOK});
+        RunUpdateScripts();
+        EXPECT_FALSE(loadFileText().contains("<Sql"));
+        return driver.messageTexts().join(QStringLiteral("\n"));
+    };
+    for (const bool inserts : {false, true}) {
+        SCOPED_TRACE(inserts ? "--inserts" : "COPY");
+        const QString output = dump(inserts);
+        ASSERT_TRUE(output.contains(QStringLiteral("螺丝")));
+        const auto [restrictLine, restrictText] = lineOf(output, QStringLiteral("\\restrict "));
+        ASSERT_GT(restrictLine, 0) << "pg_dump wrote no \\restrict line";
+        QString said = runQueued({output}, true);
+        EXPECT_TRUE(said.contains(kScriptPsqlCommandMessage.arg(restrictLine).arg(restrictText))) << said.toStdString();
+        EXPECT_FALSE(db.execute(QStringLiteral("SELECT * FROM 零件")));
+
+        const QString sql = withoutBackslashLines(output);
+        if (!isPostgres()) {
+            said = runQueued({sql}, true);
+            EXPECT_TRUE(said.contains(QStringLiteral("near \"SET\": syntax error"))) << said.toStdString();
+        } else if (!inserts) {
+            const auto [copyLine, copyText] = lineOf(sql, QStringLiteral("COPY public."));
+            ASSERT_GT(copyLine, 0);
+            said = runQueued({sql}, true);
+            EXPECT_TRUE(said.contains(kScriptPsqlCopyMessage.arg(copyLine).arg(copyText))) << said.toStdString();
+        } else {
+            said = runQueued({sql, QStringLiteral("CREATE TABLE 转储之后(x integer)")}, false);
+            EXPECT_TRUE(said.isEmpty()) << said.toStdString();
+            EXPECT_EQ(scalar(QStringLiteral("SELECT 单价 FROM 零件 WHERE 名称 = '螺丝'")), QStringLiteral("12.5"));
+            EXPECT_EQ(scalar(QStringLiteral("SELECT 名称 FROM 零件 WHERE 编号 = 2")), QStringLiteral("垫圈;\\n"));
+            EXPECT_TRUE(db.execute(QStringLiteral("SELECT * FROM 转储之后")));
+        }
+        EXPECT_EQ(db.execute(QStringLiteral("SELECT * FROM 零件")), isPostgres() && inserts);
+    }
+}
+
 // A queue that takes longer than a moment says on screen which script it
 // is at, in a window of its own before the main window shows, and no more
 // once it is done. Here another desk holds what the first script needs
@@ -449,6 +714,7 @@ TEST_F(UpdateScriptsTest, ALongQueueSaysWhichScriptItIsAt)
     EXPECT_EQ(seen, QStringList{kUpdateScriptsRunningNotice.arg(1).arg(2)});
     EXPECT_TRUE(onScreen);
     EXPECT_TRUE(rt.waitNotice().isEmpty());
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     EXPECT_TRUE(driver.messages.empty());
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 等待")), 2);
     EXPECT_FALSE(loadFileText().contains("<Sql"));

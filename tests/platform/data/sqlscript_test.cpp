@@ -2,6 +2,9 @@
 // by the engine that runs them.
 #include "support/TestDatabase.h"
 
+#include <QDir>
+#include <QFile>
+
 class SqlScript : public TestDatabase {
 protected:
     int rows()
@@ -89,14 +92,16 @@ TEST_F(SqlScript, AScriptThatHoldsANulRunsNothing)
 }
 
 // Each script runs inside a transaction, as a queued start-up script does:
-// it runs, is refused for transaction control (naming the statement), or
-// fails; one refused or failing leaves nothing, even when the caller's
-// transaction commits afterwards. The engine reads each script as it reads
+// it runs, is refused for transaction control (naming the statement) before
+// any of it runs, or fails; a procedure that would commit is refused by the
+// server only as it runs (Ends: what ran is undone, and the server's words
+// name the procedure). One refused or failing leaves nothing, even when the
+// caller's transaction commits afterwards. The engine reads each script as it reads
 // any SQL: SQLite ends a comment at the first "*/" and has no dollar
 // quotes or E'' strings; PostgreSQL nests comments.
 TEST_F(SqlScript, EachScriptRunsOrIsRefusedAsTheEngineReadsIt)
 {
-    enum Outcome { Runs, Refused, Fails, Attaches };
+    enum Outcome { Runs, Refused, Fails, Attaches, Ends };
     const struct {
         const char* script;
         Outcome onSqlite, onPostgres;
@@ -141,7 +146,7 @@ TEST_F(SqlScript, EachScriptRunsOrIsRefusedAsTheEngineReadsIt)
         {"CREATE TABLE t19(x INTEGER); BEGIN IMMEDIATE;", Refused, Fails, "BEGIN IMMEDIATE", "t19"},
         {"CREATE TABLE t20(x INTEGER);\nCREATE PROCEDURE pr20() LANGUAGE plpgsql AS $$ BEGIN COMMIT; END $$;\n"
          "CALL pr20();",
-         Fails, Refused, "CALL pr20()", "t20"},
+         Fails, Ends, "pr20()", "t20"},
         {"CREATE TABLE t21(x INTEGER); INSERT INTO t21 VALUES(1); INSERT INTO 不存在 VALUES(1);", Fails, Fails,
          nullptr, "t21"},
         // Lines holding only GO end a statement, where the text before it
@@ -182,6 +187,7 @@ TEST_F(SqlScript, EachScriptRunsOrIsRefusedAsTheEngineReadsIt)
          Fails, Refused, "END", ""},
         {"CREATE TABLE \"a;b\"(x INTEGER); PREPARE TRANSACTION 'r5'", Fails, Refused, "PREPARE TRANSACTION 'r5'",
          "\"a;b\""},
+        {"CREATE TABLE r6(x INTEGER);\n-- 说明：甲; 乙 'x\n--\nCOMMIT;", Refused, Refused, "COMMIT", "r6"},
         // Other database files are out of a script's reach.
         {"CREATE TABLE f1(x INTEGER); ATTACH DATABASE 'f1.db' AS f1; CREATE TABLE f1.t(x INTEGER);", Attaches, Fails,
          "ATTACH DATABASE 'f1.db' AS f1", "f1"},
@@ -200,7 +206,11 @@ TEST_F(SqlScript, EachScriptRunsOrIsRefusedAsTheEngineReadsIt)
         // The caller's transaction is as it was before the script: its
         // commit keeps all of a script that ran, and nothing of any other.
         EXPECT_TRUE(db.commitTrans()) << db.firstErrorText().toStdString();
-        if (expected == Refused) {
+        if (expected == Ends) {
+            EXPECT_TRUE(why.startsWith(kScriptEndedTransactionMessage.section(QLatin1Char('%'), 0, 0)) &&
+                        why.contains(QString::fromUtf8(c.refused)))
+                << why.toStdString();
+        } else if (expected == Refused) {
             EXPECT_EQ(why, kScriptControlsTransactionMessage.arg(QString::fromUtf8(c.refused)));
         } else if (expected == Attaches) {
             EXPECT_EQ(why, kScriptAttachesMessage.arg(QString::fromUtf8(c.refused)));
@@ -210,6 +220,143 @@ TEST_F(SqlScript, EachScriptRunsOrIsRefusedAsTheEngineReadsIt)
         for (const QString& table : QString::fromUtf8(c.tables).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
             EXPECT_EQ(db.execute(QStringLiteral("SELECT * FROM ") + table), expected == Runs) << table.toStdString();
         }
+        if (expected == Runs && c.check) {
+            EXPECT_EQ(VariantToText(value(QString::fromUtf8(c.check))), QString::fromUtf8(c.value));
+        }
+    }
+}
+
+// A script runs once or not at all. One that is refused runs nothing: not
+// even what cannot be undone (a sequence's step, a PRAGMA, a prepared
+// statement, a program the server starts, a row another session stores). One
+// that fails ran once, up to its failure, and no statement of it runs again
+// (the refused statement is named from what the engine said, never found by
+// running the script once more).
+TEST_F(SqlScript, ARefusedScriptRunsNothingAndAFailedOneRunsOnce)
+{
+    struct Case {
+        QString script;
+        const char* refused;  // the statement named; nullptr: the script fails
+        QString effect;       // read after the script
+        QString after;        // and what it reads then
+    };
+    std::vector<Case> cases;
+    QString removeAfter;
+    if (isPostgres()) {
+        run(QStringLiteral("CREATE SEQUENCE 脚本序列"));
+        run(QStringLiteral("CREATE TABLE 外来行(x INTEGER)"));
+        const QString steps = QStringLiteral("SELECT last_value || '/' || is_called FROM 脚本序列");
+        const QString prepared = QStringLiteral("SELECT COUNT(*) FROM pg_prepared_statements WHERE name = 'h_pp'");
+        cases = {
+            {QStringLiteral("SELECT nextval('脚本序列'); COMMIT;"), "COMMIT", steps, QStringLiteral("1/false")},
+            {QStringLiteral("PREPARE h_pp AS SELECT 1; COMMIT;"), "COMMIT", prepared, QStringLiteral("0")},
+            {QStringLiteral("SELECT nextval('脚本序列');\nSELECT nextval('脚本序列') FROM 不存在;"), nullptr, steps,
+             QStringLiteral("1/true")},
+            {QStringLiteral("PREPARE h_pp AS SELECT 1; INSERT INTO 不存在 VALUES(1);"), nullptr, prepared,
+             QStringLiteral("1")},
+        };
+        if (value(QStringLiteral("SELECT CAST(rolsuper AS int) FROM pg_roles WHERE rolname = current_user")).toInt()
+            == 1) {
+            // The server's own program writes a line to a file of the
+            // server's user for each run.
+            const QString file = QDir(QDir::tempPath()).filePath(QStringLiteral("warebook-%1.lines").arg(scratch().catalog));
+            QFile::remove(file);
+            removeAfter = file;
+            const QString lines =
+                QStringLiteral("SELECT COALESCE(length(pg_read_file('%1', 0, 1000, true)), 0)").arg(file);
+            const QString write = QStringLiteral("COPY (SELECT 1) TO PROGRAM 'cat >> %1';").arg(file);
+            cases.push_back({write + QStringLiteral(" COMMIT;"), "COMMIT", lines, QStringLiteral("0")});
+            cases.push_back({write + QStringLiteral(" INSERT INTO 不存在 VALUES(1);"), nullptr, lines,
+                             QStringLiteral("2")});
+            // A row stored by a session of its own, which no rollback undoes.
+            if (db.execute(QStringLiteral("CREATE EXTENSION IF NOT EXISTS dblink"))) {
+                const QString other =
+                    QStringLiteral("SELECT dblink_exec('host=%1 port=%2 user=%3 dbname=%4', "
+                                   "'INSERT INTO 外来行 VALUES(1)');")
+                        .arg(qEnvironmentVariable("WAREBOOK_TEST_PG_HOST", QStringLiteral("127.0.0.1")),
+                             qEnvironmentVariable("WAREBOOK_TEST_PG_PORT", QStringLiteral("5432")),
+                             scratch().login(), scratch().catalog);
+                const QString rows = QStringLiteral("SELECT COUNT(*) FROM 外来行");
+                cases.push_back({other + QStringLiteral(" COMMIT;"), "COMMIT", rows, QStringLiteral("0")});
+                cases.push_back({other + QStringLiteral(" INSERT INTO 不存在 VALUES(1);"), nullptr, rows,
+                                 QStringLiteral("1")});
+            }
+        }
+    } else {
+        const QString pragma = QStringLiteral("SELECT recursive_triggers FROM pragma_recursive_triggers");
+        cases = {
+            {QStringLiteral("PRAGMA recursive_triggers = 1; COMMIT;"), "COMMIT", pragma, QStringLiteral("0")},
+            {QStringLiteral("PRAGMA recursive_triggers = 1; ATTACH DATABASE 'anderer.db' AS anderer;"),
+             "ATTACH DATABASE 'anderer.db' AS anderer", pragma, QStringLiteral("0")},
+            {QStringLiteral("PRAGMA recursive_triggers = 1; INSERT INTO 不存在 VALUES(1);"), nullptr, pragma,
+             QStringLiteral("1")},
+        };
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script.toStdString());
+        ASSERT_TRUE(db.beginTrans()) << db.firstErrorText().toStdString();
+        EXPECT_FALSE(RunSqlScript(db, c.script));
+        const QString why = db.firstErrorText();
+        EXPECT_TRUE(db.commitTrans()) << db.firstErrorText().toStdString();
+        if (!c.refused) {
+            EXPECT_TRUE(why.contains(QStringLiteral("不存在"))) << why.toStdString();
+        } else if (c.script.contains(QStringLiteral("ATTACH"))) {
+            EXPECT_EQ(why, kScriptAttachesMessage.arg(QString::fromUtf8(c.refused)));
+        } else {
+            EXPECT_EQ(why, kScriptControlsTransactionMessage.arg(QString::fromUtf8(c.refused)));
+        }
+        EXPECT_EQ(VariantToText(value(c.effect)), c.after);
+    }
+    if (!removeAfter.isEmpty())
+        QFile::remove(removeAfter);
+}
+
+// psql's own input is no SQL: a line it reads as its command (a backslash
+// outside every quote and comment) and a COPY whose data comes through psql
+// are refused before anything runs, named by their line. A backslash in a
+// quote, a dollar quote or a comment is SQL like the text around it.
+TEST_F(SqlScript, PsqlInputIsRefusedBeforeAnythingRuns)
+{
+    enum Outcome { Runs, Command, Copy };
+    const struct {
+        const char* script;
+        Outcome onSqlite, onPostgres;
+        int line;            // the line named
+        const char* text;    // its text
+        const char* table;   // made by the script: stays only when it ran
+        const char* check = nullptr;  // when it runs: a query, and its value
+        const char* value = nullptr;
+    } cases[] = {
+        {"CREATE TABLE q1(x INTEGER);\n\\connect 其他库\nINSERT INTO q1 VALUES(1);", Command, Command, 2,
+         "\\connect 其他库", "q1"},
+        {"-- 转储\n\\restrict AbC123\n\nCREATE TABLE q2(x INTEGER);\n", Command, Command, 2, "\\restrict AbC123",
+         "q2"},
+        {"CREATE TABLE q3(x INTEGER); SELECT 1 \\gset\n", Command, Command, 1, "CREATE TABLE q3(x INTEGER); SELECT 1 \\gset",
+         "q3"},
+        {"CREATE TABLE q4(x INTEGER);\nCOPY q4 (x) FROM stdin;\n1\n2\n\\.\n", Copy, Copy, 2, "COPY q4 (x) FROM stdin;",
+         "q4"},
+        {"CREATE TABLE q5(x INTEGER);\n/* 数据 */\ncopy q5 from STDIN;\n", Copy, Copy, 3, "copy q5 from STDIN;", "q5"},
+        {"CREATE TABLE q6(x TEXT);\nINSERT INTO q6 VALUES('第一行\n\\第二行;');", Runs, Runs, 0, "", "q6",
+         "SELECT x FROM q6", "第一行\n\\第二行;"},
+        {"CREATE TABLE q7(x INTEGER);\n/*\n\\i 其他.sql\n*/\n-- \\q\nINSERT INTO q7 VALUES(7);", Runs, Runs, 0, "", "q7",
+         "SELECT x FROM q7", "7"},
+        {"CREATE TABLE q8(x TEXT);\nINSERT INTO q8 VALUES($q$\n\\i 其他.sql\n$q$);", Command, Runs, 3,
+         "\\i 其他.sql", "q8", "SELECT x FROM q8", "\n\\i 其他.sql\n"},
+        {"CREATE TABLE \"q9\\\"(x INTEGER);\nINSERT INTO \"q9\\\" VALUES(9);", Runs, Runs, 0, "", "\"q9\\\"",
+         "SELECT x FROM \"q9\\\"", "9"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        const Outcome expected = isPostgres() ? c.onPostgres : c.onSqlite;
+        const bool ran = RunSqlScript(db, QString::fromUtf8(c.script));
+        const QString why = db.firstErrorText();
+        EXPECT_EQ(ran, expected == Runs) << why.toStdString();
+        if (expected != Runs) {
+            EXPECT_EQ(why, (expected == Command ? kScriptPsqlCommandMessage : kScriptPsqlCopyMessage)
+                               .arg(c.line)
+                               .arg(QString::fromUtf8(c.text)));
+        }
+        EXPECT_EQ(db.execute(QStringLiteral("SELECT * FROM ") + QString::fromUtf8(c.table)), expected == Runs);
         if (expected == Runs && c.check) {
             EXPECT_EQ(VariantToText(value(QString::fromUtf8(c.check))), QString::fromUtf8(c.value));
         }
