@@ -6,7 +6,8 @@
 // small model of the stock that the test keeps itself, in whole
 // ten-thousandths:
 // - a typed figure counts at four places, rounded half away from zero; a
-//   quantity that is 0 there is refused;
+//   quantity that is 0 there is refused, and so is a line whose amount
+//   (quantity x price as stored) is past the largest figure the engine keeps;
 // - IN to a batch holding stock averages the price, (held x price + moved x
 //   price) / (held + moved), rounded half away from zero at four places; IN
 //   to an empty or new batch takes the movement's price; OUT leaves the
@@ -362,6 +363,13 @@ TEST_P(StockRecomputation, EveryStockRowAgreesWithTheExactRecomputation)
         return QString();
     };
     const auto heldAt = [&](const Key& k) { return model.at(k).value_or(Held{}).quantity; };
+    // A line's amount, quantity x price as stored (eight places), rounded
+    // half away from zero at four, past the largest figure.
+    const Units largest = largestOf(isPostgres());
+    const auto pastLargest = [largest](const Figure& q, const Figure& p) {
+        const Units product = abs128(q.stored * p.stored);
+        return (product + 5000) / 10000 > largest;
+    };
 
     // A quantity to take from a batch: part of it, all of it, a hair above
     // or below it, or any figure.
@@ -442,6 +450,7 @@ TEST_P(StockRecomputation, EveryStockRowAgreesWithTheExactRecomputation)
             draft.products.clear();
             std::vector<Move> moves;
             bool zero = false;
+            bool amountPast = false;
             const int lines = 1 + dice.below(3);
             for (int i = 0; i < lines; ++i) {
                 const Goods& g = dice.pick(kGoods);
@@ -456,6 +465,7 @@ TEST_P(StockRecomputation, EveryStockRowAgreesWithTheExactRecomputation)
                     draft.lines.push_back({goods, QString::fromUtf8(g.name), q.text, p.text, QString(), QString()});
                     moves.push_back({k, q.stored, p.stored});
                     zero = zero || q.stored == 0;
+                    amountPast = amountPast || pastLargest(q, p);
                 } else {
                     const QString batch = someBatch(draft.warehouse, goods);
                     const Key k{draft.warehouse, goods, batch};
@@ -466,6 +476,7 @@ TEST_P(StockRecomputation, EveryStockRowAgreesWithTheExactRecomputation)
                     if (info.effect == StockEffect::OutAndIn)
                         moves.push_back({{draft.targetWarehouse, goods, batch}, q.stored, p.stored});
                     zero = zero || q.stored == 0;
+                    amountPast = amountPast || pastLargest(q, p);
                 }
             }
             if (kind == K::Assembly) {
@@ -477,6 +488,7 @@ TEST_P(StockRecomputation, EveryStockRowAgreesWithTheExactRecomputation)
                 draft.products.push_back({goods, QString::fromUtf8(g.name), q.text, p.text, QString(), QString()});
                 moves.push_back({k, q.stored, p.stored});
                 zero = zero || q.stored == 0;
+                amountPast = amountPast || pastLargest(q, p);
             }
             const Flow* flow = flowOf(kind);
             entry.text = QStringLiteral("%1 %2 仓库%3%4: %5 (%6)")
@@ -492,6 +504,8 @@ TEST_P(StockRecomputation, EveryStockRowAgreesWithTheExactRecomputation)
 
             if (zero) {
                 expectedWhy = QStringLiteral("数量为0，拒绝");
+            } else if (amountPast) {
+                expectedWhy = QStringLiteral("金额太大，拒绝");
             } else if (flow) {
                 expectedStored = true;
                 expectedPending = true;
