@@ -401,10 +401,8 @@ bool ConnectionObject::Impl::resolveLostCommit(const QVariant& id, const QVarian
 {
     const QString lost = lastTransFailure;
     const QString detail = transLostDetail;
-    // The session the transaction ran on, as it read it (behind a pooler
-    // not always the one the desk opened); the questions below open
-    // another.
-    const QVariant lostSession = serverSession;
+    // serverSession ran the transaction (behind a pooler not always the
+    // one the desk opened on); the questions below open another.
     endTransaction();
     using Outcome = SqlDialect::TransactionOutcome;
     Outcome outcome = Outcome::Committed;  // a transaction without an id changed nothing
@@ -426,11 +424,11 @@ bool ConnectionObject::Impl::resolveLostCommit(const QVariant& id, const QVarian
             outcome = answer ? dialect().transactionOutcome(*answer) : Outcome::Unknown;
             if (outcome != Outcome::Running)
                 break;
-            if (!ended && lostSession.isValid() && !dialect().endLostSessionQuery().isEmpty()) {
+            if (!ended && serverSession.isValid() && !dialect().endLostSessionQuery().isEmpty()) {
                 ended = true;
                 // Refused (a role without the right), it is waited for as
                 // before; the server ends it once it finds the desk gone.
-                firstValue(dialect().endLostSessionQuery(), {lostSession, id});
+                firstValue(dialect().endLostSessionQuery(), {serverSession, id});
                 continue;
             }
             if (clock.elapsed() + qint64(wait) > within) {

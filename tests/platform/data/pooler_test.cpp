@@ -242,7 +242,8 @@ TEST_F(PoolerTest, ADeskFrozenInsideItsTransactionHoldsTheOthersOnlyForTheBound)
 // the server's session of a stranded COMMIT stays open (the pooler holds
 // it), and the desk ends it by the server's number of the session that ran
 // the transaction: a definite answer. Under transaction pooling that is not
-// the session the desk opened on (the pooler renewed it in between).
+// the session the desk opened on, which another desk's transaction holds
+// meanwhile; that one is left alone.
 TEST_F(PoolerTest, ALostReplyIsAnsweredDefinitely)
 {
     double expected = 100;
@@ -253,7 +254,8 @@ TEST_F(PoolerTest, ALostReplyIsAnsweredDefinitely)
         ASSERT_TRUE(net.proxy().isUp()) << net.proxy().error().toStdString();
         ConnectionObject desk = net.openDesk();
         ASSERT_TRUE(desk.isOpen()) << desk.firstErrorText().toStdString();
-        ASSERT_NO_FATAL_FAILURE(renewServerSessions());
+        ConnectionObject other = openDesk();
+        ASSERT_TRUE(other.isOpen()) << other.firstErrorText().toStdString();
         const struct {
             const char* name;
             Fault fault;
@@ -264,6 +266,10 @@ TEST_F(PoolerTest, ALostReplyIsAnsweredDefinitely)
         };
         for (const auto& c : cases) {
             SCOPED_TRACE(c.name);
+            // The other desk's transaction takes the server session the
+            // pool lent last: the one the desk's own opening ran on.
+            ASSERT_TRUE(other.beginTrans()) << other.firstErrorText().toStdString();
+            EXPECT_EQ(read(other, QStringLiteral("SELECT 1 AS one")), QStringLiteral("1"));
             net.proxy().failNextCommit(c.fault);
             int runs = 0;
             const bool saved = RunInTransaction(desk, [&] {
@@ -278,6 +284,7 @@ TEST_F(PoolerTest, ALostReplyIsAnsweredDefinitely)
                 EXPECT_TRUE(desk.firstErrorText().startsWith(kConnectionLostWorkMessage))
                     << desk.firstErrorText().toStdString();
             }
+            EXPECT_TRUE(other.commitTrans()) << other.firstErrorText().toStdString();
             expected += c.stored ? 5 : 0;
             EXPECT_EQ(balance(1), expected);
             // Nothing holds the rows: the user's next try saves at once.
