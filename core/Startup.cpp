@@ -126,12 +126,11 @@ void RunStartup(const QStringList& arguments)
     if (!gConnection.open(connectionString)) {
         // A server's own words help the administrator; the embedded
         // database's message is the plain one, unless its disk is full. A
-        // server too old to use is no server to look for.
+        // server too old to use, or a pooler set up wrongly or full, is no
+        // server to look for: the data layer's words say what is wrong.
         const bool local = ConnectionSettings::parse(connectionString).isLocal();
         const QString why = gConnection.firstErrorText();
-        rt.message(why.startsWith(kDiskFullMessage) || IsServerTooOldMessage(why)
-                       ? why
-                       : WithServerDetail(kServerUnreachableMessage, local ? QString() : why),
+        rt.message(OpenFailureSaysWhy(why) ? why : WithServerDetail(kServerUnreachableMessage, local ? QString() : why),
                    MB_ICONINFORMATION);
         rt.endProgram(0);
         return;

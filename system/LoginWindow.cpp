@@ -172,9 +172,17 @@ void LoginWindow::DoLogin()
     QString why;
     if (!SaveConfigDocument(gConfigDocument, configPath, &why))
         Runtime::instance().message(FileNotSavedMessage(configPath, why), MB_ICONWARNING);
-    WriteSystemLog(QStringLiteral("登录") +
-                   (gEditionMode == 1 ? QStringLiteral("仓库管理") : QStringLiteral("固定资产管理")) +
-                   QStringLiteral("系统"));
+    // A log line that went with a session no new one could replace (said
+    // by WriteSystemLog) leaves a main window without a database: nobody
+    // is logged in.
+    if (!WriteSystemLog(QStringLiteral("登录") +
+                        (gEditionMode == 1 ? QStringLiteral("仓库管理") : QStringLiteral("固定资产管理")) +
+                        QStringLiteral("系统")) &&
+        gConnection.lastFailure() == FailureKind::ConnectionLost) {
+        gLoginOk = false;
+        gCurrentUser.clear();
+        return;
+    }
     gConfigDocument = QDomDocument();
     LoadGridColors();
     close();

@@ -10,6 +10,7 @@
 #include <QMutex>
 #include <QRegularExpression>
 #include <QSet>
+#include <QSqlRecord>
 
 #include <algorithm>
 
@@ -123,6 +124,15 @@ QString WithServerDetail(const QString& message, const QString& detail)
 {
     const QString text = detail.trimmed();
     return text.isEmpty() ? message : message + QStringLiteral("\r\n\r\n") + text;
+}
+
+bool OpenFailureSaysWhy(const QString& text)
+{
+    const auto opensWith = [&text](const QString& message) {
+        return text.startsWith(message.section(QLatin1Char('%'), 0, 0));
+    };
+    return opensWith(kDiskFullMessage) || IsServerTooOldMessage(text) || opensWith(kSessionSettingsRefusedMessage)
+        || opensWith(kStatementPoolingMessage) || opensWith(kServerBusyMessage);
 }
 
 namespace {
@@ -308,8 +318,12 @@ bool ConnectionObject::Impl::reconnect()
             failureKind = FailureKind::None;
             return true;
         }
+        // A server that refuses the program (a pooler that lends sessions
+        // by statement, one too old) refuses it again.
+        if (OpenFailureSaysWhy(why))
+            break;
     }
-    error = WithServerDetail(kServerUnreachableMessage, why);
+    error = OpenFailureSaysWhy(why) ? why : WithServerDetail(kServerUnreachableMessage, why);
     failureKind = FailureKind::ConnectionLost;
     return false;
 }
@@ -318,7 +332,7 @@ void ConnectionObject::Impl::sessionOpened(const QString& fresh)
 {
     name = fresh;
     session.on(SessionEvent::Opened);
-    sessionId = dialect().sessionId(db());
+    begin = dialect().beginTransaction(true);
 }
 
 bool ConnectionObject::Impl::setLongWork(bool on)
@@ -331,13 +345,14 @@ bool ConnectionObject::Impl::setLongWork(bool on)
     return false;
 }
 
-std::optional<QVariant> ConnectionObject::Impl::firstValue(const QString& sql, const QVariantList& params)
+std::optional<QVariantList> ConnectionObject::Impl::firstRow(const QString& sql, const QVariantList& params)
 {
     QVariantList bound;
     for (const QVariant& p : params)
         bound << dialect().bindValue(p);
-    QVariant value;
+    QVariantList values;
     const bool read = mended(sql, [&] {
+        values.clear();
         QStringList names;
         RowStore rows;
         QString why;
@@ -348,16 +363,26 @@ std::optional<QVariant> ConnectionObject::Impl::firstValue(const QString& sql, c
             }
             error.clear();
             failureKind = FailureKind::None;
-            value = rows.value(0, 0);
+            if (rows.rowCount() > 0)
+                for (int i = 0; i < names.size(); ++i)
+                    values << rows.value(0, i);
             return true;
         }
         QSqlQuery q(db());
         if (!run(q, sql, params))
             return false;
-        value = q.next() ? q.value(0) : QVariant();
+        if (q.next())
+            for (int i = 0; i < q.record().count(); ++i)
+                values << q.value(i);
         return true;
     });
-    return read ? std::optional<QVariant>(value) : std::nullopt;
+    return read ? std::optional<QVariantList>(values) : std::nullopt;
+}
+
+std::optional<QVariant> ConnectionObject::Impl::firstValue(const QString& sql, const QVariantList& params)
+{
+    const std::optional<QVariantList> row = firstRow(sql, params);
+    return row ? std::optional<QVariant>(row->value(0)) : std::nullopt;
 }
 
 namespace {
@@ -372,12 +397,12 @@ bool plausibleTransactionId(const QVariant& id)
 
 }  // namespace
 
-bool ConnectionObject::Impl::resolveLostCommit(const QVariant& id)
+bool ConnectionObject::Impl::resolveLostCommit(const QVariant& id, const QVariant& serverSession)
 {
     const QString lost = lastTransFailure;
     const QString detail = transLostDetail;
-    // The session the transaction ran on; the questions below open another.
-    const QVariant lostSession = sessionId;
+    // serverSession ran the transaction (behind a pooler not always the
+    // one the desk opened on); the questions below open another.
     endTransaction();
     using Outcome = SqlDialect::TransactionOutcome;
     Outcome outcome = Outcome::Committed;  // a transaction without an id changed nothing
@@ -399,11 +424,11 @@ bool ConnectionObject::Impl::resolveLostCommit(const QVariant& id)
             outcome = answer ? dialect().transactionOutcome(*answer) : Outcome::Unknown;
             if (outcome != Outcome::Running)
                 break;
-            if (!ended && lostSession.isValid() && !dialect().endLostSessionQuery().isEmpty()) {
+            if (!ended && serverSession.isValid() && !dialect().endLostSessionQuery().isEmpty()) {
                 ended = true;
                 // Refused (a role without the right), it is waited for as
                 // before; the server ends it once it finds the desk gone.
-                firstValue(dialect().endLostSessionQuery(), {lostSession, id});
+                firstValue(dialect().endLostSessionQuery(), {serverSession, id});
                 continue;
             }
             if (clock.elapsed() + qint64(wait) > within) {
@@ -614,10 +639,10 @@ bool ConnectionObject::Impl::beginTrans()
         return false;
     }
     transFailureKind = FailureKind::None;
-    const QString begin = dialect().beginTransaction();
-    const bool begun = mended(begin, [&] {
+    const QString statement = longWork > 0 ? dialect().beginTransaction(false) : begin;
+    const bool begun = mended(statement, [&] {
         session.on(SessionEvent::BeginSent);
-        const bool ok = control(begin);
+        const bool ok = control(statement);
         session.on(ok ? SessionEvent::Begun : SessionEvent::BeginFailed);
         return ok;
     });
@@ -653,8 +678,9 @@ bool ConnectionObject::Impl::commitTrans()
     // The transaction's id, so that a COMMIT whose reply is lost can be
     // asked about; nothing to ask on an engine whose replies are not lost.
     QVariant id;
+    QVariant serverSession;
     if (const QString idQuery = dialect().transactionIdQuery(); !idQuery.isEmpty()) {
-        const std::optional<QVariant> read = firstValue(idQuery);
+        const std::optional<QVariantList> read = firstRow(idQuery);
         if (!read) {
             // Lost, or aborted by the failed question: the work is undone.
             const QString why = error;
@@ -666,11 +692,12 @@ bool ConnectionObject::Impl::commitTrans()
             error = why;
             return false;
         }
-        id = *read;
+        id = read->value(0);
+        serverSession = read->value(1);
     }
     if (!control(QStringLiteral("COMMIT"))) {
         if (session.transactionLost())
-            return resolveLostCommit(id);
+            return resolveLostCommit(id, serverSession);
         const QString why = error;
         if (dialect().failedCommitKeepsTransaction())
             QSqlQuery(db()).exec(QStringLiteral("ROLLBACK"));

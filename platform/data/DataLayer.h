@@ -72,6 +72,29 @@ inline bool IsServerTooOldMessage(const QString& text)
 inline const QString kSessionSettingsRefusedMessage = QStringLiteral(
     "数据库服务器没有接受本程序的会话设置，经连接池（PgBouncer）连接时须用会话模式（pool_mode = session）！");
 
+// What a session fails to open with when a pooler in front of the server
+// ends it as soon as a transaction begins (PgBouncer's statement pooling):
+// the program's writes are transactions. The pooler's words follow as
+// detail.
+inline const QString kStatementPoolingMessage = QStringLiteral(
+    "数据库连接池（PgBouncer）按语句分配服务器会话（pool_mode = statement），本程序的事务无法进行，"
+    "请把连接池改为会话模式（pool_mode = session）或事务模式（pool_mode = transaction）！");
+
+// What a session fails to open with when the server, or a pooler in front
+// of it whose server sessions are all taken, has not let it in within a
+// write's bound (ServerWaits::writeWaitMs; %1 seconds).
+inline const QString kServerBusyMessage = QStringLiteral(
+    "数据库服务器在%1秒内没有接受本程序的连接（经连接池（PgBouncer）连接时，可能是连接池的服务器会话已全部占用），"
+    "请稍后重试！");
+inline QString ServerBusyMessage(int seconds) { return kServerBusyMessage.arg(seconds); }
+
+// True when a failed open's text is one of the data layer's own messages
+// above (the disk full, the server too old, settings refused, statement
+// pooling, a server that did not let the session in), which says what is
+// wrong and what to do on its own; any other text is the server's reason
+// for a connection refused or lost.
+bool OpenFailureSaysWhy(const QString& text);
+
 // What the user reads when the reply to a COMMIT was lost and the server
 // could not say what became of the transaction; toCheck names what to look
 // at ("单据 CG20260101001"), an empty text the data in general.
@@ -94,7 +117,11 @@ QString OutcomeUnknownMessage(const QString& toCheck = QString());
 // for long: its unacknowledged replies for userTimeoutMs (the server's
 // tcp_user_timeout), its transaction left idle for idleInTransactionMs
 // (the server ends the session and rolls the work back), and a statement
-// that waits on rows another session holds gives up after lockWaitMs.
+// that waits on rows another session holds gives up after lockWaitMs. Those
+// two hold for every transaction too, as the session had them when it
+// opened, whichever server session runs it (behind a pooler that lends
+// server sessions by transaction); a SET of them on the session reaches
+// only the statements outside a transaction.
 // The program never waits for a person inside a transaction: the longest
 // pause between two of its statements, measured over every write of the
 // test suites on both engines, is about half a second (the data generator

@@ -230,8 +230,9 @@ struct ConnectionObject::Impl {
     // when none).
     QString transLostDetail;
     QThread* thread = nullptr;
-    // The server's number of the session (SqlDialect::sessionId).
-    QVariant sessionId;
+    // The statement that begins a transaction on the session (with the
+    // server's bounds; LongRunningWork lifts them).
+    QString begin;
     // LongRunningWork objects alive on this connection.
     int longWork = 0;
     // The waits of the write running on it (RunInTransaction), if any.
@@ -302,12 +303,17 @@ struct ConnectionObject::Impl {
     // bounds on the session; false with the error set.
     bool setLongWork(bool on);
     // The session went while COMMIT of the transaction with that id (NULL:
-    // it changed nothing) waited for its reply: asks the server on a new
-    // session what became of it. The transaction has ended; true when it
-    // committed, else the reason set (rolled back, or unknown).
-    bool resolveLostCommit(const QVariant& id);
-    // The first value of the first row of sql (a NULL value, or no row,
-    // gives an invalid QVariant); nullopt with the error set when it fails.
+    // it changed nothing) waited for its reply; serverSession is the
+    // server's number of the session that ran it, as the transaction read
+    // it: asks the server on a new session what became of it. The
+    // transaction has ended; true when it committed, else the reason set
+    // (rolled back, or unknown).
+    bool resolveLostCommit(const QVariant& id, const QVariant& serverSession);
+    // The values of the first row of sql (none when there is no row; a
+    // NULL value is an invalid QVariant); nullopt with the error set when
+    // it fails.
+    std::optional<QVariantList> firstRow(const QString& sql, const QVariantList& params = {});
+    // The first of them (invalid when there is none).
     std::optional<QVariant> firstValue(const QString& sql, const QVariantList& params = {});
     // Closes and removes the Qt connection; the connection stays open.
     void dropQtConnection();

@@ -5,10 +5,15 @@
 #include "platform/data/PostgresDialect.h"
 #include "platform/data/SqlFunctions.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QSqlDriver>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <utility>
 
 using datalayer::PatternPiece;
@@ -35,6 +40,15 @@ QList<Setting> holdingBounds(const ServerWaits& w)
 {
     return {{QStringLiteral("idle_in_transaction_session_timeout"), QString::number(w.idleInTransactionMs)},
             {QStringLiteral("lock_timeout"), QString::number(w.lockWaitMs)}};
+}
+
+// The same bounds lifted (LongRunningWork).
+ServerWaits liftedBounds()
+{
+    ServerWaits w = CurrentServerWaits();
+    w.idleInTransactionMs = 0;
+    w.lockWaitMs = 0;
+    return w;
 }
 
 // What every session of the program sets as it opens. Notices ("already
@@ -212,14 +226,27 @@ public:
         auto setUp = [](QSqlDatabase& db, QString* why) {
             return postgresdialect::serverRecentEnough(db, why) && postgresdialect::startSession(db, why);
         };
-        const bool ok = datalayer::openQtConnection(QStringLiteral("QPSQL"), connectionName,
-                                                    configureFor(settings, settings.catalog.trimmed()), setUp, error);
+        const bool ok = postgresdialect::openWatched(connectionName,
+                                                     configureFor(settings, settings.catalog.trimmed()), setUp, error);
         if (!ok && error->isEmpty())
             *error = QStringLiteral("Cannot connect to the server %1").arg(settings.dataSource);
         return ok;
     }
 
-    QString beginTransaction() const override { return QStringLiteral("BEGIN"); }
+    // The bounds are set for every transaction, not only for the session
+    // as it opens: behind a pooler that hands each transaction to a server
+    // session of its choice (PgBouncer's transaction pooling) the session
+    // the desk set up may not be the one that runs it, and a server session
+    // new to the pool (after the pooler's RECONNECT, its server_lifetime, a
+    // restart of the server) has none of the program's settings. One
+    // message with BEGIN, no round trip of its own.
+    QString beginTransaction(bool bounded) const override
+    {
+        QString begin = QStringLiteral("BEGIN");
+        for (const auto& [name, value] : holdingBounds(bounded ? CurrentServerWaits() : liftedBounds()))
+            begin += QStringLiteral("; SET LOCAL %1 = %2").arg(name, value);
+        return begin;
+    }
     bool failedStatementAbortsTransaction() const override { return true; }
 
     // After a failed statement PostgreSQL answers COMMIT with a rollback;
@@ -267,7 +294,7 @@ public:
     // wrote nothing is not given one for it.
     QString transactionIdQuery() const override
     {
-        return QStringLiteral("SELECT CAST(pg_current_xact_id_if_assigned() AS text) AS id");
+        return QStringLiteral("SELECT CAST(pg_current_xact_id_if_assigned() AS text) AS id, pg_backend_pid() AS pid");
     }
     QString transactionOutcomeQuery() const override
     {
@@ -288,6 +315,7 @@ public:
 
     // The server's own number, as the session read it when it opened:
     // behind a connection pooler libpq's (PQbackendPID) is the pooler's.
+    // A lost COMMIT is resolved by the number its transaction read.
     QVariant sessionId(const QSqlDatabase& db) const override
     {
         const QSqlDriver* driver = db.driver();
@@ -309,9 +337,7 @@ public:
     {
         // Put back as the session set them: RESET would give the server's
         // defaults (no bound at all).
-        if (on)
-            return {QStringLiteral("SET lock_timeout = 0"), QStringLiteral("SET idle_in_transaction_session_timeout = 0")};
-        return setStatements(holdingBounds(CurrentServerWaits()));
+        return setStatements(holdingBounds(on ? liftedBounds() : CurrentServerWaits()));
     }
 
     bool sessionGone(const QString& connectionName) const override
@@ -391,11 +417,92 @@ PGconn* pgHandleOf(const QSqlDatabase& db)
     return static_cast<PGconn*>(datalayer::driverHandle(db, {"PGconn*", "pg_conn*"}));
 }
 
+namespace {
+
+// Why libpq's session is gone, in its (the server's) words.
+QString lostReason(PGconn* c)
+{
+    const QString said = QString::fromUtf8(PQerrorMessage(c)).trimmed();
+    return said.isEmpty() ? QStringLiteral("The connection to the server was lost") : said;
+}
+
+// PgBouncer's words as it ends a desk's session whose transaction would
+// outlast a statement ("transaction blocks not allowed in statement pooling
+// mode"), in every version that has statement pooling.
+bool endedByStatementPooling(const QString& said)
+{
+    return said.contains(QLatin1String("statement pooling mode"));
+}
+
+}  // namespace
+
+bool openWatched(const QString& name, const std::function<void(QSqlDatabase&)>& configure,
+                 const std::function<bool(QSqlDatabase&, QString*)>& setUp, QString* error)
+{
+    struct Opening {
+        std::mutex mutex;
+        std::condition_variable over;
+        bool done = false;
+        bool givenUp = false;
+        bool ok = false;
+        QString error;
+    };
+    const auto opening = std::make_shared<Opening>();
+    QThread* const caller = QThread::currentThread();
+    std::thread([opening, name, configure, setUp, caller] {
+        QString why;
+        const bool ok = datalayer::openQtConnection(QStringLiteral("QPSQL"), name, configure, setUp, &why);
+        std::unique_lock lock(opening->mutex);
+        if (ok && !opening->givenUp) {
+            // Qt SQL hands a connection to the thread its driver lives in.
+            QSqlDatabase::database(name, false).driver()->moveToThread(caller);
+        } else if (ok) {
+            lock.unlock();
+            QSqlDatabase::database(name, false).close();
+            QSqlDatabase::removeDatabase(name);
+            lock.lock();
+        }
+        opening->ok = ok;
+        opening->error = why;
+        opening->done = true;
+        opening->over.notify_all();
+    }).detach();
+
+    QElapsedTimer clock;
+    clock.start();
+    datalayer::StatementWaitWatch watch(WaitCause::Reply, true);
+    std::unique_lock lock(opening->mutex);
+    while (!opening->done) {
+        opening->over.wait_for(lock, std::chrono::milliseconds(std::max(0, watch.msUntilCheck())),
+                               [&] { return opening->done; });
+        if (opening->done)
+            break;
+        lock.unlock();
+        watch.stillWaiting();  // the observer may paint: not under the lock
+        lock.lock();
+        if (!opening->done && watch.expired()) {
+            opening->givenUp = true;
+            *error = ServerBusyMessage(int(std::max<qint64>(1, (clock.elapsed() + 500) / 1000)));
+            return false;
+        }
+    }
+    if (!opening->ok)
+        *error = opening->error;
+    return opening->ok;
+}
+
 bool serverRecentEnough(const QSqlDatabase& db, QString* why)
 {
+    PGconn* c = pgHandleOf(db);
+    // A session lost while Qt's driver set it up (its failures there are
+    // said to nobody) has no version to judge (libpq says 0): it is a
+    // connection lost, in the server's words.
+    if (c && PQstatus(c) != CONNECTION_OK) {
+        *why = lostReason(c);
+        return false;
+    }
     // What a lost reply to COMMIT is resolved with
     // (pg_current_xact_id_if_assigned, pg_xact_status) came with 13.
-    PGconn* c = pgHandleOf(db);
     if (c && PQserverVersion(c) < kLeastServerVersion) {
         const char* shown = PQparameterStatus(c, "server_version");
         *why = ServerTooOldMessage(QString::fromUtf8(shown ? shown : "?"));
@@ -441,7 +548,12 @@ bool startSession(QSqlDatabase& db, QString* error)
     }
     // One statement, one round trip: the settings go together, or none
     // does. Each set_config gives back the value the server now holds; the
-    // bounds are read back in ms (the server shows "15s").
+    // bounds are read back in ms (the server shows "15s"). It runs in a
+    // transaction of its own, sent with it, and the COMMIT after it (a
+    // second round trip): a pooler that lends a server session for one
+    // statement only (PgBouncer's statement pooling) ends the session as a
+    // transaction outlasts its statement, and the program, whose writes
+    // are transactions, says so now rather than at the first save.
     const ServerWaits w = CurrentServerWaits();
     const QList<Setting> settings = sessionSettings(w);
     const QList<Setting> bounds = holdingBounds(w);
@@ -452,13 +564,21 @@ bool startSession(QSqlDatabase& db, QString* error)
                         ? QStringLiteral("CAST(EXTRACT(EPOCH FROM CAST(%1 AS interval)) * 1000 AS bigint)").arg(set)
                         : set);
     }
-    PGresult* r = PQexec(c, (QStringLiteral("SELECT ") + columns.join(QStringLiteral(", "))).toUtf8().constData());
-    if (PQresultStatus(r) != PGRES_TUPLES_OK || PQntuples(r) != 1 || PQnfields(r) != columns.size()) {
+    const auto failed = [&](PGresult* r) {
         PQclear(r);
         const QString said = QString::fromUtf8(PQerrorMessage(c)).trimmed();
-        *error = PQstatus(c) == CONNECTION_BAD ? said : WithServerDetail(kSessionSettingsRefusedMessage, said);
+        if (PQstatus(c) != CONNECTION_BAD)
+            *error = WithServerDetail(kSessionSettingsRefusedMessage, said);
+        else if (endedByStatementPooling(said))
+            *error = WithServerDetail(kStatementPoolingMessage, said);
+        else
+            *error = lostReason(c);
         return false;
-    }
+    };
+    PGresult* r =
+        PQexec(c, (QStringLiteral("BEGIN; SELECT ") + columns.join(QStringLiteral(", "))).toUtf8().constData());
+    if (PQresultStatus(r) != PGRES_TUPLES_OK || PQntuples(r) != 1 || PQnfields(r) != columns.size())
+        return failed(r);
     const int pid = QByteArray(PQgetvalue(r, 0, 0)).toInt();
     QStringList missing;
     for (int i = 0; i < settings.size(); ++i) {
@@ -467,6 +587,10 @@ bool startSession(QSqlDatabase& db, QString* error)
             missing << QStringLiteral("%1 = %2（应为 %3）").arg(settings[i].first, held, settings[i].second);
     }
     PQclear(r);
+    PGresult* committed = PQexec(c, "COMMIT");
+    if (PQresultStatus(committed) != PGRES_COMMAND_OK)
+        return failed(committed);
+    PQclear(committed);
     if (!missing.isEmpty() || pid <= 0) {
         *error = WithServerDetail(kSessionSettingsRefusedMessage, missing.join(QLatin1Char('\n')));
         return false;

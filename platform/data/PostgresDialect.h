@@ -24,8 +24,24 @@ PGconn* pgHandleOf(const QSqlDatabase& db);
 
 // False, with ServerTooOldMessage naming the server's version in *why,
 // when the server of the connection is older than the program can use
-// (PostgreSQL 13): checked before anything is done on it.
+// (PostgreSQL 13): checked before anything is done on it. A connection
+// that is already gone is judged by nothing but that: false with the
+// server's reason.
 bool serverRecentEnough(const QSqlDatabase& db, QString* why);
+
+// datalayer::openQtConnection with Qt's PostgreSQL driver, run on a thread
+// of its own while the calling thread waits for it as for a statement's
+// reply: a wait that lasts is told to the calling thread's observer
+// (SetStatementWaitObserver), and it is bounded as a write is
+// (ServerWaits::writeWaitMs, or what is left of the write it belongs to).
+// A pooler whose server sessions are all taken holds a new session's first
+// statement, which Qt's driver sends as it opens and waits for without a
+// bound, until one is free (PgBouncer: query_wait_timeout, 120 s), and
+// takes no cancel request for it. Given up: false with ServerBusyMessage;
+// the opening thread finishes on its own and closes what it opened. The
+// connection opened belongs to the calling thread.
+bool openWatched(const QString& name, const std::function<void(QSqlDatabase&)>& configure,
+                 const std::function<bool(QSqlDatabase&, QString*)>& setUp, QString* error);
 
 // Sets up a Qt connection for the server and login of the settings, on the
 // database of that name.
@@ -35,7 +51,10 @@ std::function<void(QSqlDatabase&)> configureFor(const ConnectionSettings& settin
 // (SqlDialect::sessionStatements: the server's bounds of ServerWaits among
 // them) and reads back the bounds and the server's own number of the
 // session (SqlDialect::sessionId). False with the reason when the server
-// refuses them or does not hold them.
+// refuses them or does not hold them (kSessionSettingsRefusedMessage),
+// when a pooler in front of it ends the session as a transaction begins
+// (kStatementPoolingMessage), or with the server's words when the session
+// is lost.
 bool startSession(QSqlDatabase& db, QString* error);
 
 // The libpq settings that find a silent server (keepalives, TCP user

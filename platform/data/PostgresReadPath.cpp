@@ -26,12 +26,16 @@ namespace {
 // The server's SQLSTATE of a statement cancelled on request.
 constexpr char kQueryCanceled[] = "57014";
 
-// One statement that reads rows or changes them (SELECT, WITH, INSERT,
-// UPDATE, DELETE) or steers the transaction (BEGIN, COMMIT, ROLLBACK,
-// SAVEPOINT, RELEASE): only those are served straight through libpq. The
-// simple protocol Qt uses without parameters takes several statements at
-// once; the extended one does not.
-bool isDirectStatement(const QString& sql)
+// How a statement goes straight through libpq, if it does: one that reads
+// rows or changes them (SELECT, WITH, INSERT, UPDATE, DELETE) or steers the
+// transaction (BEGIN, COMMIT, ROLLBACK, SAVEPOINT, RELEASE) alone, by the
+// extended protocol with its values bound; a text of several statements
+// that begins so and has no values (a BEGIN with the settings of its
+// transaction) by the simple protocol, which takes several at once, as
+// Qt's driver sends a text without values. Anything else goes Qt's way.
+enum class DirectForm { None, Alone, Several };
+
+DirectForm directFormOf(const QString& sql, bool hasValues)
 {
     qsizetype i = 0;
     const qsizetype n = sql.size();
@@ -49,11 +53,13 @@ bool isDirectStatement(const QString& sql)
     const QStringView first = QStringView(sql).mid(i, word - i);
     if (!std::any_of(kinds.begin(), kinds.end(),
                      [first](const QString& k) { return first.compare(k, Qt::CaseInsensitive) == 0; }))
-        return false;
+        return DirectForm::None;
     qsizetype end = n;
     while (end > 0 && (sql.at(end - 1).isSpace() || sql.at(end - 1) == QLatin1Char(';')))
         --end;
-    return !QStringView(sql).left(end).contains(QLatin1Char(';'));
+    if (!QStringView(sql).left(end).contains(QLatin1Char(';')))
+        return DirectForm::Alone;
+    return hasValues ? DirectForm::None : DirectForm::Several;
 }
 
 // "?" placeholders outside quotes numbered as $1, $2, ... (as Qt's driver
@@ -379,19 +385,23 @@ std::future<void> cancelStatement(PGconn* c)
     return taken;
 }
 
-// PQexecParams, that tells the observer of the calling thread when the
-// reply is long in coming (another session's locks, a busy server), and
-// cancels a statement of a write still waiting when the write's bound has
-// passed: the statement goes out and its reply is waited for on the socket.
-PGresult* execWatched(PGconn* c, const char* command, int count, const char* const* values, const int* lengths,
-                      const int* formats)
+// PQexecParams (PQexec for several statements), that tells the observer
+// of the calling thread when the reply is long in coming (another
+// session's locks, a busy server), and cancels a statement of a write still
+// waiting when the write's bound has passed: the statement goes out and its
+// reply is waited for on the socket.
+PGresult* execWatched(PGconn* c, DirectForm form, const char* command, int count, const char* const* values,
+                      const int* lengths, const int* formats)
 {
+    const bool several = form == DirectForm::Several;
     const PGTransactionStatusType before = PQtransactionStatus(c);
     const bool inTransaction = before == PQTRANS_INTRANS || before == PQTRANS_INERROR;
     datalayer::StatementWaitWatch watch(inTransaction ? WaitCause::OtherDesk : WaitCause::Reply, false);
     if (watch.msUntilCheck() < 0)
-        return PQexecParams(c, command, count, nullptr, values, lengths, formats, 0);
-    if (!PQsendQueryParams(c, command, count, nullptr, values, lengths, formats, 0))
+        return several ? PQexec(c, command) : PQexecParams(c, command, count, nullptr, values, lengths, formats, 0);
+    const int sent = several ? PQsendQuery(c, command)
+                             : PQsendQueryParams(c, command, count, nullptr, values, lengths, formats, 0);
+    if (!sent)
         return nullptr;  // the connection's error message says why
     const int socket = PQsocket(c);
     std::future<void> cancelled;
@@ -418,7 +428,7 @@ PGresult* execWatched(PGconn* c, const char* command, int count, const char* con
     // request to the next; a server out of reach never takes it.
     if (cancelled.valid() && PQstatus(c) == CONNECTION_OK)
         cancelled.wait_for(std::chrono::seconds(CurrentServerWaits().connectTimeoutS));
-    // As PQexecParams: the last result, or the first that failed.
+    // As PQexecParams and PQexec: the last result, or the first that failed.
     PGresult* kept = nullptr;
     while (PGresult* r = PQgetResult(c)) {
         if (kept && PQresultStatus(kept) == PGRES_FATAL_ERROR) {
@@ -433,8 +443,8 @@ PGresult* execWatched(PGconn* c, const char* command, int count, const char* con
 
 // Runs a statement through libpq and reads every row straight into the
 // store.
-bool readPostgresRows(PGconn* c, const QString& sql, const QVariantList& params, QStringList* names,
-                      RowStore* rows, QString* error, qint64* changed)
+bool readPostgresRows(PGconn* c, DirectForm form, const QString& sql, const QVariantList& params,
+                      QStringList* names, RowStore* rows, QString* error, qint64* changed)
 {
     const QByteArray statement = params.isEmpty() ? sql.toUtf8() : numberedPlaceholders(sql);
     std::vector<PgParam> bound;
@@ -448,7 +458,7 @@ bool readPostgresRows(PGconn* c, const QString& sql, const QVariantList& params,
         lengths[i] = int(bound[i].data.size());
         formats[i] = bound[i].binary ? 1 : 0;
     }
-    PGresult* r = execWatched(c, statement.constData(), int(bound.size()), values.data(), lengths.data(),
+    PGresult* r = execWatched(c, form, statement.constData(), int(bound.size()), values.data(), lengths.data(),
                               formats.data());
     const ExecStatusType status = PQresultStatus(r);
     if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
@@ -511,12 +521,13 @@ namespace postgresdialect {
 std::optional<bool> readRows(const QSqlDatabase& db, const QString& sql, const QVariantList& params,
                              QStringList* names, RowStore* rows, QString* error, qint64* changed)
 {
-    if (!isDirectStatement(sql))
+    const DirectForm form = directFormOf(sql, !params.isEmpty());
+    if (form == DirectForm::None)
         return std::nullopt;
     PGconn* c = pgHandleOf(db);
     if (!c || PQstatus(c) != CONNECTION_OK || PQtransactionStatus(c) == PQTRANS_ACTIVE)
         return std::nullopt;
-    return readPostgresRows(c, sql, params, names, rows, error, changed);
+    return readPostgresRows(c, form, sql, params, names, rows, error, changed);
 }
 
 }  // namespace postgresdialect

@@ -86,8 +86,12 @@ public:
 
     // The statement that starts a transaction. SQLite takes the write lock
     // at once (BEGIN IMMEDIATE), so that two writers never both read and
-    // then collide at their first write.
-    virtual QString beginTransaction() const = 0;
+    // then collide at their first write. On a server it also sets the
+    // server's bounds on what the transaction may hold (ServerWaits), or
+    // lifts them when bounded is false (LongRunningWork): a pooler in front
+    // of the server may run the transaction on a server session other than
+    // the one the desk set up as it opened.
+    virtual QString beginTransaction(bool bounded) const = 0;
 
     // True when a failed statement aborts the open transaction: every later
     // statement fails and COMMIT rolls back (PostgreSQL).
@@ -118,8 +122,10 @@ public:
 
     // A session can break after the server has a COMMIT and before its reply
     // arrives: the transaction may have committed or not. The statement that
-    // gives the open transaction's id (one column, as text) just before its
-    // COMMIT, NULL when it changed nothing; empty on an engine whose replies
+    // gives, just before its COMMIT, the open transaction's id (first
+    // column, as text; NULL when it changed nothing) and the server's own
+    // number of the session that runs it (second column: behind a pooler
+    // not always the one the desk opened); empty on an engine whose replies
     // cannot be lost (an embedded database): there is nothing to resolve.
     virtual QString transactionIdQuery() const { return QString(); }
     // What became of a transaction, as the server tells it.
@@ -134,16 +140,19 @@ public:
     }
 
     // The server's own number of the session of db (its backend process),
-    // read as it opens; invalid on an engine without sessions.
+    // read as it opens; invalid on an engine without sessions. Behind a
+    // pooler that hands out server sessions by transaction, later
+    // transactions may run on others (transactionIdQuery names theirs).
     virtual QVariant sessionId(const QSqlDatabase& db) const
     {
         Q_UNUSED(db);
         return QVariant();
     }
-    // The statement that ends the session of that number (first value),
-    // when it still runs the transaction of that id (second value): a
-    // session the desk lost while it committed, which the server has not
-    // yet found gone. Empty where there is nothing to end.
+    // The statement that ends the session of that number (first value, as
+    // transactionIdQuery read it), when it still runs the transaction of
+    // that id (second value): a session the desk lost while it committed,
+    // which the server has not yet found gone. Empty where there is nothing
+    // to end.
     virtual QString endLostSessionQuery() const { return QString(); }
 
     // The statements that lift the server's bounds on idle transactions and

@@ -126,7 +126,11 @@ public:
         return datalayer::openQtConnection(QStringLiteral("QSQLITE"), connectionName, configure, setUp, error);
     }
 
-    QString beginTransaction() const override { return QStringLiteral("BEGIN IMMEDIATE"); }
+    QString beginTransaction(bool bounded) const override
+    {
+        Q_UNUSED(bounded);  // the write's bound is the data layer's own
+        return QStringLiteral("BEGIN IMMEDIATE");
+    }
     bool failedStatementAbortsTransaction() const override { return false; }
 
     // Some errors (disk full, I/O) make SQLite roll the whole transaction

@@ -10,6 +10,7 @@
 #include "platform/text/FileReader.h"
 #include "platform/text/Paths.h"
 #include "support/FaultProxyTesting.h"
+#include "support/PgPooler.h"
 #include "support/ProgramFixture.h"
 #include "support/SmallDisk.h"
 #include "support/TextTestSupport.h"
@@ -184,6 +185,77 @@ TEST_F(StartupTest, AServerTooOldIsRefusedNamingTheVersionNeeded)
     net.proxy().announceServerVersion("13.0");
     ConnectionObject c = net.openDesk();
     EXPECT_TRUE(c.isOpen()) << c.firstErrorText().toStdString();
+}
+
+// The link breaks while the program opens its session (Qt's driver sets
+// the session up and says nothing of a statement that fails): the user
+// reads that the server could not be reached, with its words, not that it
+// is too old.
+TEST_F(StartupTest, ALinkCutWhileOpeningIsSaidAsALostConnection)
+{
+    if (!TestUsesPostgres())
+        GTEST_SKIP() << "the embedded database has no server";
+    FaultProxyTesting net(scratch());
+    ASSERT_TRUE(net.proxy().isUp()) << net.proxy().error().toStdString();
+    net.proxy().failNextStatement(PgFaultProxy::CommitFault::DropBeforeCommit, "SET DATESTYLE");
+    ASSERT_TRUE(WriteClientFile({net.server(), scratch().login(), scratch().password(), scratch().catalog}));
+    driver.answerMessages({IDOK});
+    RunStartup();
+    ASSERT_EQ(driver.messages.size(), 1u);
+    const QString text = driver.messages[0].text;
+    EXPECT_TRUE(text.startsWith(kServerUnreachableMessage + QStringLiteral("\r\n\r\n"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("PostgreSQL 13"))) << text.toStdString();
+    EXPECT_EQ(driver.exitCodes, std::vector<int>{0});
+    EXPECT_TRUE(driver.modalsOpened.isEmpty());
+}
+
+// A pooler that lends server sessions by statement cannot run the
+// program's writes: the program says what it must be set to and ends
+// before the login, instead of a main window that cannot save.
+TEST_F(StartupTest, APoolerLendingSessionsByStatementIsNamedAndTheProgramEnds)
+{
+    SKIP_WITHOUT_POOLER();
+    PgPooler::Setup byStatement;
+    byStatement.poolMode = QStringLiteral("statement");
+    PgPooler pooler(scratch(), byStatement);
+    ASSERT_TRUE(pooler.isUp()) << pooler.error().toStdString();
+    ASSERT_TRUE(WriteClientFile({pooler.server(), scratch().login(), scratch().password(), scratch().catalog}));
+    driver.answerMessages({IDOK});
+    RunStartup();
+    ASSERT_EQ(driver.messages.size(), 1u);
+    EXPECT_TRUE(driver.messages[0].text.startsWith(kStatementPoolingMessage)) << driver.messages[0].text.toStdString();
+    EXPECT_EQ(driver.exitCodes, std::vector<int>{0});
+    EXPECT_TRUE(driver.modalsOpened.isEmpty());
+    EXPECT_TRUE(driver.windowsOpened.isEmpty());
+}
+
+// The session goes as the login writes its line, and no new one can be had:
+// the user is told, nobody is logged in, and no main window opens on a
+// database the program cannot reach.
+TEST_F(StartupTest, ALoginWhoseSessionCannotBeHadAgainOpensNoMainWindow)
+{
+    if (!TestUsesPostgres())
+        GTEST_SKIP() << "the embedded database has no session to lose";
+    FaultProxyTesting net(scratch());
+    ASSERT_TRUE(net.proxy().isUp()) << net.proxy().error().toStdString();
+    ASSERT_TRUE(WriteClientFile({net.server(), scratch().login(), scratch().password(), scratch().catalog}));
+    driver.onModal(QStringLiteral("LoginWindow"), [&](WindowBase* w) {
+        net.proxy().setRefusingSessions(true);
+        net.proxy().failNextStatement(PgFaultProxy::CommitFault::DropBeforeCommit, "INSERT INTO 系统日志");
+        w->control<QLineEdit>(QStringLiteral("Edit_用户名"))->setText(QStringLiteral("admin"));
+        w->control<QLineEdit>(QStringLiteral("Edit_密码"))->setText(QStringLiteral("admin"));
+        w->control<QCheckBox>(QStringLiteral("选择框1"))->setChecked(true);
+        w->control<QPushButton>(QStringLiteral("图形按钮1"))->click();
+    });
+    driver.answerMessages({IDOK});
+    RunStartup();
+    EXPECT_EQ(net.proxy().faultsDone(), 1);
+    ASSERT_EQ(driver.messages.size(), 1u);
+    EXPECT_TRUE(driver.messages[0].text.startsWith(kServerUnreachableMessage)) << driver.messages[0].text.toStdString();
+    EXPECT_FALSE(gLoginOk);
+    EXPECT_EQ(driver.exitCodes, std::vector<int>{0});
+    EXPECT_TRUE(driver.windowsOpened.isEmpty());
+    net.proxy().setRefusingSessions(false);
 }
 
 TEST_F(StartupTest, ClosingTheLoginWindowEndsWithoutScriptsOrMainWindow)

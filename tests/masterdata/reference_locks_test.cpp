@@ -671,9 +671,8 @@ TEST_F(ReferenceLocks, APartnerInUseIsRefusedWithoutWaitingForTheSavesThatHoldIt
     ASSERT_EQ(HoldDocumentPartner(desk, partner), QString()) << desk.firstErrorText().toStdString();
     // A wait for the desk would end in a failure soon, long before the
     // server ends the desk's idle transaction.
-    if (isPostgres())
-        run(QStringLiteral("SET lock_timeout = '1s'"));
-    const WriteResult removal = DeletePartner(db, partner, code("伙伴", 300));
+    ConnectionObject remover = isPostgres() ? openSecondConnectionWaitingAtMost(1000) : db;
+    const WriteResult removal = DeletePartner(remover, partner, code("伙伴", 300));
     EXPECT_EQ(removal.outcome(), WriteResult::Outcome::Refused) << removal.message.toStdString();
     EXPECT_TRUE(removal.message.contains(kPartnerInUseMessage)) << removal.message.toStdString();
     EXPECT_TRUE(desk.rollbackTrans());

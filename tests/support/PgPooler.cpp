@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <libpq-fe.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -119,7 +121,9 @@ QString PgPooler::unavailable()
                                         : QString();
 }
 
-PgPooler::PgPooler(const ScratchDatabase& scratch)
+PgPooler::PgPooler(const ScratchDatabase& scratch) : PgPooler(scratch, Setup()) {}
+
+PgPooler::PgPooler(const ScratchDatabase& scratch, const Setup& setup)
 {
     const QString program = pgbouncerProgram();
     if (program.isEmpty()) {
@@ -141,6 +145,7 @@ PgPooler::PgPooler(const ScratchDatabase& scratch)
         return;
     }
     const ConnectionSettings s = ConnectionSettings::parse(scratch.connectionString());
+    m_login = scratch.login();
     QString login = scratch.login();
     login.replace(QLatin1Char('"'), QLatin1String("\"\""));
     const QString users = m_dir->filePath(QStringLiteral("userlist.txt"));
@@ -153,23 +158,28 @@ PgPooler::PgPooler(const ScratchDatabase& scratch)
     QString said;
     for (int attempt = 0; attempt < 5; ++attempt) {
         m_port = freePort();
-        // Session pooling, the defaults otherwise; no Unix socket (its
-        // default folder is shared by every pooler of the machine).
+        // The pooling asked for, the defaults otherwise; no Unix socket
+        // (its default folder is shared by every pooler of the machine).
         const QString ini = m_dir->filePath(QStringLiteral("pgbouncer.ini"));
-        const QString config = QStringLiteral("[databases]\n"
-                                              "* = host=%1 port=%2\n"
-                                              "\n"
-                                              "[pgbouncer]\n"
-                                              "listen_addr = 127.0.0.1\n"
-                                              "listen_port = %3\n"
-                                              "unix_socket_dir =\n"
-                                              "auth_type = trust\n"
-                                              "auth_file = %4\n"
-                                              "pool_mode = session\n")
-                                   .arg(s.host())
-                                   .arg(s.port() > 0 ? s.port() : 5432)
-                                   .arg(m_port)
-                                   .arg(users);
+        QString config = QStringLiteral("[databases]\n"
+                                        "* = host=%1 port=%2\n"
+                                        "\n"
+                                        "[pgbouncer]\n"
+                                        "listen_addr = 127.0.0.1\n"
+                                        "listen_port = %3\n"
+                                        "unix_socket_dir =\n"
+                                        "auth_type = trust\n"
+                                        "auth_file = %4\n"
+                                        "admin_users = %5\n"
+                                        "pool_mode = %6\n")
+                             .arg(s.host())
+                             .arg(s.port() > 0 ? s.port() : 5432)
+                             .arg(m_port)
+                             .arg(users, m_login, setup.poolMode);
+        if (setup.poolSize > 0)
+            config += QStringLiteral("default_pool_size = %1\n").arg(setup.poolSize);
+        if (setup.queueWaitS > 0)
+            config += QStringLiteral("query_wait_timeout = %1\n").arg(setup.queueWaitS);
         if (m_port <= 0 || !writeFile(ini, config)) {
             m_error = QStringLiteral("cannot write %1").arg(ini);
             return;
@@ -185,6 +195,25 @@ PgPooler::PgPooler(const ScratchDatabase& scratch)
 PgPooler::~PgPooler() { stop(); }
 
 QString PgPooler::server() const { return QStringLiteral("127.0.0.1,%1").arg(m_port); }
+
+bool PgPooler::command(const QString& command, QString* error) const
+{
+    const QByteArray conninfo = QStringLiteral("host=127.0.0.1 port=%1 dbname=pgbouncer user='%2' connect_timeout=5")
+                                    .arg(m_port)
+                                    .arg(QString(m_login).replace(QLatin1Char('\''), QLatin1String("\\'")))
+                                    .toUtf8();
+    PGconn* c = PQconnectdb(conninfo.constData());
+    bool ok = PQstatus(c) == CONNECTION_OK;
+    if (ok) {
+        PGresult* r = PQexec(c, command.toUtf8().constData());
+        ok = PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK;
+        PQclear(r);
+    }
+    if (!ok)
+        *error = QString::fromUtf8(PQerrorMessage(c)).trimmed();
+    PQfinish(c);
+    return ok;
+}
 
 bool PgPooler::start(const QString& program, const QString& user, QString* said)
 {

@@ -1,8 +1,10 @@
 #pragma once
 // A connection pooler of the test's own (PgBouncer) in front of the test's
 // PostgreSQL server, for the tests of a site that puts one between its desks
-// and the server. It pools by session (pool_mode = session) and keeps
-// PgBouncer's defaults otherwise; it listens on 127.0.0.1 on a free port,
+// and the server. It pools by session (pool_mode = session) unless told
+// otherwise (PgPooler::Setup) and keeps PgBouncer's defaults for the rest;
+// the test's login may give it commands on its console (RECONNECT, PAUSE);
+// it listens on 127.0.0.1 on a free port,
 // passes every database to the server, and lets in the test's login as the
 // server's loopback does (auth_type = trust, the login named in its auth
 // file). PgBouncer refuses to run as root: under root it runs as the user of
@@ -27,8 +29,20 @@ class ScratchDatabase;
 
 class PgPooler {
 public:
+    // What a site may set differently from PgBouncer's defaults.
+    struct Setup {
+        // session, transaction or statement.
+        QString poolMode = QStringLiteral("session");
+        // The server sessions of a database and login (0: the default, 20).
+        int poolSize = 0;
+        // How long a desk's statement may wait for a server session before
+        // the pooler ends the desk's session (s; 0: the default, 120).
+        int queueWaitS = 0;
+    };
+
     // In front of the server of scratch (PostgreSQL), for its login.
     explicit PgPooler(const ScratchDatabase& scratch);
+    PgPooler(const ScratchDatabase& scratch, const Setup& setup);
     ~PgPooler();
     PgPooler(const PgPooler&) = delete;
     PgPooler& operator=(const PgPooler&) = delete;
@@ -41,6 +55,11 @@ public:
     QString server() const;
     int port() const { return m_port; }
 
+    // Gives the pooler a command on its console (RECONNECT: every server
+    // session is closed as soon as it is free, and the next ones are new);
+    // false with error.
+    bool command(const QString& command, QString* error) const;
+
     // Empty when a pooler can be started here, else why not (PgBouncer is
     // not installed).
     static QString unavailable();
@@ -52,6 +71,7 @@ private:
     void stop();
 
     std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_login;
     pid_t m_pid = 0;
     int m_port = 0;
     QString m_error;

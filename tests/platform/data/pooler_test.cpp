@@ -1,12 +1,19 @@
-// A server behind a connection pooler (PgBouncer in session pooling, its
-// defaults otherwise), as sites with many desks run one: the program's
-// sessions open through it with the server's bounds in force, read back as
-// the server holds them; a desk frozen inside its transaction holds the
-// others only for the bound; and a COMMIT whose reply is lost is answered
-// definitely, by the server's own number of the session rather than the
-// pooler's. PostgreSQL only, on a pooler of the test's own.
+// A server behind a connection pooler (PgBouncer), as sites with many desks
+// run one: the program's sessions open through it with the server's bounds
+// in force, read back as the server holds them; under session and
+// transaction pooling every transaction has the bounds, whichever server
+// session runs it (one new to the pool after the pooler's RECONNECT has
+// none of the program's settings), so a desk frozen inside its transaction
+// holds the others only for the bound, and a COMMIT whose reply is lost is
+// answered definitely, by the server's own number of the session that ran
+// it rather than the pooler's or the one the desk opened on; a pooler that
+// lends server sessions by statement is refused as the desk opens, in
+// words; and a desk that waits for a server session of a pool all taken
+// says so and gives up at a write's bound. PostgreSQL only, on a pooler of
+// the test's own.
 #include "support/FaultProxyTesting.h"
 #include "support/PgPooler.h"
+#include "support/StatementWaitsSeen.h"
 #include "support/TestDatabase.h"
 
 #include "platform/data/SqlDialect.h"
@@ -18,6 +25,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -31,6 +39,9 @@ QString read(ConnectionObject& desk, const QString& sql)
     return rs.open(sql) ? rs.text(0) : desk.firstErrorText();
 }
 
+// The pool modes under which the program works.
+const char* const kWorkingModes[] = {"session", "transaction"};
+
 class PoolerTest : public TestDatabase {
 protected:
     void SetUp() override
@@ -41,8 +52,27 @@ protected:
         if (HasFatalFailure())
             return;
         ASSERT_TRUE(makeTwoAccounts(db)) << db.firstErrorText().toStdString();
-        pooler = std::make_unique<PgPooler>(scratch());
+        startPooler(PgPooler::Setup());
+    }
+    // A pooler of its own in place of the one running.
+    void startPooler(const PgPooler::Setup& setup)
+    {
+        pooler.reset();
+        pooler = std::make_unique<PgPooler>(scratch(), setup);
         ASSERT_TRUE(pooler->isUp()) << pooler->error().toStdString();
+    }
+    static PgPooler::Setup pooling(const char* mode)
+    {
+        PgPooler::Setup setup;
+        setup.poolMode = QString::fromLatin1(mode);
+        return setup;
+    }
+    // The pooler's RECONNECT: each server session is closed as soon as it
+    // is free, and the pool's next ones are new to it.
+    void renewServerSessions()
+    {
+        QString why;
+        ASSERT_TRUE(pooler->command(QStringLiteral("RECONNECT"), &why)) << why.toStdString();
     }
     void TearDown() override
     {
@@ -51,12 +81,15 @@ protected:
         TestDatabase::TearDown();
     }
 
-    // The server's bounds for the sessions opened from now on.
-    static void boundSessions(int idleInTransactionMs, int lockWaitMs)
+    // The server's bounds for the sessions opened from now on (and the
+    // bound of a write, when given).
+    static void boundSessions(int idleInTransactionMs, int lockWaitMs, int writeWaitMs = 0)
     {
         ServerWaits w = CurrentServerWaits();
         w.idleInTransactionMs = idleInTransactionMs;
         w.lockWaitMs = lockWaitMs;
+        if (writeWaitMs > 0)
+            w.writeWaitMs = writeWaitMs;
         SetServerWaits(w);
     }
     ConnectionObject openDesk()
@@ -130,67 +163,217 @@ TEST_F(PoolerTest, ASessionThatCannotHaveItsBoundsDoesNotOpenAndSaysSo)
     }
 }
 
+// Every transaction of every desk has the bounds, whichever server session
+// runs it: under transaction pooling desks share the server sessions, a
+// server session new to the pool (the pooler's RECONNECT) has none of the
+// program's settings, and another program's session may leave its own on
+// one.
+TEST_F(PoolerTest, EveryTransactionHasTheBoundsWhicheverServerSessionRunsIt)
+{
+    boundSessions(7000, 9000);
+    for (const char* mode : kWorkingModes) {
+        SCOPED_TRACE(mode);
+        ASSERT_NO_FATAL_FAILURE(startPooler(pooling(mode)));
+        std::vector<ConnectionObject> desks;
+        for (int i = 0; i < 3; ++i) {
+            desks.push_back(openDesk());
+            ASSERT_TRUE(desks.back().isOpen()) << desks.back().firstErrorText().toStdString();
+        }
+        // A write of each desk, reading the bounds it has as it writes.
+        const auto writeEach = [&](const char* when) {
+            SCOPED_TRACE(when);
+            for (ConnectionObject& desk : desks) {
+                std::string held;
+                EXPECT_TRUE(RunInTransaction(desk, [&] {
+                    held = bounds(desk);
+                    return credit(desk, 1, 1) && credit(desk, 2, -1);
+                })) << desk.firstErrorText().toStdString();
+                EXPECT_EQ(held, "7s 9s");
+            }
+        };
+        writeEach("as the desks opened");
+        ASSERT_NO_FATAL_FAILURE(renewServerSessions());
+        writeEach("on the pool's new server sessions");
+        // Another program's session through the pooler lifts the bounds of
+        // the server session it is lent.
+        PGconn* other = PQconnectdb(QStringLiteral("host=127.0.0.1 port=%1 dbname='%2' user='%3'")
+                                        .arg(pooler->port())
+                                        .arg(scratch().catalog, scratch().login())
+                                        .toUtf8()
+                                        .constData());
+        ASSERT_EQ(PQstatus(other), CONNECTION_OK) << PQerrorMessage(other);
+        PQclear(PQexec(other, "SET lock_timeout = 0; SET idle_in_transaction_session_timeout = 0"));
+        PQfinish(other);
+        writeEach("after another program's settings");
+        EXPECT_EQ(balance(1) + balance(2), 200);
+    }
+}
+
 // The other desk stopped inside its transaction (a laptop suspended): the
 // server ends its session once it has been idle for the bound, and the desk
 // that waits on its row saves; the stopped desk is told its work is lost.
+// The pool's server sessions are new to it (the pooler's RECONNECT).
 TEST_F(PoolerTest, ADeskFrozenInsideItsTransactionHoldsTheOthersOnlyForTheBound)
 {
-    boundSessions(2000, 60000);
-    ConnectionObject frozen = openDesk();
-    ConnectionObject other = openDesk();
-    ASSERT_TRUE(frozen.isOpen()) << frozen.firstErrorText().toStdString();
-    ASSERT_TRUE(other.isOpen()) << other.firstErrorText().toStdString();
-    ASSERT_TRUE(frozen.beginTrans());
-    ASSERT_TRUE(credit(frozen, 1, 5)) << frozen.firstErrorText().toStdString();
-    // The frozen desk sends nothing more; the other waits on its row.
-    EXPECT_TRUE(RunInTransaction(other, [&] { return credit(other, 1, 1); })) << other.firstErrorText().toStdString();
-    EXPECT_EQ(balance(1), 101);
-    EXPECT_FALSE(frozen.commitTrans());
-    EXPECT_TRUE(frozen.firstErrorText().startsWith(kConnectionLostWorkMessage)) << frozen.firstErrorText().toStdString();
-    EXPECT_EQ(balance(1), 101);
+    boundSessions(2000, 60000, 10000);
+    double expected = 100;
+    for (const char* mode : kWorkingModes) {
+        SCOPED_TRACE(mode);
+        ASSERT_NO_FATAL_FAILURE(startPooler(pooling(mode)));
+        ConnectionObject frozen = openDesk();
+        ConnectionObject other = openDesk();
+        ASSERT_TRUE(frozen.isOpen()) << frozen.firstErrorText().toStdString();
+        ASSERT_TRUE(other.isOpen()) << other.firstErrorText().toStdString();
+        ASSERT_NO_FATAL_FAILURE(renewServerSessions());
+        ASSERT_TRUE(frozen.beginTrans());
+        ASSERT_TRUE(credit(frozen, 1, 5)) << frozen.firstErrorText().toStdString();
+        // The frozen desk sends nothing more; the other waits on its row.
+        EXPECT_TRUE(RunInTransaction(other, [&] { return credit(other, 1, 1); }))
+            << other.firstErrorText().toStdString();
+        EXPECT_EQ(balance(1), expected += 1);
+        EXPECT_FALSE(frozen.commitTrans());
+        EXPECT_TRUE(frozen.firstErrorText().startsWith(kConnectionLostWorkMessage))
+            << frozen.firstErrorText().toStdString();
+        EXPECT_EQ(balance(1), expected);
+    }
 }
 
 // The desk's link to the pooler breaks while it commits. Behind a pooler
 // the server's session of a stranded COMMIT stays open (the pooler holds
-// it), and the desk ends it by the server's number: a definite answer.
+// it), and the desk ends it by the server's number of the session that ran
+// the transaction: a definite answer. Under transaction pooling that is not
+// the session the desk opened on, which another desk's transaction holds
+// meanwhile; that one is left alone.
 TEST_F(PoolerTest, ALostReplyIsAnsweredDefinitely)
 {
-    FaultProxyTesting net(scratch(), PgFaultProxy::Network::Loopback, pooler->server());
-    ASSERT_TRUE(net.proxy().isUp()) << net.proxy().error().toStdString();
-    ConnectionObject desk = net.openDesk();
-    ASSERT_TRUE(desk.isOpen()) << desk.firstErrorText().toStdString();
-    const struct {
-        const char* name;
-        Fault fault;
-        bool stored;
-    } cases[] = {
-        {"the reply lost after the server committed", Fault::DropAfterCommit, true},
-        {"the COMMIT lost on its way, the server's session still open", Fault::StrandBeforeCommit, false},
-    };
     double expected = 100;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        net.proxy().failNextCommit(c.fault);
-        int runs = 0;
-        const bool saved = RunInTransaction(desk, [&] {
-            ++runs;
-            return credit(desk, 1, 5) && credit(desk, 2, -5);
-        });
-        EXPECT_EQ(saved, c.stored) << desk.firstErrorText().toStdString();
-        EXPECT_EQ(runs, 1);
-        EXPECT_EQ(desk.transactionFailure(), c.stored ? FailureKind::None : FailureKind::ConnectionLost)
-            << desk.firstErrorText().toStdString();
-        if (!c.stored) {
-            EXPECT_TRUE(desk.firstErrorText().startsWith(kConnectionLostWorkMessage))
+    for (const char* mode : kWorkingModes) {
+        SCOPED_TRACE(mode);
+        ASSERT_NO_FATAL_FAILURE(startPooler(pooling(mode)));
+        FaultProxyTesting net(scratch(), PgFaultProxy::Network::Loopback, pooler->server());
+        ASSERT_TRUE(net.proxy().isUp()) << net.proxy().error().toStdString();
+        ConnectionObject desk = net.openDesk();
+        ASSERT_TRUE(desk.isOpen()) << desk.firstErrorText().toStdString();
+        ConnectionObject other = openDesk();
+        ASSERT_TRUE(other.isOpen()) << other.firstErrorText().toStdString();
+        const struct {
+            const char* name;
+            Fault fault;
+            bool stored;
+        } cases[] = {
+            {"the reply lost after the server committed", Fault::DropAfterCommit, true},
+            {"the COMMIT lost on its way, the server's session still open", Fault::StrandBeforeCommit, false},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            // The other desk's transaction takes the server session the
+            // pool lent last: the one the desk's own opening ran on.
+            ASSERT_TRUE(other.beginTrans()) << other.firstErrorText().toStdString();
+            EXPECT_EQ(read(other, QStringLiteral("SELECT 1 AS one")), QStringLiteral("1"));
+            net.proxy().failNextCommit(c.fault);
+            int runs = 0;
+            const bool saved = RunInTransaction(desk, [&] {
+                ++runs;
+                return credit(desk, 1, 5) && credit(desk, 2, -5);
+            });
+            EXPECT_EQ(saved, c.stored) << desk.firstErrorText().toStdString();
+            EXPECT_EQ(runs, 1);
+            EXPECT_EQ(desk.transactionFailure(), c.stored ? FailureKind::None : FailureKind::ConnectionLost)
                 << desk.firstErrorText().toStdString();
+            if (!c.stored) {
+                EXPECT_TRUE(desk.firstErrorText().startsWith(kConnectionLostWorkMessage))
+                    << desk.firstErrorText().toStdString();
+            }
+            EXPECT_TRUE(other.commitTrans()) << other.firstErrorText().toStdString();
+            expected += c.stored ? 5 : 0;
+            EXPECT_EQ(balance(1), expected);
+            // Nothing holds the rows: the user's next try saves at once.
+            EXPECT_TRUE(RunInTransaction(desk, [&] { return credit(desk, 1, 5) && credit(desk, 2, -5); }))
+                << desk.firstErrorText().toStdString();
+            expected += 5;
+            EXPECT_EQ(balance(1), expected);
+            // The desk opens anew before the next fault is armed: its
+            // opening commits the session's settings.
+            net.proxy().endSessions();
+            EXPECT_EQ(read(desk, QStringLiteral("SELECT 1 AS one")), QStringLiteral("1"));
         }
-        expected += c.stored ? 5 : 0;
-        EXPECT_EQ(balance(1), expected);
-        // Nothing holds the rows: the user's next try saves at once.
-        EXPECT_TRUE(RunInTransaction(desk, [&] { return credit(desk, 1, 5) && credit(desk, 2, -5); }))
-            << desk.firstErrorText().toStdString();
-        expected += 5;
-        EXPECT_EQ(balance(1), expected);
-        net.proxy().endSessions();
+    }
+}
+
+// A pooler that lends a server session for one statement only cannot run
+// the program's transactions (it ends the desk's session as one begins):
+// the desk does not open, and says what the pooler must be set to.
+TEST_F(PoolerTest, APoolerThatLendsSessionsByStatementIsRefusedAsTheDeskOpens)
+{
+    ASSERT_NO_FATAL_FAILURE(startPooler(pooling("statement")));
+    ConnectionObject desk = openDesk();
+    EXPECT_FALSE(desk.isOpen());
+    const QString said = desk.firstErrorText();
+    EXPECT_TRUE(said.startsWith(kStatementPoolingMessage)) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("pool_mode = session"))) << said.toStdString();
+}
+
+// Every server session of the pool is taken (a pool of one, held by another
+// desk): the pooler holds a new desk's first statement until one is free.
+// The desk says within a moment that it waits, gives up at a write's bound,
+// and says why; once a server session is free again, desks open.
+TEST_F(PoolerTest, ADeskWaitingForAServerSessionSaysSoAndGivesUpAtTheBound)
+{
+    PgPooler::Setup full;
+    full.poolSize = 1;
+    full.queueWaitS = 10;
+    ASSERT_NO_FATAL_FAILURE(startPooler(full));
+    ConnectionObject holder = openDesk();
+    ASSERT_TRUE(holder.isOpen()) << holder.firstErrorText().toStdString();
+    const ServerWaits w = CurrentServerWaits();
+    boundSessions(w.idleInTransactionMs, w.lockWaitMs, 1500);
+    StatementWaitsSeen seen;
+    seen.watchThisThread(700);
+    ConnectionObject waiting;
+    EXPECT_FALSE(waiting.open(scratch().connectionStringThrough(pooler->server())));
+    seen.stopWatching();
+    const QString said = waiting.firstErrorText();
+    EXPECT_TRUE(said.startsWith(kServerBusyMessage.section(QLatin1Char('%'), 0, 0))) << said.toStdString();
+    EXPECT_TRUE(OpenFailureSaysWhy(said)) << said.toStdString();
+    const std::vector<StatementWait> told = seen.told();
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_TRUE(told[0].waiting);
+    EXPECT_EQ(told[0].cause, WaitCause::Reply);
+    EXPECT_FALSE(told[1].waiting);
+
+    holder.close();
+    boundSessions(w.idleInTransactionMs, w.lockWaitMs, w.writeWaitMs);
+    ConnectionObject next = openDesk();
+    EXPECT_TRUE(next.isOpen()) << next.firstErrorText().toStdString();
+}
+
+// The link breaks while the desk opens, at each statement of the opening
+// (Qt's driver's, then the program's own set-up), straight to the server or
+// through the pooler: the desk says the connection was lost, in the
+// server's words, never that the server is too old (libpq gives a lost
+// session's version as 0).
+TEST_F(PoolerTest, ALinkCutWhileTheDeskOpensIsSaidAsALostConnection)
+{
+    const char* const cutAt[] = {"SELECT version()", "SET CLIENT_ENCODING", "SET DATESTYLE", "SET bytea_output",
+                                 "BEGIN; SELECT pg_backend_pid()", "COMMIT"};
+    for (const bool throughPooler : {false, true}) {
+        SCOPED_TRACE(throughPooler ? "through the pooler" : "straight to the server");
+        FaultProxyTesting net(scratch(), PgFaultProxy::Network::Loopback,
+                              throughPooler ? pooler->server() : QString());
+        ASSERT_TRUE(net.proxy().isUp()) << net.proxy().error().toStdString();
+        int cuts = 0;
+        for (const char* statement : cutAt) {
+            SCOPED_TRACE(statement);
+            net.proxy().failNextStatement(Fault::DropBeforeCommit, statement);
+            ConnectionObject desk;
+            EXPECT_FALSE(desk.open(net.connectionString()));
+            EXPECT_EQ(net.proxy().faultsDone(), ++cuts);
+            const QString said = desk.firstErrorText();
+            EXPECT_FALSE(said.trimmed().isEmpty());
+            EXPECT_FALSE(OpenFailureSaysWhy(said)) << said.toStdString();
+            EXPECT_FALSE(said.contains(QStringLiteral("PostgreSQL 13"))) << said.toStdString();
+            net.proxy().failNextCommit(Fault::None);
+            net.proxy().endSessions();
+        }
     }
 }

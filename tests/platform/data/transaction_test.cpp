@@ -218,17 +218,19 @@ TEST_F(TransactionTest, AConflictThatOutlastsEveryTryIsReportedAsOne)
     ASSERT_TRUE(holder.isOpen()) << holder.firstErrorText().toStdString();
     ASSERT_TRUE(holder.beginTrans());
     ASSERT_TRUE(add(holder, 1, 1));
+    ConnectionObject writer = db;
     if (db.isSqlite()) {
         boundWrites(200);
     } else {
-        ASSERT_TRUE(db.execute(QStringLiteral("SET lock_timeout = 50")));
+        writer = openSecondConnectionWaitingAtMost(50);
+        ASSERT_TRUE(writer.isOpen()) << writer.firstErrorText().toStdString();
     }
     int runs = 0;
     EXPECT_FALSE(RunInTransaction(
-        db,
+        writer,
         [&] {
             ++runs;
-            return add(db, 1, 1);
+            return add(writer, 1, 1);
         },
         3));
     // A lock wait that times out on PostgreSQL (55P03) is no deadlock: the
@@ -236,8 +238,9 @@ TEST_F(TransactionTest, AConflictThatOutlastsEveryTryIsReportedAsOne)
     // user's words. On SQLite the write meets the lock at BEGIN and waits
     // there until its bound has passed, which ends its tries.
     EXPECT_EQ(runs, db.isSqlite() ? 0 : 2);
-    EXPECT_EQ(db.transactionFailure(), FailureKind::LockTimeout);
-    EXPECT_TRUE(db.firstErrorText().startsWith(kOtherDeskChangingMessage)) << db.firstErrorText().toStdString();
+    EXPECT_EQ(writer.transactionFailure(), FailureKind::LockTimeout);
+    EXPECT_TRUE(writer.firstErrorText().startsWith(kOtherDeskChangingMessage))
+        << writer.firstErrorText().toStdString();
     ASSERT_TRUE(holder.rollbackTrans());
     EXPECT_EQ(balance(db, 1), 100);
 }
@@ -386,17 +389,18 @@ TEST_F(WriteBoundTest, TheBoundHoldsAcrossTheTryAfterALockWaitRanOut)
     // second's at 3 s, a second before the server would.
     boundWrites(3000);
     ConnectionObject holder = holdRow1();
-    ASSERT_TRUE(db.execute(QStringLiteral("SET lock_timeout = 2000")));
+    ConnectionObject writer = openSecondConnectionWaitingAtMost(2000);
+    ASSERT_TRUE(writer.isOpen()) << writer.firstErrorText().toStdString();
     watchWaits();
     int runs = 0;
-    EXPECT_FALSE(RunInTransaction(db, [&] {
+    EXPECT_FALSE(RunInTransaction(writer, [&] {
         ++runs;
-        return add(db, 1, 5);
+        return add(writer, 1, 5);
     }));
     EXPECT_EQ(runs, 2);
-    EXPECT_EQ(db.transactionFailure(), FailureKind::LockTimeout);
+    EXPECT_EQ(writer.transactionFailure(), FailureKind::LockTimeout);
     // Not the server's words for its own bound (55P03): the write's.
-    const QString said = db.firstErrorText();
+    const QString said = writer.firstErrorText();
     EXPECT_TRUE(said.startsWith(kOtherDeskChangingMessage)) << said.toStdString();
     EXPECT_FALSE(said.contains(QStringLiteral("55P03"))) << said.toStdString();
     ASSERT_EQ(m_told.size(), 2u);
