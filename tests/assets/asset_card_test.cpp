@@ -555,8 +555,7 @@ TEST_F(AssetCardTest, ATypedFigureIsReadOneWayWhenItsBoxIsLeftAndAtTheSave)
         driver.messages.clear();
         if (!c.refusal.isEmpty())
             driver.answerMessages({IDOK});
-        type(w, c.box, c.typed);
-        QTest::keyClick(edit(w, c.box), Qt::Key_Return);
+        typeAndLeave(w, c.box, c.typed);
         EXPECT_EQ(driver.messageTexts(), c.refusal.isEmpty() ? QStringList() : QStringList{c.refusal});
         if (c.total) {
             EXPECT_EQ(edit(w, "Edit_资产总值")->text(), QString::fromUtf8(c.total));

@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -114,6 +115,14 @@ QPlainTextEdit* ProgramTest::memo(WindowBase* w, const char* name)
 void ProgramTest::click(WindowBase* w, const char* name)
 {
     w->control<QPushButton>(QString::fromUtf8(name))->click();
+}
+
+void ProgramTest::typeAndLeave(WindowBase* w, const char* name, const QString& text)
+{
+    QLineEdit* box = edit(w, name);
+    box->setText(text);
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QCoreApplication::sendEvent(box, &out);
 }
 
 void ProgramTest::expectLabel(WindowBase* w, const char* name, const char* text)

@@ -49,6 +49,9 @@ protected:
     static QComboBox* combo(WindowBase* w, const char* name);
     static QPlainTextEdit* memo(WindowBase* w, const char* name);
     static void click(WindowBase* w, const char* name);
+    // Types the text into the box and leaves it, as the user does: the box
+    // loses the focus, and what the window does when a box is left runs.
+    static void typeAndLeave(WindowBase* w, const char* name, const QString& text);
     // A label shown with the text, or hidden when the text is empty.
     static void expectLabel(WindowBase* w, const char* name, const char* text);
 
