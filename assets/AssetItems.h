@@ -101,8 +101,8 @@ void DeleteCustomItemRow(GridObject& grid, int row);
 // Every value is bound; an accessory's empty or non-numeric 数量 and 单价
 // are 0 (read as typed, Decimal::fromTyped), kept at four places, empty
 // texts and dates NULL. A date that is no date, or a 数量 or 单价 past the
-// engine's largest figure, fails before any statement runs. False at the first failure (its text in the
-// connection's firstErrorText()).
+// engine's largest figure, fails before any statement runs. False at the
+// first failure (its text in the connection's firstErrorText()).
 bool SaveAssetAccessories(ConnectionObject& db, const QString& asset, const GridObject& grid);
 bool SaveAssetCustomData(ConnectionObject& db, const QString& asset, const GridObject& grid);
 

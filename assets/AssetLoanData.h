@@ -81,8 +81,8 @@ struct LoanSaveResult : WriteResult {
 // today as "yyyyMMdd" + three digits is drawn and the loan is inserted
 // (empty texts as NULL, dates as dates, the quantity at four places). A
 // typed quantity LoanQuantityRefusal refuses is refused first, nothing
-// read or written. The transaction is over
-// when this returns; stored, the message is the confirmation.
+// read or written. The transaction is over when this returns; stored, the
+// message is the confirmation.
 LoanSaveResult SaveAssetLoan(ConnectionObject& db, const LoanInput& input, const QDate& today);
 
 // The loans of the asset not yet returned, each as its number with the

@@ -8,7 +8,7 @@
 #include "masterdata/GoodsEditWindow.h"
 #include "masterdata/MasterTrees.h"
 #include "masterdata/PickerRequest.h"
-#include "platform/text/NumberText.h"
+#include "platform/text/Decimal.h"
 
 #include <QLabel>
 #include <QSet>
@@ -225,7 +225,8 @@ void GoodsCatalogWindow::pickRow(int row)
         return;
     }
     if (m_batchMode) {
-        const QString quantity = NumberToText(m_grid.valueMatrix(row, ColQuantity));
+        // The quantity on hand by its digits.
+        const QString quantity = m_grid.decimal(row, ColQuantity).value_or(Decimal()).toText();
         m_picker.pick({cell(ColCode), cell(ColName), cell(ColSpec), cell(ColUnit), cell(ColPrice), cell(ColOrigin),
                        cell(ColBatch), QString(), quantity + kBatchSeparator + cell(ColRemark)});
     } else if (cell(ColLevel) == QLatin1String("2")) {
@@ -255,11 +256,11 @@ void GoodsCatalogWindow::pickPackage(int row)
         rt.message(gConnection.firstErrorText(), MB_ICONINFORMATION);
         return;
     }
-    for (const QVariantList& line : contents.rows()) {
-        auto text = [&](int i) { return VariantToText(line.value(i)); };
-        const double quantity = line.value(6).toDouble() * count;
-        m_picker.pick({text(0), text(1), text(2), text(3), text(4), text(5), QString(), NumberToText(quantity),
-                       text(7)});
+    for (; !contents.eof(); contents.moveNext()) {
+        auto text = [&](int i) { return contents.text(i); };
+        // A line's quantity by its digits, times the count.
+        const Decimal quantity = contents.decimal(6).value_or(Decimal()) * Decimal::fromUnits(count, 0);
+        m_picker.pick({text(0), text(1), text(2), text(3), text(4), text(5), QString(), quantity.toText(), text(7)});
     }
     afterPick(row);
 }

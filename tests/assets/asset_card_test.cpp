@@ -20,6 +20,7 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
+#include <QFocusEvent>
 #include <QImage>
 #include <QListWidget>
 #include <QTabWidget>
@@ -519,13 +520,9 @@ TEST_F(AssetCardTest, TheSmallestQuantityAboveTheLimitIsTaken)
 // what is stored.
 TEST_F(AssetCardTest, ATypedFigureIsReadOneWayWhenItsBoxIsLeftAndAtTheSave)
 {
-    const Decimal largest = LargestMoney(db.dialect());
-    const QString past = (largest + Decimal::fromUnits(1, 4)).toText();
-    const QString twice = (largest + largest).toText();
-    const auto tooLarge = [&](const char* field, const QString& typed) {
-        return QString::fromUtf8(field) + QStringLiteral("“") + typed + QStringLiteral("”") +
-               MoneyTooLargeText(db.dialect()) + QStringLiteral("！");
-    };
+    const QString largest = largestFigure();
+    const QString past = pastTheLargest();
+    const QString twice = (LargestMoney(db.dialect()) + LargestMoney(db.dialect())).toText();
     const QString noQuantity = QStringLiteral("请设定固定资产的数量！！");
     const struct {
         const char* box;
@@ -539,29 +536,23 @@ TEST_F(AssetCardTest, ATypedFigureIsReadOneWayWhenItsBoxIsLeftAndAtTheSave)
         {"Edit_单价", QStringLiteral("12abc"), QStringLiteral("单价不是有效的数字：12abc"), "", "0"},
         {"Edit_单价", QStringLiteral("　12　"), QString(), "12", "24"},
         {"Edit_单价", QStringLiteral("−5"), QString(), "-5", "-10"},
-        {"Edit_单价", past, tooLarge("单价", past), "", nullptr},
-        {"Edit_单价", largest.toText(), tooLarge("总值", twice), "", nullptr},
+        {"Edit_单价", past, tooLarge(QStringLiteral("单价"), past), "", nullptr},
+        {"Edit_单价", largest, tooLarge(QStringLiteral("总值"), twice), "", nullptr},
         {"Edit_数量", QStringLiteral("inf"), noQuantity, "", "0"},
         {"Edit_数量", QStringLiteral("　3　"), QString(), "18", "54"},
-        {"Edit_数量", past, tooLarge("数量", past), "", nullptr},
+        {"Edit_数量", past, tooLarge(QStringLiteral("数量"), past), "", nullptr},
         {"Edit_资产总值", QStringLiteral("12abc"), QStringLiteral("总值不是有效的数字：12abc"), "", nullptr},
-        {"Edit_净残值率", past, tooLarge("净残值", past), "", nullptr},
+        {"Edit_净残值率", past, tooLarge(QStringLiteral("净残值"), past), "", nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.box) + " " + c.typed.toStdString());
         AssetCardWindow* w = newFilledCard();  // 2 at 18
         ASSERT_NE(w, nullptr);
         const QString number = edit(w, "Edit_资产编号")->text();
-        driver.messages.clear();
-        if (!c.refusal.isEmpty())
-            driver.answerMessages({IDOK});
-        typeAndLeave(w, c.box, c.typed);
-        EXPECT_EQ(driver.messageTexts(), c.refusal.isEmpty() ? QStringList() : QStringList{c.refusal});
+        expectSaidWhenLeft(w, c.box, c.typed, c.refusal);
         if (c.total) {
             EXPECT_EQ(edit(w, "Edit_资产总值")->text(), QString::fromUtf8(c.total));
         }
-
-        driver.messages.clear();
         driver.answerMessages({IDYES, IDOK});
         click(w, "Button_保存");
         // The quantity's own check comes before the save's heading.
@@ -579,6 +570,25 @@ TEST_F(AssetCardTest, ATypedFigureIsReadOneWayWhenItsBoxIsLeftAndAtTheSave)
             ProcessEvents();
         }
     }
+}
+
+// The message of a refusal takes the focus from the box the user tabbed to:
+// that box says nothing then, so one slip gives one message.
+TEST_F(AssetCardTest, WhileARefusalIsShownNoOtherBoxIsJudged)
+{
+    AssetCardWindow* w = newFilledCard();
+    ASSERT_NE(w, nullptr);
+    // A total past the largest that its box has not been left with yet.
+    type(w, "Edit_单价", largestFigure());
+    bool taken = false;  // the first box shown takes the focus once
+    driver.whileShown = [w, &taken](const RecordedMessage&) {
+        if (std::exchange(taken, true))
+            return;
+        QFocusEvent out(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+        QCoreApplication::sendEvent(edit(w, "Edit_资产总值"), &out);
+    };
+    expectSaidWhenLeft(w, "Edit_数量", pastTheLargest(), tooLarge(QStringLiteral("数量"), pastTheLargest()));
+    driver.whileShown = nullptr;
 }
 
 TEST_F(AssetCardTest, BothSaveButtonsNeedRight24ForAnExistingAsset)

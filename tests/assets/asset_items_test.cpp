@@ -5,7 +5,6 @@
 #include "assets/CustomItemWindow.h"
 #include "core/DataAccess.h"
 #include "masterdata/GoodsTestSupport.h"
-#include "platform/data/MoneyColumns.h"
 #include "platform/data/SqlDialect.h"
 #include "platform/data/Transaction.h"
 #include "masterdata/PickerRequest.h"
@@ -261,11 +260,7 @@ TEST_F(AssetItemsTest, SavingAccessoriesInsertsUpdatesAndDeletesWithBoundValues)
 // figure at the four places the columns keep.
 TEST_F(AssetItemsTest, AnAccessorysFiguresAreReadAsTypedAndKeptWithinTheEnginesLargest)
 {
-    const QString past = (LargestMoney(db.dialect()) + Decimal::fromUnits(1, 4)).toText();
-    const auto tooLarge = [&](const char* field) {
-        return QString::fromUtf8(field) + QStringLiteral("“") + past + QStringLiteral("”") +
-               MoneyTooLargeText(db.dialect()) + QStringLiteral("！");
-    };
+    const QString past = pastTheLargest();
     const struct {
         int col;
         QString typed;
@@ -278,9 +273,9 @@ TEST_F(AssetItemsTest, AnAccessorysFiguresAreReadAsTypedAndKeptWithinTheEnginesL
         {AccessoryPriceCol, QStringLiteral("　12　"), "0|12", QString()},
         {AccessoryPriceCol, QStringLiteral("−5"), "0|-5", QString()},
         {AccessoryPriceCol, QStringLiteral("0.00005"), "0|0.0001", QString()},
-        {AccessoryPriceCol, past, nullptr, tooLarge("单价")},
+        {AccessoryPriceCol, past, nullptr, tooLarge(QStringLiteral("单价"), past)},
         {AccessoryQuantityCol, QStringLiteral("　3　"), "3|79", QString()},
-        {AccessoryQuantityCol, past, nullptr, tooLarge("数量")},
+        {AccessoryQuantityCol, past, nullptr, tooLarge(QStringLiteral("数量"), past)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed.toStdString());

@@ -7,7 +7,6 @@
 #include "assets/AssetForm.h"
 #include "assets/AssetReturnWindow.h"
 #include "assets/LoanRecordsWindow.h"
-#include "platform/data/MoneyColumns.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -81,9 +80,7 @@ TEST_F(AssetReturnTest, TheWindowShowsTheLoanAndItsAsset)
 // refuses, in the same words.
 TEST_F(AssetReturnTest, ATypedQuantityIsReadOneWayWhenTheBoxIsLeftAndAtTheSave)
 {
-    const QString past = (LargestMoney(db.dialect()) + Decimal::fromUnits(1, 4)).toText();
-    const QString tooLarge =
-        QStringLiteral("归还数量“") + past + QStringLiteral("”") + MoneyTooLargeText(db.dialect()) + QStringLiteral("！");
+    const QString past = pastTheLargest();
     const struct {
         QString typed;
         QString refusal;      // "" when the return is recorded
@@ -96,7 +93,7 @@ TEST_F(AssetReturnTest, ATypedQuantityIsReadOneWayWhenTheBoxIsLeftAndAtTheSave)
         {QStringLiteral("−1"), kZero, nullptr},
         {QStringLiteral("0.00004"), kZero, nullptr},
         {QStringLiteral("2.00004"), QString(), "2"},
-        {past, tooLarge, nullptr},
+        {past, tooLarge(QStringLiteral("归还数量"), past), nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed.toStdString());
@@ -105,12 +102,7 @@ TEST_F(AssetReturnTest, ATypedQuantityIsReadOneWayWhenTheBoxIsLeftAndAtTheSave)
         insertLoan(kReturnLoan, kMouse, QDate(2026, 12, 1), 2);
         AssetReturnWindow* w = openReturn();
         ASSERT_NE(w, nullptr);
-        driver.messages.clear();
-        if (!c.refusal.isEmpty())
-            driver.answerMessages({IDOK});
-        typeAndLeave(w, "Edit_现还数量", c.typed);
-        EXPECT_EQ(driver.messageTexts(), c.refusal.isEmpty() ? QStringList() : QStringList{c.refusal});
-        driver.messages.clear();
+        expectSaidWhenLeft(w, "Edit_现还数量", c.typed, c.refusal);
         driver.answerMessages({IDOK});
         click(w, "Button_保存");
         EXPECT_EQ(driver.messageTexts(), QStringList{c.refusal.isEmpty() ? kReturned : c.refusal});

@@ -10,7 +10,6 @@
 #include "assets/AssetLoanWindow.h"
 #include "assets/AssetMainWindow.h"
 #include "assets/LoanRecordsWindow.h"
-#include "platform/data/MoneyColumns.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -201,9 +200,7 @@ TEST_F(AssetLoanWindowTest, TheQuantityMustBeANumberAboveZeroAndWithinTheAssets)
 // refuses, in the same words.
 TEST_F(AssetLoanWindowTest, ATypedQuantityIsReadOneWayWhenTheBoxIsLeftAndAtTheSave)
 {
-    const QString past = (LargestMoney(db.dialect()) + Decimal::fromUnits(1, 4)).toText();
-    const QString tooLarge =
-        QStringLiteral("借用数量“") + past + QStringLiteral("”") + MoneyTooLargeText(db.dialect()) + QStringLiteral("！");
+    const QString past = pastTheLargest();
     const struct {
         QString typed;
         QString refusal;      // "" when the loan is stored
@@ -217,19 +214,14 @@ TEST_F(AssetLoanWindowTest, ATypedQuantityIsReadOneWayWhenTheBoxIsLeftAndAtTheSa
         {QStringLiteral("0.00004"), kNotPositive, nullptr},
         {QStringLiteral("0.00005"), QString(), "0.0001"},
         {QStringLiteral("3.00004"), QString(), "3"},
-        {past, tooLarge, nullptr},
+        {past, tooLarge(QStringLiteral("借用数量"), past), nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed.toStdString());
         run(QStringLiteral("DELETE FROM 资产借还信息"));
         AssetLoanWindow* w = openLoan();
         ASSERT_NE(w, nullptr);
-        driver.messages.clear();
-        if (!c.refusal.isEmpty())
-            driver.answerMessages({IDOK});
-        typeAndLeave(w, "Edit_借出数量", c.typed);
-        EXPECT_EQ(driver.messageTexts(), c.refusal.isEmpty() ? QStringList() : QStringList{c.refusal});
-        driver.messages.clear();
+        expectSaidWhenLeft(w, "Edit_借出数量", c.typed, c.refusal);
         driver.answerMessages({IDOK});
         click(w, "Button_保存");
         EXPECT_EQ(driver.messageTexts(), QStringList{c.refusal.isEmpty() ? kSaved : c.refusal});

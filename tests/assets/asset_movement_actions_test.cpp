@@ -7,7 +7,6 @@
 #include "assets/AssetClearingWindow.h"
 #include "assets/AssetDeleteWindow.h"
 #include "assets/AssetMovementData.h"
-#include "platform/data/MoneyColumns.h"
 #include "platform/report/Report.h"
 
 #include <QDir>
@@ -576,7 +575,7 @@ TEST_F(AssetMovementActionTest, ARepairIsRecordedForTheAsset)
 // four places the column keeps.
 TEST_F(AssetMovementActionTest, TheRepairCostIsANumberOrNothing)
 {
-    const QString past = (LargestMoney(db.dialect()) + Decimal::fromUnits(1, 4)).toText();
+    const QString past = pastTheLargest();
     const auto noNumber = [](const char* typed) {
         return QStringLiteral("修理费用不是有效的数字：") + QString::fromUtf8(typed);
     };
@@ -595,8 +594,7 @@ TEST_F(AssetMovementActionTest, TheRepairCostIsANumberOrNothing)
         {QStringLiteral("　12　"), QString(), "12"},
         {QStringLiteral("−5"), QString(), "-5"},
         {QStringLiteral("0.00005"), QString(), "0.0001"},
-        {past, QStringLiteral("修理费用“") + past + QStringLiteral("”") + MoneyTooLargeText(db.dialect()) + QStringLiteral("！"),
-         ""},
+        {past, tooLarge(QStringLiteral("修理费用"), past), ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed.toStdString());
@@ -604,11 +602,7 @@ TEST_F(AssetMovementActionTest, TheRepairCostIsANumberOrNothing)
         driver.messages.clear();
         WindowBase* w = openFor(QStringLiteral("AssetRepairWindow"), QStringLiteral("M1"));
         ASSERT_NE(w, nullptr);
-        if (!c.refusal.isEmpty())
-            driver.answerMessages({IDOK});
-        typeAndLeave(w, "Edit_修理费用", c.typed);
-        EXPECT_EQ(driver.messageTexts(), c.refusal.isEmpty() ? QStringList() : QStringList{c.refusal});
-        driver.messages.clear();
+        expectSaidWhenLeft(w, "Edit_修理费用", c.typed, c.refusal);
         driver.answerMessages({IDYES, IDOK});
         click(w, "Button_保存");
         if (c.refusal.isEmpty()) {

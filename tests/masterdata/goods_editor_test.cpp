@@ -5,7 +5,6 @@
 #include "masterdata/GoodsEditWindow.h"
 #include "masterdata/GoodsForm.h"
 #include "masterdata/GoodsTestSupport.h"
-#include "platform/data/MoneyColumns.h"
 #include "platform/data/SqlDialect.h"
 
 #include <QCheckBox>
@@ -119,12 +118,8 @@ TEST_F(GoodsEditorTest, ANumberFieldThatIsNoNumberIsRefusedBeforeAnythingIsStore
 // column keeps, is what the editor shows when it opens the item again.
 TEST_F(GoodsEditorTest, ATypedFigureIsReadOneWayWhenItsBoxIsLeftAndAtTheSave)
 {
-    const Decimal largest = LargestMoney(db.dialect());
-    const QString past = (largest + Decimal::fromUnits(1, 4)).toText();
-    const auto tooLarge = [&](const char* field) {
-        return QString::fromUtf8(field) + QStringLiteral("“") + past + QStringLiteral("”") +
-               MoneyTooLargeText(db.dialect()) + QStringLiteral("！");
-    };
+    const QString largest = largestFigure();
+    const QString past = pastTheLargest();
     const QString noNumber = QStringLiteral("参考单价必须是数字，请重新输入！");
     const struct {
         const char* box;
@@ -138,9 +133,9 @@ TEST_F(GoodsEditorTest, ATypedFigureIsReadOneWayWhenItsBoxIsLeftAndAtTheSave)
         {"Edit_单价", QStringLiteral("　12　"), QString(), QStringLiteral("12")},
         {"Edit_单价", QStringLiteral("−5"), QString(), QStringLiteral("-5")},
         {"Edit_单价", QStringLiteral("0.12345"), QString(), QStringLiteral("0.1235")},
-        {"Edit_单价", largest.toText(), QString(), largest.toText()},
-        {"Edit_单价", past, tooLarge("参考单价"), QString()},
-        {"Edit_警报下限", past, tooLarge("警报下限"), QString()},
+        {"Edit_单价", largest, QString(), largest},
+        {"Edit_单价", past, tooLarge(QStringLiteral("参考单价"), past), QString()},
+        {"Edit_警报下限", past, tooLarge(QStringLiteral("警报下限"), past), QString()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.box) + " " + c.typed.toStdString());
@@ -148,12 +143,7 @@ TEST_F(GoodsEditorTest, ATypedFigureIsReadOneWayWhenItsBoxIsLeftAndAtTheSave)
         GoodsEditWindow* w = openEditor(QString(), QStringLiteral("13000002"), QStringLiteral("电脑配件"));
         ASSERT_NE(w, nullptr);
         type(w, "Edit_商品名称", QStringLiteral("耳机"));
-        driver.messages.clear();
-        if (!c.refusal.isEmpty())
-            driver.answerMessages({IDOK});
-        typeAndLeave(w, c.box, c.typed);
-        EXPECT_EQ(driver.messageTexts(), c.refusal.isEmpty() ? QStringList() : QStringList{c.refusal});
-        driver.messages.clear();
+        expectSaidWhenLeft(w, c.box, c.typed, c.refusal);
         driver.answerMessages({IDOK});
         press(w, "Button_应用");
         EXPECT_EQ(driver.messageTexts(), QStringList{c.refusal.isEmpty() ? QStringLiteral("商品添加成功。") : c.refusal});

@@ -4,7 +4,6 @@
 #include "masterdata/GoodsForm.h"
 #include "masterdata/GoodsTestSupport.h"
 #include "masterdata/PackageEditWindow.h"
-#include "platform/data/MoneyColumns.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -158,7 +157,7 @@ TEST_F(PackageEditorTest, AQuantityThatIsNoNumberIsRefused)
 // four places the column keeps, is what the editor shows again.
 TEST_F(PackageEditorTest, ATypedQuantityIsReadOneWayWhenItsCellIsLeftAndAtTheSave)
 {
-    const QString past = (LargestMoney(db.dialect()) + Decimal::fromUnits(1, 4)).toText();
+    const QString past = pastTheLargest();
     const QString noNumber = QStringLiteral("第2行的数量必须是数字，请重新输入！");
     const struct {
         QString typed;
@@ -171,10 +170,7 @@ TEST_F(PackageEditorTest, ATypedQuantityIsReadOneWayWhenItsCellIsLeftAndAtTheSav
         {QStringLiteral("　3　"), QString(), QStringLiteral("3")},
         {QStringLiteral("−5"), QString(), QStringLiteral("-5")},
         {QStringLiteral("0.00005"), QString(), QStringLiteral("0.0001")},
-        {past,
-         QStringLiteral("第2行的数量“") + past + QStringLiteral("”") + MoneyTooLargeText(db.dialect()) +
-             QStringLiteral("！"),
-         QStringLiteral("1")},
+        {past, tooLarge(QStringLiteral("第2行的数量"), past), QStringLiteral("1")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed.toStdString());

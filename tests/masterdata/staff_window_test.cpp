@@ -4,7 +4,6 @@
 #include "StaffFixture.h"
 
 #include "core/DataAccess.h"
-#include "platform/data/MoneyColumns.h"
 #include "platform/text/Md5Digest.h"
 
 #include <QCheckBox>
@@ -291,8 +290,8 @@ TEST_F(StaffWindowTest, ChangingAnEmployee)
 // column keeps, is what the panel shows again.
 TEST_F(StaffWindowTest, ATypedWageIsReadOneWayWhenItsBoxIsLeftAndAtTheSave)
 {
-    const Decimal largest = LargestMoney(db.dialect());
-    const QString past = (largest + Decimal::fromUnits(1, 4)).toText();
+    const QString largest = largestFigure();
+    const QString past = pastTheLargest();
     const QString noNumber = QStringLiteral("基本工资必须填写数字！");
     const struct {
         QString typed;
@@ -305,21 +304,15 @@ TEST_F(StaffWindowTest, ATypedWageIsReadOneWayWhenItsBoxIsLeftAndAtTheSave)
         {QStringLiteral("　12　"), QString(), QStringLiteral("12")},
         {QStringLiteral("−5"), QString(), QStringLiteral("-5")},
         {QStringLiteral("0.12345"), QString(), QStringLiteral("0.1235")},
-        {largest.toText(), QString(), largest.toText()},
-        {past, QStringLiteral("基本工资“") + past + QStringLiteral("”") + MoneyTooLargeText(db.dialect()) + QStringLiteral("！"),
-         QString()},
+        {largest, QString(), largest},
+        {past, tooLarge(QStringLiteral("基本工资"), past), QString()},
     };
     StaffWindow* w = openStaff();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed.toStdString());
         run(QStringLiteral("UPDATE 员工信息 SET 基本工资 = NULL WHERE 编号 = '1000003'"));
         clickRow(w, rowOf(w, QStringLiteral("张三")));
-        driver.messages.clear();
-        if (!c.refusal.isEmpty())
-            driver.answerMessages({IDOK});
-        typeAndLeave(w, "Edit_基本工资", c.typed);
-        EXPECT_EQ(driver.messageTexts(), c.refusal.isEmpty() ? QStringList() : QStringList{c.refusal});
-        driver.messages.clear();
+        expectSaidWhenLeft(w, "Edit_基本工资", c.typed, c.refusal);
         driver.answerMessages({IDOK});
         save(w);
         EXPECT_EQ(driver.messageTexts(), QStringList{c.refusal.isEmpty() ? QStringLiteral("员工信息修改完毕！") : c.refusal});
