@@ -4,9 +4,11 @@
 
 #include "core/DataAccess.h"
 #include "core/Numbering.h"
+#include "core/TypedFigures.h"
 #include "core/WriteResult.h"
 #include "masterdata/OrganisationData.h"
 #include "masterdata/ReferenceChecks.h"
+#include "platform/data/MoneyColumns.h"
 #include "platform/data/SqlDialect.h"
 #include "platform/data/Transaction.h"
 
@@ -15,18 +17,6 @@
 #include <QVariantList>
 
 namespace {
-
-// A typed number as a value to bind, by its digits: NULL when empty,
-// nullopt when it is no number.
-std::optional<QVariant> numberValue(const QString& typed)
-{
-    if (typed.trimmed().isEmpty())
-        return QVariant();
-    const std::optional<Decimal> value = Decimal::fromTyped(typed);
-    if (!value)
-        return std::nullopt;
-    return value->toParameter();
-}
 
 // An empty text is stored as NULL.
 QVariant textValue(const QString& text)
@@ -47,10 +37,21 @@ const TypedField kTypedFields[] = {
     {"净残值", &AssetCardInput::residualValue, false},   {"过保日期", &AssetCardInput::warrantyDate, true},
 };
 
-// Checked values as they are bound (rowValues runs after the check).
+// Why a typed life is past the longest, or empty.
+QString lifeOutOfRange(const QString& typed)
+{
+    const std::optional<Decimal> life = Decimal::fromTyped(typed);
+    if (life && (life->isNegative() || *life > Decimal::fromUnits(kLongestLife, 0)))
+        return QStringLiteral("使用年限须在0至%1年之间：%2").arg(kLongestLife).arg(typed);
+    return QString();
+}
+
+// Checked values as they are bound (rowValues runs after the check): a
+// number at the four places the row keeps, NULL when empty.
 QVariant number(const QString& typed)
 {
-    return numberValue(typed).value_or(QVariant());
+    const std::optional<Decimal> value = Decimal::fromTyped(typed);
+    return value ? MoneyAsStored(*value).toParameter() : QVariant();
 }
 
 QVariant date(const QString& typed)
@@ -63,7 +64,7 @@ QVariant date(const QString& typed)
 bool rowValues(ConnectionObject& db, const AssetCardInput& in, QVariantList* values)
 {
     QString error;
-    if (!CheckAssetCardInput(in, &error)) {
+    if (!CheckAssetCardInput(in, db.dialect(), &error)) {
         db.setErrorText(error);
         return false;
     }
@@ -207,13 +208,15 @@ bool LoadAssetCardRecord(ConnectionObject& db, const QString& number, AssetCardR
         return true;
     *found = true;
     AssetCardRecord& r = *record;
+    // Figures by their digits, as the row keeps them: what the card shows
+    // is what it stores again.
     r.goodsNumber = rs.text(0);
     r.goodsName = rs.text(1);
     r.model = rs.text(2);
     r.unit = rs.text(3);
-    r.quantity = rs.text(4);
-    r.unitPrice = rs.text(5);
-    r.total = rs.text(6);
+    r.quantity = StoredFigureText(rs, 4);
+    r.unitPrice = StoredFigureText(rs, 5);
+    r.total = StoredFigureText(rs, 6);
     r.supplier = rs.text(7);
     r.userName = rs.text(8);
     r.userNumber = rs.text(9);
@@ -222,9 +225,9 @@ bool LoadAssetCardRecord(ConnectionObject& db, const QString& number, AssetCardR
     r.departmentNumber = rs.text(12);
     r.departmentName = rs.text(13);
     r.storagePlace = rs.text(14);
-    r.residualValue = rs.text(15);
+    r.residualValue = StoredFigureText(rs, 15);
     r.depreciationMethod = rs.text(16);
-    r.serviceLife = rs.text(17);
+    r.serviceLife = StoredFigureText(rs, 17);
     r.warrantyDate = rs.text(18);
     r.productionDate = rs.text(19);
     r.bookingDate = rs.text(20);
@@ -246,17 +249,55 @@ std::optional<QString> DrawBackupReference(ConnectionObject& db)
 
 Decimal AssetNumberValue(const QString& typed)
 {
-    return Decimal::fromTyped(typed).value_or(Decimal());
+    return MoneyAsStored(Decimal::fromTyped(typed).value_or(Decimal()));
 }
 
-bool CheckAssetCardInput(const AssetCardInput& input, QString* error)
+bool AssetQuantityGiven(const QString& typed)
+{
+    const std::optional<Decimal> quantity = Decimal::fromTyped(typed);
+    return quantity && MoneyAsStored(*quantity) > Decimal();
+}
+
+namespace {
+
+// What the row cannot take of a typed field; with the card's own rules
+// also a quantity not above 0 and a life past the longest.
+QString fieldRefusal(const TypedField& field, const QString& typed, const SqlDialect& dialect, bool withRules)
+{
+    if (typed.trimmed().isEmpty())
+        return QString();
+    const QString label = QString::fromUtf8(field.label);
+    if (field.date)
+        return TypedDateValue(typed) ? QString() : label + QStringLiteral("不是有效的日期：") + typed;
+    if (withRules && field.member == &AssetCardInput::quantity && !AssetQuantityGiven(typed))
+        return kNoAssetQuantityMessage;
+    switch (ReadTypedFigure(typed, dialect).fault) {
+    case TypedFigure::NoNumber:
+        return label + QStringLiteral("不是有效的数字：") + typed;
+    case TypedFigure::TooLarge:
+        return FigureTooLargeMessage(label, typed, dialect);
+    case TypedFigure::None:
+        break;
+    }
+    return withRules && field.member == &AssetCardInput::serviceLife ? lifeOutOfRange(typed) : QString();
+}
+
+}  // namespace
+
+QString AssetCardFieldRefusal(QString AssetCardInput::*field, const QString& typed, const SqlDialect& dialect)
+{
+    for (const TypedField& f : kTypedFields)
+        if (f.member == field)
+            return fieldRefusal(f, typed, dialect, true);
+    return QString();
+}
+
+bool CheckAssetCardInput(const AssetCardInput& input, const SqlDialect& dialect, QString* error)
 {
     for (const TypedField& field : kTypedFields) {
-        const QString& typed = input.*field.member;
-        const bool valid = field.date ? TypedDateValue(typed).has_value() : numberValue(typed).has_value();
-        if (!valid) {
-            *error = QString::fromUtf8(field.label) +
-                     (field.date ? QStringLiteral("不是有效的日期：") : QStringLiteral("不是有效的数字：")) + typed;
+        const QString refusal = fieldRefusal(field, input.*field.member, dialect, false);
+        if (!refusal.isEmpty()) {
+            *error = refusal;
             return false;
         }
     }
@@ -269,11 +310,7 @@ QString OutOfRangeCardField(const AssetCardInput& in)
     if (booked && !booked->isNull() && (booked->toDate() < kFirstBookingDay || booked->toDate() > kLastBookingDay))
         return QStringLiteral("入账日期须在%1至%2之间：%3")
             .arg(kFirstBookingDay.toString(Qt::ISODate), kLastBookingDay.toString(Qt::ISODate), in.bookingDate);
-    bool isNumber = false;
-    const double life = in.serviceLife.trimmed().toDouble(&isNumber);
-    if (isNumber && !(life >= 0 && life <= kLongestLife))
-        return QStringLiteral("使用年限须在0至%1年之间：%2").arg(kLongestLife).arg(in.serviceLife);
-    return QString();
+    return lifeOutOfRange(in.serviceLife);
 }
 
 bool InsertAssetRow(ConnectionObject& db, const AssetCardInput& input)
@@ -361,13 +398,13 @@ AssetCardSaveResult StoreAssetCard(ConnectionObject& db, AssetCardSave save)
     }
     if (in.goodsNumber.isEmpty())
         return refuse(QStringLiteral("请先选择固定资产！！"));
-    if (AssetNumberValue(in.quantity) <= Decimal::fromUnits(1, 7))
-        return refuse(QStringLiteral("请设定固定资产的数量！！"));
+    if (!AssetQuantityGiven(in.quantity))
+        return refuse(kNoAssetQuantityMessage);
     if (in.department.isEmpty())
         return refuse(QStringLiteral("请设定管理部门！！"));
     // What the row cannot take is refused before anything is written.
     QString error;
-    if (!CheckAssetCardInput(in, &error))
+    if (!CheckAssetCardInput(in, db.dialect(), &error))
         return refuse(saveFailed + error);
     bool ok = true;
     in.company = FindTopCompany(db, in.department, &ok);

@@ -13,6 +13,7 @@
 #include <optional>
 
 class GridObject;
+class SqlDialect;
 
 // The company at the top of the chain of a company or department number; a
 // company gives itself, a number found in neither table itself. Empty with
@@ -52,7 +53,7 @@ inline QString AssetToCheck(const QString& asset) { return QStringLiteral("固�
 QString AssetNotInUseMessage(const QString& asset, int state, const QString& action);
 
 // One asset as the card shows it: every field as text ("" for NULL),
-// numbers in their shortest form, dates as "yyyy-MM-dd".
+// figures by their digits (StoredFigureText), dates as "yyyy-MM-dd".
 struct AssetCardRecord {
     QString goodsNumber;
     QString goodsName;
@@ -115,13 +116,27 @@ struct AssetCardInput {
     int depreciationMethod = -1;
 };
 
-// The typed number as the asset row stores it: 0 when it is empty or no
-// number (the card's quantity check and its total read numbers this way).
+// The typed number as the asset row stores it, at its four places: 0 when
+// it is empty or no number (the card's total reads numbers this way).
 Decimal AssetNumberValue(const QString& typed);
+
+// Said when the quantity is empty, no number or not above 0 at the four
+// places the row keeps.
+inline const QString kNoAssetQuantityMessage = QStringLiteral("请设定固定资产的数量！！");
+// Whether the typed quantity is a number above 0 at the four places kept.
+bool AssetQuantityGiven(const QString& typed);
+
+// Why the text typed into a number field of the card (a member of
+// AssetCardInput: quantity, unitPrice, total, serviceLife, residualValue)
+// cannot be stored, in the words StoreAssetCard refuses it with (after its
+// heading); empty when it can, or when the text is empty. The card says
+// the same when the field is left. The engine's dialect names its largest
+// figure.
+QString AssetCardFieldRefusal(QString AssetCardInput::*field, const QString& typed, const SqlDialect& dialect);
 
 // Whether every typed number and date can be stored; false with the field
 // and the value that cannot in *error. Empty ones are stored as NULL.
-bool CheckAssetCardInput(const AssetCardInput& input, QString* error);
+bool CheckAssetCardInput(const AssetCardInput& input, const SqlDialect& dialect, QString* error);
 
 // The years a booking date may have, and the longest life. Assets are
 // booked within living memory and the next lifetimes, and none lasts a
@@ -130,7 +145,7 @@ bool CheckAssetCardInput(const AssetCardInput& input, QString* error);
 // keyboard, which would otherwise depreciate an asset over centuries.
 inline const QDate kFirstBookingDay{1900, 1, 1};
 inline const QDate kLastBookingDay{2100, 12, 31};
-inline constexpr double kLongestLife = 100;
+inline constexpr int kLongestLife = 100;
 
 // Why a typed booking date or life is refused (StoreAssetCard refuses the
 // save with it), or empty; a text that is no date or number is left to

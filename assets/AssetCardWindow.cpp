@@ -10,9 +10,11 @@
 #include "core/Numbering.h"
 #include "core/Rights.h"
 #include "core/TextHelpers.h"
+#include "core/TypedFigures.h"
 #include "core/WriteResult.h"
 #include "masterdata/PickerRequest.h"
 #include "masterdata/Pickers.h"
+#include "platform/data/MoneyColumns.h"
 
 #include <QCalendarWidget>
 #include <QFocusEvent>
@@ -130,6 +132,26 @@ void AssetCardWindow::onCreate()
     connect(ui.资产信息夹, &QTabWidget::currentChanged, this, &AssetCardWindow::loadCardTab);
     connect(ui.Edit_单价, &QLineEdit::textChanged, this, &AssetCardWindow::recomputeTotal);
     connect(ui.Edit_数量, &QLineEdit::textChanged, this, &AssetCardWindow::recomputeTotal);
+    // A figure the save would refuse is refused when its box is left, in
+    // the save's words; after the price or the quantity, the total they
+    // make as well.
+    const struct {
+        QLineEdit* box;
+        QString AssetCardInput::*field;
+    } figures[] = {{ui.Edit_数量, &AssetCardInput::quantity},
+                   {ui.Edit_单价, &AssetCardInput::unitPrice},
+                   {ui.Edit_资产总值, &AssetCardInput::total},
+                   {ui.Edit_使用年限, &AssetCardInput::serviceLife},
+                   {ui.Edit_净残值率, &AssetCardInput::residualValue}};
+    for (const auto& f : figures) {
+        const bool makesTotal = f.box == ui.Edit_数量 || f.box == ui.Edit_单价;
+        RefuseFigureAtEntry(f.box, [this, field = f.field, makesTotal](const QString& typed) {
+            const QString refusal = AssetCardFieldRefusal(field, typed, gConnection.dialect());
+            if (!refusal.isEmpty() || !makesTotal)
+                return refusal;
+            return AssetCardFieldRefusal(&AssetCardInput::total, ui.Edit_资产总值->text(), gConnection.dialect());
+        });
+    }
 
     connect(ui.Button_选择物品, &QPushButton::clicked, this, [this] {
         OpenPickerWindow(QStringLiteral("GoodsCatalogWindow"),
@@ -312,8 +334,10 @@ bool AssetCardWindow::cardHasChanges() const
 
 void AssetCardWindow::recomputeTotal()
 {
+    // The figures as the row keeps them, and their product as well: the
+    // total shown is the one stored.
     const Decimal total = AssetNumberValue(ui.Edit_单价->text()) * AssetNumberValue(ui.Edit_数量->text());
-    ui.Edit_资产总值->setText(total.toNumberText());
+    ui.Edit_资产总值->setText(MoneyAsStored(total).toText());
 }
 
 void AssetCardWindow::openCardDateBox(QLineEdit* edit, QDateEdit* box)

@@ -4,6 +4,7 @@
 #include "core/DataAccess.h"
 #include "core/Globals.h"
 #include "core/Numbering.h"
+#include "core/TypedFigures.h"
 #include "masterdata/PickerRequest.h"
 #include "masterdata/ReferenceChecks.h"
 #include "platform/data/SqlDialect.h"
@@ -17,7 +18,6 @@
 #include <QKeyEvent>
 #include <QPointer>
 
-#include <cmath>
 #include <optional>
 
 namespace {
@@ -81,13 +81,20 @@ QVariant textOrEmpty(const QString& text)
     return text.isEmpty() ? QVariant(QStringLiteral("")) : QVariant(text);
 }
 
-// A quantity or price as typed: an empty text or one that is no number
-// counts as 0.
-QVariant numberOrZero(const QString& typed)
+// Why an accessory's quantity or price cannot be stored: only a figure
+// past the engine's largest; an empty text or one that is no number counts
+// as 0. The grid says it when the cell is left, the save refuses with it.
+QString accessoryFigureRefusal(const GridObject& grid, int row, int col, const SqlDialect& dialect)
 {
-    bool ok = false;
-    const double value = typed.trimmed().toDouble(&ok);
-    return ok && std::isfinite(value) ? value : 0.0;
+    if (ReadGridFigure(grid, row, col, dialect).fault != TypedFigure::TooLarge)
+        return QString();
+    return FigureTooLargeMessage(kAccessoryHeaders[col], grid.textMatrix(row, col), dialect);
+}
+
+// The quantity or price as it is stored (accessoryFigureRefusal passed).
+QVariant figureOrZero(const GridObject& grid, int row, int col, const SqlDialect& dialect)
+{
+    return ReadGridFigure(grid, row, col, dialect).value.value_or(Decimal()).toParameter();
 }
 
 // The values of one accessory row, ready to bind.
@@ -122,8 +129,15 @@ bool readAccessoryRows(ConnectionObject& db, const GridObject& grid, QList<QPair
             v.goods = textOrNull(grid.textMatrix(r, AccessoryGoodsCol));
             v.booked = *booked;
             v.warranty = *warranty;
-            v.quantity = numberOrZero(grid.textMatrix(r, AccessoryQuantityCol));
-            v.price = numberOrZero(grid.textMatrix(r, AccessoryPriceCol));
+            for (const int col : {AccessoryQuantityCol, AccessoryPriceCol}) {
+                const QString refusal = accessoryFigureRefusal(grid, r, col, db.dialect());
+                if (!refusal.isEmpty()) {
+                    db.setErrorText(refusal);
+                    return false;
+                }
+            }
+            v.quantity = figureOrZero(grid, r, AccessoryQuantityCol, db.dialect());
+            v.price = figureOrZero(grid, r, AccessoryPriceCol, db.dialect());
             v.remark = textOrNull(grid.textMatrix(r, AccessoryRemarkCol));
         }
         rows->append({state, v});
@@ -196,7 +210,14 @@ void SetUpAccessoryGrid(GridObject& grid)
         const QString header = g->textMatrix(0, col);
         cancel = !(header == u"单价" || header == u"数量" || isDateHeader(header) || header == u"备注");
     };
-    events.afterEdit = [g](int row, int) { markEdited(*g, row); };
+    events.afterEdit = [g](int row, int col) {
+        markEdited(*g, row);
+        if (col != AccessoryQuantityCol && col != AccessoryPriceCol)
+            return;
+        const QString refusal = accessoryFigureRefusal(*g, row, col, gConnection.dialect());
+        if (!refusal.isEmpty())
+            Runtime::instance().message(refusal, MB_ICONWARNING);
+    };
 }
 
 void SetUpCustomGrid(GridObject& grid)

@@ -2,15 +2,15 @@
 
 #include "core/DataAccess.h"
 #include "core/Numbering.h"
+#include "core/TypedFigures.h"
+#include "platform/data/MoneyColumns.h"
 #include "platform/data/Procedures.h"
 #include "platform/data/SqlDialect.h"
 #include "platform/data/Transaction.h"
-#include "platform/text/NumberText.h"
 
 #include <QDateTime>
 
 #include <algorithm>
-#include <cmath>
 
 // ---- the loan list ----------------------------------------------------------
 
@@ -45,24 +45,44 @@ BoundQuery LoanListStatement(const ConnectionObject& db, LoanListKind kind, cons
 
 // ---- lending ----------------------------------------------------------------
 
-std::optional<double> LoanQuantityValue(const QString& typed)
+std::optional<Decimal> LoanQuantityValue(const QString& typed)
 {
-    bool ok = false;
-    const double value = typed.trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(value))
+    const std::optional<Decimal> value = Decimal::fromTyped(typed);
+    if (!value)
         return std::nullopt;
-    return value;
+    return MoneyAsStored(*value);
 }
 
-double LoanQuantityOrZero(const QString& typed)
+Decimal LoanQuantityOrZero(const QString& typed)
 {
-    return LoanQuantityValue(typed).value_or(0.0);
+    return LoanQuantityValue(typed).value_or(Decimal());
+}
+
+QString LoanQuantityRefusal(const QString& typed, const std::optional<QString>& assetQuantityShown,
+                            const SqlDialect& dialect)
+{
+    const TypedFigure lend = ReadTypedFigure(typed, dialect);
+    if (lend.fault == TypedFigure::TooLarge)
+        return FigureTooLargeMessage(QStringLiteral("借用数量"), typed, dialect);
+    const Decimal quantity = lend.value.value_or(Decimal());
+    if (assetQuantityShown && quantity > LoanQuantityOrZero(*assetQuantityShown))
+        return QStringLiteral("现在数量不足,请重新设定!");
+    // A quantity that is no number could not be stored.
+    if (lend.fault == TypedFigure::NoNumber)
+        return kLoanSaveFailedMessage;
+    if (quantity <= Decimal())
+        return QStringLiteral("借用数量必须大于0,请重新设定!");
+    return QString();
 }
 
 LoanSaveResult SaveAssetLoan(ConnectionObject& db, const LoanInput& input, const QDate& today)
 {
     LoanSaveResult result;
-    const double quantity = LoanQuantityOrZero(input.quantity);
+    if (const QString refusal = LoanQuantityRefusal(input.quantity, std::nullopt, db.dialect()); !refusal.isEmpty()) {
+        result.refuse(refusal, WriteResult::Tone::Warning);
+        return result;
+    }
+    const Decimal quantity = LoanQuantityOrZero(input.quantity);
     bool committing = false;  // only the commit was left
     result.stored = RunInTransaction(db, [&] {
         result = LoanSaveResult();
@@ -76,17 +96,17 @@ LoanSaveResult SaveAssetLoan(ConnectionObject& db, const LoanInput& input, const
             return false;
         if (!rs.hasRow() || rs.value(0).toInt() > kLastStateInUse)
             return result.refuse(QStringLiteral("该资产已清理、删除或不存在,不能借出!"));
-        const double assetQuantity = rs.value(1).toDouble();
+        const Decimal assetQuantity = MoneyAsStored(rs.decimal(1).value_or(Decimal()));
         if (!rs.open(QStringLiteral("SELECT COALESCE(SUM(COALESCE(借用数量, 0) - COALESCE(已还数量, 0)), 0) AS 未还数量 "
                                     "FROM 资产借还信息 WHERE 资产编号 = ? AND 是否归还 = 0"),
                      {input.assetNumber}))
             return false;
-        const double out = rs.value(0).toDouble();
+        const Decimal out = MoneyAsStored(rs.decimal(0).value_or(Decimal()));
         rs.close();
-        if (out + quantity > assetQuantity + kLoanQuantitySlack)
+        if (out + quantity > assetQuantity)
             return result.refuse(
                 QStringLiteral("该资产尚未归还的借出数量加上本次借用数量超过了资产数量,现在最多可借出%1,请重新设定!")
-                    .arg(NumberToText(std::max(0.0, assetQuantity - out))));
+                    .arg(std::max(Decimal(), assetQuantity - out).toNumberText()));
         const std::optional<QString> number = MakeNewNumber(
             db, QStringLiteral("借用编号"), QStringLiteral("ZCJY") + today.toString(QStringLiteral("yyyyMMdd")), 3, true,
             QStringLiteral("资产借还信息"), true, QStringLiteral("编号"));
@@ -96,7 +116,7 @@ LoanSaveResult SaveAssetLoan(ConnectionObject& db, const LoanInput& input, const
                                        "借用数量, 借用人, 借出备注) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                         {*number, input.assetNumber, input.loanDate, TextOrNull(input.lenderDepartment),
                          TextOrNull(input.lender), input.plannedReturn ? QVariant(*input.plannedReturn) : QVariant(),
-                         TextOrNull(input.borrowerDepartment), quantity, TextOrNull(input.borrower),
+                         TextOrNull(input.borrowerDepartment), quantity.toParameter(), TextOrNull(input.borrower),
                          TextOrNull(input.remark)}))
             return false;
         result.loanNumber = *number;
@@ -162,30 +182,44 @@ bool ReadLoanForReturn(ConnectionObject& db, const QString& loanNumber, LoanForR
         return true;
     *found = true;
     LoanForReturn& l = *loan;
+    // Figures by their digits, as the columns keep them.
     l.assetNumber = rs.text(0);
     l.assetName = rs.text(1);
     l.model = rs.text(2);
     l.unit = rs.text(3);
-    l.assetQuantity = rs.text(4);
-    l.unitPrice = rs.text(5);
-    l.total = rs.text(6);
+    l.assetQuantity = StoredFigureText(rs, 4);
+    l.unitPrice = StoredFigureText(rs, 5);
+    l.total = StoredFigureText(rs, 6);
     l.supplier = rs.text(7);
     l.productionDate = rs.text(8);
     l.warrantyDate = rs.text(9);
     l.lender = rs.text(10);
     l.lenderDepartment = rs.text(11);
     l.loanDate = rs.text(12);
-    l.lentQuantity = rs.text(13);
-    l.returnedQuantity = rs.text(14);
+    l.lentQuantity = StoredFigureText(rs, 13);
+    l.returnedQuantity = StoredFigureText(rs, 14);
     l.remark = rs.text(15);
     l.plannedReturn = rs.text(16);
     l.borrower = rs.text(17);
     return true;
 }
 
-double OutstandingLoanQuantity(const QString& lent, const QString& returned)
+Decimal OutstandingLoanQuantity(const QString& lent, const QString& returned)
 {
     return LoanQuantityOrZero(lent) - LoanQuantityOrZero(returned);
+}
+
+QString ReturnQuantityRefusal(const QString& typed, const std::optional<Decimal>& outstanding,
+                              const SqlDialect& dialect)
+{
+    const TypedFigure back = ReadTypedFigure(typed, dialect);
+    if (back.fault == TypedFigure::TooLarge)
+        return FigureTooLargeMessage(QStringLiteral("归还数量"), typed, dialect);
+    if (!back.value || *back.value <= Decimal())
+        return QStringLiteral("归还数量为0,请重新设定!");
+    if (outstanding && *back.value > *outstanding)
+        return QStringLiteral("归还数量超过了尚未归还的数量%1,请重新设定!").arg(outstanding->toNumberText());
+    return QString();
 }
 
 std::optional<int> CallReturnAssetProcedure(ConnectionObject& db, const QString& returnNumber,
@@ -206,6 +240,12 @@ ReturnSaveResult SaveAssetReturn(ConnectionObject& db, const ReturnInput& input,
 {
     const QString failed = QStringLiteral("保存归还信息出错,请重试!如再次出现,请记录本次操作与管理人员联系.谢谢");
     ReturnSaveResult result;
+    if (const QString refusal = ReturnQuantityRefusal(input.quantity, std::nullopt, db.dialect());
+        !refusal.isEmpty()) {
+        result.refuse(refusal, WriteResult::Tone::Warning);
+        return result;
+    }
+    const QString quantity = LoanQuantityOrZero(input.quantity).toText();
     bool committing = false;  // only the commit was left
     result.stored = RunInTransaction(db, [&] {
         result = ReturnSaveResult();
@@ -216,7 +256,7 @@ ReturnSaveResult SaveAssetReturn(ConnectionObject& db, const ReturnInput& input,
         if (!number)
             return false;
         const std::optional<int> answer =
-            CallReturnAssetProcedure(db, *number, input.loanNumber, input.acceptor, input.user, input.quantity,
+            CallReturnAssetProcedure(db, *number, input.loanNumber, input.acceptor, input.user, quantity,
                                      input.returner, input.returnDate.toString(QStringLiteral("yyyy-MM-dd")));
         if (!answer)
             return false;

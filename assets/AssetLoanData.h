@@ -6,6 +6,7 @@
 #include "assets/AssetCardData.h"  // AssetMessageWithReason
 #include "platform/data/BoundQuery.h"
 #include "platform/data/DataLayer.h"
+#include "platform/text/Decimal.h"
 
 #include <QDate>
 #include <QString>
@@ -13,8 +14,7 @@
 
 #include <optional>
 
-// Quantities of loans and returns are compared with this much room.
-inline constexpr double kLoanQuantitySlack = 0.0000001;
+class SqlDialect;
 
 // ---- the loan list ----------------------------------------------------------
 
@@ -47,14 +47,27 @@ struct LoanInput {
     QString remark;
 };
 
-// The typed quantity as a number: nullopt when it is empty or no number.
-std::optional<double> LoanQuantityValue(const QString& typed);
-// The typed quantity as the lending check reads it: the number, 0 when it
+// Quantities of loans and returns are compared by their digits at the four
+// places the columns keep.
+
+// The typed quantity as the columns keep it (four places): nullopt when it
 // is empty or no number.
-double LoanQuantityOrZero(const QString& typed);
+std::optional<Decimal> LoanQuantityValue(const QString& typed);
+// The same, 0 when it is empty or no number.
+Decimal LoanQuantityOrZero(const QString& typed);
 
 // Said when a loan cannot be stored.
 inline const QString kLoanSaveFailedMessage = QStringLiteral("保存借用信息出错！");
+
+// Why the typed quantity cannot be lent, in the order the loan window asks
+// when it saves: past the engine's largest figure (its words), more than
+// the asset's quantity shown ("现在数量不足,请重新设定!"; only when the
+// quantity shown is given), no number (kLoanSaveFailedMessage), not above
+// 0 ("借用数量必须大于0,请重新设定!"); empty when it may be lent. The
+// window says the same when the box is left, SaveAssetLoan refuses with it
+// before it reads the asset.
+QString LoanQuantityRefusal(const QString& typed, const std::optional<QString>& assetQuantityShown,
+                            const SqlDialect& dialect);
 
 // What lending an asset came to: the loan's number once stored.
 struct LoanSaveResult : WriteResult {
@@ -66,9 +79,10 @@ struct LoanSaveResult : WriteResult {
 // its open loans have not given back must cover the new quantity (refused
 // otherwise, naming what is still free to lend), a loan number "ZCJY" +
 // today as "yyyyMMdd" + three digits is drawn and the loan is inserted
-// (empty texts as NULL, dates as dates). The typed quantity must be a
-// number above 0 (the window checks that first). The transaction is over
-// when this returns; stored, the message is the confirmation.
+// (empty texts as NULL, dates as dates, the quantity at four places). A
+// typed quantity LoanQuantityRefusal refuses is refused first, nothing
+// read or written. The transaction is over when this returns; stored, the
+// message is the confirmation.
 LoanSaveResult SaveAssetLoan(ConnectionObject& db, const LoanInput& input, const QDate& today);
 
 // The loans of the asset not yet returned, each as its number with the
@@ -79,7 +93,7 @@ std::optional<QStringList> OpenLoansOf(ConnectionObject& db, const QString& asse
 // ---- returning --------------------------------------------------------------
 
 // A loan as the return window shows it: every field as text ("" for NULL),
-// numbers in their shortest form, dates as "yyyy-MM-dd".
+// figures by their digits (StoredFigureText), dates as "yyyy-MM-dd".
 struct LoanForReturn {
     QString assetNumber;
     QString assetName;
@@ -107,7 +121,16 @@ bool ReadLoanForReturn(ConnectionObject& db, const QString& loanNumber, LoanForR
 
 // What of the loan is still out: 借用数量 less 已还数量, as the return window
 // reads them from its boxes (empty counts as 0).
-double OutstandingLoanQuantity(const QString& lent, const QString& returned);
+Decimal OutstandingLoanQuantity(const QString& lent, const QString& returned);
+
+// Why the typed quantity cannot be returned, in the order the return window
+// asks when it saves: past the engine's largest figure (its words), empty,
+// no number or not above 0 ("归还数量为0,请重新设定!"), more than is still
+// out ("归还数量超过了尚未归还的数量…,请重新设定!"; only when that is
+// given); empty when it may be returned. The window says the same when the
+// box is left, SaveAssetReturn refuses with it before its transaction.
+QString ReturnQuantityRefusal(const QString& typed, const std::optional<Decimal>& outstanding,
+                              const SqlDialect& dialect);
 
 // The procedure 归还资产 with the return number, the loan, the accepting
 // person's name, the recording user's name, the quantity as typed, the
@@ -135,7 +158,8 @@ struct ReturnSaveResult : WriteResult {
     bool alreadyReturned = false;  // refused: the loan had been returned already (归还资产 answered 2)
 };
 
-// Records the return in one transaction of its own: a return number
+// Records the return in one transaction of its own (a quantity
+// ReturnQuantityRefusal refuses is refused first): a return number
 // "ZCGH" + today as "yyyyMMdd" + three digits, not yet in 归还日志, and the
 // procedure 归还资产 (its answers 1 and 2 refuse the return). The
 // transaction is over when this returns; stored, the message is the

@@ -4,6 +4,7 @@
 #include "core/DataAccess.h"
 #include "core/Globals.h"
 #include "core/PrintGrid.h"
+#include "core/TypedFigures.h"
 #include "core/WriteResult.h"
 #include "platform/text/Paths.h"
 
@@ -27,6 +28,10 @@ void AssetLoanWindow::onCreate()
     connect(ui.Button_保存, &QPushButton::clicked, this, &AssetLoanWindow::SaveAssetLoan);
     connect(ui.Button_打印凭证, &QPushButton::clicked, this, &AssetLoanWindow::PrintLoanVoucher);
     wirePersonPicker(ui.Button_选择人员, ui.Edit_借用人员, ui.Edit_借用部门);
+    // A quantity the save would refuse is refused when the box is left.
+    RefuseFigureAtEntry(ui.Edit_借出数量, [this](const QString& typed) {
+        return typed.trimmed().isEmpty() ? QString() : quantityRefusal(typed);
+    });
     wireDepartmentPicker(ui.Button_选择部门1, ui.Edit_借用部门, ui.Edit_借用人员);
 }
 
@@ -40,18 +45,8 @@ void AssetLoanWindow::SaveAssetLoan()
 {
     Runtime& rt = Runtime::instance();
     const QString typed = ui.Edit_借出数量->text().trimmed();
-    const double quantity = LoanQuantityOrZero(typed);
-    if (quantity - LoanQuantityOrZero(ui.Edit_数量->text()) > kLoanQuantitySlack) {
-        rt.message(QStringLiteral("现在数量不足,请重新设定!"), MB_ICONWARNING);
-        return;
-    }
-    // A quantity that is no number could not be stored.
-    if (!typed.isEmpty() && !LoanQuantityValue(typed)) {
-        rt.message(kLoanSaveFailedMessage, MB_ICONWARNING);
-        return;
-    }
-    if (quantity <= kLoanQuantitySlack) {
-        rt.message(QStringLiteral("借用数量必须大于0,请重新设定!"), MB_ICONWARNING);
+    if (const QString refusal = quantityRefusal(typed); !refusal.isEmpty()) {
+        rt.message(refusal, MB_ICONWARNING);
         return;
     }
 
@@ -75,6 +70,11 @@ void AssetLoanWindow::SaveAssetLoan()
     WriteSystemLog(QStringLiteral("借出固定资产:") + ui.Edit_资产名称->text());
     ShowWriteResult(result);
     close();
+}
+
+QString AssetLoanWindow::quantityRefusal(const QString& typed) const
+{
+    return LoanQuantityRefusal(typed, ui.Edit_数量->text(), gConnection.dialect());
 }
 
 void AssetLoanWindow::PrintLoanVoucher()

@@ -24,6 +24,9 @@ protected:
     void onDestroy() override;
 
 private:
+    // Why the typed quantity cannot be saved, in the save's words (empty
+    // when it can).
+    QString quantityRefusal(const QString& typed) const;
     void FillLoanVoucherRecord();
 
     Ui::AssetLoanWindow ui;

@@ -3,6 +3,7 @@
 #include "assets/AssetCardData.h"
 #include "assets/AssetLoanData.h"
 #include "core/DataAccess.h"
+#include "core/TypedFigures.h"
 #include "masterdata/ReferenceChecks.h"
 #include "platform/data/SqlDialect.h"
 #include "platform/data/Transaction.h"
@@ -247,23 +248,27 @@ WriteResult DeleteAssetRow(ConnectionObject& db, const QString& assetNumber, con
     return takenOffTheBooks(db, deleted, result, assetNumber, step, QStringLiteral("资产删除出错了!"));
 }
 
-bool RepairCostIsValid(const QString& typed)
+QString RepairCostRefusal(const QString& typed, const SqlDialect& dialect)
 {
-    const QString text = typed.trimmed();
-    if (text.isEmpty())
-        return true;
-    return Decimal::fromTyped(text).has_value();
+    switch (ReadTypedFigure(typed, dialect).fault) {
+    case TypedFigure::NoNumber:
+        return QStringLiteral("修理费用不是有效的数字：") + typed;
+    case TypedFigure::TooLarge:
+        return FigureTooLargeMessage(QStringLiteral("修理费用"), typed, dialect);
+    case TypedFigure::None:
+        break;
+    }
+    return QString();
 }
 
 WriteResult InsertAssetRepair(ConnectionObject& db, const AssetRepairInput& in)
 {
-    // The message of a failure, with the reason: a cost that is no number,
-    // an asset cleared or deleted meanwhile, or the database's.
+    // The message of a failure, with the reason: a cost that cannot be
+    // stored, an asset cleared or deleted meanwhile, or the database's.
     const QString failed = QStringLiteral("保存失败！");
-    if (!RepairCostIsValid(in.cost))
-        return WriteResult::refused(AssetMessageWithReason(failed, QStringLiteral("修理费用不是有效的数字：") + in.cost),
-                                    WriteResult::Tone::Warning);
-    const QString cost = in.cost.trimmed();
+    if (const QString refusal = RepairCostRefusal(in.cost, db.dialect()); !refusal.isEmpty())
+        return WriteResult::refused(AssetMessageWithReason(failed, refusal), WriteResult::Tone::Warning);
+    const std::optional<Decimal> cost = ReadTypedFigure(in.cost, db.dialect()).value;
     WriteResult result;
     result.stored = RunInTransaction(db, [&] {
         result = WriteResult();
@@ -279,7 +284,7 @@ WriteResult InsertAssetRepair(ConnectionObject& db, const AssetRepairInput& in)
         return db.execute(QStringLiteral("INSERT INTO 维修信息 (资产编号, 修理日期, 修理原因, 修理费用, 修理描述, 申请人, 备注, "
                                          "登记时间, 部门编号) VALUES (?, ?, ?, ?, ?, ?, ?, GETDATE(), ?)"),
                           {TextOrNull(in.assetNumber), dateOrNull(in.repairDate), TextOrNull(in.reason),
-                           cost.isEmpty() ? QVariant() : Decimal::fromTyped(cost).value_or(Decimal()).toParameter(), TextOrNull(in.description),
+                           cost ? cost->toParameter() : QVariant(), TextOrNull(in.description),
                            TextOrNull(in.applicant), TextOrNull(in.remark), TextOrNull(in.department)});
     });
     if (result.outcome() == WriteResult::Outcome::Refused)

@@ -14,6 +14,8 @@
 #include <QDate>
 #include <QString>
 
+class SqlDialect;
+
 // One asset as the delete and repair windows show it: the using
 // department's name is a department's or else a company's; dates as
 // "yyyy-MM-dd".
@@ -96,11 +98,15 @@ struct AssetRepairInput {
     QString department;  // the asset's using department (or company) number
 };
 
-// Whether the typed repair cost can be stored: empty or a number.
-bool RepairCostIsValid(const QString& typed);
+// Why the typed repair cost cannot be stored (no number, or past the
+// engine's largest figure), in the words InsertAssetRepair gives after
+// "保存失败！"; empty when it can (an empty text stores NULL). The repair
+// window says the same when the box is left.
+QString RepairCostRefusal(const QString& typed, const SqlDialect& dialect);
 
 // Writes the 维修信息 row of an asset still in use (状态 0 or 1), in one
-// transaction. Refused when the cost is no number or the asset is gone or
-// no longer in use (nothing written). Not stored, the message is
+// transaction, the cost at its four places. Refused when the cost cannot
+// be stored (RepairCostRefusal) or the asset is gone or no longer in use
+// (nothing written). Not stored, the message is
 // "保存失败！" with the reason; stored, it is the confirmation.
 WriteResult InsertAssetRepair(ConnectionObject& db, const AssetRepairInput& input);

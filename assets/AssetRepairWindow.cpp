@@ -5,6 +5,7 @@
 #include "assets/AssetMovementData.h"
 #include "core/DataAccess.h"
 #include "core/Globals.h"
+#include "core/TypedFigures.h"
 #include "core/WriteResult.h"
 #include "masterdata/Pickers.h"
 
@@ -23,6 +24,8 @@ void AssetRepairWindow::onCreate()
         return;
     ui.日期框1->setDate(Runtime::instance().today());
     connect(ui.Button_保存, &QPushButton::clicked, this, &AssetRepairWindow::saveAssetRepair);
+    RefuseFigureAtEntry(ui.Edit_修理费用,
+                        [](const QString& typed) { return RepairCostRefusal(typed, gConnection.dialect()); });
     connect(ui.Button_选择人员, &QPushButton::clicked, this, [this] {
         OpenStaffPicker(
             StaffPickEmployee, [this](const QStringList& texts) { SetPickedPerson(ui.Edit_申请人, nullptr, texts); },

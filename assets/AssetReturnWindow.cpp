@@ -4,7 +4,7 @@
 #include "core/DataAccess.h"
 #include "core/Globals.h"
 #include "core/WriteResult.h"
-#include "platform/text/NumberText.h"
+#include "core/TypedFigures.h"
 
 WB_REGISTER_WINDOW(AssetReturnWindow);
 
@@ -20,6 +20,10 @@ void AssetReturnWindow::onCreate()
     connect(ui.Button_保存, &QPushButton::clicked, this, &AssetReturnWindow::SaveAssetReturn);
     wirePersonPicker(ui.Button_选择人员, ui.Edit_归还人员);
     wirePersonPicker(ui.Button_选择人员1, ui.Edit_验收人员);
+    // A quantity the save would refuse is refused when the box is left.
+    RefuseFigureAtEntry(ui.Edit_现还数量, [this](const QString& typed) {
+        return typed.trimmed().isEmpty() ? QString() : quantityRefusal(typed);
+    });
 }
 
 void AssetReturnWindow::loadMovementSubject()
@@ -61,19 +65,18 @@ bool AssetReturnWindow::LoadLoanForReturn(const QString& loanNumber)
     return true;
 }
 
+QString AssetReturnWindow::quantityRefusal(const QString& typed) const
+{
+    return ReturnQuantityRefusal(typed, OutstandingLoanQuantity(ui.Edit_借用数量->text(), ui.Edit_已还数量->text()),
+                                 gConnection.dialect());
+}
+
 void AssetReturnWindow::SaveAssetReturn()
 {
     Runtime& rt = Runtime::instance();
     const QString typed = ui.Edit_现还数量->text().trimmed();
-    const std::optional<double> quantity = LoanQuantityValue(typed);
-    if (!quantity || *quantity <= kLoanQuantitySlack) {
-        rt.message(QStringLiteral("归还数量为0,请重新设定!"), MB_ICONWARNING);
-        return;
-    }
-    const double outstanding = OutstandingLoanQuantity(ui.Edit_借用数量->text(), ui.Edit_已还数量->text());
-    if (*quantity > outstanding + kLoanQuantitySlack) {
-        rt.message(QStringLiteral("归还数量超过了尚未归还的数量%1,请重新设定!").arg(NumberToText(outstanding)),
-                   MB_ICONWARNING);
+    if (const QString refusal = quantityRefusal(typed); !refusal.isEmpty()) {
+        rt.message(refusal, MB_ICONWARNING);
         return;
     }
 

@@ -23,5 +23,8 @@ protected:
     void loadMovementSubject() override;
 
 private:
+    // Why the typed quantity cannot be saved, in the save's words (empty
+    // when it can).
+    QString quantityRefusal(const QString& typed) const;
     Ui::AssetReturnWindow ui;
 };

@@ -8,9 +8,10 @@
 // (the return date, "yyyy-MM-dd").
 //
 // RETURN 2: the loan is returned already. RETURN 1: no such loan, a
-// quantity that is no number, not above 0 or above what is still out, a
-// date that is no date, or a return number that is empty or taken; nothing
-// changed. RETURN 3: recorded: the quantity is added to 已还数量, 是否归还
+// quantity that is no number, past the largest figure kept, not above 0 at
+// the four places kept or above what is still out (compared by their
+// digits), a date that is no date, or a return number that is empty or
+// taken; nothing changed. RETURN 3: recorded: the quantity is added to 已还数量, 是否归还
 // becomes 1 exactly when 已还数量 reaches 借用数量, 归还日期 and 归还人 hold
 // this return, and 归还日志 gets a row under the return number with the
 // accepting person (验收人) and the recording user (操作人员). An empty
@@ -20,12 +21,12 @@
 // caller's transaction holds the write lock), so that two returns of one
 // loan are served one after the other and never give back more than was
 // lent.
+#include "platform/data/MoneyColumns.h"
 #include "platform/data/Procedures.h"
 #include "platform/data/SqlDialect.h"
 
 #include <QDate>
 
-#include <cmath>
 #include <optional>
 
 namespace {
@@ -34,12 +35,6 @@ constexpr int kError = 1;
 constexpr int kAlreadyReturned = 2;
 constexpr int kReturned = 3;
 
-// Quantities keep four decimals: compared as whole ten-thousandths.
-qint64 quantityUnits(double value)
-{
-    return std::llround(value * 10000.0);
-}
-
 // A text parameter as it is stored: NULL when empty.
 QVariant nameOrNull(const QVariant& value)
 {
@@ -47,18 +42,24 @@ QVariant nameOrNull(const QVariant& value)
     return text.isEmpty() ? QVariant() : QVariant(text);
 }
 
-// The quantity handed in (a number, or text holding one); nullopt when it
-// is none.
-std::optional<double> quantityOf(const QVariant& value)
+// The quantity handed in (a number, or text holding one) as the columns
+// keep it, by its digits at four places; nullopt when it is none or past
+// the largest figure the engine keeps.
+std::optional<Decimal> quantityOf(const QVariant& value, const SqlDialect& dialect)
 {
     if (value.isNull())
         return std::nullopt;
-    bool ok = false;
-    const double quantity = value.typeId() == QMetaType::QString ? value.toString().trimmed().toDouble(&ok)
-                                                                  : value.toDouble(&ok);
-    if (!ok || !std::isfinite(quantity) || std::fabs(quantity) > 1e14)
+    const std::optional<Decimal> quantity =
+        value.typeId() == QMetaType::QString ? Decimal::fromTyped(value.toString()) : Decimal::fromVariant(value);
+    if (!quantity || !MoneyFits(*quantity, dialect))
         return std::nullopt;
-    return quantity;
+    return MoneyAsStored(*quantity);
+}
+
+// A quantity of the loan row: NULL is 0.
+Decimal storedQuantity(const RecordsetObject& rs, int field)
+{
+    return MoneyAsStored(rs.decimal(field).value_or(Decimal()));
 }
 
 bool returnAsset(ProcedureCall& call)
@@ -70,7 +71,7 @@ bool returnAsset(ProcedureCall& call)
     const QString loan = VariantToText(call.params.at(2));
     const QVariant acceptor = nameOrNull(call.params.at(3));
     const QVariant user = nameOrNull(call.params.at(4));
-    const std::optional<double> quantity = quantityOf(call.params.at(5));
+    const std::optional<Decimal> quantity = quantityOf(call.params.at(5), db.dialect());
     const QVariant returner = nameOrNull(call.params.at(6));
     const QDate date = QDate::fromString(VariantToText(call.params.at(7)).trimmed(), QStringLiteral("yyyy-MM-dd"));
 
@@ -85,14 +86,14 @@ bool returnAsset(ProcedureCall& call)
     if (rs.value(3).toInt() == 1)
         return call.answer(kAlreadyReturned);
     const QString asset = rs.text(0);
-    const qint64 lent = quantityUnits(rs.value(1).toDouble());
-    const qint64 returnedBefore = quantityUnits(rs.value(2).toDouble());
+    const Decimal lent = storedQuantity(rs, 1);
+    const Decimal returnedBefore = storedQuantity(rs, 2);
     rs.close();
 
     if (!quantity || !date.isValid() || returnNumber.isEmpty())
         return call.answer(kError);
-    const qint64 now = quantityUnits(*quantity);
-    if (now <= 0 || now > lent - returnedBefore)
+    const Decimal& now = *quantity;
+    if (now <= Decimal() || now > lent - returnedBefore)
         return call.answer(kError);
 
     RecordsetObject taken;
@@ -102,20 +103,19 @@ bool returnAsset(ProcedureCall& call)
     if (taken.value(0).toLongLong() > 0)
         return call.answer(kError);
 
-    const qint64 returnedNow = returnedBefore + now;
-    const double returnedQuantity = double(returnedNow) / 10000.0;
+    const Decimal returnedNow = returnedBefore + now;
     const int settled = returnedNow >= lent ? 1 : 0;
     qint64 changed = 0;
     if (!db.execute(QStringLiteral("UPDATE 资产借还信息 SET 已还数量 = ?, 是否归还 = ?, 归还日期 = ?, 归还人 = ? "
                                    "WHERE 编号 = ?"),
-                    {returnedQuantity, settled, date, returner, loan}, &changed))
+                    {returnedNow.toParameter(), settled, date, returner, loan}, &changed))
         return call.fail(QString());
     if (changed != 1)
         return call.fail(QStringLiteral("归还资产: 借据 %1 没有改写").arg(loan));
     if (!db.execute(QStringLiteral("INSERT INTO 归还日志 (编号, 借据编号, 资产编号, 归还数量, 归还人, 验收人, 操作人员, "
                                    "归还日期, 操作时间) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ")
                         + db.dialect().now() + QStringLiteral(")"),
-                    {returnNumber, loan, asset, double(now) / 10000.0, returner, acceptor, user, date}))
+                    {returnNumber, loan, asset, now.toParameter(), returner, acceptor, user, date}))
         return call.fail(QString());
     return call.answer(kReturned);
 }

@@ -8,6 +8,7 @@
 #include "masterdata/GoodsEditWindow.h"
 #include "masterdata/MasterTrees.h"
 #include "masterdata/PickerRequest.h"
+#include "platform/text/Decimal.h"
 
 #include <QLabel>
 #include <QSet>
@@ -256,11 +257,11 @@ void GoodsCatalogWindow::pickPackage(int row)
         rt.message(gConnection.firstErrorText(), MB_ICONINFORMATION);
         return;
     }
-    for (const QVariantList& line : contents.rows()) {
-        auto text = [&](int i) { return VariantToText(line.value(i)); };
-        auto figure = [&](int i) { return Decimal::fromVariant(line.value(i)).value_or(Decimal()); };
-        const QString price = line.value(4).isNull() ? QString() : figure(4).toText();
-        const Decimal quantity = figure(6) * Decimal::fromUnits(count, 0);
+    for (; !contents.eof(); contents.moveNext()) {
+        auto text = [&](int i) { return contents.text(i); };
+        // A line's price and quantity by their digits, the quantity times the count.
+        const QString price = contents.value(4).isNull() ? QString() : contents.decimal(4).value_or(Decimal()).toText();
+        const Decimal quantity = contents.decimal(6).value_or(Decimal()) * Decimal::fromUnits(count, 0);
         m_picker.pick({text(0), text(1), text(2), text(3), price, text(5), QString(), quantity.toText(), text(7)});
     }
     afterPick(row);

@@ -4,6 +4,7 @@
 #include "core/Numbering.h"
 #include "core/Pinyin.h"
 #include "core/TextHelpers.h"
+#include "core/TypedFigures.h"
 #include "masterdata/CategoryData.h"
 #include "masterdata/MasterDataSql.h"
 #include "masterdata/ReferenceChecks.h"
@@ -270,13 +271,13 @@ std::optional<GoodsRecord> LoadGoods(ConnectionObject& connection, const QString
     r.Category.name = rs.text(QStringLiteral("上级名称"));
     r.规格 = rs.text(QStringLiteral("规格"));
     r.单位 = rs.text(QStringLiteral("单位"));
-    r.单价 = rs.text(QStringLiteral("单价"));
+    r.单价 = StoredFigureText(rs, rs.fieldIndex(QStringLiteral("单价")));
     r.产地 = rs.text(QStringLiteral("产地"));
     r.隐藏 = rs.text(QStringLiteral("隐藏"));
     r.备注 = rs.text(QStringLiteral("备注"));
     r.级别 = rs.text(QStringLiteral("级别"));
-    r.Limits.上限 = rs.text(QStringLiteral("上限"));
-    r.Limits.下限 = rs.text(QStringLiteral("下限"));
+    r.Limits.上限 = StoredFigureText(rs, rs.fieldIndex(QStringLiteral("上限")));
+    r.Limits.下限 = StoredFigureText(rs, rs.fieldIndex(QStringLiteral("下限")));
     return r;
 }
 

@@ -131,8 +131,8 @@ struct GoodsValues {
     QString origin;
     bool hidden = false;
     QString remark;
-    double upper = 0;
-    double lower = 0;
+    QVariant upper = 0;  // the alarm limits: numbers by their digits, 0 when left empty
+    QVariant lower = 0;
 };
 // What adding a goods item or a package came to: its number once stored.
 using GoodsSaveResult = AddResult;
@@ -159,7 +159,7 @@ bool OpenGoodsMovements(RecordsetObject& rs, const QString& goods, const QString
 
 struct PackageLine {
     QString goods;
-    double quantity = 0;
+    QVariant quantity = 0;  // a number by its digits
     QString remark;
 };
 // Stores a package with its lines in one transaction, run again after a

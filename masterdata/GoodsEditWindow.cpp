@@ -9,6 +9,10 @@ WB_REGISTER_WINDOW(GoodsEditWindow);
 
 namespace {
 constexpr qint64 kOutgoingColor = 255;
+// The number fields as their refusals name them.
+const QString kPriceField = QStringLiteral("参考单价");
+const QString kUpperField = QStringLiteral("警报上限");
+const QString kLowerField = QStringLiteral("警报下限");
 }
 
 GoodsEditWindow::GoodsEditWindow() : WindowBase(QStringLiteral("GoodsEditWindow"))
@@ -47,6 +51,9 @@ void GoodsEditWindow::onCreate()
             showMovements();
     });
     ConnectSaveButtons(this, ui, [this] { return save(); }, [this] { startNext(); });
+    RefuseNumberFieldAtEntry(ui.Edit_单价, kPriceField);
+    RefuseNumberFieldAtEntry(ui.Edit_警报上限, kUpperField);
+    RefuseNumberFieldAtEntry(ui.Edit_警报下限, kLowerField);
 }
 
 void GoodsEditWindow::onDestroy()
@@ -60,9 +67,9 @@ void GoodsEditWindow::load()
 {
     const GoodsFormControls controls = GoodsFormOf(ui);
     if (LoadGoodsForm(controls, m_record)) {
-        // A price that is no number shows 0, as a line counts it.
-        const Decimal price = Decimal::fromText(m_record.单价).value_or(Decimal());
-        ui.Edit_单价->setText(m_record.单价.isEmpty() ? QString() : price.toNumberText());
+        // The price by its digits (StoredFigureText): what the box shows is
+        // what a save stores again.
+        ui.Edit_单价->setText(m_record.单价);
         ui.Edit_商品产地->setText(m_record.产地);
         ui.Edit_警报上限->setText(m_record.Limits.上限);
         ui.Edit_警报下限->setText(m_record.Limits.下限);
@@ -77,16 +84,18 @@ bool GoodsEditWindow::save()
 
 std::optional<GoodsEditWindow::Numbers> GoodsEditWindow::readNumbers()
 {
-    const auto price = ReadNumberField(ui.Edit_单价->text(), QStringLiteral("参考单价"));
+    const auto price = ReadNumberField(ui.Edit_单价->text(), kPriceField);
     if (!price)
         return std::nullopt;
-    const auto upper = ReadNumberField(ui.Edit_警报上限->text(), QStringLiteral("警报上限"));
+    const auto upper = ReadNumberField(ui.Edit_警报上限->text(), kUpperField);
     if (!upper)
         return std::nullopt;
-    const auto lower = ReadNumberField(ui.Edit_警报下限->text(), QStringLiteral("警报下限"));
+    const auto lower = ReadNumberField(ui.Edit_警报下限->text(), kLowerField);
     if (!lower)
         return std::nullopt;
-    return Numbers{*price, upper->toDouble(), lower->toDouble()};
+    // An empty limit is 0.
+    const auto orZero = [](const QVariant& limit) { return limit.isNull() ? QVariant(Decimal().toParameter()) : limit; };
+    return Numbers{*price, orZero(*upper), orZero(*lower)};
 }
 
 GoodsRecord GoodsEditWindow::savedRow(const GoodsValues& v) const
@@ -96,7 +105,8 @@ GoodsRecord GoodsEditWindow::savedRow(const GoodsValues& v) const
     r.名称 = v.name;
     r.规格 = v.spec;
     r.单位 = v.unit;
-    r.单价 = ui.Edit_单价->text();
+    // The price as stored, not as typed.
+    r.单价 = v.price.isNull() ? QString() : VariantToText(v.price);
     r.产地 = v.origin;
     r.备注 = v.remark;
     return r;

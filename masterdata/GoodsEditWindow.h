@@ -34,8 +34,8 @@ private:
     // The numbers of the form, or nullopt when one is not a number (said).
     struct Numbers {
         QVariant price;
-        double upper = 0;
-        double lower = 0;
+        QVariant upper;
+        QVariant lower;
     };
     std::optional<Numbers> readNumbers();
     GoodsRecord savedRow(const GoodsValues& v) const;

@@ -4,7 +4,8 @@
 #include "core/Fillers.h"
 #include "core/Pinyin.h"
 #include "core/Rights.h"
-#include "platform/text/Decimal.h"
+#include "core/Globals.h"
+#include "platform/grid/GridObject.h"
 
 void ConnectGoodsForm(QObject* owner, const GoodsFormControls& c, CodeNamePair* category)
 {
@@ -98,16 +99,46 @@ void ClearForNextGoods(const GoodsFormControls& c, GoodsRecord& r)
     c.hidden->setChecked(false);
 }
 
-std::optional<QVariant> ReadNumberField(const QString& text, const QString& field)
+QString NumberFieldRefusal(const TypedFigure& figure, const QString& typed, const QString& field)
 {
-    const QString typed = text.trimmed();
-    if (typed.isEmpty())
-        return QVariant();
-    // By its digits: a price keeps every cent typed.
-    const std::optional<Decimal> value = Decimal::fromTyped(typed);
-    if (!value) {
-        Runtime::instance().message(field + QStringLiteral("必须是数字，请重新输入！"));
+    switch (figure.fault) {
+    case TypedFigure::NoNumber:
+        return field + QStringLiteral("必须是数字，请重新输入！");
+    case TypedFigure::TooLarge:
+        return FigureTooLargeMessage(field, typed, gConnection.dialect());
+    case TypedFigure::None:
+        break;
+    }
+    return QString();
+}
+
+namespace {
+
+std::optional<QVariant> readFigure(const TypedFigure& figure, const QString& typed, const QString& field)
+{
+    if (const QString refusal = NumberFieldRefusal(figure, typed, field); !refusal.isEmpty()) {
+        Runtime::instance().message(refusal);
         return std::nullopt;
     }
-    return value->toParameter();
+    // By its digits: a price keeps every cent typed.
+    return figure.value ? figure.value->toParameter() : QVariant();
+}
+
+}  // namespace
+
+std::optional<QVariant> ReadNumberField(const QString& text, const QString& field)
+{
+    return readFigure(ReadTypedFigure(text, gConnection.dialect()), text, field);
+}
+
+std::optional<QVariant> ReadNumberCell(const GridObject& grid, int row, int col, const QString& field)
+{
+    return readFigure(ReadGridFigure(grid, row, col, gConnection.dialect()), grid.textMatrix(row, col), field);
+}
+
+void RefuseNumberFieldAtEntry(QLineEdit* box, const QString& field)
+{
+    RefuseFigureAtEntry(box, [field](const QString& typed) {
+        return NumberFieldRefusal(ReadTypedFigure(typed, gConnection.dialect()), typed, field);
+    }, MB_ICONINFORMATION);
 }

@@ -3,6 +3,7 @@
 // forms carry under the same names, how they are filled from a row and read
 // back, and the reading of number fields.
 
+#include "core/TypedFigures.h"
 #include "masterdata/GoodsData.h"
 #include "platform/runtime/WindowRuntime.h"
 
@@ -14,6 +15,8 @@
 #include <functional>
 
 #include <optional>
+
+class GridObject;
 
 struct GoodsFormControls {
     QLineEdit* name;
@@ -78,7 +81,18 @@ void ConnectSaveButtons(WindowBase* editor, Ui& ui, const std::function<bool()>&
     QObject::connect(ui.Button_取消, &QPushButton::clicked, editor, [editor] { editor->close(); });
 }
 
-// A typed number: a null value when the text is empty, the number when it
-// is one; otherwise "<field>必须是数字，请重新输入！" is shown and nullopt
-// returned.
+// Why a typed figure cannot be stored (the editors' save refuses with it,
+// and says it when a number box or cell is left): a text that is no number
+// "<field>必须是数字，请重新输入！", one past the engine's largest figure
+// "<field>“<text>”太大，…！"; empty when it can (an empty text can).
+QString NumberFieldRefusal(const TypedFigure& figure, const QString& typed, const QString& field);
+
+// A typed number: a null value when the text is empty, the number at the
+// four places the columns keep when it is one; otherwise the refusal
+// (NumberFieldRefusal) is shown and nullopt returned.
 std::optional<QVariant> ReadNumberField(const QString& text, const QString& field);
+// The same for a cell of an editable grid (ReadGridFigure).
+std::optional<QVariant> ReadNumberCell(const GridObject& grid, int row, int col, const QString& field);
+
+// The editors' number boxes say NumberFieldRefusal when they are left.
+void RefuseNumberFieldAtEntry(QLineEdit* box, const QString& field);

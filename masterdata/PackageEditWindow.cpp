@@ -14,7 +14,13 @@ WB_REGISTER_WINDOW(PackageEditWindow);
 
 namespace {
 enum { PackageColCode, PackageColName, PackageColSpec, PackageColUnit, PackageColQuantity, PackageColRemark };
+
+// A line's quantity as its refusal names it.
+QString quantityField(int row)
+{
+    return QStringLiteral("第%1行的数量").arg(row);
 }
+}  // namespace
 
 PackageEditWindow::PackageEditWindow() : WindowBase(QStringLiteral("PackageEditWindow"))
 {
@@ -40,6 +46,16 @@ void PackageEditWindow::onCreate()
     m_grid.events().beforeEdit = [this](int, int col, bool& cancel) {
         const QString header = m_grid.textMatrix(0, col);
         cancel = header != QStringLiteral("数量") && header != QStringLiteral("摘要");
+    };
+    // A quantity the save would refuse is said when it is typed.
+    m_grid.events().afterEdit = [this](int row, int col) {
+        if (col != PackageColQuantity)
+            return;
+        const QString refusal =
+            NumberFieldRefusal(ReadGridFigure(m_grid, row, col, gConnection.dialect()), m_grid.textMatrix(row, col),
+                               quantityField(row));
+        if (!refusal.isEmpty())
+            Runtime::instance().message(refusal);
     };
     m_grid.events().afterDataRefresh = [this] {
         for (int c = 0; c < m_grid.cols(); ++c)
@@ -115,11 +131,13 @@ std::optional<std::vector<PackageLine>> PackageEditWindow::readLines()
 {
     std::vector<PackageLine> lines;
     for (int row = 1; row < m_grid.rows(); ++row) {
-        const auto quantity = ReadNumberField(m_grid.textMatrix(row, PackageColQuantity),
-                                              QStringLiteral("第%1行的数量").arg(row));
+        const auto quantity = ReadNumberCell(m_grid, row, PackageColQuantity, quantityField(row));
         if (!quantity)
             return std::nullopt;
-        lines.push_back({m_grid.textMatrix(row, PackageColCode), quantity->toDouble(), m_grid.textMatrix(row, PackageColRemark)});
+        // A line without a quantity holds 0.
+        lines.push_back({m_grid.textMatrix(row, PackageColCode),
+                         quantity->isNull() ? Decimal().toParameter() : *quantity,
+                         m_grid.textMatrix(row, PackageColRemark)});
     }
     return lines;
 }

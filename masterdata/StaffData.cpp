@@ -6,12 +6,11 @@
 #include "core/Numbering.h"
 #include "core/Pinyin.h"
 #include "core/TextHelpers.h"
+#include "core/TypedFigures.h"
 #include "platform/data/SqlDialect.h"
 #include "platform/data/Transaction.h"
 #include "platform/text/Decimal.h"
 
-#include <QLocale>
-#include <QtMath>
 
 #include <functional>
 
@@ -337,20 +336,25 @@ QString NewAccountPassword()
     return setting.isEmpty() ? QStringLiteral("527") : setting;
 }
 
-QVariant MoneyFieldValue(const QString& text, bool* ok)
+QString MoneyFieldRefusal(const QString& text, const QString& field, const SqlDialect& dialect)
 {
-    const QString t = text.trimmed();
-    *ok = true;
-    if (t.isEmpty())
-        return QVariant();
-    const double value = QLocale::c().toDouble(t, ok);
-    if (*ok && !qIsFinite(value))
-        *ok = false;
-    if (!*ok)
-        return QVariant();
+    switch (ReadTypedFigure(text, dialect).fault) {
+    case TypedFigure::NoNumber:
+        return field + QStringLiteral("必须填写数字！");
+    case TypedFigure::TooLarge:
+        return FigureTooLargeMessage(field, text, dialect);
+    case TypedFigure::None:
+        break;
+    }
+    return QString();
+}
+
+QVariant MoneyFieldValue(const QString& text, const SqlDialect& dialect, bool* ok)
+{
     // The amount by its digits.
-    const std::optional<Decimal> exact = Decimal::fromText(t);
-    return (exact ? *exact : Decimal::fromDouble(value).value_or(Decimal())).toParameter();
+    const TypedFigure amount = ReadTypedFigure(text, dialect);
+    *ok = amount.fault == TypedFigure::None;
+    return amount.value ? amount.value->toParameter() : QVariant();
 }
 
 QString AgeText(const QDate& birthday, const QDate& today)

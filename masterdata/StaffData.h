@@ -13,6 +13,8 @@
 #include <QString>
 #include <QVariant>
 
+class SqlDialect;
+
 // The lists of the staff grid; all have the same columns: 编号, 工号, 名称,
 // 性别, 年龄, 身份证, 电话, 职位, 部门编号, 部门名称 (the unit the employee
 // belongs to, a department or a company).
@@ -89,9 +91,17 @@ int StaffCountOfUnit(ConnectionObject& connection, const QString& unitCode);
 // else the built-in "527".
 QString NewAccountPassword();
 
-// A money field as typed: null when empty (spaces only), the number when the
-// text is one; ok false otherwise.
-QVariant MoneyFieldValue(const QString& text, bool* ok);
+// Why a typed wage, welfare or allowance (field names it) cannot be
+// stored: "<field>必须填写数字！" for a text that is no number,
+// "<field>“<text>”太大，…！" for one past the engine's largest figure;
+// empty when it can (an empty text stores NULL). The staff window refuses a
+// save with it, and says it when the box is left.
+QString MoneyFieldRefusal(const QString& text, const QString& field, const SqlDialect& dialect);
+
+// A money field as typed: null when empty (spaces only), the number at the
+// four places the column keeps when the engine keeps it; ok false
+// otherwise (MoneyFieldRefusal says why).
+QVariant MoneyFieldValue(const QString& text, const SqlDialect& dialect, bool* ok);
 
 // Years of age as a freshly added grid row shows them: whole years of the
 // months from the birth month to today's month; "" without a birthday.

@@ -6,6 +6,7 @@
 #include "core/Numbering.h"
 #include "core/Pictures.h"
 #include "core/Rights.h"
+#include "core/TypedFigures.h"
 #include "core/widgets/ButtonPainter.h"
 #include "masterdata/MasterTrees.h"
 #include "masterdata/OrganisationData.h"
@@ -23,6 +24,16 @@
 WB_REGISTER_WINDOW(StaffWindow);
 
 namespace {
+
+// The money boxes of the panel, the fields their refusals name and the
+// record's members they fill.
+const struct {
+    QLineEdit* Ui::StaffWindow::*edit;
+    const char* field;
+    QVariant EmployeeRecord::*value;
+} kMoneyBoxes[] = {{&Ui::StaffWindow::Edit_基本工资, "基本工资", &EmployeeRecord::wage},
+                   {&Ui::StaffWindow::Edit_福利, "福利", &EmployeeRecord::welfare},
+                   {&Ui::StaffWindow::Edit_补助, "补助", &EmployeeRecord::allowance}};
 
 const QString kTip = QStringLiteral("提示");
 const QString kNoCompanyMessage =
@@ -103,6 +114,14 @@ void StaffWindow::onCreate()
 
     for (QLineEdit* edit : {ui.Edit_性别, ui.Edit_职位, ui.Edit_部门, ui.Edit_生日, ui.Edit_工号})
         edit->installEventFilter(this);
+    // An amount the save would refuse is refused when its box is left.
+    for (const auto& m : kMoneyBoxes)
+        RefuseFigureAtEntry(
+            ui.*m.edit,
+            [field = QString::fromUtf8(m.field)](const QString& typed) {
+                return MoneyFieldRefusal(typed, field, gConnection.dialect());
+            },
+            MB_ICONINFORMATION);
     for (QWidget* partner : std::initializer_list<QWidget*>{ui.组合框1, ui.组合框2, ui.组合框3, ui.日期框1})
         partner->installEventFilter(this);
     for (QComboBox* combo : {ui.组合框1, ui.组合框2, ui.组合框3})
@@ -336,18 +355,14 @@ bool StaffWindow::checkPanel(const QString& right, bool needsUnit, EmployeeRecor
 bool StaffWindow::readPanel(EmployeeRecord* e)
 {
     Runtime& rt = Runtime::instance();
-    const struct {
-        QLineEdit* edit;
-        const char* field;
-        QVariant* value;
-    } money[] = {{ui.Edit_基本工资, "基本工资", &e->wage}, {ui.Edit_福利, "福利", &e->welfare},
-                 {ui.Edit_补助, "补助", &e->allowance}};
-    for (const auto& m : money) {
+    for (const auto& m : kMoneyBoxes) {
+        QLineEdit* edit = ui.*m.edit;
         bool ok = false;
-        *m.value = MoneyFieldValue(m.edit->text(), &ok);
+        e->*m.value = MoneyFieldValue(edit->text(), gConnection.dialect(), &ok);
         if (!ok) {
-            rt.message(QStringLiteral("%1必须填写数字！").arg(QString::fromUtf8(m.field)), MB_ICONINFORMATION);
-            m.edit->setFocus();
+            rt.message(MoneyFieldRefusal(edit->text(), QString::fromUtf8(m.field), gConnection.dialect()),
+                       MB_ICONINFORMATION);
+            edit->setFocus();
             return false;
         }
     }

@@ -13,12 +13,14 @@
 #include "masterdata/GoodsTestSupport.h"
 #include "masterdata/MasterDataTest.h"
 #include "masterdata/StaffWindow.h"
+#include "platform/data/MoneyColumns.h"
 
 #include <QBuffer>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
+#include <QFocusEvent>
 #include <QImage>
 #include <QListWidget>
 #include <QTabWidget>
@@ -308,10 +310,11 @@ TEST_F(AssetCardTest, AChangeCopiesTheAssetAndItsAccessoriesBeforeTheUpdate)
     insertAsset(QStringLiteral("GDZC2012000002"));
     AssetCardWindow* w = openCard(QStringLiteral("GDZC2012000001"));
     ASSERT_NE(w, nullptr);
-    // The total by the digits typed: 4 x 0.308641972530875 is 1.2345678901235,
-    // 1.234567890124 at thirteen digits (its double shows ...123).
+    // The total of the figures as the row keeps them: the price at four
+    // places, 0.3086, times 4 (not 1.2345678901235 rounded, which the
+    // stored price and quantity would not give back).
     type(w, "Edit_单价", QStringLiteral("0.308641972530875"));
-    EXPECT_EQ(edit(w, "Edit_资产总值")->text(), QStringLiteral("1.234567890124"));
+    EXPECT_EQ(edit(w, "Edit_资产总值")->text(), QStringLiteral("1.2344"));
     type(w, "Edit_单价", QStringLiteral("3"));
     EXPECT_EQ(edit(w, "Edit_资产总值")->text(), QStringLiteral("12"));
     type(w, "Edit_备注", QString());
@@ -442,6 +445,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"NoDepartment", "-department", "", "请设定管理部门！！"},
         RefusalCase{"EmptyQuantity", "Edit_数量", "", "请设定固定资产的数量！！"},
         RefusalCase{"TinyQuantity", "Edit_数量", "0.0000001", "请设定固定资产的数量！！"},
+        // Nothing at the four places the row keeps.
+        RefusalCase{"QuantityBelowTheLastPlace", "Edit_数量", "0.00004", "请设定固定资产的数量！！"},
         RefusalCase{"QuantityNoNumber", "Edit_数量", "abc", "请设定固定资产的数量！！"},
         RefusalCase{"NegativeQuantity", "Edit_数量", "-3", "请设定固定资产的数量！！"},
         RefusalCase{"PriceNoNumber", "Edit_单价", "12元", "固定资产保存失败！错误信息:\r\n单价不是有效的数字：12元"},
@@ -495,17 +500,95 @@ TEST_F(AssetCardTest, TheBoundsOfTheBookingDateAndLifeAreTaken)
     EXPECT_EQ(assets(), int(std::size(cases)));
 }
 
+// The smallest quantity the row keeps above 0: 0.00005 is 0.0001 at its
+// four places.
 TEST_F(AssetCardTest, TheSmallestQuantityAboveTheLimitIsTaken)
 {
     AssetCardWindow* w = newFilledCard();
     ASSERT_NE(w, nullptr);
     const QString number = edit(w, "Edit_资产编号")->text();
-    type(w, "Edit_数量", QStringLiteral("0.0000002"));
+    type(w, "Edit_数量", QStringLiteral("0.00005"));
     driver.answerMessages({IDYES, IDOK});
     click(w, "Button_保存");
     EXPECT_EQ(driver.messageTexts(), (QStringList{kAskNew, kCardSaved}));
     EXPECT_EQ(assets(), 1);
-    EXPECT_EQ(assetField(QStringLiteral("资产编号"), number), number);
+    EXPECT_EQ(assetField(QStringLiteral("资产数量"), number), QStringLiteral("0.0001"));
+}
+
+// A figure typed into the card is read one way: what its box says when it
+// is left is what the save says, and what the card shows and totals is
+// what is stored.
+TEST_F(AssetCardTest, ATypedFigureIsReadOneWayWhenItsBoxIsLeftAndAtTheSave)
+{
+    const QString largest = largestFigure();
+    const QString past = pastTheLargest();
+    const QString twice = (LargestMoney(db.dialect()) + LargestMoney(db.dialect())).toText();
+    const QString noQuantity = QStringLiteral("请设定固定资产的数量！！");
+    const struct {
+        const char* box;
+        QString typed;
+        QString refusal;    // "" when the card is stored
+        const char* price;  // 资产单价 and 资产总价 stored and the total shown
+        const char* total;
+    } cases[] = {
+        {"Edit_单价", QStringLiteral("inf"), QStringLiteral("单价不是有效的数字：inf"), "", "0"},
+        {"Edit_单价", QStringLiteral("１２"), QStringLiteral("单价不是有效的数字：１２"), "", "0"},
+        {"Edit_单价", QStringLiteral("12abc"), QStringLiteral("单价不是有效的数字：12abc"), "", "0"},
+        {"Edit_单价", QStringLiteral("　12　"), QString(), "12", "24"},
+        {"Edit_单价", QStringLiteral("−5"), QString(), "-5", "-10"},
+        {"Edit_单价", past, tooLarge(QStringLiteral("单价"), past), "", nullptr},
+        {"Edit_单价", largest, tooLarge(QStringLiteral("总值"), twice), "", nullptr},
+        {"Edit_数量", QStringLiteral("inf"), noQuantity, "", "0"},
+        {"Edit_数量", QStringLiteral("　3　"), QString(), "18", "54"},
+        {"Edit_数量", past, tooLarge(QStringLiteral("数量"), past), "", nullptr},
+        {"Edit_资产总值", QStringLiteral("12abc"), QStringLiteral("总值不是有效的数字：12abc"), "", nullptr},
+        {"Edit_净残值率", past, tooLarge(QStringLiteral("净残值"), past), "", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.box) + " " + c.typed.toStdString());
+        AssetCardWindow* w = newFilledCard();  // 2 at 18
+        ASSERT_NE(w, nullptr);
+        const QString number = edit(w, "Edit_资产编号")->text();
+        expectSaidWhenLeft(w, c.box, c.typed, c.refusal);
+        if (c.total) {
+            EXPECT_EQ(edit(w, "Edit_资产总值")->text(), QString::fromUtf8(c.total));
+        }
+        driver.answerMessages({IDYES, IDOK});
+        click(w, "Button_保存");
+        // The quantity's own check comes before the save's heading.
+        const QString saved = c.refusal.isEmpty()       ? kCardSaved
+                              : c.refusal == noQuantity ? noQuantity
+                                                        : kSaveFailed + c.refusal;
+        EXPECT_EQ(driver.messageTexts(), (QStringList{kAskNew, saved}))
+            << driver.messageTexts().join(QLatin1Char('|')).toStdString();
+        if (c.refusal.isEmpty()) {
+            EXPECT_EQ(assetField(QStringLiteral("资产单价"), number), QString::fromUtf8(c.price));
+            EXPECT_EQ(assetField(QStringLiteral("资产总价"), number), QString::fromUtf8(c.total));
+        } else {
+            EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) AS n FROM 固定资产 WHERE 资产编号 = ?"), {number}), 0);
+            w->close();
+            ProcessEvents();
+        }
+    }
+}
+
+// The message of a refusal takes the focus from the box the user tabbed to:
+// that box says nothing then, so one slip gives one message.
+TEST_F(AssetCardTest, WhileARefusalIsShownNoOtherBoxIsJudged)
+{
+    AssetCardWindow* w = newFilledCard();
+    ASSERT_NE(w, nullptr);
+    // A total past the largest that its box has not been left with yet.
+    type(w, "Edit_单价", largestFigure());
+    bool taken = false;  // the first box shown takes the focus once
+    driver.whileShown = [w, &taken](const RecordedMessage&) {
+        if (std::exchange(taken, true))
+            return;
+        QFocusEvent out(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+        QCoreApplication::sendEvent(edit(w, "Edit_资产总值"), &out);
+    };
+    expectSaidWhenLeft(w, "Edit_数量", pastTheLargest(), tooLarge(QStringLiteral("数量"), pastTheLargest()));
+    driver.whileShown = nullptr;
 }
 
 TEST_F(AssetCardTest, BothSaveButtonsNeedRight24ForAnExistingAsset)
@@ -926,7 +1009,14 @@ TEST_F(AssetCardTest, TheTotalFollowsPriceAndQuantity)
         const char* price;
         const char* quantity;
         const char* total;
-    } cases[] = {{"2.5", "4", "10"}, {"abc", "4", "0"}, {"0.1", "3", "0.3"}, {"1234567.891", "3", "3703703.673"}};
+    } cases[] = {{"2.5", "4", "10"},
+                 {"abc", "4", "0"},
+                 {"0.1", "3", "0.3"},
+                 {"1234567.891", "3", "3703703.673"},
+                 // The figures as the row keeps them, at four places, and
+                 // every digit of them.
+                 {"0.33333", "3", "0.9999"},
+                 {"99999999999.9999", "1", "99999999999.9999"}};
     for (const auto& c : cases) {
         type(w, "Edit_单价", QString::fromUtf8(c.price));
         type(w, "Edit_数量", QString::fromUtf8(c.quantity));

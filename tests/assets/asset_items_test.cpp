@@ -253,6 +253,53 @@ TEST_F(AssetItemsTest, SavingAccessoriesInsertsUpdatesAndDeletesWithBoundValues)
     EXPECT_EQ(storedAccessory(QStringLiteral("FSZC9000000003")), QStringLiteral("13000006|NULL|1|79|NULL|NULL"));
 }
 
+// An accessory's price and quantity are read as typed, one way: a text
+// that is no number counts as 0, as it always has; a figure past the
+// engine's largest is said when the cell is left and fails the save in
+// the same words, before anything is written; what is stored is the
+// figure at the four places the columns keep.
+TEST_F(AssetItemsTest, AnAccessorysFiguresAreReadAsTypedAndKeptWithinTheEnginesLargest)
+{
+    const QString past = pastTheLargest();
+    const struct {
+        int col;
+        QString typed;
+        const char* stored;  // 数量|单价; nullptr when refused
+        QString refusal;
+    } cases[] = {
+        {AccessoryPriceCol, QStringLiteral("inf"), "0|0", QString()},
+        {AccessoryPriceCol, QStringLiteral("１２"), "0|0", QString()},
+        {AccessoryPriceCol, QStringLiteral("12abc"), "0|0", QString()},
+        {AccessoryPriceCol, QStringLiteral("　12　"), "0|12", QString()},
+        {AccessoryPriceCol, QStringLiteral("−5"), "0|-5", QString()},
+        {AccessoryPriceCol, QStringLiteral("0.00005"), "0|0.0001", QString()},
+        {AccessoryPriceCol, past, nullptr, tooLarge(QStringLiteral("单价"), past)},
+        {AccessoryQuantityCol, QStringLiteral("　3　"), "3|79", QString()},
+        {AccessoryQuantityCol, past, nullptr, tooLarge(QStringLiteral("数量"), past)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        GridObject grid;
+        SetUpAccessoryGrid(grid);
+        load(grid, AccessoryListSql());
+        ASSERT_TRUE(AppendPickedAccessory(grid, {"13000006", "无线鼠标", "M185", "个", "79", "苏州", "", "", ""}));
+        const int row = grid.rows() - 1;
+        const QString number = grid.textMatrix(row, AccessoryNumberCol);
+        driver.messages.clear();
+        if (!c.refusal.isEmpty())
+            driver.answerMessages({IDOK});
+        edit(grid, row, c.col, c.typed);
+        EXPECT_EQ(driver.messageTexts(), c.refusal.isEmpty() ? QStringList() : QStringList{c.refusal});
+        EXPECT_EQ(saveAccessories(grid), c.refusal.isEmpty());
+        if (c.stored) {
+            EXPECT_EQ(storedAccessory(number), QStringLiteral("13000006|NULL|%1|NULL|NULL").arg(QString::fromUtf8(c.stored)));
+        } else {
+            EXPECT_EQ(gConnection.firstErrorText(), c.refusal);
+            EXPECT_EQ(storedAccessory(number), QString());
+        }
+    }
+}
+
 TEST_F(AssetItemsTest, ADateThatIsNoDateFailsBeforeAnythingIsWritten)
 {
     SetUpAccessoryGrid(accessories);

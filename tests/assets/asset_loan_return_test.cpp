@@ -74,6 +74,50 @@ TEST_F(AssetReturnTest, TheWindowShowsTheLoanAndItsAsset)
     EXPECT_TRUE(driver.messages.empty());
 }
 
+
+// The quantity is read as typed, one way, and compared by its digits at the
+// four places the columns keep: the box says when it is left what the save
+// refuses, in the same words.
+TEST_F(AssetReturnTest, ATypedQuantityIsReadOneWayWhenTheBoxIsLeftAndAtTheSave)
+{
+    const QString past = pastTheLargest();
+    const struct {
+        QString typed;
+        QString refusal;      // "" when the return is recorded
+        const char* stored;  // 已还数量
+    } cases[] = {
+        {QStringLiteral("inf"), kZero, nullptr},
+        {QStringLiteral("１２"), kZero, nullptr},
+        {QStringLiteral("12abc"), kZero, nullptr},
+        {QStringLiteral("　1　"), QString(), "1"},
+        {QStringLiteral("−1"), kZero, nullptr},
+        {QStringLiteral("0.00004"), kZero, nullptr},
+        {QStringLiteral("2.00004"), QString(), "2"},
+        {past, tooLarge(QStringLiteral("归还数量"), past), nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        run(QStringLiteral("DELETE FROM 资产借还信息"));
+        run(QStringLiteral("DELETE FROM 归还日志"));
+        insertLoan(kReturnLoan, kMouse, QDate(2026, 12, 1), 2);
+        AssetReturnWindow* w = openReturn();
+        ASSERT_NE(w, nullptr);
+        expectSaidWhenLeft(w, "Edit_现还数量", c.typed, c.refusal);
+        driver.answerMessages({IDOK});
+        click(w, "Button_保存");
+        EXPECT_EQ(driver.messageTexts(), QStringList{c.refusal.isEmpty() ? kReturned : c.refusal});
+        if (c.stored) {
+            EXPECT_EQ(loanField(kReturnLoan, QStringLiteral("已还数量")), QString::fromUtf8(c.stored));
+            EXPECT_EQ(returnRows(), 1);
+        } else {
+            EXPECT_EQ(loanField(kReturnLoan, QStringLiteral("已还数量")), QStringLiteral("0"));
+            EXPECT_EQ(returnRows(), 0);
+            w->close();
+        }
+        ProcessEvents();
+    }
+}
+
 TEST_F(AssetReturnTest, ALoanWithoutPlannedDateOrAnUnknownLoanLeavesBoxesEmpty)
 {
     insertLoan(kReturnLoan, kKeyboard, QDate(2026, 12, 1), 1);

@@ -195,6 +195,47 @@ TEST_F(AssetLoanWindowTest, TheQuantityMustBeANumberAboveZeroAndWithinTheAssets)
     }
 }
 
+// The quantity is read as typed, one way, and compared by its digits at the
+// four places the columns keep: the box says when it is left what the save
+// refuses, in the same words.
+TEST_F(AssetLoanWindowTest, ATypedQuantityIsReadOneWayWhenTheBoxIsLeftAndAtTheSave)
+{
+    const QString past = pastTheLargest();
+    const struct {
+        QString typed;
+        QString refusal;      // "" when the loan is stored
+        const char* stored;  // 借用数量
+    } cases[] = {
+        {QStringLiteral("inf"), kSaveFailed, nullptr},
+        {QStringLiteral("１２"), kSaveFailed, nullptr},
+        {QStringLiteral("12abc"), kSaveFailed, nullptr},
+        {QStringLiteral("　2　"), QString(), "2"},
+        {QStringLiteral("−1"), kNotPositive, nullptr},
+        {QStringLiteral("0.00004"), kNotPositive, nullptr},
+        {QStringLiteral("0.00005"), QString(), "0.0001"},
+        {QStringLiteral("3.00004"), QString(), "3"},
+        {past, tooLarge(QStringLiteral("借用数量"), past), nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        run(QStringLiteral("DELETE FROM 资产借还信息"));
+        AssetLoanWindow* w = openLoan();
+        ASSERT_NE(w, nullptr);
+        expectSaidWhenLeft(w, "Edit_借出数量", c.typed, c.refusal);
+        driver.answerMessages({IDOK});
+        click(w, "Button_保存");
+        EXPECT_EQ(driver.messageTexts(), QStringList{c.refusal.isEmpty() ? kSaved : c.refusal});
+        if (c.stored) {
+            EXPECT_EQ(scalar(QStringLiteral("SELECT 借用数量 FROM 资产借还信息 WHERE 资产编号 = ?"), {kMouse}),
+                      QString::fromUtf8(c.stored));
+        } else {
+            EXPECT_EQ(loans(), 0);
+            w->close();
+        }
+        ProcessEvents();
+    }
+}
+
 TEST_F(AssetLoanWindowTest, EarlierLoansStillOutCountAgainstTheQuantity)
 {
     insertLoan(QStringLiteral("ZCJY20261201001"), kMouse, QDate(2026, 12, 1), 1);

@@ -570,28 +570,42 @@ TEST_F(AssetMovementActionTest, ARepairIsRecordedForTheAsset)
     EXPECT_EQ(assetField(QStringLiteral("状态")), QStringLiteral("1"));
 }
 
+// The cost is read as typed, one way: the box says when it is left what
+// the save refuses, in the same words; what is stored is the figure at the
+// four places the column keeps.
 TEST_F(AssetMovementActionTest, TheRepairCostIsANumberOrNothing)
 {
+    const QString past = pastTheLargest();
+    const auto noNumber = [](const char* typed) {
+        return QStringLiteral("修理费用不是有效的数字：") + QString::fromUtf8(typed);
+    };
     const struct {
-        const char* typed;
-        bool stored;
+        QString typed;
+        QString refusal;   // "" when stored
         const char* cost;  // as read back; "" NULL
     } cases[] = {
-        {"", true, ""},
-        {" 8 ", true, "8"},
-        {"abc", false, ""},
-        {"1,5", false, ""},
+        {QString(), QString(), ""},
+        {QStringLiteral(" 8 "), QString(), "8"},
+        {QStringLiteral("abc"), noNumber("abc"), ""},
+        {QStringLiteral("1,5"), noNumber("1,5"), ""},
+        {QStringLiteral("inf"), noNumber("inf"), ""},
+        {QStringLiteral("１２"), noNumber("１２"), ""},
+        {QStringLiteral("12abc"), noNumber("12abc"), ""},
+        {QStringLiteral("　12　"), QString(), "12"},
+        {QStringLiteral("−5"), QString(), "-5"},
+        {QStringLiteral("0.00005"), QString(), "0.0001"},
+        {past, tooLarge(QStringLiteral("修理费用"), past), ""},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.typed);
+        SCOPED_TRACE(c.typed.toStdString());
         run(QStringLiteral("DELETE FROM 维修信息"));
         driver.messages.clear();
         WindowBase* w = openFor(QStringLiteral("AssetRepairWindow"), QStringLiteral("M1"));
         ASSERT_NE(w, nullptr);
-        edit(w, "Edit_修理费用")->setText(QString::fromUtf8(c.typed));
+        expectSaidWhenLeft(w, "Edit_修理费用", c.typed, c.refusal);
         driver.answerMessages({IDYES, IDOK});
         click(w, "Button_保存");
-        if (c.stored) {
+        if (c.refusal.isEmpty()) {
             EXPECT_EQ(driver.messageTexts().value(1), QStringLiteral("维修信息保存成功。"));
             EXPECT_EQ(rowsOf(QStringLiteral("维修信息")), 1);
             EXPECT_EQ(scalar(QStringLiteral("SELECT 修理费用 FROM 维修信息")), QString::fromUtf8(c.cost));
@@ -603,8 +617,7 @@ TEST_F(AssetMovementActionTest, TheRepairCostIsANumberOrNothing)
         } else {
             // The reason comes with the failure.
             ASSERT_EQ(driver.messages.size(), 2u);
-            EXPECT_EQ(driver.messages[1].text,
-                      QStringLiteral("保存失败！\r\n修理费用不是有效的数字：") + QString::fromUtf8(c.typed));
+            EXPECT_EQ(driver.messages[1].text, QStringLiteral("保存失败！\r\n") + c.refusal);
             EXPECT_EQ(driver.messages[1].style, MB_ICONWARNING);
             EXPECT_EQ(rowsOf(QStringLiteral("维修信息")), 0);
             EXPECT_FALSE(w->isClosed());

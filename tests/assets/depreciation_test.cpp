@@ -353,9 +353,11 @@ TEST(DepreciationRule, FiguresAreExactWholeCents)
         // A life of 1e20 years: 1e14 over 1.2e16 months is 0.83 cents.
         {"endless life", 1, 1e14, 0, 1e20, QDate(2026, 1, 1), QDate(2026, 2, 1), 1, 1, 1, 1e14 - 0.01},
         // What does not depreciate.
-        // The largest amounts the columns hold, past 64 bits in units.
-        {"the largest amounts", 1, 999999999999999.9, -999999999999999.9, 5, QDate(2026, 1, 1), QDate(2026, 2, 1), 1,
-         3333333333333333, 3333333333333333, 999999999999999.9 - 33333333333333.33},
+        // The largest amounts the columns hold, past 64 bits in units (as
+        // PostgreSQL writes them: no double carries their digits).
+        {"the largest amounts", 1, QStringLiteral("999999999999999.9"), QStringLiteral("-999999999999999.9"), 5,
+         QDate(2026, 1, 1), QDate(2026, 2, 1), 1, 3333333333333333, 3333333333333333,
+         999999999999999.9 - 33333333333333.33},
         {"beyond the columns", 1, 1e16, 0, 5, QDate(2026, 1, 1), QDate(2026, 2, 1), 0, 0, 0, 1e16},
         {"no method", none, 100, 0, 5, QDate(2026, 1, 1), QDate(2026, 2, 1), 0, 0, 0, 100},
         {"no number", QStringLiteral("x"), 100, 0, 5, QDate(2026, 1, 1), QDate(2026, 2, 1), 0, 0, 0, 100},
@@ -437,14 +439,17 @@ TEST(DepreciationRule, ExtremeValuesGiveTheRulesExactFigures)
     }
 }
 
-// Amounts past a double's fifteen digits reach the list as the columns hold
-// them: PostgreSQL's NUMERIC whole; SQLite's REAL holds a double, and the
-// largest amount as 1e15, beyond the columns, which depreciates nothing.
-// An amount both hold (sixteen digits a double still keeps) is alike.
+// Amounts reach the list as the columns hold them. PostgreSQL's NUMERIC
+// keeps them whole, past a double's fifteen digits too; SQLite keeps its
+// REAL exactly up to its largest figure (99999999999.9999, both engines
+// alike there), and one past it, which only an insert of its own reaches,
+// is read by its fifteen digits: the largest amount as 1e15, beyond the
+// columns, which depreciates nothing.
 TEST_F(DepreciationTest, AmountsPastADoublesDigitsReachTheListExactly)
 {
     insert({QStringLiteral("BIG"), 1, QStringLiteral("999999999999999.99"), 0, 10, monthStart(77)});
     insert({QStringLiteral("MID"), 3, QStringLiteral("123456789012.3456"), 0, 10, monthStart(77)});
+    insert({QStringLiteral("EDGE"), 3, QStringLiteral("99999999999.9999"), 0, 10, monthStart(77)});
     insert({QStringLiteral("SMALL"), 1, 1260, 60, 5, monthStart(10)});
     const struct {
         const char* number;
@@ -453,10 +458,12 @@ TEST_F(DepreciationTest, AmountsPastADoublesDigitsReachTheListExactly)
         const char* accumulated;
         const char* net;
     } sqlite[] = {{"BIG", "1000000000000000", "0.00", "0.00", "1000000000000000"},
-                  {"MID", "123456789012.3456", "539390941.65", "93790287221.73", "29666501790.6156"},
+                  {"MID", "123456789012.346", "539390941.65", "93790287221.73", "29666501790.616"},
+                  {"EDGE", "99999999999.9999", "436906666.67", "75970133333.33", "24029866666.6699"},
                   {"SMALL", "1260.00", "20.00", "200.00", "1060.00"}},
       postgres[] = {{"BIG", "999999999999999.99", "8333333333333.33", "641666666666666.66", "358333333333333.33"},
                     {"MID", "123456789012.3456", "539390941.65", "93790287221.73", "29666501790.6156"},
+                    {"EDGE", "99999999999.9999", "436906666.67", "75970133333.33", "24029866666.6699"},
                     {"SMALL", "1260.00", "20.00", "200.00", "1060.00"}};
     const QHash<QString, QVariantMap> rows = figures();
     for (const auto& c : isPostgres() ? postgres : sqlite) {

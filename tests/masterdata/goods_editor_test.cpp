@@ -113,6 +113,60 @@ TEST_F(GoodsEditorTest, ANumberFieldThatIsNoNumberIsRefusedBeforeAnythingIsStore
     }
 }
 
+// A figure is read as typed, one way: the box says when it is left what the
+// save refuses, in the same words; what is stored, at the four places the
+// column keeps, is what the editor shows when it opens the item again.
+TEST_F(GoodsEditorTest, ATypedFigureIsReadOneWayWhenItsBoxIsLeftAndAtTheSave)
+{
+    const QString largest = largestFigure();
+    const QString past = pastTheLargest();
+    const QString noNumber = QStringLiteral("参考单价必须是数字，请重新输入！");
+    const struct {
+        const char* box;
+        QString typed;
+        QString refusal;  // "" when stored
+        QString shown;    // the price stored and shown again
+    } cases[] = {
+        {"Edit_单价", QStringLiteral("inf"), noNumber, QString()},
+        {"Edit_单价", QStringLiteral("１２"), noNumber, QString()},
+        {"Edit_单价", QStringLiteral("12abc"), noNumber, QString()},
+        {"Edit_单价", QStringLiteral("　12　"), QString(), QStringLiteral("12")},
+        {"Edit_单价", QStringLiteral("−5"), QString(), QStringLiteral("-5")},
+        {"Edit_单价", QStringLiteral("0.12345"), QString(), QStringLiteral("0.1235")},
+        {"Edit_单价", largest, QString(), largest},
+        {"Edit_单价", past, tooLarge(QStringLiteral("参考单价"), past), QString()},
+        {"Edit_警报下限", past, tooLarge(QStringLiteral("警报下限"), past), QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.box) + " " + c.typed.toStdString());
+        run(QStringLiteral("DELETE FROM 商品信息 WHERE 名称 = '耳机'"));
+        GoodsEditWindow* w = openEditor(QString(), QStringLiteral("13000002"), QStringLiteral("电脑配件"));
+        ASSERT_NE(w, nullptr);
+        type(w, "Edit_商品名称", QStringLiteral("耳机"));
+        expectSaidWhenLeft(w, c.box, c.typed, c.refusal);
+        driver.answerMessages({IDOK});
+        press(w, "Button_应用");
+        EXPECT_EQ(driver.messageTexts(), QStringList{c.refusal.isEmpty() ? QStringLiteral("商品添加成功。") : c.refusal});
+        const QString code = w->record().编号;
+        w->close();
+        ProcessEvents();
+        if (!c.refusal.isEmpty()) {
+            EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) AS n FROM 商品信息 WHERE 名称 = '耳机'")), 0);
+            continue;
+        }
+        ASSERT_FALSE(code.isEmpty());
+        RecordsetObject rs;
+        rs.setActiveConnection(db);
+        ASSERT_TRUE(rs.open(QStringLiteral("SELECT 单价 FROM 商品信息 WHERE 编号 = ?"), {code}));
+        EXPECT_EQ(rs.decimal(0).value_or(Decimal()).toText(), c.shown);
+        w = openEditor(code);
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->control<QLineEdit>(QStringLiteral("Edit_单价"))->text(), c.shown);
+        w->close();
+        ProcessEvents();
+    }
+}
+
 TEST_F(GoodsEditorTest, ADuplicateIsRefusedWhileTheFirstIsVisible)
 {
     GoodsEditWindow* w = openEditor(QString(), QStringLiteral("13000001"), QStringLiteral("办公用品"));

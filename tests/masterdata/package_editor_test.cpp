@@ -152,6 +152,56 @@ TEST_F(PackageEditorTest, AQuantityThatIsNoNumberIsRefused)
     EXPECT_EQ(storedLines(QStringLiteral("13000009")).size(), 3);
 }
 
+// A line's quantity is read as typed, one way: the grid says when the cell
+// is left what the save refuses, in the same words; what is stored, at the
+// four places the column keeps, is what the editor shows again.
+TEST_F(PackageEditorTest, ATypedQuantityIsReadOneWayWhenItsCellIsLeftAndAtTheSave)
+{
+    const QString past = pastTheLargest();
+    const QString noNumber = QStringLiteral("第2行的数量必须是数字，请重新输入！");
+    const struct {
+        QString typed;
+        QString refusal;  // "" when stored
+        QString stored;   // the second line's quantity, stored and shown again
+    } cases[] = {
+        {QStringLiteral("inf"), noNumber, QStringLiteral("1")},
+        {QStringLiteral("１２"), noNumber, QStringLiteral("1")},
+        {QStringLiteral("12abc"), noNumber, QStringLiteral("1")},
+        {QStringLiteral("　3　"), QString(), QStringLiteral("3")},
+        {QStringLiteral("−5"), QString(), QStringLiteral("-5")},
+        {QStringLiteral("0.00005"), QString(), QStringLiteral("0.0001")},
+        {past, tooLarge(QStringLiteral("第2行的数量"), past), QStringLiteral("1")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        run(QStringLiteral("UPDATE 包裹信息 SET 数量 = 1 WHERE 包裹编号 = '13000009' AND 物品编号 = 'BG13000005'"));
+        PackageEditWindow* w = openEditor(QStringLiteral("13000009"));
+        ASSERT_NE(w, nullptr);
+        driver.messages.clear();
+        if (!c.refusal.isEmpty())
+            driver.answerMessages({IDOK});
+        w->contentGrid().setTextMatrix(2, 4, c.typed);
+        w->contentGrid().events().afterEdit(2, 4);
+        EXPECT_EQ(driver.messageTexts(), c.refusal.isEmpty() ? QStringList() : QStringList{c.refusal});
+        driver.messages.clear();
+        driver.answerMessages({IDOK});
+        press(w, "Button_应用");
+        EXPECT_EQ(driver.messageTexts(), QStringList{c.refusal.isEmpty() ? QStringLiteral("包裹修改成功。") : c.refusal});
+        w->close();
+        ProcessEvents();
+        // The other lines as they were, the loaded 0.5 among them.
+        EXPECT_EQ(storedLines(QStringLiteral("13000009")),
+                  (QStringList{QStringLiteral("BG13000004|2|NULL"), QStringLiteral("BG13000005|") + c.stored +
+                                                                         QStringLiteral("|NULL"),
+                               QStringLiteral("13000008|0.5|半包")}));
+        w = openEditor(QStringLiteral("13000009"));
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->contentGrid().textMatrix(2, 4), c.stored);
+        w->close();
+        ProcessEvents();
+    }
+}
+
 TEST_F(PackageEditorTest, ARefusedSaveKeepsTheEditorOpenWithWhatWasTyped)
 {
     const struct {

@@ -8,6 +8,7 @@
 #include "core/TextHelpers.h"
 #include "masterdata/OrganisationData.h"
 #include "masterdata/StaffData.h"
+#include "platform/data/SqlDialect.h"
 #include "support/QtPrinters.h"
 
 #include <mutex>
@@ -231,19 +232,35 @@ TEST(StaffPanelTexts, MoneyFieldsAndAge)
         QVariant value;
     } money[] = {{"", true, QVariant()},       {"  ", true, QVariant()}, {" 12.5 ", true, 12.5},
                  {"-3", true, -3.0},           {"1e3", true, 1000.0},    {"12元", false, QVariant()},
-                 {"1,,2", false, QVariant()},  {"inf", false, QVariant()}, {"'", false, QVariant()}};
-    for (const auto& m : money) {
-        bool ok = !m.ok;
-        const QVariant v = MoneyFieldValue(QString::fromUtf8(m.text), &ok);
-        EXPECT_EQ(ok, m.ok) << m.text;
-        EXPECT_EQ(v.isNull(), m.value.isNull()) << m.text;
-        if (!m.value.isNull()) {
-            EXPECT_DOUBLE_EQ(v.toDouble(), m.value.toDouble()) << m.text;
+                 {"1,,2", false, QVariant()},  {"inf", false, QVariant()}, {"'", false, QVariant()},
+                 {"１２", false, QVariant()},  {"12abc", false, QVariant()}, {"　12　", true, 12.0},
+                 {"−5", true, -5.0},           {"0.00005", true, 0.0001}};
+    for (const SqlDialect* dialect : {&SqlDialect::sqlite(), &SqlDialect::postgres()}) {
+        for (const auto& m : money) {
+            bool ok = !m.ok;
+            const QVariant v = MoneyFieldValue(QString::fromUtf8(m.text), *dialect, &ok);
+            EXPECT_EQ(ok, m.ok) << m.text;
+            EXPECT_EQ(v.isNull(), m.value.isNull()) << m.text;
+            if (!m.value.isNull()) {
+                EXPECT_DOUBLE_EQ(v.toDouble(), m.value.toDouble()) << m.text;
+            }
+            EXPECT_EQ(MoneyFieldRefusal(QString::fromUtf8(m.text), QStringLiteral("福利"), *dialect).isEmpty(), m.ok)
+                << m.text;
         }
     }
-    // Every cent of a large amount (its double reads ...98).
+    EXPECT_EQ(MoneyFieldRefusal(QStringLiteral("12元"), QStringLiteral("福利"), SqlDialect::sqlite()),
+              QStringLiteral("福利必须填写数字！"));
+    // Every cent of a large amount (its double reads ...98) where the engine
+    // keeps it; past SQLite's largest figure it is refused in words.
     bool ok = false;
-    EXPECT_EQ(MoneyFieldValue(QStringLiteral("99999999999999.99"), &ok).toString(), QStringLiteral("99999999999999.99"));
+    const QString large = QStringLiteral("99999999999999.99");
+    EXPECT_EQ(MoneyFieldValue(large, SqlDialect::postgres(), &ok).toString(), large);
+    EXPECT_TRUE(ok);
+    EXPECT_TRUE(MoneyFieldValue(large, SqlDialect::sqlite(), &ok).isNull());
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(MoneyFieldRefusal(large, QStringLiteral("基本工资"), SqlDialect::sqlite()),
+              QStringLiteral("基本工资“99999999999999.99”太大，嵌入式数据库（SQLite）能准确保存的数量、单价和金额最大为"
+                             "99999999999.9999！"));
     const QDate today(2026, 3, 4);
     EXPECT_EQ(AgeText(QDate(), today), QString());
     EXPECT_EQ(AgeText(QDate(1990, 3, 31), today), QStringLiteral("36"));  // months count, days do not

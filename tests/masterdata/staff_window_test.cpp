@@ -285,6 +285,47 @@ TEST_F(StaffWindowTest, ChangingAnEmployee)
     EXPECT_EQ(driver.messageTexts(), QStringList{QStringLiteral("员工信息修改失败！\r\n该员工已不存在。")});
 }
 
+// A wage is read as typed, one way: the box says when it is left what the
+// save refuses, in the same words; what is stored, at the four places the
+// column keeps, is what the panel shows again.
+TEST_F(StaffWindowTest, ATypedWageIsReadOneWayWhenItsBoxIsLeftAndAtTheSave)
+{
+    const QString largest = largestFigure();
+    const QString past = pastTheLargest();
+    const QString noNumber = QStringLiteral("基本工资必须填写数字！");
+    const struct {
+        QString typed;
+        QString refusal;  // "" when stored
+        QString stored;   // 基本工资 stored and shown again
+    } cases[] = {
+        {QStringLiteral("inf"), noNumber, QString()},
+        {QStringLiteral("１２"), noNumber, QString()},
+        {QStringLiteral("12abc"), noNumber, QString()},
+        {QStringLiteral("　12　"), QString(), QStringLiteral("12")},
+        {QStringLiteral("−5"), QString(), QStringLiteral("-5")},
+        {QStringLiteral("0.12345"), QString(), QStringLiteral("0.1235")},
+        {largest, QString(), largest},
+        {past, tooLarge(QStringLiteral("基本工资"), past), QString()},
+    };
+    StaffWindow* w = openStaff();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        run(QStringLiteral("UPDATE 员工信息 SET 基本工资 = NULL WHERE 编号 = '1000003'"));
+        clickRow(w, rowOf(w, QStringLiteral("张三")));
+        expectSaidWhenLeft(w, "Edit_基本工资", c.typed, c.refusal);
+        driver.answerMessages({IDOK});
+        save(w);
+        EXPECT_EQ(driver.messageTexts(), QStringList{c.refusal.isEmpty() ? QStringLiteral("员工信息修改完毕！") : c.refusal});
+        RecordsetObject rs;
+        rs.setActiveConnection(db);
+        ASSERT_TRUE(rs.open(QStringLiteral("SELECT 基本工资 FROM 员工信息 WHERE 编号 = '1000003'")));
+        const std::optional<Decimal> wage = rs.decimal(0);
+        EXPECT_EQ(wage ? wage->toText() : QString(), c.stored);
+        clickRow(w, rowOf(w, QStringLiteral("张三")));
+        EXPECT_EQ(edit(w, "Edit_基本工资")->text(), c.stored);
+    }
+}
+
 TEST_F(StaffWindowTest, UnitListKeepsTheUnitWhenNothingIsChosen)
 {
     StaffWindow* w = openStaff();

@@ -3,6 +3,7 @@
 #include "core/ClientConfig.h"
 #include "core/Globals.h"
 #include "database/DemoData.h"
+#include "platform/data/MoneyColumns.h"
 #include "platform/text/Paths.h"
 #include "system/AccessList.h"
 
@@ -10,6 +11,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -114,6 +116,34 @@ QPlainTextEdit* ProgramTest::memo(WindowBase* w, const char* name)
 void ProgramTest::click(WindowBase* w, const char* name)
 {
     w->control<QPushButton>(QString::fromUtf8(name))->click();
+}
+
+void ProgramTest::expectSaidWhenLeft(WindowBase* w, const char* name, const QString& text, const QString& said)
+{
+    driver.messages.clear();
+    if (!said.isEmpty())
+        driver.answerMessages({IDOK});
+    QLineEdit* box = edit(w, name);
+    box->setText(text);
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QCoreApplication::sendEvent(box, &out);
+    EXPECT_EQ(driver.messageTexts(), said.isEmpty() ? QStringList() : QStringList{said});
+    driver.messages.clear();
+}
+
+QString ProgramTest::largestFigure() const
+{
+    return LargestMoney(db.dialect()).toText();
+}
+
+QString ProgramTest::pastTheLargest() const
+{
+    return (LargestMoney(db.dialect()) + Decimal::fromUnits(1, 4)).toText();
+}
+
+QString ProgramTest::tooLarge(const QString& what, const QString& typed) const
+{
+    return what + QStringLiteral("“") + typed + QStringLiteral("”") + MoneyTooLargeText(db.dialect()) + QStringLiteral("！");
 }
 
 void ProgramTest::expectLabel(WindowBase* w, const char* name, const char* text)

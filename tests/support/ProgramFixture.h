@@ -49,6 +49,17 @@ protected:
     static QComboBox* combo(WindowBase* w, const char* name);
     static QPlainTextEdit* memo(WindowBase* w, const char* name);
     static void click(WindowBase* w, const char* name);
+    // Types the text into the box and leaves it, as the user does (the box
+    // loses the focus), and expects the window to say `said` then, answered
+    // with OK (nothing when it is empty). The driver's records start empty
+    // afterwards.
+    void expectSaidWhenLeft(WindowBase* w, const char* name, const QString& text, const QString& said);
+    // The largest figure the engine's money columns keep, the smallest past
+    // it (as typed), and the words a save refuses a typed figure past it
+    // with: what + "“" + typed + "”太大，…最大为…！".
+    QString largestFigure() const;
+    QString pastTheLargest() const;
+    QString tooLarge(const QString& what, const QString& typed) const;
     // A label shown with the text, or hidden when the text is empty.
     static void expectLabel(WindowBase* w, const char* name, const char* text);
 
