@@ -1,6 +1,7 @@
 #include "approval/ReviewData.h"
 
 #include "core/DataAccess.h"
+#include "core/TypedFigures.h"
 #include "documents/DocumentLines.h"
 #include "documents/DocumentSave.h"
 #include "masterdata/ReferenceChecks.h"
@@ -276,10 +277,9 @@ QString CheckReviewCorrection(const ReviewCorrection& c, const SqlDialect& diale
     }
     // The cash paid and what is booked from it, as the header stores them.
     if (!MoneyFits(LineFigure(c.cash), dialect))
-        return QStringLiteral("现金付款“") + c.cash + QStringLiteral("”") + MoneyTooLargeText(dialect) + QStringLiteral("！");
+        return FigureTooLargeMessage(QStringLiteral("现金付款"), c.cash, dialect);
     if (const Decimal booked = amount - LineFigure(c.cash); !MoneyFits(booked, dialect))
-        return QStringLiteral("记账“") + MoneyAsStored(booked).toText() + QStringLiteral("”") + MoneyTooLargeText(dialect) +
-               QStringLiteral("！");
+        return FigureTooLargeMessage(QStringLiteral("记账"), MoneyAsStored(booked).toText(), dialect);
     return QString();
 }
 

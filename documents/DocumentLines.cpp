@@ -2,6 +2,7 @@
 
 #include "core/Globals.h"
 #include "core/GridSetup.h"
+#include "core/TypedFigures.h"
 #include "masterdata/Pickers.h"
 #include "platform/data/MoneyColumns.h"
 #include "platform/text/NumberText.h"
@@ -67,44 +68,44 @@ QString BookedAmountText(const LineTotals& totals, const QString& cashText)
 
 QString LineQuantityRefusal(int line, const QString& name, const QString& quantity, const SqlDialect& dialect)
 {
-    const QString named = QStringLiteral("第%1行“%2”的数量“%3”").arg(line).arg(name.trimmed(), quantity);
-    const std::optional<Decimal> typed = Decimal::fromTyped(quantity);
+    const QString named = QStringLiteral("第%1行“%2”的数量").arg(line).arg(name.trimmed());
+    const TypedFigure figure = ReadTypedFigure(quantity, dialect);
+    if (figure.fault == TypedFigure::TooLarge)
+        return FigureTooLargeMessage(named, quantity, dialect);
     // Stored at four places: 0.00004 would be a line of nothing.
-    if (!typed || MoneyAsStored(*typed).isNegative() || MoneyAsStored(*typed).isZero())
-        return named + QStringLiteral("无效：数量必须是大于0的数字！");
-    if (!MoneyFits(*typed, dialect))
-        return named + MoneyTooLargeText(dialect) + QStringLiteral("！");
+    if (!figure.value || figure.value->isNegative() || figure.value->isZero())
+        return named + QStringLiteral("“") + quantity + QStringLiteral("”无效：数量必须是大于0的数字！");
     return QString();
 }
 
 QString LinePriceRefusal(int line, const QString& name, const QString& price, const SqlDialect& dialect,
                          PriceRule rule)
 {
-    if (rule == PriceRule::AnyOrEmpty && price.trimmed().isEmpty())
+    const QString named = QStringLiteral("第%1行“%2”的单价").arg(line).arg(name.trimmed());
+    const TypedFigure figure = ReadTypedFigure(price, dialect);
+    if (figure.isEmpty() && rule == PriceRule::AnyOrEmpty)
         return QString();
-    const QString named = QStringLiteral("第%1行“%2”的单价“%3”").arg(line).arg(name.trimmed(), price);
-    const std::optional<Decimal> typed = Decimal::fromTyped(price);
-    if (!typed)
-        return named + QStringLiteral("无效：单价必须是数字！");
-    if (rule == PriceRule::AtLeastZero && MoneyAsStored(*typed).isNegative())
-        return named + QStringLiteral("无效：单价不能小于0！");
-    if (!MoneyFits(*typed, dialect))
-        return named + MoneyTooLargeText(dialect) + QStringLiteral("！");
+    if (figure.fault == TypedFigure::TooLarge)
+        return FigureTooLargeMessage(named, price, dialect);
+    if (!figure.value)
+        return named + QStringLiteral("“") + price + QStringLiteral("”无效：单价必须是数字！");
+    if (rule == PriceRule::AtLeastZero && figure.value->isNegative())
+        return named + QStringLiteral("“") + price + QStringLiteral("”无效：单价不能小于0！");
     return QString();
 }
 
 QString LineAmountRefusal(int line, const QString& name, const QString& quantity, const QString& price,
                           const SqlDialect& dialect)
 {
-    const std::optional<Decimal> q = Decimal::fromTyped(quantity);
-    const std::optional<Decimal> p = Decimal::fromTyped(price);
-    if (!q || !p)
+    const TypedFigure q = ReadTypedFigure(quantity, dialect);
+    const TypedFigure p = ReadTypedFigure(price, dialect);
+    if (!q.value || !p.value)
         return QString();
-    const Decimal amount = MoneyAsStored(*q) * MoneyAsStored(*p);
+    const Decimal amount = *q.value * *p.value;
     if (MoneyFits(amount, dialect))
         return QString();
-    return QStringLiteral("第%1行“%2”的金额“%3”").arg(line).arg(name.trimmed(), amount.toText()) +
-           MoneyTooLargeText(dialect) + QStringLiteral("！");
+    return FigureTooLargeMessage(QStringLiteral("第%1行“%2”的金额").arg(line).arg(name.trimmed()), amount.toText(),
+                                 dialect);
 }
 
 bool AcceptLineFigure(const GridObject& grid, int row, int col, const QString& text, const LineFigureColumns& columns)

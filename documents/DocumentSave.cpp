@@ -4,6 +4,7 @@
 #include "core/Globals.h"
 #include "core/Settings.h"
 #include "core/Stock.h"
+#include "core/TypedFigures.h"
 #include "core/WriteResult.h"
 #include "database/StockPosting.h"
 #include "documents/DocumentLines.h"
@@ -113,12 +114,11 @@ QString cashRefusal(const DocumentDraft& draft, const SqlDialect& dialect)
                                        std::pair{QStringLiteral("记账"), draft.account}}) {
         if (typed.trimmed().isEmpty())
             continue;
-        const std::optional<Decimal> figure = Decimal::fromTyped(typed);
-        const QString named = label + QStringLiteral("“") + typed + QStringLiteral("”");
-        if (!figure)
-            return named + QStringLiteral("无效：") + label + QStringLiteral("必须是数字！");
-        if (!MoneyFits(*figure, dialect))
-            return named + MoneyTooLargeText(dialect) + QStringLiteral("！");
+        const TypedFigure figure = ReadTypedFigure(typed, dialect);
+        if (figure.fault == TypedFigure::TooLarge)
+            return FigureTooLargeMessage(label, typed, dialect);
+        if (figure.fault == TypedFigure::NoNumber)
+            return label + QStringLiteral("“") + typed + QStringLiteral("”无效：") + label + QStringLiteral("必须是数字！");
     }
     return QString();
 }

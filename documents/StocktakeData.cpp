@@ -2,6 +2,7 @@
 
 #include "core/Numbering.h"
 #include "core/Stock.h"
+#include "core/TypedFigures.h"
 #include "core/WriteResult.h"
 #include "database/StockPosting.h"
 #include "documents/DocumentKinds.h"
@@ -422,14 +423,11 @@ WriteResult ParkStocktake(ConnectionObject& connection, const ParkedCount& heade
 QString StocktakeFigureRefusal(const QString& name, const QString& header, const QString& text,
                                const SqlDialect& dialect)
 {
-    if (text.trimmed().isEmpty())
-        return QString();
-    const std::optional<Decimal> figure = Decimal::fromTyped(text);
-    if (!figure || figure->isNegative())
+    const TypedFigure figure = ReadTypedFigure(text, dialect);
+    if (figure.fault == TypedFigure::TooLarge)
+        return FigureTooLargeMessage(QStringLiteral("物品'") + name + QStringLiteral("'的") + header, text, dialect);
+    if (figure.fault == TypedFigure::NoNumber || (figure.value && figure.value->isNegative()))
         return QStringLiteral("物品'") + name + QStringLiteral("'的盘点数量或平均单价不是数字！");
-    if (!MoneyFits(*figure, dialect))
-        return QStringLiteral("物品'") + name + QStringLiteral("'的") + header + QStringLiteral("“") + text +
-               QStringLiteral("”") + MoneyTooLargeText(dialect) + QStringLiteral("！");
     return QString();
 }
 
