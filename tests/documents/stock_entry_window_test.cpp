@@ -6,6 +6,7 @@
 #include "masterdata/GoodsTestSupport.h"
 #include "masterdata/PartnerWindow.h"
 #include "masterdata/StaffWindow.h"
+#include "queries/StockStatusWindow.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -706,6 +707,27 @@ TEST_F(StockEntryTest, ATypedFigureMeansOneThingInTheWindowTheSaveAndTheStock)
         // The new batch holds the line as stored.
         EXPECT_EQ(stored, expected + expected.mid(0, 2));
     }
+
+    // 库存状况 shows the batch of 7 × 1234567890.1235 (F3) with the cents the
+    // entry window showed for its line.
+    ASSERT_TRUE(QDir().mkpath(home + QStringLiteral("/Reports")));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(WB_SOURCE_DIR "/Reports/Stock_I.grf"),
+                            home + QStringLiteral("/Reports/Stock_I.grf")));
+    auto* status = qobject_cast<StockStatusWindow*>(rt.openWindow(QStringLiteral("StockStatusWindow")));
+    ASSERT_NE(status, nullptr);
+    ReportObject& report = status->report();
+    int record = -1;
+    for (int i = 0; i < report.recordCount(); ++i)
+        if (report.recordValue(i, QStringLiteral("物品编号")).toString() == u"13000006"
+            && report.recordValue(i, QStringLiteral("发票号")).toString() == u"F3")
+            record = i;
+    ASSERT_GE(record, 0);
+    QStringList amounts;
+    for (const ReportColumn& column : report.definition().detail.columns)
+        if (column.field == u"金额")
+            amounts << report.cellText(record, column);
+    EXPECT_EQ(amounts, QStringList{QStringLiteral("8,641,975,230.86")});
+    status->close();
 }
 
 // A receipt that would carry a batch past what the engine keeps is refused
