@@ -3,7 +3,6 @@
 #include "core/DataAccess.h"
 #include "core/Globals.h"
 #include "core/WriteResult.h"
-#include "platform/text/NumberText.h"
 #include "platform/text/Paths.h"
 #include "platform/text/WinColor.h"
 #include "queries/QueryData.h"
@@ -45,9 +44,9 @@ void GoodsFlowWindow::onCreate()
     const std::optional<GoodsFlowTotals> totals =
         SumGoodsFlow(gConnection, given.goodsId, given.periodStart, given.periodEnd, gCurrentUser.Employee.code);
     if (totals) {
-        m_report.setParameter(QStringLiteral("入库合计"), NumberToText(totals->received));
-        m_report.setParameter(QStringLiteral("出库合计"), NumberToText(totals->issued));
-        m_report.setParameter(QStringLiteral("结存"), NumberToText(totals->balance()));
+        m_report.setParameter(QStringLiteral("入库合计"), totals->received.toText());
+        m_report.setParameter(QStringLiteral("出库合计"), totals->issued.toText());
+        m_report.setParameter(QStringLiteral("结存"), totals->balance().toText());
     } else {
         ShowQueryError(gConnection);
     }

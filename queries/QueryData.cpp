@@ -182,8 +182,8 @@ std::optional<GoodsFlowTotals> SumGoodsFlow(ConnectionObject& connection, const 
         return std::nullopt;
     GoodsFlowTotals totals;
     if (rs.hasRow()) {
-        totals.received = rs.value(0).toDouble();
-        totals.issued = rs.value(1).toDouble();
+        totals.received = rs.decimal(0).value_or(Decimal());
+        totals.issued = rs.decimal(1).value_or(Decimal());
     }
     return totals;
 }

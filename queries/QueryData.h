@@ -7,6 +7,7 @@
 #include "core/HandOver.h"
 #include "platform/data/BoundQuery.h"
 #include "platform/data/DataLayer.h"
+#include "platform/text/Decimal.h"
 
 #include <QDate>
 #include <QString>
@@ -57,10 +58,11 @@ BoundQuery GoodsFlowQuery(const SqlDialect& dialect, const QString& goodsId, con
 // warehouses the employee sees is received and issued alike. The query gives
 // one row (入库, 出库); SumGoodsFlow runs it, nullopt when it failed.
 BoundQuery GoodsFlowTotalsQuery(const QString& goodsId, const QDate& from, const QDate& to, const QString& employee);
+// Quantities by their digits, as stored.
 struct GoodsFlowTotals {
-    double received = 0;
-    double issued = 0;
-    double balance() const { return received - issued; }
+    Decimal received;
+    Decimal issued;
+    Decimal balance() const { return received - issued; }
 };
 std::optional<GoodsFlowTotals> SumGoodsFlow(ConnectionObject& connection, const QString& goodsId, const QDate& from,
                                             const QDate& to, const QString& employee);
