@@ -38,8 +38,9 @@ QString WriteFailureMessage(const ConnectionObject& connection, const QString& f
 
 void WordFailure(const ConnectionObject& connection, const FailureWording& wording, WriteResult& result)
 {
-    result.message = WriteFailureMessage(
-        connection, wording.withReason ? wording.failed + connection.firstErrorText() : wording.failed, wording.toCheck);
+    const QString reason = result.failureReason.isEmpty() ? connection.firstErrorText() : result.failureReason;
+    result.message =
+        WriteFailureMessage(connection, wording.withReason ? wording.failed + reason : wording.failed, wording.toCheck);
     result.tone = wording.tone;
 }
 
@@ -91,7 +92,7 @@ AddResult AddNumberedRow(ConnectionObject& connection, const NumberSeries& serie
 {
     AddResult result = runWrite<AddResult>(connection, failure, first, [&](AddResult& added) {
         const std::optional<QString> number = MakeNewNumber(connection, series.key, series.prefix, series.digits, true,
-                                                            series.table, true, QStringLiteral("编号"));
+                                                            series.table, true, series.column);
         if (!number)
             return false;
         added.code = *number;

@@ -7,14 +7,15 @@
 //
 // Every function of a data file that holds a transaction returns a
 // WriteResult, or a type derived from it that adds only what the write
-// itself found (the number it drew, the rows it worked out again). Model
-// a new write on InsertEmployee in masterdata/StaffData.cpp: its result
-// starts afresh each time RunInTransaction runs the work; a refusal is
-// made inside the work with refused() (the reason is known there) and gives
-// up; a statement that fails just gives up, and after the transaction a
-// result that was not refused is a failure worded with WriteFailureMessage,
-// naming what to check; what the write drew is cleared unless it was
-// stored.
+// itself found (the number it drew, the rows it worked out again). A new
+// write of one row is built on the routines below, as AddPartnerGroup
+// (masterdata/PartnerData.cpp) adds a numbered row on AddNumberedRow: the
+// routine runs the work in a transaction of its own, afresh after a clash
+// with another desk; a refusal is made inside the work with refuse() (the
+// reason is known there) or heed() of a check, and gives up; a statement
+// that fails just gives up, and after the transaction a result that was not
+// refused is a failure worded with WriteFailureMessage, naming what to
+// check; what the write drew is cleared unless it was stored.
 //
 // A write that does its part inside its caller's transaction ends Written
 // when all of it went through: stored or not is that transaction's to say.
@@ -24,6 +25,7 @@
 // then committed (CommitWrittenWork).
 
 #include "platform/data/DataLayer.h"
+#include "platform/data/Lookup.h"
 #include "platform/data/Transaction.h"
 
 #include <QString>
@@ -56,6 +58,9 @@ struct WriteResult {
     // A system log line that could not be written (the write stands):
     // shown after the message.
     QString logError;
+    // Why the work gave up, when a look-up on its way failed (heed): the
+    // failure's reason in place of the connection's last error.
+    QString failureReason;
 
     Outcome outcome() const
     {
@@ -74,6 +79,22 @@ struct WriteResult {
         message = text;
         tone = how;
         return false;
+    }
+
+    // Inside the work: what a look-up or check on its way ended with. A
+    // refusal refuses this result with its words (icon how); a failure
+    // gives up, its words kept as the reason the failure is worded with.
+    // True to go on (found, none, passed).
+    template <class T>
+    bool heed(const Lookup<T>& lookup, Tone how = Tone::Information)
+    {
+        if (lookup.isRefused())
+            return refuse(lookup.words(), how);
+        if (lookup.isFailed()) {
+            failureReason = lookup.words();
+            return false;
+        }
+        return true;
     }
 
     static WriteResult refused(const QString& message, Tone tone = Tone::Information,
@@ -117,6 +138,8 @@ inline QString QueryErrorMessage(const QString& reason)
 // How a write words its failure (not a refusal): failed heads the message,
 // the connection's reason after it unless withReason is false; tone is its
 // icon; toCheck what a COMMIT whose outcome is unknown names (RecordToCheck).
+// The reason is the result's failureReason when a look-up failed, otherwise
+// the connection's.
 struct FailureWording {
     QString failed;
     QString toCheck;
@@ -142,12 +165,13 @@ WriteResult WriteRowChange(ConnectionObject& connection, const QString& sql, con
                            const std::function<bool(WriteResult& result)>& first = {});
 
 // A series numbers are drawn from: prefix and `digits` digits from the
-// series key (MakeNewNumber), a number already in table.编号 skipped.
+// series key (MakeNewNumber), a number already in table.column skipped.
 struct NumberSeries {
     QString key;
     QString prefix;
     int digits;
     QString table;
+    QString column = QStringLiteral("编号");
 };
 // What adding a row under a drawn number came to: the number, once stored.
 struct AddResult : WriteResult {

@@ -1,0 +1,85 @@
+#pragma once
+// How a look-up or a check of the database ended, said in its result: the
+// value found, none, a refusal with its words (the check found something
+// against what the caller is about to do), or a failure with its words (a
+// statement or the connection failed). The words travel in the result, so
+// a caller tests kind() and shows words(); it never reads the connection's
+// error text, nor tells a refusal from a value by its text.
+//
+// Which outcome type to use where:
+// - a look-up (a name, a number drawn, a flow) returns Lookup<T>: found(),
+//   none() when there is nothing (no such row), or failed();
+// - a check (is a row still there, is a name free) returns Check: passed(),
+//   refused() with the words for the user, or failed();
+// - a write, a function that holds a transaction, returns WriteResult
+//   (core/WriteResult.h); inside one, WriteResult::heed takes a Lookup or
+//   Check it made on the way.
+
+#include "platform/data/DataLayer.h"
+
+#include <QString>
+
+#include <utility>
+#include <variant>
+
+enum class LookupKind { Found, None, Refused, Failed };
+
+template <class T>
+class [[nodiscard]] Lookup {
+public:
+    static Lookup found(T value)
+    {
+        Lookup result(LookupKind::Found);
+        result.m_value = std::move(value);
+        return result;
+    }
+    static Lookup none() { return Lookup(LookupKind::None); }
+    static Lookup refused(QString words) { return Lookup(LookupKind::Refused, std::move(words)); }
+    static Lookup failed(QString words) { return Lookup(LookupKind::Failed, std::move(words)); }
+    // A failure on connection: its statement's reason as the words.
+    static Lookup failedOn(const ConnectionObject& connection) { return failed(connection.firstErrorText()); }
+    // Another look-up's none, refusal or failure, carried on by a caller
+    // of another value type (never a found one: that has a value to give).
+    template <class U>
+    static Lookup carried(const Lookup<U>& other)
+    {
+        Q_ASSERT(other.kind() != LookupKind::Found);
+        return Lookup(other.kind(), other.words());
+    }
+
+    LookupKind kind() const { return m_kind; }
+    bool isFound() const { return m_kind == LookupKind::Found; }
+    bool isNone() const { return m_kind == LookupKind::None; }
+    bool isRefused() const { return m_kind == LookupKind::Refused; }
+    bool isFailed() const { return m_kind == LookupKind::Failed; }
+    // The value; only when found.
+    const T& value() const
+    {
+        Q_ASSERT(isFound());
+        return m_value;
+    }
+    // The value when found, otherwise fallback.
+    T valueOr(T fallback) const { return isFound() ? m_value : std::move(fallback); }
+    // The refusal's or the failure's words; empty otherwise.
+    const QString& words() const { return m_words; }
+
+private:
+    explicit Lookup(LookupKind kind, QString words = QString()) : m_kind(kind), m_words(std::move(words)) {}
+
+    LookupKind m_kind;
+    T m_value{};
+    QString m_words;
+};
+
+// A check: passed (LookupKind::None: nothing against), refused or failed.
+class [[nodiscard]] Check : public Lookup<std::monostate> {
+public:
+    Check(const Lookup<std::monostate>& other) : Lookup<std::monostate>(other) {}  // NOLINT: one type
+    static Check passed() { return Lookup<std::monostate>::none(); }
+    bool hasPassed() const { return isNone(); }
+    template <class U>
+    static Check carried(const Lookup<U>& other)
+    {
+        return Lookup<std::monostate>::carried(other);
+    }
+};
