@@ -17,9 +17,8 @@ namespace {
 constexpr int kFlowsPerStatement = 100;
 
 // The failure's caption with the server's reason under it.
-QString failure(const QString& caption, const ConnectionObject& connection)
+QString failure(const QString& caption, const QString& reason)
 {
-    const QString reason = connection.firstErrorText();
     return reason.isEmpty() ? caption : caption + QStringLiteral("\r\n") + reason;
 }
 
@@ -54,14 +53,16 @@ FlowWriteResult runWrite(ConnectionObject& connection, const FlowFallback& fallb
     } else if (result.outcome() == WriteResult::Outcome::Failed) {
         const bool ownStep = !result.message.isEmpty();
         result.message =
-            WriteFailureMessage(connection, failure(ownStep ? result.message : fallback.caption, connection), toCheck);
+            WriteFailureMessage(connection,
+                                failure(ownStep ? result.message : fallback.caption, FailureReason(connection, result)),
+                                toCheck);
         if (!ownStep)
             result.tone = fallback.tone;
     }
     return result;
 }
 
-std::optional<QString> newStepNumber(ConnectionObject& connection, const QDate& today)
+Lookup<QString> newStepNumber(ConnectionObject& connection, const QDate& today)
 {
     return MakeNewNumber(connection, QStringLiteral("流程控制"),
                          QStringLiteral("LCKZ") + today.toString(QStringLiteral("yyyyMMdd")), 3, true,
@@ -71,20 +72,21 @@ std::optional<QString> newStepNumber(ConnectionObject& connection, const QDate& 
 // Writes the filled boxes as chained step rows; the previous step of box 1
 // is NULL, of a later box the last row written ('' when none was yet).
 // newRow is handed each step's number and previous number and inserts it.
-bool writeSteps(ConnectionObject& connection, const QList<FlowStep>& boxes, const QDate& today,
+// A number that cannot be drawn gives up through result (heed).
+bool writeSteps(ConnectionObject& connection, const QList<FlowStep>& boxes, const QDate& today, WriteResult& result,
                 const std::function<bool(const FlowStep&, const QString&, const QVariant&)>& newRow)
 {
     QString last;
     for (int i = 0; i < boxes.size() && i < kFlowStepCount; ++i) {
         if (boxes[i].display.trimmed().isEmpty())
             continue;
-        const std::optional<QString> number = newStepNumber(connection, today);
-        if (!number)
+        const Lookup<QString> number = newStepNumber(connection, today);
+        if (!result.heed(number))
             return false;
         const QVariant previous = i == 0 ? QVariant() : QVariant(last);
-        if (!newRow(boxes[i], *number, previous))
+        if (!newRow(boxes[i], number.value(), previous))
             return false;
-        last = *number;
+        last = number.value();
     }
     return true;
 }
@@ -210,7 +212,7 @@ FlowWriteResult StoreKindFlow(ConnectionObject& connection, int kind, const QLis
             result.message = QStringLiteral("更新流程信息失败！");
             return false;
         }
-        const bool written = writeSteps(connection, boxes, today,
+        const bool written = writeSteps(connection, boxes, today, result,
                                         [&](const FlowStep& step, const QString& number, const QVariant& previous) {
                                             return connection.execute(
                                                 QStringLiteral("INSERT INTO 流程控制 (编号, 审批员名称, 审批员编号, "
@@ -270,12 +272,10 @@ FlowWriteResult StoreNamedFlow(ConnectionObject& connection, const NamedFlow& fl
             return false;
         // A stock method the flow starts from is held against its delete.
         if (!FindDocumentKind(flow.kind)) {
-            const std::optional<QString> gone =
-                HoldMasterRows(connection, MasterRow::StockMode, {QString::number(flow.kind)});
-            if (!gone)
-                return fail("保存绑定设置失败！");
-            if (!gone->isEmpty()) {
-                connection.setErrorText(*gone);
+            const Check gone = HoldMasterRows(connection, MasterRow::StockMode, {QString::number(flow.kind)});
+            if (!gone.hasPassed()) {
+                // Gone, it fails the save too: its words under the caption.
+                result.failureReason = gone.words();
                 return fail("保存绑定设置失败！");
             }
         }
@@ -290,14 +290,15 @@ FlowWriteResult StoreNamedFlow(ConnectionObject& connection, const NamedFlow& fl
         }
 
         const bool written = writeSteps(
-            connection, flow.boxes, today, [&](const FlowStep& step, const QString& number, const QVariant& previous) {
+            connection, flow.boxes, today, result,
+            [&](const FlowStep& step, const QString& number, const QVariant& previous) {
                 if (flowType.isEmpty()) {
-                    const std::optional<QString> drawn = MakeNewNumber(
+                    const Lookup<QString> drawn = MakeNewNumber(
                         connection, QStringLiteral("新流程类型"), today.toString(QStringLiteral("yyyyMMdd")), 3, true,
                         QStringLiteral("流程控制"), true, QStringLiteral("新流程类型"));
-                    if (!drawn)
+                    if (!result.heed(drawn))
                         return false;
-                    flowType = *drawn;
+                    flowType = drawn.value();
                 }
                 return connection.execute(QStringLiteral("INSERT INTO 流程控制 (名称, 编号, 审批员名称, 审批员编号, "
                                                          "前审批员编号, 新流程类型) VALUES (?, ?, ?, ?, ?, ?)"),

@@ -331,12 +331,11 @@ WriteResult WriteReviewCorrection(ConnectionObject& connection, const ReviewCorr
     for (const QString& company : companies.byLine)
         if (company != companies.document)
             lineCompanies << company;
-    const std::optional<QString> gone =
-        HoldStockReferences(connection, companies.document, {c.warehouse}, goods, names, lineCompanies);
-    if (!gone)
+    const Check gone = HoldStockReferences(connection, companies.document, {c.warehouse}, goods, names, lineCompanies);
+    if (gone.isFailed())
         return fail(QStringLiteral("修改库单信息出错！"));
-    if (!gone->isEmpty())
-        return refuse(*gone);
+    if (gone.isRefused())
+        return refuse(gone.words());
 
     Decimal amount;
     for (const ReviewLine& line : c.lines)

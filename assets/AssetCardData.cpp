@@ -97,9 +97,9 @@ bool executeOne(ConnectionObject& db, const QString& sql, const QVariantList& va
 }
 
 // Inside the save's transaction: holds the goods item, storage place,
-// usage state and source the card names. The refusal naming the first one
-// gone; "" when all are there; nullopt when a look-up failed.
-std::optional<QString> holdCardReferences(ConnectionObject& db, const AssetCardInput& in)
+// usage state and source the card names. Passed when all are there;
+// refused, naming the first one gone; failed when a look-up failed.
+Check holdCardReferences(ConnectionObject& db, const AssetCardInput& in)
 {
     const struct {
         MasterRow kind;
@@ -109,11 +109,11 @@ std::optional<QString> holdCardReferences(ConnectionObject& db, const AssetCardI
                  {MasterRow::UsageState, in.usageState},
                  {MasterRow::AssetSource, in.source}};
     for (const auto& n : named) {
-        const std::optional<QString> gone = HoldMasterRows(db, n.kind, {n.code});
-        if (!gone || !gone->isEmpty())
+        const Check gone = HoldMasterRows(db, n.kind, {n.code});
+        if (!gone.hasPassed())
             return gone;
     }
-    return QString();
+    return Check::passed();
 }
 
 }  // namespace
@@ -235,13 +235,13 @@ bool LoadAssetCardRecord(ConnectionObject& db, const QString& number, AssetCardR
     return true;
 }
 
-std::optional<QString> DrawAssetNumber(ConnectionObject& db, const QDate& today)
+Lookup<QString> DrawAssetNumber(ConnectionObject& db, const QDate& today)
 {
     return MakeNewNumber(db, QStringLiteral("固定资产编号"), QStringLiteral("GDZC") + today.toString(QStringLiteral("yyyy")),
                          6, true, QStringLiteral("固定资产"), true, QStringLiteral("资产编号"));
 }
 
-std::optional<QString> DrawBackupReference(ConnectionObject& db)
+Lookup<QString> DrawBackupReference(ConnectionObject& db)
 {
     return MakeNewNumber(db, QStringLiteral("备案号"), QStringLiteral("BAH"), 8, true, QStringLiteral("资产修改备份"), true,
                          QStringLiteral("备案号"));
@@ -430,11 +430,8 @@ AssetCardSaveResult StoreAssetCard(ConnectionObject& db, AssetCardSave save)
             return false;
         };
         // What the card names is held against a delete on another desk.
-        const std::optional<QString> gone = holdCardReferences(db, in);
-        if (!gone)
+        if (!result.heed(holdCardReferences(db, in)))
             return false;
-        if (!gone->isEmpty())
-            return result.refuse(*gone);
         if (save.existing) {
             // What the card showed is no evidence: the asset may have been
             // cleared or deleted since. A row gone altogether fails below,
@@ -445,12 +442,12 @@ AssetCardSaveResult StoreAssetCard(ConnectionObject& db, AssetCardSave save)
             if (*state > kLastStateInUse && *state != kNoSuchAsset)
                 return result.refuse(AssetNotInUseMessage(asset, *state, QStringLiteral("修改")));
             // The copies hold the asset and its accessories as they were.
-            const std::optional<QString> reference = DrawBackupReference(db);
-            if (!reference || !BackupAssetRow(db, asset, *reference))
+            const Lookup<QString> reference = DrawBackupReference(db);
+            if (!reference.isFound() || !BackupAssetRow(db, asset, reference.value()))
                 return fail(QStringLiteral("主资产备份出错!请联系管理员!"), false, false);
-            if (!BackupAccessoryRows(db, asset, *reference))
+            if (!BackupAccessoryRows(db, asset, reference.value()))
                 return fail(QStringLiteral("附属备份出错!请联系管理员!"), false, false);
-            result.backupReference = *reference;
+            result.backupReference = reference.value();
             if (!UpdateAssetRow(db, save.asset))
                 return false;
         } else if (!InsertAssetRow(db, save.asset)) {

@@ -84,10 +84,10 @@ struct AssetCardRecord {
 bool LoadAssetCardRecord(ConnectionObject& db, const QString& number, AssetCardRecord* record, bool* found);
 
 // A new asset number: "GDZC" + the year + a six-digit tail, not yet used in
-// 固定资产. nullopt when it could not be drawn (firstErrorText()).
-std::optional<QString> DrawAssetNumber(ConnectionObject& db, const QDate& today);
+// 固定资产. Failed, with the reason, when it could not be drawn.
+Lookup<QString> DrawAssetNumber(ConnectionObject& db, const QDate& today);
 // The reference ("BAH" + eight digits) tying the backup copies of one change.
-std::optional<QString> DrawBackupReference(ConnectionObject& db);
+Lookup<QString> DrawBackupReference(ConnectionObject& db);
 
 // What a card save writes into the asset row, as the card holds it: texts as
 // typed, numbers and dates as typed text (empty for none), the depreciation

@@ -229,22 +229,22 @@ void AssetCardDocumentsTab::addDocument()
     if (!path)
         return;
     const QString name = fileNameOf(*path);
-    const std::optional<QString> number =
+    const Lookup<QString> number =
         MakeNewNumber(QStringLiteral("文档编号"), QStringLiteral("14"), 8, true, QStringLiteral("文档信息"), true,
                       QStringLiteral("编号"));
-    if (!number) {
-        ShowExecuteError(gConnection);
+    if (!number.isFound()) {
+        Runtime::instance().message(number.words(), MB_ICONWARNING);
         return;
     }
     m_icons.AttachToListView(m_list, 32, 32);
     PendingDocument entry;
-    entry.number = *number;
+    entry.number = number.value();
     entry.name = name;
     entry.path = *path;
     entry.state = DocumentAdded;
     m_pending.append(entry);
     auto* item = new QListWidgetItem(m_icons.icon(m_icons.AddFileTypeIcon(name)), name);
-    item->setData(Qt::UserRole, *number);
+    item->setData(Qt::UserRole, number.value());
     m_list->addItem(item);
 }
 
@@ -353,16 +353,16 @@ void AssetCardPicturesTab::storePending(const QByteArray& jpeg, const QString& d
 {
     m_icons.AttachToListView(m_list, 100, 100);
     if (mode == 1) {
-        const std::optional<QString> drawn =
+        const Lookup<QString> drawn =
             MakeNewNumber(QStringLiteral("图片信息"), QStringLiteral("12"), 8, true, QStringLiteral("图片信息"), true,
                           QStringLiteral("图片编号"));
-        if (!drawn) {
-            ShowExecuteError(gConnection);
+        if (!drawn.isFound()) {
+            Runtime::instance().message(drawn.words(), MB_ICONWARNING);
             return;
         }
-        m_pending.append(PendingPictureRecord{jpeg, description, *drawn, PictureAdded});
+        m_pending.append(PendingPictureRecord{jpeg, description, drawn.value(), PictureAdded});
         auto* item = new QListWidgetItem(m_icons.icon(m_icons.AddPicture(jpeg)), description);
-        item->setData(Qt::UserRole, *drawn);
+        item->setData(Qt::UserRole, drawn.value());
         m_list->addItem(item);
         return;
     }

@@ -238,12 +238,12 @@ void AssetCardWindow::onDestroy()
 void AssetCardWindow::drawNewAssetNumber()
 {
     Runtime& rt = Runtime::instance();
-    const std::optional<QString> number = DrawAssetNumber(gConnection, rt.today());
-    ui.Edit_资产编号->setText(number.value_or(QString()));
+    const Lookup<QString> number = DrawAssetNumber(gConnection, rt.today());
+    ui.Edit_资产编号->setText(number.valueOr(QString()));
     ui.Edit_入账日期->setText(FormatDateTime(QDateTime(), false, kDateFormat));
     // Without a number the card is not saved until one is typed.
-    if (!number)
-        ShowQueryError(gConnection);
+    if (!number.isFound())
+        rt.message(QueryErrorMessage(number.words()), MB_ICONINFORMATION);
 }
 
 void AssetCardWindow::setModifyLocks(bool locked)

@@ -318,10 +318,10 @@ void AttachAccessoryDateBox(GridObject& grid, QDateEdit* box)
 
 bool AppendPickedAccessory(GridObject& grid, const QStringList& picked)
 {
-    const std::optional<QString> number = MakeNewNumber(QStringLiteral("附属资产"), QStringLiteral("FSZC"), 10, true,
-                                                        QStringLiteral("附属设备"), true, QStringLiteral("编号"));
-    if (!number) {
-        ShowExecuteError(gConnection);
+    const Lookup<QString> number = MakeNewNumber(QStringLiteral("附属资产"), QStringLiteral("FSZC"), 10, true,
+                                                 QStringLiteral("附属设备"), true, QStringLiteral("编号"));
+    if (!number.isFound()) {
+        Runtime::instance().message(number.words(), MB_ICONWARNING);
         return false;
     }
     // A grid that never had its columns (no asset loaded yet) gets them.
@@ -334,7 +334,7 @@ bool AppendPickedAccessory(GridObject& grid, const QStringList& picked)
     }
     const int row = grid.rows();
     grid.setRows(row + 1);
-    grid.setTextMatrix(row, AccessoryNumberCol, *number);
+    grid.setTextMatrix(row, AccessoryNumberCol, number.value());
     for (int c = AccessoryGoodsCol; c <= AccessoryPriceCol; ++c)
         grid.setTextMatrix(row, c, picked.value(c - AccessoryGoodsCol));
     grid.setTextMatrix(row, AccessoryQuantityCol, picked.value(7));
@@ -392,10 +392,11 @@ bool SaveAssetAccessories(ConnectionObject& db, const QString& asset, const Grid
     for (const auto& [state, v] : rows)
         if (state != RowDeleted)
             goods << VariantToText(v.goods);
-    const std::optional<QString> gone = HoldMasterRows(db, MasterRow::Goods, goods);
-    if (!gone || !gone->isEmpty()) {
-        if (gone)
-            db.setErrorText(*gone);
+    const Check gone = HoldMasterRows(db, MasterRow::Goods, goods);
+    if (!gone.hasPassed()) {
+        // The caller words what went wrong by the connection's text.
+        if (gone.isRefused())
+            db.setErrorText(gone.words());
         return false;
     }
     for (const auto& [state, v] : rows) {

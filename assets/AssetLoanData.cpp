@@ -107,19 +107,19 @@ LoanSaveResult SaveAssetLoan(ConnectionObject& db, const LoanInput& input, const
             return result.refuse(
                 QStringLiteral("该资产尚未归还的借出数量加上本次借用数量超过了资产数量,现在最多可借出%1,请重新设定!")
                     .arg(std::max(Decimal(), assetQuantity - out).toNumberText()));
-        const std::optional<QString> number = MakeNewNumber(
+        const Lookup<QString> number = MakeNewNumber(
             db, QStringLiteral("借用编号"), QStringLiteral("ZCJY") + today.toString(QStringLiteral("yyyyMMdd")), 3, true,
             QStringLiteral("资产借还信息"), true, QStringLiteral("编号"));
-        if (!number)
+        if (!result.heed(number))
             return false;
         if (!db.execute(QStringLiteral("INSERT INTO 资产借还信息 (编号, 资产编号, 借出日期, 借出部门, 借出人, 拟还日期, 借用部门, "
                                        "借用数量, 借用人, 借出备注) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                        {*number, input.assetNumber, input.loanDate, TextOrNull(input.lenderDepartment),
+                        {number.value(), input.assetNumber, input.loanDate, TextOrNull(input.lenderDepartment),
                          TextOrNull(input.lender), input.plannedReturn ? QVariant(*input.plannedReturn) : QVariant(),
                          TextOrNull(input.borrowerDepartment), quantity.toParameter(), TextOrNull(input.borrower),
                          TextOrNull(input.remark)}))
             return false;
-        result.loanNumber = *number;
+        result.loanNumber = number.value();
         // What fails from here on is the commit.
         committing = true;
         return true;
@@ -136,7 +136,7 @@ LoanSaveResult SaveAssetLoan(ConnectionObject& db, const LoanInput& input, const
             db, AssetMessageWithReason(QStringLiteral("固定资产借用出错,请与管理员联系！"), db.firstErrorText()),
             AssetToCheck(input.assetNumber));
     else if (result.outcome() == WriteResult::Outcome::Failed)
-        result.message = AssetMessageWithReason(kLoanSaveFailedMessage, db.firstErrorText());
+        result.message = AssetMessageWithReason(kLoanSaveFailedMessage, FailureReason(db, result));
     return result;
 }
 
@@ -250,13 +250,13 @@ ReturnSaveResult SaveAssetReturn(ConnectionObject& db, const ReturnInput& input,
     result.stored = RunInTransaction(db, [&] {
         result = ReturnSaveResult();
         committing = false;
-        const std::optional<QString> number = MakeNewNumber(
+        const Lookup<QString> number = MakeNewNumber(
             db, QStringLiteral("归还编号"), QStringLiteral("ZCGH") + today.toString(QStringLiteral("yyyyMMdd")), 3, true,
             QStringLiteral("归还日志"), true, QStringLiteral("编号"));
-        if (!number)
+        if (!result.heed(number))
             return false;
         const std::optional<int> answer =
-            CallReturnAssetProcedure(db, *number, input.loanNumber, input.acceptor, input.user, quantity,
+            CallReturnAssetProcedure(db, number.value(), input.loanNumber, input.acceptor, input.user, quantity,
                                      input.returner, input.returnDate.toString(QStringLiteral("yyyy-MM-dd")));
         if (!answer)
             return false;
@@ -267,7 +267,7 @@ ReturnSaveResult SaveAssetReturn(ConnectionObject& db, const ReturnInput& input,
             result.alreadyReturned = true;
             return result.refuse(QStringLiteral("该资产已经归还,本操作自动撤销！"));
         }
-        result.returnNumber = *number;
+        result.returnNumber = number.value();
         // What fails from here on is the commit.
         committing = true;
         return true;
@@ -281,6 +281,6 @@ ReturnSaveResult SaveAssetReturn(ConnectionObject& db, const ReturnInput& input,
         result.message = WriteFailureMessage(db, AssetMessageWithReason(failed + QStringLiteral("！"), db.firstErrorText()),
                                              AssetToCheck(input.assetNumber));
     else if (result.outcome() == WriteResult::Outcome::Failed)
-        result.message = AssetMessageWithReason(failed, db.firstErrorText());
+        result.message = AssetMessageWithReason(failed, FailureReason(db, result));
     return result;
 }

@@ -170,11 +170,11 @@ WriteResult TransferAsset(ConnectionObject& db, const AssetTransferInput& in)
         }
         if (placePicked) {
             // Held against its delete on another desk; one gone is refused.
-            const std::optional<QString> gone = HoldMasterRows(db, MasterRow::Warehouse, {in.newPlace}, {in.newPlaceName});
-            if (!gone)
+            const Check gone = HoldMasterRows(db, MasterRow::Warehouse, {in.newPlace}, {in.newPlaceName});
+            if (gone.isFailed())
                 return fail(updateFailed);
-            if (!gone->isEmpty())
-                return refuse(*gone);
+            if (gone.isRefused())
+                return refuse(gone.words());
             sets << QStringLiteral("存放地点编号 = ?");
             values << in.newPlace;
         }

@@ -25,13 +25,13 @@ void CustomItemWindow::SubmitCustomItem(bool closeAfter)
     const QString name = ui.Edit_项目名称->text().trimmed();
     if (!m_item.isSet() || name.isEmpty())
         return;
-    const std::optional<QString> number = MakeNewNumber(QStringLiteral("自定义编号"), QStringLiteral("ZDY"), 7, true,
-                                                        QStringLiteral("自定数据"), true, QStringLiteral("自定编号"));
-    if (!number) {
-        ShowExecuteError(gConnection);
+    const Lookup<QString> number = MakeNewNumber(QStringLiteral("自定义编号"), QStringLiteral("ZDY"), 7, true,
+                                                 QStringLiteral("自定数据"), true, QStringLiteral("自定编号"));
+    if (!number.isFound()) {
+        Runtime::instance().message(number.words(), MB_ICONWARNING);
         return;
     }
-    m_item.pick({*number, name, ui.Edit_项目内容->toPlainText()});
+    m_item.pick({number.value(), name, ui.Edit_项目内容->toPlainText()});
     if (closeAfter) {
         close();
         return;

@@ -57,7 +57,7 @@ bool postDocument(ConnectionObject& db, const std::vector<Line>& lines)
 {
     if (!db.beginTrans())
         return false;
-    bool ok = DrawNumberTail(db, kSeriesKey, kSeriesPrefix).has_value();
+    bool ok = DrawNumberTail(db, kSeriesKey, kSeriesPrefix).isFound();
     for (const Line& l : lines)
         ok = ok
              && UpdateStock(db, QStringLiteral("IN"), QString::fromUtf8(l.company), QString::fromUtf8(l.warehouse),
@@ -79,7 +79,7 @@ void numbering(benchmark::State& state, BenchDatabase& b)
     TimeAfterWarmUp(state, [&] {
         bool ok = b.db.beginTrans();
         for (int i = 0; ok && i < kDraws; ++i)
-            ok = DrawNumberTail(b.db, kSeriesKey, kSeriesPrefix).has_value();
+            ok = DrawNumberTail(b.db, kSeriesKey, kSeriesPrefix).isFound();
         ok = ok && b.db.commitTrans();
         if (!ok) {
             state.SkipWithError(qPrintable(b.db.firstErrorText()));

@@ -30,24 +30,24 @@ QString ChooseApprover(const QStringList& tokensLastStepFirst, const FlowUser& u
     return kNoApprovalNeeded;  // not reached: the last step does not name him
 }
 
-std::optional<QString> FindFlowType(ConnectionObject& connection, const QString& department, int kind)
+Lookup<QString> FindFlowType(ConnectionObject& connection, const QString& department, int kind)
 {
     RecordsetObject rs;
     rs.setActiveConnection(connection);
     if (!rs.open(QStringLiteral("SELECT 流程类型 FROM 流程绑定 WHERE (部门编号 = ?) AND (单据类型 = ?)"),
                  {department, kind}))
-        return std::nullopt;
+        return Lookup<QString>::failedOn(connection);
     const QString flow = rs.hasRow() ? rs.text(0) : QString();
-    return flow.isEmpty() ? kNoFlowBound : flow;
+    return Lookup<QString>::found(flow.isEmpty() ? kNoFlowBound : flow);
 }
 
-std::optional<QString> FindApprover(ConnectionObject& connection, const FlowUser& user, const QString& flow)
+Lookup<QString> FindApprover(ConnectionObject& connection, const FlowUser& user, const QString& flow)
 {
     const std::optional<QStringList> steps = QueryTexts(
         connection, QStringLiteral("SELECT 审批员编号 FROM 流程控制 WHERE 新流程类型 = ? ORDER BY ID DESC"), {flow});
     if (!steps)
-        return std::nullopt;
-    return ChooseApprover(*steps, user);
+        return Lookup<QString>::failedOn(connection);
+    return Lookup<QString>::found(ChooseApprover(*steps, user));
 }
 
 FlowUser CurrentFlowUser()
@@ -55,9 +55,9 @@ FlowUser CurrentFlowUser()
     return FlowUser{gCurrentUser.Employee.code, gCurrentUser.Department.code, gCurrentUser.Position};
 }
 
-std::optional<QString> FindFlowType(int kind) { return FindFlowType(gConnection, gCurrentUser.Department.code, kind); }
+Lookup<QString> FindFlowType(int kind) { return FindFlowType(gConnection, gCurrentUser.Department.code, kind); }
 
-std::optional<QString> FindApprover(const QString& flow) { return FindApprover(gConnection, CurrentFlowUser(), flow); }
+Lookup<QString> FindApprover(const QString& flow) { return FindApprover(gConnection, CurrentFlowUser(), flow); }
 
 BoundQuery PendingFlowCondition(const FlowUser& user, const QString& flowColumn, const QString& departmentColumn)
 {

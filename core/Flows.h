@@ -7,19 +7,17 @@
 // for an employee, department, company or position, "{position#}" for a
 // holder of the position).
 //
-// A failed query is a failure (nullopt, the reason in the connection's
-// firstErrorText()), never "0" or "admin": that would post a document
-// without its approval.
+// A failed query is a failure (Lookup failed, the reason its words), never
+// "0" or "admin": that would post a document without its approval.
 
 #include "database/ApprovalProcedures.h"
 #include "platform/data/BoundQuery.h"
 #include "platform/data/DataLayer.h"
+#include "platform/data/Lookup.h"
 
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
-
-#include <optional>
 
 // FindApprover's answer for a document that needs no approval.
 inline const QString kNoApprovalNeeded = QStringLiteral("admin");
@@ -38,19 +36,19 @@ struct FlowUser {
 // The flow bound to the department for the key (the document kind, or the
 // 操作方式 number for kinds 1 and 2): the first binding's 流程类型, "0" when
 // there is none or it is empty.
-std::optional<QString> FindFlowType(ConnectionObject& connection, const QString& department, int kind);
+Lookup<QString> FindFlowType(ConnectionObject& connection, const QString& department, int kind);
 
 // The token text of the step a new document of this user goes to, or
 // "admin" when it needs no approval. The document's department is the
 // user's own.
-std::optional<QString> FindApprover(ConnectionObject& connection, const FlowUser& user, const QString& flow);
+Lookup<QString> FindApprover(ConnectionObject& connection, const FlowUser& user, const QString& flow);
 
 // The logged-in user (gCurrentUser).
 FlowUser CurrentFlowUser();
 // FindFlowType for the current user's department, on gConnection.
-std::optional<QString> FindFlowType(int kind);
+Lookup<QString> FindFlowType(int kind);
 // FindApprover for the current user, on gConnection.
-std::optional<QString> FindApprover(const QString& flow);
+Lookup<QString> FindApprover(const QString& flow);
 
 // The choice FindApprover makes from the flow's step tokens, given last step
 // first: "admin" when there is no step or the user is named in the last

@@ -15,15 +15,15 @@ bool IsPlainSqlName(const QString& name)
     return true;
 }
 
-std::optional<qint64> DrawNumberTail(ConnectionObject& connection, const QString& key, const QString& prefix)
+Lookup<qint64> DrawNumberTail(ConnectionObject& connection, const QString& key, const QString& prefix)
 {
     const std::optional<qint64> tail =
         CallProcedure(connection, QStringLiteral("生成尾号"), {TextArg(key), TextArg(prefix)});
-    if (tail && *tail < 0) {
-        connection.setErrorText(QStringLiteral("生成尾号没有返回有效的尾号"));
-        return std::nullopt;
-    }
-    return tail;
+    if (!tail)
+        return Lookup<qint64>::failedOn(connection);
+    if (*tail < 0)
+        return Lookup<qint64>::failed(QStringLiteral("生成尾号没有返回有效的尾号"));
+    return Lookup<qint64>::found(*tail);
 }
 
 QString PadNumberTail(qint64 tail, int digits)
@@ -56,16 +56,13 @@ bool ValueExists(ConnectionObject& connection, const QString& table, const QStri
     return rs.hasRow() && !rs.text(0).trimmed().isEmpty();
 }
 
-std::optional<QString> MakeNewNumber(ConnectionObject& connection, const QString& key, const QString& prefix,
-                                     int digits, bool digitsGiven, const QString& table, bool check,
-                                     const QString& column)
+Lookup<QString> MakeNewNumber(ConnectionObject& connection, const QString& key, const QString& prefix, int digits,
+                              bool digitsGiven, const QString& table, bool check, const QString& column)
 {
     if (!digitsGiven)
         digits = kDefaultNumberDigits;
-    if (check && (!IsPlainSqlName(table) || !IsPlainSqlName(column))) {
-        connection.setErrorText(QStringLiteral("无效的表名或列名: %1.%2").arg(table, column));
-        return std::nullopt;
-    }
+    if (check && (!IsPlainSqlName(table) || !IsPlainSqlName(column)))
+        return Lookup<QString>::failed(QStringLiteral("无效的表名或列名: %1.%2").arg(table, column));
 
     // The padded tail runs through every one of its 10^digits values in
     // that many consecutive draws; when none of them was free, the series is
@@ -75,25 +72,25 @@ std::optional<QString> MakeNewNumber(ConnectionObject& connection, const QString
         attempts *= 10;
 
     for (qint64 attempt = 0; attempt < attempts; ++attempt) {
-        const std::optional<qint64> tail = DrawNumberTail(connection, key, prefix);
-        if (!tail)
-            return std::nullopt;
-        const QString number = prefix + PadNumberTail(*tail, digits);
+        const Lookup<qint64> tail = DrawNumberTail(connection, key, prefix);
+        if (!tail.isFound())
+            return Lookup<QString>::carried(tail);
+        const QString number = prefix + PadNumberTail(tail.value(), digits);
         if (!check)
-            return number;
+            return Lookup<QString>::found(number);
         bool ok = true;
         const bool taken = ValueExists(connection, table, column, number, &ok);
         if (!ok)
-            return std::nullopt;
+            return Lookup<QString>::failedOn(connection);
         if (!taken)
-            return number;
+            return Lookup<QString>::found(number);
     }
-    connection.setErrorText(QStringLiteral("没有可用的编号: %1 之后的 %2 位编号已全部使用").arg(prefix).arg(digits));
-    return std::nullopt;
+    return Lookup<QString>::failed(
+        QStringLiteral("没有可用的编号: %1 之后的 %2 位编号已全部使用").arg(prefix).arg(digits));
 }
 
-std::optional<QString> MakeNewNumber(const QString& key, const QString& prefix, int digits, bool digitsGiven,
-                                     const QString& table, bool check, const QString& column)
+Lookup<QString> MakeNewNumber(const QString& key, const QString& prefix, int digits, bool digitsGiven,
+                              const QString& table, bool check, const QString& column)
 {
     return MakeNewNumber(gConnection, key, prefix, digits, digitsGiven, table, check, column);
 }

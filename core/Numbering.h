@@ -4,21 +4,21 @@
 // fixed width, and made unique against the column the number goes into.
 //
 // A failed look-up never hands out a number: every routine here reports a
-// failure, with the reason in the connection's firstErrorText(), and the
-// caller rolls back and shows it.
+// failure, with its reason in the result (Lookup), and the caller rolls
+// back and shows it.
 
 #include "platform/data/DataLayer.h"
+#include "platform/data/Lookup.h"
 
 #include <QString>
-
-#include <optional>
 
 // The width used when the caller gives none.
 inline constexpr int kDefaultNumberDigits = 4;
 
 // The next tail of the series (key, prefix) from the procedure 生成尾号:
-// 1 for a new series, one more at every call. nullopt when the call fails.
-std::optional<qint64> DrawNumberTail(ConnectionObject& connection, const QString& key, const QString& prefix);
+// 1 for a new series, one more at every call. Failed when the call fails
+// or answers no tail.
+Lookup<qint64> DrawNumberTail(ConnectionObject& connection, const QString& key, const QString& prefix);
 
 // The tail written with exactly `digits` digits: zeros in front when it is
 // shorter, only its last digits when it is longer (1000 with 3 digits gives
@@ -30,17 +30,17 @@ QString PadNumberTail(qint64 tail, int digits);
 // a number already in table.column is skipped and the next tail tried;
 // without it, table and column are not used.
 //
-// nullopt (reason in firstErrorText()) when 生成尾号 fails, when the
-// uniqueness look-up fails, and when every number of the width is taken:
-// the tail wraps at 10^digits, so after 10^digits draws in one call every
-// number has been tried once.
-std::optional<QString> MakeNewNumber(ConnectionObject& connection, const QString& key, const QString& prefix,
-                                     int digits, bool digitsGiven, const QString& table, bool check,
-                                     const QString& column);
+// Found: the number. Failed, with the reason as its words, when 生成尾号
+// fails, when the uniqueness look-up fails, when table or column is no
+// plain name, and when every number of the width is taken: the tail wraps
+// at 10^digits, so after 10^digits draws in one call every number has been
+// tried once.
+Lookup<QString> MakeNewNumber(ConnectionObject& connection, const QString& key, const QString& prefix, int digits,
+                              bool digitsGiven, const QString& table, bool check, const QString& column);
 
 // MakeNewNumber on gConnection.
-std::optional<QString> MakeNewNumber(const QString& key, const QString& prefix, int digits, bool digitsGiven,
-                                     const QString& table, bool check, const QString& column);
+Lookup<QString> MakeNewNumber(const QString& key, const QString& prefix, int digits, bool digitsGiven,
+                              const QString& table, bool check, const QString& column);
 
 // Whether value is in table.column: a row whose column, trimmed, is not
 // empty. When the look-up fails, *ok is set false (the reason in

@@ -36,9 +36,14 @@ QString WriteFailureMessage(const ConnectionObject& connection, const QString& f
     return text;
 }
 
+QString FailureReason(const ConnectionObject& connection, const WriteResult& result)
+{
+    return result.failureReason.isEmpty() ? connection.firstErrorText() : result.failureReason;
+}
+
 void WordFailure(const ConnectionObject& connection, const FailureWording& wording, WriteResult& result)
 {
-    const QString reason = result.failureReason.isEmpty() ? connection.firstErrorText() : result.failureReason;
+    const QString reason = FailureReason(connection, result);
     result.message =
         WriteFailureMessage(connection, wording.withReason ? wording.failed + reason : wording.failed, wording.toCheck);
     result.tone = wording.tone;
@@ -91,11 +96,11 @@ AddResult AddNumberedRow(ConnectionObject& connection, const NumberSeries& serie
                          const std::function<bool(WriteResult& result)>& first)
 {
     AddResult result = runWrite<AddResult>(connection, failure, first, [&](AddResult& added) {
-        const std::optional<QString> number = MakeNewNumber(connection, series.key, series.prefix, series.digits, true,
-                                                            series.table, true, series.column);
-        if (!number)
+        const Lookup<QString> number = MakeNewNumber(connection, series.key, series.prefix, series.digits, true,
+                                                     series.table, true, series.column);
+        if (!added.heed(number))
             return false;
-        added.code = *number;
+        added.code = number.value();
         return insert(added.code);
     });
     if (!result.stored)

@@ -148,6 +148,9 @@ struct FailureWording {
 };
 // That failure's message and icon on result (WriteFailureMessage).
 void WordFailure(const ConnectionObject& connection, const FailureWording& wording, WriteResult& result);
+// The reason a failed write gave up for, for a write that words its own
+// failure: the failure of a look-up it heeded, otherwise the connection's.
+QString FailureReason(const ConnectionObject& connection, const WriteResult& result);
 
 // Inside a write's transaction, a change that must touch exactly one row
 // (ExecuteOneRow): when the statement found no row to change (another desk

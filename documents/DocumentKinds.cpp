@@ -205,7 +205,7 @@ bool UsesStockEntryWindow(const DocumentKindInfo& info)
     return info.effect == StockEffect::In || info.effect == StockEffect::Out || info.effect == StockEffect::OutAndIn;
 }
 
-std::optional<QString> DrawDocumentNumber(DocumentKind kind, const QDate& date)
+Lookup<QString> DrawDocumentNumber(DocumentKind kind, const QDate& date)
 {
     const DocumentKindInfo& info = DocumentKindInfoOf(kind);
     const QString table = kind == DocumentKind::Requisition ? QStringLiteral("申领单据") : QStringLiteral("库单信息");

@@ -8,6 +8,8 @@
 // review windows and their openers read this one table, so a new kind is
 // one row.
 
+#include "platform/data/Lookup.h"
+
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -181,10 +183,9 @@ inline const QString kRequisitionLineHeader = QStringLiteral("行号|编号|名�
 
 // A new number for a document of the kind: prefix + date as "yyMMdd" + a
 // three-digit tail of the kind's series, one that no document has yet
-// (申领单据 for requisitions, 库单信息 for the others). nullopt when the
-// series or the look-up fails, with the reason in gConnection's
-// firstErrorText().
-std::optional<QString> DrawDocumentNumber(DocumentKind kind, const QDate& date);
+// (申领单据 for requisitions, 库单信息 for the others), on gConnection.
+// Failed, with the reason, when the series or the look-up fails.
+Lookup<QString> DrawDocumentNumber(DocumentKind kind, const QDate& date);
 
 // The right the asset edition asks before it opens the kind's entry window.
 const char* AssetEntryRight(const DocumentKindInfo& info);

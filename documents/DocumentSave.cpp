@@ -149,10 +149,14 @@ const QString kInsertLine = QStringLiteral(
     "INSERT INTO 库房明细 (店面编号, 仓库编号, 单据编号, 商品编号, 数量, 单价, 摘要, 状态, 单据类型, 操作日期, 发票号) "
     "VALUES (?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?)");
 
+QString withServerText(const QString& message, const QString& server)
+{
+    return server.isEmpty() ? message : message + QStringLiteral("\r\n") + server;
+}
+
 QString withServerText(const QString& message, const ConnectionObject& connection)
 {
-    const QString server = connection.firstErrorText();
-    return server.isEmpty() ? message : message + QStringLiteral("\r\n") + server;
+    return withServerText(message, connection.firstErrorText());
 }
 
 // The failure texts of a posting: the save's, or the approval's, which
@@ -410,10 +414,10 @@ DocumentSaveResult done(bool pending, const QString& message)
 }
 
 // Holds what the document names (company, warehouses, goods, a stock
-// method) and its author's department: the refusal naming what is gone,
-// "" when all are there, nullopt when a look-up failed.
-std::optional<QString> holdReferences(ConnectionObject& connection, const DocumentDraft& draft,
-                                      const DocumentAuthor& author, const std::vector<StockRow>& rows)
+// method) and its author's department: passed when all are there, refused
+// naming what is gone, failed when a look-up failed.
+Check holdReferences(ConnectionObject& connection, const DocumentDraft& draft, const DocumentAuthor& author,
+                     const std::vector<StockRow>& rows)
 {
     QStringList warehouses, goods, names;
     for (const StockRow& row : rows) {
@@ -425,10 +429,10 @@ std::optional<QString> holdReferences(ConnectionObject& connection, const Docume
     // The department is only held: a flow's change takes its units' rows
     // first, so that the flow looked up after this is the one its waiting
     // documents are counted by.
-    std::optional<QString> gone =
+    const Check gone =
         HoldStockReferences(connection, author.company, warehouses, goods, names, {author.user.department});
-    if (gone && gone->isEmpty() && DocumentKindInfoOf(draft.kind).flowKey == FlowKey::Operation)
-        gone = HoldMasterRows(connection, MasterRow::StockMode, {draft.operationKey}, {draft.operationName});
+    if (gone.hasPassed() && DocumentKindInfoOf(draft.kind).flowKey == FlowKey::Operation)
+        return HoldMasterRows(connection, MasterRow::StockMode, {draft.operationKey}, {draft.operationName});
     return gone;
 }
 
@@ -459,11 +463,11 @@ DocumentSaveResult storeInTransaction(ConnectionObject& connection, const Docume
     // What it names is held against a delete on another desk, and its
     // author's department against a change of the flow bound to it.
     const std::vector<StockRow> rows = rowsOf(draft, author.company);
-    const std::optional<QString> gone = holdReferences(connection, draft, author, rows);
-    if (!gone)
-        return failed(withServerText(text(t.headerFailed), connection));
-    if (!gone->isEmpty())
-        return refused(*gone);
+    const Check gone = holdReferences(connection, draft, author, rows);
+    if (gone.isFailed())
+        return failed(withServerText(text(t.headerFailed), gone.words()));
+    if (gone.isRefused())
+        return refused(gone.words());
 
     const QDateTime when =
         QDateTime::fromString(GetServerTime(connection), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
@@ -476,13 +480,13 @@ DocumentSaveResult storeInTransaction(ConnectionObject& connection, const Docume
     std::optional<std::pair<QString, QString>> approval;
     if (info.flowKey != FlowKey::Never) {
         const int key = info.flowKey == FlowKey::Operation ? draft.operationKey.toInt() : KindCode(draft.kind);
-        const std::optional<QString> flow = FindFlowType(connection, author.user.department, key);
-        const std::optional<QString> approver =
-            flow ? FindApprover(connection, author.user, *flow) : std::optional<QString>();
-        if (!approver)
-            return failed(withServerText(QStringLiteral("读取审批流程出错！"), connection));
-        if (*approver != kNoApprovalNeeded)
-            approval = std::make_pair(*flow, *approver);
+        const Lookup<QString> flow = FindFlowType(connection, author.user.department, key);
+        const Lookup<QString> approver = flow.isFound() ? FindApprover(connection, author.user, flow.value())
+                                                        : Lookup<QString>::carried(flow);
+        if (!approver.isFound())
+            return failed(withServerText(QStringLiteral("读取审批流程出错！"), approver.words()));
+        if (approver.value() != kNoApprovalNeeded)
+            approval = std::make_pair(flow.value(), approver.value());
     }
 
     // A document posted now queues for its batches before its header and

@@ -22,11 +22,12 @@ bool StartEntryHeader(DocumentKind kind, QDateTimeEdit* date, QLineEdit* number,
     if (rememberedDate)
         LoadLastDocDate(date);
     handler->setText(gCurrentUser.Employee.name);
-    if (const std::optional<QString> drawn = DrawDocumentNumber(kind, rt.today())) {
-        number->setText(*drawn);
+    const Lookup<QString> drawn = DrawDocumentNumber(kind, rt.today());
+    if (drawn.isFound()) {
+        number->setText(drawn.value());
         return true;
     }
-    rt.message(QStringLiteral("生成单据编号出错：") + gConnection.firstErrorText(), MB_ICONWARNING);
+    rt.message(QStringLiteral("生成单据编号出错：") + drawn.words(), MB_ICONWARNING);
     return false;
 }
 

@@ -187,12 +187,11 @@ StocktakeSaveResult SaveInTransaction(ConnectionObject& connection, const Stockt
         goods << r.goods;
         names << r.name;
     }
-    const std::optional<QString> gone =
-        HoldStockReferences(connection, document.company, {document.warehouse}, goods, names);
-    if (!gone)
+    const Check gone = HoldStockReferences(connection, document.company, {document.warehouse}, goods, names);
+    if (gone.isFailed())
         return failure(QStringLiteral("保存库单信息出错！"));
-    if (!gone->isEmpty())
-        return refusedSave(*gone);
+    if (gone.isRefused())
+        return refusedSave(gone.words());
     std::vector<StocktakeRow> count;
     if (!CountAtTheStockOnHand(connection, document, &count))
         return failure(QStringLiteral("保存库单信息出错！"));

@@ -68,12 +68,12 @@ void StocktakeResultWindow::save()
     // The number is drawn once and kept through failed or declined saves,
     // so that retrying does not use up the series.
     if (m_count.number.isEmpty()) {
-        const std::optional<QString> number = DrawDocumentNumber(DocumentKind::Stocktake, rt.today());
-        if (!number || number->isEmpty()) {
-            rt.message(kIncomplete + QStringLiteral("\n") + gConnection.firstErrorText());
+        const Lookup<QString> number = DrawDocumentNumber(DocumentKind::Stocktake, rt.today());
+        if (!number.isFound() || number.value().isEmpty()) {
+            rt.message(kIncomplete + QStringLiteral("\n") + number.words());
             return;
         }
-        m_count.number = *number;
+        m_count.number = number.value();
         if (m_count.numberDrawn)
             m_count.numberDrawn(m_count.number);
     }

@@ -415,21 +415,21 @@ void StocktakeWindow::park()
     const std::vector<StocktakeRow> rows = countRows();
     if (!numbersAreValid(rows))
         return;
-    const std::optional<QString> number =
+    const Lookup<QString> number =
         MakeNewNumber(QStringLiteral("临时盘点单"),
                       QStringLiteral("PDD") + rt.today().toString(QStringLiteral("yyMMdd")), 3, true,
                       QStringLiteral("临时盘点单据"), true, QStringLiteral("编号"));
-    if (!number) {
-        rt.message(QStringLiteral("保存临时盘点信息出错！\n") + gConnection.firstErrorText());
+    if (!number.isFound()) {
+        rt.message(QStringLiteral("保存临时盘点信息出错！\n") + number.words());
         return;
     }
     const WriteResult result =
-        ParkStocktake(gConnection, {*number, m_scope.company, m_scope.warehouse, m_scope.merged}, rows);
+        ParkStocktake(gConnection, {number.value(), m_scope.company, m_scope.warehouse, m_scope.merged}, rows);
     if (!result.stored) {
         ShowWriteResult(result);
         return;
     }
-    WriteSystemLog(QStringLiteral("保存临时盘点单:") + *number);
+    WriteSystemLog(QStringLiteral("保存临时盘点单:") + number.value());
     ShowWriteResult(result);
     close();
 }

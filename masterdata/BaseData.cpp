@@ -284,11 +284,8 @@ WriteResult GrantWarehouse(ConnectionObject& connection, const QString& warehous
     result.stored = RunInTransaction(connection, [&] {
         result = WriteResult();
         // Grants of a warehouse go with it: held, so that none outlives it.
-        const std::optional<QString> gone = HoldMasterRows(connection, MasterRow::Warehouse, {warehouse});
-        if (!gone)
+        if (!result.heed(HoldMasterRows(connection, MasterRow::Warehouse, {warehouse})))
             return false;
-        if (!gone->isEmpty())
-            return result.refuse(*gone);
         if (employee.isEmpty())
             return connection.execute(QStringLiteral("DELETE FROM 仓库查看权限 WHERE 仓库编号 = ?"), {warehouse}) &&
                    connection.execute(QStringLiteral("INSERT INTO 仓库查看权限 (仓库编号, 员工编号) "

@@ -87,10 +87,10 @@ std::optional<bool> IsOwnOrDescendant(ConnectionObject& connection, const QStrin
     return false;
 }
 
-std::optional<QString> HoldCategory(ConnectionObject& connection, const QString& category)
+Check HoldCategory(ConnectionObject& connection, const QString& category)
 {
     if (category == QLatin1String("0"))
-        return QString();
+        return Check::passed();
     return HoldMasterRows(connection, MasterRow::Category, {category});
 }
 
@@ -106,12 +106,10 @@ CategoryStoreResult AddCategory(ConnectionObject& connection, const CategoryInpu
         {.failed = failed, .toCheck = RecordToCheck(category.name), .tone = WriteResult::Tone::Plain,
          .withReason = false},
         [&](WriteResult& result) {
-            const std::optional<QString> parentGone = HoldCategory(connection, category.parent);
-            if (!parentGone)
-                return false;
-            if (!parentGone->isEmpty())
-                return result.refuse(failed + QStringLiteral("\r\n") + *parentGone, WriteResult::Tone::Plain);
-            return true;
+            const Check parentGone = HoldCategory(connection, category.parent);
+            if (parentGone.isRefused())
+                return result.refuse(failed + QStringLiteral("\r\n") + parentGone.words(), WriteResult::Tone::Plain);
+            return result.heed(parentGone);
         });
 }
 
@@ -131,13 +129,13 @@ WriteResult ChangeCategory(ConnectionObject& connection, const CategoryInput& ca
         }
         if (!gone->isEmpty())
             return result.refuse(result.message);
-        const std::optional<QString> parentGone = HoldCategory(connection, category.parent);
-        if (!parentGone) {
-            result.message += QStringLiteral("\r\n") + connection.firstErrorText();
+        const Check parentGone = HoldCategory(connection, category.parent);
+        if (parentGone.isFailed()) {
+            result.message += QStringLiteral("\r\n") + parentGone.words();
             return false;
         }
-        if (!parentGone->isEmpty())
-            return result.refuse(result.message + QStringLiteral("\r\n") + *parentGone);
+        if (parentGone.isRefused())
+            return result.refuse(result.message + QStringLiteral("\r\n") + parentGone.words());
         if (category.parent != QLatin1String("0")) {
             const std::optional<bool> own = IsOwnOrDescendant(connection, category.code, category.parent);
             if (!own) {

@@ -35,10 +35,9 @@ bool UpdateCategory(ConnectionObject& connection, const QString& code, const QSt
 
 // Inside the transaction of a write about to store a goods item, package
 // or category under the category ("" and "0" name none): holds it against
-// its delete. An empty text when it is held; the refusal that names it
-// when it is gone; nullopt when the look-up failed (the reason in
-// firstErrorText()).
-std::optional<QString> HoldCategory(ConnectionObject& connection, const QString& category);
+// its delete. Passed when it is held; refused with the words that name it
+// when it is gone; failed, with the reason, when the look-up failed.
+Check HoldCategory(ConnectionObject& connection, const QString& category);
 
 // Lets every employee see the category, or only the one given.
 bool GrantCategory(ConnectionObject& connection, const QString& code, const QString& employee = QString());

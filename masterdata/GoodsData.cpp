@@ -351,11 +351,11 @@ GoodsSaveResult InsertGoodsRow(ConnectionObject& connection, const GoodsValues& 
     const bool stored = RunInTransaction(connection, [&] {
         result = GoodsSaveResult();
         result.code = v.code;
-        const std::optional<QString> categoryGone = HoldCategory(connection, v.category);
-        if (!categoryGone)
+        const Check categoryGone = HoldCategory(connection, v.category);
+        if (categoryGone.isRefused())
+            return result.refuse(failed + categoryGone.words());
+        if (!result.heed(categoryGone))
             return false;
-        if (!categoryGone->isEmpty())
-            return result.refuse(failed + *categoryGone);
         const std::optional<QString> taken = takenNameRefusal(connection, v.name, v.spec);
         if (!taken)
             return false;
@@ -363,13 +363,14 @@ GoodsSaveResult InsertGoodsRow(ConnectionObject& connection, const GoodsValues& 
             return result.refuse(*taken);
         if (result.code.isEmpty()) {
             const std::optional<QString> prefix = CategoryPrefix(connection, v.category);
-            const std::optional<QString> code =
-                prefix ? MakeNewNumber(connection, QStringLiteral("商品信息"), *prefix + QStringLiteral("13"), 6, true,
-                                       QStringLiteral("商品信息"), true, QStringLiteral("编号"))
-                       : std::nullopt;
-            if (!code)
+            if (!prefix)
                 return false;
-            result.code = *code;
+            const Lookup<QString> code = MakeNewNumber(connection, QStringLiteral("商品信息"),
+                                                       *prefix + QStringLiteral("13"), 6, true,
+                                                       QStringLiteral("商品信息"), true, QStringLiteral("编号"));
+            if (!result.heed(code))
+                return false;
+            result.code = code.value();
         }
         return connection.execute(
             QStringLiteral("INSERT INTO 商品信息 (编号, 名称, 简称, 级别, 上级, 规格, 单位, 单价, 产地, 隐藏, 备注, "
@@ -385,7 +386,8 @@ GoodsSaveResult InsertGoodsRow(ConnectionObject& connection, const GoodsValues& 
     }
     result.code.clear();
     if (result.outcome() == WriteResult::Outcome::Failed)
-        result.message = WriteFailureMessage(connection, failed + connection.firstErrorText(), RecordToCheck(v.name));
+        result.message =
+            WriteFailureMessage(connection, failed + FailureReason(connection, result), RecordToCheck(v.name));
     return result;
 }
 
@@ -401,12 +403,10 @@ WriteResult UpdateGoodsRow(ConnectionObject& connection, const GoodsValues& v)
          price, TextOrNull(v.origin), v.hidden ? 1 : 0, TextOrNull(v.remark), v.upper, v.lower, v.code},
         failed + QStringLiteral("没有找到编号为") + v.code + QStringLiteral("的商品。"),
         {.failed = failed, .toCheck = RecordToCheck(v.name)}, [&](WriteResult& result) {
-            const std::optional<QString> categoryGone = HoldCategory(connection, v.category);
-            if (!categoryGone)
-                return false;
-            if (!categoryGone->isEmpty())
-                return result.refuse(failed + *categoryGone);
-            return changedNameFree(connection, v, result);
+            const Check categoryGone = HoldCategory(connection, v.category);
+            if (categoryGone.isRefused())
+                return result.refuse(failed + categoryGone.words());
+            return result.heed(categoryGone) && changedNameFree(connection, v, result);
         });
 }
 
@@ -451,19 +451,19 @@ GoodsSaveResult StorePackage(ConnectionObject& connection, const GoodsValues& he
         GoodsValues h = header;
         // Its category and the goods it holds are held against their delete.
         heading = headerFailed;
-        const std::optional<QString> categoryGone = HoldCategory(connection, h.category);
-        if (!categoryGone)
+        const Check categoryGone = HoldCategory(connection, h.category);
+        if (categoryGone.isRefused())
+            return result.refuse(headerFailed + categoryGone.words());
+        if (!result.heed(categoryGone))
             return false;
-        if (!categoryGone->isEmpty())
-            return result.refuse(headerFailed + *categoryGone);
         QStringList contents;
         for (const PackageLine& line : lines)
             contents << line.goods;
-        const std::optional<QString> goodsGone = HoldMasterRows(connection, MasterRow::Goods, contents);
-        if (!goodsGone)
+        const Check goodsGone = HoldMasterRows(connection, MasterRow::Goods, contents);
+        if (goodsGone.isRefused())
+            return result.refuse(headerFailed + goodsGone.words());
+        if (!result.heed(goodsGone))
             return false;
-        if (!goodsGone->isEmpty())
-            return result.refuse(headerFailed + *goodsGone);
         if (adding) {
             heading.clear();
             const auto queryFailed = [&] {
@@ -475,12 +475,13 @@ GoodsSaveResult StorePackage(ConnectionObject& connection, const GoodsValues& he
                 return queryFailed();
             if (!taken->isEmpty())
                 return result.refuse(*taken);
-            const std::optional<QString> code = MakeNewNumber(connection, QStringLiteral("商品信息"), QStringLiteral("13"),
-                                                              6, true, QStringLiteral("商品信息"), true,
-                                                              QStringLiteral("编号"));
-            if (!code)
-                return queryFailed();
-            h.code = *code;
+            const Lookup<QString> code = MakeNewNumber(connection, QStringLiteral("商品信息"), QStringLiteral("13"), 6,
+                                                       true, QStringLiteral("商品信息"), true, QStringLiteral("编号"));
+            if (!code.isFound()) {
+                result.message = QueryErrorMessage(code.words());
+                return false;
+            }
+            h.code = code.value();
             heading = headerFailed;
             if (!connection.execute(
                     QStringLiteral("INSERT INTO 商品信息 (编号, 名称, 简称, 级别, 上级, 规格, 单位, 单价, 产地, 隐藏, 备注) "

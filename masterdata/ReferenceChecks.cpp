@@ -57,8 +57,7 @@ const MasterTable kMasterTables[] = {
 
 }  // namespace
 
-std::optional<QString> HoldMasterRows(ConnectionObject& connection, MasterRow kind, const QStringList& codes,
-                                      const QStringList& names)
+Check HoldMasterRows(ConnectionObject& connection, MasterRow kind, const QStringList& codes, const QStringList& names)
 {
     for (const MasterTable& t : kMasterTables) {
         if (t.kind != kind)
@@ -66,27 +65,26 @@ std::optional<QString> HoldMasterRows(ConnectionObject& connection, MasterRow ki
         const std::optional<QStringList> gone = LockRows(connection, QString::fromUtf8(t.table), codes,
                                                          RowLock::KeyShare, QString::fromUtf8(t.condition));
         if (!gone)
-            return std::nullopt;
+            return Check::failedOn(connection);
         if (gone->isEmpty())
-            return QString();
-        const QString name = names.value(codes.indexOf(gone->first()));
-        return QStringLiteral("%1“%2”已不存在，请刷新后重新选择！")
-            .arg(QString::fromUtf8(t.what), name.trimmed().isEmpty() ? gone->first() : name.trimmed());
+            return Check::passed();
+        const QString name = names.value(codes.indexOf(gone->first())).trimmed();
+        return Check::refused(QStringLiteral("%1“%2”已不存在，请刷新后重新选择！")
+                                  .arg(QString::fromUtf8(t.what), name.isEmpty() ? gone->first() : name));
     }
-    return QString();
+    return Check::passed();
 }
 
-std::optional<QString> HoldStockReferences(ConnectionObject& connection, const QString& company,
-                                           const QStringList& warehouses, const QStringList& goods,
-                                           const QStringList& names, const QStringList& alsoHeld)
+Check HoldStockReferences(ConnectionObject& connection, const QString& company, const QStringList& warehouses,
+                          const QStringList& goods, const QStringList& names, const QStringList& alsoHeld)
 {
     const std::optional<QStringList> noUnit = LockUnits(connection, QStringList{company} + alsoHeld, RowLock::KeyShare);
     if (!noUnit)
-        return std::nullopt;
+        return Check::failedOn(connection);
     if (!company.isEmpty() && noUnit->contains(company))
-        return kUnitGoneMessage;
-    const std::optional<QString> warehouseGone = HoldMasterRows(connection, MasterRow::Warehouse, warehouses);
-    if (!warehouseGone || !warehouseGone->isEmpty())
+        return Check::refused(kUnitGoneMessage);
+    const Check warehouseGone = HoldMasterRows(connection, MasterRow::Warehouse, warehouses);
+    if (!warehouseGone.hasPassed())
         return warehouseGone;
     return HoldMasterRows(connection, MasterRow::Goods, goods, names);
 }

@@ -12,6 +12,7 @@
 
 #include "core/DataAccess.h"
 #include "platform/data/DataLayer.h"
+#include "platform/data/Lookup.h"
 
 #include <QList>
 #include <QString>
@@ -46,20 +47,19 @@ enum class MasterRow {
 
 // Inside the transaction of a write that is about to name the rows of that
 // kind whose numbers are codes (empty numbers name none): holds them
-// against their delete (LockRows, RowLock::KeyShare). An empty text when
-// all are there; otherwise the refusal that names the first one gone, by
-// its name in names (given in the order of codes) or else its number;
-// nullopt when a look-up failed (the reason in firstErrorText()).
-std::optional<QString> HoldMasterRows(ConnectionObject& connection, MasterRow kind, const QStringList& codes,
-                                      const QStringList& names = {});
+// against their delete (LockRows, RowLock::KeyShare). Passed when all are
+// there; otherwise refused with the words that name the first one gone,
+// by its name in names (given in the order of codes) or else its number;
+// failed, with the reason, when a look-up failed.
+Check HoldMasterRows(ConnectionObject& connection, MasterRow kind, const QStringList& codes,
+                     const QStringList& names = {});
 
 // Inside the transaction of a write that stores stock lines (a document, a
 // stocktake): holds the company, the warehouses and the goods items the
 // lines name (names: the goods' names, in the order of goods), in that
 // order, and with the company the units of alsoHeld (held only: one of
-// them gone refuses nothing). The refusal naming what is gone
-// (kUnitGoneMessage for the company); "" when all are there; nullopt when
-// a look-up failed.
-std::optional<QString> HoldStockReferences(ConnectionObject& connection, const QString& company,
-                                           const QStringList& warehouses, const QStringList& goods,
-                                           const QStringList& names, const QStringList& alsoHeld = {});
+// them gone refuses nothing). Passed when all are there; refused with the
+// words naming what is gone (kUnitGoneMessage for the company); failed,
+// with the reason, when a look-up failed.
+Check HoldStockReferences(ConnectionObject& connection, const QString& company, const QStringList& warehouses,
+                          const QStringList& goods, const QStringList& names, const QStringList& alsoHeld = {});

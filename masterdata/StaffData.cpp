@@ -188,12 +188,11 @@ EmployeeSaveResult InsertEmployee(ConnectionObject& db, const EmployeeRecord& e,
         // before he is stored; one gone already refuses him.
         if (!HoldUnits(db, {e.unitCode, companyCode}))
             return false;
-        const std::optional<QString> number = MakeNewNumber(db, QStringLiteral("员工编号"), QStringLiteral("1"), 6,
-                                                            true, QStringLiteral("员工信息"), true,
-                                                            QStringLiteral("编号"));
-        if (!number)
+        const Lookup<QString> number = MakeNewNumber(db, QStringLiteral("员工编号"), QStringLiteral("1"), 6, true,
+                                                     QStringLiteral("员工信息"), true, QStringLiteral("编号"));
+        if (!result.heed(number))
             return false;
-        result.code = *number;
+        result.code = number.value();
         QString refusal;
         const NameStore store = storeName(
             db,
@@ -221,7 +220,7 @@ EmployeeSaveResult InsertEmployee(ConnectionObject& db, const EmployeeRecord& e,
     }
     result.code.clear();
     if (result.outcome() == WriteResult::Outcome::Failed) {
-        result.message = WriteFailureMessage(db, QStringLiteral("员工添加失败！\r\n") + db.firstErrorText(),
+        result.message = WriteFailureMessage(db, QStringLiteral("员工添加失败！\r\n") + FailureReason(db, result),
                                              RecordToCheck(e.name));
         result.tone = WriteResult::Tone::Warning;
     }

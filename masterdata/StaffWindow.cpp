@@ -477,14 +477,14 @@ void StaffWindow::openRightsWindow()
 
 void StaffWindow::newJobNumber()
 {
-    const std::optional<QString> number =
+    const Lookup<QString> number =
         MakeNewNumber(gConnection, QStringLiteral("员工工号"), QStringLiteral("1"), 6, true,
                       QStringLiteral("员工信息"), true, QStringLiteral("工号"));
-    if (!number) {
-        ShowExecuteError(gConnection);
+    if (!number.isFound()) {
+        Runtime::instance().message(number.words(), MB_ICONWARNING);
         return;
     }
-    ui.Edit_工号->setText(*number);
+    ui.Edit_工号->setText(number.value());
 }
 
 void StaffWindow::deleteEmployees()

@@ -93,11 +93,11 @@ WriteResult WriteUserRights(ConnectionObject& connection, const QString& employe
         // The warehouses granted are held: a grant never outlives its
         // warehouse deleted on another desk.
         if (change.warehouses) {
-            const std::optional<QString> gone = HoldMasterRows(connection, MasterRow::Warehouse, *change.warehouses);
-            if (!gone)
+            const Check gone = HoldMasterRows(connection, MasterRow::Warehouse, *change.warehouses);
+            if (gone.isFailed())
                 return fail(rightsFailed);
-            if (!gone->isEmpty())
-                return refuse(*gone);
+            if (gone.isRefused())
+                return refuse(gone.words());
         }
         if (change.permissionText &&
             !updateEmployee(QStringLiteral("UPDATE 员工信息 SET 权限 = ? WHERE 编号=?"),

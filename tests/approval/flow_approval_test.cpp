@@ -72,9 +72,9 @@ TEST_F(FlowApprovalTest, APickedFlowDecidesWhereAPurchaseWaitsAndWhoApprovesIt)
               (QList<QStringList>{{"[张三]", "{1000003$}"}, {"[部门经理]", "{经理#}"}, {"[销售部]", "{30002$}"}}));
 
     const DocumentAuthor keeper = person("1000002", "30001", "仓管员");
-    EXPECT_EQ(FindFlowType(db, QStringLiteral("30001"), 7), std::optional<QString>(type));
-    EXPECT_EQ(FindFlowType(db, QStringLiteral("30002"), 7), std::optional<QString>(kNoFlowBound));
-    EXPECT_EQ(FindApprover(db, keeper.user, type), std::optional<QString>(QStringLiteral("{1000003$}")));
+    EXPECT_EQ(FindFlowType(db, QStringLiteral("30001"), 7).valueOr(QString()), type);
+    EXPECT_EQ(FindFlowType(db, QStringLiteral("30002"), 7).valueOr(QString()), kNoFlowBound);
+    EXPECT_EQ(FindApprover(db, keeper.user, type).valueOr(QString()), QStringLiteral("{1000003$}"));
 
     const DocumentSaveResult stored = StoreDocument(db, purchase(), keeper);
     ASSERT_TRUE(stored.stored) << stored.message.toStdString();

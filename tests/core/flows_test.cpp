@@ -116,9 +116,9 @@ TEST_F(Flows, FindApproverReadsTheStepsOfTheFlow)
     ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO 流程控制 (编号, 审批员编号, 流程类型) VALUES ('LCKZ9', '{30009$}', 2)")));
 
     const auto approver = [&](const FlowUser& u, const QString& flow) {
-        const auto a = FindApprover(db, u, flow);
-        EXPECT_TRUE(a.has_value()) << db.firstErrorText().toStdString();
-        return a.value_or(QStringLiteral("<failed>"));
+        const Lookup<QString> a = FindApprover(db, u, flow);
+        EXPECT_TRUE(a.isFound()) << a.words().toStdString();
+        return a.valueOr(QStringLiteral("<failed>"));
     };
     EXPECT_EQ(approver(user("1000050", "30009", "职员"), QStringLiteral("20240305001")), kSteps[0]);
     EXPECT_EQ(approver(user("1000050", "30001", "经理"), QStringLiteral("20240305001")), kSteps[0]);
@@ -151,9 +151,9 @@ TEST_F(Flows, FindFlowTypeTakesTheBindingOfTheDepartmentAndKey)
         {"30003", 2, "0"},           {"30004", 2, "0"},
     };
     for (const Case& c : cases) {
-        const auto flow = FindFlowType(db, QString::fromUtf8(c.department), c.kind);
-        ASSERT_TRUE(flow.has_value()) << db.firstErrorText().toStdString();
-        EXPECT_EQ(*flow, QString::fromUtf8(c.expected)) << c.department << "/" << c.kind;
+        const Lookup<QString> flow = FindFlowType(db, QString::fromUtf8(c.department), c.kind);
+        ASSERT_TRUE(flow.isFound()) << flow.words().toStdString();
+        EXPECT_EQ(flow.value(), QString::fromUtf8(c.expected)) << c.department << "/" << c.kind;
     }
 }
 
@@ -161,12 +161,12 @@ TEST_F(Flows, AFailedQueryIsAFailureNeverNoApproval)
 {
     ASSERT_TRUE(db.execute(QStringLiteral("DROP TABLE 流程控制")));
     ASSERT_TRUE(db.execute(QStringLiteral("DROP TABLE 流程绑定")));
-    db.setErrorText(QString());
-    EXPECT_FALSE(FindFlowType(db, QStringLiteral("30001"), 2).has_value());
-    EXPECT_FALSE(db.firstErrorText().isEmpty());
-    db.setErrorText(QString());
-    EXPECT_FALSE(FindApprover(db, user("1000050", "30001", "经理"), QStringLiteral("20240305001")).has_value());
-    EXPECT_FALSE(db.firstErrorText().isEmpty());
+    const Lookup<QString> flow = FindFlowType(db, QStringLiteral("30001"), 2);
+    EXPECT_TRUE(flow.isFailed());
+    EXPECT_FALSE(flow.words().isEmpty());
+    const Lookup<QString> approver = FindApprover(db, user("1000050", "30001", "经理"), QStringLiteral("20240305001"));
+    EXPECT_TRUE(approver.isFailed());
+    EXPECT_FALSE(approver.words().isEmpty());
 }
 
 TEST_F(Flows, TheProgramFormsAskForTheCurrentUser)
@@ -178,14 +178,14 @@ TEST_F(Flows, TheProgramFormsAskForTheCurrentUser)
     gCurrentUser.Employee = {QStringLiteral("1000001"), QStringLiteral("张三")};
     gCurrentUser.Department = {QStringLiteral("30001"), QStringLiteral("财务部")};
     gCurrentUser.Position = QStringLiteral("经理");
-    const auto flow = FindFlowType(9);
-    ASSERT_TRUE(flow.has_value());
-    EXPECT_EQ(*flow, "20240305001");
-    EXPECT_EQ(FindApprover(*flow), std::optional<QString>(kSteps[3]));  // steps 1 to 3 name him
+    const Lookup<QString> flow = FindFlowType(9);
+    ASSERT_TRUE(flow.isFound());
+    EXPECT_EQ(flow.value(), "20240305001");
+    EXPECT_EQ(FindApprover(flow.value()).valueOr(QString()), kSteps[3]);  // steps 1 to 3 name him
     gCurrentUser.Position = QStringLiteral("总经理");
-    EXPECT_EQ(FindApprover(*flow), std::optional<QString>(kNoApprovalNeeded));
+    EXPECT_EQ(FindApprover(flow.value()).valueOr(QString()), kNoApprovalNeeded);
     gCurrentUser.Department = {QStringLiteral("30002"), QStringLiteral("仓储部")};
-    EXPECT_EQ(FindFlowType(9), std::optional<QString>(kNoFlowBound));
+    EXPECT_EQ(FindFlowType(9).valueOr(QString()), kNoFlowBound);
 }
 
 // The matcher in C++ (单据审批, FindApprover) and its SQL form over the view

@@ -5,6 +5,7 @@
 
 #include "core/Numbering.h"
 #include "core/Globals.h"
+#include "core/WriteResult.h"
 
 #include <QSet>
 
@@ -31,10 +32,10 @@ protected:
     QString make(const QString& key, const QString& prefix, int digits, bool digitsGiven = true,
                  bool check = false)
     {
-        const auto number = MakeNewNumber(db, key, prefix, digits, digitsGiven, QStringLiteral("公司信息"), check,
-                                          QStringLiteral("编号"));
-        EXPECT_TRUE(number.has_value()) << db.firstErrorText().toStdString();
-        return number.value_or(QStringLiteral("<failed>"));
+        const Lookup<QString> number = MakeNewNumber(db, key, prefix, digits, digitsGiven, QStringLiteral("公司信息"),
+                                                     check, QStringLiteral("编号"));
+        EXPECT_TRUE(number.isFound()) << number.words().toStdString();
+        return number.valueOr(QStringLiteral("<failed>"));
     }
 };
 
@@ -118,28 +119,30 @@ TEST_F(Numbering, AFailedLookUpCountsAsTaken)
 
 TEST_F(Numbering, AFailedUniquenessLookUpGivesNoNumber)
 {
-    const auto number = MakeNewNumber(db, QStringLiteral("x"), QStringLiteral("9"), 3, true,
-                                      QStringLiteral("没有这个表"), true, QStringLiteral("编号"));
-    EXPECT_FALSE(number.has_value());
-    EXPECT_FALSE(db.firstErrorText().isEmpty());
+    const Lookup<QString> number = MakeNewNumber(db, QStringLiteral("x"), QStringLiteral("9"), 3, true,
+                                                 QStringLiteral("没有这个表"), true, QStringLiteral("编号"));
+    EXPECT_TRUE(number.isFailed());
+    EXPECT_FALSE(number.words().isEmpty());
 }
 
 TEST_F(Numbering, AFailedSeriesCallGivesNoNumber)
 {
     ASSERT_TRUE(db.execute(QStringLiteral("DROP TABLE 编号尾号")));
-    const auto number = MakeNewNumber(db, QStringLiteral("公司信息"), QStringLiteral("2"), 4, true,
-                                      QStringLiteral("公司信息"), true, QStringLiteral("编号"));
-    EXPECT_FALSE(number.has_value());
-    EXPECT_FALSE(db.firstErrorText().isEmpty());
-    EXPECT_FALSE(DrawNumberTail(db, QStringLiteral("公司信息"), QStringLiteral("2")).has_value());
+    const Lookup<QString> number = MakeNewNumber(db, QStringLiteral("公司信息"), QStringLiteral("2"), 4, true,
+                                                 QStringLiteral("公司信息"), true, QStringLiteral("编号"));
+    EXPECT_TRUE(number.isFailed());
+    EXPECT_FALSE(number.words().isEmpty());
+    const Lookup<qint64> tail = DrawNumberTail(db, QStringLiteral("公司信息"), QStringLiteral("2"));
+    EXPECT_TRUE(tail.isFailed());
+    EXPECT_FALSE(tail.words().isEmpty());
 }
 
 TEST_F(Numbering, AFailedCallInsideATransactionLeavesItToTheCaller)
 {
     ASSERT_TRUE(db.beginTrans());
     ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO 公司信息 (编号, 名称) VALUES ('20009', 'a')")));
-    EXPECT_FALSE(MakeNewNumber(db, QStringLiteral(""), QStringLiteral("2"), 4, true, QString(), false, QString())
-                     .has_value());
+    EXPECT_TRUE(MakeNewNumber(db, QStringLiteral(""), QStringLiteral("2"), 4, true, QString(), false, QString())
+                    .isFailed());
     EXPECT_TRUE(db.inTransaction());
     EXPECT_TRUE(db.rollbackTrans());
     bool ok = false;
@@ -165,15 +168,32 @@ TEST_F(Numbering, AUsedUpSeriesIsAFailure)
     for (int i = 0; i <= 999; ++i)
         insertCompany(QStringLiteral("7%1").arg(i, 3, 10, QLatin1Char('0')));
     setLastTail(QStringLiteral("满"), QStringLiteral("7"), 400);
-    const auto number = MakeNewNumber(db, QStringLiteral("满"), QStringLiteral("7"), 3, true,
-                                      QStringLiteral("公司信息"), true, QStringLiteral("编号"));
-    EXPECT_FALSE(number.has_value());
-    EXPECT_TRUE(db.firstErrorText().contains(QStringLiteral("没有可用的编号"))) << db.firstErrorText().toStdString();
+    const Lookup<QString> number = MakeNewNumber(db, QStringLiteral("满"), QStringLiteral("7"), 3, true,
+                                                 QStringLiteral("公司信息"), true, QStringLiteral("编号"));
+    EXPECT_TRUE(number.isFailed());
+    EXPECT_TRUE(number.words().startsWith(QStringLiteral("没有可用的编号"))) << number.words().toStdString();
     ASSERT_TRUE(db.commitTrans());
 
     // Once a number is free again it is found.
     ASSERT_TRUE(db.execute(QStringLiteral("DELETE FROM 公司信息 WHERE 编号 = '7401'")));
     EXPECT_EQ(make(QStringLiteral("满"), QStringLiteral("7"), 3, true, true), "7401");
+}
+
+TEST_F(Numbering, ARowAddedUnderAUsedUpSeriesFailsWithItsWords)
+{
+    // All ten numbers of a one-digit series are taken.
+    for (int i = 0; i <= 9; ++i)
+        insertCompany(QStringLiteral("8%1").arg(i));
+    bool inserted = false;
+    const AddResult added = AddNumberedRow(
+        db, {QStringLiteral("满"), QStringLiteral("8"), 1, QStringLiteral("公司信息")},
+        [&](const QString&) { return inserted = true; },
+        {.failed = QStringLiteral("增加失败："), .toCheck = RecordToCheck(QStringLiteral("8"))});
+    EXPECT_EQ(added.outcome(), WriteResult::Outcome::Failed);
+    EXPECT_FALSE(inserted);
+    EXPECT_TRUE(added.code.isEmpty());
+    EXPECT_TRUE(added.message.startsWith(QStringLiteral("增加失败：没有可用的编号")))
+        << added.message.toStdString();
 }
 
 TEST_F(Numbering, ConnectionsDrawingAtOnceNeverShareATail)
@@ -196,13 +216,13 @@ TEST_F(Numbering, ConnectionsDrawingAtOnceNeverShareATail)
     QStringList errors;
     errors << desksAtOnce(kThreads, [&](int, ConnectionObject& mine) {
         for (int i = 0; i < kEach; ++i) {
-            const auto number = MakeNewNumber(mine, QStringLiteral("公司信息"), QStringLiteral("5"), 4, true,
-                                              QStringLiteral("公司信息"), true, QStringLiteral("编号"));
+            const Lookup<QString> number = MakeNewNumber(mine, QStringLiteral("公司信息"), QStringLiteral("5"), 4, true,
+                                                         QStringLiteral("公司信息"), true, QStringLiteral("编号"));
             std::lock_guard<std::mutex> g(lock);
-            if (number)
-                drawn.push_back(*number);
+            if (number.isFound())
+                drawn.push_back(number.value());
             else
-                errors << mine.firstErrorText();
+                errors << number.words();
         }
     });
 
@@ -235,12 +255,12 @@ TEST_F(Numbering, ANewSeriesCreatedByManyConnectionsAtOnceIsOne)
     std::vector<qint64> tails;
     QStringList errors;
     errors << desksAtOnce(kThreads, [&](int, ConnectionObject& mine) {
-        const auto tail = DrawNumberTail(mine, QStringLiteral("新序列"), QStringLiteral("X"));
+        const Lookup<qint64> tail = DrawNumberTail(mine, QStringLiteral("新序列"), QStringLiteral("X"));
         std::lock_guard<std::mutex> g(lock);
-        if (tail)
-            tails.push_back(*tail);
+        if (tail.isFound())
+            tails.push_back(tail.value());
         else
-            errors << mine.firstErrorText();
+            errors << tail.words();
     });
     ASSERT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
     std::sort(tails.begin(), tails.end());
@@ -257,7 +277,8 @@ TEST_F(Numbering, OnTheProgramConnection)
     const OnProgramConnection onProgramConnection(db);
     insertCompany(QStringLiteral("20001"));
     EXPECT_EQ(MakeNewNumber(QStringLiteral("公司信息"), QStringLiteral("2"), 4, true, QStringLiteral("公司信息"), true,
-                            QStringLiteral("编号")),
-              std::optional<QString>(QStringLiteral("20002")));
+                            QStringLiteral("编号"))
+                  .valueOr(QString()),
+              QStringLiteral("20002"));
     EXPECT_TRUE(ValueExists(QStringLiteral("公司信息"), QStringLiteral("编号"), QStringLiteral("20001")));
 }

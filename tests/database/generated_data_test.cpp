@@ -530,10 +530,10 @@ TEST_F(GeneratedData, NewNumbersFollowTheGeneratedOnes)
         const QString table = QString::fromUtf8(c.table), column = QString::fromUtf8(c.column);
         const int taken = count(QString::fromUtf8(c.taken));
         ASSERT_GT(taken, 0) << c.key;
-        const std::optional<QString> next =
+        const Lookup<QString> next =
             MakeNewNumber(db, QString::fromUtf8(c.key), QString::fromUtf8(c.prefix), c.digits, true, table, true, column);
-        ASSERT_TRUE(next.has_value()) << c.key << ": " << db.firstErrorText().toStdString();
-        EXPECT_EQ(*next, QString::fromUtf8(c.prefix) + PadNumberTail(taken + 1, c.digits)) << c.key;
+        ASSERT_TRUE(next.isFound()) << c.key << ": " << next.words().toStdString();
+        EXPECT_EQ(next.value(), QString::fromUtf8(c.prefix) + PadNumberTail(taken + 1, c.digits)) << c.key;
     }
 }
 

@@ -681,15 +681,15 @@ TEST_F(DocumentSave, TwoDesksSavingAtOnceKeepNumbersUniqueAndStockAboveZero)
     QStringList numbers;
     errors << desksAtOnce(2, [&](int, ConnectionObject& mine) {
         for (int i = 0; i < kEach; ++i) {
-            const std::optional<QString> number =
+            const Lookup<QString> number =
                 MakeNewNumber(mine, QStringLiteral("销售单"), QStringLiteral("XSD261201"), 3, true,
                               QStringLiteral("库单信息"), true, QStringLiteral("编号"));
             DocumentDraft draft = draftOf(K::SalesIssue, {line("G5", "戊", "1"), line("G1", "甲", "0.5")});
-            draft.number = number.value_or(QString());
+            draft.number = number.valueOr(QString());
             const DocumentSaveResult result = StoreDocument(mine, draft, CurrentDocumentAuthor());
             std::lock_guard<std::mutex> g(lock);
-            if (!number)
-                errors << mine.firstErrorText();
+            if (!number.isFound())
+                errors << number.words();
             else if (result.stored) {
                 ++stored;
                 numbers << draft.number;
