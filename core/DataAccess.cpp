@@ -18,7 +18,21 @@
 
 void ShowQueryError(const ConnectionObject& connection)
 {
-    Runtime::instance().message(QueryErrorMessage(connection.firstErrorText()), MB_ICONINFORMATION);
+    ShowQueryError(connection.firstErrorText());
+}
+
+void ShowQueryError(const QString& reason)
+{
+    Runtime::instance().message(QueryErrorMessage(reason), MB_ICONINFORMATION);
+}
+
+bool PassedOrShown(const Check& check)
+{
+    if (check.isFailed())
+        ShowQueryError(check.words());
+    else if (check.isRefused())
+        Runtime::instance().message(check.words(), MB_ICONINFORMATION);
+    return check.hasPassed();
 }
 
 void ShowExecuteError(const ConnectionObject& connection)

@@ -3,6 +3,7 @@
 
 #include "platform/data/BoundQuery.h"
 #include "platform/data/DataLayer.h"
+#include "platform/data/Lookup.h"
 
 #include <QList>
 #include <QString>
@@ -30,6 +31,11 @@ BoundQuery VisibleWarehousesQuery(const QString& employee);
 // "程序出错了，出错信息：\r\n" + the connection's first error text
 // (information icon): the report of a query that could not be opened.
 void ShowQueryError(const ConnectionObject& connection);
+// The same report of a look-up that failed for reason (its words()).
+void ShowQueryError(const QString& reason);
+// A check a window makes before it goes on: true when it passed; refused,
+// its words with the information icon; failed, ShowQueryError of its words.
+bool PassedOrShown(const Check& check);
 // The connection's first error text alone, warning icon: the report of a
 // statement that failed.
 void ShowExecuteError(const ConnectionObject& connection);

@@ -183,9 +183,11 @@ struct AddResult : WriteResult {
 // Adds a row under a number drawn from series in a transaction of its own,
 // run again after a clash with another desk: first (when given) holds what
 // the row will name, and refuses through its result or gives up; then the
-// number is drawn and insert stores the row under it. Saved, with the
-// number; otherwise without one, refused as first refused, or failed,
-// worded by failure. Nothing is said when stored.
+// number is drawn and insert stores the row under it. series is read when
+// the number is drawn, after first: first may settle what it learns (a
+// category's prefix). Saved, with the number; otherwise without one,
+// refused as first refused, or failed, worded by failure. Nothing is said
+// when stored.
 AddResult AddNumberedRow(ConnectionObject& connection, const NumberSeries& series,
                          const std::function<bool(const QString& code)>& insert, const FailureWording& failure,
                          const std::function<bool(WriteResult& result)>& first = {});

@@ -17,13 +17,12 @@ AddGoodsCategoryWindow::AddGoodsCategoryWindow() : GoodsCategoryDialog(QStringLi
 void AddGoodsCategoryWindow::onCreate()
 {
     const QString parent = QString::number(handOver().newCategoryParent);
-    bool ok = true;
-    const std::optional<CategoryRecord> found =
-        parent == QLatin1String("0") ? std::nullopt : LoadCategory(gConnection, parent, &ok);
-    if (!ok)
-        ShowQueryError(gConnection);
-    if (found)
-        setParent(ui.Edit_父类, parent, found->name);
+    const Lookup<CategoryRecord> found =
+        parent == QLatin1String("0") ? Lookup<CategoryRecord>::none() : LoadCategory(gConnection, parent);
+    if (found.isFailed())
+        ShowQueryError(found.words());
+    if (found.isFound())
+        setParent(ui.Edit_父类, parent, found.value().name);
     else
         setParent(ui.Edit_父类, QStringLiteral("0"), QStringLiteral("[系统大类]"));
     connect(ui.Button_选择分类, &QPushButton::clicked, this, [this] { chooseParent(ui.Edit_父类); });

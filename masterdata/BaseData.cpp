@@ -145,8 +145,8 @@ WriteResult RenameBaseEntry(ConnectionObject& connection, const QString& table, 
                           {.failed = heading, .toCheck = RecordToCheck(name)});
 }
 
-std::optional<QStringList> BaseEntriesInUse(ConnectionObject& connection, const QString& table,
-                                            const QList<QPair<QString, QString>>& entries)
+Lookup<QStringList> BaseEntriesInUse(ConnectionObject& connection, const QString& table,
+                                     const QList<QPair<QString, QString>>& entries)
 {
     // Who names each list: documents and stock by warehouse, documents by a
     // stock method's name and flow bindings by its number, assets by their
@@ -177,13 +177,13 @@ std::optional<QStringList> BaseEntriesInUse(ConnectionObject& connection, const 
                 continue;
             const std::optional<bool> found = AnyReference(connection, refs, value);
             if (!found)
-                return std::nullopt;
+                return Lookup<QStringList>::failedOn(connection);
             inUse = *found;
         }
         if (inUse)
             used << name;
     }
-    return used;
+    return Lookup<QStringList>::found(used);
 }
 
 bool DeleteBaseEntries(ConnectionObject& connection, const QString& table, const QStringList& codes)
@@ -239,14 +239,15 @@ WriteResult RemoveBaseEntries(ConnectionObject& connection, const QString& table
             return false;
         if (!gone->isEmpty())
             return result.refuse(failure + kEntriesChanged);
-        const std::optional<QStringList> used = BaseEntriesInUse(connection, table, entries);
-        if (!used) {
+        const Lookup<QStringList> used = BaseEntriesInUse(connection, table, entries);
+        if (used.isFailed()) {
             failure.clear();
-            result.message = QueryErrorMessage(connection.firstErrorText());
+            result.message = QueryErrorMessage(used.words());
             return false;
         }
-        if (!used->isEmpty())
-            return result.refuse(QStringLiteral("以下资料仍被其他记录使用，不能删除：\r\n") + used->join(QStringLiteral("、")));
+        if (!used.value().isEmpty())
+            return result.refuse(QStringLiteral("以下资料仍被其他记录使用，不能删除：\r\n") +
+                                 used.value().join(QStringLiteral("、")));
         if (!DeleteBaseEntries(connection, table, codes))
             return false;
         for (const auto& entry : entries)
@@ -301,11 +302,11 @@ WriteResult GrantWarehouse(ConnectionObject& connection, const QString& warehous
     return result;
 }
 
-std::optional<bool> IsPresetStockMode(ConnectionObject& connection, const QString& code)
+Lookup<bool> IsPresetStockMode(ConnectionObject& connection, const QString& code)
 {
     RecordsetObject rs;
     rs.setActiveConnection(connection);
     if (!rs.open(QStringLiteral("SELECT 预置 FROM 操作方式 WHERE 编号 = ?"), {code}))
-        return std::nullopt;
-    return rs.hasRow() && rs.value(0).toInt() == 1;
+        return Lookup<bool>::failedOn(connection);
+    return Lookup<bool>::found(rs.hasRow() && rs.value(0).toInt() == 1);
 }

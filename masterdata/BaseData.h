@@ -6,6 +6,7 @@
 
 #include "core/WriteResult.h"
 #include "platform/data/DataLayer.h"
+#include "platform/data/Lookup.h"
 
 #include <QList>
 #include <QPair>
@@ -74,9 +75,9 @@ WriteResult RenameBaseEntry(ConnectionObject& connection, const QString& table, 
                             const QString& name, int direction, const QString& failure);
 
 // The names among entries (编号, 名称) that other records still name, so
-// that they cannot go; nullopt when a look-up failed.
-std::optional<QStringList> BaseEntriesInUse(ConnectionObject& connection, const QString& table,
-                                            const QList<QPair<QString, QString>>& entries);
+// that they cannot go.
+Lookup<QStringList> BaseEntriesInUse(ConnectionObject& connection, const QString& table,
+                                     const QList<QPair<QString, QString>>& entries);
 
 // Deletes the entries, a warehouse's grants with it, in statements of at
 // most 100 numbers, inside the caller's transaction. False when a statement
@@ -107,6 +108,5 @@ BaseEntryAddResult AddBaseEntry(ConnectionObject& connection, const QString& tab
 WriteResult GrantWarehouse(ConnectionObject& connection, const QString& warehouse, const QString& name,
                            const QString& employee = QString());
 
-// True when the stock method is one of the presets the program relies on;
-// nullopt when the look-up failed.
-std::optional<bool> IsPresetStockMode(ConnectionObject& connection, const QString& code);
+// True when the stock method is one of the presets the program relies on.
+Lookup<bool> IsPresetStockMode(ConnectionObject& connection, const QString& code);

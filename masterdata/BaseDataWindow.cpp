@@ -199,12 +199,12 @@ void BaseDataWindow::DispatchBaseDataEdit()
     request.code = m_grid.textMatrix(row, 1);
     request.name = m_grid.textMatrix(row, nameColumn());
     if (kind->item == BaseDataStockModes) {
-        const std::optional<bool> preset = IsPresetStockMode(gConnection, request.code);
-        if (!preset) {
-            ShowQueryError(gConnection);
+        const Lookup<bool> preset = IsPresetStockMode(gConnection, request.code);
+        if (!preset.isFound()) {
+            ShowQueryError(preset.words());
             return;
         }
-        if (*preset) {
+        if (preset.value()) {
             Runtime::instance().message(QStringLiteral("该项为系统预置方案,不允许修改!"), MB_ICONINFORMATION);
             return;
         }
@@ -232,12 +232,12 @@ void BaseDataWindow::tickChanged(int row, int col)
 {
     if (col != 0 || m_listKind != BaseDataStockModes || !ticked(m_grid, row))
         return;
-    const std::optional<bool> preset = IsPresetStockMode(gConnection, m_grid.textMatrix(row, 1));
-    if (preset && !*preset)
+    const Lookup<bool> preset = IsPresetStockMode(gConnection, m_grid.textMatrix(row, 1));
+    if (preset.isFound() && !preset.value())
         return;
     m_grid.setValue(row, 0, 0);
-    if (!preset)
-        ShowQueryError(gConnection);
+    if (preset.isFailed())
+        ShowQueryError(preset.words());
     else
         Runtime::instance().message(QStringLiteral("该项为系统预置方案,不允许删除!"), MB_ICONINFORMATION);
 }

@@ -8,29 +8,24 @@
 
 #include <QSet>
 
-std::optional<CategoryRecord> LoadCategory(ConnectionObject& connection, const QString& code, bool* ok)
+Lookup<CategoryRecord> LoadCategory(ConnectionObject& connection, const QString& code)
 {
-    if (ok)
-        *ok = true;
     RecordsetObject rs;
     rs.setActiveConnection(connection);
     if (!rs.open(QStringLiteral("SELECT c.名称 AS 分类名称, COALESCE(c.上级, '0') AS 父类编号, "
                                 "COALESCE(p.名称, '') AS 父类名称, COALESCE(c.规格, '') AS 前序 "
                                 "FROM 商品信息 c LEFT JOIN 商品信息 p ON p.编号 = c.上级 AND p.级别 = 0 "
                                 "WHERE c.级别 = 0 AND c.编号 = ?"),
-                 {code})) {
-        if (ok)
-            *ok = false;
-        return std::nullopt;
-    }
+                 {code}))
+        return Lookup<CategoryRecord>::failedOn(connection);
     if (!rs.hasRow())
-        return std::nullopt;
+        return Lookup<CategoryRecord>::none();
     CategoryRecord record;
     record.name = rs.text(0);
     record.parentCode = rs.text(1);
     record.parentName = record.parentCode == QLatin1String("0") ? QString() : rs.text(2);
     record.prefix = rs.text(3);
-    return record;
+    return Lookup<CategoryRecord>::found(record);
 }
 
 QString GoodsCategoryTreeSql()
@@ -63,7 +58,7 @@ bool GrantCategory(ConnectionObject& connection, const QString& code, const QStr
                               {grant, employee});
 }
 
-std::optional<bool> IsOwnOrDescendant(ConnectionObject& connection, const QString& code, const QString& parent)
+Lookup<bool> IsOwnOrDescendant(ConnectionObject& connection, const QString& code, const QString& parent)
 {
     // Walk up from the new parent, each category held as it is read, so
     // that a move of one of them by another desk is waited for and then
@@ -72,19 +67,19 @@ std::optional<bool> IsOwnOrDescendant(ConnectionObject& connection, const QStrin
     QString node = parent;
     while (!node.isEmpty() && node != QLatin1String("0") && !seen.contains(node)) {
         if (node == code)
-            return true;
+            return Lookup<bool>::found(true);
         seen.insert(node);
         RecordsetObject rs;
         rs.setActiveConnection(connection);
         if (!rs.open(QStringLiteral("SELECT 上级 FROM 商品信息 WHERE 编号 = ? AND 级别 = 0") +
                          connection.dialect().forKeyShare(),
                      {node}))
-            return std::nullopt;
+            return Lookup<bool>::failedOn(connection);
         if (!rs.hasRow())
             break;
         node = rs.text(0);
     }
-    return false;
+    return Lookup<bool>::found(false);
 }
 
 Check HoldCategory(ConnectionObject& connection, const QString& category)
@@ -137,12 +132,12 @@ WriteResult ChangeCategory(ConnectionObject& connection, const CategoryInput& ca
         if (parentGone.isRefused())
             return result.refuse(result.message + QStringLiteral("\r\n") + parentGone.words());
         if (category.parent != QLatin1String("0")) {
-            const std::optional<bool> own = IsOwnOrDescendant(connection, category.code, category.parent);
-            if (!own) {
-                result.message += QStringLiteral("\r\n") + connection.firstErrorText();
+            const Lookup<bool> own = IsOwnOrDescendant(connection, category.code, category.parent);
+            if (own.isFailed()) {
+                result.message += QStringLiteral("\r\n") + own.words();
                 return false;
             }
-            if (*own)
+            if (own.value())
                 return result.refuse(QStringLiteral("不能把分类移到它自己或它的下级分类之下！"));
         }
         return UpdateCategory(connection, category.code, category.name, category.parent, category.prefix) &&

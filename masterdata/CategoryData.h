@@ -4,6 +4,7 @@
 
 #include "core/WriteResult.h"
 #include "platform/data/DataLayer.h"
+#include "platform/data/Lookup.h"
 
 #include <QString>
 
@@ -16,9 +17,9 @@ struct CategoryRecord {
     QString prefix;
 };
 
-// The category's name, parent and prefix; nullopt when there is no such
-// category or the query failed (*ok false then).
-std::optional<CategoryRecord> LoadCategory(ConnectionObject& connection, const QString& code, bool* ok = nullptr);
+// The category's name, parent and prefix; none when there is no such
+// category.
+Lookup<CategoryRecord> LoadCategory(ConnectionObject& connection, const QString& code);
 
 // The category tree, read by the trees' fillers: 编号, 上级 and 名称 of every
 // category in the order they were made.
@@ -44,9 +45,8 @@ bool GrantCategory(ConnectionObject& connection, const QString& code, const QStr
 
 // True when parent is the category itself or lies below it, so that the
 // category cannot move there. Inside a transaction each category on the
-// way up is held against a change by another desk (forKeyShare). nullopt
-// when a look-up failed.
-std::optional<bool> IsOwnOrDescendant(ConnectionObject& connection, const QString& code, const QString& parent);
+// way up is held against a change by another desk (forKeyShare).
+Lookup<bool> IsOwnOrDescendant(ConnectionObject& connection, const QString& code, const QString& parent);
 
 // A category as its dialog stores it.
 struct CategoryInput {

@@ -26,12 +26,12 @@ void CompanySetupWindow::onCreate()
 void CompanySetupWindow::fillCompanyList()
 {
     ui.超级列表框1->clear();
-    const std::optional<QList<CompanyRow>> companies = ListCompanies(gConnection);
-    if (!companies) {
-        ShowQueryError(gConnection);
+    const Lookup<QList<CompanyRow>> companies = ListCompanies(gConnection);
+    if (!companies.isFound()) {
+        ShowQueryError(companies.words());
         return;
     }
-    for (const CompanyRow& c : *companies)
+    for (const CompanyRow& c : companies.value())
         appendRow(c.code, c.name);
 }
 
@@ -50,8 +50,8 @@ void CompanySetupWindow::addCompany()
     if (added <= 0)
         return;
     const QString code = QString::number(added);
-    if (const std::optional<QString> name = CompanyName(gConnection, code))
-        appendRow(code, *name);
+    if (const Lookup<QString> name = CompanyName(gConnection, code); name.isFound())
+        appendRow(code, name.value());
 }
 
 void CompanySetupWindow::renameCompany()
@@ -66,8 +66,8 @@ void CompanySetupWindow::renameCompany()
     rt.handOver().orgCode = code;
     if (rt.openModal(QStringLiteral("RenameCompanyWindow")) != 1)
         return;
-    if (const std::optional<QString> name = CompanyName(gConnection, code))
-        item->setText(CompanyColName, *name);
+    if (const Lookup<QString> name = CompanyName(gConnection, code); name.isFound())
+        item->setText(CompanyColName, name.value());
 }
 
 void CompanySetupWindow::deleteCheckedCompanies()

@@ -23,18 +23,19 @@ void EditGoodsCategoryWindow::onCreate()
     setParent(ui.Edit_父类, m_storedParent, QStringLiteral("大类"));
     if (m_code.isEmpty())
         return;
-    bool ok = true;
-    const std::optional<CategoryRecord> found = LoadCategory(gConnection, m_code, &ok);
-    if (!found) {
-        Runtime::instance().message(ok ? QStringLiteral("找不到要修改的分类！") : gConnection.firstErrorText(),
+    const Lookup<CategoryRecord> found = LoadCategory(gConnection, m_code);
+    if (!found.isFound()) {
+        Runtime::instance().message(found.isNone() ? QStringLiteral("找不到要修改的分类！") : found.words(),
                                     MB_ICONINFORMATION);
         close();
         return;
     }
-    m_storedParent = found->parentCode;
-    ui.Edit_分类名->setText(found->name);
-    setParent(ui.Edit_父类, found->parentCode, found->parentName.isEmpty() ? QStringLiteral("大类") : found->parentName);
-    ui.Edit_前序->setText(found->prefix);
+    const CategoryRecord& category = found.value();
+    m_storedParent = category.parentCode;
+    ui.Edit_分类名->setText(category.name);
+    setParent(ui.Edit_父类, category.parentCode,
+              category.parentName.isEmpty() ? QStringLiteral("大类") : category.parentName);
+    ui.Edit_前序->setText(category.prefix);
 }
 
 void EditGoodsCategoryWindow::confirmChange()

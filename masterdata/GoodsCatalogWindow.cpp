@@ -113,13 +113,12 @@ void GoodsCatalogWindow::removeUngrantedCategories(QTreeWidgetItem* top)
 {
     if (!top)
         return;
-    const std::optional<QStringList> granted = GrantedCategories(gConnection, gCurrentUser.Employee.code);
-    if (!granted)
-        ShowQueryError(gConnection);  // nothing is granted then
+    const Lookup<QStringList> granted = GrantedCategories(gConnection, gCurrentUser.Employee.code);
+    if (granted.isFailed())
+        ShowQueryError(granted.words());  // nothing is granted then
     QSet<qint64> allowed;
-    if (granted)
-        for (const QString& code : *granted)
-            allowed.insert(CodeToItemData(code).toLongLong());
+    for (const QString& code : granted.valueOr({}))
+        allowed.insert(CodeToItemData(code).toLongLong());
     for (int i = top->childCount() - 1; i >= 0; --i)
         if (!allowed.contains(top->child(i)->data(0, Qt::UserRole).toLongLong()))
             delete top->takeChild(i);
@@ -392,12 +391,12 @@ void GoodsCatalogWindow::deleteCategory()
         return;
     }
     const QString code = QString::number(d);
-    const std::optional<int> under = CountVisibleUnderCategory(gConnection, code);
-    if (!under) {
-        ShowQueryError(gConnection);
+    const Lookup<int> under = CountVisibleUnderCategory(gConnection, code);
+    if (!under.isFound()) {
+        ShowQueryError(under.words());
         return;
     }
-    if (*under != 0) {
+    if (under.value() != 0) {
         rt.message(QStringLiteral("该分类下仍有物品信息不允许删除！请重新选择。"));
         return;
     }

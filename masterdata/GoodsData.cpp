@@ -44,17 +44,17 @@ bool MaySearchEveryCategory(ConnectionObject& connection, const QString& employe
     return *ok && rs.hasRow() && rs.text(0) == QLatin1String("1");
 }
 
-std::optional<QStringList> GrantedCategories(ConnectionObject& connection, const QString& employee)
+Lookup<QStringList> GrantedCategories(ConnectionObject& connection, const QString& employee)
 {
     RecordsetObject rs;
     rs.setActiveConnection(connection);
     if (!rs.open(QStringLiteral("SELECT 商品权限 FROM 员工信息 WHERE 编号 = ?"), {employee}))
-        return std::nullopt;
+        return Lookup<QStringList>::failedOn(connection);
     QStringList codes;
     if (rs.hasRow())
         for (const QString& code : rs.text(0).split(QLatin1Char(','), Qt::SkipEmptyParts))
             codes << code.trimmed();
-    return codes;
+    return Lookup<QStringList>::found(codes);
 }
 
 BoundQuery BuildGoodsListQuery(const SqlDialect& dialect, GoodsListKind kind, const QString& key,
@@ -127,14 +127,14 @@ bool OpenPackageLines(RecordsetObject& rs, const QString& package)
                    {package});
 }
 
-std::optional<int> CountVisibleUnderCategory(ConnectionObject& connection, const QString& category)
+Lookup<int> CountVisibleUnderCategory(ConnectionObject& connection, const QString& category)
 {
     RecordsetObject rs;
     rs.setActiveConnection(connection);
     if (!rs.open(QStringLiteral("SELECT COUNT(*) AS n FROM 商品信息 WHERE COALESCE(隐藏, 0) = 0 AND 上级 = ?"),
                  {category}))
-        return std::nullopt;
-    return rs.text(0).toInt();
+        return Lookup<int>::failedOn(connection);
+    return Lookup<int>::found(rs.text(0).toInt());
 }
 
 WriteResult DeleteCategory(ConnectionObject& connection, const QString& category, const QString& name)
@@ -151,10 +151,10 @@ WriteResult DeleteCategory(ConnectionObject& connection, const QString& category
             return false;
         if (!gone->isEmpty())
             return refuseChanged(result, failed);
-        const std::optional<int> under = CountVisibleUnderCategory(connection, category);
-        if (!under)
+        const Lookup<int> under = CountVisibleUnderCategory(connection, category);
+        if (!result.heed(under))
             return false;
-        if (*under != 0)
+        if (under.value() != 0)
             return result.refuse(failed + kCategoryNotEmptyMessage);
         return changeGoodsRow(connection, QStringLiteral("DELETE FROM 商品信息 WHERE 编号 = ? AND 级别 = 0"), {category},
                             result, failed);
@@ -162,12 +162,11 @@ WriteResult DeleteCategory(ConnectionObject& connection, const QString& category
     if (result.stored)
         result.message = QStringLiteral("分类删除成功。");
     else if (result.outcome() == WriteResult::Outcome::Failed)
-        result.message =
-            WriteFailureMessage(connection, failed + connection.firstErrorText(), RecordToCheck(name));
+        WordFailure(connection, {.failed = failed, .toCheck = RecordToCheck(name)}, result);
     return result;
 }
 
-bool GoodsInUse(ConnectionObject& connection, const QString& goods, bool* ok)
+Lookup<bool> GoodsInUse(ConnectionObject& connection, const QString& goods)
 {
     // Stock, document lines, package contents, assets and their accessories.
     static const char* const kUsers[][2] = {{"库存信息", "商品编号"},
@@ -175,18 +174,18 @@ bool GoodsInUse(ConnectionObject& connection, const QString& goods, bool* ok)
                                             {"包裹信息", "物品编号"},
                                             {"固定资产", "物品编号"},
                                             {"附属设备", "物品编号"}};
-    *ok = true;
     // A table this database does not have yet names nothing.
     const QStringList tables = connection.database().tables(QSql::Tables);
     for (const auto& user : kUsers) {
         const QString table = QString::fromUtf8(user[0]);
         if (!tables.contains(table))
             continue;
-        // A failed look-up answers true and clears *ok.
-        if (ValueExists(connection, table, QString::fromUtf8(user[1]), goods, ok))
-            return true;
+        // A failed look-up answers true and clears ok.
+        bool ok = true;
+        if (ValueExists(connection, table, QString::fromUtf8(user[1]), goods, &ok))
+            return ok ? Lookup<bool>::found(true) : Lookup<bool>::failedOn(connection);
     }
-    return false;
+    return Lookup<bool>::found(false);
 }
 
 GoodsRemovalResult RemoveGoods(ConnectionObject& connection, const std::vector<GoodsToRemove>& rows)
@@ -212,11 +211,13 @@ GoodsRemovalResult RemoveGoods(ConnectionObject& connection, const std::vector<G
             return refuseChanged(result, failed, kTone);
         for (const GoodsToRemove& row : rows) {
             if (row.level == QLatin1String("1")) {
-                bool ok = true;
-                if (GoodsInUse(connection, row.code, &ok)) {
-                    if (!ok || !changeGoodsRow(connection,
-                                             QStringLiteral("UPDATE 商品信息 SET 隐藏 = 1 WHERE 编号 = ? AND 级别 = 1"),
-                                             {row.code}, result, failed, kTone))
+                const Lookup<bool> used = GoodsInUse(connection, row.code);
+                if (!result.heed(used))
+                    return false;
+                if (used.value()) {
+                    if (!changeGoodsRow(connection,
+                                        QStringLiteral("UPDATE 商品信息 SET 隐藏 = 1 WHERE 编号 = ? AND 级别 = 1"),
+                                        {row.code}, result, failed, kTone))
                         return false;
                     done.push_back(GoodsRemoval::Hidden);
                 } else {
@@ -243,14 +244,14 @@ GoodsRemovalResult RemoveGoods(ConnectionObject& connection, const std::vector<G
         QStringList names;
         for (const GoodsToRemove& row : rows)
             names << row.name;
-        result.message = WriteFailureMessage(connection, failed + connection.firstErrorText(),
-                                             RecordToCheck(names.join(QStringLiteral("、"))));
-        result.tone = kTone;
+        WordFailure(connection,
+                    {.failed = failed, .toCheck = RecordToCheck(names.join(QStringLiteral("、"))), .tone = kTone},
+                    result);
     }
     return result;
 }
 
-std::optional<GoodsRecord> LoadGoods(ConnectionObject& connection, const QString& code)
+Lookup<GoodsRecord> LoadGoods(ConnectionObject& connection, const QString& code)
 {
     RecordsetObject rs;
     rs.setActiveConnection(connection);
@@ -260,10 +261,10 @@ std::optional<GoodsRecord> LoadGoods(ConnectionObject& connection, const QString
                                 "FROM 商品信息 LEFT JOIN 商品信息 AS 分类 ON 商品信息.上级 = 分类.编号 "
                                 "WHERE 商品信息.编号 = ?"),
                  {code}))
-        return std::nullopt;
-    GoodsRecord r;
+        return Lookup<GoodsRecord>::failedOn(connection);
     if (!rs.hasRow())
-        return r;
+        return Lookup<GoodsRecord>::none();
+    GoodsRecord r;
     r.编号 = rs.text(QStringLiteral("编号"));
     r.名称 = rs.text(QStringLiteral("名称"));
     r.简称 = rs.text(QStringLiteral("简称"));
@@ -278,7 +279,7 @@ std::optional<GoodsRecord> LoadGoods(ConnectionObject& connection, const QString
     r.级别 = rs.text(QStringLiteral("级别"));
     r.Limits.上限 = StoredFigureText(rs, rs.fieldIndex(QStringLiteral("上限")));
     r.Limits.下限 = StoredFigureText(rs, rs.fieldIndex(QStringLiteral("下限")));
-    return r;
+    return Lookup<GoodsRecord>::found(r);
 }
 
 std::optional<int> CountVisibleGoods(ConnectionObject& connection, const QString& name, const QString& spec,
@@ -298,15 +299,15 @@ std::optional<int> CountVisibleGoods(ConnectionObject& connection, const QString
     return rs.text(0).toInt();
 }
 
-std::optional<QString> CategoryPrefix(ConnectionObject& connection, const QString& category)
+Lookup<QString> CategoryPrefix(ConnectionObject& connection, const QString& category)
 {
     if (category.isEmpty())
-        return QString();
+        return Lookup<QString>::none();
     RecordsetObject rs;
     rs.setActiveConnection(connection);
     if (!rs.open(QStringLiteral("SELECT 规格 AS 前序 FROM 商品信息 WHERE 级别 = 0 AND 编号 = ?"), {category}))
-        return std::nullopt;
-    return rs.hasRow() ? rs.text(0).trimmed() : QString();
+        return Lookup<QString>::failedOn(connection);
+    return rs.hasRow() ? Lookup<QString>::found(rs.text(0).trimmed()) : Lookup<QString>::none();
 }
 
 namespace {
@@ -314,17 +315,17 @@ namespace {
 // Inside the transaction of an addition or a change (of the row except):
 // its name held against a second desk storing the same (LockValues), then
 // the other visible rows of that name and 规格 counted, the other desk's
-// committed row among them. "" when none has it, kGoodsExistsMessage when
-// one does; nullopt when a statement failed.
-std::optional<QString> takenNameRefusal(ConnectionObject& connection, const QString& name, const QString& spec,
-                                        const QString& except = QString())
+// committed row among them. Passed when none has it, refused
+// (kGoodsExistsMessage) when one does.
+Check takenNameRefusal(ConnectionObject& connection, const QString& name, const QString& spec,
+                       const QString& except = QString())
 {
     if (!LockValues(connection, QStringLiteral("商品信息"), {{QStringLiteral("名称"), name}}))
-        return std::nullopt;
+        return Check::failedOn(connection);
     const std::optional<int> same = CountVisibleGoods(connection, name, spec, except);
     if (!same)
-        return std::nullopt;
-    return *same > 0 ? kGoodsExistsMessage : QString();
+        return Check::failedOn(connection);
+    return *same > 0 ? Check::refused(kGoodsExistsMessage) : Check::passed();
 }
 
 // Inside the transaction of a change of the row v.code: whether it may go
@@ -333,12 +334,7 @@ std::optional<QString> takenNameRefusal(ConnectionObject& connection, const QStr
 // False when refused (the refusal in result) or a statement failed.
 bool changedNameFree(ConnectionObject& connection, const GoodsValues& v, WriteResult& result)
 {
-    if (v.hidden)
-        return true;
-    const std::optional<QString> taken = takenNameRefusal(connection, v.name, v.spec, v.code);
-    if (!taken)
-        return false;
-    return taken->isEmpty() || result.refuse(*taken);
+    return v.hidden || result.heed(takenNameRefusal(connection, v.name, v.spec, v.code));
 }
 
 }  // namespace
@@ -346,48 +342,36 @@ bool changedNameFree(ConnectionObject& connection, const GoodsValues& v, WriteRe
 GoodsSaveResult InsertGoodsRow(ConnectionObject& connection, const GoodsValues& v)
 {
     const QString failed = QStringLiteral("添加商品失败:\r\n");
-    GoodsSaveResult result;
-    // A refusal is the whole message; a failed statement is worded below.
-    const bool stored = RunInTransaction(connection, [&] {
-        result = GoodsSaveResult();
-        result.code = v.code;
-        const Check categoryGone = HoldCategory(connection, v.category);
-        if (categoryGone.isRefused())
-            return result.refuse(failed + categoryGone.words());
-        if (!result.heed(categoryGone))
-            return false;
-        const std::optional<QString> taken = takenNameRefusal(connection, v.name, v.spec);
-        if (!taken)
-            return false;
-        if (!taken->isEmpty())
-            return result.refuse(*taken);
-        if (result.code.isEmpty()) {
-            const std::optional<QString> prefix = CategoryPrefix(connection, v.category);
-            if (!prefix)
+    // Its prefix is the category's, read once the category is held (first).
+    NumberSeries series{QStringLiteral("商品信息"), QStringLiteral("13"), 6, QStringLiteral("商品信息")};
+    GoodsSaveResult result = AddNumberedRow(
+        connection, series,
+        [&](const QString& code) {
+            return connection.execute(
+                QStringLiteral("INSERT INTO 商品信息 (编号, 名称, 简称, 级别, 上级, 规格, 单位, 单价, 产地, 隐藏, 备注, "
+                               "上限, 下限) VALUES (?, ?, ?, 1, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                {code, TextOrNull(v.name), TextOrNull(v.shortName), TextOrNull(v.category), TextOrNull(v.spec),
+                 TextOrNull(v.unit), v.price.isNull() ? QVariant(0.0) : v.price, TextOrNull(v.origin),
+                 v.hidden ? 1 : 0, TextOrNull(v.remark), v.upper, v.lower});
+        },
+        {.failed = failed, .toCheck = RecordToCheck(v.name)},
+        [&](WriteResult& result) {
+            // A refusal is the whole message.
+            const Check categoryGone = HoldCategory(connection, v.category);
+            if (categoryGone.isRefused())
+                return result.refuse(failed + categoryGone.words());
+            if (!result.heed(categoryGone))
                 return false;
-            const Lookup<QString> code = MakeNewNumber(connection, QStringLiteral("商品信息"),
-                                                       *prefix + QStringLiteral("13"), 6, true,
-                                                       QStringLiteral("商品信息"), true, QStringLiteral("编号"));
-            if (!result.heed(code))
+            if (!result.heed(takenNameRefusal(connection, v.name, v.spec)))
                 return false;
-            result.code = code.value();
-        }
-        return connection.execute(
-            QStringLiteral("INSERT INTO 商品信息 (编号, 名称, 简称, 级别, 上级, 规格, 单位, 单价, 产地, 隐藏, 备注, "
-                           "上限, 下限) VALUES (?, ?, ?, 1, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-            {result.code, TextOrNull(v.name), TextOrNull(v.shortName), TextOrNull(v.category), TextOrNull(v.spec),
-             TextOrNull(v.unit), v.price.isNull() ? QVariant(0.0) : v.price, TextOrNull(v.origin), v.hidden ? 1 : 0,
-             TextOrNull(v.remark), v.upper, v.lower});
-    });
-    if (stored) {
-        result.stored = true;
+            const Lookup<QString> prefix = CategoryPrefix(connection, v.category);
+            if (!result.heed(prefix))
+                return false;
+            series.prefix = prefix.valueOr(QString()) + QStringLiteral("13");
+            return true;
+        });
+    if (result.stored)
         result.message = QStringLiteral("商品添加成功。");
-        return result;
-    }
-    result.code.clear();
-    if (result.outcome() == WriteResult::Outcome::Failed)
-        result.message =
-            WriteFailureMessage(connection, failed + FailureReason(connection, result), RecordToCheck(v.name));
     return result;
 }
 
@@ -466,21 +450,21 @@ GoodsSaveResult StorePackage(ConnectionObject& connection, const GoodsValues& he
             return false;
         if (adding) {
             heading.clear();
-            const auto queryFailed = [&] {
-                result.message = QueryErrorMessage(connection.firstErrorText());
-                return false;
+            // A look-up that failed is worded as one, not as a failed header.
+            const auto lookedUp = [&](const auto& lookup) {
+                if (lookup.isFailed()) {
+                    result.message = QueryErrorMessage(lookup.words());
+                    return false;
+                }
+                return result.heed(lookup);
             };
-            const std::optional<QString> taken = takenNameRefusal(connection, h.name, h.spec);
-            if (!taken)
-                return queryFailed();
-            if (!taken->isEmpty())
-                return result.refuse(*taken);
+            const Check taken = takenNameRefusal(connection, h.name, h.spec);
+            if (!lookedUp(taken))
+                return false;
             const Lookup<QString> code = MakeNewNumber(connection, QStringLiteral("商品信息"), QStringLiteral("13"), 6,
                                                        true, QStringLiteral("商品信息"), true, QStringLiteral("编号"));
-            if (!code.isFound()) {
-                result.message = QueryErrorMessage(code.words());
+            if (!lookedUp(code))
                 return false;
-            }
             h.code = code.value();
             heading = headerFailed;
             if (!connection.execute(

@@ -7,6 +7,7 @@
 #include "core/Globals.h"
 #include "core/WriteResult.h"
 #include "platform/data/BoundQuery.h"
+#include "platform/data/Lookup.h"
 
 #include <optional>
 #include <vector>
@@ -41,7 +42,7 @@ struct GoodsRecord {
 // *ok is false when the look-up failed.
 bool MaySearchEveryCategory(ConnectionObject& connection, const QString& employee, bool* ok);
 // The employee's granted category numbers (商品权限, joined by ",").
-std::optional<QStringList> GrantedCategories(ConnectionObject& connection, const QString& employee);
+Lookup<QStringList> GrantedCategories(ConnectionObject& connection, const QString& employee);
 
 // What the list shows.
 enum class GoodsListKind {
@@ -66,9 +67,8 @@ bool OpenPackageContents(RecordsetObject& rs, const QString& package);
 
 // ---- categories
 
-// Visible goods, packages and sub-categories under the category; nullopt
-// when the count failed.
-std::optional<int> CountVisibleUnderCategory(ConnectionObject& connection, const QString& category);
+// Visible goods, packages and sub-categories under the category.
+Lookup<int> CountVisibleUnderCategory(ConnectionObject& connection, const QString& category);
 inline const QString kCategoryNotEmptyMessage = QStringLiteral("该分类下仍有物品信息不允许删除！请重新选择。");
 // Deletes the category (named name) in one transaction, run again after a
 // clash with another desk: the row is locked first, and while visible rows
@@ -84,9 +84,9 @@ struct GoodsToRemove {
     QString level;  // as the list shows it: "1" goods item, "2" package
 };
 enum class GoodsRemoval { Skipped, Hidden, Deleted };
-// True when stock, document lines, package contents or assets name the
-// goods item. A look-up that fails sets *ok false and answers true.
-bool GoodsInUse(ConnectionObject& connection, const QString& goods, bool* ok);
+// Whether stock, document lines, package contents or assets name the
+// goods item.
+Lookup<bool> GoodsInUse(ConnectionObject& connection, const QString& goods);
 // What removing goods came to: once stored, what became of each row, in
 // the order given.
 struct GoodsRemovalResult : WriteResult {
@@ -103,8 +103,8 @@ GoodsRemovalResult RemoveGoods(ConnectionObject& connection, const std::vector<G
 // ---- the editors
 
 // The row as the editors show it (category number and name included);
-// an empty 编号 when there is none; nullopt when the query failed.
-std::optional<GoodsRecord> LoadGoods(ConnectionObject& connection, const QString& code);
+// none when there is no such row.
+Lookup<GoodsRecord> LoadGoods(ConnectionObject& connection, const QString& code);
 // Visible rows (隐藏 = 0) of that name and 规格, any level; but the row
 // numbered except, when given.
 std::optional<int> CountVisibleGoods(ConnectionObject& connection, const QString& name, const QString& spec,
@@ -114,9 +114,9 @@ std::optional<int> CountVisibleGoods(ConnectionObject& connection, const QString
 // 规格.
 inline const QString kGoodsExistsMessage =
     QStringLiteral("商品已经存在，请不要重复添加，如商品名称一样，请设置商品规格。");
-// The prefix (规格, trimmed) of a category; "" when it has none or the code
-// names no category.
-std::optional<QString> CategoryPrefix(ConnectionObject& connection, const QString& category);
+// The prefix (规格, trimmed; "" when it has none) of a category; none when
+// the code is empty or names no category.
+Lookup<QString> CategoryPrefix(ConnectionObject& connection, const QString& category);
 
 // A goods item as the editor stores it: texts as typed ("" is stored as
 // NULL), numbers already read from their fields (a null price stores NULL).
@@ -142,9 +142,9 @@ using GoodsSaveResult = AddResult;
 // InsertGoodsRow's message is the confirmation; UpdateGoodsRow has none.
 // InsertGoodsRow refuses the item (kGoodsExistsMessage) while a visible
 // row has its name and 规格, checked under a lock of the name that a
-// second desk adding it waits for (LockValues); with an empty v.code it
-// then draws the number from the series 商品信息 (the category's prefix,
-// "13" and six digits).
+// second desk adding it waits for (LockValues); it then adds the item
+// (AddNumberedRow) under a number drawn from the series 商品信息 (the
+// category's prefix, "13" and six digits); v.code is not read.
 GoodsSaveResult InsertGoodsRow(ConnectionObject& connection, const GoodsValues& v);
 // Exactly one goods item must change: none of that number is refused. An
 // item left visible is refused as InsertGoodsRow refuses one while another

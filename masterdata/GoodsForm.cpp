@@ -24,14 +24,12 @@ bool LoadGoodsForm(const GoodsFormControls& c, GoodsRecord& r)
     FillComboFromTable(gConnection, c.unit, UnitListQuery(), true);
     if (r.编号.trimmed().isEmpty())
         return false;
-    const std::optional<GoodsRecord> row = LoadGoods(gConnection, r.编号);
-    if (!row) {
-        ShowQueryError(gConnection);
+    const Lookup<GoodsRecord> row = LoadGoods(gConnection, r.编号);
+    if (row.isFailed())
+        ShowQueryError(row.words());
+    if (!row.isFound())
         return false;
-    }
-    if (row->编号.isEmpty())
-        return false;
-    r = *row;
+    r = row.value();
     c.remark->setText(r.备注);
     c.spec->setText(r.规格);
     // The name first: typing it proposes a short name, the stored one wins.

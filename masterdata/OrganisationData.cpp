@@ -17,7 +17,7 @@ UnitAddResult addUnit(ConnectionObject& db, const QString& series, const QString
         db, {series, prefix, 4, series},
         [&](const QString& code) { return db.execute(insert, QVariantList{code} + values); },
         {.failed = failed, .toCheck = RecordToCheck(name), .tone = WriteResult::Tone::Plain},
-        [&](WriteResult&) { return parent.isEmpty() || HoldUnits(db, {parent}); });
+        [&](WriteResult& result) { return parent.isEmpty() || result.heed(HoldUnits(db, {parent})); });
 }
 
 // Renames a unit; exactly one row must change. failed heads the message of
@@ -28,35 +28,35 @@ WriteResult rename(ConnectionObject& db, const QString& sql, const QString& code
     return WriteRowChange(db, sql, {name, code}, failed + gone, {.failed = failed, .toCheck = RecordToCheck(name)});
 }
 
-std::optional<QString> nameOf(ConnectionObject& db, const QString& sql, const QString& code)
+Lookup<QString> nameOf(ConnectionObject& db, const QString& sql, const QString& code)
 {
     RecordsetObject rs;
     rs.setActiveConnection(db);
-    if (!rs.open(sql, {code}) || !rs.hasRow())
-        return std::nullopt;
-    return rs.text(0);
+    if (!rs.open(sql, {code}))
+        return Lookup<QString>::failedOn(db);
+    return rs.hasRow() ? Lookup<QString>::found(rs.text(0)) : Lookup<QString>::none();
 }
 
-// The first use found of a unit, checked in this order: its refusal, ""
-// when none is found, nullopt when a look-up fails (a failed look-up never
-// lets a delete through).
+// The first use found of a unit, checked in this order: refused in its
+// words, passed when none is found (a failed look-up never lets a delete
+// through).
 struct UseCheck {
     const char* sql;
     const char* refusal;
 };
 
-std::optional<QString> firstUse(ConnectionObject& db, const QString& code, std::initializer_list<UseCheck> checks)
+Check firstUse(ConnectionObject& db, const QString& code, std::initializer_list<UseCheck> checks)
 {
     for (const UseCheck& check : checks) {
         const QString sql = QString::fromUtf8(check.sql);
         const QVariantList values(sql.count(QLatin1Char('?')), code);  // every "?" is the unit's number
         const qint64 n = QueryCount(db, sql, values);
         if (n < 0)
-            return std::nullopt;
+            return Check::failedOn(db);
         if (n > 0)
-            return QString::fromUtf8(check.refusal);
+            return Check::refused(QString::fromUtf8(check.refusal));
     }
-    return QString();
+    return Check::passed();
 }
 
 }  // namespace
@@ -91,22 +91,22 @@ WriteResult RenameDepartment(ConnectionObject& db, const QString& code, const QS
                   QStringLiteral("公司部门修改失败！\r\n"), QStringLiteral("该部门已不存在。"));
 }
 
-std::optional<QString> CompanyName(ConnectionObject& db, const QString& code)
+Lookup<QString> CompanyName(ConnectionObject& db, const QString& code)
 {
     return nameOf(db, QStringLiteral("SELECT 名称 FROM 公司信息 WHERE 编号 = ?"), code);
 }
 
-std::optional<QString> DepartmentName(ConnectionObject& db, const QString& code)
+Lookup<QString> DepartmentName(ConnectionObject& db, const QString& code)
 {
     return nameOf(db, QStringLiteral("SELECT 名称 FROM 部门信息 WHERE 编号 = ?"), code);
 }
 
-std::optional<bool> IsDepartment(ConnectionObject& db, const QString& code)
+Lookup<bool> IsDepartment(ConnectionObject& db, const QString& code)
 {
     const qint64 n = QueryCount(db, QStringLiteral("SELECT COUNT(*) AS n FROM 部门信息 WHERE 编号 = ?"), {code});
     if (n < 0)
-        return std::nullopt;
-    return n > 0;
+        return Lookup<bool>::failedOn(db);
+    return Lookup<bool>::found(n > 0);
 }
 
 QString OrganisationTreeSql()
@@ -115,7 +115,7 @@ QString OrganisationTreeSql()
                           "UNION ALL SELECT ID, 编号, 名称, 上级 FROM 部门信息 ORDER BY 上级");
 }
 
-std::optional<QString> DepartmentInUse(ConnectionObject& db, const QString& code)
+Check DepartmentInUse(ConnectionObject& db, const QString& code)
 {
     return firstUse(db, code,
                     {{"SELECT COUNT(*) AS n FROM 员工信息 WHERE 上级 = ?", "该分类下仍有员人不允许删除！请重新选择。"},
@@ -136,32 +136,28 @@ WriteResult DeleteDepartment(ConnectionObject& db, const QString& code, const QS
             return false;
         if (!locked->isEmpty())
             return result.refuse(gone);
-        const std::optional<QString> used = DepartmentInUse(db, code);
-        if (!used)
-            return false;
-        if (!used->isEmpty())
-            return result.refuse(*used);
-        return ChangeOneRow(db, QStringLiteral("DELETE FROM 部门信息 WHERE 编号 = ?"), {code}, result, gone);
+        return result.heed(DepartmentInUse(db, code)) &&
+               ChangeOneRow(db, QStringLiteral("DELETE FROM 部门信息 WHERE 编号 = ?"), {code}, result, gone);
     });
     if (stored) {
         result.stored = true;
         result.message = QStringLiteral("分类删除成功。");
     } else if (result.outcome() == WriteResult::Outcome::Failed) {
-        result.message = WriteFailureMessage(db, failed + db.firstErrorText(), RecordToCheck(name));
+        WordFailure(db, {.failed = failed, .toCheck = RecordToCheck(name)}, result);
     }
     return result;
 }
 
-std::optional<QList<CompanyRow>> ListCompanies(ConnectionObject& db)
+Lookup<QList<CompanyRow>> ListCompanies(ConnectionObject& db)
 {
     RecordsetObject rs;
     rs.setActiveConnection(db);
     if (!rs.open(QStringLiteral("SELECT 编号, 名称 FROM 公司信息 ORDER BY ID")))
-        return std::nullopt;
+        return Lookup<QList<CompanyRow>>::failedOn(db);
     QList<CompanyRow> rows;
     for (; !rs.eof(); rs.moveNext())
         rows.append({rs.text(0), rs.text(1)});
-    return rows;
+    return Lookup<QList<CompanyRow>>::found(rows);
 }
 
 WriteResult DeleteCompanies(ConnectionObject& db, const QList<CompanyRow>& companies)
@@ -185,7 +181,7 @@ WriteResult DeleteCompanies(ConnectionObject& db, const QList<CompanyRow>& compa
         }
         QStringList inUse;
         for (const CompanyRow& company : companies) {
-            const std::optional<QString> use =
+            const Check use =
                 firstUse(db, company.code,
                          {{"SELECT COUNT(*) AS n FROM 部门信息 WHERE 上级 = ?", "部门"},
                           {"SELECT COUNT(*) AS n FROM 员工信息 WHERE 上级 = ? OR 店面编号 = ?", "员工"},
@@ -196,9 +192,9 @@ WriteResult DeleteCompanies(ConnectionObject& db, const QList<CompanyRow>& compa
                           // index by company).
                           {"SELECT COUNT(*) AS n FROM (SELECT 1 AS x FROM 库房明细 WHERE 店面编号 = ? LIMIT 1) t",
                            "单据"}});
-            if (!use)
-                return false;
-            if (!use->isEmpty())
+            if (use.isFailed())
+                return result.heed(use);
+            if (use.isRefused())
                 inUse << QStringLiteral("“") + company.name + QStringLiteral("”");
         }
         if (!inUse.isEmpty())
@@ -211,22 +207,19 @@ WriteResult DeleteCompanies(ConnectionObject& db, const QList<CompanyRow>& compa
         return true;
     });
     result.stored = stored;
-    if (result.outcome() == WriteResult::Outcome::Failed)
-        result = WriteResult::failed(WriteFailureMessage(db, failed + db.firstErrorText(),
-                                                         RecordToCheck(names.join(QStringLiteral("、")))),
-                                     WriteResult::Tone::Warning);
+    if (result.outcome() == WriteResult::Outcome::Failed) {
+        const QString toCheck = RecordToCheck(names.join(QStringLiteral("、")));
+        WordFailure(db, {.failed = failed, .toCheck = toCheck, .tone = WriteResult::Tone::Warning}, result);
+    }
     return result;
 }
 
-bool HoldUnits(ConnectionObject& db, const QStringList& codes)
+Check HoldUnits(ConnectionObject& db, const QStringList& codes)
 {
     const std::optional<QStringList> gone = LockUnits(db, codes, RowLock::KeyShare);
     if (!gone)
-        return false;
-    if (gone->isEmpty())
-        return true;
-    db.setErrorText(kUnitGoneMessage);
-    return false;
+        return Check::failedOn(db);
+    return gone->isEmpty() ? Check::passed() : Check::failed(kUnitGoneMessage);
 }
 
 std::optional<QStringList> LockUnits(ConnectionObject& db, const QStringList& codes, RowLock lock)

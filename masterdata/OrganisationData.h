@@ -6,6 +6,7 @@
 #include "core/DataAccess.h"
 #include "core/WriteResult.h"
 #include "platform/data/DataLayer.h"
+#include "platform/data/Lookup.h"
 
 #include <QList>
 #include <QString>
@@ -32,22 +33,20 @@ UnitAddResult AddCompanyOrDepartment(ConnectionObject& connection, const QString
 WriteResult RenameCompany(ConnectionObject& connection, const QString& code, const QString& name);
 WriteResult RenameDepartment(ConnectionObject& connection, const QString& code, const QString& name);
 
-// The name of the company or department; nullopt when there is none or the
-// query fails (then firstErrorText() is set).
-std::optional<QString> CompanyName(ConnectionObject& connection, const QString& code);
-std::optional<QString> DepartmentName(ConnectionObject& connection, const QString& code);
+// The name of the company or department; none when there is no such row.
+Lookup<QString> CompanyName(ConnectionObject& connection, const QString& code);
+Lookup<QString> DepartmentName(ConnectionObject& connection, const QString& code);
 
-// Whether the number is a department's; nullopt when the query fails.
-std::optional<bool> IsDepartment(ConnectionObject& connection, const QString& code);
+// Whether the number is a department's.
+Lookup<bool> IsDepartment(ConnectionObject& connection, const QString& code);
 
 // The company and department tree, read by the trees' fillers: ID, 编号,
 // 名称 and 上级 of every company (上级 '0') and department, by 上级.
 QString OrganisationTreeSql();
 
-// What keeps a department from being deleted: the refusal when staff or
-// departments are attached to it, "" when nothing does, nullopt when a
-// look-up failed (the reason in firstErrorText()).
-std::optional<QString> DepartmentInUse(ConnectionObject& connection, const QString& code);
+// What keeps a department from being deleted: refused, in words that name
+// it, when staff or departments are attached to it; passed when nothing is.
+Check DepartmentInUse(ConnectionObject& connection, const QString& code);
 // Deletes the department code (named name) in one transaction, run again
 // after a clash with another desk, unless staff or departments are
 // attached to it: its row is locked first and the check made under that
@@ -59,8 +58,8 @@ struct CompanyRow {
     QString code;
     QString name;
 };
-// Every company in creation order; nullopt when the query fails.
-std::optional<QList<CompanyRow>> ListCompanies(ConnectionObject& connection);
+// Every company in creation order.
+Lookup<QList<CompanyRow>> ListCompanies(ConnectionObject& connection);
 
 // Deletes the companies in one transaction, their rows locked first as a
 // department's delete locks its row. None is deleted when any of them is
@@ -79,6 +78,6 @@ std::optional<QStringList> LockUnits(ConnectionObject& connection, const QString
 
 // Inside the transaction of a write that is about to name the companies or
 // departments (empty numbers name none): holds their rows against a delete
-// (RowLock::KeyShare). False when the look-up failed or one is gone
-// (kUnitGoneMessage is then the connection's error text).
-bool HoldUnits(ConnectionObject& connection, const QStringList& codes);
+// (RowLock::KeyShare). Passed when all are held; failed when the look-up
+// failed, or in the words kUnitGoneMessage when one is gone.
+Check HoldUnits(ConnectionObject& connection, const QStringList& codes);

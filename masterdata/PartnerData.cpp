@@ -37,27 +37,22 @@ QString PartnerGroupComboSql()
     return QStringLiteral("SELECT 编号, 名称 FROM 供应商信息 WHERE 级别 = 0 ORDER BY ID");
 }
 
-std::optional<PartnerRecord> LoadPartner(ConnectionObject& connection, const QString& code, bool* ok)
+Lookup<PartnerRecord> LoadPartner(ConnectionObject& connection, const QString& code)
 {
-    if (ok)
-        *ok = true;
     RecordsetObject rs;
     rs.setActiveConnection(connection);
     if (!rs.open(QStringLiteral("SELECT 名称, 简称, 电话, 手机, 传真, 联系人, 银行帐号, 税号, 地址, 备注, 开户银行, 代码证, 上级 "
                                 "FROM 供应商信息 WHERE 编号 = ? AND 级别 = 1"),
-                 {code})) {
-        if (ok)
-            *ok = false;
-        return std::nullopt;
-    }
+                 {code}))
+        return Lookup<PartnerRecord>::failedOn(connection);
     if (!rs.hasRow())
-        return std::nullopt;
+        return Lookup<PartnerRecord>::none();
     PartnerRecord p;
     QString* fields[] = {&p.name, &p.shortName, &p.phone,  &p.mobile, &p.fax,     &p.contact, &p.bankAccount,
                          &p.taxNumber, &p.address, &p.remark, &p.bank, &p.orgCode, &p.group};
     for (int i = 0; i < 13; ++i)
         *fields[i] = rs.text(i);
-    return p;
+    return Lookup<PartnerRecord>::found(p);
 }
 
 PartnerSaveResult SavePartner(ConnectionObject& connection, const QString& code, const PartnerRecord& partner)
@@ -124,9 +119,13 @@ WriteResult DeletePartnerGroup(ConnectionObject& connection, const QString& code
                           failed + kRowGoneMessage, {.failed = failed, .toCheck = RecordToCheck(name)});
 }
 
-std::optional<bool> PartnerInUse(ConnectionObject& connection, const QString& code)
+Check PartnerInUse(ConnectionObject& connection, const QString& code)
 {
-    return AnyReference(connection, {{QStringLiteral("库单信息"), QStringLiteral("供应商编号")}}, code);
+    const std::optional<bool> used =
+        AnyReference(connection, {{QStringLiteral("库单信息"), QStringLiteral("供应商编号")}}, code);
+    if (!used)
+        return Check::failedOn(connection);
+    return *used ? Check::refused(kPartnerInUseMessage) : Check::passed();
 }
 
 WriteResult DeletePartner(ConnectionObject& connection, const QString& code, const QString& name)
@@ -137,8 +136,8 @@ WriteResult DeletePartner(ConnectionObject& connection, const QString& code, con
     // saves for it hold it one after another (a shared lock), and a delete
     // waiting for that lock would wait as long as they keep coming, only to
     // be refused then. (A failed look-up leaves it to the check under lock.)
-    if (const std::optional<bool> used = PartnerInUse(connection, code); used && *used) {
-        result.refuse(failed + kPartnerInUseMessage);
+    if (const Check used = PartnerInUse(connection, code); used.isRefused()) {
+        result.refuse(failed + used.words());
         return result;
     }
     result.stored = RunInTransaction(connection, [&] {
@@ -151,14 +150,13 @@ WriteResult DeletePartner(ConnectionObject& connection, const QString& code, con
             return false;
         if (!gone->isEmpty())  // another desk deleted it, or made it a group
             return result.refuse(failed + kPartnerGoneMessage);
-        const std::optional<bool> used = PartnerInUse(connection, code);
-        if (!used)
-            return false;
-        if (*used)
-            return result.refuse(failed + kPartnerInUseMessage);
-        return ExecuteOneRow(connection, QStringLiteral("DELETE FROM 供应商信息 WHERE 编号 = ? AND 级别 = 1"), {code});
+        const Check used = PartnerInUse(connection, code);
+        if (used.isRefused())
+            return result.refuse(failed + used.words());
+        return result.heed(used) &&
+               ExecuteOneRow(connection, QStringLiteral("DELETE FROM 供应商信息 WHERE 编号 = ? AND 级别 = 1"), {code});
     });
     if (result.outcome() == WriteResult::Outcome::Failed)
-        result.message = WriteFailureMessage(connection, failed + connection.firstErrorText(), RecordToCheck(name));
+        WordFailure(connection, {.failed = failed, .toCheck = RecordToCheck(name)}, result);
     return result;
 }

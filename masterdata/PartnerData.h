@@ -4,6 +4,7 @@
 
 #include "core/WriteResult.h"
 #include "platform/data/DataLayer.h"
+#include "platform/data/Lookup.h"
 
 #include <QString>
 #include <QVariantList>
@@ -26,9 +27,8 @@ struct PartnerRecord {
     QString group;  // the group's 编号, "-1" for none
 };
 
-// The partner of that number; nullopt when there is none or the query
-// failed (*ok false then).
-std::optional<PartnerRecord> LoadPartner(ConnectionObject& connection, const QString& code, bool* ok = nullptr);
+// The partner of that number; none when there is none.
+Lookup<PartnerRecord> LoadPartner(ConnectionObject& connection, const QString& code);
 
 // What a partner save came to: its number and name as stored.
 struct PartnerSaveResult : AddResult {
@@ -58,9 +58,9 @@ PartnerGroupAddResult AddPartnerGroup(ConnectionObject& connection, const QStrin
 WriteResult RenamePartnerGroup(ConnectionObject& connection, const QString& code, const QString& name);
 WriteResult DeletePartnerGroup(ConnectionObject& connection, const QString& code, const QString& name);
 
-// True when a document names the partner; nullopt when the look-up failed.
-std::optional<bool> PartnerInUse(ConnectionObject& connection, const QString& code);
 inline const QString kPartnerInUseMessage = QStringLiteral("该合作伙伴已被单据使用，不能删除！");
+// Refused (kPartnerInUseMessage) when a document names the partner.
+Check PartnerInUse(ConnectionObject& connection, const QString& code);
 // Said when the partner a change or delete is for is not there any more
 // (another desk deleted it, or made it a group).
 inline const QString kPartnerGoneMessage = QStringLiteral("该合作伙伴已不存在。");

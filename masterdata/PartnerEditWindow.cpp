@@ -51,27 +51,26 @@ void PartnerEditWindow::onCreate()
     FillComboFromTable(gConnection, ui.CB_分类, PartnerGroupComboSql(), true);
     if (m_code.isEmpty())
         return;
-    bool ok = true;
-    const std::optional<PartnerRecord> partner = LoadPartner(gConnection, m_code, &ok);
-    if (!partner) {
-        if (!ok)
-            ShowQueryError(gConnection);
+    const Lookup<PartnerRecord> found = LoadPartner(gConnection, m_code);
+    if (found.isFailed())
+        ShowQueryError(found.words());
+    if (!found.isFound())
         return;
-    }
-    ui.Edit_名称->setText(partner->name);
-    ui.Edit_简称->setText(partner->shortName);
-    ui.Edit_电话->setText(partner->phone);
-    ui.Edit_手机->setText(partner->mobile);
-    ui.Edit_传真->setText(partner->fax);
-    ui.Edit_联系人->setText(partner->contact);
-    ui.Edit_银行帐号->setText(partner->bankAccount);
-    ui.Edit_税号->setText(partner->taxNumber);
-    ui.Edit_地址->setText(partner->address);
-    ui.Edit_备注->setText(partner->remark);
-    ui.Edit_开户银行->setText(partner->bank);
-    ui.Edit_组织机构代码证->setText(partner->orgCode);
+    const PartnerRecord& partner = found.value();
+    ui.Edit_名称->setText(partner.name);
+    ui.Edit_简称->setText(partner.shortName);
+    ui.Edit_电话->setText(partner.phone);
+    ui.Edit_手机->setText(partner.mobile);
+    ui.Edit_传真->setText(partner.fax);
+    ui.Edit_联系人->setText(partner.contact);
+    ui.Edit_银行帐号->setText(partner.bankAccount);
+    ui.Edit_税号->setText(partner.taxNumber);
+    ui.Edit_地址->setText(partner.address);
+    ui.Edit_备注->setText(partner.remark);
+    ui.Edit_开户银行->setText(partner.bank);
+    ui.Edit_组织机构代码证->setText(partner.orgCode);
     bool isNumber = false;
-    const qint64 group = partner->group.toLongLong(&isNumber);
+    const qint64 group = partner.group.toLongLong(&isNumber);
     if (!isNumber || !SelectComboItemByData(ui.CB_分类, group))
         ui.CB_分类->setCurrentIndex(-1);
     form()->setWindowTitle(QStringLiteral("供应商信息"));

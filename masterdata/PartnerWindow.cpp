@@ -167,15 +167,8 @@ void PartnerWindow::deletePartner()
         return;
     const QString code = cell(0);
     const QString name = cell(1);
-    const std::optional<bool> inUse = PartnerInUse(gConnection, code);
-    if (!inUse) {
-        ShowQueryError(gConnection);
+    if (!PassedOrShown(PartnerInUse(gConnection, code)))
         return;
-    }
-    if (*inUse) {
-        rt.message(QStringLiteral("该合作伙伴已被单据使用，不能删除！"), MB_ICONINFORMATION);
-        return;
-    }
     const WriteResult result = DeletePartner(gConnection, code, name);
     if (!result.stored) {
         ShowWriteResult(result);

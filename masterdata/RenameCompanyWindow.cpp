@@ -14,7 +14,7 @@ RenameCompanyWindow::RenameCompanyWindow() : WindowBase(QStringLiteral("RenameCo
 void RenameCompanyWindow::onCreate()
 {
     m_code = handOver().orgCode;
-    ui.编辑框1->setText(CompanyName(gConnection, m_code).value_or(QString()));
+    ui.编辑框1->setText(CompanyName(gConnection, m_code).valueOr(QString()));
     connect(ui.按钮1, &QPushButton::clicked, this, &RenameCompanyWindow::confirm);
     connect(ui.按钮2, &QPushButton::clicked, this, [this] { close(); });
 }

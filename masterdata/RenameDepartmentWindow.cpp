@@ -14,7 +14,7 @@ RenameDepartmentWindow::RenameDepartmentWindow() : WindowBase(QStringLiteral("Re
 void RenameDepartmentWindow::onCreate()
 {
     m_code = handOver().orgCode;
-    m_oldName = DepartmentName(gConnection, m_code).value_or(QString());
+    m_oldName = DepartmentName(gConnection, m_code).valueOr(QString());
     ui.编辑框1->setText(m_oldName);
     connect(ui.按钮1, &QPushButton::clicked, this, &RenameDepartmentWindow::confirm);
     connect(ui.按钮2, &QPushButton::clicked, this, [this] { close(); });

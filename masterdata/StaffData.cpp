@@ -3,7 +3,6 @@
 #include "masterdata/OrganisationData.h"
 
 #include "core/DataAccess.h"
-#include "core/Numbering.h"
 #include "core/Pinyin.h"
 #include "core/TextHelpers.h"
 #include "core/TypedFigures.h"
@@ -39,54 +38,57 @@ QVariant dateOrNull(const QDate& date)
     return date.isValid() ? QVariant(date.startOfDay()) : QVariant();
 }
 
-// Inside a staff write's transaction: the refusal of the values it stores
-// when another employee has one of them, looked for once the values are
-// held against a second desk storing them (LockValues), so that a desk
-// that stored them first is seen. Each check is a COUNT(*) with its values
-// and the refusal it gives; "" when none finds a row, nullopt when a
-// statement failed.
+// Inside a staff write's transaction: refused, in the words of its check,
+// when another employee has one of the values it stores, looked for once
+// the values are held against a second desk storing them (LockValues), so
+// that a desk that stored them first is seen. Each check is a COUNT(*) with
+// its values and the refusal it gives; passed when none finds a row.
 struct TakenCheck {
     QString sql;
     QVariantList values;
     QString refusal;
 };
-std::optional<QString> takenRefusal(ConnectionObject& db, const QList<ColumnValue>& held,
-                                    const QList<TakenCheck>& checks)
+Check takenRefusal(ConnectionObject& db, const QList<ColumnValue>& held, const QList<TakenCheck>& checks)
 {
     if (!LockValues(db, QStringLiteral("员工信息"), held))
-        return std::nullopt;
+        return Check::failedOn(db);
     for (const TakenCheck& check : checks) {
         const qint64 n = QueryCount(db, check.sql, check.values);
         if (n < 0)
-            return std::nullopt;
+            return Check::failedOn(db);
         if (n > 0)
-            return check.refusal;
+            return Check::refused(check.refusal);
     }
-    return QString();
+    return Check::passed();
 }
 
-// What storing an employee's name and staff number came to.
-enum class NameStore { Stored, Taken, Failed };
+// Inside a staff write's transaction, before his row is stored: the
+// duplicate test (taken), then his unit and company (units) held against
+// their delete; one gone already fails him. True to go on; otherwise
+// refused through result, or failed.
+bool mayStoreEmployee(ConnectionObject& db, WriteResult& result, const std::function<Check()>& taken,
+                      const QStringList& units)
+{
+    return result.heed(taken()) && result.heed(HoldUnits(db, units));
+}
 
 // Runs the statement that stores an employee's name and staff number,
 // under a savepoint. The UNIQUE indexes of 员工信息.名称 and 工号 refuse it
 // when a writer that took no lock stored one of them meanwhile; that
 // refusal is then told as the duplicate test's (taken() asked again sees
-// the other's row, its refusal goes to *refusal), never by the engine's
-// text. Failed keeps the statement's error text.
-NameStore storeName(ConnectionObject& db, const std::function<bool()>& statement,
-                    const std::function<std::optional<QString>()>& taken, QString* refusal)
+// the other's row, and refuses result), never by the engine's text. A
+// failure keeps the statement's error text as its reason.
+bool storeName(ConnectionObject& db, WriteResult& result, const std::function<bool()>& statement,
+               const std::function<Check()>& taken)
 {
     if (db.tolerant(statement))
-        return NameStore::Stored;
+        return true;
     const QString why = db.firstErrorText();
-    const std::optional<QString> found = taken();
-    if (found && !found->isEmpty()) {
-        *refusal = *found;
-        return NameStore::Taken;
-    }
-    db.setErrorText(why);
-    return NameStore::Failed;
+    const Check again = taken();
+    if (again.isRefused())
+        return result.refuse(again.words());
+    result.failureReason = why;
+    return false;
 }
 
 }  // namespace
@@ -117,11 +119,10 @@ bool OpenStaffList(ConnectionObject& connection, RecordsetObject& rs, StaffList 
     return rs.open(staffSelect(connection.dialect()) + where + QStringLiteral(" ORDER BY 员工信息.ID"), values);
 }
 
-bool LoadEmployee(ConnectionObject& connection, const QString& code, EmployeeRecord* e, bool* found)
+Lookup<EmployeeRecord> LoadEmployee(ConnectionObject& connection, const QString& code)
 {
     RecordsetObject rs;
     rs.setActiveConnection(connection);
-    *found = false;
     if (!rs.open(QStringLiteral("SELECT 员工信息.编号, 员工信息.工号, 员工信息.离职, 员工信息.名称,"
                                 " COALESCE(部门信息.名称, 公司信息.名称) AS 部门, 员工信息.职位, 员工信息.性别,"
                                 " 员工信息.卡号, 员工信息.生日, 员工信息.电话, 员工信息.住址, 员工信息.籍贯,"
@@ -130,40 +131,36 @@ bool LoadEmployee(ConnectionObject& connection, const QString& code, EmployeeRec
                                 " COALESCE(部门信息.编号, 公司信息.编号) AS 部门编号")
                      + kFromStaff + QStringLiteral(" WHERE 员工信息.编号 = ?"),
                  {code}))
-        return false;
+        return Lookup<EmployeeRecord>::failedOn(connection);
     if (!rs.hasRow())
-        return true;
-    *found = true;
-    e->code = rs.text(QStringLiteral("编号"));
-    e->jobNumber = rs.text(QStringLiteral("工号"));
-    e->name = rs.text(QStringLiteral("名称"));
-    e->unitCode = rs.text(QStringLiteral("部门编号"));
-    e->unitName = rs.text(QStringLiteral("部门"));
-    e->position = rs.text(QStringLiteral("职位"));
+        return Lookup<EmployeeRecord>::none();
+    EmployeeRecord record;
+    const struct {
+        QString* field;
+        const char* column;
+    } texts[] = {{&record.code, "编号"},          {&record.jobNumber, "工号"},    {&record.name, "名称"},
+                 {&record.unitCode, "部门编号"},  {&record.unitName, "部门"},     {&record.position, "职位"},
+                 {&record.idCard, "身份证"},      {&record.phone, "电话"},        {&record.address, "住址"},
+                 {&record.nativePlace, "籍贯"},   {&record.experience, "经验"},   {&record.profile, "简介"},
+                 {&record.englishName, "英文名"}, {&record.cardNumber, "卡号"}};
+    for (const auto& t : texts)
+        *t.field = rs.text(QString::fromUtf8(t.column));
     const QVariant sex = rs.value(QStringLiteral("性别"));
-    e->sex = sex.isValid() && !sex.isNull() ? QVariant(sex.toInt() != 0 ? 1 : 0) : QVariant();
+    record.sex = sex.isValid() && !sex.isNull() ? QVariant(sex.toInt() != 0 ? 1 : 0) : QVariant();
     const QString birthday = rs.text(QStringLiteral("生日"));
-    e->birthday = birthday.isEmpty() ? QDate() : QDate::fromString(birthday.left(10), QStringLiteral("yyyy-MM-dd"));
-    e->idCard = rs.text(QStringLiteral("身份证"));
-    e->phone = rs.text(QStringLiteral("电话"));
-    e->address = rs.text(QStringLiteral("住址"));
-    e->nativePlace = rs.text(QStringLiteral("籍贯"));
-    e->experience = rs.text(QStringLiteral("经验"));
-    e->profile = rs.text(QStringLiteral("简介"));
-    e->englishName = rs.text(QStringLiteral("英文名"));
-    e->cardNumber = rs.text(QStringLiteral("卡号"));
+    record.birthday = birthday.isEmpty() ? QDate() : QDate::fromString(birthday.left(10), QStringLiteral("yyyy-MM-dd"));
     // The amounts by their digits (a NUMERIC's cents past a double's kept).
     auto number = [&](const char* column) {
         const std::optional<Decimal> v = rs.decimal(rs.fieldIndex(QString::fromUtf8(column)));
         return v ? v->toParameter() : QVariant();
     };
-    e->wage = number("基本工资");
-    e->welfare = number("福利");
-    e->allowance = number("补助");
-    e->departed = rs.value(QStringLiteral("离职")).toInt() != 0;
-    e->canLogIn = rs.value(QStringLiteral("允许登录")).toInt() == 1;
-    e->photo = rs.value(QStringLiteral("相片")).toByteArray();
-    return true;
+    record.wage = number("基本工资");
+    record.welfare = number("福利");
+    record.allowance = number("补助");
+    record.departed = rs.value(QStringLiteral("离职")).toInt() != 0;
+    record.canLogIn = rs.value(QStringLiteral("允许登录")).toInt() == 1;
+    record.photo = rs.value(QStringLiteral("相片")).toByteArray();
+    return Lookup<EmployeeRecord>::found(record);
 }
 
 EmployeeSaveResult InsertEmployee(ConnectionObject& db, const EmployeeRecord& e, const QString& companyCode,
@@ -176,55 +173,33 @@ EmployeeSaveResult InsertEmployee(ConnectionObject& db, const EmployeeRecord& e,
                               {e.name, e.jobNumber},
                               QStringLiteral("员工或工号已经存在，请不要重复添加。")}});
     };
-    EmployeeSaveResult result;
-    const bool stored = RunInTransaction(db, [&] {
-        result = EmployeeSaveResult();
-        const std::optional<QString> same = taken();
-        if (!same)
-            return false;
-        if (!same->isEmpty())
-            return result.refuse(*same);
-        // His unit and his company are held, so that neither is deleted
-        // before he is stored; one gone already refuses him.
-        if (!HoldUnits(db, {e.unitCode, companyCode}))
-            return false;
-        const Lookup<QString> number = MakeNewNumber(db, QStringLiteral("员工编号"), QStringLiteral("1"), 6, true,
-                                                     QStringLiteral("员工信息"), true, QStringLiteral("编号"));
-        if (!result.heed(number))
-            return false;
-        result.code = number.value();
-        QString refusal;
-        const NameStore store = storeName(
-            db,
-            [&] {
-                return db.execute(
-                    QStringLiteral("INSERT INTO 员工信息 (编号, 名称, 级别, 上级, 职位, 离职, 店面编号, 工号, 性别, 生日,"
-                                   " 身份证, 电话, 住址, 籍贯, 经验, 简介, 基本工资, 福利, 补助, 英文名, 部门, 卡号,"
-                                   " 允许登录, 密码)"
-                                   " VALUES (?, ?, 1, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                    {result.code, e.name, TextOrNull(e.unitCode), TextOrNull(e.position), e.departed ? 1 : 0,
-                     TextOrNull(companyCode), TextOrNull(e.jobNumber), e.sex, dateOrNull(e.birthday),
-                     TextOrNull(e.idCard), TextOrNull(e.phone), TextOrNull(e.address), TextOrNull(e.nativePlace),
-                     TextOrNull(e.experience), TextOrNull(e.profile), e.wage, e.welfare, e.allowance,
-                     TextOrNull(e.englishName), TextOrNull(e.unitCode), TextOrNull(e.cardNumber), e.canLogIn ? 1 : 0,
-                     passwordDigest});
-            },
-            taken, &refusal);
-        if (store == NameStore::Taken)
-            return result.refuse(refusal);
-        return store == NameStore::Stored;
-    });
-    if (stored) {
-        result.stored = true;
-        return result;
-    }
-    result.code.clear();
-    if (result.outcome() == WriteResult::Outcome::Failed) {
-        result.message = WriteFailureMessage(db, QStringLiteral("员工添加失败！\r\n") + FailureReason(db, result),
-                                             RecordToCheck(e.name));
-        result.tone = WriteResult::Tone::Warning;
-    }
-    return result;
+    // This try's result, for the row's statement to refuse through.
+    WriteResult* attempt = nullptr;
+    return AddNumberedRow(
+        db, {QStringLiteral("员工编号"), QStringLiteral("1"), 6, QStringLiteral("员工信息")},
+        [&](const QString& code) {
+            return storeName(
+                db, *attempt,
+                [&] {
+                    return db.execute(
+                        QStringLiteral("INSERT INTO 员工信息 (编号, 名称, 级别, 上级, 职位, 离职, 店面编号, 工号, 性别, 生日,"
+                                       " 身份证, 电话, 住址, 籍贯, 经验, 简介, 基本工资, 福利, 补助, 英文名, 部门, 卡号,"
+                                       " 允许登录, 密码)"
+                                       " VALUES (?, ?, 1, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                        {code, e.name, TextOrNull(e.unitCode), TextOrNull(e.position), e.departed ? 1 : 0,
+                         TextOrNull(companyCode), TextOrNull(e.jobNumber), e.sex, dateOrNull(e.birthday),
+                         TextOrNull(e.idCard), TextOrNull(e.phone), TextOrNull(e.address), TextOrNull(e.nativePlace),
+                         TextOrNull(e.experience), TextOrNull(e.profile), e.wage, e.welfare, e.allowance,
+                         TextOrNull(e.englishName), TextOrNull(e.unitCode), TextOrNull(e.cardNumber),
+                         e.canLogIn ? 1 : 0, passwordDigest});
+                },
+                taken);
+        },
+        {.failed = QStringLiteral("员工添加失败！\r\n"), .toCheck = RecordToCheck(e.name), .tone = WriteResult::Tone::Warning},
+        [&](WriteResult& result) {
+            attempt = &result;
+            return mayStoreEmployee(db, result, taken, {e.unitCode, companyCode});
+        });
 }
 
 WriteResult UpdateEmployee(ConnectionObject& db, const EmployeeRecord& e)
@@ -246,17 +221,11 @@ WriteResult UpdateEmployee(ConnectionObject& db, const EmployeeRecord& e)
     WriteResult result;
     const bool stored = RunInTransaction(db, [&] {
         result = WriteResult();
-        const std::optional<QString> same = taken();
-        if (!same)
-            return false;
-        if (!same->isEmpty())
-            return result.refuse(*same);
-        if (!HoldUnits(db, {e.unitCode}))
+        if (!mayStoreEmployee(db, result, taken, {e.unitCode}))
             return false;
         bool missing = false;
-        QString refusal;
-        const NameStore store = storeName(
-            db,
+        const bool changed = storeName(
+            db, result,
             [&] {
                 return ExecuteOneRow(
                     db,
@@ -271,55 +240,48 @@ WriteResult UpdateEmployee(ConnectionObject& db, const EmployeeRecord& e)
                      TextOrNull(e.cardNumber), e.canLogIn ? 1 : 0, e.departed ? 1 : 0, e.code},
                     &missing);
             },
-            taken, &refusal);
-        if (store == NameStore::Stored)
-            return true;
-        if (store == NameStore::Taken)
-            return result.refuse(refusal);
-        if (missing)
+            taken);
+        if (!changed && missing && result.outcome() != WriteResult::Outcome::Refused)
             result.refuse(failed + QStringLiteral("该员工已不存在。"), WriteResult::Tone::Warning);
-        return false;
+        return changed;
     });
     if (stored) {
         result.stored = true;
         result.message = QStringLiteral("员工信息修改完毕！");
     } else if (result.outcome() == WriteResult::Outcome::Failed) {
-        result = WriteResult::failed(WriteFailureMessage(db, failed + db.firstErrorText(), RecordToCheck(e.name)),
-                                     WriteResult::Tone::Warning);
+        WordFailure(db, {.failed = failed, .toCheck = RecordToCheck(e.name), .tone = WriteResult::Tone::Warning},
+                    result);
     }
     return result;
 }
 
 WriteResult DeleteEmployees(ConnectionObject& db, const QList<CodeNamePair>& employees)
 {
-    const bool stored = RunInTransaction(db, [&] {
+    const QString failed = QStringLiteral("账号删除失败！\r\n");
+    WriteResult result;
+    result.stored = RunInTransaction(db, [&] {
+        result = WriteResult();
         for (const CodeNamePair& e : employees) {
-            bool missing = false;
-            if (!ExecuteOneRow(db, QStringLiteral("DELETE FROM 员工信息 WHERE 编号 = ?"), {e.code}, &missing)) {
-                if (missing)
-                    db.setErrorText(QStringLiteral("员工“%1”已不存在。").arg(e.name));
+            if (!ChangeOneRow(db, QStringLiteral("DELETE FROM 员工信息 WHERE 编号 = ?"), {e.code}, result,
+                              failed + kRowGoneMessage))
                 return false;
-            }
             if (!db.execute(QStringLiteral("DELETE FROM 资产查看权限 WHERE 员工编号 = ?"), {e.code})
                 || !db.execute(QStringLiteral("DELETE FROM 仓库查看权限 WHERE 员工编号 = ?"), {e.code}))
                 return false;
             QString logError;
             if (!WriteSystemLog(db, QStringLiteral("删除了账号:") + e.name, &logError)) {
-                db.setErrorText(logError);
+                result.failureReason = logError;
                 return false;
             }
         }
         return true;
     });
-    WriteResult result;
-    result.stored = stored;
-    if (!stored) {
+    if (result.outcome() == WriteResult::Outcome::Failed) {
         QStringList names;
         for (const CodeNamePair& e : employees)
             names << e.name;
-        result = WriteResult::failed(WriteFailureMessage(db, QStringLiteral("账号删除失败！\r\n") + db.firstErrorText(),
-                                                         RecordToCheck(names.join(QStringLiteral("、")))),
-                                     WriteResult::Tone::Warning);
+        const QString toCheck = RecordToCheck(names.join(QStringLiteral("、")));
+        WordFailure(db, {.failed = failed, .toCheck = toCheck, .tone = WriteResult::Tone::Warning}, result);
     }
     return result;
 }

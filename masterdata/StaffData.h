@@ -6,6 +6,7 @@
 #include "core/Globals.h"  // CodeNamePair
 #include "core/WriteResult.h"
 #include "platform/data/DataLayer.h"
+#include "platform/data/Lookup.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -47,9 +48,8 @@ struct EmployeeRecord {
     QByteArray photo;
 };
 
-// The employee of that number; found is false when there is none. False
-// when the query fails (reason in firstErrorText()).
-bool LoadEmployee(ConnectionObject& connection, const QString& code, EmployeeRecord* employee, bool* found);
+// The employee of that number; none when there is none.
+Lookup<EmployeeRecord> LoadEmployee(ConnectionObject& connection, const QString& code);
 
 // What adding an employee came to: his number once stored.
 using EmployeeSaveResult = AddResult;
@@ -63,7 +63,8 @@ using EmployeeSaveResult = AddResult;
 // companyCode, the password digest given, 允许登录 as ticked. Empty texts
 // are stored as NULL. His unit and company are held against their delete
 // first; one of them gone is a failure (kUnitGoneMessage). Stored, there is
-// no message: the window goes on to the employee's rights.
+// no message: the window goes on to the employee's rights. Built on
+// AddNumberedRow.
 EmployeeSaveResult InsertEmployee(ConnectionObject& connection, const EmployeeRecord& employee,
                                   const QString& companyCode, const QString& passwordDigest);
 
@@ -79,8 +80,9 @@ WriteResult UpdateEmployee(ConnectionObject& connection, const EmployeeRecord& e
 // Deletes the employees and their warehouse and asset grants in one
 // transaction, run again after a clash with another desk, with the log
 // line "删除了账号:" and the name of each inside it: a log line that
-// cannot be written fails the whole, as does an employee not there any
-// more. Nothing is deleted then.
+// cannot be written fails the whole; an employee not there any more (another
+// desk deleted him) refuses it, as ChangeOneRow refuses a row gone. Nothing
+// is deleted then.
 WriteResult DeleteEmployees(ConnectionObject& connection, const QList<CodeNamePair>& employees);
 
 // The number of employees attached to the unit itself; -1 when the query

@@ -247,14 +247,13 @@ void StaffWindow::showEmployee()
     const int row = m_grid.row();
     m_selected = {m_grid.textMatrix(row, StaffColCode), m_grid.textMatrix(row, StaffColName)};
     setInsertMode(false);
-    EmployeeRecord employee;
-    bool found = false;
-    if (!LoadEmployee(gConnection, m_selected.code, &employee, &found)) {
-        ShowQueryError(gConnection);
+    const Lookup<EmployeeRecord> employee = LoadEmployee(gConnection, m_selected.code);
+    if (employee.isFailed()) {
+        ShowQueryError(employee.words());
         return;
     }
-    if (found)
-        fillPanel(employee);
+    if (employee.isFound())
+        fillPanel(employee.value());
 }
 
 void StaffWindow::fillPanel(const EmployeeRecord& e)
@@ -632,10 +631,10 @@ void StaffWindow::addOrgUnit()
     if (added <= 0)
         return;
     const QString code = QString::number(added);
-    const std::optional<QString> name = node ? DepartmentName(gConnection, code) : CompanyName(gConnection, code);
-    if (!name)
+    const Lookup<QString> name = node ? DepartmentName(gConnection, code) : CompanyName(gConnection, code);
+    if (!name.isFound())
         return;
-    auto* item = new QTreeWidgetItem(QStringList{*name});
+    auto* item = new QTreeWidgetItem(QStringList{name.value()});
     item->setData(0, Qt::UserRole, CodeToItemData(code));
     QTreeWidgetItem* under = node ? node : rootNode();
     if (!under)
@@ -664,19 +663,18 @@ void StaffWindow::renameOrgUnit()
         return;
     }
     const QString code = codeOf(node);
-    const std::optional<bool> department = IsDepartment(gConnection, code);
-    if (!department) {
-        ShowQueryError(gConnection);
+    const Lookup<bool> department = IsDepartment(gConnection, code);
+    if (!department.isFound()) {
+        ShowQueryError(department.words());
         return;
     }
     rt.handOver().orgCode = code;
-    if (rt.openModal(*department ? QStringLiteral("RenameDepartmentWindow") : QStringLiteral("RenameCompanyWindow"))
+    if (rt.openModal(department.value() ? QStringLiteral("RenameDepartmentWindow") : QStringLiteral("RenameCompanyWindow"))
         != 1)
         return;
-    const std::optional<QString> name =
-        *department ? DepartmentName(gConnection, code) : CompanyName(gConnection, code);
-    if (name)
-        node->setText(0, *name);
+    const Lookup<QString> name = department.value() ? DepartmentName(gConnection, code) : CompanyName(gConnection, code);
+    if (name.isFound())
+        node->setText(0, name.value());
 }
 
 void StaffWindow::deleteDepartment()
@@ -696,15 +694,8 @@ void StaffWindow::deleteDepartment()
         rt.message(QStringLiteral("公司不能在这里删除，请在“设置公司”中删除！"), MB_ICONINFORMATION);
         return;
     }
-    const std::optional<QString> inUse = DepartmentInUse(gConnection, code);
-    if (!inUse) {
-        ShowQueryError(gConnection);
+    if (!PassedOrShown(DepartmentInUse(gConnection, code)))
         return;
-    }
-    if (!inUse->isEmpty()) {
-        rt.message(*inUse, MB_ICONINFORMATION);
-        return;
-    }
     const QString name = node->text(0);
     if (rt.message(QStringLiteral("即将删除") + name + QStringLiteral("分类，请确认。"), MB_ICONQUESTION | MB_YESNO)
         != IDYES)

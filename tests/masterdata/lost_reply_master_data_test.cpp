@@ -21,10 +21,9 @@ class LostReplyMasterData : public ThroughFaultProxy<MasterDataTest> {};
 TEST_F(LostReplyMasterData, AnOutcomeTheServerCannotTellNamesTheRecord)
 {
     run(QStringLiteral("INSERT INTO 部门信息 (编号, 名称, 上级) VALUES ('39901', '待删部门', '20001')"));
-    EmployeeRecord keeper;
-    bool found = false;
-    ASSERT_TRUE(LoadEmployee(db, QStringLiteral("1000002"), &keeper, &found)) << db.firstErrorText().toStdString();
-    ASSERT_TRUE(found);
+    const Lookup<EmployeeRecord> loaded = LoadEmployee(db, QStringLiteral("1000002"));
+    ASSERT_TRUE(loaded.isFound()) << loaded.words().toStdString();
+    EmployeeRecord keeper = loaded.value();
     keeper.phone = QStringLiteral("13800000000");
     UserRightsChange rights;
     rights.permissionText = QStringLiteral("1$50");

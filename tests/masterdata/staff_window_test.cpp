@@ -21,6 +21,19 @@ protected:
         edit(w, "Edit_姓名")->setText(name);
     }
     void save(StaffWindow* w) { w->control<QPushButton>(QStringLiteral("Button_保存"))->click(); }
+    // Deletes 张三 and 赵六, chosen together in the list, answering yes to
+    // the question: the message said after it.
+    RecordedMessage deleteTwoAccounts(StaffWindow* w)
+    {
+        GridObject& g = w->grid();
+        g.setRow(rowOf(w, QStringLiteral("张三")));
+        g.select(rowOf(w, QStringLiteral("张三")));
+        g.select(rowOf(w, QStringLiteral("赵六")));
+        driver.answerMessages({IDYES, IDOK});
+        toolbar(w, QStringLiteral("删除资料"));
+        EXPECT_EQ(driver.messages.size(), 2u);
+        return driver.messages.size() == 2u ? driver.messages[1] : RecordedMessage();
+    }
     int staffCount() { return count(QStringLiteral("SELECT COUNT(*) AS n FROM 员工信息")); }
     // A statement on 员工信息 of that kind fails for a row named name.
     void refuseName(const char* event, const QString& name)
@@ -460,18 +473,34 @@ TEST_F(StaffWindowTest, FailedDeleteKeepsEveryRowAndLogsNothing)
         run(QStringLiteral("CREATE TRIGGER 拒绝 BEFORE DELETE ON 仓库查看权限 BEGIN SELECT RAISE(ABORT, '拒绝删除'); END"));
     }
     StaffWindow* w = openStaff();
-    GridObject& g = w->grid();
-    g.setRow(rowOf(w, QStringLiteral("张三")));
-    g.select(rowOf(w, QStringLiteral("张三")));
-    g.select(rowOf(w, QStringLiteral("赵六")));
-    driver.answerMessages({IDYES, IDOK});
-    toolbar(w, QStringLiteral("删除资料"));
-    ASSERT_EQ(driver.messages.size(), 2u);
-    EXPECT_TRUE(driver.messages[1].text.startsWith(QStringLiteral("账号删除失败！"))) << driver.messages[1].text.toStdString();
-    EXPECT_TRUE(driver.messages[1].text.contains(QStringLiteral("拒绝删除")));
+    const RecordedMessage said = deleteTwoAccounts(w);
+    EXPECT_TRUE(said.text.startsWith(QStringLiteral("账号删除失败！"))) << said.text.toStdString();
+    EXPECT_TRUE(said.text.contains(QStringLiteral("拒绝删除")));
     EXPECT_EQ(names(w), (QStringList{QStringLiteral("仓管员"), QStringLiteral("张三"), QStringLiteral("赵六")}));
     EXPECT_EQ(staffCount(), 6);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) AS n FROM 系统日志 WHERE 操作事件 LIKE '删除了账号%'")), 0);
+}
+
+// Another desk deleted one of the accounts after the list was read: the
+// delete is refused as a change of a row gone is (information icon),
+// nothing goes and nothing is logged.
+TEST_F(StaffWindowTest, AnAccountDeletedMeanwhileRefusesTheDelete)
+{
+    run(QStringLiteral("INSERT INTO 仓库查看权限 (仓库编号, 员工编号) VALUES ('80001', '1000003')"));
+    StaffWindow* w = openStaff();
+    {
+        ConnectionObject other = openSecondConnection();
+        ASSERT_TRUE(other.execute(QStringLiteral("DELETE FROM 员工信息 WHERE 名称 = '赵六'")))
+            << other.firstErrorText().toStdString();
+    }
+    const RecordedMessage said = deleteTwoAccounts(w);
+    EXPECT_EQ(said.text, QStringLiteral("账号删除失败！\r\n") + kRowGoneMessage);
+    EXPECT_EQ(said.style, MB_ICONINFORMATION);
+    EXPECT_EQ(staffCount(), 5);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) AS n FROM 员工信息 WHERE 名称 = '张三'")), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) AS n FROM 仓库查看权限 WHERE 员工编号 = '1000003'")), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) AS n FROM 系统日志 WHERE 操作事件 LIKE '删除了账号%'")), 0);
+    EXPECT_FALSE(gConnection.inTransaction());
 }
 
 // ---------------------------------------------------------------- pickers
