@@ -18,7 +18,12 @@
 
 void ShowQueryError(const ConnectionObject& connection)
 {
-    Runtime::instance().message(QueryErrorMessage(connection.firstErrorText()), MB_ICONINFORMATION);
+    ShowQueryError(connection.firstErrorText());
+}
+
+void ShowQueryError(const QString& reason)
+{
+    Runtime::instance().message(QueryErrorMessage(reason), MB_ICONINFORMATION);
 }
 
 void ShowExecuteError(const ConnectionObject& connection)

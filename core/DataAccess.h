@@ -30,6 +30,8 @@ BoundQuery VisibleWarehousesQuery(const QString& employee);
 // "程序出错了，出错信息：\r\n" + the connection's first error text
 // (information icon): the report of a query that could not be opened.
 void ShowQueryError(const ConnectionObject& connection);
+// The same report of a look-up that failed for reason (its words()).
+void ShowQueryError(const QString& reason);
 // The connection's first error text alone, warning icon: the report of a
 // statement that failed.
 void ShowExecuteError(const ConnectionObject& connection);
