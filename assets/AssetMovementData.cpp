@@ -25,6 +25,10 @@ QString assetGone(const QString& failed)
     return failed + QStringLiteral("\r\n") + kRowGoneMessage;
 }
 
+// What a clearing and a deletion say when they fail.
+const QString kClearingFailed = QStringLiteral("资产清理出错了!");
+const QString kDeletionFailed = QStringLiteral("资产删除出错了!");
+
 // The condition of an asset still on the books (not cleared or deleted).
 const QString kOnTheBooks = QStringLiteral(" AND COALESCE(状态, 0) <= 1");
 
@@ -165,7 +169,6 @@ WriteResult TransferAsset(ConnectionObject& db, const AssetTransferInput& in)
 
 WriteResult ClearAssetRow(ConnectionObject& db, const AssetClearingInput& in, const QString& logLine)
 {
-    const QString failed = QStringLiteral("资产清理出错了!");
     WriteResult result;
     QString step;
     const bool cleared = RunInTransaction(db, [&] {
@@ -174,7 +177,7 @@ WriteResult ClearAssetRow(ConnectionObject& db, const AssetClearingInput& in, co
         if (!mayTakeOffTheBooks(db, in.assetNumber, QStringLiteral("清理"), &result))
             return false;
         if (!ChangeOneRow(db, QStringLiteral("UPDATE 固定资产 SET 状态 = 3 WHERE 资产编号 = ?") + kOnTheBooks,
-                          {in.assetNumber}, result, assetGone(failed)))
+                          {in.assetNumber}, result, assetGone(kClearingFailed)))
             return false;
         if (!db.execute(QStringLiteral("INSERT INTO 清理日志 (资产编号, 资产名称, 操作人员, 操作日期, 清理日期, 清理方式, "
                                        "清理原因, 清理人员) VALUES (?, ?, ?, ?, GETDATE(), ?, ?, ?)"),
@@ -189,13 +192,12 @@ WriteResult ClearAssetRow(ConnectionObject& db, const AssetClearingInput& in, co
         WriteSystemLog(db, logLine, &result.logError);
         return true;
     });
-    return takenOffTheBooks(db, cleared, result, in.assetNumber, step, failed);
+    return takenOffTheBooks(db, cleared, result, in.assetNumber, step, kClearingFailed);
 }
 
 WriteResult DeleteAssetRow(ConnectionObject& db, const QString& assetNumber, const QString& assetName,
                            const QString& operatorName, const QString& reason)
 {
-    const QString failed = QStringLiteral("资产删除出错了!");
     WriteResult result;
     QString step;
     const bool deleted = RunInTransaction(db, [&] {
@@ -204,7 +206,7 @@ WriteResult DeleteAssetRow(ConnectionObject& db, const QString& assetNumber, con
         if (!mayTakeOffTheBooks(db, assetNumber, QStringLiteral("删除"), &result))
             return false;
         if (!ChangeOneRow(db, QStringLiteral("UPDATE 固定资产 SET 状态 = 2 WHERE 资产编号 = ?") + kOnTheBooks,
-                          {assetNumber}, result, assetGone(failed)))
+                          {assetNumber}, result, assetGone(kDeletionFailed)))
             return false;
         if (!db.execute(QStringLiteral("INSERT INTO 删除日志 (资产编号, 资产名称, 操作人员, 删除日期, 删除原因) "
                                        "VALUES (?, ?, ?, GETDATE(), ?)"),
@@ -215,7 +217,7 @@ WriteResult DeleteAssetRow(ConnectionObject& db, const QString& assetNumber, con
         }
         return true;
     });
-    return takenOffTheBooks(db, deleted, result, assetNumber, step, failed);
+    return takenOffTheBooks(db, deleted, result, assetNumber, step, kDeletionFailed);
 }
 
 QString RepairCostRefusal(const QString& typed, const SqlDialect& dialect)
