@@ -46,21 +46,15 @@ QString lifeOutOfRange(const QString& typed)
     return QString();
 }
 
-// Checked values as they are bound (rowValues runs after the check): a
-// number at the four places the row keeps, NULL when empty.
-QVariant number(const QString& typed)
-{
-    const std::optional<Decimal> value = Decimal::fromTyped(typed);
-    return value ? MoneyAsStored(*value).toParameter() : QVariant();
-}
-
 QVariant date(const QString& typed)
 {
     return TypedDateValue(typed).value_or(QVariant());
 }
 
-// The values both the insert and the update write, in this order; false
-// with the reason in the connection when a typed value cannot be stored.
+// The values both the insert and the update write, in this order, checked
+// values as they are bound (numbers at the four places the row keeps, NULL
+// when empty); false with the reason in the connection when a typed value
+// cannot be stored.
 bool rowValues(ConnectionObject& db, const AssetCardInput& in, QVariantList* values)
 {
     QString error;
@@ -74,26 +68,21 @@ bool rowValues(ConnectionObject& db, const AssetCardInput& in, QVariantList* val
                textValue(in.model),
                textValue(in.supplier),
                date(in.productionDate),
-               number(in.quantity),
-               number(in.unitPrice),
-               number(in.total),
+               TypedMoneyParameter(in.quantity),
+               TypedMoneyParameter(in.unitPrice),
+               TypedMoneyParameter(in.total),
                textValue(in.department),
                textValue(in.storagePlace),
                textValue(in.user),
                textValue(in.usageState),
                textValue(in.source),
                date(in.bookingDate),
-               number(in.serviceLife),
-               number(in.residualValue),
+               TypedMoneyParameter(in.serviceLife),
+               TypedMoneyParameter(in.residualValue),
                textValue(in.remark),
                date(in.warrantyDate),
                in.depreciationMethod};
     return true;
-}
-
-bool executeOne(ConnectionObject& db, const QString& sql, const QVariantList& values, const QString& asset)
-{
-    return ChangeOneAssetRow(db, sql, values, QStringLiteral("资产编号为 %1 的固定资产不存在或不止一条").arg(asset));
 }
 
 // Inside the save's transaction: holds the goods item, storage place,
@@ -116,17 +105,11 @@ Check holdCardReferences(ConnectionObject& db, const AssetCardInput& in)
     return Check::passed();
 }
 
-}  // namespace
+// The goods item of the asset (固定资产) a statement reads: its name is the
+// asset's name.
+const QString kGoodsOfAsset = QStringLiteral("LEFT JOIN 商品信息 ON 商品信息.编号 = 固定资产.物品编号");
 
-bool ChangeOneAssetRow(ConnectionObject& db, const QString& sql, const QVariantList& values, const QString& why)
-{
-    bool missing = false;
-    if (ExecuteOneRow(db, sql, values, &missing))
-        return true;
-    if (missing)
-        db.setErrorText(why);
-    return false;
-}
+}  // namespace
 
 std::optional<int> LockAssetState(ConnectionObject& db, const QString& asset)
 {
@@ -181,58 +164,52 @@ QString FindTopCompany(ConnectionObject& db, const QString& number, bool* ok)
     return current;
 }
 
-bool LoadAssetCardRecord(ConnectionObject& db, const QString& number, AssetCardRecord* record, bool* found)
+Lookup<AssetRecord> ReadAsset(ConnectionObject& db, const QString& number)
 {
-    *found = false;
     const SqlDialect& dialect = db.dialect();
+    // The columns in the order of AssetRecord's fields.
     const QString sql =
         QStringLiteral(
-            "SELECT 商品信息.编号 AS 物品编号, 商品信息.名称 AS 物品名称, 固定资产.资产规格 AS 规格, 商品信息.单位, "
-            "固定资产.资产数量, 固定资产.资产单价, 固定资产.资产总价, 固定资产.供应商, 使用人员.名称 AS 使用人名称, "
-            "使用人员.编号 AS 使用人编号, 固定资产.使用情况编号, 固定资产.资产来源 AS 资产来源编号, "
-            "固定资产.使用部门编号, 部门信息.名称 AS 使用部门名称, 固定资产.存放地点编号, 固定资产.净残值, "
-            "固定资产.折旧方式, 固定资产.预计使用年限, %1 AS 过保日期, %2 AS 生产日期, %3 AS 入账日期, 固定资产.备注 "
+            "SELECT 固定资产.资产编号, 商品信息.编号 AS 物品编号, 商品信息.名称 AS 物品名称, 固定资产.资产规格 AS 规格, "
+            "商品信息.单位, 固定资产.资产数量, 固定资产.资产单价, 固定资产.资产总价, 固定资产.供应商, "
+            "使用人员.编号 AS 使用人编号, 使用人员.名称 AS 使用人名称, 固定资产.使用情况编号, "
+            "固定资产.资产来源 AS 资产来源编号, 固定资产.使用部门编号, 部门信息.名称 AS 使用部门名称, "
+            "COALESCE(部门信息.编号, 公司信息.编号) AS 保管编号, COALESCE(部门信息.名称, 公司信息.名称) AS 保管名称, "
+            "固定资产.存放地点编号, 固定资产.净残值, 固定资产.折旧方式, 固定资产.预计使用年限, %1 AS 过保日期, "
+            "%2 AS 生产日期, %3 AS 入账日期, 固定资产.备注 "
             "FROM 固定资产 "
             "LEFT JOIN 部门信息 ON 固定资产.使用部门编号 = 部门信息.编号 "
-            "LEFT JOIN 商品信息 ON 固定资产.物品编号 = 商品信息.编号 "
-            "LEFT JOIN 员工信息 AS 使用人员 ON 固定资产.使用人编号 = 使用人员.编号 "
-            "WHERE 固定资产.资产编号 = ?")
+            "LEFT JOIN 公司信息 ON 固定资产.使用部门编号 = 公司信息.编号 ")
             .arg(dialect.dateText(QStringLiteral("固定资产.过保日期")),
                  dialect.dateText(QStringLiteral("固定资产.出厂日期")),
-                 dialect.dateText(QStringLiteral("固定资产.入帐日期")));
+                 dialect.dateText(QStringLiteral("固定资产.入帐日期")))
+        + kGoodsOfAsset
+        + QStringLiteral(" LEFT JOIN 员工信息 AS 使用人员 ON 固定资产.使用人编号 = 使用人员.编号 "
+                         "WHERE 固定资产.资产编号 = ?");
     RecordsetObject rs;
     rs.setActiveConnection(db);
     if (!rs.open(sql, {number}))
-        return false;
+        return Lookup<AssetRecord>::failedOn(db);
     if (!rs.hasRow())
-        return true;
-    *found = true;
-    AssetCardRecord& r = *record;
-    // Figures by their digits, as the row keeps them: what the card shows
-    // is what it stores again.
-    r.goodsNumber = rs.text(0);
-    r.goodsName = rs.text(1);
-    r.model = rs.text(2);
-    r.unit = rs.text(3);
-    r.quantity = StoredFigureText(rs, 4);
-    r.unitPrice = StoredFigureText(rs, 5);
-    r.total = StoredFigureText(rs, 6);
-    r.supplier = rs.text(7);
-    r.userName = rs.text(8);
-    r.userNumber = rs.text(9);
-    r.usageState = rs.text(10);
-    r.source = rs.text(11);
-    r.departmentNumber = rs.text(12);
-    r.departmentName = rs.text(13);
-    r.storagePlace = rs.text(14);
-    r.residualValue = StoredFigureText(rs, 15);
-    r.depreciationMethod = rs.text(16);
-    r.serviceLife = StoredFigureText(rs, 17);
-    r.warrantyDate = rs.text(18);
-    r.productionDate = rs.text(19);
-    r.bookingDate = rs.text(20);
-    r.remark = rs.text(21);
-    return true;
+        return Lookup<AssetRecord>::none();
+    // Column by column (a braced list is read left to right); figures by
+    // their digits, as the row keeps them: what the card shows is what it
+    // stores again.
+    int column = 0;
+    const auto text = [&] { return rs.text(column++); };
+    const auto figure = [&] { return StoredFigureText(rs, column++); };
+    return Lookup<AssetRecord>::found(
+        {.number = text(), .goodsNumber = text(), .goodsName = text(), .model = text(), .unit = text(),
+         .quantity = figure(), .unitPrice = figure(), .total = figure(), .supplier = text(), .userNumber = text(),
+         .userName = text(), .usageState = text(), .source = text(), .departmentNumber = text(),
+         .departmentName = text(), .keeperNumber = text(), .keeperName = text(), .storagePlace = text(),
+         .residualValue = figure(), .depreciationMethod = text(), .serviceLife = figure(), .warrantyDate = text(),
+         .productionDate = text(), .bookingDate = text(), .remark = text()});
+}
+
+QString AssetOfRowJoin(const QString& table)
+{
+    return QStringLiteral("LEFT JOIN 固定资产 ON 固定资产.资产编号 = ") + table + QStringLiteral(".资产编号 ") + kGoodsOfAsset;
 }
 
 Lookup<QString> DrawAssetNumber(ConnectionObject& db, const QDate& today)
@@ -247,15 +224,9 @@ Lookup<QString> DrawBackupReference(ConnectionObject& db)
                          QStringLiteral("备案号"));
 }
 
-Decimal AssetNumberValue(const QString& typed)
-{
-    return MoneyAsStored(Decimal::fromTyped(typed).value_or(Decimal()));
-}
-
 bool AssetQuantityGiven(const QString& typed)
 {
-    const std::optional<Decimal> quantity = Decimal::fromTyped(typed);
-    return quantity && MoneyAsStored(*quantity) > Decimal();
+    return TypedMoneyOrZero(typed) > Decimal();
 }
 
 namespace {
@@ -328,27 +299,27 @@ bool InsertAssetRow(ConnectionObject& db, const AssetCardInput& input)
                       values);
 }
 
-bool UpdateAssetRow(ConnectionObject& db, const AssetCardInput& input)
+bool UpdateAssetRow(ConnectionObject& db, const AssetCardInput& input, WriteResult& result)
 {
     QVariantList values;
     if (!rowValues(db, input, &values))
         return false;
     values.append(input.assetNumber);
-    return executeOne(db,
-                      QStringLiteral("UPDATE 固定资产 SET 公司编号 = ?, 登记人员编号 = ?, 物品编号 = ?, 资产规格 = ?, "
-                                     "供应商 = ?, 出厂日期 = ?, 资产数量 = ?, 资产单价 = ?, 资产总价 = ?, 使用部门编号 = ?, "
-                                     "存放地点编号 = ?, 使用人编号 = ?, 使用情况编号 = ?, 资产来源 = ?, 入帐日期 = ?, "
-                                     "预计使用年限 = ?, 净残值 = ?, 备注 = ?, 过保日期 = ?, 折旧方式 = ?, "
-                                     "登记日期 = GETDATE(), 操作时间 = GETDATE(), 最后修改时间 = GETDATE() "
-                                     "WHERE 资产编号 = ?"),
-                      values, input.assetNumber);
+    return ChangeOneRow(db,
+                        QStringLiteral("UPDATE 固定资产 SET 公司编号 = ?, 登记人员编号 = ?, 物品编号 = ?, 资产规格 = ?, "
+                                       "供应商 = ?, 出厂日期 = ?, 资产数量 = ?, 资产单价 = ?, 资产总价 = ?, 使用部门编号 = ?, "
+                                       "存放地点编号 = ?, 使用人编号 = ?, 使用情况编号 = ?, 资产来源 = ?, 入帐日期 = ?, "
+                                       "预计使用年限 = ?, 净残值 = ?, 备注 = ?, 过保日期 = ?, 折旧方式 = ?, "
+                                       "登记日期 = GETDATE(), 操作时间 = GETDATE(), 最后修改时间 = GETDATE() "
+                                       "WHERE 资产编号 = ?"),
+                        values, result, kAssetCardGoneMessage);
 }
 
-bool BackupAssetRow(ConnectionObject& db, const QString& asset, const QString& reference)
+bool BackupAssetRow(ConnectionObject& db, const QString& asset, const QString& reference, WriteResult& result)
 {
     // 最后修改时间 of the copy is the time it was taken: the modification
     // log selects the copies by it.
-    return executeOne(
+    return ChangeOneRow(
         db,
         QStringLiteral("INSERT INTO 资产修改备份 (登记日期, 登记人员编号, 资产编号, 物品编号, 资产规格, 生产厂家, 供应商, "
                        "出厂日期, 资产数量, 资产单价, 资产总价, 使用部门编号, 存放地点编号, 使用人编号, 使用情况编号, "
@@ -357,7 +328,7 @@ bool BackupAssetRow(ConnectionObject& db, const QString& asset, const QString& r
                        "资产单价, 资产总价, 使用部门编号, 存放地点编号, 使用人编号, 使用情况编号, 资产来源, 入帐日期, "
                        "过保日期, 操作时间, 预计使用年限, 折旧方式, 净残值, 备注, ?, GETDATE() "
                        "FROM 固定资产 WHERE 资产编号 = ?"),
-        {reference, asset}, asset);
+        {reference, asset}, result, kAssetCardGoneMessage);
 }
 
 bool BackupAccessoryRows(ConnectionObject& db, const QString& asset, const QString& reference)
@@ -371,7 +342,7 @@ bool BackupAccessoryRows(ConnectionObject& db, const QString& asset, const QStri
 
 AssetCardSaveResult StoreAssetCard(ConnectionObject& db, AssetCardSave save)
 {
-    const QString saveFailed = QStringLiteral("固定资产保存失败！错误信息:\r\n");
+    const QString& saveFailed = kAssetCardSaveFailed;
     const auto refuse = [](const QString& message, WriteResult::Tone tone = WriteResult::Tone::Warning) {
         AssetCardSaveResult refused;
         refused.refuse(message, tone);
@@ -415,18 +386,16 @@ AssetCardSaveResult StoreAssetCard(ConnectionObject& db, AssetCardSave save)
         return refuse(error);
 
     AssetCardSaveResult result;
-    // The heading of the step that failed; the reason is the connection's.
-    QString heading;
-    bool withReason = true;
+    // How the step that failed words it (WordFailure).
+    FailureWording failure;
     const bool stored = RunInTransaction(db, [&] {
         result = AssetCardSaveResult();
-        result.tone = WriteResult::Tone::Warning;
-        heading = saveFailed;
-        withReason = true;
+        // A commit that fails is reported as the asset's failure.
+        failure = {.failed = saveFailed, .toCheck = AssetToCheck(asset), .tone = WriteResult::Tone::Warning};
         const auto fail = [&](const QString& text, bool reason, bool warning = true) {
-            heading = text;
-            withReason = reason;
-            result.tone = warning ? WriteResult::Tone::Warning : WriteResult::Tone::Information;
+            failure.failed = text;
+            failure.withReason = reason;
+            failure.tone = warning ? WriteResult::Tone::Warning : WriteResult::Tone::Information;
             return false;
         };
         // What the card names is held against a delete on another desk.
@@ -434,8 +403,8 @@ AssetCardSaveResult StoreAssetCard(ConnectionObject& db, AssetCardSave save)
             return false;
         if (save.existing) {
             // What the card showed is no evidence: the asset may have been
-            // cleared or deleted since. A row gone altogether fails below,
-            // when it cannot be copied.
+            // cleared or deleted since. A row gone altogether is refused
+            // below, when it cannot be copied.
             const std::optional<int> state = LockAssetState(db, asset);
             if (!state)
                 return false;
@@ -443,12 +412,15 @@ AssetCardSaveResult StoreAssetCard(ConnectionObject& db, AssetCardSave save)
                 return result.refuse(AssetNotInUseMessage(asset, *state, QStringLiteral("修改")));
             // The copies hold the asset and its accessories as they were.
             const Lookup<QString> reference = DrawBackupReference(db);
-            if (!reference.isFound() || !BackupAssetRow(db, asset, reference.value()))
+            const bool copied = reference.isFound() && BackupAssetRow(db, asset, reference.value(), result);
+            if (!copied && result.outcome() != WriteResult::Outcome::Refused)
                 return fail(QStringLiteral("主资产备份出错!请联系管理员!"), false, false);
+            if (!copied)
+                return false;
             if (!BackupAccessoryRows(db, asset, reference.value()))
                 return fail(QStringLiteral("附属备份出错!请联系管理员!"), false, false);
             result.backupReference = reference.value();
-            if (!UpdateAssetRow(db, save.asset))
+            if (!UpdateAssetRow(db, save.asset, result))
                 return false;
         } else if (!InsertAssetRow(db, save.asset)) {
             return false;
@@ -461,8 +433,6 @@ AssetCardSaveResult StoreAssetCard(ConnectionObject& db, AssetCardSave save)
             return fail(QStringLiteral("文档信息保存失败！错误信息:\r\n"), true);
         if (save.customItems && !SaveAssetCustomData(db, asset, *save.customItems))
             return fail(QStringLiteral("自定义信息保存失败！错误信息:\r\n"), true);
-        // A commit that fails is reported as the asset's failure.
-        heading = saveFailed;
         return true;
     });
     if (stored) {
@@ -471,8 +441,7 @@ AssetCardSaveResult StoreAssetCard(ConnectionObject& db, AssetCardSave save)
         result.tone = WriteResult::Tone::Information;
         return result;
     }
-    if (result.outcome() == WriteResult::Outcome::Refused)
-        return result;
-    result.message = WriteFailureMessage(db, withReason ? heading + db.firstErrorText() : heading, AssetToCheck(asset));
+    if (result.outcome() == WriteResult::Outcome::Failed)
+        WordFailure(db, failure, result);
     return result;
 }

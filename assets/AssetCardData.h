@@ -2,9 +2,10 @@
 // The SQL of the asset card: loading an asset, saving it with its backups.
 
 #include "assets/AssetFiles.h"
+#include "core/DataAccess.h"
 #include "core/WriteResult.h"
 #include "platform/data/DataLayer.h"
-#include "platform/text/Decimal.h"
+#include "platform/data/Lookup.h"
 
 #include <QDate>
 #include <QList>
@@ -19,11 +20,6 @@ class SqlDialect;
 // company gives itself, a number found in neither table itself. Empty with
 // *ok false when the query fails.
 QString FindTopCompany(ConnectionObject& db, const QString& number, bool* ok = nullptr);
-
-// Runs a statement that must change exactly one asset row; false when it
-// fails or changes another number of rows, the reason then in the
-// connection (why for a wrong count).
-bool ChangeOneAssetRow(ConnectionObject& db, const QString& sql, const QVariantList& values, const QString& why);
 
 // A message and, on a line of its own, the database's reason (none when it
 // is empty).
@@ -52,11 +48,14 @@ inline QString AssetToCheck(const QString& asset) { return QStringLiteral("固�
 // named (转移, 维修, 修改, ...): "固定资产 GDZC2026000001 已清理,不能转移！".
 QString AssetNotInUseMessage(const QString& asset, int state, const QString& action);
 
-// One asset as the card shows it: every field as text ("" for NULL),
-// figures by their digits (StoredFigureText), dates as "yyyy-MM-dd".
-struct AssetCardRecord {
-    QString goodsNumber;
-    QString goodsName;
+// One asset as its windows show it (the card, the movement, loan, return,
+// deletion and repair windows), each taking the fields it shows: every field
+// as text ("" for NULL), figures by their digits (StoredFigureText), dates
+// as "yyyy-MM-dd".
+struct AssetRecord {
+    QString number;
+    QString goodsNumber;  // of the goods item found: "" when it is gone
+    QString goodsName;    // the asset's name
     QString model;
     QString unit;
     QString quantity;
@@ -67,8 +66,12 @@ struct AssetCardRecord {
     QString userName;
     QString usageState;
     QString source;
-    QString departmentNumber;
-    QString departmentName;
+    QString departmentNumber;  // 使用部门编号 as stored
+    QString departmentName;    // a department's name only
+    // Who keeps the asset: the department, or else the company, its number
+    // holds ("" for neither).
+    QString keeperNumber;
+    QString keeperName;
     QString storagePlace;
     QString residualValue;
     QString depreciationMethod;
@@ -79,9 +82,15 @@ struct AssetCardRecord {
     QString remark;
 };
 
-// Reads the asset of that number. False when the query failed (the reason in
-// firstErrorText()); *found tells whether the asset exists.
-bool LoadAssetCardRecord(ConnectionObject& db, const QString& number, AssetCardRecord* record, bool* found);
+// Reads the asset of that number: found, none when there is no such asset,
+// or failed with the database's reason.
+Lookup<AssetRecord> ReadAsset(ConnectionObject& db, const QString& number);
+
+// The joins that name, in a list of the rows of table (a table with a
+// 资产编号), each row's asset (固定资产) and the asset's goods item
+// (商品信息, whose 名称 is the asset's name); a row whose asset is gone
+// stays in the list.
+QString AssetOfRowJoin(const QString& table);
 
 // A new asset number: "GDZC" + the year + a six-digit tail, not yet used in
 // 固定资产. Failed, with the reason, when it could not be drawn.
@@ -116,10 +125,6 @@ struct AssetCardInput {
     int depreciationMethod = -1;
 };
 
-// The typed number as the asset row stores it, at its four places: 0 when
-// it is empty or no number (the card's total reads numbers this way).
-Decimal AssetNumberValue(const QString& typed);
-
 // Said when the quantity is empty, no number or not above 0 at the four
 // places the row keeps.
 inline const QString kNoAssetQuantityMessage = QStringLiteral("请设定固定资产的数量！！");
@@ -152,16 +157,23 @@ inline constexpr int kLongestLife = 100;
 // CheckAssetCardInput.
 QString OutOfRangeCardField(const AssetCardInput& input);
 
+// The heading of a card save's failure, and the words it is refused with
+// when its asset row is gone (another desk deleted it meanwhile).
+inline const QString kAssetCardSaveFailed = QStringLiteral("固定资产保存失败！错误信息:\r\n");
+inline const QString kAssetCardGoneMessage = kAssetCardSaveFailed + kRowGoneMessage;
+
 // The asset row of a new asset. False when it failed (firstErrorText()),
 // for example for a number already used.
 bool InsertAssetRow(ConnectionObject& db, const AssetCardInput& input);
 // Rewrites the asset row of input.assetNumber (its number, manufacturer and
-// state stay). False when it failed or did not change exactly one row.
-bool UpdateAssetRow(ConnectionObject& db, const AssetCardInput& input);
+// state stay), inside the caller's transaction. False when it failed, or
+// when the row is gone: result is then refused (kAssetCardGoneMessage).
+bool UpdateAssetRow(ConnectionObject& db, const AssetCardInput& input, WriteResult& result);
 
 // Copies the asset row as it stands into 资产修改备份 under the reference;
-// false unless exactly one row was copied.
-bool BackupAssetRow(ConnectionObject& db, const QString& asset, const QString& reference);
+// false when it failed, or when the row is gone: result is then refused
+// (kAssetCardGoneMessage).
+bool BackupAssetRow(ConnectionObject& db, const QString& asset, const QString& reference, WriteResult& result);
 // Copies the asset's accessories into 附属修改备份 under the reference (an
 // asset without accessories copies none).
 bool BackupAccessoryRows(ConnectionObject& db, const QString& asset, const QString& reference);
@@ -192,8 +204,9 @@ struct AssetCardSaveResult : WriteResult {
 // transaction: the goods item, storage place, usage state and source the
 // card names are held against their delete (one gone refuses the save with
 // its name); for an existing asset, its row is locked and must still be
-// in use, and its row and accessories are copied into 资产修改备份 and
-// 附属修改备份 before it is rewritten; a new asset is added. Then the
+// in use (a row gone altogether is refused: kAssetCardGoneMessage), and its
+// row and accessories are copied into 资产修改备份 and 附属修改备份 before
+// it is rewritten; a new asset is added. Then the
 // pictures, accessories, documents and custom items. Any failure leaves
 // nothing of the save; a clash with another desk runs it again. Nothing is
 // shown: the caller shows the result.

@@ -1,5 +1,6 @@
 #include "assets/AssetCardWindow.h"
 
+#include "assets/AssetBoxes.h"
 #include "assets/AssetCardData.h"
 #include "assets/AssetForm.h"
 #include "assets/AssetItems.h"
@@ -71,15 +72,6 @@ QList<QWidget*> mainTabFields(const QWidget* frame)
 QString chosenCode(const QComboBox* combo)
 {
     return combo->currentIndex() < 0 ? QString() : combo->currentData().toString();
-}
-
-// Chooses the item carrying that number; none when no item does.
-void chooseByCode(QComboBox* combo, const QString& code)
-{
-    bool ok = false;
-    const qint64 number = code.toLongLong(&ok);
-    if (!ok || !SelectComboItemByData(combo, number))
-        combo->setCurrentIndex(-1);
 }
 
 // Puts the field back in place of its date box with the box's date;
@@ -242,8 +234,8 @@ void AssetCardWindow::drawNewAssetNumber()
     ui.Edit_资产编号->setText(number.valueOr(QString()));
     ui.Edit_入账日期->setText(FormatDateTime(QDateTime(), false, kDateFormat));
     // Without a number the card is not saved until one is typed.
-    if (!number.isFound())
-        rt.message(QueryErrorMessage(number.words()), MB_ICONINFORMATION);
+    if (number.isFailed())
+        ShowQueryError(number.words());
 }
 
 void AssetCardWindow::setModifyLocks(bool locked)
@@ -260,41 +252,20 @@ void AssetCardWindow::setModifyLocks(bool locked)
 
 bool AssetCardWindow::loadAssetIntoCard(const QString& number)
 {
-    AssetCardRecord r;
-    bool found = false;
-    if (!LoadAssetCardRecord(gConnection, number, &r, &found)) {
-        ShowQueryError(gConnection);
+    AssetBoxes boxes = AssetBoxesOf(ui);
+    // A copy keeps the number drawn for it.
+    if (m_copyMode)
+        boxes.number = nullptr;
+    const Lookup<AssetRecord> asset = LoadAssetIntoBoxes(boxes, number);
+    if (!asset.isFound())
         return false;
-    }
-    if (!found)
-        return false;
-    ui.Edit_单位->setText(r.unit);
+    const AssetRecord& r = asset.value();
     ui.Edit_备注->setText(r.remark);
-    ui.Edit_单价->setText(r.unitPrice);
-    ui.Edit_数量->setText(r.quantity);
-    ui.Edit_规格->setText(r.model);
-    SetControlTag(ui.Edit_使用人员, r.userNumber);
-    ui.Edit_使用人员->setText(r.userName);
     ui.Edit_净残值率->setText(r.residualValue);
-    // The stored total replaces the one just computed.
-    ui.Edit_资产总值->setText(r.total);
     ui.Edit_使用年限->setText(r.serviceLife);
-    SetControlTag(ui.Edit_资产名称, r.goodsNumber);
-    ui.Edit_资产名称->setText(r.goodsName);
-    if (!m_copyMode)
-        ui.Edit_资产编号->setText(number);
-    ui.Edit_过保日期->setText(r.warrantyDate);
-    ui.Edit_生产日期->setText(r.productionDate);
-    ui.Edit_入账日期->setText(r.bookingDate);
-    SetControlTag(ui.Edit_使用部门, r.departmentNumber);
-    ui.Edit_使用部门->setText(r.departmentName);
-    chooseByCode(ui.CB_来源, r.source);
-    chooseByCode(ui.CB_存放地点, r.storagePlace);
-    chooseByCode(ui.CB_使用情况, r.usageState);
     bool isIndex = false;
     const int method = r.depreciationMethod.toInt(&isIndex);
     ui.CB_折旧方法->setCurrentIndex(isIndex && method >= 0 && method < ui.CB_折旧方法->count() ? method : -1);
-    ui.CB_供应商->setEditText(r.supplier);
     return true;
 }
 
@@ -336,7 +307,7 @@ void AssetCardWindow::recomputeTotal()
 {
     // The figures as the row keeps them, and their product as well: the
     // total shown is the one stored.
-    const Decimal total = AssetNumberValue(ui.Edit_单价->text()) * AssetNumberValue(ui.Edit_数量->text());
+    const Decimal total = TypedMoneyOrZero(ui.Edit_单价->text()) * TypedMoneyOrZero(ui.Edit_数量->text());
     ui.Edit_资产总值->setText(MoneyAsStored(total).toText());
 }
 

@@ -12,7 +12,9 @@ WB_REGISTER_WINDOW(AssetClearingWindow);
 
 AssetClearingWindow::AssetClearingWindow() : AssetMovementWindow(QStringLiteral("AssetClearingWindow"))
 {
-    setupMovementForm(ui);
+    // 使用部门 names the company when a whole company uses the asset, as the
+    // deletion window does.
+    setupMovementForm(ui, true);
     setAssetNumber(handOver().assetNumber);
     m_assetName = handOver().assetName;
 }
@@ -33,21 +35,6 @@ void AssetClearingWindow::onDestroy()
     HandOver& handOver = Runtime::instance().handOver();
     handOver.assetNumber.clear();
     handOver.assetName.clear();
-}
-
-void AssetClearingWindow::loadMovementSubject()
-{
-    AssetMovementWindow::loadMovementSubject();
-    if (!ui.Edit_使用部门->text().isEmpty() || ControlTag(ui.Edit_使用部门).isEmpty())
-        return;
-    AssetSummaryRecord record;
-    bool found = false;
-    if (!LoadAssetSummaryRecord(gConnection, assetNumber(), &record, &found)) {
-        ShowQueryError(gConnection);
-        return;
-    }
-    if (found)
-        SetBoxValue(ui.Edit_使用部门, record.departmentNumber, record.department);
 }
 
 void AssetClearingWindow::clearAsset()

@@ -20,9 +20,6 @@ public:
 protected:
     void onCreate() override;
     void onDestroy() override;
-    // The asset's boxes; 使用部门 names the company when a whole company
-    // uses the asset, as the deletion window does.
-    void loadMovementSubject() override;
 
 private:
     void clearAsset();

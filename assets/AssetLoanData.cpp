@@ -1,12 +1,10 @@
 #include "assets/AssetLoanData.h"
 
 #include "core/DataAccess.h"
-#include "core/Numbering.h"
 #include "core/TypedFigures.h"
 #include "platform/data/MoneyColumns.h"
 #include "platform/data/Procedures.h"
 #include "platform/data/SqlDialect.h"
-#include "platform/data/Transaction.h"
 
 #include <QDateTime>
 
@@ -18,10 +16,9 @@ BoundQuery LoanListStatement(const ConnectionObject& db, LoanListKind kind, cons
 {
     BoundQuery s;
     s.sql = QStringLiteral("SELECT 资产借还信息.是否归还, 资产借还信息.编号 AS 借据编号, 商品信息.名称 AS 资产名称, "
-                           "资产借还信息.借用人, 资产借还信息.借用部门, %1 AS 拟还日期 FROM 资产借还信息 "
-                           "LEFT JOIN 固定资产 ON 固定资产.资产编号 = 资产借还信息.资产编号 "
-                           "LEFT JOIN 商品信息 ON 商品信息.编号 = 固定资产.物品编号")
-                .arg(db.dialect().dateText(QStringLiteral("资产借还信息.拟还日期")));
+                           "资产借还信息.借用人, 资产借还信息.借用部门, %1 AS 拟还日期 FROM 资产借还信息 ")
+                .arg(db.dialect().dateText(QStringLiteral("资产借还信息.拟还日期")))
+            + AssetOfRowJoin(QStringLiteral("资产借还信息"));
     switch (kind) {
     case LoanListKind::FirstOpen:
     case LoanListKind::Open:
@@ -45,19 +42,6 @@ BoundQuery LoanListStatement(const ConnectionObject& db, LoanListKind kind, cons
 
 // ---- lending ----------------------------------------------------------------
 
-std::optional<Decimal> LoanQuantityValue(const QString& typed)
-{
-    const std::optional<Decimal> value = Decimal::fromTyped(typed);
-    if (!value)
-        return std::nullopt;
-    return MoneyAsStored(*value);
-}
-
-Decimal LoanQuantityOrZero(const QString& typed)
-{
-    return LoanQuantityValue(typed).value_or(Decimal());
-}
-
 QString LoanQuantityRefusal(const QString& typed, const std::optional<QString>& assetQuantityShown,
                             const SqlDialect& dialect)
 {
@@ -65,7 +49,7 @@ QString LoanQuantityRefusal(const QString& typed, const std::optional<QString>& 
     if (lend.fault == TypedFigure::TooLarge)
         return FigureTooLargeMessage(QStringLiteral("借用数量"), typed, dialect);
     const Decimal quantity = lend.value.value_or(Decimal());
-    if (assetQuantityShown && quantity > LoanQuantityOrZero(*assetQuantityShown))
+    if (assetQuantityShown && quantity > TypedMoneyOrZero(*assetQuantityShown))
         return QStringLiteral("现在数量不足,请重新设定!");
     // A quantity that is no number could not be stored.
     if (lend.fault == TypedFigure::NoNumber)
@@ -82,61 +66,61 @@ LoanSaveResult SaveAssetLoan(ConnectionObject& db, const LoanInput& input, const
         result.refuse(refusal, WriteResult::Tone::Warning);
         return result;
     }
-    const Decimal quantity = LoanQuantityOrZero(input.quantity);
-    bool committing = false;  // only the commit was left
-    result.stored = RunInTransaction(db, [&] {
-        result = LoanSaveResult();
-        committing = false;
-        // The asset, locked until the loan is stored, and what its open
-        // loans still hold of it.
-        RecordsetObject rs;
-        rs.setActiveConnection(db);
-        if (!rs.open(QStringLiteral("SELECT 状态, 资产数量 FROM 固定资产 WHERE 资产编号 = ?") + db.dialect().forUpdate(),
-                     {input.assetNumber}))
-            return false;
-        if (!rs.hasRow() || rs.value(0).toInt() > kLastStateInUse)
-            return result.refuse(QStringLiteral("该资产已清理、删除或不存在,不能借出!"));
-        const Decimal assetQuantity = MoneyAsStored(rs.decimal(1).value_or(Decimal()));
-        if (!rs.open(QStringLiteral("SELECT COALESCE(SUM(COALESCE(借用数量, 0) - COALESCE(已还数量, 0)), 0) AS 未还数量 "
-                                    "FROM 资产借还信息 WHERE 资产编号 = ? AND 是否归还 = 0"),
-                     {input.assetNumber}))
-            return false;
-        const Decimal out = MoneyAsStored(rs.decimal(0).value_or(Decimal()));
-        rs.close();
-        if (out + quantity > assetQuantity)
-            return result.refuse(
-                QStringLiteral("该资产尚未归还的借出数量加上本次借用数量超过了资产数量,现在最多可借出%1,请重新设定!")
-                    .arg(std::max(Decimal(), assetQuantity - out).toNumberText()));
-        const Lookup<QString> number = MakeNewNumber(
-            db, QStringLiteral("借用编号"), QStringLiteral("ZCJY") + today.toString(QStringLiteral("yyyyMMdd")), 3, true,
-            QStringLiteral("资产借还信息"), true, QStringLiteral("编号"));
-        if (!result.heed(number))
-            return false;
-        if (!db.execute(QStringLiteral("INSERT INTO 资产借还信息 (编号, 资产编号, 借出日期, 借出部门, 借出人, 拟还日期, 借用部门, "
-                                       "借用数量, 借用人, 借出备注) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                        {number.value(), input.assetNumber, input.loanDate, TextOrNull(input.lenderDepartment),
-                         TextOrNull(input.lender), input.plannedReturn ? QVariant(*input.plannedReturn) : QVariant(),
-                         TextOrNull(input.borrowerDepartment), quantity.toParameter(), TextOrNull(input.borrower),
-                         TextOrNull(input.remark)}))
-            return false;
-        result.loanNumber = number.value();
-        // What fails from here on is the commit.
-        committing = true;
-        return true;
-    });
-    result.tone = WriteResult::Tone::Warning;
+    const Decimal quantity = TypedMoneyOrZero(input.quantity);
+    bool inserted = false;  // only the commit was left
+    const AddResult added = AddNumberedRow(
+        db,
+        {QStringLiteral("借用编号"), QStringLiteral("ZCJY") + today.toString(QStringLiteral("yyyyMMdd")), 3,
+         QStringLiteral("资产借还信息")},
+        [&](const QString& number) {
+            inserted = db.execute(
+                QStringLiteral("INSERT INTO 资产借还信息 (编号, 资产编号, 借出日期, 借出部门, 借出人, 拟还日期, 借用部门, "
+                               "借用数量, 借用人, 借出备注) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                {number, input.assetNumber, input.loanDate, TextOrNull(input.lenderDepartment),
+                 TextOrNull(input.lender), input.plannedReturn ? QVariant(*input.plannedReturn) : QVariant(),
+                 TextOrNull(input.borrowerDepartment), quantity.toParameter(), TextOrNull(input.borrower),
+                 TextOrNull(input.remark)});
+            return inserted;
+        },
+        {.failed = kLoanSaveFailedMessage + QStringLiteral("\r\n"), .toCheck = AssetToCheck(input.assetNumber),
+         .tone = WriteResult::Tone::Warning},
+        [&](WriteResult& check) {
+            inserted = false;
+            // The asset, locked until the loan is stored, and what its open
+            // loans still hold of it.
+            RecordsetObject rs;
+            rs.setActiveConnection(db);
+            if (!rs.open(QStringLiteral("SELECT 状态, 资产数量 FROM 固定资产 WHERE 资产编号 = ?") + db.dialect().forUpdate(),
+                         {input.assetNumber}))
+                return false;
+            if (!rs.hasRow() || rs.value(0).toInt() > kLastStateInUse)
+                return check.refuse(QStringLiteral("该资产已清理、删除或不存在,不能借出!"), WriteResult::Tone::Warning);
+            const Decimal assetQuantity = MoneyAsStoredOrZero(rs.decimal(1));
+            if (!rs.open(QStringLiteral("SELECT COALESCE(SUM(COALESCE(借用数量, 0) - COALESCE(已还数量, 0)), 0) AS 未还数量 "
+                                        "FROM 资产借还信息 WHERE 资产编号 = ? AND 是否归还 = 0"),
+                         {input.assetNumber}))
+                return false;
+            const Decimal out = MoneyAsStoredOrZero(rs.decimal(0));
+            rs.close();
+            if (out + quantity > assetQuantity)
+                return check.refuse(
+                    QStringLiteral("该资产尚未归还的借出数量加上本次借用数量超过了资产数量,现在最多可借出%1,请重新设定!")
+                        .arg(std::max(Decimal(), assetQuantity - out).toNumberText()),
+                    WriteResult::Tone::Warning);
+            return true;
+        });
+    static_cast<WriteResult&>(result) = added;
+    result.loanNumber = added.code;
     if (result.stored) {
         result.message = QStringLiteral("固定资产借用申请成功,请等待上级的审核！");
         result.tone = WriteResult::Tone::Information;
-        return result;
+    } else if (inserted && result.outcome() == WriteResult::Outcome::Failed) {
+        // The commit failed: said in words of its own.
+        WordFailure(db,
+                    {.failed = QStringLiteral("固定资产借用出错,请与管理员联系！\r\n"),
+                     .toCheck = AssetToCheck(input.assetNumber), .tone = WriteResult::Tone::Warning},
+                    result);
     }
-    result.loanNumber.clear();
-    if (committing)
-        result.message = WriteFailureMessage(
-            db, AssetMessageWithReason(QStringLiteral("固定资产借用出错,请与管理员联系！"), db.firstErrorText()),
-            AssetToCheck(input.assetNumber));
-    else if (result.outcome() == WriteResult::Outcome::Failed)
-        result.message = AssetMessageWithReason(kLoanSaveFailedMessage, FailureReason(db, result));
     return result;
 }
 
@@ -157,56 +141,42 @@ std::optional<QStringList> OpenLoansOf(ConnectionObject& db, const QString& asse
 
 // ---- returning --------------------------------------------------------------
 
-bool ReadLoanForReturn(ConnectionObject& db, const QString& loanNumber, LoanForReturn* loan, bool* found)
+Lookup<LoanForReturn> ReadLoanForReturn(ConnectionObject& db, const QString& loanNumber)
 {
-    *found = false;
-    const SqlDialect& dialect = db.dialect();
-    const QString sql =
-        QStringLiteral("SELECT 固定资产.资产编号, 商品信息.名称 AS 资产名称, 固定资产.资产规格, 商品信息.单位, 固定资产.资产数量, "
-                       "固定资产.资产单价, 固定资产.资产总价, 固定资产.供应商, %1 AS 出厂日期, %2 AS 过保日期, "
-                       "资产借还信息.借出人, 资产借还信息.借出部门, %3 AS 借出日期, 资产借还信息.借用数量, "
-                       "资产借还信息.已还数量, 资产借还信息.借出备注, %4 AS 拟还日期, 资产借还信息.借用人 "
-                       "FROM 资产借还信息 "
-                       "INNER JOIN 固定资产 ON 资产借还信息.资产编号 = 固定资产.资产编号 "
-                       "INNER JOIN 商品信息 ON 固定资产.物品编号 = 商品信息.编号 "
-                       "WHERE 资产借还信息.编号 = ?")
-            .arg(dialect.dateText(QStringLiteral("固定资产.出厂日期")),
-                 dialect.dateText(QStringLiteral("固定资产.过保日期")),
-                 dialect.dateText(QStringLiteral("资产借还信息.借出日期")),
-                 dialect.dateText(QStringLiteral("资产借还信息.拟还日期")));
     RecordsetObject rs;
     rs.setActiveConnection(db);
-    if (!rs.open(sql, {loanNumber}))
-        return false;
+    if (!rs.open(QStringLiteral("SELECT 资产编号, 借出人, 借出部门, 借用数量, 已还数量, 借出备注, %1 AS 拟还日期, 借用人 "
+                                "FROM 资产借还信息 WHERE 编号 = ?")
+                     .arg(db.dialect().dateText(QStringLiteral("拟还日期"))),
+                 {loanNumber}))
+        return Lookup<LoanForReturn>::failedOn(db);
     if (!rs.hasRow())
-        return true;
-    *found = true;
-    LoanForReturn& l = *loan;
+        return Lookup<LoanForReturn>::none();
+    LoanForReturn l;
     // Figures by their digits, as the columns keep them.
-    l.assetNumber = rs.text(0);
-    l.assetName = rs.text(1);
-    l.model = rs.text(2);
-    l.unit = rs.text(3);
-    l.assetQuantity = StoredFigureText(rs, 4);
-    l.unitPrice = StoredFigureText(rs, 5);
-    l.total = StoredFigureText(rs, 6);
-    l.supplier = rs.text(7);
-    l.productionDate = rs.text(8);
-    l.warrantyDate = rs.text(9);
-    l.lender = rs.text(10);
-    l.lenderDepartment = rs.text(11);
-    l.loanDate = rs.text(12);
-    l.lentQuantity = StoredFigureText(rs, 13);
-    l.returnedQuantity = StoredFigureText(rs, 14);
-    l.remark = rs.text(15);
-    l.plannedReturn = rs.text(16);
-    l.borrower = rs.text(17);
-    return true;
+    const QString asset = rs.text(0);
+    l.lender = rs.text(1);
+    l.lenderDepartment = rs.text(2);
+    l.lentQuantity = StoredFigureText(rs, 3);
+    l.returnedQuantity = StoredFigureText(rs, 4);
+    l.remark = rs.text(5);
+    l.plannedReturn = rs.text(6);
+    l.borrower = rs.text(7);
+    rs.close();
+    const Lookup<AssetRecord> read = ReadAsset(db, asset);
+    if (!read.isFound())
+        return Lookup<LoanForReturn>::carried(read);
+    // A loan is shown with its asset and the asset's goods item, or not at
+    // all.
+    if (read.value().goodsNumber.isEmpty())
+        return Lookup<LoanForReturn>::none();
+    l.asset = read.value();
+    return Lookup<LoanForReturn>::found(l);
 }
 
 Decimal OutstandingLoanQuantity(const QString& lent, const QString& returned)
 {
-    return LoanQuantityOrZero(lent) - LoanQuantityOrZero(returned);
+    return TypedMoneyOrZero(lent) - TypedMoneyOrZero(returned);
 }
 
 QString ReturnQuantityRefusal(const QString& typed, const std::optional<Decimal>& outstanding,
@@ -245,42 +215,37 @@ ReturnSaveResult SaveAssetReturn(ConnectionObject& db, const ReturnInput& input,
         result.refuse(refusal, WriteResult::Tone::Warning);
         return result;
     }
-    const QString quantity = LoanQuantityOrZero(input.quantity).toText();
-    bool committing = false;  // only the commit was left
-    result.stored = RunInTransaction(db, [&] {
-        result = ReturnSaveResult();
-        committing = false;
-        const Lookup<QString> number = MakeNewNumber(
-            db, QStringLiteral("归还编号"), QStringLiteral("ZCGH") + today.toString(QStringLiteral("yyyyMMdd")), 3, true,
-            QStringLiteral("归还日志"), true, QStringLiteral("编号"));
-        if (!result.heed(number))
-            return false;
-        const std::optional<int> answer =
-            CallReturnAssetProcedure(db, number.value(), input.loanNumber, input.acceptor, input.user, quantity,
-                                     input.returner, input.returnDate.toString(QStringLiteral("yyyy-MM-dd")));
-        if (!answer)
-            return false;
-        // 1: the procedure found no such loan or refused what was typed.
-        if (*answer == 1)
-            return result.refuse(failed);
-        if (*answer == 2) {
-            result.alreadyReturned = true;
-            return result.refuse(QStringLiteral("该资产已经归还,本操作自动撤销！"));
-        }
-        result.returnNumber = number.value();
-        // What fails from here on is the commit.
-        committing = true;
-        return true;
-    });
+    const QString quantity = TypedMoneyOrZero(input.quantity).toText();
+    std::optional<int> answer;  // what 归还资产 answered on the last try
+    const AddResult added = AddNumberedRow(
+        db,
+        {QStringLiteral("归还编号"), QStringLiteral("ZCGH") + today.toString(QStringLiteral("yyyyMMdd")), 3,
+         QStringLiteral("归还日志")},
+        [&](const QString& number) {
+            answer = CallReturnAssetProcedure(db, number, input.loanNumber, input.acceptor, input.user, quantity,
+                                              input.returner, input.returnDate.toString(QStringLiteral("yyyy-MM-dd")));
+            // 1: the procedure found no such loan or refused what was typed;
+            // 2: the loan was returned already. Both are refused below.
+            return answer && *answer != 1 && *answer != 2;
+        },
+        {.failed = failed + QStringLiteral("\r\n"), .toCheck = AssetToCheck(input.assetNumber)},
+        [&](WriteResult&) {
+            answer.reset();
+            return true;
+        });
+    static_cast<WriteResult&>(result) = added;
+    result.returnNumber = added.code;
     if (result.stored) {
         result.message = QStringLiteral("归还资产成功！");
-        return result;
+    } else if (answer == 1) {
+        result.refuse(failed);
+    } else if (answer == 2) {
+        result.alreadyReturned = true;
+        result.refuse(QStringLiteral("该资产已经归还,本操作自动撤销！"));
+    } else if (answer) {
+        // The commit failed: said in words of its own.
+        WordFailure(db, {.failed = failed + QStringLiteral("！\r\n"), .toCheck = AssetToCheck(input.assetNumber)},
+                    result);
     }
-    result.returnNumber.clear();
-    if (committing)
-        result.message = WriteFailureMessage(db, AssetMessageWithReason(failed + QStringLiteral("！"), db.firstErrorText()),
-                                             AssetToCheck(input.assetNumber));
-    else if (result.outcome() == WriteResult::Outcome::Failed)
-        result.message = AssetMessageWithReason(failed, FailureReason(db, result));
     return result;
 }

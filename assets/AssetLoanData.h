@@ -3,7 +3,7 @@
 // checked and stored in one transaction) and returning a loan through the
 // procedure 归还资产.
 
-#include "assets/AssetCardData.h"  // AssetMessageWithReason
+#include "assets/AssetCardData.h"  // AssetMessageWithReason, AssetRecord
 #include "platform/data/BoundQuery.h"
 #include "platform/data/DataLayer.h"
 #include "platform/text/Decimal.h"
@@ -48,13 +48,7 @@ struct LoanInput {
 };
 
 // Quantities of loans and returns are compared by their digits at the four
-// places the columns keep.
-
-// The typed quantity as the columns keep it (four places): nullopt when it
-// is empty or no number.
-std::optional<Decimal> LoanQuantityValue(const QString& typed);
-// The same, 0 when it is empty or no number.
-Decimal LoanQuantityOrZero(const QString& typed);
+// places the columns keep (TypedMoneyOrZero, MoneyAsStoredOrZero).
 
 // Said when a loan cannot be stored.
 inline const QString kLoanSaveFailedMessage = QStringLiteral("保存借用信息出错！");
@@ -74,7 +68,8 @@ struct LoanSaveResult : WriteResult {
     QString loanNumber;
 };
 
-// Lends the asset in one transaction of its own: the asset row is locked,
+// Lends the asset as AddNumberedRow adds a row, in one transaction of its
+// own run again after a clash with another desk: the asset row is locked,
 // it must be in use or awaiting review (状态 ≤ 1), its quantity less what
 // its open loans have not given back must cover the new quantity (refused
 // otherwise, naming what is still free to lend), a loan number "ZCJY" +
@@ -92,22 +87,13 @@ std::optional<QStringList> OpenLoansOf(ConnectionObject& db, const QString& asse
 
 // ---- returning --------------------------------------------------------------
 
-// A loan as the return window shows it: every field as text ("" for NULL),
-// figures by their digits (StoredFigureText), dates as "yyyy-MM-dd".
+// A loan as the return window shows it, with its asset: every field as
+// text ("" for NULL), figures by their digits (StoredFigureText), dates as
+// "yyyy-MM-dd".
 struct LoanForReturn {
-    QString assetNumber;
-    QString assetName;
-    QString model;
-    QString unit;
-    QString assetQuantity;
-    QString unitPrice;
-    QString total;
-    QString supplier;
-    QString productionDate;
-    QString warrantyDate;
+    AssetRecord asset;
     QString lender;
     QString lenderDepartment;
-    QString loanDate;
     QString lentQuantity;
     QString returnedQuantity;
     QString remark;
@@ -115,9 +101,10 @@ struct LoanForReturn {
     QString borrower;
 };
 
-// Reads the loan of that number with its asset. False when the query failed
-// (the reason in firstErrorText()); *found tells whether the loan exists.
-bool ReadLoanForReturn(ConnectionObject& db, const QString& loanNumber, LoanForReturn* loan, bool* found);
+// Reads the loan of that number with its asset (ReadAsset): found, none when
+// there is no such loan or its asset or the asset's goods item is gone, or
+// failed with the database's reason.
+Lookup<LoanForReturn> ReadLoanForReturn(ConnectionObject& db, const QString& loanNumber);
 
 // What of the loan is still out: 借用数量 less 已还数量, as the return window
 // reads them from its boxes (empty counts as 0).
@@ -158,7 +145,8 @@ struct ReturnSaveResult : WriteResult {
     bool alreadyReturned = false;  // refused: the loan had been returned already (归还资产 answered 2)
 };
 
-// Records the return in one transaction of its own (a quantity
+// Records the return as AddNumberedRow adds a row, in one transaction of its
+// own run again after a clash with another desk (a quantity
 // ReturnQuantityRefusal refuses is refused first): a return number
 // "ZCGH" + today as "yyyyMMdd" + three digits, not yet in 归还日志, and the
 // procedure 归还资产 (its answers 1 and 2 refuse the return). The

@@ -1,5 +1,6 @@
 #include "assets/AssetLogData.h"
 
+#include "assets/AssetCardData.h"
 #include "core/DataAccess.h"
 #include "platform/data/Transaction.h"
 
@@ -29,40 +30,39 @@ AssetLogQuery& LastAssetLogQuery()
 namespace {
 
 struct LogKindSql {
-    const char* select;        // up to and including WHERE (
+    const char* columns;       // what SELECT lists
+    const char* table;         // the log's table
+    bool namesAsset;           // each row's asset and its name joined (AssetOfRowJoin)
+    const char* joins;         // further joins, or null
     const char* dateColumn;    // the column the period applies to
     const char* companyColumn; // the column a chosen company filters, or null
 };
 
 // Every join is a flat chain of LEFT JOINs, which both engines read alike.
 const LogKindSql kLogSql[] = {
-    {"SELECT 资产修改备份.资产编号, 商品信息.名称 AS 资产名称, 部门信息.名称 AS 部门, 资产修改备份.资产数量, "
-     "资产修改备份.资产单价, 资产修改备份.资产总价, 资产修改备份.最后修改时间 AS 修改日期 "
-     "FROM 资产修改备份 LEFT JOIN 商品信息 ON 资产修改备份.物品编号 = 商品信息.编号 "
+    {"资产修改备份.资产编号, 商品信息.名称 AS 资产名称, 部门信息.名称 AS 部门, 资产修改备份.资产数量, "
+     "资产修改备份.资产单价, 资产修改备份.资产总价, 资产修改备份.最后修改时间 AS 修改日期",
+     "资产修改备份", false,
+     "LEFT JOIN 商品信息 ON 资产修改备份.物品编号 = 商品信息.编号 "
      "LEFT JOIN 部门信息 ON 部门信息.编号 = 资产修改备份.使用部门编号 "
-     "LEFT JOIN 公司信息 ON 公司信息.编号 = 部门信息.上级 WHERE (",
+     "LEFT JOIN 公司信息 ON 公司信息.编号 = 部门信息.上级",
      "资产修改备份.最后修改时间", "公司信息.编号"},
-    {"SELECT 转移日志.资产编号, 商品信息.名称 AS 资产名称, 转移日志.原使用人, 转移日志.接收人员, 转移日志.原存放地点, "
+    {"转移日志.资产编号, 商品信息.名称 AS 资产名称, 转移日志.原使用人, 转移日志.接收人员, 转移日志.原存放地点, "
      "转移日志.现存放地点, 转移日志.原使用部门, 转移日志.现使用部门, 转移日志.使用情况, 转移日志.操作人员, "
-     "转移日志.操作时间, 转移日志.备注 "
-     "FROM 转移日志 LEFT JOIN 固定资产 ON 转移日志.资产编号 = 固定资产.资产编号 "
-     "LEFT JOIN 商品信息 ON 固定资产.物品编号 = 商品信息.编号 WHERE (",
-     "转移日志.操作时间", "固定资产.公司编号"},
-    {"SELECT 维修信息.资产编号, 商品信息.名称 AS 资产名称, 维修信息.修理日期, 维修信息.修理原因, 维修信息.修理费用, "
-     "维修信息.修理描述, 员工信息.名称 AS 申请人, 维修信息.备注 "
-     "FROM 维修信息 LEFT JOIN 固定资产 ON 维修信息.资产编号 = 固定资产.资产编号 "
-     "LEFT JOIN 商品信息 ON 固定资产.物品编号 = 商品信息.编号 "
-     "LEFT JOIN 员工信息 ON 维修信息.申请人 = 员工信息.编号 WHERE (",
-     "维修信息.修理日期", "固定资产.公司编号"},
-    {"SELECT 资产编号, 资产名称, 操作人员, 清理人员, 清理日期, 清理方式, 清理原因 AS 备注 FROM 清理日志 WHERE (",
+     "转移日志.操作时间, 转移日志.备注",
+     "转移日志", true, nullptr, "转移日志.操作时间", "固定资产.公司编号"},
+    {"维修信息.资产编号, 商品信息.名称 AS 资产名称, 维修信息.修理日期, 维修信息.修理原因, 维修信息.修理费用, "
+     "维修信息.修理描述, 员工信息.名称 AS 申请人, 维修信息.备注",
+     "维修信息", true, "LEFT JOIN 员工信息 ON 维修信息.申请人 = 员工信息.编号", "维修信息.修理日期",
+     "固定资产.公司编号"},
+    {"资产编号, 资产名称, 操作人员, 清理人员, 清理日期, 清理方式, 清理原因 AS 备注", "清理日志", false, nullptr,
      "清理日期", nullptr},
-    {"SELECT 资产编号, 资产名称, 操作人员, 删除日期, 删除原因 FROM 删除日志 WHERE (", "删除日期", nullptr},
-    {"SELECT 资产借还信息.编号, 资产借还信息.资产编号, 资产借还信息.借出日期, 资产借还信息.借出部门, "
-     "资产借还信息.借出人, 资产借还信息.批准人, 资产借还信息.拟还日期, 资产借还信息.借用部门, 资产借还信息.借用数量, "
-     "资产借还信息.借用人, 资产借还信息.归还日期, 资产借还信息.归还人, "
-     "COALESCE(资产借还信息.归还备注, 资产借还信息.借出备注) AS 备注 "
-     "FROM 资产借还信息 LEFT JOIN 固定资产 ON 资产借还信息.资产编号 = 固定资产.资产编号 WHERE (",
-     "资产借还信息.借出日期", "固定资产.公司编号"},
+    {"资产编号, 资产名称, 操作人员, 删除日期, 删除原因", "删除日志", false, nullptr, "删除日期", nullptr},
+    {"资产借还信息.编号, 资产借还信息.资产编号, 资产借还信息.借出日期, 资产借还信息.借出部门, 资产借还信息.借出人, "
+     "资产借还信息.批准人, 资产借还信息.拟还日期, 资产借还信息.借用部门, 资产借还信息.借用数量, 资产借还信息.借用人, "
+     "资产借还信息.归还日期, 资产借还信息.归还人, COALESCE(资产借还信息.归还备注, 资产借还信息.借出备注) AS 备注",
+     "资产借还信息", false, "LEFT JOIN 固定资产 ON 资产借还信息.资产编号 = 固定资产.资产编号", "资产借还信息.借出日期",
+     "固定资产.公司编号"},
 };
 
 }  // namespace
@@ -73,7 +73,14 @@ BoundQuery AssetLogStatement(int kind, const AssetLogPeriod& period)
         return {};
     const LogKindSql& log = kLogSql[kind - 1];
     BoundQuery statement;
-    statement.sql = QString::fromUtf8(log.select) + QString::fromUtf8(log.dateColumn) + QStringLiteral(" BETWEEN ? AND ?)");
+    const QString table = QString::fromUtf8(log.table);
+    statement.sql = QStringLiteral("SELECT ") + QString::fromUtf8(log.columns) + QStringLiteral(" FROM ") + table;
+    if (log.namesAsset)
+        statement.sql += QLatin1Char(' ') + AssetOfRowJoin(table);
+    if (log.joins)
+        statement.sql += QLatin1Char(' ') + QString::fromUtf8(log.joins);
+    statement.sql +=
+        QStringLiteral(" WHERE (") + QString::fromUtf8(log.dateColumn) + QStringLiteral(" BETWEEN ? AND ?)");
     statement.values = {QDateTime(period.start, QTime(0, 0)), QDateTime(period.end, QTime(23, 59, 59))};
     if (log.companyColumn && period.company != QLatin1String("-1")) {
         statement.sql += QStringLiteral(" AND (") + QString::fromUtf8(log.companyColumn) + QStringLiteral(" = ?)");

@@ -18,12 +18,16 @@ QVariant dateOrNull(const QDate& date)
     return date.isValid() ? QVariant(date) : QVariant();
 }
 
-// Runs the statement; false unless it changed exactly one row (the
-// reason then in the connection).
-bool changeOneRow(ConnectionObject& db, const QString& sql, const QVariantList& values, const QString& asset)
+// The refusal of a write whose asset row is gone (another desk deleted it
+// meanwhile): what failed, then why.
+QString assetGone(const QString& failed)
 {
-    return ChangeOneAssetRow(db, sql, values, QStringLiteral("资产编号为 %1 的固定资产不存在或已不在册").arg(asset));
+    return failed + QStringLiteral("\r\n") + kRowGoneMessage;
 }
+
+// What a clearing and a deletion say when they fail.
+const QString kClearingFailed = QStringLiteral("资产清理出错了!");
+const QString kDeletionFailed = QStringLiteral("资产删除出错了!");
 
 // The condition of an asset still on the books (not cleared or deleted).
 const QString kOnTheBooks = QStringLiteral(" AND COALESCE(状态, 0) <= 1");
@@ -66,38 +70,6 @@ WriteResult takenOffTheBooks(ConnectionObject& db, bool stored, WriteResult resu
 }
 
 }  // namespace
-
-bool LoadAssetSummaryRecord(ConnectionObject& db, const QString& number, AssetSummaryRecord* record, bool* found)
-{
-    *found = false;
-    const SqlDialect& dialect = db.dialect();
-    const QString sql =
-        QStringLiteral("SELECT 固定资产.物品编号, 商品信息.名称 AS 资产名称, 固定资产.资产规格 AS 资产规格, "
-                       "COALESCE(部门信息.名称, 公司信息.名称) AS 使用部门, "
-                       "COALESCE(部门信息.编号, 公司信息.编号) AS 使用部门编号, %1 AS 入账日期, %2 AS 过保日期 "
-                       "FROM 固定资产 "
-                       "LEFT JOIN 部门信息 ON 固定资产.使用部门编号 = 部门信息.编号 "
-                       "LEFT JOIN 公司信息 ON 固定资产.使用部门编号 = 公司信息.编号 "
-                       "LEFT JOIN 商品信息 ON 固定资产.物品编号 = 商品信息.编号 "
-                       "WHERE 固定资产.资产编号 = ?")
-            .arg(dialect.dateText(QStringLiteral("固定资产.入帐日期")),
-                 dialect.dateText(QStringLiteral("固定资产.过保日期")));
-    RecordsetObject rs;
-    rs.setActiveConnection(db);
-    if (!rs.open(sql, {number}))
-        return false;
-    if (!rs.hasRow())
-        return true;
-    *found = true;
-    record->goodsNumber = rs.text(0);
-    record->name = rs.text(1);
-    record->model = rs.text(2);
-    record->department = rs.text(3);
-    record->departmentNumber = rs.text(4);
-    record->bookingDate = rs.text(5);
-    record->warrantyDate = rs.text(6);
-    return true;
-}
 
 WriteResult TransferAsset(ConnectionObject& db, const AssetTransferInput& in)
 {
@@ -179,10 +151,10 @@ WriteResult TransferAsset(ConnectionObject& db, const AssetTransferInput& in)
             values << in.newPlace;
         }
         values << in.assetNumber;
-        if (!changeOneRow(db,
+        if (!ChangeOneRow(db,
                           QStringLiteral("UPDATE 固定资产 SET ") + sets.join(QStringLiteral(", ")) +
                               QStringLiteral(" WHERE 资产编号 = ?"),
-                          values, in.assetNumber))
+                          values, result, assetGone(updateFailed)))
             return fail(updateFailed);
         // What fails from here on is the commit.
         return true;
@@ -204,8 +176,8 @@ WriteResult ClearAssetRow(ConnectionObject& db, const AssetClearingInput& in, co
         step.clear();
         if (!mayTakeOffTheBooks(db, in.assetNumber, QStringLiteral("清理"), &result))
             return false;
-        if (!changeOneRow(db, QStringLiteral("UPDATE 固定资产 SET 状态 = 3 WHERE 资产编号 = ?") + kOnTheBooks,
-                          {in.assetNumber}, in.assetNumber))
+        if (!ChangeOneRow(db, QStringLiteral("UPDATE 固定资产 SET 状态 = 3 WHERE 资产编号 = ?") + kOnTheBooks,
+                          {in.assetNumber}, result, assetGone(kClearingFailed)))
             return false;
         if (!db.execute(QStringLiteral("INSERT INTO 清理日志 (资产编号, 资产名称, 操作人员, 操作日期, 清理日期, 清理方式, "
                                        "清理原因, 清理人员) VALUES (?, ?, ?, ?, GETDATE(), ?, ?, ?)"),
@@ -220,7 +192,7 @@ WriteResult ClearAssetRow(ConnectionObject& db, const AssetClearingInput& in, co
         WriteSystemLog(db, logLine, &result.logError);
         return true;
     });
-    return takenOffTheBooks(db, cleared, result, in.assetNumber, step, QStringLiteral("资产清理出错了!"));
+    return takenOffTheBooks(db, cleared, result, in.assetNumber, step, kClearingFailed);
 }
 
 WriteResult DeleteAssetRow(ConnectionObject& db, const QString& assetNumber, const QString& assetName,
@@ -233,8 +205,8 @@ WriteResult DeleteAssetRow(ConnectionObject& db, const QString& assetNumber, con
         step.clear();
         if (!mayTakeOffTheBooks(db, assetNumber, QStringLiteral("删除"), &result))
             return false;
-        if (!changeOneRow(db, QStringLiteral("UPDATE 固定资产 SET 状态 = 2 WHERE 资产编号 = ?") + kOnTheBooks,
-                          {assetNumber}, assetNumber))
+        if (!ChangeOneRow(db, QStringLiteral("UPDATE 固定资产 SET 状态 = 2 WHERE 资产编号 = ?") + kOnTheBooks,
+                          {assetNumber}, result, assetGone(kDeletionFailed)))
             return false;
         if (!db.execute(QStringLiteral("INSERT INTO 删除日志 (资产编号, 资产名称, 操作人员, 删除日期, 删除原因) "
                                        "VALUES (?, ?, ?, GETDATE(), ?)"),
@@ -245,7 +217,7 @@ WriteResult DeleteAssetRow(ConnectionObject& db, const QString& assetNumber, con
         }
         return true;
     });
-    return takenOffTheBooks(db, deleted, result, assetNumber, step, QStringLiteral("资产删除出错了!"));
+    return takenOffTheBooks(db, deleted, result, assetNumber, step, kDeletionFailed);
 }
 
 QString RepairCostRefusal(const QString& typed, const SqlDialect& dialect)

@@ -1,12 +1,13 @@
 #pragma once
-// The SQL of the asset movement windows: the summary loader of the delete
-// and repair windows, the transfer, the clearing, the deletion and the
-// repair. Every value is bound; empty texts are stored as NULL. Each write
-// runs in one transaction of its own, which first locks the asset's row and
-// reads its state again: what the window showed when it opened is no
-// evidence. A failed write is rolled back before the caller hears of it,
-// so the caller speaks only after the transaction has ended; one that met
-// another desk's transaction is run again.
+// The writes of the asset movement windows: the transfer, the clearing, the
+// deletion and the repair (the windows read their asset with ReadAsset,
+// assets/AssetCardData.h). Every value is bound; empty texts are stored as
+// NULL. Each write runs in one transaction of its own, which first locks
+// the asset's row and reads its state again: what the window showed when it
+// opened is no evidence; an asset row the change then finds gone is a
+// refusal ("…\r\n记录已不存在"). A failed write is rolled back before the
+// caller hears of it, so the caller speaks only after the transaction has
+// ended; one that met another desk's transaction is run again.
 
 #include "core/WriteResult.h"
 #include "platform/data/DataLayer.h"
@@ -15,23 +16,6 @@
 #include <QString>
 
 class SqlDialect;
-
-// One asset as the delete and repair windows show it: the using
-// department's name is a department's or else a company's; dates as
-// "yyyy-MM-dd".
-struct AssetSummaryRecord {
-    QString goodsNumber;
-    QString name;
-    QString model;
-    QString department;
-    QString departmentNumber;
-    QString bookingDate;
-    QString warrantyDate;
-};
-
-// Reads the asset of that number. False when the query failed
-// (firstErrorText()); *found tells whether the asset exists.
-bool LoadAssetSummaryRecord(ConnectionObject& db, const QString& number, AssetSummaryRecord* record, bool* found);
 
 // A transfer as the window holds it: the numbers picked (empty: none) and
 // the texts shown, which the transfer log records.

@@ -3,7 +3,6 @@
 #include "assets/AssetCardData.h"
 #include "assets/AssetForm.h"
 #include "assets/AssetItems.h"
-#include "assets/AssetMovementData.h"
 #include "core/DataAccess.h"
 #include "core/Fillers.h"
 #include "core/Globals.h"
@@ -34,27 +33,9 @@ void greyBox(QWidget* box)
     box->setPalette(palette);
 }
 
-// Chooses the item carrying that number; none when no item does (a list
-// of one item must not claim a value the asset does not hold).
-void chooseByCode(QComboBox* combo, const QString& code)
-{
-    bool ok = false;
-    const qint64 number = code.toLongLong(&ok);
-    if (!ok || !SelectComboItemByData(combo, number))
-        combo->setCurrentIndex(-1);
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- helpers
-
-void SetBoxValue(QLineEdit* box, const QString& tag, const QString& text)
-{
-    if (!box)
-        return;
-    SetControlTag(box, tag);
-    box->setText(text);
-}
 
 void SetPickedPerson(QLineEdit* person, QLineEdit* department, const QStringList& texts)
 {
@@ -107,12 +88,13 @@ void AssetMovementWindow::onCreate()
 {
     m_accessoryRecordset.setActiveConnection(gConnection);
     const MovementControls& c = m_controls;
-    for (QWidget* box : {static_cast<QWidget*>(c.number), static_cast<QWidget*>(c.name),
-                         static_cast<QWidget*>(c.model), static_cast<QWidget*>(c.supplier),
-                         static_cast<QWidget*>(c.productionDate), static_cast<QWidget*>(c.warrantyDate),
-                         static_cast<QWidget*>(c.unit), static_cast<QWidget*>(c.quantity),
-                         static_cast<QWidget*>(c.unitPrice), static_cast<QWidget*>(c.total),
-                         static_cast<QWidget*>(c.person), static_cast<QWidget*>(c.department)})
+    const AssetBoxes& a = c.asset;
+    for (QWidget* box : {static_cast<QWidget*>(a.number), static_cast<QWidget*>(a.name),
+                         static_cast<QWidget*>(a.model), static_cast<QWidget*>(a.supplier),
+                         static_cast<QWidget*>(a.productionDate), static_cast<QWidget*>(a.warrantyDate),
+                         static_cast<QWidget*>(a.unit), static_cast<QWidget*>(a.quantity),
+                         static_cast<QWidget*>(a.unitPrice), static_cast<QWidget*>(a.total),
+                         static_cast<QWidget*>(a.person), static_cast<QWidget*>(a.department)})
         greyBox(box);
     PaintMovementButtons(m_buttonPainter, c.canvas, {c.actionButton, c.leaveButton, c.printButton});
     if (c.leaveButton)
@@ -123,10 +105,10 @@ void AssetMovementWindow::onCreate()
 
 void AssetMovementWindow::onFirstActivate()
 {
-    if (m_controls.usage)
-        FillComboFromTable(m_controls.usage, QStringLiteral("使用情况"), false);
-    if (m_controls.place)
-        FillComboFromTable(m_controls.place, QStringLiteral("仓库信息"), false);
+    if (m_controls.asset.usage)
+        FillComboFromTable(m_controls.asset.usage, QStringLiteral("使用情况"), false);
+    if (m_controls.asset.place)
+        FillComboFromTable(m_controls.asset.place, QStringLiteral("仓库信息"), false);
     setUpAccessoryGrid();
     loadMovementSubject();
 }
@@ -158,39 +140,10 @@ void AssetMovementWindow::setUpAccessoryGrid()
 
 bool AssetMovementWindow::loadAssetForMovement(const QString& number)
 {
-    AssetCardRecord r;
-    bool found = false;
-    if (!LoadAssetCardRecord(gConnection, number, &r, &found)) {
-        ShowQueryError(gConnection);
+    const Lookup<AssetRecord> asset = LoadAssetIntoBoxes(m_controls.asset, number);
+    if (!asset.isFound())
         return false;
-    }
-    if (!found)
-        return false;
-    const MovementControls& c = m_controls;
-    c.unit->setText(r.unit);
-    c.remark->setPlainText(r.remark);
-    c.unitPrice->setText(r.unitPrice);
-    c.quantity->setText(r.quantity);
-    c.model->setText(r.model);
-    SetBoxValue(c.person, r.userNumber, r.userName);
-    c.total->setText(r.total);
-    SetBoxValue(c.name, r.goodsNumber, r.goodsName);
-    c.number->setText(number);
-    c.warrantyDate->setText(r.warrantyDate);
-    c.productionDate->setText(r.productionDate);
-    // The name of a department only: an asset kept by a company shows none.
-    SetBoxValue(c.department, r.departmentNumber, r.departmentName);
-    if (c.usage)
-        chooseByCode(c.usage, r.usageState);
-    if (c.place)
-        chooseByCode(c.place, r.storagePlace);
-    c.supplier->setEditText(r.supplier);
-    if (!c.supplier->isEditable()) {
-        // A combo that cannot be typed in shows its text as its one item.
-        c.supplier->clear();
-        if (!r.supplier.isEmpty())
-            c.supplier->addItem(r.supplier);
-    }
+    m_controls.remark->setPlainText(asset.value().remark);
     return true;
 }
 
@@ -239,30 +192,12 @@ void AssetSummaryWindow::onCreate()
         return;
     }
     const SummaryControls& c = m_controls;
-    for (QLineEdit* box : {c.number, c.name, c.model, c.department, c.bookingDate, c.warrantyDate})
+    const AssetBoxes& a = c.asset;
+    for (QLineEdit* box : {a.number, a.name, a.model, a.department, a.bookingDate, a.warrantyDate})
         greyBox(box);
     PaintMovementButtons(m_buttonPainter, c.canvas, {c.actionButton, c.leaveButton, c.helpButton});
     if (c.leaveButton)
         connect(c.leaveButton, &QAbstractButton::clicked, this, [this] { close(); });
-    loadAssetSummary();
-}
-
-bool AssetSummaryWindow::loadAssetSummary()
-{
-    AssetSummaryRecord r;
-    bool found = false;
-    if (!LoadAssetSummaryRecord(gConnection, m_assetNumber, &r, &found)) {
-        ShowQueryError(gConnection);
-        return false;
-    }
-    if (!found)
-        return false;
-    const SummaryControls& c = m_controls;
-    c.model->setText(r.model);
-    SetBoxValue(c.department, r.departmentNumber, r.department);
-    c.warrantyDate->setText(r.warrantyDate);
-    c.bookingDate->setText(r.bookingDate);
-    c.name->setText(r.name);
-    c.number->setText(m_assetNumber);
-    return true;
+    // An asset that is not there leaves the boxes empty.
+    (void)LoadAssetIntoBoxes(a, m_assetNumber);
 }

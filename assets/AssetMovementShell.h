@@ -56,6 +56,7 @@
 // Boxes that show a person or a department keep the name as their text and
 // the number in their tag (assets/AssetForm.h: ControlTag, SetControlTag).
 
+#include "assets/AssetBoxes.h"
 #include "core/widgets/ButtonPainter.h"
 #include "platform/data/DataLayer.h"
 #include "platform/grid/GridObject.h"
@@ -78,16 +79,12 @@
 // The controls every full-layout window has, and those only some have
 // (null where the window has none).
 struct MovementControls {
-    QLineEdit* number = nullptr;        // Edit_资产编号
-    QLineEdit* name = nullptr;          // Edit_资产名称 (tag: the goods number)
-    QLineEdit* model = nullptr;         // Edit_规格
-    QComboBox* supplier = nullptr;      // CB_供应商 (its text)
-    QLineEdit* productionDate = nullptr;  // Edit_生产日期
-    QLineEdit* warrantyDate = nullptr;    // Edit_过保日期
-    QLineEdit* unit = nullptr;          // Edit_单位
-    QLineEdit* quantity = nullptr;      // Edit_数量
-    QLineEdit* unitPrice = nullptr;     // Edit_单价
-    QLineEdit* total = nullptr;         // Edit_资产总值
+    // The asset's boxes (AssetBoxes.h): its number, name, model, supplier,
+    // dates, unit, figures, its person and department (Edit_使用人员 /
+    // Edit_使用部门, or Edit_借出人员 / Edit_借出部门 in the loan and return
+    // windows), CB_使用情况 (not in the return window) and CB_存放地点 (the
+    // transfer window).
+    AssetBoxes asset;
     QPlainTextEdit* remark = nullptr;   // Edit_备注, multi-line (the asset's remark at first)
     QTabWidget* tabs = nullptr;         // 资产信息夹
     QWidget* accessoryFrame = nullptr;  // 外形框5
@@ -95,12 +92,6 @@ struct MovementControls {
     QAbstractButton* leaveButton = nullptr;   // Button_离开
     QAbstractButton* printButton = nullptr;   // Button_打印凭证
     QWidget* canvas = nullptr;                // 画板1
-    // The asset's person and department: Edit_使用人员 / Edit_使用部门, or
-    // Edit_借出人员 / Edit_借出部门 in the loan and return windows.
-    QLineEdit* person = nullptr;
-    QLineEdit* department = nullptr;
-    QComboBox* usage = nullptr;  // CB_使用情况 (not in the return window)
-    QComboBox* place = nullptr;  // CB_存放地点 (the transfer window)
 };
 
 // Finds the common controls in a window's compiled form by their names
@@ -110,16 +101,7 @@ template <class Ui>
 MovementControls MovementControlsOf(Ui& ui)
 {
     MovementControls c;
-    c.number = ui.Edit_资产编号;
-    c.name = ui.Edit_资产名称;
-    c.model = ui.Edit_规格;
-    c.supplier = ui.CB_供应商;
-    c.productionDate = ui.Edit_生产日期;
-    c.warrantyDate = ui.Edit_过保日期;
-    c.unit = ui.Edit_单位;
-    c.quantity = ui.Edit_数量;
-    c.unitPrice = ui.Edit_单价;
-    c.total = ui.Edit_资产总值;
+    c.asset = AssetBoxesOf(ui);
     c.remark = ui.Edit_备注;
     c.tabs = ui.资产信息夹;
     c.accessoryFrame = ui.外形框5;
@@ -130,18 +112,6 @@ MovementControls MovementControlsOf(Ui& ui)
     c.leaveButton = ui.Button_离开;
     c.printButton = ui.Button_打印凭证;
     c.canvas = ui.画板1;
-    if constexpr (requires { ui.Edit_使用人员; })
-        c.person = ui.Edit_使用人员;
-    else if constexpr (requires { ui.Edit_借出人员; })
-        c.person = ui.Edit_借出人员;
-    if constexpr (requires { ui.Edit_使用部门; })
-        c.department = ui.Edit_使用部门;
-    else if constexpr (requires { ui.Edit_借出部门; })
-        c.department = ui.Edit_借出部门;
-    if constexpr (requires { ui.CB_使用情况; })
-        c.usage = ui.CB_使用情况;
-    if constexpr (requires { ui.CB_存放地点; })
-        c.place = ui.CB_存放地点;
     return c;
 }
 
@@ -154,11 +124,12 @@ public:
     GridObject& accessoryGrid() { return m_accessoryGrid; }
     const MovementControls& movementControls() const { return m_controls; }
 
-    // Fills the boxes of the asset from the database (the asset boxes, the
-    // asset's person and department, CB_使用情况 and CB_存放地点 by the
-    // numbers they carry, CB_供应商's text). False when no asset has that
-    // number: the boxes stay as they are. A query that fails is shown with
-    // the database's text (false).
+    // Fills the boxes of the asset from the database (ShowAssetInBoxes: the
+    // asset boxes, the asset's person and department, CB_使用情况 and
+    // CB_存放地点 by the numbers they carry, CB_供应商's text) and the remark
+    // with the asset's. False when no asset has that number: the boxes stay
+    // as they are. A query that fails is shown with the database's text
+    // (false).
     bool loadAssetForMovement(const QString& number);
     // The page-changed handler of 资产信息夹: on the page "附属资产" reads the
     // accessories of assetNumber() unless the grid already holds rows. A
@@ -169,12 +140,15 @@ protected:
     explicit AssetMovementWindow(const QString& windowName);
 
     // Builds the form and finds the common controls (call it in the
-    // constructor, in place of setupForm).
+    // constructor, in place of setupForm). showsKeeper: the department box
+    // shows who keeps the asset, a department or else a company
+    // (AssetBoxes::showsKeeper).
     template <class Ui>
-    void setupMovementForm(Ui& ui)
+    void setupMovementForm(Ui& ui, bool showsKeeper = false)
     {
         setupForm(ui);
         m_controls = MovementControlsOf(ui);
+        m_controls.asset.showsKeeper = showsKeeper;
     }
     void setAssetNumber(const QString& number) { m_assetNumber = number; }
 
@@ -223,8 +197,6 @@ private:
 void SetPickedPerson(QLineEdit* person, QLineEdit* department, const QStringList& texts);
 // A company or department (number, name): a different one empties person.
 void SetPickedDepartment(QLineEdit* department, QLineEdit* person, const QStringList& texts);
-// A box's tag and text at once.
-void SetBoxValue(QLineEdit* box, const QString& tag, const QString& text);
 
 // Paints the picture buttons of a movement window on its board, each with
 // its tag text ("保存", "离开", ...) as caption, in the fixed-asset colours.
@@ -239,14 +211,11 @@ bool PreviewMovementVoucher(ReportObject& report, const QString& templateFile,
 
 // ---------------------------------------------------------------- summary layout
 
-// The asset fields of the delete and repair windows.
+// The controls of the delete and repair windows: the asset's boxes
+// (Edit_资产编号, Edit_资产名称, Edit_规格, Edit_使用部门 showing who keeps
+// the asset, Edit_入账日期, Edit_过期日期) and the buttons.
 struct SummaryControls {
-    QLineEdit* number = nullptr;        // Edit_资产编号
-    QLineEdit* name = nullptr;          // Edit_资产名称
-    QLineEdit* model = nullptr;         // Edit_规格
-    QLineEdit* department = nullptr;    // Edit_使用部门 (tag: its number)
-    QLineEdit* bookingDate = nullptr;   // Edit_入账日期
-    QLineEdit* warrantyDate = nullptr;  // Edit_过期日期
+    AssetBoxes asset;
     QAbstractButton* actionButton = nullptr;  // Button_删除 / Button_保存
     QAbstractButton* leaveButton = nullptr;   // Button_离开
     QAbstractButton* helpButton = nullptr;    // Button_帮助 (no action)
@@ -258,12 +227,9 @@ template <class Ui>
 SummaryControls SummaryControlsOf(Ui& ui)
 {
     SummaryControls c;
-    c.number = ui.Edit_资产编号;
-    c.name = ui.Edit_资产名称;
-    c.model = ui.Edit_规格;
-    c.department = ui.Edit_使用部门;
-    c.bookingDate = ui.Edit_入账日期;
-    c.warrantyDate = ui.Edit_过期日期;
+    c.asset = AssetBoxesOf(ui);
+    c.asset.showsKeeper = true;
+    c.asset.tagsGoods = false;
     if constexpr (requires { ui.Button_删除; })
         c.actionButton = ui.Button_删除;
     else
@@ -299,8 +265,6 @@ protected:
     void onCreate() override;
 
 private:
-    bool loadAssetSummary();
-
     SummaryControls m_controls;
     QString m_assetNumber;
     ButtonPainter m_buttonPainter;

@@ -33,35 +33,28 @@ void AssetReturnWindow::loadMovementSubject()
 
 bool AssetReturnWindow::LoadLoanForReturn(const QString& loanNumber)
 {
-    LoanForReturn loan;
-    bool found = false;
-    if (!ReadLoanForReturn(gConnection, loanNumber, &loan, &found)) {
-        ShowQueryError(gConnection);
+    const Lookup<LoanForReturn> loan = ReadLoanForReturn(gConnection, loanNumber);
+    if (loan.isFailed())
+        ShowQueryError(loan.words());
+    if (!loan.isFound())
         return false;
-    }
-    if (!found)
-        return false;
-    ui.Edit_单位->setText(loan.unit);
-    ui.Edit_备注->setPlainText(loan.remark);
-    ui.Edit_单价->setText(loan.unitPrice);
-    ui.Edit_数量->setText(loan.assetQuantity);
-    ui.Edit_规格->setText(loan.model);
-    ui.Edit_借出人员->setText(loan.lender);
-    ui.Edit_资产总值->setText(loan.total);
-    ui.Edit_资产名称->setText(loan.assetName);
-    ui.Edit_资产编号->setText(loan.assetNumber);
-    ui.Edit_过保日期->setText(loan.warrantyDate);
-    ui.Edit_生产日期->setText(loan.productionDate);
-    ui.Edit_拟还日期->setText(loan.plannedReturn);
+    const LoanForReturn& l = loan.value();
+    // The lender and his department are the loan's, not the asset's user's;
+    // nothing here reads the goods back.
+    AssetBoxes boxes = movementControls().asset;
+    boxes.person = nullptr;
+    boxes.department = nullptr;
+    boxes.tagsGoods = false;
+    ShowAssetInBoxes(boxes, l.asset);
+    ui.Edit_备注->setPlainText(l.remark);
+    ui.Edit_借出人员->setText(l.lender);
+    ui.Edit_借出部门->setText(l.lenderDepartment);
+    ui.Edit_拟还日期->setText(l.plannedReturn);
     ui.Edit_验收人员->setText(gCurrentUser.Employee.name);
-    ui.Edit_归还人员->setText(loan.borrower);
-    ui.Edit_借出部门->setText(loan.lenderDepartment);
-    ui.Edit_已还数量->setText(loan.returnedQuantity);
-    ui.CB_供应商->clear();
-    if (!loan.supplier.isEmpty())
-        ui.CB_供应商->addItem(loan.supplier);
-    ui.Edit_借用数量->setText(loan.lentQuantity);
-    setAssetNumber(loan.assetNumber);
+    ui.Edit_归还人员->setText(l.borrower);
+    ui.Edit_借用数量->setText(l.lentQuantity);
+    ui.Edit_已还数量->setText(l.returnedQuantity);
+    setAssetNumber(l.asset.number);
     return true;
 }
 

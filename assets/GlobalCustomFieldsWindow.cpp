@@ -5,15 +5,15 @@
 #include "core/Globals.h"
 #include "core/GridSetup.h"
 
-#include <cmath>
-
 WB_REGISTER_WINDOW(GlobalCustomFieldsWindow);
 
 namespace {
 
+// The tick column is a check column (its data type is boolean): the grid
+// reads a tick.
 bool ticked(const GridObject& grid, int row)
 {
-    return std::abs(grid.valueMatrix(row, 0) + 1.0) < 1e-7;
+    return grid.cellChecked(row, 0) == flexChecked;
 }
 
 }  // namespace

@@ -15,12 +15,11 @@ namespace {
 TypedFigure judged(const std::optional<Decimal>& value, const SqlDialect& dialect)
 {
     TypedFigure figure;
+    figure.value = MoneyKept(value, dialect);
     if (!value)
         figure.fault = TypedFigure::NoNumber;
-    else if (!MoneyFits(*value, dialect))
+    else if (!figure.value)
         figure.fault = TypedFigure::TooLarge;
-    else
-        figure.value = MoneyAsStored(*value);
     return figure;
 }
 

@@ -49,17 +49,9 @@ std::optional<Decimal> quantityOf(const QVariant& value, const SqlDialect& diale
 {
     if (value.isNull())
         return std::nullopt;
-    const std::optional<Decimal> quantity =
-        value.typeId() == QMetaType::QString ? Decimal::fromTyped(value.toString()) : Decimal::fromVariant(value);
-    if (!quantity || !MoneyFits(*quantity, dialect))
-        return std::nullopt;
-    return MoneyAsStored(*quantity);
-}
-
-// A quantity of the loan row: NULL is 0.
-Decimal storedQuantity(const RecordsetObject& rs, int field)
-{
-    return MoneyAsStored(rs.decimal(field).value_or(Decimal()));
+    return MoneyKept(
+        value.typeId() == QMetaType::QString ? Decimal::fromTyped(value.toString()) : Decimal::fromVariant(value),
+        dialect);
 }
 
 bool returnAsset(ProcedureCall& call)
@@ -86,8 +78,9 @@ bool returnAsset(ProcedureCall& call)
     if (rs.value(3).toInt() == 1)
         return call.answer(kAlreadyReturned);
     const QString asset = rs.text(0);
-    const Decimal lent = storedQuantity(rs, 1);
-    const Decimal returnedBefore = storedQuantity(rs, 2);
+    // The quantities of the loan row: NULL is 0.
+    const Decimal lent = MoneyAsStoredOrZero(rs.decimal(1));
+    const Decimal returnedBefore = MoneyAsStoredOrZero(rs.decimal(2));
     rs.close();
 
     if (!quantity || !date.isValid() || returnNumber.isEmpty())

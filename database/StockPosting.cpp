@@ -47,10 +47,10 @@ bool readNumber(const QVariant& value, const SqlDialect& dialect, Decimal* out, 
         *out = Decimal();
         return true;
     }
-    const std::optional<Decimal> d = Decimal::fromVariant(value);
-    if (!d || !MoneyFits(*d, dialect))
+    const std::optional<Decimal> d = MoneyKept(Decimal::fromVariant(value), dialect);
+    if (!d)
         return false;
-    *out = MoneyAsStored(*d);
+    *out = *d;
     return true;
 }
 

@@ -54,7 +54,7 @@ int matchingLine(const GridObject& grid, LineStyle style, const QString& code, c
 
 }  // namespace
 
-Decimal LineFigure(const QString& text) { return MoneyAsStored(Decimal::fromTyped(text).value_or(Decimal())); }
+Decimal LineFigure(const QString& text) { return TypedMoneyOrZero(text); }
 
 QString LineAmountText(const QString& price, const QString& quantity)
 {

@@ -39,14 +39,6 @@ QVariant keptText(const QString& value) { return value.isNull() ? QVariant(QStri
 
 bool chosen(const QString& code) { return !code.trimmed().isEmpty() && code != QLatin1String("-1"); }
 
-// A typed number as it is stored: by its digits, at four places; nullopt
-// unless the text is a number.
-std::optional<Decimal> storedNumber(const QString& typed)
-{
-    const std::optional<Decimal> value = Decimal::fromTyped(typed);
-    return value ? std::optional<Decimal>(MoneyAsStored(*value)) : std::nullopt;
-}
-
 // The lines that are stored: those before the first one without a name.
 std::vector<const DocumentLine*> storedLines(const std::vector<DocumentLine>& lines)
 {
@@ -127,7 +119,7 @@ QString cashRefusal(const DocumentDraft& draft, const SqlDialect& dialect)
 // the other kinds NULL for an empty price.
 QVariant storedPrice(DocumentKind kind, const QString& typed)
 {
-    const std::optional<Decimal> price = storedNumber(typed);
+    const std::optional<Decimal> price = TypedMoney(typed);
     if (kind == DocumentKind::Assembly)
         return price.value_or(Decimal()).toParameter();
     return price ? price->toParameter() : QVariant();
@@ -283,7 +275,7 @@ std::vector<StockRow> rowsOf(const DocumentDraft& draft, const QString& company)
         row.company = company;
         row.warehouse = draft.warehouse;
         row.goods = line.goods;
-        const Decimal quantity = storedNumber(line.quantity).value_or(Decimal());
+        const Decimal quantity = TypedMoneyOrZero(line.quantity);
         row.quantity = sign < 0 ? -quantity : quantity;
         row.price = storedPrice(kind, line.price);
         row.note = nullIfEmpty(line.note);

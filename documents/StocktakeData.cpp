@@ -20,27 +20,10 @@ namespace {
 const QString kCountHeader = QStringLiteral("盘点数量");
 const QString kPriceHeader = QStringLiteral("平均单价");
 
-// A typed or listed figure as its column keeps it (four places), read by
-// the one reader of typed figures; none when it is no number.
-std::optional<Decimal> StoredFigure(const QString& text)
-{
-    const std::optional<Decimal> number = Decimal::fromTyped(text);
-    return number ? std::optional<Decimal>(MoneyAsStored(*number)) : std::nullopt;
-}
-
-// A typed or listed figure as stored: NULL when it is none (empty).
-QVariant NumberOrNull(const QString& text)
-{
-    const std::optional<Decimal> number = StoredFigure(text);
-    return number ? number->toParameter() : QVariant();
-}
-
-// A typed or listed figure as stored: 0 when it is none (empty; a text that
-// is no number never comes this far, CountRefusal refuses it).
-Decimal NumberOrZero(const QString& text) { return StoredFigure(text).value_or(Decimal()); }
-
-// A typed or listed price as a posting takes it, as stored: 0 when empty.
-QVariant PriceOrZero(const QString& text) { return NumberOrZero(text).toParameter(); }
+// A typed or listed figure is read as its column keeps it (TypedMoney); a
+// text that is no number never comes this far, CountRefusal refuses it.
+// A price as a posting takes it, as stored: 0 when empty.
+QVariant PriceOrZero(const QString& text) { return TypedMoneyOrZero(text).toParameter(); }
 
 QString WithServerText(const QString& message, const ConnectionObject& connection)
 {
@@ -51,7 +34,7 @@ QString WithServerText(const QString& message, const ConnectionObject& connectio
 // Whether two numbers as the result shows them are the same.
 bool SameNumber(const QString& a, const QString& b)
 {
-    return NumberOrZero(a) == NumberOrZero(b);
+    return TypedMoneyOrZero(a) == TypedMoneyOrZero(b);
 }
 
 QString BatchName(const StocktakeResultRow& r)
@@ -126,7 +109,7 @@ bool CountAtTheStockOnHand(ConnectionObject& connection, const StocktakeDocument
     for (const size_t i : counted) {
         StocktakeRow& r = (*count)[i];
         std::optional<StockHeld> held = LockStockRow(connection, keyOf(i));
-        if (held && !held->exists && NumberOrZero(r.counted) > Decimal()) {
+        if (held && !held->exists && TypedMoneyOrZero(r.counted) > Decimal()) {
             if (UpdateStock(connection, QStringLiteral("IN"), document.company, document.warehouse, r.goods, r.batch,
                             0, PriceOrZero(r.price)) == StockPostFailed)
                 return false;
@@ -224,8 +207,8 @@ StocktakeSaveResult SaveInTransaction(ConnectionObject& connection, const Stockt
         // The line and the posting name the batch and the company that
         // holds it: the company counted.
         if (!connection.execute(line, {document.company, document.warehouse, document.number, r.goods,
-                                       NumberOrZero(r.difference).toParameter(), NumberOrNull(r.price), TextOrNull(r.note),
-                                       KindCode(DocumentKind::Stocktake), now, r.batch}))
+                                       TypedMoneyOrZero(r.difference).toParameter(), TypedMoneyParameter(r.price),
+                                       TextOrNull(r.note), KindCode(DocumentKind::Stocktake), now, r.batch}))
             return failure(QStringLiteral("保存出库商品信息'") + r.name + QStringLiteral("'出错！"));
         stored.push_back(&r);
     }
@@ -233,7 +216,7 @@ StocktakeSaveResult SaveInTransaction(ConnectionObject& connection, const Stockt
         return StockKey{document.company, document.warehouse, r->goods, r->batch};
     });
     for (const StocktakeResultRow* r : stored) {
-        const Decimal difference = NumberOrZero(r->difference);
+        const Decimal difference = TypedMoneyOrZero(r->difference);
         const QVariant price = PriceOrZero(r->price);
         if (difference.isNegative()) {
             const int posted = UpdateStock(connection, QStringLiteral("OUT"), document.company, document.warehouse,
@@ -404,9 +387,9 @@ WriteResult ParkStocktake(ConnectionObject& connection, const ParkedCount& heade
             "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
         for (const StocktakeRow& r : rows)
             if (!connection.execute(line, {header.number, TextOrNull(r.goods), TextOrNull(r.name), TextOrNull(r.spec),
-                                           TextOrNull(r.unit), NumberOrNull(r.quantity), NumberOrNull(r.price),
-                                           NumberOrNull(r.cost), TextOrNull(r.batch), NumberOrNull(r.counted),
-                                           TextOrNull(r.note)})) {
+                                           TextOrNull(r.unit), TypedMoneyParameter(r.quantity),
+                                           TypedMoneyParameter(r.price), TypedMoneyParameter(r.cost),
+                                           TextOrNull(r.batch), TypedMoneyParameter(r.counted), TextOrNull(r.note)})) {
                 failed = QStringLiteral("保存临时盘点商品信息'") + r.name + QStringLiteral("'出错！");
                 return false;
             }
@@ -455,11 +438,11 @@ std::vector<StocktakeResultRow> ComputeStocktakeResult(const std::vector<Stockta
         if (r.goods.isEmpty())
             break;
         // Counted as recorded (10.0 against 10 too): no difference.
-        const Decimal difference = NumberOrZero(r.counted) - NumberOrZero(r.quantity);
+        const Decimal difference = TypedMoneyOrZero(r.counted) - TypedMoneyOrZero(r.quantity);
         if (difference.isZero())
             continue;
         // The gain or loss in money, exactly, at the price it is posted at.
-        const std::optional<Decimal> price = StoredFigure(r.price);
+        const std::optional<Decimal> price = TypedMoney(r.price);
         result.push_back({r.goods, r.name, r.spec, r.unit, price ? price->toText() : r.price,
                           (difference * price.value_or(Decimal())).toText(), r.batch, difference.toText(), r.note});
     }

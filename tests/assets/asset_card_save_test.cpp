@@ -95,7 +95,7 @@ TEST_F(AssetCardSaveTest, ACardIsCheckedBeforeAnythingIsWritten)
              s.existing = true;
              s.asset.assetNumber = QStringLiteral("GDZC2026000099");
          },
-         QStringLiteral("主资产备份出错!请联系管理员!"), Tone::Information},
+         kAssetCardGoneMessage, Tone::Information},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -111,6 +111,30 @@ TEST_F(AssetCardSaveTest, ACardIsCheckedBeforeAnythingIsWritten)
         EXPECT_EQ(backups(), 0);
         EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) AS n FROM 固定资产 WHERE 备注 = '改'")), 0);
     }
+}
+
+// A row gone meanwhile is refused, as the other writes refuse it: nothing
+// was wrong with the database, the asset is just not there any more.
+TEST_F(AssetCardSaveTest, AnAssetAnotherDeskDeletedIsRefused)
+{
+    ASSERT_TRUE(StoreAssetCard(gConnection, validSave()).stored);
+    {
+        ConnectionObject other = openSecondConnection();
+        ASSERT_TRUE(other.execute(QStringLiteral("DELETE FROM 固定资产 WHERE 资产编号 = ?"),
+                                  {QStringLiteral("GDZC2026000009")}))
+            << other.firstErrorText().toStdString();
+    }
+    AssetCardSave save = validSave();
+    save.existing = true;
+    save.asset.remark = QStringLiteral("改");
+    const AssetCardSaveResult result = StoreAssetCard(gConnection, save);
+    EXPECT_EQ(result.outcome(), WriteResult::Outcome::Refused);
+    EXPECT_EQ(result.message, QStringLiteral("固定资产保存失败！错误信息:\r\n记录已不存在"));
+    EXPECT_EQ(result.tone, Tone::Information);
+    EXPECT_TRUE(result.backupReference.isEmpty());
+    EXPECT_FALSE(gConnection.inTransaction());
+    EXPECT_EQ(assets(), 0);
+    EXPECT_EQ(backups(), 0);
 }
 
 }  // namespace

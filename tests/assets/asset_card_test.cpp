@@ -736,7 +736,10 @@ TEST_F(AssetCardTest, AnAssetGoneSinceTheCardOpenedIsNotBackedUp)
     type(w, "Edit_备注", QStringLiteral("新备注"));
     driver.answerMessages({IDYES, IDOK});
     click(w, "Button_保存");
-    EXPECT_EQ(driver.messageTexts(), (QStringList{kAskChange, QStringLiteral("主资产备份出错!请联系管理员!")}));
+    // A refusal, with the information icon.
+    EXPECT_EQ(driver.messageTexts(), (QStringList{kAskChange, kAssetCardGoneMessage}));
+    EXPECT_EQ(driver.messages.back().style & 0xF0, MB_ICONINFORMATION);
+    EXPECT_FALSE(w->isClosed());
     EXPECT_EQ(backups(), 0);
     EXPECT_EQ(accessoryBackups(), 0);
     EXPECT_EQ(assets(), 0);
