@@ -3,6 +3,7 @@
 
 #include "platform/data/BoundQuery.h"
 #include "platform/data/DataLayer.h"
+#include "platform/data/Lookup.h"
 
 #include <QList>
 #include <QString>
@@ -30,6 +31,8 @@ BoundQuery VisibleWarehousesQuery(const QString& employee);
 // "程序出错了，出错信息：\r\n" + the connection's first error text
 // (information icon): the report of a query that could not be opened.
 void ShowQueryError(const ConnectionObject& connection);
+// The same with the reason a look-up that failed gives (Lookup::words()).
+void ShowQueryError(const QString& reason);
 // The connection's first error text alone, warning icon: the report of a
 // statement that failed.
 void ShowExecuteError(const ConnectionObject& connection);
@@ -58,11 +61,11 @@ void ShowDatabaseWaits();
 // busy cursor: Runtime::showWaitNotice), or none when it is over.
 void ShowDatabaseWait(const StatementWait& wait);
 
-// The server's current date-time as text ("yyyy-MM-dd HH:mm:ss"); empty
-// when the query fails.
-QString GetServerTime();
+// The server's current date-time as text ("yyyy-MM-dd HH:mm:ss"); failed
+// with the reason when the query fails.
+Lookup<QString> GetServerTime();
 // The same on the given connection.
-QString GetServerTime(ConnectionObject& connection);
+Lookup<QString> GetServerTime(ConnectionObject& connection);
 
 // Writes one row of 系统日志 for the current user; true when it was written.
 // A failed line never aborts the caller's transaction. Outside a

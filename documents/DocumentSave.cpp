@@ -151,8 +151,7 @@ const QString kInsertLine = QStringLiteral(
 
 QString withServerText(const QString& message, const ConnectionObject& connection)
 {
-    const QString server = connection.firstErrorText();
-    return server.isEmpty() ? message : message + QStringLiteral("\r\n") + server;
+    return WithReason(message, connection.firstErrorText());
 }
 
 // The failure texts of a posting: the save's, or the approval's, which
@@ -410,10 +409,9 @@ DocumentSaveResult done(bool pending, const QString& message)
 }
 
 // Holds what the document names (company, warehouses, goods, a stock
-// method) and its author's department: the refusal naming what is gone,
-// "" when all are there, nullopt when a look-up failed.
-std::optional<QString> holdReferences(ConnectionObject& connection, const DocumentDraft& draft,
-                                      const DocumentAuthor& author, const std::vector<StockRow>& rows)
+// method) and its author's department: refused naming what is gone.
+Check holdReferences(ConnectionObject& connection, const DocumentDraft& draft, const DocumentAuthor& author,
+                     const std::vector<StockRow>& rows)
 {
     QStringList warehouses, goods, names;
     for (const StockRow& row : rows) {
@@ -429,7 +427,9 @@ std::optional<QString> holdReferences(ConnectionObject& connection, const Docume
         HoldStockReferences(connection, author.company, warehouses, goods, names, {author.user.department});
     if (gone && gone->isEmpty() && DocumentKindInfoOf(draft.kind).flowKey == FlowKey::Operation)
         gone = HoldMasterRows(connection, MasterRow::StockMode, {draft.operationKey}, {draft.operationName});
-    return gone;
+    if (!gone)
+        return Check::failedOn(connection);
+    return gone->isEmpty() ? Check::passed() : Check::refused(*gone);
 }
 
 // The work of a save inside its transaction: written when every statement
@@ -450,25 +450,25 @@ DocumentSaveResult storeInTransaction(ConnectionObject& connection, const Docume
         return refused(numberTakenMessage(draft.number));
 
     // The partner may have gone, or been made a group, since it was chosen.
-    const std::optional<QString> partnerRefusal = CheckDocumentPartner(connection, draft);
-    if (!partnerRefusal)
-        return failed(withServerText(kPartnerLookupFailed, connection));
-    if (!partnerRefusal->isEmpty())
-        return refused(*partnerRefusal);
+    const Check partner = CheckDocumentPartner(connection, draft);
+    if (partner.isFailed())
+        return failed(WithReason(kPartnerLookupFailed, partner.words()));
+    if (partner.isRefused())
+        return refused(partner.words());
 
     // What it names is held against a delete on another desk, and its
     // author's department against a change of the flow bound to it.
     const std::vector<StockRow> rows = rowsOf(draft, author.company);
-    const std::optional<QString> gone = holdReferences(connection, draft, author, rows);
-    if (!gone)
-        return failed(withServerText(text(t.headerFailed), connection));
-    if (!gone->isEmpty())
-        return refused(*gone);
+    const Check held = holdReferences(connection, draft, author, rows);
+    if (held.isFailed())
+        return failed(WithReason(text(t.headerFailed), held.words()));
+    if (held.isRefused())
+        return refused(held.words());
 
-    const QDateTime when =
-        QDateTime::fromString(GetServerTime(connection), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const Lookup<QString> now = GetServerTime(connection);
+    const QDateTime when = QDateTime::fromString(now.valueOr(QString()), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     if (!when.isValid())
-        return failed(withServerText(text(t.headerFailed), connection));
+        return failed(WithReason(text(t.headerFailed), now.words()));
 
     // The approval flow: (flow type, approver) when approval applies. A
     // failed look-up stops the save; it never lets the document through
@@ -554,18 +554,18 @@ QString NamelessLineRefusal(const QStringList& names)
     return QString();
 }
 
-std::optional<QString> HoldDocumentPartner(ConnectionObject& connection, const QString& partner)
+Check HoldDocumentPartner(ConnectionObject& connection, const QString& partner)
 {
     if (partner.isEmpty())
-        return QString();
+        return Check::passed();
     const std::optional<QStringList> gone =
         LockRows(connection, QStringLiteral("供应商信息"), {partner}, RowLock::KeyShare, QStringLiteral("级别 = 1"));
     if (!gone)
-        return std::nullopt;
-    return gone->isEmpty() ? QString() : kNotAPartner;
+        return Check::failedOn(connection);
+    return gone->isEmpty() ? Check::passed() : Check::refused(kNotAPartner);
 }
 
-std::optional<QString> CheckDocumentPartner(ConnectionObject& connection, const DocumentDraft& draft)
+Check CheckDocumentPartner(ConnectionObject& connection, const DocumentDraft& draft)
 {
     return HoldDocumentPartner(connection, partnerOf(draft));
 }
@@ -646,8 +646,11 @@ bool RunDocumentSave(const DocumentDraft& draft)
         return false;
     QString refusal = CheckDocumentDraft(draft, author, gConnection.dialect());
     if (refusal.isEmpty()) {
-        const std::optional<QString> partnerRefusal = CheckDocumentPartner(gConnection, draft);
-        refusal = partnerRefusal ? *partnerRefusal : withServerText(kPartnerLookupFailed, gConnection);
+        const Check partner = CheckDocumentPartner(gConnection, draft);
+        if (partner.isRefused())
+            refusal = partner.words();
+        else if (partner.isFailed())
+            refusal = WithReason(kPartnerLookupFailed, partner.words());
     }
     if (!refusal.isEmpty()) {
         runtime.message(refusal, MB_ICONINFORMATION);
