@@ -25,8 +25,7 @@ QString approvalFailedText(DocumentKind kind)
 // The text followed by the server's reason, when there is one.
 QString withReason(const QString& text, const ConnectionObject& connection)
 {
-    const QString reason = connection.firstErrorText();
-    return reason.isEmpty() ? text : text + QStringLiteral("\r\n") + reason;
+    return WithReason(text, connection.firstErrorText());
 }
 
 std::optional<int> asResult(const std::optional<qint64>& value)
@@ -137,19 +136,19 @@ QString standingText(ConnectionObject& connection, const QString& number, bool a
 
 // Inside the approval's transaction, before its posting: holds the
 // companies the document's lines are booked under against their delete,
-// as a save holds its company. kUnitGoneMessage (the save's words) when one
-// is gone, "" when all are there, nullopt when a look-up failed.
-std::optional<QString> holdLineCompanies(ConnectionObject& connection, const QString& number)
+// as a save holds its company: refused with kUnitGoneMessage (the save's
+// words) when one is gone.
+Check holdLineCompanies(ConnectionObject& connection, const QString& number)
 {
     const std::optional<QStringList> companies =
         QueryTexts(connection, QStringLiteral("SELECT DISTINCT 店面编号 FROM 库房明细 WHERE 单据编号 = ?"), {number});
     if (!companies)
-        return std::nullopt;
+        return Check::failedOn(connection);
     const std::optional<QStringList> gone =
         LockRows(connection, QStringLiteral("公司信息"), *companies, RowLock::KeyShare);
     if (!gone)
-        return std::nullopt;
-    return gone->isEmpty() ? QString() : kUnitGoneMessage;
+        return Check::failedOn(connection);
+    return gone->isEmpty() ? Check::passed() : Check::refused(kUnitGoneMessage);
 }
 
 }  // namespace
@@ -229,12 +228,12 @@ ApprovalResult ApproveDocument(ConnectionObject& connection, DocumentKind kind, 
         default: return stop(*answer, failedText);  // no such answer: nothing of it is kept
         }
         if (*answer == ApprovalLastStep) {
-            const std::optional<QString> gone = holdLineCompanies(connection, number);
-            if (!gone)
-                return stop(ApprovalError, withReason(failedText, connection));
-            if (!gone->isEmpty()) {
-                work.refuse(*gone);
-                return stop(ApprovalError, *gone);
+            const Check held = holdLineCompanies(connection, number);
+            if (held.isFailed())
+                return stop(ApprovalError, WithReason(failedText, held.words()));
+            if (held.isRefused()) {
+                work.refuse(held.words());
+                return stop(ApprovalError, held.words());
             }
             const DocumentSaveResult posted = PostStoredDocument(connection, number);
             if (posted.outcome() != WriteResult::Outcome::Written) {

@@ -195,13 +195,13 @@ void ApproverPickerWindow::confirm()
     close();
 }
 
-bool RefuseFlowChange(qint64 pending)
+bool RefuseFlowChange(const Lookup<qint64>& pending)
 {
-    if (pending < 0) {
-        ShowQueryError(gConnection);
+    if (!pending.isFound()) {
+        ShowQueryError(pending.words());
         return true;
     }
-    if (pending > 0) {
+    if (pending.value() > 0) {
         Runtime::instance().message(kFlowPendingMessage, MB_ICONINFORMATION);
         return true;
     }

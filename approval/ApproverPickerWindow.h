@@ -46,9 +46,9 @@ private:
 };
 
 // A flow may not change while documents wait at it: pending is the count of
-// those documents (below 0 when the count failed). Shows the refusal, or the
-// query's error, and returns true when the change must stop.
-bool RefuseFlowChange(qint64 pending);
+// those documents. Shows the refusal, or the count's failure, and returns
+// true when the change must stop.
+bool RefuseFlowChange(const Lookup<qint64>& pending);
 
 // Chooses the approvers of a step: companies and departments, positions
 // (any holder, or a holder in the document's own department), employees,

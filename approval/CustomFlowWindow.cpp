@@ -96,19 +96,20 @@ void CustomFlowWindow::LoadCustomFlow()
     fillKinds();
     if (m_flowType.isEmpty())
         return;
-    const std::optional<NamedFlow> flow = LoadNamedFlow(gConnection, m_flowType);
-    if (!flow) {
-        ShowQueryError(gConnection);
+    const Lookup<NamedFlow> loaded = LoadNamedFlow(gConnection, m_flowType);
+    if (!loaded.isFound()) {
+        ShowQueryError(loaded.words());
         return;
     }
-    if (!flow->boxes.isEmpty())
-        ui.Edit_流程名称->setText(flow->name);
-    m_boxes.load(flow->boxes);
-    if (!flow->departments.isEmpty())
-        SelectComboItemByData(ui.CB_单据类型, flow->kind);
+    const NamedFlow& flow = loaded.value();
+    if (!flow.boxes.isEmpty())
+        ui.Edit_流程名称->setText(flow.name);
+    m_boxes.load(flow.boxes);
+    if (!flow.departments.isEmpty())
+        SelectComboItemByData(ui.CB_单据类型, flow.kind);
     // The stored bindings, each item alone (not the branch below it).
     m_propagating = true;
-    for (const QString& department : flow->departments)
+    for (const QString& department : flow.departments)
         for (QTreeWidgetItemIterator it(ui.树型框1); *it; ++it)
             if ((*it)->parent() && (*it)->data(0, Qt::UserRole).toString() == department) {
                 (*it)->setCheckState(0, Qt::Checked);

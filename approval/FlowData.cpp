@@ -16,11 +16,6 @@ namespace {
 // Statements take at most this many flows at a time.
 constexpr int kFlowsPerStatement = 100;
 
-// The failure's caption with the server's reason under it.
-QString failure(const QString& caption, const QString& reason)
-{
-    return reason.isEmpty() ? caption : caption + QStringLiteral("\r\n") + reason;
-}
 
 // The caption of a save whose transaction itself failed.
 const QString kSaveFailed = QStringLiteral("保存事务失败.");
@@ -38,7 +33,8 @@ const FlowFallback kSaveFallback{kSaveFailed, WriteResult::Tone::Warning};
 // desk. Before it gives up, work refuses its result (the refusal's words,
 // none when the caller asks instead), or puts the caption of the step that
 // failed in its message; a failure without a step is reported as fallback.
-// Either failure has the server's words below it; a reply lost with the
+// Either failure has the reason below it: the failureReason of a look-up
+// that failed (heed), otherwise the server's words; a reply lost with the
 // commit names toCheck. Stored, the message is done.
 FlowWriteResult runWrite(ConnectionObject& connection, const FlowFallback& fallback, const QString& done,
                          const QString& toCheck, const std::function<bool(WriteResult& result)>& work)
@@ -52,10 +48,9 @@ FlowWriteResult runWrite(ConnectionObject& connection, const FlowFallback& fallb
         result.message = done;
     } else if (result.outcome() == WriteResult::Outcome::Failed) {
         const bool ownStep = !result.message.isEmpty();
-        result.message =
-            WriteFailureMessage(connection,
-                                failure(ownStep ? result.message : fallback.caption, FailureReason(connection, result)),
-                                toCheck);
+        result.message = WriteFailureMessage(
+            connection, WithReason(ownStep ? result.message : fallback.caption, FailureReason(connection, result)),
+            toCheck);
         if (!ownStep)
             result.tone = fallback.tone;
     }
@@ -72,7 +67,7 @@ Lookup<QString> newStepNumber(ConnectionObject& connection, const QDate& today)
 // Writes the filled boxes as chained step rows; the previous step of box 1
 // is NULL, of a later box the last row written ('' when none was yet).
 // newRow is handed each step's number and previous number and inserts it.
-// A number that cannot be drawn gives up through result (heed).
+// A step number that could not be drawn gives up through result (heed).
 bool writeSteps(ConnectionObject& connection, const QList<FlowStep>& boxes, const QDate& today, WriteResult& result,
                 const std::function<bool(const FlowStep&, const QString&, const QVariant&)>& newRow)
 {
@@ -118,13 +113,13 @@ bool lockFlows(ConnectionObject& connection, const QStringList& flowTypes, QStri
 // Inside a flow's change: documents waiting on the flows refuse it
 // (kFlowPendingMessage); false then or when the count failed (the step
 // failed is named, none for the transaction's own).
-bool noneWaiting(qint64 waiting, WriteResult& result, const QString& failed)
+bool noneWaiting(const Lookup<qint64>& waiting, WriteResult& result, const QString& failed)
 {
-    if (waiting > 0)
-        return result.refuse(kFlowPendingMessage);
-    if (waiting < 0)
+    if (!result.heed(waiting)) {
         result.message = failed;
-    return waiting == 0;
+        return false;
+    }
+    return waiting.value() == 0 || result.refuse(kFlowPendingMessage);
 }
 
 // Whether some company or department is bound to several flows for one kind.
@@ -156,24 +151,26 @@ int FirstStepWithoutApprover(const QList<FlowStep>& boxes)
     return 0;
 }
 
-std::optional<QList<FlowStep>> LoadKindFlow(ConnectionObject& connection, int kind)
+Lookup<QList<FlowStep>> LoadKindFlow(ConnectionObject& connection, int kind)
 {
     RecordsetObject rs;
     rs.setActiveConnection(connection);
     if (!rs.open(QStringLiteral("SELECT 审批员名称, 审批员编号 FROM 流程控制 WHERE 流程类型 = ? ORDER BY ID"), {kind}))
-        return std::nullopt;
+        return Lookup<QList<FlowStep>>::failedOn(connection);
     QList<FlowStep> steps;
     for (const QVariantList& row : rs.rows())
         steps << FlowStep{VariantToText(row.value(0)), VariantToText(row.value(1))};
-    return steps;
+    return Lookup<QList<FlowStep>>::found(steps);
 }
 
-qint64 CountPendingOfKind(ConnectionObject& connection, int kind)
+Lookup<qint64> CountPendingOfKind(ConnectionObject& connection, int kind)
 {
-    return QueryCount(connection, QStringLiteral("SELECT COUNT(*) FROM 库单信息 WHERE 单据类型 = ? AND 状态 = 0"), {kind});
+    const qint64 n =
+        QueryCount(connection, QStringLiteral("SELECT COUNT(*) FROM 库单信息 WHERE 单据类型 = ? AND 状态 = 0"), {kind});
+    return n < 0 ? Lookup<qint64>::failedOn(connection) : Lookup<qint64>::found(n);
 }
 
-qint64 CountPendingOfFlows(ConnectionObject& connection, const QStringList& flowTypes)
+Lookup<qint64> CountPendingOfFlows(ConnectionObject& connection, const QStringList& flowTypes)
 {
     qint64 total = 0;
     for (int from = 0; from < flowTypes.size(); from += kFlowsPerStatement) {
@@ -186,10 +183,10 @@ qint64 CountPendingOfFlows(ConnectionObject& connection, const QStringList& flow
                                         SqlPlaceholders(group.size()) + QStringLiteral(")"),
                                     values);
         if (n < 0)
-            return -1;
+            return Lookup<qint64>::failedOn(connection);
         total += n;
     }
-    return total;
+    return Lookup<qint64>::found(total);
 }
 
 FlowWriteResult StoreKindFlow(ConnectionObject& connection, int kind, const QList<FlowStep>& boxes,
@@ -225,7 +222,7 @@ FlowWriteResult StoreKindFlow(ConnectionObject& connection, int kind, const QLis
     });
 }
 
-std::optional<NamedFlow> LoadNamedFlow(ConnectionObject& connection, const QString& flowType)
+Lookup<NamedFlow> LoadNamedFlow(ConnectionObject& connection, const QString& flowType)
 {
     NamedFlow flow;
     flow.flowType = flowType;
@@ -233,20 +230,20 @@ std::optional<NamedFlow> LoadNamedFlow(ConnectionObject& connection, const QStri
     rs.setActiveConnection(connection);
     if (!rs.open(QStringLiteral("SELECT 名称, 审批员名称, 审批员编号 FROM 流程控制 WHERE 新流程类型 = ? ORDER BY ID"),
                  {flowType}))
-        return std::nullopt;
+        return Lookup<NamedFlow>::failedOn(connection);
     for (const QVariantList& row : rs.rows()) {
         if (flow.boxes.isEmpty())
             flow.name = VariantToText(row.value(0));
         flow.boxes << FlowStep{VariantToText(row.value(1)), VariantToText(row.value(2))};
     }
     if (!rs.open(QStringLiteral("SELECT 部门编号, 单据类型 FROM 流程绑定 WHERE 流程类型 = ? ORDER BY ID"), {flowType}))
-        return std::nullopt;
+        return Lookup<NamedFlow>::failedOn(connection);
     for (const QVariantList& row : rs.rows()) {
         if (flow.departments.isEmpty())
             flow.kind = row.value(1).isNull() ? -1 : row.value(1).toInt();
         flow.departments << VariantToText(row.value(0));
     }
-    return flow;
+    return Lookup<NamedFlow>::found(flow);
 }
 
 FlowWriteResult StoreNamedFlow(ConnectionObject& connection, const NamedFlow& flow, DuplicateChoice choice,

@@ -5,8 +5,8 @@
 // a named flow to a company or department and a starting kind.
 //
 // The routines take the connection and bound values and open no message
-// box: the windows speak once a transaction has ended. A failed query is a
-// failure (nullopt, the reason in the connection's firstErrorText()).
+// box: the windows speak once a transaction has ended. A look-up that failed
+// says so in its result, with the reason.
 
 #include "core/WriteResult.h"
 #include "platform/data/DataLayer.h"
@@ -40,12 +40,11 @@ bool StepNamesApprover(const QString& tokens);
 int FirstStepWithoutApprover(const QList<FlowStep>& boxes);
 
 // The steps of a kind flow, in step order (ID).
-std::optional<QList<FlowStep>> LoadKindFlow(ConnectionObject& connection, int kind);
+Lookup<QList<FlowStep>> LoadKindFlow(ConnectionObject& connection, int kind);
 
-// Documents of the kind, or of the named flow, waiting for approval; -1
-// when the count fails.
-qint64 CountPendingOfKind(ConnectionObject& connection, int kind);
-qint64 CountPendingOfFlows(ConnectionObject& connection, const QStringList& flowTypes);
+// Documents of the kind, or of the named flow, waiting for approval.
+Lookup<qint64> CountPendingOfKind(ConnectionObject& connection, int kind);
+Lookup<qint64> CountPendingOfFlows(ConnectionObject& connection, const QStringList& flowTypes);
 
 // What a save or a delete came to. Documents waiting on the flow refuse it
 // (kFlowPendingMessage). Failed, the message is the caption of the step
@@ -73,8 +72,8 @@ struct NamedFlow {
 };
 
 // The stored flow: its name and steps (by ID) and its bindings (the kind of
-// the first binding, every bound number). nullopt when a query fails.
-std::optional<NamedFlow> LoadNamedFlow(ConnectionObject& connection, const QString& flowType);
+// the first binding, every bound number).
+Lookup<NamedFlow> LoadNamedFlow(ConnectionObject& connection, const QString& flowType);
 
 // How the save settles a company or department bound to several flows for
 // one kind.

@@ -52,12 +52,12 @@ void KindFlowWindow::SetKindFlowStep(const QString& display, const QString& toke
 
 void KindFlowWindow::LoadKindFlow()
 {
-    const std::optional<QList<FlowStep>> steps = ::LoadKindFlow(gConnection, m_kind);
-    if (!steps) {
-        ShowQueryError(gConnection);
+    const Lookup<QList<FlowStep>> steps = ::LoadKindFlow(gConnection, m_kind);
+    if (!steps.isFound()) {
+        ShowQueryError(steps.words());
         return;
     }
-    m_boxes.load(*steps);
+    m_boxes.load(steps.value());
 }
 
 void KindFlowWindow::SaveKindFlow()

@@ -220,13 +220,13 @@ bool OpenReviewLines(RecordsetObject& lines, DocumentKind kind, const QString& n
     }
 }
 
-std::optional<QString> LoadDocumentFlow(ConnectionObject& connection, const QString& number)
+Lookup<QString> LoadDocumentFlow(ConnectionObject& connection, const QString& number)
 {
     RecordsetObject rs;
     rs.setActiveConnection(connection);
     if (!rs.open(QStringLiteral("SELECT 流程 FROM 库单信息 WHERE 编号 = ?"), {number}))
-        return std::nullopt;
-    return rs.hasRow() ? rs.text(0) : QString();
+        return Lookup<QString>::failedOn(connection);
+    return rs.hasRow() ? Lookup<QString>::found(rs.text(0)) : Lookup<QString>::none();
 }
 
 std::optional<int> LoadDocumentState(ConnectionObject& connection, const QString& number)
@@ -240,10 +240,10 @@ std::optional<int> LoadDocumentState(ConnectionObject& connection, const QString
 
 bool FlowContainsToken(ConnectionObject& connection, const QString& number, const QString& token, QString* flow)
 {
-    const std::optional<QString> text = LoadDocumentFlow(connection, number);
+    const Lookup<QString> text = LoadDocumentFlow(connection, number);
     if (flow)
-        *flow = text.value_or(QString());
-    return text && !token.isEmpty() && text->contains(token, Qt::CaseSensitive);
+        *flow = text.valueOr(QString());
+    return text.isFound() && !token.isEmpty() && text.value().contains(token, Qt::CaseSensitive);
 }
 
 QString EditTokenOf(DocumentKind kind) { return QString::fromUtf8(DocumentKindInfoOf(kind).review.editToken); }
@@ -287,8 +287,7 @@ WriteResult WriteReviewCorrection(ConnectionObject& connection, const ReviewCorr
 {
     // A failed statement's reason goes under the step's words.
     const auto fail = [&connection](const QString& text) {
-        const QString reason = connection.firstErrorText();
-        return WriteResult::failed(reason.isEmpty() ? text : text + QStringLiteral("\r\n") + reason);
+        return WriteResult::failed(WithReason(text, connection.firstErrorText()));
     };
     const auto refuse = [](const QString& text) { return WriteResult::refused(text); };
     // The window checks before its transaction; a caller that did not is
@@ -318,11 +317,11 @@ WriteResult WriteReviewCorrection(ConnectionObject& connection, const ReviewCorr
     // as a document save holds it: the partner, then the companies the
     // lines are booked under, the warehouse and the goods. One gone
     // refuses them.
-    const std::optional<QString> partnerRefusal = HoldDocumentPartner(connection, c.supplier.trimmed());
-    if (!partnerRefusal)
-        return fail(kPartnerLookupFailed);
-    if (!partnerRefusal->isEmpty())
-        return refuse(*partnerRefusal);
+    const Check partner = HoldDocumentPartner(connection, c.supplier.trimmed());
+    if (partner.isFailed())
+        return WriteResult::failed(WithReason(kPartnerLookupFailed, partner.words()));
+    if (partner.isRefused())
+        return refuse(partner.words());
     QStringList goods, names, lineCompanies;
     for (const ReviewLine& line : c.lines) {
         goods << line.goods.trimmed();
@@ -359,10 +358,10 @@ WriteResult WriteReviewCorrection(ConnectionObject& connection, const ReviewCorr
     if (!connection.execute(QStringLiteral("DELETE FROM 库房明细 WHERE 单据编号 = ?"), {c.number}))
         return fail(QStringLiteral("修改库单信息出错！"));
 
-    const QDateTime when =
-        QDateTime::fromString(GetServerTime(connection), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const Lookup<QString> now = GetServerTime(connection);
+    const QDateTime when = QDateTime::fromString(now.valueOr(QString()), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     if (!when.isValid())
-        return fail(QStringLiteral("修改库单信息出错！"));
+        return WriteResult::failed(WithReason(QStringLiteral("修改库单信息出错！"), now.words()));
     for (const ReviewLine& line : c.lines) {
         const Decimal quantity = LineFigure(line.quantity);
         // A sale leaves the warehouse; a purchase's lines carry the document's invoice.

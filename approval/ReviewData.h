@@ -61,8 +61,8 @@ bool OpenReviewLines(RecordsetObject& lines, DocumentKind kind, const QString& n
                      const QString& sourceWarehouse = QString(), ReviewLinePart part = ReviewLinePart::All);
 
 // The approver tokens of the step the document waits at (库单信息.流程);
-// empty for a missing document, nullopt when the query failed.
-std::optional<QString> LoadDocumentFlow(ConnectionObject& connection, const QString& number);
+// none for a missing document.
+Lookup<QString> LoadDocumentFlow(ConnectionObject& connection, const QString& number);
 
 // 库单信息.状态 of the document as it is now; -1 when no document has the
 // number, nullopt when the query failed.

@@ -13,11 +13,11 @@ const QString kPendingListSelect =
     QStringLiteral("SELECT 单据编号, 发起人, 方式 AS 单据类型, 发起日期, 流程类型 FROM 待办工作 WHERE ");
 const QString kPendingCountSelect = QStringLiteral("SELECT COUNT(*) AS 记录总数 FROM 待办工作 WHERE ");
 
-// A count, or nothing when its query failed.
-std::optional<qint64> countOf(ConnectionObject& connection, const QString& sql, const QVariantList& values = {})
+// A count, or the failure of its query.
+Lookup<qint64> countOf(ConnectionObject& connection, const QString& sql, const QVariantList& values = {})
 {
     const qint64 n = QueryCount(connection, sql, values);
-    return n < 0 ? std::nullopt : std::optional<qint64>(n);
+    return n < 0 ? Lookup<qint64>::failedOn(connection) : Lookup<qint64>::found(n);
 }
 
 bool openOn(RecordsetObject& rs, const ConnectionObject& connection, const QString& sql,
@@ -83,7 +83,7 @@ bool OpenPendingList(RecordsetObject& rs, const ConnectionObject& connection, co
     return openOn(rs, connection, statement.sql, statement.values);
 }
 
-std::optional<qint64> CountPendingDocuments(ConnectionObject& connection, const FlowUser& user)
+Lookup<qint64> CountPendingDocuments(ConnectionObject& connection, const FlowUser& user)
 {
     const BoundQuery statement = PendingCountStatement(user);
     return countOf(connection, statement.sql, statement.values);
@@ -99,12 +99,12 @@ bool OpenBirthdaysThisMonth(RecordsetObject& rs, const ConnectionObject& connect
     return openOn(rs, connection, birthdayList(connection, kThisMonth));
 }
 
-std::optional<qint64> CountBirthdaysToday(ConnectionObject& connection)
+Lookup<qint64> CountBirthdaysToday(ConnectionObject& connection)
 {
     return countOf(connection, birthdayCount(connection, kToday));
 }
 
-std::optional<qint64> CountBirthdaysThisMonth(ConnectionObject& connection)
+Lookup<qint64> CountBirthdaysThisMonth(ConnectionObject& connection)
 {
     return countOf(connection, birthdayCount(connection, kThisMonth));
 }
@@ -114,18 +114,18 @@ bool OpenStockAlarms(RecordsetObject& rs, const ConnectionObject& connection)
     return openOn(rs, connection, kStockAlarmSql);
 }
 
-std::optional<qint64> CountStockAlarms(ConnectionObject& connection)
+Lookup<qint64> CountStockAlarms(ConnectionObject& connection)
 {
     return countOf(connection, QStringLiteral("SELECT COUNT(*) AS 记录总数 FROM (") + kStockAlarmSql
                                    + QStringLiteral(") 警报"));
 }
 
-std::optional<qint64> CountAssets(ConnectionObject& connection)
+Lookup<qint64> CountAssets(ConnectionObject& connection)
 {
     // The register comes with the fixed-asset edition's tables; until the
     // schema has it there is nothing on record.
     if (!FindTable(kAssetTable))
-        return 0;
+        return Lookup<qint64>::found(0);
     return countOf(connection, QStringLiteral("SELECT COUNT(*) AS 记录总数 FROM ") + kAssetTable);
 }
 
@@ -141,13 +141,15 @@ HomeCounterTexts CountHomeCounters(ConnectionObject& connection)
     // Once the server is found gone, the counts after it are not tried:
     // each would wait for a new session in vain.
     bool serverGone = false;
-    const auto count = [&](std::optional<qint64> (*counter)(ConnectionObject&)) {
-        const std::optional<qint64> n = serverGone ? std::nullopt : counter(connection);
-        if (n)
-            return WorkCountText(n);
+    const auto count = [&](Lookup<qint64> (*counter)(ConnectionObject&)) {
+        if (serverGone)
+            return QString();
+        const Lookup<qint64> n = counter(connection);
+        if (n.isFound())
+            return WorkCountText(n.value());
         if (texts.failure.isEmpty())
-            texts.failure = connection.firstErrorText();
-        serverGone = serverGone || connection.lastFailure() == FailureKind::ConnectionLost;
+            texts.failure = n.words();
+        serverGone = connection.lastFailure() == FailureKind::ConnectionLost;
         return QString();
     };
     texts.assets = count(CountAssets);
@@ -159,18 +161,18 @@ HomeCounterTexts CountHomeCounters(ConnectionObject& connection)
 
 bool CountPendingWork(ConnectionObject& connection, const FlowUser& user)
 {
-    const std::optional<qint64> pending = CountPendingDocuments(connection, user);
-    const std::optional<qint64> assets = CountAssets(connection);
-    const std::optional<qint64> today = CountBirthdaysToday(connection);
-    const std::optional<qint64> month = CountBirthdaysThisMonth(connection);
-    const std::optional<qint64> alarms = CountStockAlarms(connection);
-    if (!pending || !assets || !today || !month || !alarms)
+    const Lookup<qint64> pending = CountPendingDocuments(connection, user);
+    const Lookup<qint64> assets = CountAssets(connection);
+    const Lookup<qint64> today = CountBirthdaysToday(connection);
+    const Lookup<qint64> month = CountBirthdaysThisMonth(connection);
+    const Lookup<qint64> alarms = CountStockAlarms(connection);
+    if (!pending.isFound() || !assets.isFound() || !today.isFound() || !month.isFound() || !alarms.isFound())
         return false;
     // Handed over in one piece: the start-up sequence never sees half a count.
     QMutexLocker lock(&gWorkLock);
-    gWorkResults = QStringList{WorkCountText(assets), WorkCountText(today), WorkCountText(month),
-                               WorkCountText(alarms)};
-    if (*pending > 0 || *today > 0 || *month > 0 || *alarms > 0)
+    gWorkResults = QStringList{WorkCountText(assets.value()), WorkCountText(today.value()),
+                               WorkCountText(month.value()), WorkCountText(alarms.value())};
+    if (pending.value() > 0 || today.value() > 0 || month.value() > 0 || alarms.value() > 0)
         gWorkDone |= 1;
     return true;
 }

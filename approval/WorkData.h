@@ -10,6 +10,7 @@
 
 #include "core/Flows.h"
 #include "platform/data/DataLayer.h"
+#include "platform/data/Lookup.h"
 
 #include <QString>
 #include <QStringList>
@@ -27,8 +28,8 @@ inline const QString kStockAlarmTitle = QStringLiteral("库存警报商品");
 // Column 0 and 4 are what the double-click opens by. False when the query
 // failed (the reason in the connection's firstErrorText()).
 bool OpenPendingList(RecordsetObject& rs, const ConnectionObject& connection, const FlowUser& user);
-// The number of rows the to-do list has; nullopt when the query failed.
-std::optional<qint64> CountPendingDocuments(ConnectionObject& connection, const FlowUser& user);
+// The number of rows the to-do list has.
+Lookup<qint64> CountPendingDocuments(ConnectionObject& connection, const FlowUser& user);
 // The two statements with their bound values (the benchmarks run them bare
 // beside ours).
 BoundQuery PendingListStatement(const FlowUser& user);
@@ -38,18 +39,18 @@ BoundQuery PendingCountStatement(const FlowUser& user);
 // or in the current month.
 bool OpenBirthdaysToday(RecordsetObject& rs, const ConnectionObject& connection);
 bool OpenBirthdaysThisMonth(RecordsetObject& rs, const ConnectionObject& connection);
-std::optional<qint64> CountBirthdaysToday(ConnectionObject& connection);
-std::optional<qint64> CountBirthdaysThisMonth(ConnectionObject& connection);
+Lookup<qint64> CountBirthdaysToday(ConnectionObject& connection);
+Lookup<qint64> CountBirthdaysThisMonth(ConnectionObject& connection);
 
 // Goods with both limits set (neither NULL nor 0) whose stock, summed over
 // every company, warehouse and batch, lies above 上限 or below 下限:
 // 商品编号, 名称, 分类名称, 现存数量, 上限, 下限.
 bool OpenStockAlarms(RecordsetObject& rs, const ConnectionObject& connection);
-std::optional<qint64> CountStockAlarms(ConnectionObject& connection);
+Lookup<qint64> CountStockAlarms(ConnectionObject& connection);
 
 // Every row of the asset register. A database without the register counts
 // 0 assets.
-std::optional<qint64> CountAssets(ConnectionObject& connection);
+Lookup<qint64> CountAssets(ConnectionObject& connection);
 
 // A count as the home page shows it: right-aligned in five characters, of
 // which only the last five are kept; no count (a failed query) is five
@@ -59,7 +60,7 @@ QString WorkCountText(std::optional<qint64> count);
 // The four counters below the to-do count, as count texts, in the order
 // the start-up count hands them over: assets, birthdays today, birthdays
 // this month, stock alarms. A count that could not be read has an empty
-// text, and failure says why (the connection's text of the first one).
+// text, and failure says why (the reason of the first one).
 struct HomeCounterTexts {
     QString assets;
     QString birthdaysToday;

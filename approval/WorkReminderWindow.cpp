@@ -205,8 +205,9 @@ void WorkReminderWindow::refreshPending()
     }
     // Another list is shown and stays: only the count is read again. The
     // window that approved has spoken; a count not read just shows so.
-    const std::optional<qint64> pending = CountPendingDocuments(gConnection, CurrentFlowUser());
-    ui.超级按钮1->setText(countCaption(QStringLiteral("需要审核的单据："), pending ? WorkCountText(pending) : QString(),
+    const Lookup<qint64> pending = CountPendingDocuments(gConnection, CurrentFlowUser());
+    ui.超级按钮1->setText(countCaption(QStringLiteral("需要审核的单据："),
+                                       pending.isFound() ? WorkCountText(pending.value()) : QString(),
                                        QStringLiteral("个")));
 }
 

@@ -21,13 +21,6 @@ class SqlDialect;
 // *ok false when the query fails.
 QString FindTopCompany(ConnectionObject& db, const QString& number, bool* ok = nullptr);
 
-// A message and, on a line of its own, the database's reason (none when it
-// is empty).
-inline QString AssetMessageWithReason(const QString& message, const QString& reason)
-{
-    return reason.isEmpty() ? message : message + QStringLiteral("\r\n") + reason;
-}
-
 // 固定资产.状态 of an asset no write may change any more (cleared, deleted)
 // is above this; 0 awaiting review and 1 in use are still on the books.
 inline constexpr int kLastStateInUse = 1;

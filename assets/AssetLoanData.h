@@ -3,7 +3,7 @@
 // checked and stored in one transaction) and returning a loan through the
 // procedure 归还资产.
 
-#include "assets/AssetCardData.h"  // AssetMessageWithReason, AssetRecord
+#include "assets/AssetCardData.h"  // AssetRecord
 #include "platform/data/BoundQuery.h"
 #include "platform/data/DataLayer.h"
 #include "platform/text/Decimal.h"

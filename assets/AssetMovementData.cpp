@@ -239,7 +239,7 @@ WriteResult InsertAssetRepair(ConnectionObject& db, const AssetRepairInput& in)
     // stored, an asset cleared or deleted meanwhile, or the database's.
     const QString failed = QStringLiteral("保存失败！");
     if (const QString refusal = RepairCostRefusal(in.cost, db.dialect()); !refusal.isEmpty())
-        return WriteResult::refused(AssetMessageWithReason(failed, refusal), WriteResult::Tone::Warning);
+        return WriteResult::refused(WithReason(failed, refusal), WriteResult::Tone::Warning);
     const std::optional<Decimal> cost = ReadTypedFigure(in.cost, db.dialect()).value;
     WriteResult result;
     result.stored = RunInTransaction(db, [&] {
@@ -249,7 +249,7 @@ WriteResult InsertAssetRepair(ConnectionObject& db, const AssetRepairInput& in)
             return false;
         if (*state == kNoSuchAsset || *state > kLastStateInUse) {
             result = WriteResult::refused(
-                AssetMessageWithReason(failed, AssetNotInUseMessage(in.assetNumber, *state, QStringLiteral("维修"))),
+                WithReason(failed, AssetNotInUseMessage(in.assetNumber, *state, QStringLiteral("维修"))),
                 WriteResult::Tone::Warning);
             return false;
         }
@@ -262,7 +262,7 @@ WriteResult InsertAssetRepair(ConnectionObject& db, const AssetRepairInput& in)
     if (result.outcome() == WriteResult::Outcome::Refused)
         return result;
     if (!result.stored)
-        return WriteResult::failed(WriteFailureMessage(db, AssetMessageWithReason(failed, db.firstErrorText()),
+        return WriteResult::failed(WriteFailureMessage(db, WithReason(failed, db.firstErrorText()),
                                                        AssetToCheck(in.assetNumber)),
                                    WriteResult::Tone::Warning);
     result.message = QStringLiteral("维修信息保存成功。");

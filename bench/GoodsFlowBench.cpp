@@ -46,8 +46,7 @@ void programFlow(benchmark::State& state, BenchDatabase& b)
 {
     const QString file = ProgramTemplate(QStringLiteral("mx.grf"));
     TimeAfterWarmUp(state, [&] {
-        const GoodsFlowProbe probe = ProbeGoodsFlow(b.db, goods(), kFrom, kTo, admin());
-        if (!probe.ok || !probe.moved) {
+        if (!ProbeGoodsFlow(b.db, goods(), kFrom, kTo, admin()).isFound()) {
             state.SkipWithError("the goods item has no movement");
             return false;
         }
@@ -60,8 +59,8 @@ void programFlow(benchmark::State& state, BenchDatabase& b)
         const BoundQuery q = GoodsFlowQuery(b.db.dialect(), goods(), kFrom, kTo, admin());
         report.setQuery(q.sql, q.values);
         report.setParameter(QStringLiteral("参数"), QStringLiteral("2024-01-01 ～ 2026-12-31"));
-        if (!SumGoodsFlow(b.db, goods(), kFrom, kTo, admin())) {
-            state.SkipWithError(qPrintable(b.db.firstErrorText()));
+        if (const Lookup<GoodsFlowTotals> totals = SumGoodsFlow(b.db, goods(), kFrom, kTo, admin()); !totals.isFound()) {
+            state.SkipWithError(qPrintable(totals.words()));
             return false;
         }
         if (!report.process()) {

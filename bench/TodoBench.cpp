@@ -33,12 +33,12 @@ void ourCount(benchmark::State& state, BenchDatabase& b)
     if (!user)
         return;
     timeRounds(state, [&] {
-        const std::optional<qint64> n = CountPendingDocuments(b.db, *user);
-        if (!n) {
-            state.SkipWithError(qPrintable(b.db.firstErrorText()));
+        const Lookup<qint64> n = CountPendingDocuments(b.db, *user);
+        if (!n.isFound()) {
+            state.SkipWithError(qPrintable(n.words()));
             return false;
         }
-        state.counters["documents"] = double(*n);
+        state.counters["documents"] = double(n.value());
         return true;
     });
 }

@@ -1,18 +1,18 @@
 #pragma once
 // The SQL of backup and restore: the table 备份信息, one row for each day
 // ("yyyyMMdd") on which the database was backed up. Each function takes the
-// connection and bound values; nullopt / false when the statement failed
-// (the reason is the connection's firstErrorText()).
+// connection and bound values; a look-up returns what it read or its failure
+// with the reason; a write false when the statement failed (the reason is
+// the connection's firstErrorText()).
 
 #include "platform/data/DataLayer.h"
-
-#include <optional>
+#include "platform/data/Lookup.h"
 
 // How many rows the day has.
-std::optional<int> CountBackupRecords(ConnectionObject& connection, const QString& record);
+Lookup<int> CountBackupRecords(ConnectionObject& connection, const QString& record);
 
 bool AddBackupRecord(ConnectionObject& connection, const QString& record);
 bool DeleteBackupRecord(ConnectionObject& connection, const QString& record);
 
 // Every day recorded, newest first.
-std::optional<QStringList> ListBackupRecords(ConnectionObject& connection);
+Lookup<QStringList> ListBackupRecords(ConnectionObject& connection);

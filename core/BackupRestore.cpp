@@ -126,20 +126,21 @@ void BackupDatabase()
     Runtime& rt = Runtime::instance();
     const QString folder = BackupFolder();
     const QString record = rt.today().toString(QStringLiteral("yyyyMMdd"));
-    const std::optional<int> existing = CountBackupRecords(gConnection, record);
-    if (!existing) {
-        ShowQueryError(gConnection);
+    const Lookup<int> counted = CountBackupRecords(gConnection, record);
+    if (!counted.isFound()) {
+        ShowQueryError(counted.words());
         return;
     }
-    if (*existing > 0
+    const int existing = counted.value();
+    if (existing > 0
         && rt.message(QStringLiteral("今天已做备份，是否重新备份？"), MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
 
     // The day's row goes in before the backup, so that the backup lists
     // itself once restored; a failed backup takes it out again.
     QString why;
-    const bool added = *existing == 0 && AddBackupRecord(gConnection, record);
-    bool ok = *existing > 0 || added;
+    const bool added = existing == 0 && AddBackupRecord(gConnection, record);
+    bool ok = existing > 0 || added;
     if (!ok)
         why = gConnection.firstErrorText();
     if (ok) {

@@ -16,10 +16,7 @@
 #include <algorithm>
 #include <vector>
 
-void ShowQueryError(const ConnectionObject& connection)
-{
-    ShowQueryError(connection.firstErrorText());
-}
+void ShowQueryError(const ConnectionObject& connection) { ShowQueryError(connection.firstErrorText()); }
 
 void ShowQueryError(const QString& reason)
 {
@@ -40,7 +37,7 @@ void ShowExecuteError(const ConnectionObject& connection)
     Runtime::instance().message(connection.firstErrorText(), MB_ICONWARNING);
 }
 
-QString GetServerTime() { return GetServerTime(gConnection); }
+Lookup<QString> GetServerTime() { return GetServerTime(gConnection); }
 
 QString WarehouseVisibleCondition(const QString& column)
 {
@@ -54,19 +51,18 @@ BoundQuery VisibleWarehousesQuery(const QString& employee)
             {employee}};
 }
 
-QString GetServerTime(ConnectionObject& connection)
+Lookup<QString> GetServerTime(ConnectionObject& connection)
 {
     RecordsetObject rs;
     rs.setActiveConnection(connection);
     // No savepoint of its own inside a transaction: a caller that gets no
     // time rolls its work back (every one does), so a failure here never
     // has to leave the transaction usable.
-    const bool ok = rs.open(QStringLiteral("SELECT GETDATE() AS 时间"));
-    if (!ok || !rs.hasRow())
-        return QString();
+    if (!rs.open(QStringLiteral("SELECT GETDATE() AS 时间")) || !rs.hasRow())
+        return Lookup<QString>::failedOn(connection);
     const QVariant v = rs.value(QStringLiteral("时间"));
     const QDateTime t = v.toDateTime();
-    return t.isValid() ? t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : v.toString();
+    return Lookup<QString>::found(t.isValid() ? t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : v.toString());
 }
 
 bool WriteSystemLog(const QString& event, QString* error)

@@ -64,11 +64,11 @@ void ShowDatabaseWaits();
 // busy cursor: Runtime::showWaitNotice), or none when it is over.
 void ShowDatabaseWait(const StatementWait& wait);
 
-// The server's current date-time as text ("yyyy-MM-dd HH:mm:ss"); empty
-// when the query fails.
-QString GetServerTime();
+// The server's current date-time as text ("yyyy-MM-dd HH:mm:ss"); failed
+// with the reason when the query fails.
+Lookup<QString> GetServerTime();
 // The same on the given connection.
-QString GetServerTime(ConnectionObject& connection);
+Lookup<QString> GetServerTime(ConnectionObject& connection);
 
 // Writes one row of 系统日志 for the current user; true when it was written.
 // A failed line never aborts the caller's transaction. Outside a

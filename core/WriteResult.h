@@ -135,6 +135,13 @@ inline QString QueryErrorMessage(const QString& reason)
     return QStringLiteral("程序出错了，出错信息：\r\n") + reason;
 }
 
+// The text, and on a line of its own the reason, when there is one: a
+// step's words with the server's.
+inline QString WithReason(const QString& text, const QString& reason)
+{
+    return reason.isEmpty() ? text : text + QStringLiteral("\r\n") + reason;
+}
+
 // How a write words its failure (not a refusal): failed heads the message,
 // the connection's reason after it unless withReason is false; tone is its
 // icon; toCheck what a COMMIT whose outcome is unknown names (RecordToCheck).

@@ -90,14 +90,10 @@ public:
             return false;
         }
         case SchemaChange::Kind::Check: {
-            const std::optional<QString> refusal = change.check(m_db);
-            if (!refusal) {
-                m_error = m_db.firstErrorText();
-                return false;
-            }
-            m_refused = !refusal->isEmpty();
-            m_error = *refusal;
-            return !m_refused;
+            const Check check = change.check(m_db);
+            m_refused = check.isRefused();
+            m_error = check.words();
+            return check.hasPassed();
         }
         }
         return false;
@@ -223,7 +219,7 @@ SchemaChange addRoutine(std::function<bool(ConnectionObject&, QString*)> routine
     return {.kind = SchemaChange::Kind::Routine, .routine = std::move(routine)};
 }
 
-SchemaChange addCheck(std::function<std::optional<QString>(ConnectionObject&)> check)
+SchemaChange addCheck(std::function<Check(ConnectionObject&)> check)
 {
     return {.kind = SchemaChange::Kind::Check, .check = std::move(check)};
 }

@@ -24,6 +24,7 @@
 // upgraded database with a new one on both engines.
 
 #include "platform/data/DataLayer.h"
+#include "platform/data/Lookup.h"
 #include "platform/data/SqlDialect.h"  // ColType
 
 #include <functional>
@@ -60,10 +61,9 @@ struct SchemaChange {
     // Routine: work that a statement cannot say (engine-specific objects,
     // moving data); false with the reason in *error.
     std::function<bool(ConnectionObject&, QString* error)> routine = {};
-    // Check: "" when the data allows the step's later changes, otherwise
-    // the refusal; nullopt when its look-up failed (the reason in the
-    // connection's firstErrorText()).
-    std::function<std::optional<QString>(ConnectionObject&)> check = {};
+    // Check: passed when the data allows the step's later changes,
+    // otherwise refused with the words for the administrator, or failed.
+    std::function<Check(ConnectionObject&)> check = {};
 };
 
 // A table; its 编号 column and the columns marked unique get a UNIQUE
@@ -85,7 +85,7 @@ SchemaChange addRoutine(std::function<bool(ConnectionObject&, QString*)> routine
 // A look at the data before the step's later changes: its refusal, in the
 // words the administrator reads (what to put right, and where), fails the
 // upgrade as it stands, without the step's heading, and nothing is changed.
-SchemaChange addCheck(std::function<std::optional<QString>(ConnectionObject&)> check);
+SchemaChange addCheck(std::function<Check(ConnectionObject&)> check);
 
 // A column of the given name and type, nullable, without default.
 ColumnDef col(const char* name, ColType type);

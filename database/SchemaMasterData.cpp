@@ -8,17 +8,16 @@ namespace {
 
 // The values of a column of 员工信息 (a fixed name) that more than one
 // employee has, with their numbers: the refusal of a UNIQUE index on it,
-// what (名称 or 工号) said in the administrator's words; "" when no value
-// repeats.
-std::optional<QString> repeatedStaffValues(ConnectionObject& db, const QString& column, const QString& heading,
-                                           const QString& what)
+// what (名称 or 工号) said in the administrator's words; passed when no
+// value repeats.
+Check repeatedStaffValues(ConnectionObject& db, const QString& column, const QString& heading, const QString& what)
 {
     RecordsetObject rs;
     rs.setActiveConnection(db);
     if (!rs.open(QStringLiteral("SELECT %1, 编号 FROM 员工信息 WHERE %1 IN "
                                 "(SELECT %1 FROM 员工信息 GROUP BY %1 HAVING COUNT(*) > 1) ORDER BY %1, 编号")
                      .arg(column)))
-        return std::nullopt;
+        return Check::failedOn(db);
     constexpr int kListed = 20;
     QStringList lines;
     int values = 0;
@@ -38,23 +37,23 @@ std::optional<QString> repeatedStaffValues(ConnectionObject& db, const QString& 
     }
     close();
     if (values == 0)
-        return QString();
+        return Check::passed();
     if (values > kListed)
         lines << QStringLiteral("……共%1个%2").arg(values).arg(what);
-    return heading + lines.join(QStringLiteral("\r\n")) +
-           QStringLiteral("\r\n请先把这些员工改为各不相同的%1（可用升级前的程序或数据库管理工具修改），"
-                          "然后重新启动本程序。")
-               .arg(what);
+    return Check::refused(heading + lines.join(QStringLiteral("\r\n")) +
+                          QStringLiteral("\r\n请先把这些员工改为各不相同的%1（可用升级前的程序或数据库管理工具修改），"
+                                         "然后重新启动本程序。")
+                              .arg(what));
 }
 
-std::optional<QString> repeatedStaffNames(ConnectionObject& db)
+Check repeatedStaffNames(ConnectionObject& db)
 {
     return repeatedStaffValues(db, QStringLiteral("名称"),
                                QStringLiteral("员工姓名即登录名，不能重复，但以下姓名有多个员工在用：\r\n"),
                                QStringLiteral("姓名"));
 }
 
-std::optional<QString> repeatedStaffNumbers(ConnectionObject& db)
+Check repeatedStaffNumbers(ConnectionObject& db)
 {
     return repeatedStaffValues(db, QStringLiteral("工号"),
                                QStringLiteral("员工工号不能重复，但以下工号有多个员工在用：\r\n"),

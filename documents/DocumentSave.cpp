@@ -141,14 +141,9 @@ const QString kInsertLine = QStringLiteral(
     "INSERT INTO 库房明细 (店面编号, 仓库编号, 单据编号, 商品编号, 数量, 单价, 摘要, 状态, 单据类型, 操作日期, 发票号) "
     "VALUES (?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?)");
 
-QString withServerText(const QString& message, const QString& server)
-{
-    return server.isEmpty() ? message : message + QStringLiteral("\r\n") + server;
-}
-
 QString withServerText(const QString& message, const ConnectionObject& connection)
 {
-    return withServerText(message, connection.firstErrorText());
+    return WithReason(message, connection.firstErrorText());
 }
 
 // The failure texts of a posting: the save's, or the approval's, which
@@ -446,25 +441,25 @@ DocumentSaveResult storeInTransaction(ConnectionObject& connection, const Docume
         return refused(numberTakenMessage(draft.number));
 
     // The partner may have gone, or been made a group, since it was chosen.
-    const std::optional<QString> partnerRefusal = CheckDocumentPartner(connection, draft);
-    if (!partnerRefusal)
-        return failed(withServerText(kPartnerLookupFailed, connection));
-    if (!partnerRefusal->isEmpty())
-        return refused(*partnerRefusal);
+    const Check partner = CheckDocumentPartner(connection, draft);
+    if (partner.isFailed())
+        return failed(WithReason(kPartnerLookupFailed, partner.words()));
+    if (partner.isRefused())
+        return refused(partner.words());
 
     // What it names is held against a delete on another desk, and its
     // author's department against a change of the flow bound to it.
     const std::vector<StockRow> rows = rowsOf(draft, author.company);
-    const Check gone = holdReferences(connection, draft, author, rows);
-    if (gone.isFailed())
-        return failed(withServerText(text(t.headerFailed), gone.words()));
-    if (gone.isRefused())
-        return refused(gone.words());
+    const Check held = holdReferences(connection, draft, author, rows);
+    if (held.isFailed())
+        return failed(WithReason(text(t.headerFailed), held.words()));
+    if (held.isRefused())
+        return refused(held.words());
 
-    const QDateTime when =
-        QDateTime::fromString(GetServerTime(connection), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const Lookup<QString> now = GetServerTime(connection);
+    const QDateTime when = QDateTime::fromString(now.valueOr(QString()), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     if (!when.isValid())
-        return failed(withServerText(text(t.headerFailed), connection));
+        return failed(WithReason(text(t.headerFailed), now.words()));
 
     // The approval flow: (flow type, approver) when approval applies. A
     // failed look-up stops the save; it never lets the document through
@@ -476,7 +471,7 @@ DocumentSaveResult storeInTransaction(ConnectionObject& connection, const Docume
         const Lookup<QString> approver = flow.isFound() ? FindApprover(connection, author.user, flow.value())
                                                         : Lookup<QString>::carried(flow);
         if (!approver.isFound())
-            return failed(withServerText(QStringLiteral("读取审批流程出错！"), approver.words()));
+            return failed(WithReason(QStringLiteral("读取审批流程出错！"), approver.words()));
         if (approver.value() != kNoApprovalNeeded)
             approval = std::make_pair(flow.value(), approver.value());
     }
@@ -550,18 +545,18 @@ QString NamelessLineRefusal(const QStringList& names)
     return QString();
 }
 
-std::optional<QString> HoldDocumentPartner(ConnectionObject& connection, const QString& partner)
+Check HoldDocumentPartner(ConnectionObject& connection, const QString& partner)
 {
     if (partner.isEmpty())
-        return QString();
+        return Check::passed();
     const std::optional<QStringList> gone =
         LockRows(connection, QStringLiteral("供应商信息"), {partner}, RowLock::KeyShare, QStringLiteral("级别 = 1"));
     if (!gone)
-        return std::nullopt;
-    return gone->isEmpty() ? QString() : kNotAPartner;
+        return Check::failedOn(connection);
+    return gone->isEmpty() ? Check::passed() : Check::refused(kNotAPartner);
 }
 
-std::optional<QString> CheckDocumentPartner(ConnectionObject& connection, const DocumentDraft& draft)
+Check CheckDocumentPartner(ConnectionObject& connection, const DocumentDraft& draft)
 {
     return HoldDocumentPartner(connection, partnerOf(draft));
 }
@@ -642,8 +637,11 @@ bool RunDocumentSave(const DocumentDraft& draft)
         return false;
     QString refusal = CheckDocumentDraft(draft, author, gConnection.dialect());
     if (refusal.isEmpty()) {
-        const std::optional<QString> partnerRefusal = CheckDocumentPartner(gConnection, draft);
-        refusal = partnerRefusal ? *partnerRefusal : withServerText(kPartnerLookupFailed, gConnection);
+        const Check partner = CheckDocumentPartner(gConnection, draft);
+        if (partner.isRefused())
+            refusal = partner.words();
+        else if (partner.isFailed())
+            refusal = WithReason(kPartnerLookupFailed, partner.words());
     }
     if (!refusal.isEmpty()) {
         runtime.message(refusal, MB_ICONINFORMATION);

@@ -90,19 +90,17 @@ QString CheckDocumentDraft(const DocumentDraft& draft, const DocumentAuthor& aut
 // (entry and review) refuses with it before anything is written.
 QString NamelessLineRefusal(const QStringList& names);
 
-// The refusal of a document naming a partner (its 供应商编号) that is no
-// partner of 供应商信息 (a partner group, or gone): "所选合作伙伴无效，请重新
-// 选择！"; an empty text when it is a partner or the number is empty;
-// nullopt when the look-up failed (the reason in the connection's
-// firstErrorText()). Inside a transaction the partner is held against its
-// delete (LockRows, RowLock::KeyShare): saves for one partner do not wait
-// for each other.
-std::optional<QString> HoldDocumentPartner(ConnectionObject& connection, const QString& partner);
-// The failure of that look-up.
+// Refuses a document naming a partner (its 供应商编号) that is no partner
+// of 供应商信息 (a partner group, or gone): "所选合作伙伴无效，请重新选择！";
+// passed when it is a partner or the number is empty. Inside a transaction
+// the partner is held against its delete (LockRows, RowLock::KeyShare):
+// saves for one partner do not wait for each other.
+Check HoldDocumentPartner(ConnectionObject& connection, const QString& partner);
+// The words a failure of that check is shown under.
 inline const QString kPartnerLookupFailed = QStringLiteral("读取合作伙伴信息出错！");
 // The same for the partner of a draft (the supplier, or a party chosen
 // among the partners).
-std::optional<QString> CheckDocumentPartner(ConnectionObject& connection, const DocumentDraft& draft);
+Check CheckDocumentPartner(ConnectionObject& connection, const DocumentDraft& draft);
 
 // The transaction of a save, without any message box: the checks of
 // CheckDocumentDraft and CheckDocumentPartner, the server time, the

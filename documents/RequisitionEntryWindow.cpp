@@ -117,12 +117,12 @@ void RequisitionEntryWindow::SubmitRequisition()
     if (rt.message(QStringLiteral("请确认本次申领物品是否正确,继续请点击是。"), MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
 
-    const QString now = GetServerTime();
-    if (now.isEmpty()) {
-        showFailure(QStringLiteral("保存库单信息出错！"), gConnection.firstErrorText());
+    const Lookup<QString> now = GetServerTime();
+    if (now.valueOr(QString()).isEmpty()) {
+        showFailure(QStringLiteral("保存库单信息出错！"), now.words());
         return;
     }
-    header.savedAt = QDateTime::fromString(now, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    header.savedAt = QDateTime::fromString(now.value(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 
     const WriteResult result = InsertRequisition(gConnection, header, lines);
     if (!result.stored) {

@@ -6,8 +6,7 @@ QString PartnerChoicesSql() { return QStringLiteral("SELECT 编号, 名称 FROM 
 
 QString OperationMethodsSql() { return QStringLiteral("SELECT 编号, 名称 FROM 操作方式 WHERE 类型 = ? ORDER BY ID"); }
 
-std::optional<SourceDocumentHeader> LoadSourceDocumentHeader(ConnectionObject& connection, const QString& number,
-                                                             bool* ok)
+Lookup<SourceDocumentHeader> LoadSourceDocumentHeader(ConnectionObject& connection, const QString& number)
 {
     RecordsetObject rs;
     rs.setActiveConnection(connection);
@@ -17,10 +16,10 @@ std::optional<SourceDocumentHeader> LoadSourceDocumentHeader(ConnectionObject& c
                        "LEFT JOIN 员工信息 ON 库单信息.申请人 = 员工信息.编号 "
                        "LEFT JOIN 供应商信息 ON 库单信息.供应商编号 = 供应商信息.编号 WHERE 库单信息.编号 = ?"),
         {number});
-    if (ok)
-        *ok = opened;
-    if (!opened || !rs.hasRow())
-        return std::nullopt;
+    if (!opened)
+        return Lookup<SourceDocumentHeader>::failedOn(connection);
+    if (!rs.hasRow())
+        return Lookup<SourceDocumentHeader>::none();
     SourceDocumentHeader header;
     header.warehouse = rs.text(QStringLiteral("仓库编号"));
     if (!rs.text(QStringLiteral("员工编号")).isEmpty()) {
@@ -32,7 +31,7 @@ std::optional<SourceDocumentHeader> LoadSourceDocumentHeader(ConnectionObject& c
         header.partyName = rs.text(QStringLiteral("企业名称"));
         header.partyKind = ReceiverKind::Partner;
     }
-    return header;
+    return Lookup<SourceDocumentHeader>::found(header);
 }
 
 bool OpenSourceDocumentLines(RecordsetObject& lines, LineStyle style, const QString& number,

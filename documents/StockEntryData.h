@@ -4,6 +4,7 @@
 
 #include "documents/DocumentKinds.h"
 #include "platform/data/DataLayer.h"
+#include "platform/data/Lookup.h"
 
 #include <QString>
 #include <QStringList>
@@ -27,10 +28,8 @@ struct SourceDocumentHeader {
     QString partyName;
     ReceiverKind partyKind = ReceiverKind::Unset;
 };
-// The header of the document of that number; nullopt when there is none,
-// or when the query failed (*ok false then).
-std::optional<SourceDocumentHeader> LoadSourceDocumentHeader(ConnectionObject& connection, const QString& number,
-                                                             bool* ok = nullptr);
+// The header of the document of that number; none when there is none.
+Lookup<SourceDocumentHeader> LoadSourceDocumentHeader(ConnectionObject& connection, const QString& number);
 
 // Opens the lines of a stored document as lines of the style: quantities
 // positive, amounts their quantity times price. Issue-style lines carry

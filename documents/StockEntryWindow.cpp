@@ -250,23 +250,23 @@ void StockEntryWindow::takeParty(const QStringList& texts, ReceiverKind kind)
 void StockEntryWindow::loadOriginalDocLines()
 {
     const QString number = ui.Edit_原单号->text();
-    bool ok = true;
-    const std::optional<SourceDocumentHeader> header = LoadSourceDocumentHeader(gConnection, number, &ok);
-    if (!ok) {
-        ShowQueryError(gConnection);
+    const Lookup<SourceDocumentHeader> header = LoadSourceDocumentHeader(gConnection, number);
+    if (header.isFailed()) {
+        ShowQueryError(header.words());
         return;
     }
-    if (header) {
-        if (header->partyKind != ReceiverKind::Unset)
-            takeParty({header->partyCode, header->partyName}, header->partyKind);
+    if (header.isFound()) {
+        const SourceDocumentHeader& found = header.value();
+        if (found.partyKind != ReceiverKind::Unset)
+            takeParty({found.partyCode, found.partyName}, found.partyKind);
         bool isNumber = false;
-        const qint64 warehouse = header->warehouse.toLongLong(&isNumber);
+        const qint64 warehouse = found.warehouse.toLongLong(&isNumber);
         if (isNumber)
             SelectComboItemByData(ui.CB_仓库, warehouse);
     }
     // Each look-up replaces the lines; an unknown number leaves none.
     m_lines.close();
-    if (!header) {
+    if (header.isNone()) {
         ResetDocumentLineGrid(m_grid, m_info.style, true);
         updateDocumentTotals();
         return;

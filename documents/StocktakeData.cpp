@@ -25,10 +25,15 @@ const QString kPriceHeader = QStringLiteral("平均单价");
 // A price as a posting takes it, as stored: 0 when empty.
 QVariant PriceOrZero(const QString& text) { return TypedMoneyOrZero(text).toParameter(); }
 
+// The message and, on a line of its own, the reason (none when empty).
+QString WithReasonBelow(const QString& message, const QString& reason)
+{
+    return reason.isEmpty() ? message : message + QStringLiteral("\n") + reason;
+}
+
 QString WithServerText(const QString& message, const ConnectionObject& connection)
 {
-    const QString reason = connection.firstErrorText();
-    return reason.isEmpty() ? message : message + QStringLiteral("\n") + reason;
+    return WithReasonBelow(message, connection.firstErrorText());
 }
 
 // Whether two numbers as the result shows them are the same.
@@ -65,24 +70,24 @@ QStringList ChangedRows(const std::vector<StocktakeResultRow>& shown, const std:
 
 // Refuses the save of a parked count whose result is stored already (its
 // number is that document's 原单号), with the parked count locked so that
-// two desks saving it at once are served one after the other. An empty
-// text when it may be saved.
-std::optional<QString> ParkedCountRefusal(ConnectionObject& connection, const QString& parked)
+// two desks saving it at once are served one after the other. Passed when
+// it may be saved.
+Check ParkedCountRefusal(ConnectionObject& connection, const QString& parked)
 {
     RecordsetObject rs;
     rs.setActiveConnection(connection);
     if (!rs.open(QStringLiteral("SELECT 编号 FROM 临时盘点单据 WHERE 编号 = ?") + connection.dialect().forUpdate(),
                  {parked}))
-        return std::nullopt;
+        return Check::failedOn(connection);
     if (!rs.hasRow())
-        return QStringLiteral("暂存盘点") + parked + QStringLiteral("已不存在，不能保存其盘点结果！");
+        return Check::refused(QStringLiteral("暂存盘点") + parked + QStringLiteral("已不存在，不能保存其盘点结果！"));
     if (!rs.open(QStringLiteral("SELECT 编号 FROM 库单信息 WHERE 单据类型 = ? AND 原单号 = ? ORDER BY ID LIMIT 1"),
                  {KindCode(DocumentKind::Stocktake), parked}))
-        return std::nullopt;
+        return Check::failedOn(connection);
     if (rs.hasRow())
-        return QStringLiteral("暂存盘点") + parked + QStringLiteral("的盘点结果已经保存为盘点单") + rs.text(0) +
-               QStringLiteral("，不能再次保存！");
-    return QString();
+        return Check::refused(QStringLiteral("暂存盘点") + parked + QStringLiteral("的盘点结果已经保存为盘点单") +
+                              rs.text(0) + QStringLiteral("，不能再次保存！"));
+    return Check::passed();
 }
 
 // The count with the stock on hand of every counted batch, each batch read
@@ -153,11 +158,11 @@ StocktakeSaveResult SaveInTransaction(ConnectionObject& connection, const Stockt
 {
     const auto failure = [&](const QString& message) { return failedSave(WithServerText(message, connection)); };
     if (!document.parked.isEmpty()) {
-        const std::optional<QString> refusal = ParkedCountRefusal(connection, document.parked);
-        if (!refusal)
-            return failure(QStringLiteral("保存库单信息出错！"));
-        if (!refusal->isEmpty())
-            return refusedSave(*refusal);
+        const Check parked = ParkedCountRefusal(connection, document.parked);
+        if (parked.isFailed())
+            return failedSave(WithReasonBelow(QStringLiteral("保存库单信息出错！"), parked.words()));
+        if (parked.isRefused())
+            return refusedSave(parked.words());
     }
     // The company, warehouse and goods counted are held against a delete
     // on another desk.
@@ -327,30 +332,34 @@ QStringList StocktakeRowHeaders()
             QStringLiteral("摘要")};
 }
 
-std::optional<QStringList> RecentParkedCounts(ConnectionObject& connection)
+Lookup<QStringList> RecentParkedCounts(ConnectionObject& connection)
 {
     RecordsetObject rs;
     rs.setActiveConnection(connection);
     if (!rs.open(QStringLiteral("SELECT 编号 FROM 临时盘点单据 ORDER BY ID DESC LIMIT 13")))
-        return std::nullopt;
+        return Lookup<QStringList>::failedOn(connection);
     QStringList numbers;
     for (const QVariantList& row : rs.rows())
         numbers << VariantToText(row.value(0));
-    return numbers;
+    return Lookup<QStringList>::found(numbers);
 }
 
-std::optional<ParkedCount> FindParkedCount(ConnectionObject& connection, const QString& number)
+QString ParkedCountGoneText(const QString& number)
+{
+    return QStringLiteral("暂存盘点") + number + QStringLiteral("已不存在");
+}
+
+Lookup<ParkedCount> FindParkedCount(ConnectionObject& connection, const QString& number)
 {
     RecordsetObject rs;
     rs.setActiveConnection(connection);
     if (!rs.open(QStringLiteral("SELECT 公司编号, 仓库编号, 合并 FROM 临时盘点单据 WHERE 编号 = ?"), {number}))
-        return std::nullopt;
-    if (rs.rows().empty()) {
-        connection.setErrorText(QStringLiteral("暂存盘点") + number + QStringLiteral("已不存在"));
-        return std::nullopt;
-    }
+        return Lookup<ParkedCount>::failedOn(connection);
+    if (rs.rows().empty())
+        return Lookup<ParkedCount>::none();
     const QVariantList& row = rs.rows().front();
-    return ParkedCount{number, VariantToText(row.value(0)), VariantToText(row.value(1)), row.value(2).toInt() == 1};
+    return Lookup<ParkedCount>::found(
+        ParkedCount{number, VariantToText(row.value(0)), VariantToText(row.value(1)), row.value(2).toInt() == 1});
 }
 
 bool OpenParkedCountRows(RecordsetObject& recordset, const QString& number)
@@ -463,18 +472,18 @@ StocktakeSaveResult SaveStocktakeDocument(ConnectionObject& connection, const St
                                           DocumentToCheck(document.number)));
 }
 
-std::optional<std::vector<StocktakeHistoryItem>> RecentStocktakes(ConnectionObject& connection)
+Lookup<std::vector<StocktakeHistoryItem>> RecentStocktakes(ConnectionObject& connection)
 {
     RecordsetObject rs;
     rs.setActiveConnection(connection);
     if (!rs.open(QStringLiteral("SELECT 编号, 操作时间 FROM 库单信息 WHERE 单据类型 = ? "
                                 "ORDER BY 操作时间 DESC, ID DESC LIMIT 13"),
                  {KindCode(DocumentKind::Stocktake)}))
-        return std::nullopt;
+        return Lookup<std::vector<StocktakeHistoryItem>>::failedOn(connection);
     std::vector<StocktakeHistoryItem> items;
     for (const QVariantList& row : rs.rows())
         items.push_back({VariantToText(row.value(0)), row.value(1).toDateTime()});
-    return items;
+    return Lookup<std::vector<StocktakeHistoryItem>>::found(std::move(items));
 }
 
 QString StocktakeHistorySql()

@@ -59,12 +59,13 @@ struct ParkedCount {
     bool merged = false;
 };
 
-// The numbers of the 13 newest parked counts, newest first; nullopt when
-// the query fails.
-std::optional<QStringList> RecentParkedCounts(ConnectionObject& connection);
-// The header of a parked count; nullopt when it is missing or the query
-// fails (firstErrorText() is then set).
-std::optional<ParkedCount> FindParkedCount(ConnectionObject& connection, const QString& number);
+// The numbers of the 13 newest parked counts, newest first.
+Lookup<QStringList> RecentParkedCounts(ConnectionObject& connection);
+// The header of a parked count; none when it is missing.
+Lookup<ParkedCount> FindParkedCount(ConnectionObject& connection, const QString& number);
+// What is said of a parked count that is missing: "暂存盘点" + its number +
+// "已不存在".
+QString ParkedCountGoneText(const QString& number);
 // Opens the rows of a parked count on the recordset: the columns of an
 // unmerged listing, 摘要 included.
 bool OpenParkedCountRows(RecordsetObject& recordset, const QString& number);
@@ -149,8 +150,8 @@ struct StocktakeHistoryItem {
     QString number;
     QDateTime time;  // 操作时间
 };
-// The 13 newest stocktake documents by 操作时间; nullopt when the query fails.
-std::optional<std::vector<StocktakeHistoryItem>> RecentStocktakes(ConnectionObject& connection);
+// The 13 newest stocktake documents by 操作时间.
+Lookup<std::vector<StocktakeHistoryItem>> RecentStocktakes(ConnectionObject& connection);
 
 // The statement of the history print: the lines of one stocktake document
 // (one bound value, its number).

@@ -79,10 +79,10 @@ void StocktakeResultWindow::save()
     }
     if (rt.message(QStringLiteral("请确认本次盘点是否正确,继续请点击是。"), MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
-    const QDateTime time =
-        QDateTime::fromString(GetServerTime(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const Lookup<QString> now = GetServerTime();
+    const QDateTime time = QDateTime::fromString(now.valueOr(QString()), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     if (!time.isValid()) {
-        rt.message(kIncomplete + QStringLiteral("\n") + gConnection.firstErrorText());
+        rt.message(kIncomplete + QStringLiteral("\n") + now.words());
         return;
     }
     const StocktakeDocument document{m_count.number, gCurrentUser.Employee.code, m_count.company, m_count.warehouse,

@@ -200,9 +200,9 @@ void StocktakeWindow::categoryTicked(QTreeWidgetItem* item)
 
 // ----- listing and loading
 
-void StocktakeWindow::listingFailed(const QString& what)
+void StocktakeWindow::listingFailed(const QString& what, const QString& reason)
 {
-    Runtime::instance().message(what + QStringLiteral("\r\n") + gConnection.firstErrorText());
+    Runtime::instance().message(what + QStringLiteral("\r\n") + reason);
     m_grid.clearDataSource();
     m_grid.setRows(1);
     m_scope.limited = false;
@@ -212,7 +212,7 @@ void StocktakeWindow::listingFailed(const QString& what)
 void StocktakeWindow::showListing(bool opened, const QString& failure)
 {
     if (!opened)
-        return listingFailed(failure);
+        return listingFailed(failure, gConnection.firstErrorText());
     m_grid.setRows(1);
     m_grid.setDataSource(m_recordset);
 }
@@ -243,12 +243,12 @@ void StocktakeWindow::query()
 void StocktakeWindow::fillParkedList()
 {
     ui.Cb_临时盘点->clear();
-    const std::optional<QStringList> numbers = RecentParkedCounts(gConnection);
-    if (!numbers) {
-        ShowQueryError(gConnection);
+    const Lookup<QStringList> numbers = RecentParkedCounts(gConnection);
+    if (!numbers.isFound()) {
+        ShowQueryError(numbers.words());
         return;
     }
-    ui.Cb_临时盘点->addItems(*numbers);
+    ui.Cb_临时盘点->addItems(numbers.value());
     ui.Cb_临时盘点->setCurrentIndex(-1);
 }
 
@@ -257,19 +257,21 @@ void StocktakeWindow::loadParked(int index)
     if (index < 0)
         return;
     const QString number = ui.Cb_临时盘点->itemText(index);
-    const std::optional<ParkedCount> parked = FindParkedCount(gConnection, number);
-    if (!parked) {
-        listingFailed(QStringLiteral("载入暂存盘点出错！"));
+    const Lookup<ParkedCount> found = FindParkedCount(gConnection, number);
+    if (!found.isFound()) {
+        listingFailed(QStringLiteral("载入暂存盘点出错！"),
+                      found.isNone() ? ParkedCountGoneText(number) : found.words());
         return;
     }
-    SelectComboItemByData(ui.Cb_仓库, CodeToItemData(parked->warehouse).toLongLong());
-    SelectComboItemByData(ui.Cb_公司, CodeToItemData(parked->company).toLongLong());
+    const ParkedCount& parked = found.value();
+    SelectComboItemByData(ui.Cb_仓库, CodeToItemData(parked.warehouse).toLongLong());
+    SelectComboItemByData(ui.Cb_公司, CodeToItemData(parked.company).toLongLong());
     Scope scope;
-    scope.warehouse = parked->warehouse;
-    scope.warehouseName = ItemCode(ui.Cb_仓库) == parked->warehouse ? ui.Cb_仓库->currentText() : QString();
-    scope.company = parked->company;
+    scope.warehouse = parked.warehouse;
+    scope.warehouseName = ItemCode(ui.Cb_仓库) == parked.warehouse ? ui.Cb_仓库->currentText() : QString();
+    scope.company = parked.company;
     scope.parked = number;
-    scope.merged = parked->merged;
+    scope.merged = parked.merged;
     scope.fullCount = m_scope.fullCount;
     scope.limited = !scope.warehouse.isEmpty() && !scope.company.isEmpty();
     m_scope = scope;
@@ -478,12 +480,12 @@ void StocktakeWindow::printSheet()
 void StocktakeWindow::fillHistoryList()
 {
     ui.Cb_历史盘点->clear();
-    const std::optional<std::vector<StocktakeHistoryItem>> items = RecentStocktakes(gConnection);
-    if (!items) {
-        ShowQueryError(gConnection);
+    const Lookup<std::vector<StocktakeHistoryItem>> items = RecentStocktakes(gConnection);
+    if (!items.isFound()) {
+        ShowQueryError(items.words());
         return;
     }
-    for (const StocktakeHistoryItem& item : *items)
+    for (const StocktakeHistoryItem& item : items.value())
         ui.Cb_历史盘点->addItem(item.time.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('(') + item.number +
                                 QLatin1Char(')'));
     ui.Cb_历史盘点->setCurrentIndex(-1);

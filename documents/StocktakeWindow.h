@@ -67,7 +67,7 @@ private:
     void afterDataRefresh();
     // A listing or load that failed: said, and the grid left empty and
     // closed to counting.
-    void listingFailed(const QString& what);
+    void listingFailed(const QString& what, const QString& reason);
     // Binds the grid to what was opened, or reports the failure.
     void showListing(bool opened, const QString& failure);
     void layoutControls();

@@ -42,16 +42,16 @@ void GoodsFlowQueryWindow::QueryGoodsFlow()
     }
     Runtime& rt = Runtime::instance();
     const QString goods = handOver().goodsId;
-    const GoodsFlowProbe probe = ProbeGoodsFlow(gConnection, goods, start, end, gCurrentUser.Employee.code);
-    if (!probe.ok) {
-        ShowQueryError(gConnection);
+    const Lookup<QString> moved = ProbeGoodsFlow(gConnection, goods, start, end, gCurrentUser.Employee.code);
+    if (moved.isFailed()) {
+        ShowQueryError(moved.words());
         return;
     }
-    if (!probe.moved) {
+    if (moved.isNone()) {
         rt.message(QStringLiteral("该物品在这时间段内没出入库记录"));
         return;
     }
-    WriteSystemLog(QStringLiteral("查看物品流动明细:") + probe.goodsName);
+    WriteSystemLog(QStringLiteral("查看物品流动明细:") + moved.value());
     close();
     HandOver& next = rt.handOver();
     next.goodsId = goods;

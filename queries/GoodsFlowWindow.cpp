@@ -41,14 +41,14 @@ void GoodsFlowWindow::onCreate()
         m_report.setParameter(QStringLiteral("参数"), m_period);
     // Receipts and issues are listed alike, as quantities without sign: what
     // they come to is said apart, in the template's footer.
-    const std::optional<GoodsFlowTotals> totals =
+    const Lookup<GoodsFlowTotals> totals =
         SumGoodsFlow(gConnection, given.goodsId, given.periodStart, given.periodEnd, gCurrentUser.Employee.code);
-    if (totals) {
-        m_report.setParameter(QStringLiteral("入库合计"), totals->received.toText());
-        m_report.setParameter(QStringLiteral("出库合计"), totals->issued.toText());
-        m_report.setParameter(QStringLiteral("结存"), totals->balance().toText());
+    if (totals.isFound()) {
+        m_report.setParameter(QStringLiteral("入库合计"), totals.value().received.toText());
+        m_report.setParameter(QStringLiteral("出库合计"), totals.value().issued.toText());
+        m_report.setParameter(QStringLiteral("结存"), totals.value().balance().toText());
     } else {
-        ShowQueryError(gConnection);
+        ShowQueryError(totals.words());
     }
 
     m_viewer.setReport(m_report);

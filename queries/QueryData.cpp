@@ -174,34 +174,31 @@ BoundQuery GoodsFlowTotalsQuery(const QString& goodsId, const QDate& from, const
             lines.values};
 }
 
-std::optional<GoodsFlowTotals> SumGoodsFlow(ConnectionObject& connection, const QString& goodsId, const QDate& from,
-                                            const QDate& to, const QString& employee)
+Lookup<GoodsFlowTotals> SumGoodsFlow(ConnectionObject& connection, const QString& goodsId, const QDate& from,
+                                     const QDate& to, const QString& employee)
 {
     RecordsetObject rs;
     if (!OpenQuery(connection, rs, GoodsFlowTotalsQuery(goodsId, from, to, employee)))
-        return std::nullopt;
+        return Lookup<GoodsFlowTotals>::failedOn(connection);
     GoodsFlowTotals totals;
     if (rs.hasRow()) {
         totals.received = rs.decimal(0).value_or(Decimal());
         totals.issued = rs.decimal(1).value_or(Decimal());
     }
-    return totals;
+    return Lookup<GoodsFlowTotals>::found(totals);
 }
 
-GoodsFlowProbe ProbeGoodsFlow(ConnectionObject& connection, const QString& goodsId, const QDate& from,
-                              const QDate& to, const QString& employee)
+Lookup<QString> ProbeGoodsFlow(ConnectionObject& connection, const QString& goodsId, const QDate& from,
+                               const QDate& to, const QString& employee)
 {
-    GoodsFlowProbe probe;
     RecordsetObject rs;
-    rs.setActiveConnection(connection);
     if (!OpenQuery(connection, rs, GoodsFlowQuery(connection.dialect(), goodsId, from, to, employee, 1)))
-        return probe;
-    probe.ok = true;
-    probe.moved = rs.hasRow();
-    if (probe.moved)
-        probe.goodsName = rs.text(QStringLiteral("名称"));
+        return Lookup<QString>::failedOn(connection);
+    if (!rs.hasRow())
+        return Lookup<QString>::none();
+    const QString goodsName = rs.text(QStringLiteral("名称"));
     rs.close();
-    return probe;
+    return Lookup<QString>::found(goodsName);
 }
 
 BoundQuery PartnerHistoryQuery(const SqlDialect& dialect, const QString& partner, PartnerHistoryMode mode, const QDate& from,

@@ -2,11 +2,13 @@
 // The statements of the query windows: the document summary, the goods flow
 // and a partner's history. Each builder gives the SQL with its values bound;
 // the openers run it on a recordset and return false with the database's
-// text in the connection's firstErrorText().
+// text in the connection's firstErrorText(); a look-up returns what it read,
+// or its failure with the reason.
 
 #include "core/HandOver.h"
 #include "platform/data/BoundQuery.h"
 #include "platform/data/DataLayer.h"
+#include "platform/data/Lookup.h"
 #include "platform/text/Decimal.h"
 
 #include <QDate>
@@ -56,7 +58,7 @@ BoundQuery GoodsFlowQuery(const SqlDialect& dialect, const QString& goodsId, con
 // What those movements come to: the quantity received, the quantity issued
 // (a positive number) and what remains of the two. A transfer between two
 // warehouses the employee sees is received and issued alike. The query gives
-// one row (入库, 出库); SumGoodsFlow runs it, nullopt when it failed.
+// one row (入库, 出库); SumGoodsFlow runs it.
 BoundQuery GoodsFlowTotalsQuery(const QString& goodsId, const QDate& from, const QDate& to, const QString& employee);
 // Quantities by their digits, as stored.
 struct GoodsFlowTotals {
@@ -64,18 +66,13 @@ struct GoodsFlowTotals {
     Decimal issued;
     Decimal balance() const { return received - issued; }
 };
-std::optional<GoodsFlowTotals> SumGoodsFlow(ConnectionObject& connection, const QString& goodsId, const QDate& from,
-                                            const QDate& to, const QString& employee);
+Lookup<GoodsFlowTotals> SumGoodsFlow(ConnectionObject& connection, const QString& goodsId, const QDate& from,
+                                     const QDate& to, const QString& employee);
 
-// Whether the goods item moved in the period: its name when it did, an
-// empty optional when not; false when the query failed.
-struct GoodsFlowProbe {
-    bool ok = false;
-    bool moved = false;
-    QString goodsName;
-};
-GoodsFlowProbe ProbeGoodsFlow(ConnectionObject& connection, const QString& goodsId, const QDate& from,
-                              const QDate& to, const QString& employee);
+// Whether the goods item moved in the period: its name when it did, none
+// when not.
+Lookup<QString> ProbeGoodsFlow(ConnectionObject& connection, const QString& goodsId, const QDate& from,
+                               const QDate& to, const QString& employee);
 
 // The processed purchases (purchase receipts and returns) or sales (sales
 // issues and returns) with the partner in the period.

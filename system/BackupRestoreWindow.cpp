@@ -29,13 +29,13 @@ void BackupRestoreWindow::onFirstActivate() { listBackups(); }
 void BackupRestoreWindow::listBackups()
 {
     ui.超级列表框1->clear();
-    const std::optional<QStringList> records = ListBackupRecords(gConnection);
-    if (!records) {
-        ShowQueryError(gConnection);
+    const Lookup<QStringList> records = ListBackupRecords(gConnection);
+    if (!records.isFound()) {
+        ShowQueryError(records.words());
         return;
     }
     int position = 0;
-    for (const QString& record : *records) {
+    for (const QString& record : records.value()) {
         auto* item = new QTreeWidgetItem(ui.超级列表框1);
         item->setText(kColumnId, QString::number(++position));
         item->setText(kColumnName, record);

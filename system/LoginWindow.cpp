@@ -24,18 +24,19 @@ bool CheckLogin(const QString& userName, QString& password, QString& numberOut, 
                 bool* queryFailed)
 {
     password = PasswordDigest(password);
-    const std::optional<CodeNamePair> found = FindLoginEmployee(gConnection, userName, password);
+    const Lookup<CodeNamePair> found = FindLoginEmployee(gConnection, userName, password);
     if (queryFailed)
-        *queryFailed = !found;
-    if (!found) {
-        ShowQueryError(gConnection);
+        *queryFailed = found.isFailed();
+    if (found.isFailed()) {
+        ShowQueryError(found.words());
         return false;
     }
-    if (wantNumber && !found->name.isEmpty())
-        numberOut = found->code;
+    const CodeNamePair employee = found.valueOr(CodeNamePair());
+    if (wantNumber && !employee.name.isEmpty())
+        numberOut = employee.code;
     // The database may match ignoring case or trailing spaces; the name
     // must be exactly the one typed.
-    return found->name == userName && !found->name.trimmed().isEmpty();
+    return employee.name == userName && !employee.name.trimmed().isEmpty();
 }
 
 LoginWindow::LoginWindow() : WindowBase(QStringLiteral("LoginWindow"))
@@ -157,14 +158,14 @@ void LoginWindow::DoLogin()
     }
 
     // Without the user's company and rights nobody is logged in.
-    const std::optional<CurrentUserRecord> user = LoadUserDetails(gConnection, employeeCode);
-    if (!user || user->Employee.code.isEmpty()) {
+    const Lookup<CurrentUserRecord> user = LoadUserDetails(gConnection, employeeCode);
+    if (!user.isFound() || user.value().Employee.code.isEmpty()) {
         gLoginOk = false;
-        if (!user)
-            ShowQueryError(gConnection);
+        if (user.isFailed())
+            ShowQueryError(user.words());
         return;
     }
-    gCurrentUser = *user;
+    gCurrentUser = user.value();
 
     RememberLoginName(gConfigDocument, name);
     // The login stands without the name remembered; the old file stays.

@@ -26,39 +26,48 @@ QString TopGoodsCategoryTreeSql()
     return QStringLiteral("select 编号,上级,名称 from 商品信息 where 上级='0' and 级别=0 order by ID");
 }
 
-std::optional<QString> LoadPermissionText(ConnectionObject& connection, const QString& employeeCode)
+namespace {
+// The texts of the one column a query reads.
+Lookup<QStringList> textsOf(ConnectionObject& connection, const QString& sql, const QString& employeeCode)
 {
-    const auto rows = QueryTexts(connection, QStringLiteral("select 权限 from 员工信息 where 编号=?"),
-                                 {employeeCode});
-    if (!rows)
-        return std::nullopt;
-    return rows->value(0);
+    const std::optional<QStringList> texts = QueryTexts(connection, sql, {employeeCode});
+    return texts ? Lookup<QStringList>::found(*texts) : Lookup<QStringList>::failedOn(connection);
+}
+}  // namespace
+
+Lookup<QString> LoadPermissionText(ConnectionObject& connection, const QString& employeeCode)
+{
+    const Lookup<QStringList> rows =
+        textsOf(connection, QStringLiteral("select 权限 from 员工信息 where 编号=?"), employeeCode);
+    if (!rows.isFound())
+        return Lookup<QString>::carried(rows);
+    return rows.value().isEmpty() ? Lookup<QString>::none() : Lookup<QString>::found(rows.value().front());
 }
 
-std::optional<QStringList> LoadAssetViewDepartments(ConnectionObject& connection, const QString& employeeCode)
+Lookup<QStringList> LoadAssetViewDepartments(ConnectionObject& connection, const QString& employeeCode)
 {
-    return QueryTexts(connection, QStringLiteral("SELECT 部门编号 from 资产查看权限 where 员工编号=? order by ID"),
-                      {employeeCode});
+    return textsOf(connection, QStringLiteral("SELECT 部门编号 from 资产查看权限 where 员工编号=? order by ID"),
+                   employeeCode);
 }
 
-std::optional<QStringList> LoadWarehouseViews(ConnectionObject& connection, const QString& employeeCode)
+Lookup<QStringList> LoadWarehouseViews(ConnectionObject& connection, const QString& employeeCode)
 {
-    return QueryTexts(connection, QStringLiteral("SELECT 仓库编号 from 仓库查看权限 where 员工编号=? order by ID"),
-                      {employeeCode});
+    return textsOf(connection, QStringLiteral("SELECT 仓库编号 from 仓库查看权限 where 员工编号=? order by ID"),
+                   employeeCode);
 }
 
-std::optional<GoodsViewRights> LoadGoodsViewRights(ConnectionObject& connection, const QString& employeeCode)
+Lookup<GoodsViewRights> LoadGoodsViewRights(ConnectionObject& connection, const QString& employeeCode)
 {
     RecordsetObject rs;
     rs.setActiveConnection(connection);
     if (!rs.open(QStringLiteral("SELECT 商品权限,可搜隐藏商品 FROM 员工信息 WHERE 编号=?"), {employeeCode}))
-        return std::nullopt;
+        return Lookup<GoodsViewRights>::failedOn(connection);
+    if (!rs.hasRow())
+        return Lookup<GoodsViewRights>::none();
     GoodsViewRights rights;
-    if (rs.hasRow()) {
-        rights.categories = rs.text(QStringLiteral("商品权限"));
-        rights.searchHidden = rs.text(QStringLiteral("可搜隐藏商品")) == QLatin1String("1");
-    }
-    return rights;
+    rights.categories = rs.text(QStringLiteral("商品权限"));
+    rights.searchHidden = rs.text(QStringLiteral("可搜隐藏商品")) == QLatin1String("1");
+    return Lookup<GoodsViewRights>::found(rights);
 }
 
 WriteResult WriteUserRights(ConnectionObject& connection, const QString& employeeCode, const QString& employeeName,

@@ -1,9 +1,9 @@
 #pragma once
 // The SQL of the rights window: what limits one employee (operation rights,
 // the companies and departments whose assets and the warehouses the
-// employee sees, the goods categories the employee may search). Reads return
-// nullopt when the query failed (the reason is the connection's
-// firstErrorText()).
+// employee sees, the goods categories the employee may search). A read
+// returns what it read, none for an employee that is not there, or its
+// failure with the reason.
 
 #include "core/WriteResult.h"
 #include "platform/data/DataLayer.h"
@@ -18,20 +18,20 @@
 QString WarehouseTreeSql();
 QString TopGoodsCategoryTreeSql();
 
-// The employee's permission text ("" when there is no such employee).
-std::optional<QString> LoadPermissionText(ConnectionObject& connection, const QString& employeeCode);
+// The employee's permission text.
+Lookup<QString> LoadPermissionText(ConnectionObject& connection, const QString& employeeCode);
 
 // The 部门编号 of the employee's 资产查看权限 rows, and the 仓库编号 of the
 // 仓库查看权限 rows, in the order they were stored.
-std::optional<QStringList> LoadAssetViewDepartments(ConnectionObject& connection, const QString& employeeCode);
-std::optional<QStringList> LoadWarehouseViews(ConnectionObject& connection, const QString& employeeCode);
+Lookup<QStringList> LoadAssetViewDepartments(ConnectionObject& connection, const QString& employeeCode);
+Lookup<QStringList> LoadWarehouseViews(ConnectionObject& connection, const QString& employeeCode);
 
 struct GoodsViewRights {
     QString categories;  // category values joined by ","
     bool searchHidden = false;
 };
-// The employee's goods-category rights (empty when there is no such employee).
-std::optional<GoodsViewRights> LoadGoodsViewRights(ConnectionObject& connection, const QString& employeeCode);
+// The employee's goods-category rights.
+Lookup<GoodsViewRights> LoadGoodsViewRights(ConnectionObject& connection, const QString& employeeCode);
 
 // What a save writes. A part left empty (nullopt) is not touched.
 struct UserRightsChange {

@@ -1,22 +1,22 @@
 #include "system/SystemData.h"
 
-std::optional<CodeNamePair> FindLoginEmployee(ConnectionObject& connection, const QString& name,
-                                              const QString& passwordDigest)
+Lookup<CodeNamePair> FindLoginEmployee(ConnectionObject& connection, const QString& name,
+                                       const QString& passwordDigest)
 {
     RecordsetObject rs;
     rs.setActiveConnection(connection);
     if (!rs.open(QStringLiteral("select 名称,编号 from 员工信息 where 名称=? and 密码=? and 允许登录=1"),
                  {name, passwordDigest}))
-        return std::nullopt;
+        return Lookup<CodeNamePair>::failedOn(connection);
+    if (!rs.hasRow())
+        return Lookup<CodeNamePair>::none();
     CodeNamePair found;
-    if (rs.hasRow()) {
-        found.name = rs.text(QStringLiteral("名称"));
-        found.code = rs.text(QStringLiteral("编号"));
-    }
-    return found;
+    found.name = rs.text(QStringLiteral("名称"));
+    found.code = rs.text(QStringLiteral("编号"));
+    return Lookup<CodeNamePair>::found(found);
 }
 
-std::optional<CurrentUserRecord> LoadUserDetails(ConnectionObject& connection, const QString& employeeCode)
+Lookup<CurrentUserRecord> LoadUserDetails(ConnectionObject& connection, const QString& employeeCode)
 {
     RecordsetObject rs;
     rs.setActiveConnection(connection);
@@ -27,19 +27,19 @@ std::optional<CurrentUserRecord> LoadUserDetails(ConnectionObject& connection, c
                      "LEFT OUTER JOIN 部门信息 ON 员工信息.上级 = 部门信息.编号 LEFT OUTER JOIN 公司信息 ON 员工信息.上级 = 公司信息.编号 "
                      "where 员工信息.编号=?"),
                  {employeeCode}))
-        return std::nullopt;
+        return Lookup<CurrentUserRecord>::failedOn(connection);
+    if (!rs.hasRow())
+        return Lookup<CurrentUserRecord>::none();
     CurrentUserRecord user;
-    if (rs.hasRow()) {
-        user.Employee.code = rs.text(QStringLiteral("编号"));
-        user.Employee.name = rs.text(QStringLiteral("名称"));
-        user.Company.code = rs.text(QStringLiteral("公司编号"));
-        user.Company.name = rs.text(QStringLiteral("公司名称"));
-        user.Department.code = rs.text(QStringLiteral("部门编号"));
-        user.Department.name = rs.text(QStringLiteral("部门名称"));
-        user.Position = rs.text(QStringLiteral("职位"));
-        user.Rights = rs.text(QStringLiteral("权限"));
-    }
-    return user;
+    user.Employee.code = rs.text(QStringLiteral("编号"));
+    user.Employee.name = rs.text(QStringLiteral("名称"));
+    user.Company.code = rs.text(QStringLiteral("公司编号"));
+    user.Company.name = rs.text(QStringLiteral("公司名称"));
+    user.Department.code = rs.text(QStringLiteral("部门编号"));
+    user.Department.name = rs.text(QStringLiteral("部门名称"));
+    user.Position = rs.text(QStringLiteral("职位"));
+    user.Rights = rs.text(QStringLiteral("权限"));
+    return Lookup<CurrentUserRecord>::found(user);
 }
 
 bool SetEmployeePassword(ConnectionObject& connection, const QString& employeeCode, const QString& passwordDigest)

@@ -88,13 +88,13 @@ bool fillViewTree(QTreeWidget* tree, const QString& rootTitle, const QString& sq
 
 // Ticks the stored values; false, after showing why, when they could not
 // be read.
-bool tickStored(QTreeWidget* tree, const std::optional<QStringList>& values)
+bool tickStored(QTreeWidget* tree, const Lookup<QStringList>& values)
 {
-    if (!values) {
-        ShowQueryError(gConnection);
+    if (values.isFailed()) {
+        ShowQueryError(values.words());
         return false;
     }
-    tickValues(tree, *values);
+    tickValues(tree, values.valueOr(QStringList()));
     return true;
 }
 
@@ -171,14 +171,14 @@ void UserRightsWindow::tickOperationRights()
 {
     if (!m_savePermissions)
         return;
-    const auto text = LoadPermissionText(gConnection, m_employeeCode);
-    if (!text) {
-        ShowQueryError(gConnection);
+    const Lookup<QString> text = LoadPermissionText(gConnection, m_employeeCode);
+    if (text.isFailed()) {
+        ShowQueryError(text.words());
         leaveOut(ui.树型框1, QStringLiteral("操作权限"));
         m_savePermissions = false;
         return;
     }
-    for (qint64 code : storedValues(text->split(QLatin1Char('$')))) {
+    for (qint64 code : storedValues(text.valueOr(QString()).split(QLatin1Char('$')))) {
         QTreeWidgetItem* item = findItem(ui.树型框1, code);
         if (!item)
             continue;
@@ -210,11 +210,13 @@ void UserRightsWindow::LoadUserRights()
 
     m_saveGoodsViews = fillViewTree(ui.树型框4, QStringLiteral("物品类别"), TopGoodsCategoryTreeSql(), 10000, 1, 0, 4);
     if (m_saveGoodsViews) {
-        const auto goods = LoadGoodsViewRights(gConnection, m_employeeCode);
-        if (goods)
-            ui.Chk_允许搜索->setChecked(goods->searchHidden);
-        m_saveGoodsViews = tickStored(ui.树型框4, goods ? std::optional(goods->categories.split(QLatin1Char(',')))
-                                                        : std::nullopt);
+        const Lookup<GoodsViewRights> goods = LoadGoodsViewRights(gConnection, m_employeeCode);
+        const GoodsViewRights rights = goods.valueOr(GoodsViewRights());
+        if (!goods.isFailed())
+            ui.Chk_允许搜索->setChecked(rights.searchHidden);
+        m_saveGoodsViews = tickStored(ui.树型框4, goods.isFailed() ? Lookup<QStringList>::carried(goods)
+                                                                   : Lookup<QStringList>::found(
+                                                                         rights.categories.split(QLatin1Char(','))));
     }
     if (!m_saveGoodsViews) {
         ui.Chk_允许搜索->setEnabled(false);

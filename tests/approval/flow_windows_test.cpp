@@ -634,7 +634,7 @@ TEST_F(FlowCenterTest, DeletesMoreThanAHundredFlows)
     EXPECT_EQ(lines, 101);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 流程控制")), 1);
     EXPECT_EQ(bindings(), (QList<QStringList>{{"KEEP", "30001", "200"}}));
-    EXPECT_EQ(CountPendingOfFlows(db, {QStringLiteral("KEEP")}), 0);
+    EXPECT_EQ(CountPendingOfFlows(db, {QStringLiteral("KEEP")}).valueOr(-1), 0);
 }
 
 }  // namespace

@@ -79,7 +79,7 @@ protected:
     }
     QDate serverToday()
     {
-        const QDate today = QDateTime::fromString(GetServerTime(db), QStringLiteral("yyyy-MM-dd HH:mm:ss")).date();
+        const QDate today = QDateTime::fromString(GetServerTime(db).valueOr(QString()), QStringLiteral("yyyy-MM-dd HH:mm:ss")).date();
         EXPECT_TRUE(today.isValid());
         return today;
     }
@@ -151,7 +151,7 @@ TEST_F(WorkReminderTest, ListAndCountNameTheUserByEveryKindOfToken)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(pendingNumbers(c.user), c.expected);
-        EXPECT_EQ(CountPendingDocuments(db, c.user), std::optional<qint64>(c.expected.size()));
+        EXPECT_EQ(CountPendingDocuments(db, c.user).valueOr(-1), c.expected.size());
     }
 }
 
@@ -500,10 +500,11 @@ TEST(GeneratedApprovals, TheBusyApproverWaitsForManyDocumentsOfTwoAndThreeStepFl
     rs.setActiveConnection(db);
     ASSERT_TRUE(rs.open(QStringLiteral("SELECT 编号, 上级, 职位 FROM 员工信息 WHERE 编号 = ?"), {GeneratedBusyApprover(o)}));
     ASSERT_TRUE(rs.hasRow());
-    const std::optional<qint64> busy = CountPendingDocuments(db, FlowUser{rs.text(0), rs.text(1), rs.text(2)});
-    ASSERT_TRUE(busy.has_value());
-    EXPECT_GE(*busy * 3, onFlows * 2);  // two of every three, or more through his position
-    EXPECT_GT(*busy, 10);
+    const Lookup<qint64> counted = CountPendingDocuments(db, FlowUser{rs.text(0), rs.text(1), rs.text(2)});
+    ASSERT_TRUE(counted.isFound()) << counted.words().toStdString();
+    const qint64 busy = counted.value();
+    EXPECT_GE(busy * 3, onFlows * 2);  // two of every three, or more through his position
+    EXPECT_GT(busy, 10);
 }
 
 }  // namespace

@@ -146,12 +146,15 @@ TEST_F(AccessTest, FailedLogLineOutsideATransactionIsShownAtOnce)
 
 TEST_F(AccessTest, ServerTimeIsADateTimeText)
 {
-    const QString text = GetServerTime();
-    const QDateTime t = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    ASSERT_TRUE(t.isValid()) << text.toStdString();
+    const Lookup<QString> text = GetServerTime();
+    ASSERT_TRUE(text.isFound()) << text.words().toStdString();
+    const QDateTime t = QDateTime::fromString(text.value(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    ASSERT_TRUE(t.isValid()) << text.value().toStdString();
     EXPECT_LT(qAbs(t.secsTo(QDateTime::currentDateTime())), 3600);
     gConnection.close();
-    EXPECT_TRUE(GetServerTime().isEmpty());
+    const Lookup<QString> closed = GetServerTime();
+    EXPECT_TRUE(closed.isFailed());
+    EXPECT_FALSE(closed.words().isEmpty());
 }
 
 // What the warehouse boxes list: the granted warehouses, each once, in the

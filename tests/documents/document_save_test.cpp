@@ -506,9 +506,9 @@ TEST_F(DocumentSave, OnlyAPartnerIsTakenAsSupplierOrPartnerReceiver)
         if (!c.stored) {
             EXPECT_EQ(result.message, QStringLiteral("所选合作伙伴无效，请重新选择！"));
         }
-        const std::optional<QString> check = CheckDocumentPartner(db, draft);
-        ASSERT_TRUE(check.has_value());
-        EXPECT_EQ(check->isEmpty(), c.stored);
+        const Check check = CheckDocumentPartner(db, draft);
+        ASSERT_FALSE(check.isFailed()) << check.words().toStdString();
+        EXPECT_EQ(check.hasPassed(), c.stored);
     }
     EXPECT_FALSE(db.inTransaction());
 }
@@ -525,10 +525,12 @@ TEST_F(DocumentSave, SavesForOnePartnerDoNotWaitForEachOther)
     ConnectionObject first = openSecondConnection();
     ConnectionObject second = openSecondConnection();
     ASSERT_TRUE(first.beginTrans());
-    EXPECT_EQ(CheckDocumentPartner(first, draft), std::optional<QString>(QString())) << first.firstErrorText().toStdString();
+    const Check firstCheck = CheckDocumentPartner(first, draft);
+    EXPECT_TRUE(firstCheck.hasPassed()) << firstCheck.words().toStdString();
     ASSERT_TRUE(second.beginTrans());
     ASSERT_TRUE(second.execute(QStringLiteral("SET LOCAL lock_timeout = '200ms'")));
-    EXPECT_EQ(CheckDocumentPartner(second, draft), std::optional<QString>(QString())) << second.firstErrorText().toStdString();
+    const Check secondCheck = CheckDocumentPartner(second, draft);
+    EXPECT_TRUE(secondCheck.hasPassed()) << secondCheck.words().toStdString();
     EXPECT_TRUE(second.rollbackTrans());
 
     ASSERT_TRUE(second.beginTrans());

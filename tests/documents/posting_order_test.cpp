@@ -280,7 +280,8 @@ TEST_F(PostingOrder, ASaveQueuesForItsBatchesBeforeItStoresAnythingAndOnlyForTho
     const StockKey batch{kCompany, kSource, QStringLiteral("G1"), QStringLiteral("B1")};
     ConnectionObject other = openSecondConnection();
     ASSERT_TRUE(other.beginTrans());
-    ASSERT_EQ(HoldDocumentPartner(other, partner), QString()) << other.firstErrorText().toStdString();
+    const Check held = HoldDocumentPartner(other, partner);
+    ASSERT_TRUE(held.hasPassed()) << held.words().toStdString();
     ASSERT_TRUE(HoldStockKeys(other, {batch})) << other.firstErrorText().toStdString();
     ASSERT_TRUE(LockStockRow(other, batch)) << other.firstErrorText().toStdString();
 

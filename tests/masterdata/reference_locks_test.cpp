@@ -668,7 +668,8 @@ TEST_F(ReferenceLocks, APartnerInUseIsRefusedWithoutWaitingForTheSavesThatHoldIt
 
     ConnectionObject desk = openSecondConnection();
     ASSERT_TRUE(desk.beginTrans()) << desk.firstErrorText().toStdString();
-    ASSERT_EQ(HoldDocumentPartner(desk, partner), QString()) << desk.firstErrorText().toStdString();
+    const Check held = HoldDocumentPartner(desk, partner);
+    ASSERT_TRUE(held.hasPassed()) << held.words().toStdString();
     // A wait for the desk would end in a failure soon, long before the
     // server ends the desk's idle transaction.
     ConnectionObject remover = isPostgres() ? openSecondConnectionWaitingAtMost(1000) : db;
