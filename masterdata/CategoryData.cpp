@@ -10,22 +10,18 @@
 
 Lookup<CategoryRecord> LoadCategory(ConnectionObject& connection, const QString& code)
 {
-    RecordsetObject rs;
-    rs.setActiveConnection(connection);
-    if (!rs.open(QStringLiteral("SELECT c.名称 AS 分类名称, COALESCE(c.上级, '0') AS 父类编号, "
-                                "COALESCE(p.名称, '') AS 父类名称, COALESCE(c.规格, '') AS 前序 "
-                                "FROM 商品信息 c LEFT JOIN 商品信息 p ON p.编号 = c.上级 AND p.级别 = 0 "
-                                "WHERE c.级别 = 0 AND c.编号 = ?"),
-                 {code}))
-        return Lookup<CategoryRecord>::failedOn(connection);
-    if (!rs.hasRow())
-        return Lookup<CategoryRecord>::none();
-    CategoryRecord record;
-    record.name = rs.text(0);
-    record.parentCode = rs.text(1);
-    record.parentName = record.parentCode == QLatin1String("0") ? QString() : rs.text(2);
-    record.prefix = rs.text(3);
-    return Lookup<CategoryRecord>::found(record);
+    return LookUpRow(connection, QStringLiteral("SELECT c.名称 AS 分类名称, COALESCE(c.上级, '0') AS 父类编号, "
+                                                "COALESCE(p.名称, '') AS 父类名称, COALESCE(c.规格, '') AS 前序 "
+                                                "FROM 商品信息 c LEFT JOIN 商品信息 p ON p.编号 = c.上级 AND p.级别 = 0 "
+                                                "WHERE c.级别 = 0 AND c.编号 = ?"),
+                     {code}, [&](RecordsetObject& rs) {
+        CategoryRecord record;
+        record.name = rs.text(0);
+        record.parentCode = rs.text(1);
+        record.parentName = record.parentCode == QLatin1String("0") ? QString() : rs.text(2);
+        record.prefix = rs.text(3);
+        return record;
+    });
 }
 
 QString GoodsCategoryTreeSql()

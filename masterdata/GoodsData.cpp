@@ -253,33 +253,29 @@ GoodsRemovalResult RemoveGoods(ConnectionObject& connection, const std::vector<G
 
 Lookup<GoodsRecord> LoadGoods(ConnectionObject& connection, const QString& code)
 {
-    RecordsetObject rs;
-    rs.setActiveConnection(connection);
-    if (!rs.open(QStringLiteral("SELECT 商品信息.编号, 商品信息.名称, 商品信息.简称, 商品信息.上级 AS 上级编号, "
-                                "分类.名称 AS 上级名称, 商品信息.规格, 商品信息.单位, 商品信息.单价, 商品信息.产地, "
-                                "商品信息.隐藏, 商品信息.备注, 商品信息.上限, 商品信息.下限, 商品信息.级别 "
-                                "FROM 商品信息 LEFT JOIN 商品信息 AS 分类 ON 商品信息.上级 = 分类.编号 "
-                                "WHERE 商品信息.编号 = ?"),
-                 {code}))
-        return Lookup<GoodsRecord>::failedOn(connection);
-    if (!rs.hasRow())
-        return Lookup<GoodsRecord>::none();
-    GoodsRecord r;
-    r.编号 = rs.text(QStringLiteral("编号"));
-    r.名称 = rs.text(QStringLiteral("名称"));
-    r.简称 = rs.text(QStringLiteral("简称"));
-    r.Category.code = rs.text(QStringLiteral("上级编号"));
-    r.Category.name = rs.text(QStringLiteral("上级名称"));
-    r.规格 = rs.text(QStringLiteral("规格"));
-    r.单位 = rs.text(QStringLiteral("单位"));
-    r.单价 = StoredFigureText(rs, rs.fieldIndex(QStringLiteral("单价")));
-    r.产地 = rs.text(QStringLiteral("产地"));
-    r.隐藏 = rs.text(QStringLiteral("隐藏"));
-    r.备注 = rs.text(QStringLiteral("备注"));
-    r.级别 = rs.text(QStringLiteral("级别"));
-    r.Limits.上限 = StoredFigureText(rs, rs.fieldIndex(QStringLiteral("上限")));
-    r.Limits.下限 = StoredFigureText(rs, rs.fieldIndex(QStringLiteral("下限")));
-    return Lookup<GoodsRecord>::found(r);
+    const QString sql = QStringLiteral("SELECT 商品信息.编号, 商品信息.名称, 商品信息.简称, 商品信息.上级 AS 上级编号, "
+                                       "分类.名称 AS 上级名称, 商品信息.规格, 商品信息.单位, 商品信息.单价, 商品信息.产地, "
+                                       "商品信息.隐藏, 商品信息.备注, 商品信息.上限, 商品信息.下限, 商品信息.级别 "
+                                       "FROM 商品信息 LEFT JOIN 商品信息 AS 分类 ON 商品信息.上级 = 分类.编号 "
+                                       "WHERE 商品信息.编号 = ?");
+    return LookUpRow(connection, sql, {code}, [](RecordsetObject& rs) {
+        GoodsRecord r;
+        r.编号 = rs.text(QStringLiteral("编号"));
+        r.名称 = rs.text(QStringLiteral("名称"));
+        r.简称 = rs.text(QStringLiteral("简称"));
+        r.Category.code = rs.text(QStringLiteral("上级编号"));
+        r.Category.name = rs.text(QStringLiteral("上级名称"));
+        r.规格 = rs.text(QStringLiteral("规格"));
+        r.单位 = rs.text(QStringLiteral("单位"));
+        r.单价 = StoredFigureText(rs, rs.fieldIndex(QStringLiteral("单价")));
+        r.产地 = rs.text(QStringLiteral("产地"));
+        r.隐藏 = rs.text(QStringLiteral("隐藏"));
+        r.备注 = rs.text(QStringLiteral("备注"));
+        r.级别 = rs.text(QStringLiteral("级别"));
+        r.Limits.上限 = StoredFigureText(rs, rs.fieldIndex(QStringLiteral("上限")));
+        r.Limits.下限 = StoredFigureText(rs, rs.fieldIndex(QStringLiteral("下限")));
+        return r;
+    });
 }
 
 std::optional<int> CountVisibleGoods(ConnectionObject& connection, const QString& name, const QString& spec,

@@ -39,20 +39,16 @@ QString PartnerGroupComboSql()
 
 Lookup<PartnerRecord> LoadPartner(ConnectionObject& connection, const QString& code)
 {
-    RecordsetObject rs;
-    rs.setActiveConnection(connection);
-    if (!rs.open(QStringLiteral("SELECT 名称, 简称, 电话, 手机, 传真, 联系人, 银行帐号, 税号, 地址, 备注, 开户银行, 代码证, 上级 "
-                                "FROM 供应商信息 WHERE 编号 = ? AND 级别 = 1"),
-                 {code}))
-        return Lookup<PartnerRecord>::failedOn(connection);
-    if (!rs.hasRow())
-        return Lookup<PartnerRecord>::none();
-    PartnerRecord p;
-    QString* fields[] = {&p.name, &p.shortName, &p.phone,  &p.mobile, &p.fax,     &p.contact, &p.bankAccount,
-                         &p.taxNumber, &p.address, &p.remark, &p.bank, &p.orgCode, &p.group};
-    for (int i = 0; i < 13; ++i)
-        *fields[i] = rs.text(i);
-    return Lookup<PartnerRecord>::found(p);
+    return LookUpRow(connection, QStringLiteral("SELECT 名称, 简称, 电话, 手机, 传真, 联系人, 银行帐号, 税号, 地址, 备注, 开户银行, 代码证, 上级 "
+                                                "FROM 供应商信息 WHERE 编号 = ? AND 级别 = 1"),
+                     {code}, [&](RecordsetObject& rs) {
+        PartnerRecord p;
+        QString* fields[] = {&p.name, &p.shortName, &p.phone,  &p.mobile, &p.fax,     &p.contact, &p.bankAccount,
+                             &p.taxNumber, &p.address, &p.remark, &p.bank, &p.orgCode, &p.group};
+        for (int i = 0; i < 13; ++i)
+            *fields[i] = rs.text(i);
+        return p;
+    });
 }
 
 PartnerSaveResult SavePartner(ConnectionObject& connection, const QString& code, const PartnerRecord& partner)

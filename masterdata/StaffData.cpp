@@ -121,46 +121,42 @@ bool OpenStaffList(ConnectionObject& connection, RecordsetObject& rs, StaffList 
 
 Lookup<EmployeeRecord> LoadEmployee(ConnectionObject& connection, const QString& code)
 {
-    RecordsetObject rs;
-    rs.setActiveConnection(connection);
-    if (!rs.open(QStringLiteral("SELECT 员工信息.编号, 员工信息.工号, 员工信息.离职, 员工信息.名称,"
-                                " COALESCE(部门信息.名称, 公司信息.名称) AS 部门, 员工信息.职位, 员工信息.性别,"
-                                " 员工信息.卡号, 员工信息.生日, 员工信息.电话, 员工信息.住址, 员工信息.籍贯,"
-                                " 员工信息.经验, 员工信息.简介, 员工信息.福利, 员工信息.补助, 员工信息.相片,"
-                                " 员工信息.英文名, 员工信息.身份证, 员工信息.基本工资, 员工信息.允许登录,"
-                                " COALESCE(部门信息.编号, 公司信息.编号) AS 部门编号")
-                     + kFromStaff + QStringLiteral(" WHERE 员工信息.编号 = ?"),
-                 {code}))
-        return Lookup<EmployeeRecord>::failedOn(connection);
-    if (!rs.hasRow())
-        return Lookup<EmployeeRecord>::none();
-    EmployeeRecord record;
-    const struct {
-        QString* field;
-        const char* column;
-    } texts[] = {{&record.code, "编号"},          {&record.jobNumber, "工号"},    {&record.name, "名称"},
-                 {&record.unitCode, "部门编号"},  {&record.unitName, "部门"},     {&record.position, "职位"},
-                 {&record.idCard, "身份证"},      {&record.phone, "电话"},        {&record.address, "住址"},
-                 {&record.nativePlace, "籍贯"},   {&record.experience, "经验"},   {&record.profile, "简介"},
-                 {&record.englishName, "英文名"}, {&record.cardNumber, "卡号"}};
-    for (const auto& t : texts)
-        *t.field = rs.text(QString::fromUtf8(t.column));
-    const QVariant sex = rs.value(QStringLiteral("性别"));
-    record.sex = sex.isValid() && !sex.isNull() ? QVariant(sex.toInt() != 0 ? 1 : 0) : QVariant();
-    const QString birthday = rs.text(QStringLiteral("生日"));
-    record.birthday = birthday.isEmpty() ? QDate() : QDate::fromString(birthday.left(10), QStringLiteral("yyyy-MM-dd"));
-    // The amounts by their digits (a NUMERIC's cents past a double's kept).
-    auto number = [&](const char* column) {
-        const std::optional<Decimal> v = rs.decimal(rs.fieldIndex(QString::fromUtf8(column)));
-        return v ? v->toParameter() : QVariant();
-    };
-    record.wage = number("基本工资");
-    record.welfare = number("福利");
-    record.allowance = number("补助");
-    record.departed = rs.value(QStringLiteral("离职")).toInt() != 0;
-    record.canLogIn = rs.value(QStringLiteral("允许登录")).toInt() == 1;
-    record.photo = rs.value(QStringLiteral("相片")).toByteArray();
-    return Lookup<EmployeeRecord>::found(record);
+    return LookUpRow(connection, QStringLiteral("SELECT 员工信息.编号, 员工信息.工号, 员工信息.离职, 员工信息.名称,"
+                                                " COALESCE(部门信息.名称, 公司信息.名称) AS 部门, 员工信息.职位, 员工信息.性别,"
+                                                " 员工信息.卡号, 员工信息.生日, 员工信息.电话, 员工信息.住址, 员工信息.籍贯,"
+                                                " 员工信息.经验, 员工信息.简介, 员工信息.福利, 员工信息.补助, 员工信息.相片,"
+                                                " 员工信息.英文名, 员工信息.身份证, 员工信息.基本工资, 员工信息.允许登录,"
+                                                " COALESCE(部门信息.编号, 公司信息.编号) AS 部门编号")
+                                     + kFromStaff + QStringLiteral(" WHERE 员工信息.编号 = ?"),
+                     {code}, [&](RecordsetObject& rs) {
+        EmployeeRecord record;
+        const struct {
+            QString* field;
+            const char* column;
+        } texts[] = {{&record.code, "编号"},          {&record.jobNumber, "工号"},    {&record.name, "名称"},
+                     {&record.unitCode, "部门编号"},  {&record.unitName, "部门"},     {&record.position, "职位"},
+                     {&record.idCard, "身份证"},      {&record.phone, "电话"},        {&record.address, "住址"},
+                     {&record.nativePlace, "籍贯"},   {&record.experience, "经验"},   {&record.profile, "简介"},
+                     {&record.englishName, "英文名"}, {&record.cardNumber, "卡号"}};
+        for (const auto& t : texts)
+            *t.field = rs.text(QString::fromUtf8(t.column));
+        const QVariant sex = rs.value(QStringLiteral("性别"));
+        record.sex = sex.isValid() && !sex.isNull() ? QVariant(sex.toInt() != 0 ? 1 : 0) : QVariant();
+        const QString birthday = rs.text(QStringLiteral("生日"));
+        record.birthday = birthday.isEmpty() ? QDate() : QDate::fromString(birthday.left(10), QStringLiteral("yyyy-MM-dd"));
+        // The amounts by their digits (a NUMERIC's cents past a double's kept).
+        auto number = [&](const char* column) {
+            const std::optional<Decimal> v = rs.decimal(rs.fieldIndex(QString::fromUtf8(column)));
+            return v ? v->toParameter() : QVariant();
+        };
+        record.wage = number("基本工资");
+        record.welfare = number("福利");
+        record.allowance = number("补助");
+        record.departed = rs.value(QStringLiteral("离职")).toInt() != 0;
+        record.canLogIn = rs.value(QStringLiteral("允许登录")).toInt() == 1;
+        record.photo = rs.value(QStringLiteral("相片")).toByteArray();
+        return record;
+    });
 }
 
 EmployeeSaveResult InsertEmployee(ConnectionObject& db, const EmployeeRecord& e, const QString& companyCode,

@@ -58,16 +58,13 @@ Lookup<QStringList> LoadWarehouseViews(ConnectionObject& connection, const QStri
 
 Lookup<GoodsViewRights> LoadGoodsViewRights(ConnectionObject& connection, const QString& employeeCode)
 {
-    RecordsetObject rs;
-    rs.setActiveConnection(connection);
-    if (!rs.open(QStringLiteral("SELECT 商品权限,可搜隐藏商品 FROM 员工信息 WHERE 编号=?"), {employeeCode}))
-        return Lookup<GoodsViewRights>::failedOn(connection);
-    if (!rs.hasRow())
-        return Lookup<GoodsViewRights>::none();
-    GoodsViewRights rights;
-    rights.categories = rs.text(QStringLiteral("商品权限"));
-    rights.searchHidden = rs.text(QStringLiteral("可搜隐藏商品")) == QLatin1String("1");
-    return Lookup<GoodsViewRights>::found(rights);
+    return LookUpRow(connection, QStringLiteral("SELECT 商品权限,可搜隐藏商品 FROM 员工信息 WHERE 编号=?"), {employeeCode},
+                     [](RecordsetObject& rs) {
+        GoodsViewRights rights;
+        rights.categories = rs.text(QStringLiteral("商品权限"));
+        rights.searchHidden = rs.text(QStringLiteral("可搜隐藏商品")) == QLatin1String("1");
+        return rights;
+    });
 }
 
 WriteResult WriteUserRights(ConnectionObject& connection, const QString& employeeCode, const QString& employeeName,

@@ -19,6 +19,7 @@
 
 #include <QString>
 
+#include <type_traits>
 #include <utility>
 #include <variant>
 
@@ -83,3 +84,20 @@ public:
         return Lookup<std::monostate>::carried(other);
     }
 };
+
+// The first row a query finds, made into a value by read (handed the
+// recordset on that row): found; none when the query finds no row; failed
+// with the reason when it cannot be opened.
+template <class Read>
+auto LookUpRow(ConnectionObject& connection, const QString& sql, const QVariantList& values, const Read& read)
+    -> Lookup<std::invoke_result_t<const Read&, RecordsetObject&>>
+{
+    using Value = std::invoke_result_t<const Read&, RecordsetObject&>;
+    RecordsetObject rs;
+    rs.setActiveConnection(connection);
+    if (!rs.open(sql, values))
+        return Lookup<Value>::failedOn(connection);
+    if (!rs.hasRow())
+        return Lookup<Value>::none();
+    return Lookup<Value>::found(read(rs));
+}
