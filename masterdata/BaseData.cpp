@@ -298,7 +298,7 @@ WriteResult GrantWarehouse(ConnectionObject& connection, const QString& warehous
                                   {warehouse, employee});
     });
     if (result.outcome() == WriteResult::Outcome::Failed)
-        result.message = WriteFailureMessage(connection, connection.firstErrorText(), RecordToCheck(name));
+        result.message = WriteFailureMessage(connection, FailureReason(connection, result), RecordToCheck(name));
     return result;
 }
 

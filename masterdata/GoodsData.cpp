@@ -497,7 +497,7 @@ GoodsSaveResult StorePackage(ConnectionObject& connection, const GoodsValues& he
     } else if (result.outcome() == WriteResult::Outcome::Failed && !heading.isEmpty()) {
         result.code.clear();
         result.message =
-            WriteFailureMessage(connection, heading + connection.firstErrorText(), RecordToCheck(header.name));
+            WriteFailureMessage(connection, heading + FailureReason(connection, result), RecordToCheck(header.name));
     }
     return result;
 }
