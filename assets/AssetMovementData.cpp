@@ -34,13 +34,17 @@ const QString kOnTheBooks = QStringLiteral(" AND COALESCE(状态, 0) <= 1");
 
 // Inside a clearing's or deletion's transaction: locks the asset and
 // checks that it is still in use and lent to no one. False with *result
-// the refusal, or left a failure when a read failed.
-bool mayTakeOffTheBooks(ConnectionObject& db, const QString& asset, const QString& action, WriteResult* result)
+// the refusal (failed: what the action says when it fails, the asset gone
+// refused in the words of a row gone), or left a failure when a read
+// failed.
+bool mayTakeOffTheBooks(ConnectionObject& db, const QString& asset, const QString& action, const QString& failed,
+                        WriteResult* result)
 {
     const std::optional<int> state = LockAssetState(db, asset);
-    if (!state || *state == kNoSuchAsset) {
-        if (state)
-            db.setErrorText(QStringLiteral("资产编号为 %1 的固定资产不存在").arg(asset));
+    if (!state)
+        return false;
+    if (*state == kNoSuchAsset) {
+        *result = WriteResult::refused(assetGone(failed));
         return false;
     }
     if (*state > kLastStateInUse) {
@@ -112,10 +116,8 @@ WriteResult TransferAsset(ConnectionObject& db, const AssetTransferInput& in)
         const std::optional<int> state = LockAssetState(db, in.assetNumber);
         if (!state)
             return fail(updateFailed);
-        if (*state == kNoSuchAsset) {
-            db.setErrorText(QStringLiteral("资产编号为 %1 的固定资产不存在").arg(in.assetNumber));
-            return fail(updateFailed);
-        }
+        if (*state == kNoSuchAsset)
+            return refuse(assetGone(updateFailed));
         if (*state > kLastStateInUse)
             return refuse(AssetNotInUseMessage(in.assetNumber, *state, QStringLiteral("转移")));
         if (!db.execute(QStringLiteral("INSERT INTO 转移日志 (资产编号, 原使用人, 接收人员, 原存放地点, 现存放地点, 原使用部门, "
@@ -174,7 +176,7 @@ WriteResult ClearAssetRow(ConnectionObject& db, const AssetClearingInput& in, co
     const bool cleared = RunInTransaction(db, [&] {
         result = WriteResult();
         step.clear();
-        if (!mayTakeOffTheBooks(db, in.assetNumber, QStringLiteral("清理"), &result))
+        if (!mayTakeOffTheBooks(db, in.assetNumber, QStringLiteral("清理"), kClearingFailed, &result))
             return false;
         if (!ChangeOneRow(db, QStringLiteral("UPDATE 固定资产 SET 状态 = 3 WHERE 资产编号 = ?") + kOnTheBooks,
                           {in.assetNumber}, result, assetGone(kClearingFailed)))
@@ -203,7 +205,7 @@ WriteResult DeleteAssetRow(ConnectionObject& db, const QString& assetNumber, con
     const bool deleted = RunInTransaction(db, [&] {
         result = WriteResult();
         step.clear();
-        if (!mayTakeOffTheBooks(db, assetNumber, QStringLiteral("删除"), &result))
+        if (!mayTakeOffTheBooks(db, assetNumber, QStringLiteral("删除"), kDeletionFailed, &result))
             return false;
         if (!ChangeOneRow(db, QStringLiteral("UPDATE 固定资产 SET 状态 = 2 WHERE 资产编号 = ?") + kOnTheBooks,
                           {assetNumber}, result, assetGone(kDeletionFailed)))

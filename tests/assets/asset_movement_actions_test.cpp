@@ -144,7 +144,7 @@ TEST_F(AssetMovementActionTest, ATransferThatFailsLeavesNothingBehind)
         const char* message;
     } cases[] = {
         {"转移日志", "保存转移日志出错！"},
-        {"固定资产", "更新资产信息出错！"},
+        {"固定资产", "更新资产信息出错！\r\n记录已不存在"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -404,6 +404,40 @@ TEST_F(AssetMovementActionTest, AWindowOpenedBeforeTheAssetLeftTheBooksChangesNo
         w->close();
         ProcessEvents();
     }
+}
+
+TEST_F(AssetMovementActionTest, AnAssetGoneMeanwhileIsRefusedByEveryMovement)
+{
+    // Another desk took the asset's row away after the window read it: each
+    // movement refuses in the words every write has for a row gone.
+    run(QStringLiteral("UPDATE 固定资产 SET 资产编号='M1x' WHERE 资产编号='M1'"));
+    AssetTransferInput transfer;
+    transfer.assetNumber = QStringLiteral("M1");
+    transfer.newPlace = QStringLiteral("80002");
+    const struct {
+        const char* name;
+        WriteResult result;
+        const char* message;
+    } cases[] = {
+        {"transfer", TransferAsset(gConnection, transfer), "更新资产信息出错！\r\n记录已不存在"},
+        {"clearing",
+         ClearAssetRow(gConnection, {QStringLiteral("M1"), QStringLiteral("笔记本"), QStringLiteral("admin"), kToday,
+                                     QStringLiteral("报废"), QString(), QStringLiteral("仓管员")},
+                       QStringLiteral("清理固定资产:笔记本")),
+         "资产清理出错了!\r\n记录已不存在"},
+        {"deletion",
+         DeleteAssetRow(gConnection, QStringLiteral("M1"), QStringLiteral("笔记本"), QStringLiteral("admin"), QString()),
+         "资产删除出错了!\r\n记录已不存在"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.result.outcome(), WriteResult::Outcome::Refused);
+        EXPECT_EQ(c.result.tone, WriteResult::Tone::Information);
+        EXPECT_EQ(c.result.message, QString::fromUtf8(c.message));
+    }
+    EXPECT_EQ(rowsOf(QStringLiteral("转移日志")) + rowsOf(QStringLiteral("清理日志")) + rowsOf(QStringLiteral("删除日志")), 0);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT 状态 FROM 固定资产 WHERE 资产编号 = 'M1x'")), QStringLiteral("1"));
+    EXPECT_TRUE(logLines().isEmpty());
 }
 
 TEST_F(AssetMovementActionTest, AFailedLogUndoesTheClearingOrDeletion)
