@@ -22,12 +22,6 @@ QString approvalFailedText(DocumentKind kind)
     return QString::fromUtf8(info ? info->name : "单据") + QStringLiteral("审核出错！请联系管理员");
 }
 
-// The text followed by the server's reason, when there is one.
-QString withReason(const QString& text, const ConnectionObject& connection)
-{
-    return WithReason(text, connection.firstErrorText());
-}
-
 std::optional<int> asResult(const std::optional<qint64>& value)
 {
     return value ? std::optional<int>(int(*value)) : std::nullopt;
@@ -89,7 +83,7 @@ WriteResult runListProcedure(const ListAction& action, ConnectionObject& connect
         result.refuse(failed);
         return result;
     }
-    result.message = WriteFailureMessage(connection, withReason(failed, connection), DocumentToCheck(number));
+    result.message = WriteFailureMessage(connection, WithReason(failed, connection), DocumentToCheck(number));
     return result;
 }
 
@@ -219,7 +213,7 @@ ApprovalResult ApproveDocument(ConnectionObject& connection, DocumentKind kind, 
         }
         const std::optional<int> answer = CallApproveProcedure(connection, kind, number, author.user);
         if (!answer)
-            return stop(ApprovalError, withReason(failedText, connection));
+            return stop(ApprovalError, WithReason(failedText, connection));
         switch (*answer) {
         case ApprovalStepRecorded:
         case ApprovalLastStep: break;
@@ -247,7 +241,7 @@ ApprovalResult ApproveDocument(ConnectionObject& connection, DocumentKind kind, 
     });
     if (!ownWords) {  // BEGIN or COMMIT failed
         result.code = ApprovalError;
-        result.message = WriteFailureMessage(connection, withReason(failedText, connection), DocumentToCheck(number));
+        result.message = WriteFailureMessage(connection, WithReason(failedText, connection), DocumentToCheck(number));
         return result;
     }
     if (result.refusal == WriteResult::Refusal::NotWaiting) {
@@ -300,7 +294,7 @@ RejectionResult RejectStoredDocument(ConnectionObject& connection, const QString
     }
     if (!result.answer || *result.answer == RejectDone) {  // the call or the commit failed
         result.answer.reset();
-        result.message = WriteFailureMessage(connection, withReason(failed, connection), DocumentToCheck(number));
+        result.message = WriteFailureMessage(connection, WithReason(failed, connection), DocumentToCheck(number));
         return result;
     }
     if (*result.answer == RejectError)

@@ -287,7 +287,7 @@ WriteResult WriteReviewCorrection(ConnectionObject& connection, const ReviewCorr
 {
     // A failed statement's reason goes under the step's words.
     const auto fail = [&connection](const QString& text) {
-        return WriteResult::failed(WithReason(text, connection.firstErrorText()));
+        return WriteResult::failed(WithReason(text, connection));
     };
     const auto refuse = [](const QString& text) { return WriteResult::refused(text); };
     // The window checks before its transaction; a caller that did not is

@@ -264,7 +264,7 @@ WriteResult InsertAssetRepair(ConnectionObject& db, const AssetRepairInput& in)
     if (result.outcome() == WriteResult::Outcome::Refused)
         return result;
     if (!result.stored)
-        return WriteResult::failed(WriteFailureMessage(db, WithReason(failed, db.firstErrorText()),
+        return WriteResult::failed(WriteFailureMessage(db, WithReason(failed, db),
                                                        AssetToCheck(in.assetNumber)),
                                    WriteResult::Tone::Warning);
     result.message = QStringLiteral("维修信息保存成功。");

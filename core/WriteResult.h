@@ -141,6 +141,11 @@ inline QString WithReason(const QString& text, const QString& reason)
 {
     return reason.isEmpty() ? text : text + QStringLiteral("\r\n") + reason;
 }
+// The same with the reason the connection's last statement failed for.
+inline QString WithReason(const QString& text, const ConnectionObject& connection)
+{
+    return WithReason(text, connection.firstErrorText());
+}
 
 // How a write words its failure (not a refusal): failed heads the message,
 // the connection's reason after it unless withReason is false; tone is its

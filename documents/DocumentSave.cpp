@@ -141,11 +141,6 @@ const QString kInsertLine = QStringLiteral(
     "INSERT INTO 库房明细 (店面编号, 仓库编号, 单据编号, 商品编号, 数量, 单价, 摘要, 状态, 单据类型, 操作日期, 发票号) "
     "VALUES (?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?)");
 
-QString withServerText(const QString& message, const ConnectionObject& connection)
-{
-    return WithReason(message, connection.firstErrorText());
-}
-
 // The failure texts of a posting: the save's, or the approval's, which
 // speak of every leaving row alike and name the batch of a short one.
 enum class Posting { Save, Approval };
@@ -173,7 +168,7 @@ QString postedBatch(DocumentKind kind, const StockRow& row)
 // The failure of a row's posting that went wrong, with the server's text.
 QString postFailure(ConnectionObject& connection, DocumentKind kind, const StockRow& row, Posting posting)
 {
-    return withServerText(FailureNamingGoods(row.quantity.isNegative() ? postOutFailedText(kind, posting)
+    return WithReason(FailureNamingGoods(row.quantity.isNegative() ? postOutFailedText(kind, posting)
                                                               : postInFailedText(kind, posting),
                                              row.name),
                           connection);
@@ -252,7 +247,7 @@ QString storeRow(ConnectionObject& connection, DocumentKind kind, const QString&
                                           nullIfEmpty(row.goods), row.quantity.toParameter(), row.price, row.note, KindCode(kind),
                                           when, row.batch})) {
         const DocumentSaveTexts& t = textsOf(kind);
-        return withServerText(text(row.quantity.isNegative() ? t.lineOutFailed : t.lineInFailed) + row.name
+        return WithReason(text(row.quantity.isNegative() ? t.lineOutFailed : t.lineInFailed) + row.name
                                   + QStringLiteral("'出错！"),
                               connection);
     }
@@ -436,7 +431,7 @@ DocumentSaveResult storeInTransaction(ConnectionObject& connection, const Docume
     const qint64 sameNumber =
         QueryCount(connection, QStringLiteral("SELECT COUNT(*) AS n FROM 库单信息 WHERE 编号 = ?"), {draft.number});
     if (sameNumber < 0)
-        return failed(withServerText(text(t.headerFailed), connection));
+        return failed(WithReason(text(t.headerFailed), connection));
     if (sameNumber > 0)
         return refused(numberTakenMessage(draft.number));
 
@@ -485,7 +480,7 @@ DocumentSaveResult storeInTransaction(ConnectionObject& connection, const Docume
     }
 
     if (!connection.execute(kInsertHeader, headerValues(draft, author, when, approval)))
-        return failed(withServerText(text(t.headerFailed), connection));
+        return failed(WithReason(text(t.headerFailed), connection));
 
     // The lines in the order of the grid; their postings in the order of
     // their batches.
@@ -573,7 +568,7 @@ DocumentSaveResult StoreDocument(ConnectionObject& connection, const DocumentDra
     if (CommitWrittenWork(connection, result, [&] { return storeInTransaction(connection, draft, author); }))
         return result;
     // BEGIN or COMMIT failed.
-    return failed(WriteFailureMessage(connection, withServerText(text(textsOf(draft.kind).headerFailed), connection),
+    return failed(WriteFailureMessage(connection, WithReason(text(textsOf(draft.kind).headerFailed), connection),
                                       DocumentToCheck(draft.number)));
 }
 
@@ -582,7 +577,7 @@ DocumentSaveResult PostStoredDocument(ConnectionObject& connection, const QStrin
     RecordsetObject rs;
     rs.setActiveConnection(connection);
     if (!rs.open(QStringLiteral("SELECT 单据类型 FROM 库单信息 WHERE 编号 = ?"), {number}))
-        return failed(withServerText(QStringLiteral("读取单据信息出错！"), connection));
+        return failed(WithReason(QStringLiteral("读取单据信息出错！"), connection));
     const DocumentKindInfo* info = rs.hasRow() ? FindDocumentKind(rs.value(0).toInt()) : nullptr;
     if (!info) {
         connection.setErrorText(QString());
@@ -594,7 +589,7 @@ DocumentSaveResult PostStoredDocument(ConnectionObject& connection, const QStrin
                                 "FROM 库房明细 d LEFT JOIN 商品信息 g ON g.编号 = d.商品编号 "
                                 "WHERE d.单据编号 = ? ORDER BY d.ID"),
                  {number}))
-        return failed(withServerText(QStringLiteral("读取单据信息出错！"), connection));
+        return failed(WithReason(QStringLiteral("读取单据信息出错！"), connection));
     std::vector<StockRow> rows;
     for (rs.moveFirst(); rs.hasRow(); rs.moveNext()) {
         StockRow row;
