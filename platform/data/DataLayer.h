@@ -475,7 +475,8 @@ private:
 // runs (SqlDialect::judgeScript): a statement that would end, begin or step
 // inside the transaction it runs in (kScriptControlsTransactionMessage),
 // on SQLite one that attaches or detaches a database file
-// (kScriptAttachesMessage), psql's own input (a backslash command,
+// (kScriptAttachesMessage) or sets what the whole process shares
+// (kScriptSetsProcessMessage), psql's own input (a backslash command,
 // kScriptPsqlCommandMessage; COPY from or to psql, kScriptPsqlCopyMessage),
 // a NUL character (kScriptHoldsNulMessage) or a statement the engine cannot
 // read (its syntax error) fail it with nothing of it run. Otherwise it runs
@@ -499,6 +500,8 @@ inline const QString kScriptControlsTransactionMessage =
     QStringLiteral("脚本不能自行开始或结束事务（%1），整个脚本未执行");
 inline const QString kScriptAttachesMessage =
     QStringLiteral("脚本不能附加或分离其他数据库文件（%1），整个脚本未执行");
+inline const QString kScriptSetsProcessMessage =
+    QStringLiteral("脚本不能更改作用于整个程序的设置（%1），整个脚本未执行");
 inline const QString kScriptHoldsNulMessage = QStringLiteral("脚本中含有空字符（NUL），整个脚本未执行");
 // %1 the line's number in the script, %2 its text.
 inline const QString kScriptPsqlCommandMessage =

@@ -45,6 +45,10 @@ struct ScriptJudgement {
         ControlsTransaction,
         // SQLite: ATTACH or DETACH, which reach other database files.
         AttachesFile,
+        // SQLite: a PRAGMA that sets what the whole process shares (its heap
+        // limits, its folders for temporary and data files), not only the
+        // script's session.
+        SetsProcess,
         // A command of psql (a backslash outside every quote and comment):
         // the engine's input is SQL.
         PsqlCommand,
@@ -178,7 +182,9 @@ public:
     // inside its open transaction, which it leaves as it was. The engine
     // reads the script, never a reader of ours: SQLite's parser prepares
     // each statement without running it (its authorizer refusing
-    // transaction control, ATTACH and DETACH); PostgreSQL's parser splits
+    // transaction control, ATTACH and DETACH, and a PRAGMA that sets what
+    // the whole process shares), on a connection that is defensive while
+    // the script is judged and runs; PostgreSQL's parser splits
     // it, and PL/pgSQL's EXECUTE meets each statement where the server
     // refuses what cannot run and runs nothing else (ScriptJudgement). The
     // script holds no NUL character (RunSqlScript refuses one).

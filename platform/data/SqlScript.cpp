@@ -110,6 +110,8 @@ QString judgementText(const ScriptJudgement& j, const QString& script, qsizetype
         return kScriptControlsTransactionMessage.arg(statementName(j.statement));
     case Verdict::AttachesFile:
         return kScriptAttachesMessage.arg(statementName(j.statement));
+    case Verdict::SetsProcess:
+        return kScriptSetsProcessMessage.arg(statementName(j.statement));
     case Verdict::PsqlCommand:
         return line(kScriptPsqlCommandMessage);
     case Verdict::PsqlCopy:

@@ -9,30 +9,66 @@
 
 namespace {
 
+// True for a PRAGMA that sets what every connection of the process shares,
+// as SQLite documents them: the heap limits (sqlite3_soft_heap_limit64 and
+// sqlite3_hard_heap_limit64 underneath) and the folders for temporary and
+// data files (the globals sqlite3_temp_directory and, on Windows,
+// sqlite3_data_directory). Every other PRAGMA acts on its own connection,
+// which ends with the script's session, or on the database file, within
+// the script's transaction.
+bool setsProcess(const char* pragma)
+{
+    for (const char* name : {"hard_heap_limit", "soft_heap_limit", "temp_store_directory", "data_store_directory"})
+        if (sqlite3_stricmp(pragma, name) == 0)
+            return true;
+    return false;
+}
+
 // Denies, while installed, every statement that begins, ends or steps
 // inside a transaction: BEGIN, COMMIT, END, ROLLBACK (SQLITE_TRANSACTION)
-// and SAVEPOINT, RELEASE, ROLLBACK TO (SQLITE_SAVEPOINT); and ATTACH and
-// DETACH, which would reach other database files. SQLite asks as it
-// prepares a statement (and prepares it again after a change of the
-// schema), never as it runs one already prepared. While a script is only
-// judged, a PRAGMA is passed over as it is prepared: SQLite carries out
-// many of them (foreign_keys, query_only, ...) as it prepares them, not as
-// they run.
+// and SAVEPOINT, RELEASE, ROLLBACK TO (SQLITE_SAVEPOINT); ATTACH and
+// DETACH, which would reach other database files; and a PRAGMA that sets
+// what the whole process shares (setsProcess; reading it is left alone).
+// SQLite asks as it prepares a statement (and prepares it again after a
+// change of the schema), never as it runs one already prepared; it names
+// the PRAGMA as its parser read it, unquoted. While a script is only
+// judged, every other PRAGMA is passed over as it is prepared: SQLite
+// carries out many of them (foreign_keys, query_only, hard_heap_limit, ...)
+// as it prepares them, not as they run.
+// Meanwhile the connection is defensive (SQLITE_DBCONFIG_DEFENSIVE: no
+// edits of the schema through writable_schema, no journal_mode=OFF, no
+// schema_version=N, no writes to shadow tables), and fts3_tokenizer() takes
+// no routine's address from SQL; both are put back as they were after.
 struct ScriptGuard {
-    enum class Denied { Nothing, Transaction, OtherFile };
+    enum class Denied { Nothing, Transaction, OtherFile, Process };
     sqlite3* h;
     bool judging;
     Denied denied = Denied::Nothing;
+    struct Switch {
+        int option;
+        int during;
+        int before = 0;
+    };
+    Switch switches[2] = {{SQLITE_DBCONFIG_DEFENSIVE, 1}, {SQLITE_DBCONFIG_ENABLE_FTS3_TOKENIZER, 0}};
 
     ScriptGuard(sqlite3* handle, bool onlyJudging) : h(handle), judging(onlyJudging)
     {
+        for (Switch& s : switches) {
+            sqlite3_db_config(h, s.option, -1, &s.before);
+            sqlite3_db_config(h, s.option, s.during, nullptr);
+        }
         sqlite3_set_authorizer(h, &ScriptGuard::judge, this);
     }
-    ~ScriptGuard() { sqlite3_set_authorizer(h, nullptr, nullptr); }
+    ~ScriptGuard()
+    {
+        sqlite3_set_authorizer(h, nullptr, nullptr);
+        for (const Switch& s : switches)
+            sqlite3_db_config(h, s.option, s.before, nullptr);
+    }
     ScriptGuard(const ScriptGuard&) = delete;
     ScriptGuard& operator=(const ScriptGuard&) = delete;
 
-    static int judge(void* self, int action, const char*, const char*, const char*, const char*)
+    static int judge(void* self, int action, const char* first, const char* second, const char*, const char*)
     {
         ScriptGuard& guard = *static_cast<ScriptGuard*>(self);
         switch (action) {
@@ -45,12 +81,33 @@ struct ScriptGuard {
             guard.denied = Denied::OtherFile;
             return SQLITE_DENY;
         case SQLITE_PRAGMA:
+            // first: the PRAGMA's name; second: the value it is given, or
+            // null when it is only read.
+            if (first && second && setsProcess(first)) {
+                guard.denied = Denied::Process;
+                return SQLITE_DENY;
+            }
             return guard.judging ? SQLITE_IGNORE : SQLITE_OK;
         default:
             return SQLITE_OK;
         }
     }
 };
+
+ScriptJudgement::Verdict verdictOf(ScriptGuard::Denied denied)
+{
+    switch (denied) {
+    case ScriptGuard::Denied::Transaction:
+        return ScriptJudgement::Verdict::ControlsTransaction;
+    case ScriptGuard::Denied::OtherFile:
+        return ScriptJudgement::Verdict::AttachesFile;
+    case ScriptGuard::Denied::Process:
+        return ScriptJudgement::Verdict::SetsProcess;
+    case ScriptGuard::Denied::Nothing:
+        break;
+    }
+    return ScriptJudgement::Verdict::Runs;
+}
 
 QString errorOf(sqlite3* h) { return QString::fromUtf8(sqlite3_errmsg(h)); }
 
@@ -130,8 +187,7 @@ ScriptJudgement judgeScript(const QSqlDatabase& db, const QString& script)
         if (tail <= at || tail > end)
             tail = end;
         if (guard.denied != ScriptGuard::Denied::Nothing) {
-            j.verdict = guard.denied == ScriptGuard::Denied::Transaction ? ScriptJudgement::Verdict::ControlsTransaction
-                                                                        : ScriptJudgement::Verdict::AttachesFile;
+            j.verdict = verdictOf(guard.denied);
             j.at = indexOfByte(text, at - begin);
             j.statement = QString::fromUtf8(at, tail - at);
             return j;
@@ -199,9 +255,17 @@ bool runScript(const QSqlDatabase& db, const QString& script, QString* error)
             // what a statement before it makes): what ran is undone by the
             // caller.
             const QString statement = FirstSqlLine(QString::fromUtf8(at, (tail > at && tail <= end ? tail : end) - at));
-            *error = guard.denied == ScriptGuard::Denied::Transaction
-                         ? kScriptEndedTransactionMessage.arg(statement)
-                         : statement + QStringLiteral("：") + errorOf(h);
+            switch (guard.denied) {
+            case ScriptGuard::Denied::Transaction:
+                *error = kScriptEndedTransactionMessage.arg(statement);
+                break;
+            case ScriptGuard::Denied::Process:
+                *error = kScriptSetsProcessMessage.arg(statement);
+                break;
+            default:
+                *error = statement + QStringLiteral("：") + errorOf(h);
+                break;
+            }
             ok = false;
         } else if (rc != SQLITE_OK) {
             *error = errorOf(h);

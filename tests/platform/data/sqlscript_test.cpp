@@ -1,5 +1,6 @@
 // Scripts of several statements from outside the program: split and judged
 // by the engine that runs them.
+#include "support/SqliteProcessSettings.h"
 #include "support/TestDatabase.h"
 
 #include <QDir>
@@ -101,7 +102,7 @@ TEST_F(SqlScript, AScriptThatHoldsANulRunsNothing)
 // quotes or E'' strings; PostgreSQL nests comments.
 TEST_F(SqlScript, EachScriptRunsOrIsRefusedAsTheEngineReadsIt)
 {
-    enum Outcome { Runs, Refused, Fails, Attaches, Ends };
+    enum Outcome { Runs, Refused, Fails, Attaches, Ends, SetsProcess };
     const struct {
         const char* script;
         Outcome onSqlite, onPostgres;
@@ -192,7 +193,31 @@ TEST_F(SqlScript, EachScriptRunsOrIsRefusedAsTheEngineReadsIt)
         {"CREATE TABLE f1(x INTEGER); ATTACH DATABASE 'f1.db' AS f1; CREATE TABLE f1.t(x INTEGER);", Attaches, Fails,
          "ATTACH DATABASE 'f1.db' AS f1", "f1"},
         {"CREATE TABLE f2(x INTEGER); DETACH DATABASE main;", Attaches, Fails, "DETACH DATABASE main", "f2"},
+        // What every connection of the process shares is out of reach too,
+        // named as SQLite's parser reads the PRAGMA (quoted, in any letter
+        // case, of a schema); SQLite sets it as it prepares the statement,
+        // so even a script that then fails would leave it set.
+        {"CREATE TABLE h1(x INTEGER);\nPRAGMA hard_heap_limit=200000;\nINSERT INTO 不存在 VALUES(1);", SetsProcess,
+         Fails, "PRAGMA hard_heap_limit=200000", "h1"},
+        {"CREATE TABLE h2(x INTEGER); PRAGMA main.\"Soft_Heap_Limit\"(300000);", SetsProcess, Fails,
+         "PRAGMA main.\"Soft_Heap_Limit\"(300000)", "h2"},
+        {"CREATE TABLE h3(x INTEGER);\nPRAGMA temp_store_directory = '/tmp';", SetsProcess, Fails,
+         "PRAGMA temp_store_directory = '/tmp'", "h3"},
+        {"CREATE TABLE h4(x INTEGER);\npragma DATA_STORE_DIRECTORY = '/tmp';", SetsProcess, Fails,
+         "pragma DATA_STORE_DIRECTORY = '/tmp'", "h4"},
+        // Reading them is no change.
+        {"CREATE TABLE h5(x INTEGER); PRAGMA hard_heap_limit; INSERT INTO h5 SELECT 5 FROM pragma_soft_heap_limit;",
+         Runs, Fails, nullptr, "h5", "SELECT x FROM h5", "5"},
+        // The connection is defensive while a script runs: no edit of the
+        // schema's own text, no routine's address handed to FTS3.
+        {"CREATE TABLE d1(x INTEGER); PRAGMA writable_schema = ON;\n"
+         "UPDATE sqlite_schema SET sql = 'CREATE TABLE d1(y INTEGER' WHERE name = 'd1';",
+         Fails, Fails, nullptr, "d1"},
+        {"CREATE TABLE d2(x INTEGER); SELECT fts3_tokenizer('另一个', fts3_tokenizer('simple'));", Fails, Fails,
+         nullptr, "d2"},
+        {"CREATE TABLE d3(x INTEGER); SELECT load_extension('libm.so.6');", Fails, Fails, nullptr, "d3"},
     };
+    const KeptSqliteProcessSettings process;
     const QString refusal = kScriptControlsTransactionMessage.section(QChar(u'（'), 0, 0);
     for (const auto& c : cases) {
         const QString script = QString::fromUtf8(c.script);
@@ -214,6 +239,9 @@ TEST_F(SqlScript, EachScriptRunsOrIsRefusedAsTheEngineReadsIt)
             EXPECT_EQ(why, kScriptControlsTransactionMessage.arg(QString::fromUtf8(c.refused)));
         } else if (expected == Attaches) {
             EXPECT_EQ(why, kScriptAttachesMessage.arg(QString::fromUtf8(c.refused)));
+        } else if (expected == SetsProcess) {
+            EXPECT_EQ(why, kScriptSetsProcessMessage.arg(QString::fromUtf8(c.refused)));
+            EXPECT_TRUE(process.unchanged());
         } else if (expected == Fails) {
             EXPECT_FALSE(why.isEmpty() || why.startsWith(refusal)) << why.toStdString();
         }
