@@ -12,7 +12,6 @@
 
 #include <QDomDocument>
 #include <QEventLoop>
-#include <QFileInfo>
 #include <QTimer>
 
 #include <algorithm>
@@ -76,8 +75,7 @@ ClientFileState LoadClientConfig()
     const QString path = ProgramPath(QStringLiteral("\\Client.dat"));
     // Past its limit the file is damaged, read as no bytes.
     QByteArray bytes;
-    if (ReadFileWithin(path, kClientFileMaxBytes, &bytes) != FileReadResult::Read
-        && !QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
+    if (ReadFileWithin(path, kClientFileMaxBytes, &bytes) != FileReadResult::Read && NothingAtPath(path))
         return ClientFileState::Missing;
     ClientConfigRecord config;
     if (!DecodeClientConfig(bytes, &config))
@@ -311,6 +309,11 @@ void RunUpdateScripts()
         rt.message(kLoadFileDamagedMessage + unread, MB_ICONWARNING);
         return;
     case FileReadResult::Unreadable:
+        // No Load.dat is an empty queue. One that is there but cannot be
+        // read (a folder, no right to read it) is no empty queue: it is
+        // kept as it is, its scripts for the start after it was mended.
+        if (!NothingAtPath(path))
+            rt.message(kLoadFileUnreadableMessage + unread, MB_ICONWARNING);
         return;
     }
     // An empty file is an empty queue; any other that is not XML is damaged

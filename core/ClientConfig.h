@@ -62,9 +62,13 @@ QString BuildConnectionString(const ClientConfigRecord& config);
 // (kUpdateScriptsRunningNotice, Runtime::showWaitNotice, with its busy
 // cursor); the notice and the cursor go when the queue ends, however it
 // ended, before any message about it.
-// A Load.dat longer than kLoadFileMaxBytes, or one that is not XML, is
-// damaged: nothing of it runs, it stays as it is, and the user is told
-// (kLoadFileDamagedMessage and the reason). An empty one is an empty queue.
+// A Load.dat longer than kLoadFileMaxBytes, no regular file (a FIFO, a
+// device), or one that is not XML, is damaged: nothing of it runs, it
+// stays as it is, and the user is told (kLoadFileDamagedMessage and the
+// reason). One that cannot be read (a folder, no right to read it) runs
+// nothing and stays as it is too, and is said at each start
+// (kLoadFileUnreadableMessage and the reason). An empty or missing one is
+// an empty queue.
 void RunUpdateScripts();
 // How long a queue runs before it says so: a second, unless set (tests
 // set 0: at once).
@@ -73,6 +77,8 @@ inline const QString kUpdateScriptsRunningNotice = QStringLiteral("正在执行�
 inline constexpr qint64 kLoadFileMaxBytes = 16 * 1024 * 1024;
 inline const QString kLoadFileDamagedMessage =
     QStringLiteral("Load.dat已损坏，其中的启动脚本都未执行，文件保持原样：\r\n");
+inline const QString kLoadFileUnreadableMessage =
+    QStringLiteral("Load.dat无法读取，其中的启动脚本都未执行，文件保持原样：\r\n");
 inline const QString kLoadFileNotXmlReason = QStringLiteral("不是有效的XML文件");
 inline const QString kUpdateScriptFailedMessage = QStringLiteral("启动脚本未能完成：\r\n");
 inline const QString kLoadFileNotSavedMessage =

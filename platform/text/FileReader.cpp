@@ -218,6 +218,12 @@ void SetFileOpenHook(FileOpenHook hook)
     gOpenHook.set(std::move(hook));
 }
 
+bool NothingAtPath(const QString& path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR);
+}
+
 QString NotRegularFileReason()
 {
     return QStringLiteral("不是普通文件");

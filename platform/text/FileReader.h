@@ -48,6 +48,12 @@ FileReadResult ReadFileWithin(const QString& path, qint64 maxBytes, QByteArray* 
 FileReadResult OpenRegularFileWithin(const QString& path, qint64 maxBytes, int* fd, qint64* size = nullptr,
                                      QString* error = nullptr);
 
+// True when nothing at all is at path: no file, folder or link (a link
+// that leads nowhere is something there). What a reader that found a file
+// unreadable asks to tell a missing file, which may be meant, from one it
+// cannot read.
+bool NothingAtPath(const QString& path);
+
 // "不是普通文件": the reason for a FIFO, a device or the like where a
 // regular file must be (FileReadResult::NotRegular).
 QString NotRegularFileReason();

@@ -5,6 +5,7 @@
 #include "platform/text/Paths.h"
 #include "support/OwnPostgresCluster.h"
 #include "support/ProgramFixture.h"
+#include "support/SqliteProcessSettings.h"
 #include "support/TextTestSupport.h"
 
 #include <QApplication>
@@ -21,7 +22,12 @@
 #include <QTimer>
 
 #include <cerrno>
+#include <functional>
 #include <memory>
+
+#include <fcntl.h>
+#include <sys/fsuid.h>
+#include <unistd.h>
 
 namespace {
 
@@ -370,6 +376,12 @@ TEST_F(UpdateScriptsTest, NothingAScriptLeavesReachesTheProgramsSession)
         const QString temporary = QStringLiteral("SELECT COUNT(*) FROM sqlite_temp_master");
         const QString attached = QStringLiteral("SELECT COUNT(*) FROM pragma_database_list");
         const QString other = QDir(home).filePath(QStringLiteral("附加.db"));
+        // What every connection of the process shares: the heap limits and
+        // the folder of temporary files.
+        const QString heap = QStringLiteral("SELECT h.hard_heap_limit || '/' || s.soft_heap_limit "
+                                            "FROM pragma_hard_heap_limit h, pragma_soft_heap_limit s");
+        const QString hardLimit = QStringLiteral("PRAGMA hard_heap_limit=200000");
+        const QString tempFolder = QStringLiteral("PRAGMA temp_store_directory = '%1'").arg(home);
         cases = {
             {ownSession, Runs, pragmas},
             {QStringLiteral("PRAGMA query_only = 1"), Runs, pragmas},
@@ -389,8 +401,23 @@ TEST_F(UpdateScriptsTest, NothingAScriptLeavesReachesTheProgramsSession)
              kScriptAttachesMessage.arg(QStringLiteral("ATTACH DATABASE '%1' AS 附加").arg(other))},
             {nul, Fails, QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = '空字符'"),
              kScriptHoldsNulMessage},
+            // Set as SQLite prepares them, even in a script that then
+            // fails: every statement of the program ran out of memory.
+            {hardLimit + QLatin1Char(';'), Refused, heap, kScriptSetsProcessMessage.arg(hardLimit)},
+            {QStringLiteral("CREATE TABLE 堆(x INTEGER);\n%1;\nINSERT INTO 不存在 VALUES(1);").arg(hardLimit), Refused,
+             heap, kScriptSetsProcessMessage.arg(hardLimit)},
+            {QStringLiteral("PRAGMA soft_heap_limit = 300000"), Refused, heap,
+             kScriptSetsProcessMessage.arg(QStringLiteral("PRAGMA soft_heap_limit = 300000"))},
+            {tempFolder, Refused, QStringLiteral("PRAGMA temp_store_directory"),
+             kScriptSetsProcessMessage.arg(tempFolder)},
+            // The schema's own text edited: new sessions would not read the
+            // program's tables.
+            {QStringLiteral("PRAGMA writable_schema = ON;\n"
+                            "UPDATE sqlite_schema SET sql = replace(sql, '操作员', '操作者') WHERE name = '系统日志';"),
+             Fails, QStringLiteral("SELECT COUNT(*) FROM sqlite_schema WHERE sql LIKE '%操作者%'")},
         };
     }
+    const KeptSqliteProcessSettings process;
     int written = 1;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script.toStdString());
@@ -417,6 +444,11 @@ TEST_F(UpdateScriptsTest, NothingAScriptLeavesReachesTheProgramsSession)
             << gConnection.firstErrorText().toStdString();
         EXPECT_TRUE(gConnection.commitTrans()) << gConnection.firstErrorText().toStdString();
         EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 计次")), ++written);
+        // A new session reads the program's tables as before.
+        ConnectionObject fresh = openSecondConnection();
+        RecordsetObject log;
+        log.setActiveConnection(fresh);
+        EXPECT_TRUE(log.open(QStringLiteral("SELECT COUNT(操作员) FROM 系统日志"))) << fresh.firstErrorText().toStdString();
     }
     EXPECT_EQ(scalar(QStringLiteral("SELECT s FROM 会话设置")), programValue(QStringLiteral("SELECT ") + settings));
     if (!isPostgres()) {
@@ -781,6 +813,88 @@ TEST_F(UpdateScriptsTest, AnOversizedOrOddQueueRunsNothingAndStays)
             EXPECT_EQ(left.size(), qint64(4) << 30);
         }
     }
+}
+
+// While it lives, this thread opens files as a user without root's rights
+// ("nobody"), where the test runs as root: the file system's user of the
+// thread (setfsuid) only, so the rest of the process keeps its own.
+class ThreadWithoutRootsRights {
+public:
+    ThreadWithoutRootsRights()
+    {
+        if (::geteuid() == 0) {
+            ::setfsgid(65534);
+            ::setfsuid(65534);
+        }
+    }
+    ~ThreadWithoutRootsRights()
+    {
+        if (::geteuid() == 0) {
+            ::setfsuid(0);
+            ::setfsgid(0);
+        }
+    }
+    ThreadWithoutRootsRights(const ThreadWithoutRootsRights&) = delete;
+    ThreadWithoutRootsRights& operator=(const ThreadWithoutRootsRights&) = delete;
+};
+
+// A Load.dat that is there but cannot be read (a folder in its place, a
+// file the program's user may not read) is no empty queue: none of it
+// runs, it stays as it is for the start after it was mended, and each
+// start says why. Once, it was taken for no queue, in silence.
+TEST_F(UpdateScriptsTest, AQueueThatCannotBeReadRunsNothingStaysAndIsSaidAtEachStart)
+{
+    const QString script = QStringLiteral("CREATE TABLE 读不到(x INTEGER)");
+    const struct {
+        const char* what;
+        std::function<void()> make;
+        QString why;
+    } cases[] = {
+        {"a folder", [&] { ASSERT_TRUE(QDir().mkdir(loadFile())); }, QStringLiteral("同名的是文件夹，不是文件")},
+        {"no right to read it",
+         [&] {
+             queue({script});
+             ASSERT_TRUE(QFile::setPermissions(loadFile(), QFileDevice::WriteOwner));
+         },
+         QStringLiteral("没有读取的权限")},
+    };
+    // The program directory lets everyone through to the file itself.
+    const QFileDevice::Permissions homeRights = QFile::permissions(home);
+    const auto putBack = qScopeGuard([&] { QFile::setPermissions(home, homeRights); });
+    ASSERT_TRUE(QFile::setPermissions(home, homeRights | QFileDevice::ExeGroup | QFileDevice::ExeOther));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(loadFile()).removeRecursively();
+        QFile::remove(loadFile());
+        c.make();
+        const QByteArray before = loadFileText();
+        {
+            ThreadWithoutRootsRights unprivileged;
+            if (QFileInfo(loadFile()).isFile()) {
+                const int fd = ::open(QFile::encodeName(loadFile()).constData(), O_RDONLY | O_CLOEXEC);
+                if (fd >= 0) {
+                    ::close(fd);
+                    GTEST_SKIP() << "a file of mode 200 is read here all the same";
+                }
+            }
+            for (int start = 1; start <= 2; ++start) {
+                SCOPED_TRACE(start);
+                driver.messages.clear();
+                driver.answerMessages({IDOK});
+                RunUpdateScripts();
+                EXPECT_EQ(driver.messageTexts(), QStringList{kLoadFileUnreadableMessage + c.why});
+                EXPECT_EQ(driver.messages.empty() ? 0 : driver.messages[0].style, MB_ICONWARNING);
+            }
+        }
+        EXPECT_EQ(loadFileText(), before);
+        EXPECT_FALSE(db.execute(QStringLiteral("SELECT * FROM 读不到")));
+    }
+    QFile::setPermissions(loadFile(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    // Mended, the queue runs.
+    driver.messages.clear();
+    RunUpdateScripts();
+    EXPECT_TRUE(driver.messages.empty()) << driver.messageTexts().join(QStringLiteral("\n")).toStdString();
+    EXPECT_TRUE(db.execute(QStringLiteral("SELECT * FROM 读不到"))) << db.firstErrorText().toStdString();
 }
 
 TEST(UpdateScriptEntry, OnlyWholeBase64Decodes)
