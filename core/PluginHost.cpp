@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QMutex>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -40,6 +41,42 @@ bool withinFile(quint64 fileSize, quint64 offset, quint64 count, quint64 each)
     return offset <= fileSize && count * each <= fileSize - offset;
 }
 
+// The machine this program's own code was built for: the e_machine of its
+// ELF header as it is loaded. EM_NONE when that cannot be read (then the
+// loader alone judges a library's machine).
+ElfW(Half) ownMachine()
+{
+    static const ElfW(Half) machine = [] {
+        Dl_info info{};
+        if (dladdr(reinterpret_cast<const void*>(&ownMachine), &info) == 0 || !info.dli_fbase)
+            return ElfW(Half)(EM_NONE);
+        const auto* own = static_cast<const ElfW(Ehdr)*>(info.dli_fbase);
+        return std::memcmp(own->e_ident, ELFMAG, SELFMAG) == 0 ? own->e_machine : ElfW(Half)(EM_NONE);
+    }();
+    return machine;
+}
+
+// True when the dynamic segment s (within the file) marks a program, not a
+// library: a position-independent executable (DF_1_PIE), which the
+// system's loader refuses to load beside the program. Only its first
+// entries are read: a real one holds some dozens.
+bool marksExecutable(QFile& file, const ElfW(Phdr)& s)
+{
+    using Dynamic = ElfW(Dyn);
+    constexpr quint64 kMostEntries = 4096;
+    const quint64 entries = std::min<quint64>(s.p_filesz / sizeof(Dynamic), kMostEntries);
+    std::vector<Dynamic> dynamic(entries);
+    if (entries == 0 || !readAt(file, s.p_offset, dynamic.data(), qint64(entries * sizeof(Dynamic))))
+        return false;
+    for (const Dynamic& d : dynamic) {
+        if (d.d_tag == DT_NULL)
+            break;
+        if (d.d_tag == DT_FLAGS_1 && (d.d_un.d_val & DF_1_PIE) != 0)
+            return true;
+    }
+    return false;
+}
+
 // Why the library file open on fd, of size bytes, cannot be handed to the
 // loader, in the user's words; empty when it may be. The loader maps the
 // file's segments by their program headers; a part of them beyond the
@@ -59,10 +96,16 @@ QString elfFault(int fd, quint64 size)
     Header h{};
     if (!readAt(file, 0, &h, sizeof h) || std::memcmp(h.e_ident, ELFMAG, SELFMAG) != 0)
         return QStringLiteral("不是程序模块");
+    // A library of another machine (its word size, byte order or
+    // processor), and a program (ET_EXEC, or a position-independent one
+    // below) in a library's place: the loader would refuse it in words of
+    // a library or routine missing.
+    const QString notOwn = QStringLiteral("不是本机的程序模块");
     const unsigned char ownClass = sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32;
     const unsigned char ownData = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? ELFDATA2LSB : ELFDATA2MSB;
-    if (h.e_ident[EI_CLASS] != ownClass || h.e_ident[EI_DATA] != ownData || h.e_type != ET_DYN)
-        return QStringLiteral("不是本机的程序模块");
+    if (h.e_ident[EI_CLASS] != ownClass || h.e_ident[EI_DATA] != ownData || h.e_type != ET_DYN
+        || (ownMachine() != EM_NONE && h.e_machine != ownMachine()))
+        return notOwn;
     if (h.e_phentsize != sizeof(Segment) || h.e_phnum == 0)
         return QStringLiteral("程序模块已损坏（没有程序头）");
 
@@ -87,6 +130,7 @@ QString elfFault(int fd, quint64 size)
     }
     if (!withinFile(size, h.e_phoff, segments, sizeof(Segment)))
         return segmentsCut;
+    bool executable = false;
     for (quint64 i = 0; i < segments; ++i) {
         Segment s{};
         if (!readAt(file, h.e_phoff + i * sizeof(Segment), &s, sizeof s))
@@ -95,8 +139,9 @@ QString elfFault(int fd, quint64 size)
             return QStringLiteral("文件不完整（第 %1 段需要 %2，文件只有 %3）")
                 .arg(QString::number(i), SizeText(qint64(quint64(s.p_offset) + quint64(s.p_filesz)), SizeUnit::Bytes),
                      SizeText(qint64(size), SizeUnit::Bytes));
+        executable = executable || (s.p_type == PT_DYNAMIC && marksExecutable(file, s));
     }
-    return QString();
+    return executable ? notOwn : QString();
 }
 
 // A library file opened for loading (OpenRegularFileWithin: a regular file
@@ -167,8 +212,7 @@ void* OpenLibrary(const QString& path, QString* why = nullptr)
         checked.fault = FileErrorReason(errno);
     if (!checked.fault.isEmpty()) {
         qWarning("library %s not loaded: %s", file.constData(), qUtf8Printable(checked.fault));
-        const bool missing = !QFileInfo::exists(path) && !QFileInfo(path).isSymLink();
-        if (why && !missing)
+        if (why && !NothingAtPath(path))
             *why = checked.fault;
         return nullptr;
     }
@@ -204,15 +248,16 @@ bool isDeliveredPlugin(const QString& path)
     return file == QLatin1String("libVelquin.so") || file == QLatin1String("libDastrow.so");
 }
 
-// True when the library may be handed the host's objects: its build mark is
-// the program's, or it is an installation's library without a mark.
-bool buildMarkAccepted(void* handle, const QString& path)
+// Why the library may not be handed the host's objects, in the user's
+// words; empty when it may: its build mark is the program's, or it is an
+// installation's library without a mark.
+QString buildMarkFault(void* handle, const QString& path)
 {
     const auto* mark = static_cast<const char*>(FindSymbol(handle, WB_PLUGIN_BUILD_MARK_NAME));
     if (!mark)
-        return !isDeliveredPlugin(path);
+        return isDeliveredPlugin(path) ? kPluginUnmarkedReason : QString();
     // Read no further than our own mark and its end.
-    return std::strncmp(mark, WB_BUILD_MARK, sizeof WB_BUILD_MARK) == 0;
+    return std::strncmp(mark, WB_BUILD_MARK, sizeof WB_BUILD_MARK) == 0 ? QString() : kPluginOtherBuildReason;
 }
 
 }  // namespace
@@ -251,8 +296,14 @@ bool CallPlugin(const QString& library, CodeNamePair* item, PluginCompletion don
     // code has already run and may have registered code of its own. One
     // built from other sources would read our objects by another layout.
     const auto entry = reinterpret_cast<PluginEntry>(FindSymbol(handle, WB_PLUGIN_ENTRY_NAME));
-    if (!entry || !buildMarkAccepted(handle, path)) {
-        Runtime::instance().message(kPluginDamagedMessage + path, MB_ICONINFORMATION);
+    if (!entry) {
+        Runtime::instance().message(kPluginDamagedMessage + path + QStringLiteral("\r\n") + kPluginWithoutEntryReason,
+                                    MB_ICONINFORMATION);
+        return false;
+    }
+    if (const QString fault = buildMarkFault(handle, path); !fault.isEmpty()) {
+        Runtime::instance().message(kPluginLoadFailedMessage + path + QStringLiteral("\r\n") + fault,
+                                    MB_ICONINFORMATION);
         return false;
     }
 

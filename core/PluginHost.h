@@ -33,6 +33,14 @@ inline const QString kPluginDamagedMessage = QStringLiteral("文件可能被破�
 // Why a library the system's loader refused was not loaded (a library or
 // symbol it needs is missing).
 inline const QString kPluginNotLoadableReason = QStringLiteral("系统无法加载该模块（缺少它所需的库或符号）");
+// Why a library was loaded but not called: it has no entry; it was built
+// from another version of the program (its build mark is not the
+// program's); it is one of the program's own plug-ins from before the mark.
+inline const QString kPluginWithoutEntryReason = QStringLiteral("程序模块中没有入口“通用接口”");
+inline const QString kPluginOtherBuildReason =
+    QStringLiteral("程序模块是本程序的另一版本编译的（版本标记与本程序不同），不能调用");
+inline const QString kPluginUnmarkedReason =
+    QStringLiteral("程序模块是本程序的另一版本编译的（没有版本标记），不能调用");
 inline const QString kScreenLockMissingMessage = QStringLiteral("屏幕锁不可用，屏幕没有锁定。缺少屏幕锁模块：");
 
 // The absolute path of the file that stands for a library name (above).
@@ -42,7 +50,8 @@ QString PluginLibraryPath(const QString& library);
 // user's words: it is missing or cannot be read, is no regular file (a
 // FIFO, a device: NotRegularFileReason) or is larger than
 // kPluginLibraryMaxBytes (FileTooLargeReason), it is no shared library of
-// this machine, or it is not whole (its section header table, its program
+// this machine (another word size, byte order or processor, or a program
+// rather than a library), or it is not whole (its section header table, its program
 // headers or a segment's bytes lie beyond the file's end, as an interrupted
 // copy leaves it). Empty when it may be loaded.
 QString SharedLibraryFault(const QString& path);
@@ -56,14 +65,16 @@ QString PluginBuildMark();
 // Loads the library and calls its 通用接口 with the addresses of gConnection
 // and gCurrentUser, done and item; returns when the plug-in has returned
 // (after its modal window has closed). A library that is missing, not whole
-// (SharedLibraryFault) or does not load shows "加载程序模块失败：" + the
-// file's path and, on a line of its own, why (SharedLibraryFault, or
-// kPluginNotLoadableReason); a missing one its path alone. One without the
-// entry, one whose build mark (core/PluginInterface.h) is not the
-// program's, and one of the program's own plug-ins (Velquin, Dastrow)
-// without a mark show "文件可能被破坏：" + the file's path (information
-// icon); nothing else happens then. An installation's library without a
-// mark is called.
+// or not of this machine (SharedLibraryFault) or does not load shows
+// "加载程序模块失败：" + the file's path and, on a line of its own, why
+// (SharedLibraryFault, or kPluginNotLoadableReason); a missing one its path
+// alone. One without the entry shows "文件可能被破坏：" + the file's path and
+// kPluginWithoutEntryReason on a line of its own. One whose build mark
+// (core/PluginInterface.h) is not the program's, and one of the program's
+// own plug-ins (Velquin, Dastrow) without a mark, show the load failure,
+// the path and kPluginOtherBuildReason or kPluginUnmarkedReason. Each with
+// the information icon; nothing else happens then. An installation's
+// library without a mark is called.
 // gConnection and gCurrentUser are as before the call when it returns.
 // True when the entry was called.
 bool CallPlugin(const QString& library, CodeNamePair* item = nullptr, PluginCompletion done = nullptr);

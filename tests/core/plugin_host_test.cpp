@@ -121,9 +121,10 @@ TEST_F(PluginHostTest, LibraryThatDoesNotLoadShowsLoadFailureWithPathAndWhy)
 }
 
 // A copy cut short (an interrupted copy) would be mapped past its end and
-// crash the loader with a bus error; it, bytes that are no library at all
-// and a library of another machine are refused before loading, with the
-// load failure, the path and why.
+// crash the loader with a bus error; it, bytes that are no library at all,
+// a library of another machine (its word size or its processor) and a
+// program in a library's place are refused before loading, with the load
+// failure, the path and why.
 TEST_F(PluginHostTest, LibraryNotWholeIsRefusedBeforeLoading)
 {
     QFile source(QStringLiteral(WB_TEST_PLUGIN_DIR "/libPluginRecording.so"));
@@ -137,6 +138,25 @@ TEST_F(PluginHostTest, LibraryNotWholeIsRefusedBeforeLoading)
     headerless.truncate(whole.size() - 1);  // the section header table ends the file
     QByteArray otherMachine = whole;
     otherMachine[EI_CLASS] = char(sizeof(void*) == 8 ? ELFCLASS32 : ELFCLASS64);
+    // The same word size and byte order, for another processor; and a
+    // program in a library's place (the system's loader said a library
+    // or symbol was missing).
+    const auto withHeader = [&](const std::function<void(ElfW(Ehdr)&)>& change) {
+        QByteArray bytes = whole;
+        ElfW(Ehdr) h{};
+        std::memcpy(&h, bytes.constData(), sizeof h);
+        change(h);
+        std::memcpy(bytes.data(), &h, sizeof h);
+        return bytes;
+    };
+    ElfW(Ehdr) own{};
+    std::memcpy(&own, whole.constData(), sizeof own);
+    const QByteArray otherProcessor =
+        withHeader([&](ElfW(Ehdr)& h) { h.e_machine = own.e_machine == EM_AARCH64 ? EM_X86_64 : EM_AARCH64; });
+    const QByteArray fixedProgram = withHeader([](ElfW(Ehdr)& h) { h.e_type = ET_EXEC; });
+    QFile self(QCoreApplication::applicationFilePath());
+    ASSERT_TRUE(self.open(QIODevice::ReadOnly));
+    const QByteArray program = self.readAll();  // position-independent, as Debian builds programs
     // Without section headers, the segments are what the cut reaches.
     QByteArray noSections = whole;
     ElfW(Ehdr) header{};
@@ -158,6 +178,9 @@ TEST_F(PluginHostTest, LibraryNotWholeIsRefusedBeforeLoading)
         {"random bytes", noise, QStringLiteral("不是程序模块")},
         {"empty", QByteArray(), QStringLiteral("不是程序模块")},
         {"of another machine", otherMachine, QStringLiteral("不是本机的程序模块")},
+        {"of another processor", otherProcessor, QStringLiteral("不是本机的程序模块")},
+        {"a program", fixedProgram, QStringLiteral("不是本机的程序模块")},
+        {"this test program", program, QStringLiteral("不是本机的程序模块")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -230,28 +253,35 @@ TEST_F(PluginHostTest, LibraryThatIsNoRegularFileOrTooLargeIsRefusedAtOnceWithWh
     EXPECT_TRUE(driver.modalsOpened.isEmpty());
 }
 
-TEST_F(PluginHostTest, LibraryWithoutEntryShowsDamagedFile)
+// A library without the entry says so on a line of its own.
+TEST_F(PluginHostTest, LibraryWithoutEntryShowsDamagedFileAndWhy)
 {
     const QString path = InstallTestPlugin(QStringLiteral("PluginWithoutEntry"), QStringLiteral("\\Sorvane.dll"));
     driver.answerMessages({IDOK});
     EXPECT_FALSE(CallPlugin(QStringLiteral("\\Sorvane.dll")));
     ASSERT_EQ(driver.messages.size(), 1u);
-    EXPECT_EQ(driver.messages[0].text, QStringLiteral("文件可能被破坏：") + path);
+    EXPECT_EQ(driver.messages[0].text,
+              QStringLiteral("文件可能被破坏：") + path + QStringLiteral("\r\n程序模块中没有入口“通用接口”"));
     EXPECT_EQ(driver.messages[0].style, MB_ICONINFORMATION);
     EXPECT_TRUE(driver.modalsOpened.isEmpty());
 }
 
 // A library of another build would read the host's objects by another
-// layout: refused as damaged, its entry never called.
-TEST_F(PluginHostTest, ALibraryOfAnotherBuildIsRefusedAsDamaged)
+// layout: refused, its entry never called, with the load failure and which
+// build it is; it is whole, and no longer called damaged.
+TEST_F(PluginHostTest, ALibraryOfAnotherBuildIsRefusedWithWhy)
 {
     const struct {
         const char* plugin;
         const char* library;
+        QString why;
     } cases[] = {
-        {"PluginOtherMark", "\\Velquin.dll"},     // ours, of another build
-        {"PluginOtherMark", "\\Pembrik.dll"},     // an installation's, with a mark not ours
-        {"PluginMeddling", "\\Dastrow.dll"},      // ours, from before the mark
+        // ours, of another build
+        {"PluginOtherMark", "\\Velquin.dll", QStringLiteral("程序模块是本程序的另一版本编译的（版本标记与本程序不同），不能调用")},
+        // an installation's, with a mark not ours
+        {"PluginOtherMark", "\\Pembrik.dll", QStringLiteral("程序模块是本程序的另一版本编译的（版本标记与本程序不同），不能调用")},
+        // ours, from before the mark
+        {"PluginMeddling", "\\Dastrow.dll", QStringLiteral("程序模块是本程序的另一版本编译的（没有版本标记），不能调用")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.library);
@@ -260,7 +290,8 @@ TEST_F(PluginHostTest, ALibraryOfAnotherBuildIsRefusedAsDamaged)
         driver.messages.clear();
         driver.answerMessages({IDOK});
         EXPECT_FALSE(CallPlugin(library));
-        EXPECT_EQ(driver.messageTexts(), QStringList{QStringLiteral("文件可能被破坏：") + path});
+        EXPECT_EQ(driver.messageTexts(),
+                  QStringList{QStringLiteral("加载程序模块失败：") + path + QStringLiteral("\r\n") + c.why});
         EXPECT_EQ(driver.messages.empty() ? 0 : driver.messages[0].style, MB_ICONINFORMATION);
         if (auto calls = reinterpret_cast<int (*)()>(LoadedSymbol(path, "OtherMarkCalls"))) {
             EXPECT_EQ(calls(), 0);
@@ -372,7 +403,8 @@ TEST_F(PluginHostTest, ALibrarySwappedAfterItsCheckIsNotTheOneLoaded)
     // refused as of another build.
     driver.answerMessages({IDOK});
     EXPECT_FALSE(CallPlugin(library));
-    EXPECT_EQ(driver.messageTexts(), QStringList{kPluginDamagedMessage + path});
+    EXPECT_EQ(driver.messageTexts(),
+              QStringList{kPluginLoadFailedMessage + path + QStringLiteral("\r\n") + kPluginOtherBuildReason});
     auto calls = reinterpret_cast<int (*)()>(LoadedSymbol(path, "OtherMarkCalls"));
     ASSERT_NE(calls, nullptr);
     EXPECT_EQ(calls(), 0);
