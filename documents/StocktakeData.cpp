@@ -60,21 +60,31 @@ enum class FigureSource {
 QString FigureRefusal(const QString& name, const QString& batch, const QString& header, const QString& text,
                       FigureSource source, const SqlDialect& dialect)
 {
-    const QString what = QStringLiteral("物品'") + BatchName(name, batch) + QStringLiteral("'的") + header;
+    // The words are made only for a refusal: a count of many rows says
+    // nothing of most of them.
+    const auto what = [&] { return QStringLiteral("物品'") + BatchName(name, batch) + QStringLiteral("'的") + header; };
+    const auto refused = [&](const QString& reason) {
+        return what() + QStringLiteral("“") + text.trimmed() + QStringLiteral("”") + reason;
+    };
     const TypedFigure figure = ReadTypedFigure(text, dialect);
     if (figure.fault == TypedFigure::TooLarge)
-        return FigureTooLargeMessage(what, text, dialect);
+        return FigureTooLargeMessage(what(), text, dialect);
     if (source == FigureSource::Listed || figure.isEmpty())
         return QString();
-    const QString quoted = QStringLiteral("“") + text.trimmed() + QStringLiteral("”");
     if (figure.fault == TypedFigure::NoNumber)
-        return what + quoted + QStringLiteral("不是数字！");
-    // As typed, before the four places: "-0.00001" is negative.
+        return refused(QStringLiteral("不是数字！"));
+    const QString negative = QStringLiteral("不能为负数！");
+    if (figure.value->isNegative())
+        return refused(negative);
+    if (!figure.value->isZero())
+        return QString();
+    // 0 at the four places kept: as typed, "-0.00001" is negative and
+    // "0.00004" a count of something that would be stored as none.
     const Decimal typed = Decimal::fromTyped(text).value_or(Decimal());
     if (typed.isNegative())
-        return what + quoted + QStringLiteral("不能为负数！");
-    if (source == FigureSource::Count && !typed.isZero() && figure.value->isZero())
-        return what + quoted + QStringLiteral("按四位小数保存为0，将盘亏该批全部库存！");
+        return refused(negative);
+    if (source == FigureSource::Count && !typed.isZero())
+        return refused(QStringLiteral("按四位小数保存为0，将盘亏该批全部库存！"));
     return QString();
 }
 
