@@ -242,18 +242,31 @@ QString fieldRefusal(const TypedField& field, const QString& typed, const SqlDia
         return TypedDateValue(typed) ? QString() : label + QStringLiteral("不是有效的日期：") + typed;
     if (withRules && field.member == &AssetCardInput::quantity && !AssetQuantityGiven(typed))
         return kNoAssetQuantityMessage;
-    switch (ReadTypedFigure(typed, dialect).fault) {
-    case TypedFigure::NoNumber:
-        return label + QStringLiteral("不是有效的数字：") + typed;
-    case TypedFigure::TooLarge:
-        return FigureTooLargeMessage(label, typed, dialect);
-    case TypedFigure::None:
-        break;
-    }
+    if (QString refusal = AssetFigureRefusal(label, typed, dialect); !refusal.isEmpty())
+        return refusal;
     return withRules && field.member == &AssetCardInput::serviceLife ? lifeOutOfRange(typed) : QString();
 }
 
 }  // namespace
+
+QString AssetFigureRefusal(const QString& label, const TypedFigure& figure, const QString& text,
+                           const SqlDialect& dialect)
+{
+    switch (figure.fault) {
+    case TypedFigure::NoNumber:
+        return label + QStringLiteral("不是有效的数字：") + text;
+    case TypedFigure::TooLarge:
+        return FigureTooLargeMessage(label, text, dialect);
+    case TypedFigure::None:
+        break;
+    }
+    return QString();
+}
+
+QString AssetFigureRefusal(const QString& label, const QString& typed, const SqlDialect& dialect)
+{
+    return AssetFigureRefusal(label, ReadTypedFigure(typed, dialect), typed, dialect);
+}
 
 QString AssetCardFieldRefusal(QString AssetCardInput::*field, const QString& typed, const SqlDialect& dialect)
 {

@@ -3,6 +3,7 @@
 
 #include "assets/AssetFiles.h"
 #include "core/DataAccess.h"
+#include "core/TypedFigures.h"
 #include "core/WriteResult.h"
 #include "platform/data/DataLayer.h"
 #include "platform/data/Lookup.h"
@@ -123,6 +124,16 @@ struct AssetCardInput {
 inline const QString kNoAssetQuantityMessage = QStringLiteral("请设定固定资产的数量！！");
 // Whether the typed quantity is a number above 0 at the four places kept.
 bool AssetQuantityGiven(const QString& typed);
+
+// The asset windows' words for a figure they cannot store, as read
+// (ReadTypedFigure, ReadGridFigure) from the text: label +
+// "不是有效的数字：" + the text for one that is no number, the words of a
+// figure past the engine's largest for one too large; "" when it can be
+// stored (or is empty).
+QString AssetFigureRefusal(const QString& label, const TypedFigure& figure, const QString& text,
+                           const SqlDialect& dialect);
+// The same for a typed text.
+QString AssetFigureRefusal(const QString& label, const QString& typed, const SqlDialect& dialect);
 
 // Why the text typed into a number field of the card (a member of
 // AssetCardInput: quantity, unitPrice, total, serviceLife, residualValue)

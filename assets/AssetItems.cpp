@@ -81,20 +81,23 @@ QVariant textOrEmpty(const QString& text)
     return text.isEmpty() ? QVariant(QStringLiteral("")) : QVariant(text);
 }
 
-// Why an accessory's quantity or price cannot be stored: only a figure
-// past the engine's largest; an empty text or one that is no number counts
-// as 0. The grid says it when the cell is left, the save refuses with it.
+// Why an accessory's quantity or price cannot be stored, in the card's
+// words: a text that is no number, or a figure past the engine's largest.
+// The grid refuses the edit with them, the save refuses the row.
 QString accessoryFigureRefusal(const GridObject& grid, int row, int col, const SqlDialect& dialect)
 {
-    if (ReadGridFigure(grid, row, col, dialect).fault != TypedFigure::TooLarge)
-        return QString();
-    return FigureTooLargeMessage(kAccessoryHeaders[col], grid.textMatrix(row, col), dialect);
+    return AssetFigureRefusal(kAccessoryHeaders[col], ReadGridFigure(grid, row, col, dialect), grid.textMatrix(row, col),
+                              dialect);
 }
 
-// The quantity or price as it is stored (accessoryFigureRefusal passed).
-QVariant figureOrZero(const GridObject& grid, int row, int col, const SqlDialect& dialect)
+// The quantity or price as it is stored (accessoryFigureRefusal passed): an
+// empty one is NULL in an added row, 0 in a changed one.
+QVariant storedFigure(const GridObject& grid, int row, int col, int state, const SqlDialect& dialect)
 {
-    return ReadGridFigure(grid, row, col, dialect).value.value_or(Decimal()).toParameter();
+    const std::optional<Decimal> figure = ReadGridFigure(grid, row, col, dialect).value;
+    if (!figure && state == RowAdded)
+        return QVariant();
+    return figure.value_or(Decimal()).toParameter();
 }
 
 // The values of one accessory row, ready to bind.
@@ -136,8 +139,8 @@ bool readAccessoryRows(ConnectionObject& db, const GridObject& grid, QList<QPair
                     return false;
                 }
             }
-            v.quantity = figureOrZero(grid, r, AccessoryQuantityCol, db.dialect());
-            v.price = figureOrZero(grid, r, AccessoryPriceCol, db.dialect());
+            v.quantity = storedFigure(grid, r, AccessoryQuantityCol, state, db.dialect());
+            v.price = storedFigure(grid, r, AccessoryPriceCol, state, db.dialect());
             v.remark = textOrNull(grid.textMatrix(r, AccessoryRemarkCol));
         }
         rows->append({state, v});
@@ -210,13 +213,23 @@ void SetUpAccessoryGrid(GridObject& grid)
         const QString header = g->textMatrix(0, col);
         cancel = !(header == u"单价" || header == u"数量" || isDateHeader(header) || header == u"备注");
     };
+    // A quantity or price the save would refuse is refused as it is typed,
+    // in the same words; one taken is held as it is stored ("1e2" is 100).
+    events.validateEdit = [](int, int col, const QString& text, bool& cancel) {
+        if (col != AccessoryQuantityCol && col != AccessoryPriceCol)
+            return;
+        const QString refusal = AssetFigureRefusal(kAccessoryHeaders[col], text, gConnection.dialect());
+        if (refusal.isEmpty())
+            return;
+        cancel = true;
+        Runtime::instance().message(refusal, MB_ICONWARNING);
+    };
     events.afterEdit = [g](int row, int col) {
         markEdited(*g, row);
         if (col != AccessoryQuantityCol && col != AccessoryPriceCol)
             return;
-        const QString refusal = accessoryFigureRefusal(*g, row, col, gConnection.dialect());
-        if (!refusal.isEmpty())
-            Runtime::instance().message(refusal, MB_ICONWARNING);
+        if (const std::optional<Decimal> figure = ReadGridFigure(*g, row, col, gConnection.dialect()).value)
+            g->setTextMatrix(row, col, figure->toText());
     };
 }
 

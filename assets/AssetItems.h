@@ -60,8 +60,9 @@ QString CustomItemListSql();
 
 // The behaviour both windows give their accessory and custom-item grids
 // (after each refresh: hidden key columns, date widths, plain money
-// formats; which columns may be edited; an edit marks its row, and a
-// quantity or price the save would refuse is said at once in its words).
+// formats; which columns may be edited; an edit marks its row, a quantity
+// or price the save would refuse is refused as it is typed, in its words,
+// and one taken is held as it is stored).
 // The events keep the grid object's address: pass the window's own grid
 // member.
 void SetUpAccessoryGrid(GridObject& grid);
@@ -98,11 +99,13 @@ void DeleteCustomItemRow(GridObject& grid, int row);
 
 // Writes the marked rows of an accessory or custom-item grid for the
 // asset; no transaction of their own, no message, the marks unchanged.
-// Every value is bound; an accessory's empty or non-numeric 数量 and 单价
-// are 0 (read as typed, Decimal::fromTyped), kept at four places, empty
-// texts and dates NULL. A date that is no date, or a 数量 or 单价 past the
-// engine's largest figure, fails before any statement runs. False at the
-// first failure (its text in the connection's firstErrorText()).
+// Every value is bound; an accessory's 数量 and 单价 are read as typed
+// (ReadGridFigure) and kept at four places, empty ones NULL in an added row
+// and 0 in a changed one; empty texts and dates NULL. A date that is no
+// date, or a 数量 or 单价 that is no number or past the engine's largest
+// figure, fails before any statement runs, in the card's words
+// (AssetFigureRefusal). False at the first failure (its text in the
+// connection's firstErrorText()).
 bool SaveAssetAccessories(ConnectionObject& db, const QString& asset, const GridObject& grid);
 bool SaveAssetCustomData(ConnectionObject& db, const QString& asset, const GridObject& grid);
 

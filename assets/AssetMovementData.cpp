@@ -224,15 +224,7 @@ WriteResult DeleteAssetRow(ConnectionObject& db, const QString& assetNumber, con
 
 QString RepairCostRefusal(const QString& typed, const SqlDialect& dialect)
 {
-    switch (ReadTypedFigure(typed, dialect).fault) {
-    case TypedFigure::NoNumber:
-        return QStringLiteral("修理费用不是有效的数字：") + typed;
-    case TypedFigure::TooLarge:
-        return FigureTooLargeMessage(QStringLiteral("修理费用"), typed, dialect);
-    case TypedFigure::None:
-        break;
-    }
-    return QString();
+    return AssetFigureRefusal(QStringLiteral("修理费用"), typed, dialect);
 }
 
 WriteResult InsertAssetRepair(ConnectionObject& db, const AssetRepairInput& in)

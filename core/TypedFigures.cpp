@@ -29,7 +29,11 @@ TypedFigure ReadTypedFigure(const QString& typed, const SqlDialect& dialect)
 {
     if (typed.trimmed().isEmpty())
         return TypedFigure();
-    return judged(Decimal::fromTyped(typed), dialect);
+    bool pastBound = false;
+    const std::optional<Decimal> value = Decimal::fromTyped(typed, &pastBound);
+    if (pastBound)
+        return TypedFigure{TypedFigure::TooLarge, std::nullopt};
+    return judged(value, dialect);
 }
 
 TypedFigure ReadGridFigure(const GridObject& grid, int row, int col, const SqlDialect& dialect)

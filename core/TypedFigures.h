@@ -30,7 +30,8 @@ struct TypedFigure {
 };
 
 // The typed text read for a money column of the engine: empty, a figure it
-// keeps, no number ("inf", "１２", "12abc"), or a figure past its largest.
+// keeps, no number ("inf", "12abc"), or a figure past its largest ("1e20",
+// and any exponent past every bound: "1e999999999").
 TypedFigure ReadTypedFigure(const QString& typed, const SqlDialect& dialect);
 
 // A cell of an editable grid read the same way: a cell typed or set as text

@@ -42,11 +42,55 @@ bool SameNumber(const QString& a, const QString& b)
     return TypedMoneyOrZero(a) == TypedMoneyOrZero(b);
 }
 
-QString BatchName(const StocktakeResultRow& r)
+QString BatchName(const QString& name, const QString& batch)
 {
     // The batch without 发票号 is the goods' own: its name alone.
-    return r.batch.isEmpty() ? r.name : r.name + QLatin1Char(':') + r.batch;
+    return batch.isEmpty() ? name : name + QLatin1Char(':') + batch;
 }
+
+QString BatchName(const StocktakeResultRow& r) { return BatchName(r.name, r.batch); }
+
+// Where a figure of a count's row comes from, which decides what is judged.
+enum class FigureSource {
+    Count,       // 盘点数量, typed
+    TypedPrice,  // 平均单价 typed for goods without stock
+    Listed,      // the listing's 数量, 成本 and a batch's own 平均单价
+};
+
+QString FigureRefusal(const QString& name, const QString& batch, const QString& header, const QString& text,
+                      FigureSource source, const SqlDialect& dialect)
+{
+    // The words are made only for a refusal: a count of many rows says
+    // nothing of most of them.
+    const auto what = [&] { return QStringLiteral("物品'") + BatchName(name, batch) + QStringLiteral("'的") + header; };
+    const auto refused = [&](const QString& reason) {
+        return what() + QStringLiteral("“") + text.trimmed() + QStringLiteral("”") + reason;
+    };
+    const TypedFigure figure = ReadTypedFigure(text, dialect);
+    if (figure.fault == TypedFigure::TooLarge)
+        return FigureTooLargeMessage(what(), text, dialect);
+    if (source == FigureSource::Listed || figure.isEmpty())
+        return QString();
+    if (figure.fault == TypedFigure::NoNumber)
+        return refused(QStringLiteral("不是数字！"));
+    const QString negative = QStringLiteral("不能为负数！");
+    if (figure.value->isNegative())
+        return refused(negative);
+    if (!figure.value->isZero())
+        return QString();
+    // 0 at the four places kept: as typed, "-0.00001" is negative and
+    // "0.00004" a count of something that would be stored as none.
+    const Decimal typed = Decimal::fromTyped(text).value_or(Decimal());
+    if (typed.isNegative())
+        return refused(negative);
+    if (source == FigureSource::Count && !typed.isZero())
+        return refused(QStringLiteral("按四位小数保存为0，将盘亏该批全部库存！"));
+    return QString();
+}
+
+// Whether the row's price is one the user may have typed: only goods
+// without stock in the listing take a typed price.
+bool PriceIsTyped(const StocktakeRow& r) { return r.quantity.trimmed().isEmpty(); }
 
 // The rows of two results that differ (by goods and batch, the difference
 // and the price), named; empty when the results are the same.
@@ -375,13 +419,15 @@ WriteResult ParkStocktake(ConnectionObject& connection, const ParkedCount& heade
     const SqlDialect& dialect = connection.dialect();
     if (const QString refusal = CountRefusal(rows, dialect); !refusal.isEmpty())
         return WriteResult::refused(refusal);
-    // The listed figures are kept too: a stock or cost past the largest
-    // figure kept (a merged cost adds up several batches) is said, not
-    // stored cut.
+    // The listed figures are kept too, as they are: a stock or cost past
+    // the largest figure kept (a merged cost adds up several batches) is
+    // said, not stored cut.
     for (const StocktakeRow& r : rows)
         for (const auto& [header, text] : {std::pair{QStringLiteral("数量"), r.quantity},
+                                           std::pair{kPriceHeader, PriceIsTyped(r) ? QString() : r.price},
                                            std::pair{QStringLiteral("成本"), r.cost}})
-            if (const QString refusal = StocktakeFigureRefusal(r.name, header, text, dialect); !refusal.isEmpty())
+            if (const QString refusal = FigureRefusal(r.name, r.batch, header, text, FigureSource::Listed, dialect);
+                !refusal.isEmpty())
                 return WriteResult::refused(refusal);
     QString failed = QStringLiteral("保存临时盘点信息出错！");
     WriteResult result;
@@ -411,23 +457,24 @@ WriteResult ParkStocktake(ConnectionObject& connection, const ParkedCount& heade
     return result;
 }
 
-QString StocktakeFigureRefusal(const QString& name, const QString& header, const QString& text,
+QString StocktakeFigureRefusal(const QString& name, const QString& batch, const QString& header, const QString& text,
                                const SqlDialect& dialect)
 {
-    const TypedFigure figure = ReadTypedFigure(text, dialect);
-    if (figure.fault == TypedFigure::TooLarge)
-        return FigureTooLargeMessage(QStringLiteral("物品'") + name + QStringLiteral("'的") + header, text, dialect);
-    if (figure.fault == TypedFigure::NoNumber || (figure.value && figure.value->isNegative()))
-        return QStringLiteral("物品'") + name + QStringLiteral("'的盘点数量或平均单价不是数字！");
-    return QString();
+    const FigureSource source = header == kCountHeader   ? FigureSource::Count
+                                : header == kPriceHeader ? FigureSource::TypedPrice
+                                                         : FigureSource::Listed;
+    return FigureRefusal(name, batch, header, text, source, dialect);
 }
 
 QString CountRefusal(const std::vector<StocktakeRow>& rows, const SqlDialect& dialect)
 {
-    for (const StocktakeRow& r : rows)
-        for (const auto& [header, text] : {std::pair{kCountHeader, r.counted}, std::pair{kPriceHeader, r.price}})
-            if (QString refusal = StocktakeFigureRefusal(r.name, header, text, dialect); !refusal.isEmpty())
-                return refusal;
+    for (const StocktakeRow& r : rows) {
+        QString refusal = FigureRefusal(r.name, r.batch, kCountHeader, r.counted, FigureSource::Count, dialect);
+        if (refusal.isEmpty() && PriceIsTyped(r))
+            refusal = FigureRefusal(r.name, r.batch, kPriceHeader, r.price, FigureSource::TypedPrice, dialect);
+        if (!refusal.isEmpty())
+            return refusal;
+    }
     return QString();
 }
 

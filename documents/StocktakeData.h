@@ -78,16 +78,22 @@ bool OpenParkedCountRows(RecordsetObject& recordset, const QString& number);
 WriteResult ParkStocktake(ConnectionObject& connection, const ParkedCount& header,
                           const std::vector<StocktakeRow>& rows);
 
-// Why a figure of a count's row cannot be taken, naming the row ("" when
-// it can): the name is the row's 物品名称, the header its column's. Empty
-// is no figure and is taken; a text that is no number of at least 0, or a
-// figure past the largest the database keeps, is refused. The window
-// refuses an entry with these words and the saves a count.
-QString StocktakeFigureRefusal(const QString& name, const QString& header, const QString& text,
+// Why a figure of a count's row cannot be taken, naming the goods item and
+// its batch ("" when it can): name is the row's 物品名称, batch its 发票号
+// ("" in a merged listing), header the column's. Only what the user types
+// is judged: a 盘点数量, or a 平均单价 typed for goods without stock. Empty
+// is no figure and is taken; a text that is no number, a negative figure,
+// and a count that is not 0 but is 0 at the four places kept (it would
+// write the batch off) are refused. The figures of the listing (数量, 成本,
+// a batch's own 平均单价) are facts, negative ones too: only one past the
+// largest the database keeps is refused, as is any such figure typed. The
+// window refuses an entry with these words and the saves a count.
+QString StocktakeFigureRefusal(const QString& name, const QString& batch, const QString& header, const QString& text,
                                const SqlDialect& dialect);
 
-// The first refusal of the 盘点数量 and 平均单价 of the rows, in order;
-// "" when every row may be taken.
+// The first refusal of the rows' counts and typed prices, in order; "" when
+// every row may be taken. A price is typed only where the listing has no
+// stock (数量 empty); elsewhere it is the batch's own, never judged.
 QString CountRefusal(const std::vector<StocktakeRow>& rows, const SqlDialect& dialect);
 
 // One gain or loss.

@@ -7,6 +7,7 @@
 #include "core/Numbering.h"
 #include "core/Pinyin.h"
 #include "core/PrintGrid.h"
+#include "core/TypedFigures.h"
 #include "core/widgets/ButtonPainter.h"
 #include "documents/DocumentKinds.h"
 #include "documents/StocktakePrint.h"
@@ -30,6 +31,7 @@ const QString kCountColumn = QStringLiteral("盘点数量");
 const QString kPriceColumn = QStringLiteral("平均单价");
 const QString kNoteColumn = QStringLiteral("摘要");
 const QString kNameColumn = QStringLiteral("物品名称");
+const QString kBatchColumn = QStringLiteral("发票号");
 // The columns of figures: the stock on hand, the price, the cost, the count.
 const QStringList kFigureColumns = {QStringLiteral("数量"), kPriceColumn, QStringLiteral("成本"), kCountColumn};
 const QString kNoScope = QStringLiteral("未指定公司或仓库，不能保存！");
@@ -72,6 +74,9 @@ void StocktakeWindow::onCreate()
         m_grid.setColWidth(c, kInitialWidths[c] * 15);
     GridEvents& events = m_grid.events();
     events.beforeEdit = [this](int row, int col, bool& cancel) { beforeEdit(row, col, cancel); };
+    events.validateEdit = [this](int row, int col, const QString& text, bool& cancel) {
+        cancel = !acceptFigure(row, col, text);
+    };
     events.afterEdit = [this](int row, int col) { afterEdit(row, col); };
     events.afterDataRefresh = [this] { afterDataRefresh(); };
     events.keyPress = [this](int& key) { keyPress(key); };
@@ -333,19 +338,34 @@ void StocktakeWindow::beforeEdit(int row, int col, bool& cancel)
         return refuse(QStringLiteral("请不要修改已经记录的物品的平均单价，以免数据出现混乱！！"));
 }
 
+bool StocktakeWindow::acceptFigure(int row, int col, const QString& text)
+{
+    const QString header = m_grid.textMatrix(0, col);
+    if (header != kCountColumn && header != kPriceColumn)
+        return true;
+    // Refused with the words the saves use, naming the goods and the batch.
+    const auto cell = [&](const QString& column) {
+        const int c = m_grid.colByHeader(column);
+        return c < 0 ? QString() : m_grid.textMatrix(row, c);
+    };
+    const QString refusal = StocktakeFigureRefusal(cell(kNameColumn), cell(kBatchColumn), header, text,
+                                                   gConnection.dialect());
+    if (refusal.isEmpty())
+        return true;
+    Runtime::instance().message(refusal);
+    return false;
+}
+
 void StocktakeWindow::afterEdit(int row, int col)
 {
     const QString header = m_grid.textMatrix(0, col);
     if (header != kCountColumn && header != kPriceColumn)
         return;
-    // Refused with the words the saves use, naming the row.
-    const int nameCol = m_grid.colByHeader(kNameColumn);
-    const QString refusal = StocktakeFigureRefusal(nameCol < 0 ? QString() : m_grid.textMatrix(row, nameCol), header,
-                                                   m_grid.textMatrix(row, col), gConnection.dialect());
-    if (!refusal.isEmpty()) {
-        m_grid.setTextMatrix(row, col, QString());
-        Runtime::instance().message(refusal);
-    }
+    // The cell holds the figure as it is stored ("1e2" is 100, "１２" 12),
+    // so that what the user counts against is what the saves take.
+    const TypedFigure figure = ReadTypedFigure(m_grid.textMatrix(row, col), gConnection.dialect());
+    if (figure.value)
+        m_grid.setTextMatrix(row, col, figure.value->toText());
 }
 
 void StocktakeWindow::afterDataRefresh()

@@ -62,6 +62,9 @@ private:
     void confirmCategories();
     void categoryTicked(QTreeWidgetItem* item);
     void beforeEdit(int row, int col, bool& cancel);
+    // A count or price typed is taken only when the saves would take it
+    // (StocktakeFigureRefusal); said otherwise.
+    bool acceptFigure(int row, int col, const QString& text);
     void afterEdit(int row, int col);
     void keyPress(int& key);
     void afterDataRefresh();

@@ -9,8 +9,8 @@
 
 namespace {
 
-// An exponent beyond any a double or a stored amount has: such a text is
-// no figure (and would cost its exponent in digits).
+// The place of a leading digit beyond any a double or a stored amount has:
+// a text past it is no figure (and would cost its place in digits).
 constexpr int kMaxExponent = 400;
 
 // Compares two magnitudes of equal scale given as digit strings.
@@ -74,6 +74,26 @@ std::vector<quint32> limbsOf(const std::string& digits)
     return out;
 }
 
+// Full-width forms (U+FF01 to U+FF5E: what an input method types in its
+// full-width mode, "１２", "．", "－") as their ASCII forms, and the minus
+// sign U+2212 as "-".
+QString asciiForms(QString text)
+{
+    const auto fullWidth = [](char16_t u) { return u >= 0xFF01 && u <= 0xFF5E; };
+    // Most texts have none: they are not copied.
+    if (std::none_of(text.cbegin(), text.cend(),
+                     [&](QChar c) { return fullWidth(c.unicode()) || c.unicode() == 0x2212; }))
+        return text;
+    for (QChar& c : text) {
+        const char16_t u = c.unicode();
+        if (fullWidth(u))
+            c = QChar(char16_t(u - 0xFF01 + 0x21));
+        else if (u == 0x2212)
+            c = QLatin1Char('-');
+    }
+    return text;
+}
+
 }  // namespace
 
 void Decimal::normalise()
@@ -94,8 +114,10 @@ std::optional<Decimal> Decimal::fromText(QStringView text) { return parse(text);
 std::optional<Decimal> Decimal::fromLatin1(QLatin1StringView text) { return parse(text); }
 
 template <typename Text>
-std::optional<Decimal> Decimal::parse(Text text)
+std::optional<Decimal> Decimal::parse(Text text, bool* pastBound)
 {
+    if (pastBound)
+        *pastBound = false;
     text = text.trimmed();
     const auto at = [&text](qsizetype k) { return char16_t(text[k].unicode()); };
     Decimal d;
@@ -133,7 +155,10 @@ std::optional<Decimal> Decimal::parse(Text text)
         return std::nullopt;
     if (!anyDigit)
         return std::nullopt;
-    int exponent = 0;
+    // The exponent, held at a ceiling far past any bound, so that its
+    // digits cost nothing however many there are.
+    constexpr qint64 kExponentCeiling = qint64(1) << 40;
+    qint64 exponent = 0;
     if (i < n && (at(i) == u'e' || at(i) == u'E')) {
         ++i;
         bool negative = false;
@@ -143,22 +168,40 @@ std::optional<Decimal> Decimal::parse(Text text)
             return std::nullopt;
         for (; i < n; ++i) {
             const char16_t c = at(i);
-            if (c < u'0' || c > u'9' || exponent > kMaxExponent)
+            if (c < u'0' || c > u'9')
                 return std::nullopt;
-            exponent = exponent * 10 + (c - u'0');
+            exponent = std::min(exponent * 10 + (c - u'0'), kExponentCeiling);
         }
-        if (exponent > kMaxExponent)
-            return std::nullopt;
         if (negative)
             exponent = -exponent;
     }
     if (i != n)
         return std::nullopt;
+    stripLeadingZeros(d.m_digits);
+    if (d.m_digits.empty())
+        return Decimal();  // zero, whatever its exponent
+    // The place of the leading digit (10^lead <= |value| < 10^(lead + 1))
+    // is what is bounded, not the exponent as written: "1e401" and
+    // "1e999999999" are past any figure as "1e400" is.
+    const qint64 lead = qint64(d.m_digits.size()) - d.m_scale + exponent - 1;
+    if (lead > kMaxExponent) {
+        if (pastBound)
+            *pastBound = true;
+        return std::nullopt;
+    }
+    if (lead < -kMaxExponent) {
+        // Below every place kept or shown: a figure of that sign there.
+        d.m_digits = "1";
+        d.m_scale = kMaxExponent + 1;
+        return d;
+    }
     // The exponent moves the point.
-    d.m_scale -= exponent;
-    if (d.m_scale < 0) {
-        d.m_digits.append(size_t(-d.m_scale), '0');
+    const qint64 scale = d.m_scale - exponent;
+    if (scale < 0) {
+        d.m_digits.append(size_t(-scale), '0');
         d.m_scale = 0;
+    } else {
+        d.m_scale = int(scale);
     }
     d.normalise();
     return d;
@@ -182,7 +225,8 @@ std::optional<Decimal> Decimal::fromVariant(const QVariant& value)
     case QMetaType::ULong:
         return fromText(value.toString());
     case QMetaType::QString:
-        return fromText(value.toString());
+        // A text held as a figure reads its signs and digits as a typed one.
+        return fromText(asciiForms(value.toString()));
     case QMetaType::QByteArray:
         return fromText(QString::fromLatin1(value.toByteArray()));
     default:
@@ -190,17 +234,17 @@ std::optional<Decimal> Decimal::fromVariant(const QVariant& value)
     }
 }
 
-std::optional<Decimal> Decimal::fromTyped(const QString& text)
+std::optional<Decimal> Decimal::fromTyped(const QString& text, bool* pastBound)
 {
-    // Spaces of any width at either end (an input method types U+3000);
-    // the minus sign U+2212 as "-". A typed figure has no thousands
-    // separators, and words such as "inf" and "nan" are no figure.
-    QString typed = text.trimmed();
-    if (typed.startsWith(QChar(0x2212)))
-        typed[0] = QLatin1Char('-');
+    if (pastBound)
+        *pastBound = false;
+    // Spaces of any width at either end (an input method types U+3000),
+    // full-width forms and the minus sign as ASCII. A typed figure has no
+    // thousands separators, and words such as "inf" and "nan" are no figure.
+    const QString typed = asciiForms(text.trimmed());
     if (typed.contains(QLatin1Char(',')))
         return std::nullopt;
-    return fromText(typed);
+    return parse(QStringView(typed), pastBound);
 }
 
 Decimal Decimal::fromUnits(__int128 units, int places)

@@ -21,7 +21,8 @@ public:
     // exponent ("-1,234.50", "1.5E-05"). The integer part may be grouped by
     // thousands: one to three digits, then "," and three digits each time
     // ("1,234,567"; "1,2,3", "12,34.5" and "1234,567" are no number).
-    // Nothing else, spaces at either end aside.
+    // Nothing else, spaces at either end aside. As in fromTyped, a number
+    // past 10^400 is none and one below 10^-400 reads as ±10^-401.
     static std::optional<Decimal> fromText(QStringView text);
     // The same for a text in Latin-1 (a number as a database writes it).
     static std::optional<Decimal> fromLatin1(QLatin1StringView text);
@@ -31,7 +32,8 @@ public:
     static std::optional<Decimal> fromDouble(double value);
     // A number of a database row or a grid cell: doubles as fromDouble,
     // whole numbers and decimal texts exactly (a NUMERIC read as text keeps
-    // its cents beyond what a double holds). None for texts that are no
+    // its cents beyond what a double holds), a text's full-width forms and
+    // minus sign as fromTyped reads them. None for texts that are no
     // number, NULLs and empty texts. This is the one reading of a double:
     // grids, reports, recordsets and postings all take its fifteen digits,
     // so a shown figure, its total and what is posted from it agree.
@@ -40,9 +42,15 @@ public:
     // grid text as a figure, so that what a window shows and totals is what
     // its save stores. An optional sign ("-", "+" or the minus sign U+2212),
     // digits with an optional point and an exponent ("12.5", "1e3", ".5"),
-    // spaces of any width at either end; no thousands separators. None for
-    // any other text ("inf", "nan", "12abc", full-width digits, "").
-    static std::optional<Decimal> fromTyped(const QString& text);
+    // spaces of any width at either end; no thousands separators. Full-width
+    // forms (what an input method types in full-width mode: "１２", "．",
+    // "－", "＋") read as their ASCII forms. None for any other text ("inf",
+    // "nan", "12abc", "") and for a number past any figure (its leading digit
+    // above 10^400, "1e401", "1e999999999"), which sets pastBound when
+    // given: such a number is too large, not "no number". A number below
+    // 10^-400 ("1e-999") reads as ±10^-401, which is the same at every place
+    // a figure is kept or shown, and not 0.
+    static std::optional<Decimal> fromTyped(const QString& text, bool* pastBound = nullptr);
     // units x 10^-places (1001 with 2 places is 10.01).
     static Decimal fromUnits(__int128 units, int places);
 
@@ -105,7 +113,7 @@ public:
 
 private:
     template <typename Text>
-    static std::optional<Decimal> parse(Text text);
+    static std::optional<Decimal> parse(Text text, bool* pastBound = nullptr);
     void normalise();
 
     bool m_negative = false;

@@ -236,7 +236,7 @@ TEST_F(ReviewEditingTest, CorrectionsAreRefusedBeforeTheTransaction)
         {"a quantity that is 0 at four places", 1, 4, "0.00004",
          "第1行“无线鼠标”的数量“0.00004”无效：数量必须是大于0的数字！"},
         {"a word", 1, 4, "inf", "第1行“无线鼠标”的数量“inf”无效：数量必须是大于0的数字！"},
-        {"full-width digits", 1, 4, "１２", "第1行“无线鼠标”的数量“１２”无效：数量必须是大于0的数字！"},
+        {"full-width digits and a letter", 1, 4, "１２ａ", "第1行“无线鼠标”的数量“１２ａ”无效：数量必须是大于0的数字！"},
         {"a negative price", 2, 5, "-2", "第2行“订书机”的单价“-2”无效：单价不能小于0！"},
     };
     int n = 0;

@@ -6,6 +6,7 @@
 #include "assets/AssetCardWindow.h"
 #include "assets/AssetFileTestSupport.h"
 #include "assets/AssetItems.h"
+#include "masterdata/GoodsCatalogWindow.h"
 
 #include <QCalendarWidget>
 #include <QDateEdit>
@@ -502,6 +503,63 @@ TEST_F(AssetCardSaveTabsTest, AnUnreadableFileOrAFailingDocumentLeavesNothingSav
         w->close();
         ProcessEvents();
     }
+}
+
+// An accessory's quantity or price that is no number is refused in the
+// card's words as it is typed, and by the save, never stored as 0; one
+// typed full-width is read as its digits and held as it is stored. Figures
+// left empty in an added row are stored empty (NULL).
+TEST_F(AssetCardSaveTabsTest, AnAccessoryFigureThatIsNoNumberIsRefusedAtEntryAndAtTheSave)
+{
+    AssetCardWindow* w = newFilledCard();
+    ASSERT_NE(w, nullptr);
+    const QString number = edit(w, "Edit_资产编号")->text();
+    w->form()->show();
+    showTab(w, QStringLiteral("附属资产"));
+    for (int i = 0; i < 2; ++i) {
+        click(w, "超级按钮6");
+        auto* picker = qobject_cast<GoodsCatalogWindow*>(rt.findWindow(QStringLiteral("GoodsCatalogWindow")));
+        ASSERT_NE(picker, nullptr);
+        doubleClickCode(picker->grid(), QStringLiteral("13000006"));
+        ProcessEvents();
+    }
+    GridObject& grid = w->accessoryGrid();
+    ASSERT_EQ(grid.rows(), 3);
+    const auto typeFigure = [&](int row, int col, const QString& text) {
+        ASSERT_TRUE(gridtest::typeCell(grid, row, col, text));
+        ProcessEvents();
+    };
+    const QString noQuantity = QStringLiteral("数量不是有效的数字：abc");
+    driver.answerMessages({IDOK});
+    typeFigure(1, AccessoryQuantityCol, QStringLiteral("abc"));
+    EXPECT_EQ(driver.messageTexts(), QStringList{noQuantity});
+    EXPECT_EQ(grid.textMatrix(1, AccessoryQuantityCol), QString());
+    typeFigure(2, AccessoryPriceCol, QString());
+
+    // What came past the boxes is refused by the save in the same words,
+    // and nothing is stored.
+    grid.setTextMatrix(1, AccessoryQuantityCol, QStringLiteral("abc"));
+    driver.messages.clear();
+    driver.answerMessages({IDYES, IDOK});
+    click(w, "Button_保存");
+    EXPECT_EQ(driver.messageTexts().last(), QStringLiteral("资产配件保存失败！错误信息:\r\n") + noQuantity);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 附属设备 WHERE 主资产编号 = ?"), {number}), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 固定资产 WHERE 资产编号 = ?"), {number}), 0);
+
+    typeFigure(1, AccessoryQuantityCol, QStringLiteral("１２"));
+    EXPECT_EQ(grid.textMatrix(1, AccessoryQuantityCol), QStringLiteral("12"));
+    driver.messages.clear();
+    driver.answerMessages({IDYES, IDOK});
+    click(w, "Button_保存");
+    EXPECT_EQ(driver.messageTexts().last(), QStringLiteral("固定资产保存成功。"));
+    RecordsetObject rs;
+    rs.setActiveConnection(db);
+    ASSERT_TRUE(rs.open(QStringLiteral("SELECT 数量, 单价 FROM 附属设备 WHERE 主资产编号 = ? ORDER BY 编号"), {number}));
+    QStringList stored;
+    for (const QVariantList& row : rs.rows())
+        stored << (row.value(0).isNull() ? QStringLiteral("NULL") : VariantToText(row.value(0))) + QLatin1Char('@') +
+                      (row.value(1).isNull() ? QStringLiteral("NULL") : VariantToText(row.value(1)));
+    EXPECT_EQ(stored, (QStringList{QStringLiteral("12@79"), QStringLiteral("NULL@NULL")}));
 }
 
 // ---------------------------------------------------------------- accessories and custom items

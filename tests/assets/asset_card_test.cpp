@@ -532,7 +532,8 @@ TEST_F(AssetCardTest, ATypedFigureIsReadOneWayWhenItsBoxIsLeftAndAtTheSave)
         const char* total;
     } cases[] = {
         {"Edit_单价", QStringLiteral("inf"), QStringLiteral("单价不是有效的数字：inf"), "", "0"},
-        {"Edit_单价", QStringLiteral("１２"), QStringLiteral("单价不是有效的数字：１２"), "", "0"},
+        {"Edit_单价", QStringLiteral("１２ａ"), QStringLiteral("单价不是有效的数字：１２ａ"), "", "0"},
+        {"Edit_单价", QStringLiteral("１２"), QString(), "12", "24"},
         {"Edit_单价", QStringLiteral("12abc"), QStringLiteral("单价不是有效的数字：12abc"), "", "0"},
         {"Edit_单价", QStringLiteral("　12　"), QString(), "12", "24"},
         {"Edit_单价", QStringLiteral("−5"), QString(), "-5", "-10"},

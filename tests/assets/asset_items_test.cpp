@@ -92,11 +92,18 @@ protected:
         return -1;
     }
 
-    // An edit as the grid reports it.
-    static void edit(GridObject& grid, int row, int col, const QString& text)
+    // An edit as the grid reports it: judged, stored unless refused, then
+    // reported. False when it was refused.
+    static bool edit(GridObject& grid, int row, int col, const QString& text)
     {
+        bool cancel = false;
+        if (grid.events().validateEdit)
+            grid.events().validateEdit(row, col, text, cancel);
+        if (cancel)
+            return false;
         grid.setTextMatrix(row, col, text);
         grid.events().afterEdit(row, col);
+        return true;
     }
 
     bool saveAccessories(const GridObject& grid)
@@ -218,9 +225,9 @@ TEST_F(AssetItemsTest, SavingAccessoriesInsertsUpdatesAndDeletesWithBoundValues)
     SetUpAccessoryGrid(accessories);
     load(accessories, AccessoryListSql());
     // Added rows: one edited before the save, one with a quote in its
-    // remark, one deleted again before the save.
+    // remark and no figures, one deleted again before the save.
     ASSERT_TRUE(AppendPickedAccessory(accessories, {"13000006", "无线鼠标", "M185", "个", "79", "苏州", "", "", ""}));
-    ASSERT_TRUE(AppendPickedAccessory(accessories, {"13000007", "键盘", "K120", "个", "abc", "苏州", "", "", "O'Brien,,''"}));
+    ASSERT_TRUE(AppendPickedAccessory(accessories, {"13000007", "键盘", "K120", "个", "", "苏州", "", "", "O'Brien,,''"}));
     ASSERT_TRUE(AppendPickedAccessory(accessories, {"BG13000005", "订书机", "12号", "个", "18", "宁波", "", "1", ""}));
     const QString mouse = accessories.textMatrix(2, 0);
     const QString keyboard = accessories.textMatrix(3, 0);
@@ -230,12 +237,13 @@ TEST_F(AssetItemsTest, SavingAccessoriesInsertsUpdatesAndDeletesWithBoundValues)
     MarkAccessoryRowDeleted(accessories, 4);
     // The stored one: quantity and price cleared, a date cleared.
     edit(accessories, 1, AccessoryQuantityCol, QString());
-    edit(accessories, 1, AccessoryPriceCol, QStringLiteral("x"));
+    edit(accessories, 1, AccessoryPriceCol, QString());
     edit(accessories, 1, AccessoryWarrantyCol, QString());
 
     ASSERT_TRUE(saveAccessories(accessories)) << gConnection.firstErrorText().toStdString();
     EXPECT_EQ(storedAccessory(mouse), QStringLiteral("13000006|2024-05-06|4|79|NULL|NULL"));
-    EXPECT_EQ(storedAccessory(keyboard), QStringLiteral("13000007|NULL|0|0|O'Brien,,''|NULL"));
+    // Figures left empty: NULL in an added row, 0 in a changed one.
+    EXPECT_EQ(storedAccessory(keyboard), QStringLiteral("13000007|NULL|NULL|NULL|O'Brien,,''|NULL"));
     EXPECT_EQ(storedAccessory(stapler), QString());
     EXPECT_EQ(storedAccessory(QStringLiteral("FSZC9000000001")), QStringLiteral("BG13000004|2024-03-01|0|0|蓝色|NULL"));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) AS n FROM 附属设备 WHERE 主资产编号 = ?"), {kItemsAsset}), 4);
@@ -253,50 +261,77 @@ TEST_F(AssetItemsTest, SavingAccessoriesInsertsUpdatesAndDeletesWithBoundValues)
     EXPECT_EQ(storedAccessory(QStringLiteral("FSZC9000000003")), QStringLiteral("13000006|NULL|1|79|NULL|NULL"));
 }
 
-// An accessory's price and quantity are read as typed, one way: a text
-// that is no number counts as 0, as it always has; a figure past the
-// engine's largest is said when the cell is left and fails the save in
-// the same words, before anything is written; what is stored is the
-// figure at the four places the columns keep.
+// An accessory's price and quantity are read as typed, one way, in added
+// and changed rows alike: a text that is no number, or a figure past the
+// engine's largest, is refused as it is typed in the card's words (the
+// cell keeps what it held), and by the save in the same words before
+// anything is written; what is taken is held and stored as the figure at
+// the four places the columns keep.
 TEST_F(AssetItemsTest, AnAccessorysFiguresAreReadAsTypedAndKeptWithinTheEnginesLargest)
 {
     const QString past = pastTheLargest();
+    const auto noNumber = [](const char* header, const QString& typed) {
+        return QString::fromUtf8(header) + QStringLiteral("不是有效的数字：") + typed;
+    };
     const struct {
         int col;
         QString typed;
-        const char* stored;  // 数量|单价; nullptr when refused
+        const char* held;    // the cell once taken; nullptr when refused
+        const char* stored;  // 数量|单价 of the added row
         QString refusal;
     } cases[] = {
-        {AccessoryPriceCol, QStringLiteral("inf"), "0|0", QString()},
-        {AccessoryPriceCol, QStringLiteral("１２"), "0|0", QString()},
-        {AccessoryPriceCol, QStringLiteral("12abc"), "0|0", QString()},
-        {AccessoryPriceCol, QStringLiteral("　12　"), "0|12", QString()},
-        {AccessoryPriceCol, QStringLiteral("−5"), "0|-5", QString()},
-        {AccessoryPriceCol, QStringLiteral("0.00005"), "0|0.0001", QString()},
-        {AccessoryPriceCol, past, nullptr, tooLarge(QStringLiteral("单价"), past)},
-        {AccessoryQuantityCol, QStringLiteral("　3　"), "3|79", QString()},
-        {AccessoryQuantityCol, past, nullptr, tooLarge(QStringLiteral("数量"), past)},
+        {AccessoryPriceCol, QStringLiteral("inf"), nullptr, nullptr, noNumber("单价", QStringLiteral("inf"))},
+        {AccessoryPriceCol, QStringLiteral("12abc"), nullptr, nullptr, noNumber("单价", QStringLiteral("12abc"))},
+        {AccessoryQuantityCol, QStringLiteral("abc"), nullptr, nullptr, noNumber("数量", QStringLiteral("abc"))},
+        {AccessoryPriceCol, QStringLiteral("１２"), "12", "NULL|12", QString()},
+        {AccessoryPriceCol, QStringLiteral("－１．５"), "-1.5", "NULL|-1.5", QString()},
+        {AccessoryPriceCol, QStringLiteral("　12　"), "12", "NULL|12", QString()},
+        {AccessoryPriceCol, QStringLiteral("−5"), "-5", "NULL|-5", QString()},
+        {AccessoryPriceCol, QStringLiteral("0.00005"), "0.0001", "NULL|0.0001", QString()},
+        {AccessoryPriceCol, QStringLiteral("1e2"), "100", "NULL|100", QString()},
+        {AccessoryPriceCol, past, nullptr, nullptr, tooLarge(QStringLiteral("单价"), past)},
+        {AccessoryQuantityCol, QStringLiteral("　3　"), "3", "3|79", QString()},
+        {AccessoryQuantityCol, past, nullptr, nullptr, tooLarge(QStringLiteral("数量"), past)},
+        {AccessoryQuantityCol, QStringLiteral("1e401"), nullptr, nullptr,
+         tooLarge(QStringLiteral("数量"), QStringLiteral("1e401"))},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed.toStdString());
+        run(QStringLiteral("UPDATE 附属设备 SET 数量 = 2, 单价 = 2.5 WHERE 编号 = 'FSZC9000000001'"));
         GridObject grid;
         SetUpAccessoryGrid(grid);
         load(grid, AccessoryListSql());
         ASSERT_TRUE(AppendPickedAccessory(grid, {"13000006", "无线鼠标", "M185", "个", "79", "苏州", "", "", ""}));
-        const int row = grid.rows() - 1;
-        const QString number = grid.textMatrix(row, AccessoryNumberCol);
-        driver.messages.clear();
-        if (!c.refusal.isEmpty())
-            driver.answerMessages({IDOK});
-        edit(grid, row, c.col, c.typed);
-        EXPECT_EQ(driver.messageTexts(), c.refusal.isEmpty() ? QStringList() : QStringList{c.refusal});
-        EXPECT_EQ(saveAccessories(grid), c.refusal.isEmpty());
-        if (c.stored) {
-            EXPECT_EQ(storedAccessory(number), QStringLiteral("13000006|NULL|%1|NULL|NULL").arg(QString::fromUtf8(c.stored)));
-        } else {
-            EXPECT_EQ(gConnection.firstErrorText(), c.refusal);
-            EXPECT_EQ(storedAccessory(number), QString());
+        const int added = grid.rows() - 1;
+        const QString number = grid.textMatrix(added, AccessoryNumberCol);
+        for (const int row : {added, 1}) {
+            driver.messages.clear();
+            if (!c.refusal.isEmpty())
+                driver.answerMessages({IDOK});
+            const QString before = grid.textMatrix(row, c.col);
+            EXPECT_EQ(edit(grid, row, c.col, c.typed), c.refusal.isEmpty());
+            EXPECT_EQ(driver.messageTexts(), c.refusal.isEmpty() ? QStringList() : QStringList{c.refusal});
+            EXPECT_EQ(grid.textMatrix(row, c.col), c.held ? QString::fromUtf8(c.held) : before);
         }
+        if (c.stored) {
+            ASSERT_TRUE(saveAccessories(grid)) << gConnection.firstErrorText().toStdString();
+            EXPECT_EQ(storedAccessory(number), QStringLiteral("13000006|NULL|%1|NULL|NULL").arg(QString::fromUtf8(c.stored)));
+            continue;
+        }
+        // What came past the cells is refused by the save, in either row.
+        for (const int row : {added, 1}) {
+            GridObject again;
+            SetUpAccessoryGrid(again);
+            load(again, AccessoryListSql());
+            ASSERT_TRUE(AppendPickedAccessory(again, {"13000006", "无线鼠标", "M185", "个", "79", "苏州", "", "", ""}));
+            again.setTextMatrix(row == 1 ? 1 : again.rows() - 1, c.col, c.typed);
+            if (row == 1)
+                again.setRowData(1, RowModified);
+            EXPECT_FALSE(saveAccessories(again));
+            EXPECT_EQ(gConnection.firstErrorText(), c.refusal);
+        }
+        EXPECT_EQ(storedAccessory(number), QString());
+        EXPECT_EQ(storedAccessory(QStringLiteral("FSZC9000000001")), QStringLiteral("BG13000004|2024-03-01|2|2.5|蓝色|2026-03-01"));
     }
 }
 

@@ -87,7 +87,8 @@ TEST_F(AssetReturnTest, ATypedQuantityIsReadOneWayWhenTheBoxIsLeftAndAtTheSave)
         const char* stored;  // 已还数量
     } cases[] = {
         {QStringLiteral("inf"), kZero, nullptr},
-        {QStringLiteral("１２"), kZero, nullptr},
+        {QStringLiteral("１２ａ"), kZero, nullptr},
+        {QStringLiteral("１．５"), QString(), "1.5"},
         {QStringLiteral("12abc"), kZero, nullptr},
         {QStringLiteral("　1　"), QString(), "1"},
         {QStringLiteral("−1"), kZero, nullptr},

@@ -207,7 +207,8 @@ TEST_F(AssetLoanWindowTest, ATypedQuantityIsReadOneWayWhenTheBoxIsLeftAndAtTheSa
         const char* stored;  // 借用数量
     } cases[] = {
         {QStringLiteral("inf"), kSaveFailed, nullptr},
-        {QStringLiteral("１２"), kSaveFailed, nullptr},
+        {QStringLiteral("１２ａ"), kSaveFailed, nullptr},
+        {QStringLiteral("１．５"), QString(), "1.5"},
         {QStringLiteral("12abc"), kSaveFailed, nullptr},
         {QStringLiteral("　2　"), QString(), "2"},
         {QStringLiteral("−1"), kNotPositive, nullptr},

@@ -627,7 +627,7 @@ TEST_F(StockEntryTest, ATypedFigureMeansOneThingInTheWindowTheSaveAndTheStock)
         {"nothing at four places", "0.00004", "2", "", "数量“0.00004”无效：数量必须是大于0的数字！", nullptr, nullptr,
          nullptr},
         {"a word", "inf", "2", "", "数量“inf”无效：数量必须是大于0的数字！", nullptr, nullptr, nullptr},
-        {"full-width digits", "2", "１２", "", "单价“１２”无效：单价必须是数字！", nullptr, nullptr, nullptr},
+        {"full-width digits", "2", "１２", "", nullptr, "24", "24", "2|12|0|24"},
         {"the largest the embedded database keeps", "1", "99999999999.9999", "", nullptr, "100000000000",
          "99999999999.9999", "1|99999999999.9999|0|99999999999.9999"},
     };

@@ -19,7 +19,8 @@
 //   left comes back at the line's price, what entered leaves again;
 // - a stocktake posts the difference between the count (at four places)
 //   and the stock on hand at the batch's price; a batch not there yet that
-//   is counted above 0 is made at the price typed.
+//   is counted above 0 is made at the price typed; a count that is not 0
+//   but is 0 at four places refuses the whole stocktake.
 #include "approval/ApprovalFixture.h"
 
 #include "approval/Approval.h"
@@ -585,6 +586,7 @@ TEST_P(StockRecomputation, EveryStockRowAgreesWithTheExactRecomputation)
             doc.time = QDateTime(doc.date, QTime(9, 0));
             std::vector<Move> moves;
             QStringList counted;
+            bool writesOff = false;  // a count that is not 0 but is 0 at four places
             for (const Goods& g : kGoods)
                 for (const QString& b : kBatches) {
                     if (!dice.chance(35))
@@ -622,6 +624,7 @@ TEST_P(StockRecomputation, EveryStockRowAgreesWithTheExactRecomputation)
                     counted << keyText(k) + QStringLiteral(" 盘 \"") + count.text + QStringLiteral("\" 价 \"") +
                                    typed.text + QLatin1Char('"');
                     entry.keys.insert(k);
+                    writesOff = writesOff || (count.stored == 0 && !Decimal::fromText(count.text)->isZero());
                     const Units difference = count.stored - q;
                     if (difference == 0 || (!held && count.stored <= 0))
                         continue;
@@ -634,7 +637,9 @@ TEST_P(StockRecomputation, EveryStockRowAgreesWithTheExactRecomputation)
             doc.rows = ComputeStocktakeResult(doc.count);
             entry.text = QStringLiteral("盘点 %1 仓库%2: %3 (%4)")
                              .arg(doc.number, warehouse, counted.join(QStringLiteral("; ")), movesText(moves));
-            if (model.post(moves, &expectedWhy)) {
+            if (writesOff) {
+                expectedWhy = QStringLiteral("盘点数量在四位小数为0，拒绝");
+            } else if (model.post(moves, &expectedWhy)) {
                 expectedStored = true;
                 docs[doc.number] = {K::Stocktake, State::Processed, {}, moves};
             }

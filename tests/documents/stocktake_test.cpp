@@ -10,6 +10,7 @@
 #include "documents/StocktakeWindow.h"
 #include "platform/data/MoneyColumns.h"
 #include "platform/grid/AutoSize.h"
+#include "platform/grid/GridTestUtil.h"
 #include "platform/report/ReportTestTools.h"
 
 #include <QCheckBox>
@@ -131,18 +132,13 @@ protected:
         if (!note.isEmpty())
             g.setTextMatrix(r, g.colByHeader(QStringLiteral("摘要")), note);
     }
-    // Types a cell as the user does: the edit rule, the text, the after-edit
-    // rule. False when the edit does not start.
+    // Types a cell as the user does (the edit rule, the text in the cell's
+    // editor, Return). False when the edit does not start.
     static bool type(GridObject& g, int row, const QString& header, const QString& text)
     {
-        const int col = g.colByHeader(header);
-        bool cancel = false;
-        g.events().beforeEdit(row, col, cancel);
-        if (cancel)
-            return false;
-        g.setTextMatrix(row, col, text);
-        g.events().afterEdit(row, col);
-        return true;
+        const bool started = gridtest::typeCell(g, row, g.colByHeader(header), text);
+        ProcessEvents();
+        return started;
     }
     // A stocktake document of the count, of the company and warehouse
     // counted.
@@ -720,22 +716,44 @@ TEST_F(StocktakeTest, DocumentTemplatesPrintTheGridToPdf)
     EXPECT_TRUE(driver.messages.empty());
 }
 
-// A count or price is read one way, at entry and again by each save: a
-// text that is no number is refused naming its row, never taken as 0 (a
-// count of "inf" wrote the batch off); a figure past the largest the
-// database keeps is refused in the same words. Nothing is stored.
+// A count or price typed is read one way, at entry and again by each save,
+// and refused in words that say what is wrong, naming the goods item and
+// its batch: a text that is no number (a count of "inf" wrote the batch
+// off), a negative figure, a count that is 0 only at the four places kept
+// (it would write the batch off), a figure past the largest the database
+// keeps, whatever its exponent. Nothing is stored.
 TEST_F(StocktakeTest, ACountOrPriceThatIsNoFigureIsRefusedNamingItsRow)
 {
-    const QString noNumber = QStringLiteral("物品'%1'的盘点数量或平均单价不是数字！");
-    const QString tooLarge = QStringLiteral("物品'%1'的%2“%3”") + MoneyTooLargeText(db.dialect()) + QStringLiteral("！");
+    enum Fault { NoNumber, Negative, WriteOff, TooLarge };
+    const auto wordsOf = [this](Fault fault, const QString& named, const QString& column, const QString& text) {
+        const QString what = QStringLiteral("物品'") + named + QStringLiteral("'的") + column + QStringLiteral("“") +
+                             text + QStringLiteral("”");
+        switch (fault) {
+        case NoNumber:
+            return what + QStringLiteral("不是数字！");
+        case Negative:
+            return what + QStringLiteral("不能为负数！");
+        case WriteOff:
+            return what + QStringLiteral("按四位小数保存为0，将盘亏该批全部库存！");
+        case TooLarge:
+            break;
+        }
+        return what + MoneyTooLargeText(db.dialect()) + QStringLiteral("！");
+    };
     struct Case {
         const char* text;
         const char* column;
-        bool large;  // past the largest figure kept
+        Fault fault;
     };
-    const Case cases[] = {{"inf", "盘点数量", false},   {"INF", "盘点数量", false},  {"nan", "盘点数量", false},
-                          {"１２", "盘点数量", false},  {"12abc", "盘点数量", false}, {"1e20", "盘点数量", true},
-                          {"inf", "平均单价", false}, {"1e20", "平均单价", true}};
+    const Case cases[] = {{"inf", "盘点数量", NoNumber},          {"INF", "盘点数量", NoNumber},
+                          {"nan", "盘点数量", NoNumber},          {"１２ａ", "盘点数量", NoNumber},
+                          {"12abc", "盘点数量", NoNumber},        {"-3", "盘点数量", Negative},
+                          {"－３", "盘点数量", Negative},         {"-0.00001", "盘点数量", Negative},
+                          {"0.00004", "盘点数量", WriteOff},      {"4e-5", "盘点数量", WriteOff},
+                          {"1e-999", "盘点数量", WriteOff},       {"1e20", "盘点数量", TooLarge},
+                          {"1e401", "盘点数量", TooLarge},        {"1e999999999", "盘点数量", TooLarge},
+                          {"inf", "平均单价", NoNumber},          {"-5", "平均单价", Negative},
+                          {"1e20", "平均单价", TooLarge}};
     StocktakeWindow* w = open();
     ASSERT_NE(w, nullptr);
     GridObject& g = w->grid();
@@ -748,10 +766,11 @@ TEST_F(StocktakeTest, ACountOrPriceThatIsNoFigureIsRefusedNamingItsRow)
         const bool price = column == QStringLiteral("平均单价");
         list(w, {.full = price});
         const int row = price ? g.rows() - 1 : rowOf(g, QStringLiteral("G1"), QStringLiteral("B1"));
-        const QString name = g.textMatrix(row, g.colByHeader(QStringLiteral("物品名称")));
-        const QString words = c.large ? tooLarge.arg(name, column, text) : noNumber.arg(name);
+        // 扳手 of batch B1; 灯泡 without stock has no batch.
+        const QString named = price ? QStringLiteral("灯泡") : QStringLiteral("扳手:B1");
+        const QString words = wordsOf(c.fault, named, column, text);
 
-        // At entry: said, and the cell emptied.
+        // At entry: said, and the cell keeps what it held.
         driver.messages.clear();
         driver.answerMessages({IDOK});
         ASSERT_TRUE(type(g, row, column, text));
@@ -783,6 +802,87 @@ TEST_F(StocktakeTest, ACountOrPriceThatIsNoFigureIsRefusedNamingItsRow)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 临时盘点单据")), 0);
     EXPECT_EQ(stockOf("20001", "80001", "G1", "B1"), QStringLiteral("5"));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 库存信息 WHERE 商品编号 = 'G3' AND 仓库编号 = '80001'")), 0);
+}
+
+// A stored figure is a fact of the listing, never judged: a batch held at
+// a negative price (what a purchase receipt at 单价 "−5" leaves) or with a
+// negative stock is shown, counted, saved and parked as it is, and counting
+// other goods of the warehouse is not stopped by it.
+TEST_F(StocktakeTest, StoredFiguresAreFactsOfTheListingNegativeOnesToo)
+{
+    run(QStringLiteral("INSERT INTO 商品信息 (编号, 名称, 上级, 级别, 规格, 单位) VALUES ('G4', '订书机', '13001', 1, '12号', '个')"));
+    const QString stock =
+        QStringLiteral("INSERT INTO 库存信息 (公司编号, 仓库编号, 商品编号, 发票号, 数量, 单价) VALUES ('20001', '80001', ?, ?, ?, ?)");
+    run(stock, {QStringLiteral("G4"), QString(), 3, -5});
+    run(stock, {QStringLiteral("G3"), QStringLiteral("N"), -2, 9});
+    StocktakeWindow* w = open();
+    ASSERT_NE(w, nullptr);
+    GridObject& g = w->grid();
+    list(w, {});
+    const int stapler = rowOf(g, QStringLiteral("G4"), QString());
+    ASSERT_GT(stapler, 0);
+    EXPECT_EQ(g.textDisplay(stapler, g.colByHeader(QStringLiteral("平均单价"))), QStringLiteral("-5"));
+    EXPECT_EQ(g.textDisplay(rowOf(g, QStringLiteral("G3"), QStringLiteral("N")), g.colByHeader(QStringLiteral("数量"))),
+              QStringLiteral("-2"));
+
+    // Other goods counted: saved.
+    ASSERT_TRUE(type(g, rowOf(g, QStringLiteral("G1"), QStringLiteral("B1")), QStringLiteral("盘点数量"), QStringLiteral("6")));
+    EXPECT_TRUE(driver.messages.empty()) << driver.messageTexts().join(QLatin1Char('/')).toStdString();
+    saveResult(w, {IDYES, IDOK});
+    EXPECT_EQ(driver.messageTexts().last(), QStringLiteral("盘点单据保存成功！"));
+    EXPECT_EQ(stockOf("20001", "80001", "G1", "B1"), QStringLiteral("6"));
+
+    // The goods at the negative price counted: its loss at that price.
+    list(w, {});
+    ASSERT_TRUE(type(g, rowOf(g, QStringLiteral("G4"), QString()), QStringLiteral("盘点数量"), QStringLiteral("2")));
+    QStringList shown;
+    driver.answerMessages({IDYES, IDOK});
+    driver.onModal(QStringLiteral("StocktakeResultWindow"), [&](WindowBase* rw) {
+        GridObject& r = qobject_cast<StocktakeResultWindow*>(rw)->grid();
+        for (int i = 1; i < r.rows(); ++i)
+            for (const char* header : {"盈亏数量", "平均单价", "盈亏金额"})
+                shown << r.textMatrix(i, r.colByHeader(QString::fromUtf8(header)));
+        click(rw, "Button_保存");
+    });
+    click(w, "Button_保存");
+    EXPECT_EQ(shown, (QStringList{"-1", "-5", "5"}));
+    EXPECT_EQ(driver.messageTexts().last(), QStringLiteral("盘点单据保存成功！"));
+    EXPECT_EQ(stockOf("20001", "80001", "G4", ""), QStringLiteral("2"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT 单价 FROM 库存信息 WHERE 商品编号 = 'G4'")), QStringLiteral("-5"));
+
+    // Parked as listed, the negative figures with the rest.
+    list(w, {});
+    ASSERT_TRUE(type(g, rowOf(g, QStringLiteral("G1"), QStringLiteral("B2")), QStringLiteral("盘点数量"), QStringLiteral("1")));
+    driver.answerMessages({IDYES, IDOK});
+    click(w, "Button_打印历史");
+    EXPECT_EQ(driver.messageTexts().last(), QStringLiteral("临时盘点单保存成功！"));
+    EXPECT_EQ(figure(QStringLiteral("SELECT 平均单价 FROM 临时盘点明细 WHERE 物品编号 = 'G4'")), QStringLiteral("-5"));
+    EXPECT_EQ(figure(QStringLiteral("SELECT 数量 FROM 临时盘点明细 WHERE 物品编号 = 'G3'")) + QLatin1Char('|') +
+                  figure(QStringLiteral("SELECT 成本 FROM 临时盘点明细 WHERE 物品编号 = 'G3'")),
+              QStringLiteral("-2|-18"));
+}
+
+// A count typed full-width, with a sign, spaces or an exponent is read as
+// its digits, and the cell then holds it as it is stored.
+TEST_F(StocktakeTest, ATypedCountIsHeldAsItIsStored)
+{
+    StocktakeWindow* w = open();
+    ASSERT_NE(w, nullptr);
+    GridObject& g = w->grid();
+    list(w, {});
+    const int row = rowOf(g, QStringLiteral("G1"), QStringLiteral("B1"));
+    const int col = g.colByHeader(QStringLiteral("盘点数量"));
+    for (const auto& [typed, held] : std::initializer_list<std::pair<const char*, const char*>>{
+             {"１２", "12"}, {"１２．５", "12.5"}, {"＋３", "3"}, {"1e1", "10"}, {"\u3000" "7\u3000", "7"},
+             {"0.00005", "0.0001"}, {"-0", "0"}, {"5", "5"}}) {
+        SCOPED_TRACE(typed);
+        ASSERT_TRUE(type(g, row, QStringLiteral("盘点数量"), QString::fromUtf8(typed)));
+        EXPECT_TRUE(driver.messages.empty()) << driver.messageTexts().join(QLatin1Char('/')).toStdString();
+        EXPECT_EQ(g.textMatrix(row, col), QString::fromUtf8(held));
+        EXPECT_EQ(w->countRows()[size_t(row - 1)].counted, QString::fromUtf8(held));
+    }
+    // Counted as the stock it is: no difference.
+    EXPECT_TRUE(ComputeStocktakeResult(w->countRows()).empty());
 }
 
 // The stock on hand, its price and cost are shown, counted against and
@@ -825,7 +925,7 @@ TEST_F(StocktakeTest, FiguresAreShownCountedAndPostedWhole)
             driver.messages.clear();
             driver.answerMessages({IDOK});
             ASSERT_TRUE(type(g, rowOf(g, QStringLiteral("G1"), QStringLiteral("B1")), QStringLiteral("盘点数量"), counted));
-            EXPECT_EQ(driver.messageTexts(), QStringList{QStringLiteral("物品'扳手'的盘点数量“") + counted + QStringLiteral("”") +
+            EXPECT_EQ(driver.messageTexts(), QStringList{QStringLiteral("物品'扳手:B1'的盘点数量“") + counted + QStringLiteral("”") +
                                                          MoneyTooLargeText(db.dialect()) + QStringLiteral("！")});
             continue;
         }

@@ -128,7 +128,8 @@ TEST_F(GoodsEditorTest, ATypedFigureIsReadOneWayWhenItsBoxIsLeftAndAtTheSave)
         QString shown;    // the price stored and shown again
     } cases[] = {
         {"Edit_单价", QStringLiteral("inf"), noNumber, QString()},
-        {"Edit_单价", QStringLiteral("１２"), noNumber, QString()},
+        {"Edit_单价", QStringLiteral("１２ａ"), noNumber, QString()},
+        {"Edit_单价", QStringLiteral("１２"), QString(), QStringLiteral("12")},
         {"Edit_单价", QStringLiteral("12abc"), noNumber, QString()},
         {"Edit_单价", QStringLiteral("　12　"), QString(), QStringLiteral("12")},
         {"Edit_单价", QStringLiteral("−5"), QString(), QStringLiteral("-5")},

@@ -165,7 +165,8 @@ TEST_F(PackageEditorTest, ATypedQuantityIsReadOneWayWhenItsCellIsLeftAndAtTheSav
         QString stored;   // the second line's quantity, stored and shown again
     } cases[] = {
         {QStringLiteral("inf"), noNumber, QStringLiteral("1")},
-        {QStringLiteral("１２"), noNumber, QStringLiteral("1")},
+        {QStringLiteral("１２ａ"), noNumber, QStringLiteral("1")},
+        {QStringLiteral("１２"), QString(), QStringLiteral("12")},
         {QStringLiteral("12abc"), noNumber, QStringLiteral("1")},
         {QStringLiteral("　3　"), QString(), QStringLiteral("3")},
         {QStringLiteral("−5"), QString(), QStringLiteral("-5")},

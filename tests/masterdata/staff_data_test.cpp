@@ -233,7 +233,8 @@ TEST(StaffPanelTexts, MoneyFieldsAndAge)
     } money[] = {{"", true, QVariant()},       {"  ", true, QVariant()}, {" 12.5 ", true, 12.5},
                  {"-3", true, -3.0},           {"1e3", true, 1000.0},    {"12元", false, QVariant()},
                  {"1,,2", false, QVariant()},  {"inf", false, QVariant()}, {"'", false, QVariant()},
-                 {"１２", false, QVariant()},  {"12abc", false, QVariant()}, {"　12　", true, 12.0},
+                 {"１２", true, 12.0},         {"12abc", false, QVariant()}, {"　12　", true, 12.0},
+                 {"１２ａ", false, QVariant()}, {"1e401", false, QVariant()},
                  {"−5", true, -5.0},           {"0.00005", true, 0.0001}};
     for (const SqlDialect* dialect : {&SqlDialect::sqlite(), &SqlDialect::postgres()}) {
         for (const auto& m : money) {

@@ -312,7 +312,8 @@ TEST_F(StaffWindowTest, ATypedWageIsReadOneWayWhenItsBoxIsLeftAndAtTheSave)
         QString stored;   // 基本工资 stored and shown again
     } cases[] = {
         {QStringLiteral("inf"), noNumber, QString()},
-        {QStringLiteral("１２"), noNumber, QString()},
+        {QStringLiteral("１２ａ"), noNumber, QString()},
+        {QStringLiteral("１２"), QString(), QStringLiteral("12")},
         {QStringLiteral("12abc"), noNumber, QString()},
         {QStringLiteral("　12　"), QString(), QStringLiteral("12")},
         {QStringLiteral("−5"), QString(), QStringLiteral("-5")},

@@ -230,16 +230,36 @@ TEST(Decimal, ReadsTextsExactly)
     EXPECT_FALSE(Decimal::fromVariant(QVariant()));
     EXPECT_FALSE(Decimal::fromVariant(QVariant(QMetaType(QMetaType::Double))));
     EXPECT_FALSE(Decimal::fromVariant(std::numeric_limits<double>::infinity()));
-    // A typed number, by its digits: spaces of any width and the minus sign
-    // U+2212 as an input method types them; no word and no other digits.
-    for (const auto& [typed, plain] : std::initializer_list<std::pair<const char*, const char*>>{
-             {" 12.50 ", "12.5"}, {"1.2345678901235", "1.2345678901235"}, {".5", "0.5"}, {"1e3", "1000"},
-             {"\u3000" "12\u3000", "12"}, {"\u2212" "5", "-5"}, {"+3", "3"}, {"1e-5", "0.00001"},
-             {"1,234", nullptr}, {"inf", nullptr}, {"INF", nullptr}, {"nan", nullptr}, {"Infinity", nullptr},
-             {"\uff11\uff12", nullptr}, {"", nullptr}, {"12元", nullptr}, {"--5", nullptr}}) {
-        const std::optional<Decimal> d = Decimal::fromTyped(QString::fromUtf8(typed));
-        EXPECT_EQ(d ? d->toText() : QString(), plain ? QString::fromUtf8(plain) : QString()) << typed;
+    // A typed number, by its digits: spaces of any width, the minus sign
+    // U+2212 and full-width digits, point, signs and exponent as an input
+    // method types them; no word and no other digits. A number past every
+    // bound is too large, whatever its exponent's digits; one below every
+    // place kept is not 0.
+    const std::string none = "(no number)";
+    const std::string pastBound = "(past the bound)";
+    const std::pair<const char*, std::string> typedCases[] = {
+        {" 12.50 ", "12.5"}, {"1.2345678901235", "1.2345678901235"}, {".5", "0.5"}, {"1e3", "1000"},
+        {"\u3000" "12\u3000", "12"}, {"\u2212" "5", "-5"}, {"+3", "3"}, {"1e-5", "0.00001"},
+        {"\uff11\uff12", "12"}, {"\uff11\uff12\uff0e\uff15", "12.5"}, {"\uff0d\uff15", "-5"},
+        {"\uff0b\uff13", "3"}, {"\u3000\uff11\uff45\uff12\u3000", "100"}, {"1e\u2212" "2", "0.01"},
+        {"1e400", "1" + std::string(400, '0')}, {"-9.9e400", "-99" + std::string(399, '0')},
+        {"1e401", pastBound}, {"1e999999999", pastBound}, {"-1e99999999999999999999", pastBound},
+        {"\uff11\uff45\uff14\uff10\uff11", pastBound}, {"0.001e402", "1" + std::string(399, '0')},
+        {"0e999999999", "0"}, {"1e-400", "0." + std::string(399, '0') + "1"},
+        {"1e-401", "0." + std::string(400, '0') + "1"}, {"-5e-999999999", "-0." + std::string(400, '0') + "1"},
+        {"1,234", none}, {"\uff11\uff0c\uff12\uff13\uff14", none}, {"inf", none}, {"INF", none},
+        {"nan", none}, {"Infinity", none}, {"\uff49\uff4e\uff46", none}, {"", none}, {"12元", none},
+        {"--5", none}, {"1e", none}, {"1e+", none}, {"\u0661\u0662", none}};
+    for (const auto& [typed, expected] : typedCases) {
+        bool past = true;
+        const std::optional<Decimal> d = Decimal::fromTyped(QString::fromUtf8(typed), &past);
+        const std::string read = past ? pastBound : d ? d->toText().toStdString() : none;
+        EXPECT_EQ(read, expected) << typed;
+        EXPECT_FALSE(past && d) << typed;
     }
+    // A text held as a figure reads its signs and digits as a typed one.
+    EXPECT_EQ(Decimal::fromVariant(QStringLiteral("\u2212\uff15"))->toText(), QStringLiteral("-5"));
+    EXPECT_EQ(Decimal::fromVariant(QStringLiteral("\uff11\uff45\uff12"))->toText(), QStringLiteral("100"));
 }
 
 TEST(Decimal, MultipliesDividesAndRoundsExactly)
