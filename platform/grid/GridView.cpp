@@ -6,6 +6,7 @@
 #include "platform/grid/GridPrivate.h"
 
 #include <QPaintEngine>
+#include <QScopedValueRollback>
 #include <QStyle>
 #include <QTextLayout>
 
@@ -206,6 +207,40 @@ QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
     return e;
 }
 
+void GridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
+{
+    auto* line = qobject_cast<QLineEdit*>(editor);
+    if (g && g->editorText && line) {
+        // A refused text, back for correction: all of it selected, so that
+        // what is typed next replaces it and a cursor key keeps it.
+        line->setText(*g->editorText);
+        line->selectAll();
+        g->againEditor = line;
+        g->againText = *g->editorText;
+        g->editorText.reset();
+        return;
+    }
+    QStyledItemDelegate::setEditorData(editor, index);
+    if (g && line && line == g->againEditor)
+        g->againText = line->text();  // the cell set meanwhile
+}
+
+bool GridDelegate::eventFilter(QObject* object, QEvent* event)
+{
+    // The focus leaving a refused text as it came back (for another cell, a
+    // button, a window closing): the text is given up as Esc gives it up,
+    // said once, not refused again.
+    auto* line = qobject_cast<QLineEdit*>(object);
+    if (event->type() == QEvent::FocusOut && g && line && line == g->againEditor && line->text() == g->againText) {
+        for (const QWidget* now = QApplication::focusWidget(); now; now = now->parentWidget())
+            if (now == line)
+                return false;  // within the editor
+        emit closeEditor(line, QAbstractItemDelegate::RevertModelCache);
+        return false;
+    }
+    return QStyledItemDelegate::eventFilter(object, event);
+}
+
 GridTableView::GridTableView(GridObject::Impl* g, bool overlay, QWidget* parent)
     : SharedPaletteTableView(parent), g(g), overlay(overlay)
 {
@@ -265,6 +300,16 @@ bool GridTableView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* 
             return false;
     }
     return QTableView::edit(index, trigger, event);
+}
+
+void GridTableView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    if (g && g->judging)
+        return;  // the commit that is judging closes it when it is done
+    // A refused text is edited again where it was typed: Tab does not move on.
+    if (g && g->refused)
+        hint = QAbstractItemDelegate::NoHint;
+    QTableView::closeEditor(editor, hint);
 }
 
 void GridTableView::keyPressEvent(QKeyEvent* e)
@@ -733,20 +778,66 @@ bool GridObject::Impl::askBeforeEdit(int r, int c)
     return !cancel;
 }
 
-void GridObject::Impl::userEdit(int r, int c, const QString& text)
+void GridObject::Impl::userEdit(int r, int c, const QString& typed)
 {
     if (!validCell(r, c))
         return;
+    QString text = typed;
     if (events.validateEdit) {
         bool cancel = false;
-        events.validateEdit(r, c, text, cancel);
-        if (cancel || !validCell(r, c))
+        {
+            const QScopedValueRollback<bool> busy(judging, true);
+            events.validateEdit(r, c, text, cancel);
+        }
+        if (!validCell(r, c))
             return;
+        if (cancel) {
+            // Once the editor that carried it has closed, the text goes
+            // back into the cell's editor.
+            refused = RefusedEdit{rows[r].id, c, typed};
+            if (view)
+                QMetaObject::invokeMethod(view.data(), [v = view] {
+                    if (v && v->g)
+                        v->g->editRefused();
+                }, Qt::QueuedConnection);
+            return;
+        }
     }
     cellRef(r, c) = text;
     cellsChanged(r, c, r, c);
     if (events.afterEdit)
         events.afterEdit(r, c);
+}
+
+void GridObject::Impl::editRefused()
+{
+    if (!refused)
+        return;
+    const RefusedEdit again = std::move(*refused);
+    refused.reset();
+    if (!view || !view->isVisible() || view->isEditing())
+        return;
+    rebuildIdMap();
+    const auto row = idToRow.find(again.row);
+    if (row == idToRow.end())
+        return;  // the row is gone meanwhile
+    const QModelIndex idx = modelIndex(row->second, again.col);
+    if (!idx.isValid())
+        return;
+    view->setFocus();
+    editorText = again.text;
+    editAt(idx);
+    editorText.reset();
+}
+
+bool GridObject::Impl::editAt(const QModelIndex& idx)
+{
+    sel->setCurrentIndex(idx, selectionMode == flexSelectionListBox ? QItemSelectionModel::NoUpdate
+                              : QItemSelectionModel::ClearAndSelect
+                                    | (selectionMode == flexSelectionByRow ? QItemSelectionModel::Rows
+                                                                           : QItemSelectionModel::NoUpdate));
+    view->startEdit(idx);
+    return view->isEditing();
 }
 
 bool GridObject::Impl::userToggle(int r, int c, bool checked)
