@@ -172,9 +172,11 @@ struct GridObject::Impl {
     // The text the next editor opens with, in place of its cell's.
     std::optional<QString> editorText;
     // The editor a refused text came back in, and that text: left as it
-    // came back, it is given up as Esc gives it up, not refused again.
+    // came back, it is given up as Esc gives it up, not refused again,
+    // unless a key that ends an edit on purpose commits it (againKeyed).
     QPointer<QLineEdit> againEditor;
     QString againText;
+    bool againKeyed = false;
 
     std::unique_ptr<grid::GridModel> model;
     std::unique_ptr<QItemSelectionModel> sel;
@@ -381,6 +383,7 @@ public:
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
 
 protected:
+    void commitData(QWidget* editor) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     void keyPressEvent(QKeyEvent* e) override;

@@ -13,6 +13,7 @@
 #include <array>
 #include <climits>
 #include <memory>
+#include <utility>
 
 namespace grid {
 
@@ -227,16 +228,11 @@ void GridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) cons
 
 bool GridDelegate::eventFilter(QObject* object, QEvent* event)
 {
-    // The focus leaving a refused text as it came back (for another cell, a
-    // button, a window closing): the text is given up as Esc gives it up,
-    // said once, not refused again.
-    auto* line = qobject_cast<QLineEdit*>(object);
-    if (event->type() == QEvent::FocusOut && g && line && line == g->againEditor && line->text() == g->againText) {
-        for (const QWidget* now = QApplication::focusWidget(); now; now = now->parentWidget())
-            if (now == line)
-                return false;  // within the editor
-        emit closeEditor(line, QAbstractItemDelegate::RevertModelCache);
-        return false;
+    // The keys that end an edit on purpose: a refused text they commit
+    // (Return a moment later) is judged again (GridTableView::commitData).
+    if (g && event->type() == QEvent::KeyPress && object == g->againEditor) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        g->againKeyed = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Tab || key == Qt::Key_Backtab;
     }
     return QStyledItemDelegate::eventFilter(object, event);
 }
@@ -300,6 +296,16 @@ bool GridTableView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* 
             return false;
     }
     return QTableView::edit(index, trigger, event);
+}
+
+void GridTableView::commitData(QWidget* editor)
+{
+    // A refused text left as it came back by anything but Return or Tab (a
+    // click on another cell or a button, the window closing) is given up as
+    // Esc gives it up: said once, not refused again.
+    if (g && editor == g->againEditor && !std::exchange(g->againKeyed, false) && g->againEditor->text() == g->againText)
+        return;
+    QTableView::commitData(editor);
 }
 
 void GridTableView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)

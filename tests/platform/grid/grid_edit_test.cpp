@@ -165,8 +165,8 @@ TEST_F(EditFixture, FixedColumnsAreNeverEdited)
 // A text the validator takes is stored as it says (the figure as it will be
 // stored); one it refuses comes back into the cell's editor, selected, for
 // correction, where it was typed (Tab does not move on). Return says it
-// again; the focus leaving it as it came back, or Esc, gives it up with the
-// cell as it was; corrected, it is taken.
+// again; the focus or the current cell leaving it as it came back, or Esc,
+// gives it up with the cell as it was; corrected, it is taken.
 TEST_F(EditFixture, ARefusedTextComesBackForCorrectionAndATakenOneIsStoredAsTheValidatorSays)
 {
     int refusals = 0;
@@ -214,6 +214,14 @@ TEST_F(EditFixture, ARefusedTextComesBackForCorrectionAndATakenOneIsStoredAsTheV
 
     refuse("8y", Qt::Key_Return);
     ASSERT_NE(editor(g), nullptr);
+    click(g.widget()->viewport(), cellCenter(g, 2, 3));
+    QApplication::processEvents();
+    EXPECT_EQ(editor(g), nullptr);
+    EXPECT_EQ(refusals, 3);
+    EXPECT_EQ(g.textMatrix(1, 2), "7");
+
+    refuse("8y", Qt::Key_Return);
+    ASSERT_NE(editor(g), nullptr);
     key(editor(g), Qt::Key_Escape);
     QApplication::processEvents();
     EXPECT_EQ(editor(g), nullptr);
@@ -222,7 +230,7 @@ TEST_F(EditFixture, ARefusedTextComesBackForCorrectionAndATakenOneIsStoredAsTheV
     refuse("9z", Qt::Key_Return);
     ASSERT_NE(editor(g), nullptr);
     typeAndCommit(g, "9");
-    EXPECT_EQ(refusals, 4);
+    EXPECT_EQ(refusals, 5);
     EXPECT_EQ(g.textMatrix(1, 2), "9");
     EXPECT_EQ(g.textMatrix(1, 4), "13.5");
 }
