@@ -263,7 +263,7 @@ void StockReviewWindow::bindLines()
     m_grid.setEditable(m_editable ? flexEDKbdMouse : flexEDNone);
     m_grid.events().afterDataRefresh = [this] { linesRefreshed(); };
     m_grid.events().beforeEdit = [this](int, int col, bool& cancel) { beforeEdit(col, cancel); };
-    m_grid.events().validateEdit = [this](int row, int col, const QString& text, bool& cancel) {
+    m_grid.events().validateEdit = [this](int row, int col, QString& text, bool& cancel) {
         cancel = !AcceptLineFigure(m_grid, row, col, text, {Col::Name, Col::Quantity, Col::Price, PriceRule::AtLeastZero});
     };
     m_grid.events().afterEdit = [this](int row, int col) { afterEdit(row, col); };

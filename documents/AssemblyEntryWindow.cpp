@@ -57,7 +57,7 @@ void AssemblyEntryWindow::setUpGrid(GridObject& grid, QWidget* placeholder, Line
 {
     SetupDocumentLineGrid(grid, placeholder, style);
     grid.events().beforeEdit = [&grid](int, int col, bool& cancel) { cancel = !AllowLineEdit(grid, col); };
-    grid.events().validateEdit = [&grid](int row, int col, const QString& text, bool& cancel) {
+    grid.events().validateEdit = [&grid](int row, int col, QString& text, bool& cancel) {
         cancel = !AcceptLineFigure(grid, row, col, text);
     };
     // A material is held to the stock of its batch; a product is not. No

@@ -108,7 +108,15 @@ QString LineAmountRefusal(int line, const QString& name, const QString& quantity
                                  dialect);
 }
 
-bool AcceptLineFigure(const GridObject& grid, int row, int col, const QString& text, const LineFigureColumns& columns)
+QString StoredFigureOf(const QString& typed, const SqlDialect& dialect)
+{
+    const TypedFigure figure = ReadTypedFigure(typed, dialect);
+    if (figure.isEmpty())
+        return QString();
+    return figure.value ? figure.value->toText() : typed;
+}
+
+bool AcceptLineFigure(const GridObject& grid, int row, int col, QString& text, const LineFigureColumns& columns)
 {
     if (col != columns.quantity && col != columns.price)
         return true;
@@ -120,8 +128,10 @@ bool AcceptLineFigure(const GridObject& grid, int row, int col, const QString& t
                                               : LinePriceRefusal(row, name, price, dialect, columns.priceRule);
     if (refusal.isEmpty())
         refusal = LineAmountRefusal(row, name, quantity, price, dialect);
-    if (refusal.isEmpty())
+    if (refusal.isEmpty()) {
+        text = StoredFigureOf(text, dialect);
         return true;
+    }
     Runtime::instance().message(refusal, MB_ICONINFORMATION);
     return false;
 }

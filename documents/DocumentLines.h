@@ -56,7 +56,9 @@ bool AllowLineEdit(const GridObject& grid, int col);
 // Before an edit of 数量 or 单价 is stored: a text the save would refuse
 // (LineQuantityRefusal, LinePriceRefusal, LineAmountRefusal on the edited
 // line) is refused at entry with the save's own words, and the cell keeps
-// what it held. True when the edit may be stored.
+// what it held (the grid gives the typed text back for correction). A
+// text taken becomes the figure as the save stores it (StoredFigureOf).
+// True when the edit may be stored.
 // The columns are the entry grids' unless given (a review window's grid).
 // What a line's price may be: an entry's may be empty or below 0; a
 // review's correction takes a number of at least 0.
@@ -67,8 +69,13 @@ struct LineFigureColumns {
     int price = LineCol::Price;
     PriceRule priceRule = PriceRule::AnyOrEmpty;
 };
-bool AcceptLineFigure(const GridObject& grid, int row, int col, const QString& text,
-                      const LineFigureColumns& columns = {});
+bool AcceptLineFigure(const GridObject& grid, int row, int col, QString& text, const LineFigureColumns& columns = {});
+
+// A typed figure as its save stores it, so that a cell, once taken, holds
+// what the grid, its totals, the print and the workbook all read: "1e2"
+// 100, "　12　" 12, "+3" 3, spaces only nothing. A text the one reader
+// finds no figure the engine keeps stays as typed, for the save to judge.
+QString StoredFigureOf(const QString& typed, const SqlDialect& dialect);
 
 // After an edit of 数量 or 单价 in an issue-style line: a quantity above
 // the line's 库存数量 (both as the save stores them, at four places) is

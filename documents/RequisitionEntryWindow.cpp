@@ -36,6 +36,12 @@ void RequisitionEntryWindow::onCreate()
         const QString header = m_grid.textMatrix(0, col);
         cancel = header != QStringLiteral("数量") && header != QStringLiteral("摘要");
     };
+    // A quantity taken holds the figure the save stores; a text that is
+    // none is left for the save to refuse.
+    m_grid.events().validateEdit = [](int, int col, QString& text, bool&) {
+        if (col == LineCol::Quantity)
+            text = StoredFigureOf(text, gConnection.dialect());
+    };
 
     // The applicant is the user until the staff picker names another.
     m_applicant = gCurrentUser.Employee.code;

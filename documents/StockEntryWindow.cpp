@@ -73,7 +73,7 @@ void StockEntryWindow::onCreate()
     // A loss report keeps the grid's plain number format.
     SetupDocumentLineGrid(m_grid, ui.外形框1, m_info.style, m_info.moneyFormat);
     m_grid.events().beforeEdit = [this](int, int col, bool& cancel) { cancel = !AllowLineEdit(m_grid, col); };
-    m_grid.events().validateEdit = [this](int row, int col, const QString& text, bool& cancel) {
+    m_grid.events().validateEdit = [this](int row, int col, QString& text, bool& cancel) {
         cancel = !AcceptLineFigure(m_grid, row, col, text);
     };
     m_grid.events().afterEdit = [this](int row, int col) {

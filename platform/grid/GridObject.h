@@ -150,8 +150,12 @@ struct GridEvents {
     // Also asked before a check box is toggled by the user.
     std::function<void(int row, int col, bool& cancel)> beforeEdit;
     // The user ends an edit of (row, col) with that text, before it is
-    // stored: setting cancel keeps the cell as it was (the handler says why).
-    std::function<void(int row, int col, const QString& text, bool& cancel)> validateEdit;
+    // stored. The handler may put into text what the cell is to hold (a
+    // typed figure as it will be stored). Setting cancel refuses the text
+    // (the handler says why): the cell keeps what it held, and its edit
+    // opens again with the typed text selected, for the user to correct it
+    // (or to give it up with Esc).
+    std::function<void(int row, int col, QString& text, bool& cancel)> validateEdit;
     // An edit (or a check box toggle by the user) has been stored.
     std::function<void(int row, int col)> afterEdit;
     // The grid was filled from its data source (setDataSource, dataRefresh).

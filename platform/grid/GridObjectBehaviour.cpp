@@ -269,13 +269,7 @@ bool GridObject::editCell(int row, int col)
     const QModelIndex idx = d->modelIndex(row, col);
     if (!idx.isValid() || !(d->model->flags(idx) & Qt::ItemIsEditable))
         return false;
-    d->sel->setCurrentIndex(idx, d->selectionMode == flexSelectionListBox ? QItemSelectionModel::NoUpdate
-                                                                          : QItemSelectionModel::ClearAndSelect
-                                                                                | (d->selectionMode == flexSelectionByRow
-                                                                                       ? QItemSelectionModel::Rows
-                                                                                       : QItemSelectionModel::NoUpdate));
-    d->view->startEdit(idx);
-    return d->view->isEditing();
+    return d->editAt(idx);
 }
 
 QList<int> GridObject::selectedRowList() const

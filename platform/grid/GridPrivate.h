@@ -34,6 +34,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <optional>
 #include <unordered_map>
 
 namespace grid {
@@ -157,6 +158,25 @@ struct GridObject::Impl {
 
     bool quiet = false;  // no model signals while loading
     bool inEdit = false;
+    // validateEdit is judging a text: an editor's close asked meanwhile (its
+    // focus taken by the handler's message box) waits for the judgement.
+    bool judging = false;
+    // A typed text validateEdit refused, edited again in its cell once the
+    // edit that carried it has closed (editRefused).
+    struct RefusedEdit {
+        quint64 row = 0;  // the row's id
+        int col = 0;
+        QString text;
+    };
+    std::optional<RefusedEdit> refused;
+    // The text the next editor opens with, in place of its cell's.
+    std::optional<QString> editorText;
+    // The editor a refused text came back in, and that text: left as it
+    // came back, it is given up as Esc gives it up, not refused again,
+    // unless a key that ends an edit on purpose commits it (againKeyed).
+    QPointer<QLineEdit> againEditor;
+    QString againText;
+    bool againKeyed = false;
 
     std::unique_ptr<grid::GridModel> model;
     std::unique_ptr<QItemSelectionModel> sel;
@@ -262,6 +282,10 @@ struct GridObject::Impl {
     void selectFirstRow();
     void autoSizeColumns(int c1, int c2);
     void userEdit(int r, int c, const QString& text);
+    void editRefused();
+    // The cell becomes current and its edit starts as the user's would (the
+    // before-edit question asked); true when it is being edited. A view.
+    bool editAt(const QModelIndex& idx);
     bool userToggle(int r, int c, bool checked);
     bool askBeforeEdit(int r, int c);
     void headerClicked(int section);
@@ -317,6 +341,7 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
     GridObject::Impl* g;
     // Plain cells' texts laid out at their widths, drawn again as they are
     // painted again (and a list repeats many texts down a column).
@@ -333,6 +358,9 @@ private:
     mutable qint64 textPaletteOf = 0;
     mutable QBrush textPaletteBrush;
     mutable bool textPaletteKept = false;
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override;
 };
 
 // The grid window: a table view that asks before editing and reports the
@@ -355,6 +383,8 @@ public:
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
 
 protected:
+    void commitData(QWidget* editor) override;
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     void keyPressEvent(QKeyEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;

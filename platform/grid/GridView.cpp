@@ -6,12 +6,14 @@
 #include "platform/grid/GridPrivate.h"
 
 #include <QPaintEngine>
+#include <QScopedValueRollback>
 #include <QStyle>
 #include <QTextLayout>
 
 #include <array>
 #include <climits>
 #include <memory>
+#include <utility>
 
 namespace grid {
 
@@ -206,6 +208,35 @@ QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
     return e;
 }
 
+void GridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
+{
+    auto* line = qobject_cast<QLineEdit*>(editor);
+    if (g && g->editorText && line) {
+        // A refused text, back for correction: all of it selected, so that
+        // what is typed next replaces it and a cursor key keeps it.
+        line->setText(*g->editorText);
+        line->selectAll();
+        g->againEditor = line;
+        g->againText = *g->editorText;
+        g->editorText.reset();
+        return;
+    }
+    QStyledItemDelegate::setEditorData(editor, index);
+    if (g && line && line == g->againEditor)
+        g->againText = line->text();  // the cell set meanwhile
+}
+
+bool GridDelegate::eventFilter(QObject* object, QEvent* event)
+{
+    // The keys that end an edit on purpose: a refused text they commit
+    // (Return a moment later) is judged again (GridTableView::commitData).
+    if (g && event->type() == QEvent::KeyPress && object == g->againEditor) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        g->againKeyed = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Tab || key == Qt::Key_Backtab;
+    }
+    return QStyledItemDelegate::eventFilter(object, event);
+}
+
 GridTableView::GridTableView(GridObject::Impl* g, bool overlay, QWidget* parent)
     : SharedPaletteTableView(parent), g(g), overlay(overlay)
 {
@@ -265,6 +296,26 @@ bool GridTableView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* 
             return false;
     }
     return QTableView::edit(index, trigger, event);
+}
+
+void GridTableView::commitData(QWidget* editor)
+{
+    // A refused text left as it came back by anything but Return or Tab (a
+    // click on another cell or a button, the window closing) is given up as
+    // Esc gives it up: said once, not refused again.
+    if (g && editor == g->againEditor && !std::exchange(g->againKeyed, false) && g->againEditor->text() == g->againText)
+        return;
+    QTableView::commitData(editor);
+}
+
+void GridTableView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    if (g && g->judging)
+        return;  // the commit that is judging closes it when it is done
+    // A refused text is edited again where it was typed: Tab does not move on.
+    if (g && g->refused)
+        hint = QAbstractItemDelegate::NoHint;
+    QTableView::closeEditor(editor, hint);
 }
 
 void GridTableView::keyPressEvent(QKeyEvent* e)
@@ -733,20 +784,66 @@ bool GridObject::Impl::askBeforeEdit(int r, int c)
     return !cancel;
 }
 
-void GridObject::Impl::userEdit(int r, int c, const QString& text)
+void GridObject::Impl::userEdit(int r, int c, const QString& typed)
 {
     if (!validCell(r, c))
         return;
+    QString text = typed;
     if (events.validateEdit) {
         bool cancel = false;
-        events.validateEdit(r, c, text, cancel);
-        if (cancel || !validCell(r, c))
+        {
+            const QScopedValueRollback<bool> busy(judging, true);
+            events.validateEdit(r, c, text, cancel);
+        }
+        if (!validCell(r, c))
             return;
+        if (cancel) {
+            // Once the editor that carried it has closed, the text goes
+            // back into the cell's editor.
+            refused = RefusedEdit{rows[r].id, c, typed};
+            if (view)
+                QMetaObject::invokeMethod(view.data(), [v = view] {
+                    if (v && v->g)
+                        v->g->editRefused();
+                }, Qt::QueuedConnection);
+            return;
+        }
     }
     cellRef(r, c) = text;
     cellsChanged(r, c, r, c);
     if (events.afterEdit)
         events.afterEdit(r, c);
+}
+
+void GridObject::Impl::editRefused()
+{
+    if (!refused)
+        return;
+    const RefusedEdit again = std::move(*refused);
+    refused.reset();
+    if (!view || !view->isVisible() || view->isEditing())
+        return;
+    rebuildIdMap();
+    const auto row = idToRow.find(again.row);
+    if (row == idToRow.end())
+        return;  // the row is gone meanwhile
+    const QModelIndex idx = modelIndex(row->second, again.col);
+    if (!idx.isValid())
+        return;
+    view->setFocus();
+    editorText = again.text;
+    editAt(idx);
+    editorText.reset();
+}
+
+bool GridObject::Impl::editAt(const QModelIndex& idx)
+{
+    sel->setCurrentIndex(idx, selectionMode == flexSelectionListBox ? QItemSelectionModel::NoUpdate
+                              : QItemSelectionModel::ClearAndSelect
+                                    | (selectionMode == flexSelectionByRow ? QItemSelectionModel::Rows
+                                                                           : QItemSelectionModel::NoUpdate));
+    view->startEdit(idx);
+    return view->isEditing();
 }
 
 bool GridObject::Impl::userToggle(int r, int c, bool checked)

@@ -22,8 +22,9 @@ constexpr double kCellPadY = 0.04;  // cm
 constexpr double kLineWidth = 0.015;  // cm
 constexpr double kMinTextScale = 0.6;  // the smallest a fitted text gets
 // The smallest a figure gets: half its font (5 points of a 10-point
-// table), still read without a glass. A figure that is wider even so is
-// clipped, never broken: see paintOp.
+// table), still read without a glass. A figure wider even so is printed as
+// "#" marks across its cell, as spreadsheets do: a figure with fewer digits
+// would read as another amount.
 constexpr double kMinFigureScale = 0.5;
 
 double units(double centimetres)
@@ -53,7 +54,6 @@ struct Op {
     bool wrap = true;
     bool anywhere = false;  // a word longer than the cell breaks anywhere
     bool figure = false;    // one line, never broken
-    bool overflow = false;  // a figure wider than its cell at its smallest
     QColor fill;
     bool frame = false;
     bool cell = false;  // padded and clipped
@@ -69,27 +69,37 @@ struct Measured {
     bool anywhere;
 };
 
-// Whether a cell's text is a figure, set on one line and never broken (a
-// figure split over two lines reads as two numbers): a text that reads
-// wholly as a number ("228.0001", "1,234,567,890.12", "-1.5E-05"), or, in
-// a column of numbers, any one word that holds a digit, as a number format
-// with text of its own writes it ("¥1,234.00"). Other texts (names,
-// notes, column titles) wrap as before.
-bool isFigure(const QString& text, bool numberColumn)
+// What a cell's text is to its layout.
+// - A figure: in a column of numbers (a number field, a number format) or a
+//   summary, a text that reads wholly as a number ("228.0001",
+//   "1,234,567,890.12", "-1.5E-05") or one word that holds a digit, as a
+//   number format with text of its own writes it ("¥1,234.00"). It is set
+//   on one line, never broken (a figure split over two lines reads as two
+//   numbers), smaller where it is too wide, and as "#" marks where it is
+//   too wide even at its smallest.
+// - A number text: elsewhere, a text that reads wholly as a number (a code,
+//   a number a note holds). It is set on one line and smaller as a figure
+//   is; too wide even at the smallest, it is a text again, which shows what
+//   it holds rather than marks.
+// - A text (names, notes, column titles): wraps as its column says.
+enum class CellKind { Text, NumberText, Figure };
+
+CellKind cellKind(const QString& text, bool numberColumn)
 {
     if (text.isEmpty())
-        return false;
-    if (Decimal::fromText(text))
-        return true;
+        return CellKind::Text;
+    const bool number = Decimal::fromText(text).has_value();
     if (!numberColumn)
-        return false;
+        return number ? CellKind::NumberText : CellKind::Text;
+    if (number)
+        return CellKind::Figure;
     bool digit = false;
     for (const QChar c : text) {
         if (c.isSpace())
-            return false;
+            return CellKind::Text;
         digit = digit || c.isDigit();
     }
-    return digit;
+    return digit ? CellKind::Figure : CellKind::Text;
 }
 
 Measured measure(const QString& text, const QFont& font, double width)
@@ -220,12 +230,13 @@ private:
         bool wrap = false;
         bool anywhere = false;
         bool figure = false;
-        bool overflow = false;
-        double height = 0;  // of the text
+        bool marks = false;  // a figure too wide even at its smallest
+        double height = 0;   // of the text
     };
 
     // A figure on one line, in a smaller font where it is too wide for its
-    // cell (down to kMinFigureScale), whether the cell may grow or not.
+    // cell (down to kMinFigureScale), whether the cell may grow or not; as
+    // marks, at the table's font, where it is too wide even then.
     Fit fitFigure(const QString& text, double avail) const
     {
         Fit fit;
@@ -242,17 +253,33 @@ private:
                 fit.scale = std::max(kMinFigureScale, fit.scale * std::min(avail / now, 0.995));
             }
         }
-        const QFontMetricsF fm(layoutFont(def.detail.font, fit.scale));
-        fit.overflow = fm.horizontalAdvance(text) > avail;
-        fit.height = fm.height();
+        if (QFontMetricsF(layoutFont(def.detail.font, fit.scale)).horizontalAdvance(text) > avail) {
+            fit.marks = true;
+            fit.scale = 1.0;
+        }
+        fit.height = QFontMetricsF(layoutFont(def.detail.font, fit.scale)).height();
         return fit;
     }
 
-    Fit fitCell(const QString& text, double cellWidth, bool canGrow, bool figure) const
+    // As many "#" marks as the table's font sets across the width (one at
+    // least: a cell narrower than that shows it cut, still no digit).
+    QString figureMarks(double avail) const
     {
-        const double avail = cellWidth - 2 * units(kCellPadX);
-        if (figure)
-            return fitFigure(text, avail);
+        const double mark = QFontMetricsF(layoutFont(def.detail.font)).horizontalAdvance(QLatin1Char('#'));
+        const int n = mark > 0 ? int(avail / mark) : 1;
+        return QString(std::max(1, n), QLatin1Char('#'));
+    }
+
+    static double textWidth(double cellWidth) { return cellWidth - 2 * units(kCellPadX); }
+
+    Fit fitCell(const QString& text, double cellWidth, bool canGrow, CellKind kind) const
+    {
+        const double avail = textWidth(cellWidth);
+        if (kind != CellKind::Text) {
+            const Fit fit = fitFigure(text, avail);
+            if (!fit.marks || kind == CellKind::Figure)
+                return fit;
+        }
         Fit fit;
         QFont font = layoutFont(def.detail.font);
         if (def.detail.fitText && !text.isEmpty()) {
@@ -285,7 +312,7 @@ private:
         // A summary is a figure whatever its field holds.
         const bool numbers = !title && (colNumbers[k] || (kind == RowKind::Summary && c.summary != ReportSummary::None));
         const QString& text = texts[int(k)];
-        return fitCell(text, colW[k], title || c.canGrow, isFigure(text, numbers));
+        return fitCell(text, colW[k], title || c.canGrow, cellKind(text, numbers));
     }
 
     // One row of cells: texts per visible column; returns the row's height.
@@ -304,18 +331,17 @@ private:
             const ReportColumn& c = def.detail.columns[cols[k]];
             Op op;
             op.rect = QRectF(colX[k], y, colW[k], h);
-            op.text = texts[int(k)];
+            const Fit fit = fitRowCell(texts, k, kind);
+            op.text = fit.marks ? figureMarks(textWidth(colW[k])) : texts[int(k)];
             op.font = def.detail.font;
             op.alignment = title ? c.titleAlignment : c.alignment;
             op.fill = title ? c.titleBackColor : QColor();
             op.frame = def.detail.borders;
             op.cell = true;
-            const Fit fit = fitRowCell(texts, k, kind);
             op.fontScale = fit.scale;
             op.wrap = fit.wrap;
             op.anywhere = fit.anywhere;
             op.figure = fit.figure;
-            op.overflow = fit.overflow;
             pages.back().ops.push_back(op);
         }
         y += h;
@@ -429,12 +455,6 @@ void paintOp(QPainter& p, const Op& op)
     int flags = int(op.alignment);
     if (op.figure) {
         flags |= Qt::TextSingleLine;
-        // A figure too wide even at its smallest starts at the cell's left
-        // and is cut at its right edge: the leading digits, which give its
-        // size, stay, and the broken grouping or missing decimals show that
-        // it is cut. Cut at the left it would read as a smaller number.
-        if (op.overflow)
-            flags = (flags & ~int(Qt::AlignHorizontal_Mask)) | Qt::AlignLeft;
     } else if (op.wrap) {
         flags |= op.anywhere ? Qt::TextWrapAnywhere : Qt::TextWordWrap;
     }

@@ -77,7 +77,7 @@ TEST_F(AssemblyTest, AMaterialIsHeldToItsStockAndEveryLineGetsItsAmount)
 {
     const EditCase cases[] = {
         {"material above its stock", true, "", 5, "150", "120", "276", true},
-        {"material a hair above", true, "", 5, "120.00000001", "120.00000001", "276", false},
+        {"material a hair above", true, "", 5, "120.00000001", "120", "276", false},
         {"material price re-checks the quantity", true, "200", 6, "3", "120", "360", true},
         {"product above any stock", false, "", 5, "150", "150", "375", false},
     };

@@ -157,15 +157,34 @@ TEST_F(RequisitionTest, ARefusedOrFailedSaveStoresNothingAndKeepsTheWindow)
     }
 }
 
-TEST_F(RequisitionTest, AnEmptyQuantityIsStoredAsNull)
+// A typed quantity is held in its cell as the save stores it; an empty one
+// is stored as NULL.
+TEST_F(RequisitionTest, AQuantityIsHeldAsItIsStoredAndAnEmptyOneIsStoredAsNull)
 {
-    RequisitionEntryWindow* w = openRequisition();
-    ASSERT_NE(w, nullptr);
-    pick(w, QStringLiteral("BG13000005"));
-    ASSERT_TRUE(type(w->grid(), 1, 5, QStringLiteral("  ")));
-    driver.answerMessages({IDYES, IDOK});
-    click(w, "Button_保存");
-    EXPECT_EQ(rows(QStringLiteral("SELECT 数量 FROM 申领明细")), (QList<QStringList>{{"<null>"}}));
+    const struct {
+        const char* typed;
+        const char* held;  // in the cell
+        const char* stored;
+    } cases[] = {
+        {"  ", "", "<null>"},
+        {"1e2", "100", "100"},
+        {"　" "12　", "12", "12"},
+        {"+3", "3", "3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        run(QStringLiteral("DELETE FROM 申领明细"));
+        run(QStringLiteral("DELETE FROM 申领单据"));
+        RequisitionEntryWindow* w = openRequisition();
+        ASSERT_NE(w, nullptr);
+        pick(w, QStringLiteral("BG13000005"));
+        ASSERT_TRUE(type(w->grid(), 1, 5, QString::fromUtf8(c.typed)));
+        EXPECT_EQ(w->grid().textMatrix(1, 5), QString::fromUtf8(c.held));
+        driver.answerMessages({IDYES, IDOK});
+        click(w, "Button_保存");
+        EXPECT_EQ(rows(QStringLiteral("SELECT 数量 FROM 申领明细")), (QList<QStringList>{{QString::fromUtf8(c.stored)}}));
+        ProcessEvents();
+    }
 }
 
 }  // namespace

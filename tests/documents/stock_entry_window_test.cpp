@@ -593,9 +593,11 @@ TEST_F(StockEntryTest, EveryKindSavesAndMovesTheStock)
     }
 }
 
-// A typed figure is read one way from the cell to the posting: the window's
-// 金额, its total and 记账 are what the save stores and posts; what the
-// save refuses is refused as it is typed, in the save's words; and a figure
+// A typed figure is read one way from the cell to the posting: the cell
+// takes the figure as the save stores it, and the window's 金额, its total,
+// 记账 and the print are what the save stores and posts; what the save
+// refuses is refused as it is typed, in the save's words, and the typed
+// text stays in the cell's editor, selected, for correction; and a figure
 // past what the engine keeps is refused in words naming the largest, never
 // rounded. Each case one receipt of 无线鼠标, read back from the window and
 // from the database.
@@ -627,6 +629,10 @@ TEST_F(StockEntryTest, ATypedFigureMeansOneThingInTheWindowTheSaveAndTheStock)
         {"nothing at four places", "0.00004", "2", "", "数量“0.00004”无效：数量必须是大于0的数字！", nullptr, nullptr,
          nullptr},
         {"a word", "inf", "2", "", "数量“inf”无效：数量必须是大于0的数字！", nullptr, nullptr, nullptr},
+        {"an exponent", "1e2", "+2.50", "", nullptr, "250", "250", "100|2.5|0|250"},
+        {"a plus sign", "+3", "1e2", "", nullptr, "300", "300", "3|100|0|300"},
+        {"letters after the digits", "12abc", "2", "", "数量“12abc”无效：数量必须是大于0的数字！", nullptr, nullptr,
+         nullptr},
         {"full-width digits", "2", "１２", "", nullptr, "24", "24", "2|12|0|24"},
         {"the largest the embedded database keeps", "1", "99999999999.9999", "", nullptr, "100000000000",
          "99999999999.9999", "1|99999999999.9999|0|99999999999.9999"},
@@ -644,6 +650,9 @@ TEST_F(StockEntryTest, ATypedFigureMeansOneThingInTheWindowTheSaveAndTheStock)
         cases.push_back({"an amount past the embedded database", "100000", "1000000", "", "金额“100000000000”",
                          nullptr, nullptr, nullptr});
     }
+    std::vector<ReportObject> printed;
+    const ReportObject::PreviewHandler previewer =
+        ReportObject::SetPreviewHandler([&](ReportObject& r) { printed.push_back(r); });
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -673,14 +682,36 @@ TEST_F(StockEntryTest, ATypedFigureMeansOneThingInTheWindowTheSaveAndTheStock)
             const QString words =
                 QStringLiteral("第1行“无线鼠标”的") + refused + (refused.endsWith(u'！') ? QString() : tooLarge);
             EXPECT_EQ(driver.messageTexts(), QStringList{words});
-            // The refused cell keeps what it held.
+            // The refused cell keeps what it held, and its editor the typed
+            // text, selected, with the focus; Esc gives it up.
             EXPECT_EQ(g.textMatrix(1, LineCol::Quantity), quantityRefused ? heldQuantity : quantity);
             EXPECT_EQ(g.textMatrix(1, LineCol::Price), heldPrice);
+            ProcessEvents();
+            QLineEdit* editor = nullptr;
+            for (QLineEdit* e : g.widget()->viewport()->findChildren<QLineEdit*>())
+                if (e->isVisible())
+                    editor = e;
+            ASSERT_NE(editor, nullptr);
+            EXPECT_EQ(editor->window()->focusWidget(), editor);
+            EXPECT_EQ(g.col(), quantityRefused ? LineCol::Quantity : LineCol::Price);
+            EXPECT_EQ(editor->text(), quantityRefused ? quantity : price);
+            EXPECT_EQ(editor->selectedText(), editor->text());
+            gridtest::key(editor, Qt::Key_Escape);
+            ProcessEvents();
+            EXPECT_EQ(g.textMatrix(1, LineCol::Quantity), quantityRefused ? heldQuantity : quantity);
             driver.messages.clear();
             w->close();
             ProcessEvents();
             continue;
         }
+        const QStringList expected = QString::fromUtf8(c.stored).split(QLatin1Char('|'));
+        // The cells hold the figures stored, and the print reads them.
+        EXPECT_EQ(g.textMatrix(1, LineCol::Quantity), expected[0]);
+        EXPECT_EQ(g.textMatrix(1, LineCol::Price), expected[1]);
+        press(w, "Button_打印");
+        ASSERT_EQ(printed.size(), 1u);
+        EXPECT_EQ(printed[0].recordValue(0, QStringLiteral("数量")).toString(), expected[0]);
+        printed.clear();
         ctl<QLineEdit>(w, "Edit_现金付款")->setText(QString::fromUtf8(c.cash));
         EXPECT_EQ(g.textDisplay(1, LineCol::Amount), QString::fromUtf8(c.shown));
         EXPECT_EQ(w->statusPane(2), QStringLiteral("金额：") + QString::fromUtf8(c.shown));
@@ -703,10 +734,10 @@ TEST_F(StockEntryTest, ATypedFigureMeansOneThingInTheWindowTheSaveAndTheStock)
         QStringList stored;
         for (int i = 0; i < 6; ++i)
             stored << (rs.decimal(i) ? rs.decimal(i)->toText() : QStringLiteral("<null>"));
-        const QStringList expected = QString::fromUtf8(c.stored).split(QLatin1Char('|'));
         // The new batch holds the line as stored.
         EXPECT_EQ(stored, expected + expected.mid(0, 2));
     }
+    ReportObject::SetPreviewHandler(previewer);
 
     // 库存状况 shows the batch of 7 × 1234567890.1235 (F3) with the cents the
     // entry window showed for its line.

@@ -1,5 +1,5 @@
-// Editing in the grid: the before-edit veto, the after-edit event and check
-// cells.
+// Editing in the grid: the before-edit veto, the validation of a typed
+// text, the after-edit event and check cells.
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
@@ -160,6 +160,79 @@ TEST_F(EditFixture, FixedColumnsAreNeverEdited)
     g.setFixedCols(1);
     EXPECT_FALSE(g.editCell(1, 0));
     EXPECT_TRUE(asked.isEmpty());
+}
+
+// A text the validator takes is stored as it says (the figure as it will be
+// stored); one it refuses comes back into the cell's editor, selected, for
+// correction, where it was typed (Tab does not move on). Return says it
+// again; the focus or the current cell leaving it as it came back, or Esc,
+// gives it up with the cell as it was; corrected, it is taken.
+TEST_F(EditFixture, ARefusedTextComesBackForCorrectionAndATakenOneIsStoredAsTheValidatorSays)
+{
+    int refusals = 0;
+    g.events().validateEdit = [&](int, int col, QString& text, bool& cancel) {
+        bool number = false;
+        const int figure = text.trimmed().toInt(&number);
+        if (col == 2 && !number) {
+            ++refusals;
+            cancel = true;
+        } else if (col == 2) {
+            text = QString::number(figure);
+        }
+    };
+    const auto refuse = [&](const QString& text, int key) {
+        ASSERT_TRUE(g.editCell(1, 2));
+        editor(g)->setText(text);
+        gridtest::key(editor(g), key);
+        QApplication::processEvents();
+        QApplication::processEvents();
+    };
+    ASSERT_TRUE(g.editCell(1, 2));
+    typeAndCommit(g, " +7 ");
+    EXPECT_EQ(g.textMatrix(1, 2), "7");
+    EXPECT_EQ(edited, (QList<QPair<int, int>>{{1, 2}}));
+
+    refuse("7x", Qt::Key_Tab);
+    EXPECT_EQ(refusals, 1);
+    EXPECT_EQ(g.textMatrix(1, 2), "7");
+    EXPECT_EQ(g.col(), 2);
+    ASSERT_NE(editor(g), nullptr);
+    EXPECT_EQ(editor(g)->text(), "7x");
+    EXPECT_EQ(editor(g)->selectedText(), "7x");
+    key(editor(g), Qt::Key_Return);
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_EQ(refusals, 2);
+    ASSERT_NE(editor(g), nullptr);
+    QLineEdit elsewhere(host.window.get());
+    elsewhere.show();
+    elsewhere.setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(editor(g), nullptr);
+    EXPECT_EQ(refusals, 2);
+    EXPECT_EQ(g.textMatrix(1, 2), "7");
+
+    refuse("8y", Qt::Key_Return);
+    ASSERT_NE(editor(g), nullptr);
+    click(g.widget()->viewport(), cellCenter(g, 2, 3));
+    QApplication::processEvents();
+    EXPECT_EQ(editor(g), nullptr);
+    EXPECT_EQ(refusals, 3);
+    EXPECT_EQ(g.textMatrix(1, 2), "7");
+
+    refuse("8y", Qt::Key_Return);
+    ASSERT_NE(editor(g), nullptr);
+    key(editor(g), Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_EQ(editor(g), nullptr);
+    EXPECT_EQ(g.textMatrix(1, 2), "7");
+
+    refuse("9z", Qt::Key_Return);
+    ASSERT_NE(editor(g), nullptr);
+    typeAndCommit(g, "9");
+    EXPECT_EQ(refusals, 5);
+    EXPECT_EQ(g.textMatrix(1, 2), "9");
+    EXPECT_EQ(g.textMatrix(1, 4), "13.5");
 }
 
 TEST(GridCheck, BooleanColumnTogglesThroughTheVeto)

@@ -14,6 +14,9 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QMap>
+#include <QPageLayout>
+#include <QPageSize>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -337,9 +340,20 @@ TEST_F(ReportEngineTest, LargeAmountsAsTextKeepTheirCents)
     EXPECT_TRUE(all.contains(QStringLiteral("333,333,333,333,333.34")));
 }
 
+// The lines of a text wrapped in its cell, read back top to bottom as one.
+QString JoinedDownwards(QList<PdfWord> lines)
+{
+    std::sort(lines.begin(), lines.end(), [](const PdfWord& a, const PdfWord& b) { return a.box.top() < b.box.top(); });
+    QString joined;
+    for (const PdfWord& w : lines)
+        joined += w.text;
+    return joined;
+}
+
 // A figure is never broken over two lines: too wide for its cell, it is set
-// smaller, on one line; too wide even at its smallest, it is still one
-// line, from the cell's left edge on. A long name still wraps.
+// smaller, on one line; too wide even at its smallest, it is "#" marks
+// across its cell, and a text that reads as a number wraps as other texts
+// do, every digit shown. A long name still wraps.
 TEST_F(ReportEngineTest, FiguresStayWholeOnOneLineAndNamesStillWrap)
 {
     const QString quantity = QStringLiteral("228.0001");
@@ -398,20 +412,34 @@ TEST_F(ReportEngineTest, FiguresStayWholeOnOneLineAndNamesStillWrap)
         ASSERT_TRUE(r.exportPdf(file)) << r.lastError().toStdString();
         const QList<PdfWord> words = PdfWords(file);
 
-        // Each figure whole, once in its row and once in the summary row.
+        // Each figure whole, once in its row and once in the summary row;
+        // or, too narrow, marks in the figures' cells, the summary's too.
         const QList<PdfWord> quantities = PdfWordsOf(words, quantity);
         const QList<PdfWord> amounts = PdfWordsOf(words, amount);
-        EXPECT_EQ(quantities.size(), 2) << PdfText(file).toStdString();
-        EXPECT_EQ(amounts.size(), 4) << PdfText(file).toStdString();
-        for (const PdfWord& w : quantities + amounts) {
+        QList<PdfWord> marks;
+        for (const PdfWord& w : words)
+            if (!w.text.isEmpty() && w.text.count(u'#') == w.text.size())
+                marks.append(w);
+        EXPECT_EQ(quantities.size(), c.fits ? 2 : 0) << PdfText(file).toStdString();
+        EXPECT_EQ(amounts.size(), c.fits ? 4 : 0) << PdfText(file).toStdString();
+        EXPECT_EQ(marks.size(), c.fits ? 0 : 5) << PdfText(file).toStdString();
+        for (const PdfWord& w : quantities + amounts + marks) {
             const auto cell = std::find_if(figureCells.begin(), figureCells.end(), [&](const auto& cell) {
                 return w.box.left() > cell.first - 0.5 && w.box.left() < cell.second;
             });
             ASSERT_NE(cell, figureCells.end()) << w.text.toStdString() << " at " << w.box.left();
-            if (c.fits)
-                EXPECT_LE(w.box.right(), cell->second + 0.5) << w.text.toStdString();
-            else
-                EXPECT_GT(w.box.right(), cell->second) << w.text.toStdString();
+            EXPECT_LE(w.box.right(), cell->second + 0.5) << w.text.toStdString();
+        }
+        if (!c.fits) {
+            // The text that reads as a number, wrapped in its cell (below
+            // its title, wrapped too).
+            const double left = figureCells.back().first;
+            static const QRegularExpression digits(QStringLiteral("^[0-9,.]+$"));
+            QList<PdfWord> noteLines;
+            for (const PdfWord& w : words)
+                if (w.box.left() > left - 0.5 && digits.match(w.text).hasMatch())
+                    noteLines.append(w);
+            EXPECT_EQ(JoinedDownwards(noteLines), amount);
         }
 
         // The name wraps within its column: two lines or more, together the name.
@@ -419,14 +447,100 @@ TEST_F(ReportEngineTest, FiguresStayWholeOnOneLineAndNamesStillWrap)
         for (const PdfWord& w : words)
             if (w.box.left() < points(kLeft + 2.5) && w.text != QStringLiteral("名称") && w.text != QStringLiteral("合计"))
                 nameLines.append(w);
-        std::sort(nameLines.begin(), nameLines.end(),
-                  [](const PdfWord& a, const PdfWord& b) { return a.box.top() < b.box.top(); });
-        QString joined;
-        for (const PdfWord& w : nameLines)
-            joined += w.text;
         EXPECT_GE(nameLines.size(), 2);
-        EXPECT_EQ(joined, name);
+        EXPECT_EQ(JoinedDownwards(nameLines), name);
     }
+}
+
+// The left and right edges, in points, of the visible columns of a table
+// report by field, as the engine lays them out: from the left margin on,
+// fitted to the width between the margins when the template says so.
+QMap<QString, std::pair<double, double>> ColumnEdges(const ReportDefinition& def)
+{
+    const QPageLayout page(QPageSize(def.pageSize), def.orientation, QMarginsF());
+    const double paper = page.fullRect(QPageLayout::Point).width() / 72 * 2.54;  // cm
+    double total = 0;
+    for (const ReportColumn& c : def.detail.columns)
+        total += c.visible ? c.width : 0;
+    const double scale = def.detail.fitToWidth ? (paper - def.margins.left() - def.margins.right()) / total : 1.0;
+    const auto points = [](double cm) { return cm / 2.54 * 72; };
+    QMap<QString, std::pair<double, double>> edges;
+    double x = def.margins.left();
+    for (const ReportColumn& c : def.detail.columns) {
+        if (!c.visible)
+            continue;
+        edges.insert(c.field, {points(x), points(x + c.width * scale)});
+        x += c.width * scale;
+    }
+    return edges;
+}
+
+// A figure is printed whole or as "#" marks across its cell, never with
+// fewer digits: the purchase receipt and the stock status list with about
+// the largest figure the server keeps, a price one past it and the largest
+// the embedded database keeps. Every word the PDF holds in a figure's
+// column is that column's title, a figure of it whole or marks, and lies
+// within the column's edges.
+TEST_F(ReportEngineTest, AFigureTooWideForItsCellIsPrintedWholeOrAsMarks)
+{
+    struct Template {
+        const char* file;
+        const char* name;   // the goods' name field
+        const char* price;  // the price field
+    } templates[] = {{"cg.grf", "名称", "单价"}, {"Stock_I.grf", "物品名称", "平均单价"}};
+    const char* const lines[][3] = {
+        // 数量, the price, 金额
+        {"123456789012345.6789", "1", "123456789012345.6789"},
+        {"1", "1000000000000000", "1000000000000000"},
+        {"99999999999.9999", "1", "99999999999.9999"},
+    };
+    int marked = 0;
+    for (const Template& t : templates) {
+        SCOPED_TRACE(t.file);
+        ReportObject r;
+        ASSERT_TRUE(r.loadFromFile(QStringLiteral(WB_SOURCE_DIR "/Reports/") + QString::fromUtf8(t.file)))
+            << r.lastError().toStdString();
+        for (const auto& line : lines)
+            r.appendRecord({{QString::fromUtf8(t.name), QStringLiteral("订书机")},
+                            {QStringLiteral("数量"), QString::fromUtf8(line[0])},
+                            {QString::fromUtf8(t.price), QString::fromUtf8(line[1])},
+                            {QStringLiteral("金额"), QString::fromUtf8(line[2])}});
+        const QString file = path(QStringLiteral("figures.pdf"));
+        ASSERT_TRUE(r.exportPdf(file)) << r.lastError().toStdString();
+        const QList<PdfWord> words = PdfWords(file);
+        const QMap<QString, std::pair<double, double>> edges = ColumnEdges(r.definition());
+        // The table: from the column titles down to the summary row.
+        const QList<PdfWord> titles = PdfWordsOf(words, QStringLiteral("数量"));
+        const QList<PdfWord> captions = PdfWordsOf(words, r.definition().detail.summaryCaption);
+        ASSERT_EQ(titles.size(), 1);
+        ASSERT_EQ(captions.size(), 1);
+        const double top = titles[0].box.top(), bottom = captions[0].box.bottom();
+        for (const ReportColumn& column : r.definition().detail.columns) {
+            if (column.field != u"数量" && column.field != QString::fromUtf8(t.price) && column.field != u"金额")
+                continue;
+            SCOPED_TRACE(column.field.toStdString());
+            QStringList figures;
+            for (int i = 0; i < r.recordCount(); ++i)
+                figures << r.cellText(i, column);
+            if (column.summary != ReportSummary::None)
+                figures << r.summaryText(column);
+            const auto [left, right] = edges.value(column.field);
+            int cells = 0;
+            for (const PdfWord& w : words) {
+                if (w.box.left() < left - 0.5 || w.box.left() >= right || w.box.center().y() < top
+                    || w.box.center().y() > bottom || w.text == column.title)
+                    continue;
+                const bool marks = w.text.count(u'#') == w.text.size();
+                marked += marks;
+                EXPECT_TRUE(marks || figures.contains(w.text)) << w.text.toStdString() << " of " << figures.join(u' ').toStdString();
+                EXPECT_LE(w.box.right(), right + 0.5) << w.text.toStdString();
+                ++cells;
+            }
+            EXPECT_EQ(cells, figures.size());
+        }
+    }
+    // The widest figures are too wide for their cells even at half the font.
+    EXPECT_GT(marked, 0);
 }
 
 // A written file that no program opens: the user is told where it is.
