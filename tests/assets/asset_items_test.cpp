@@ -97,11 +97,12 @@ protected:
     static bool edit(GridObject& grid, int row, int col, const QString& text)
     {
         bool cancel = false;
+        QString taken = text;
         if (grid.events().validateEdit)
-            grid.events().validateEdit(row, col, text, cancel);
+            grid.events().validateEdit(row, col, taken, cancel);
         if (cancel)
             return false;
-        grid.setTextMatrix(row, col, text);
+        grid.setTextMatrix(row, col, taken);
         grid.events().afterEdit(row, col);
         return true;
     }
