@@ -120,6 +120,8 @@ struct WriteWait {
     // A statement of it was cancelled at the deadline: the server may take
     // the request only as the next statement runs.
     bool cancelled = false;
+    // The bound it started with (ms; -1: none).
+    int boundMs = -1;
 };
 
 // The statement the calling thread runs on a connection now (made by the
@@ -138,15 +140,27 @@ public:
     WriteWait* write() const { return m_write; }
     bool gaveUp() const { return m_gaveUp; }
     void setGaveUp() { m_gaveUp = true; }
+    bool abandoned() const { return m_abandoned; }
+    void setAbandoned() { m_abandoned = true; }
 
 private:
     WriteWait* m_write;
     StatementScope* m_outer;
     bool m_gaveUp = false;
+    bool m_abandoned = false;
 };
 
 // True when the calling thread's statement gave up its wait at its bound.
 bool StatementGaveUp();
+// The calling thread's statement, given up at its bound, had no answer to
+// its cancel either (a pooler takes none for a desk it has lent no server
+// session yet): the desk ended the session itself (StatementAbandoned),
+// and the statement's failure is that of the wait, not of a lost server.
+void StatementAbandoned();
+bool StatementWasAbandoned();
+// The bound of the calling thread's write, in whole seconds (at least 1);
+// ServerWaits::writeWaitMs when the statement belongs to no write.
+int WriteBoundSeconds();
 // The server says the calling thread's statement was cancelled: when its
 // write had cancelled one at its deadline, it is that (a request that came
 // as the next statement ran), and the statement counts as given up.
@@ -274,7 +288,8 @@ struct ConnectionObject::Impl {
             return ownTransaction(attempt);
         if (attempt())
             return true;
-        if (session.value() != datalayer::SessionState::Gone)
+        // A statement given up at its write's bound is not run again.
+        if (session.value() != datalayer::SessionState::Gone || datalayer::StatementGaveUp())
             return false;
         return reconnect() && attempt();
     }

@@ -15,6 +15,9 @@
 #include <mutex>
 #include <thread>
 #include <utility>
+#include <vector>
+
+#include <poll.h>
 
 using datalayer::PatternPiece;
 using datalayer::splitPattern;
@@ -226,8 +229,8 @@ public:
         auto setUp = [](QSqlDatabase& db, QString* why) {
             return postgresdialect::serverRecentEnough(db, why) && postgresdialect::startSession(db, why);
         };
-        const bool ok = postgresdialect::openWatched(connectionName,
-                                                     configureFor(settings, settings.catalog.trimmed()), setUp, error);
+        const bool ok =
+            postgresdialect::openWatched(connectionName, settings, settings.catalog.trimmed(), setUp, error);
         if (!ok && error->isEmpty())
             *error = QStringLiteral("Cannot connect to the server %1").arg(settings.dataSource);
         return ok;
@@ -242,7 +245,7 @@ public:
     // message with BEGIN, no round trip of its own.
     QString beginTransaction(bool bounded) const override
     {
-        QString begin = QStringLiteral("BEGIN");
+        QString begin = postgresdialect::kBeginTransaction;
         for (const auto& [name, value] : holdingBounds(bounded ? CurrentServerWaits() : liftedBounds()))
             begin += QStringLiteral("; SET LOCAL %1 = %2").arg(name, value);
         return begin;
@@ -288,6 +291,12 @@ public:
         if (state.startsWith(u"08") || state == u"57P01" || state == u"57P02" || state == u"57P03")
             return FailureKind::ConnectionLost;
         return FailureKind::Other;
+    }
+
+    // read_only_sql_transaction.
+    bool readOnlyRefusal(const QString& errorText) const override
+    {
+        return errorText.endsWith(QLatin1String("(25006)"));
     }
 
     // The id is asked for only when the transaction has one: work that
@@ -436,7 +445,19 @@ bool endedByStatementPooling(const QString& said)
 
 }  // namespace
 
-bool openWatched(const QString& name, const std::function<void(QSqlDatabase&)>& configure,
+namespace {
+
+// How long a session's open may wait before a second one is asked for
+// (openWatched): through a pooler an open takes milliseconds, straight to
+// the server a tenth of a second.
+constexpr int kProbeAfterMs = 1000;
+
+// What a second session asked of the same server said (openWatched).
+enum class ProbeAnswer { NotAsked, Pending, LetIn, Refused };
+
+}  // namespace
+
+bool openWatched(const QString& name, const ConnectionSettings& settings, const QString& database,
                  const std::function<bool(QSqlDatabase&, QString*)>& setUp, QString* error)
 {
     struct Opening {
@@ -446,9 +467,12 @@ bool openWatched(const QString& name, const std::function<void(QSqlDatabase&)>& 
         bool givenUp = false;
         bool ok = false;
         QString error;
+        ProbeAnswer probe = ProbeAnswer::NotAsked;
+        QString probeSaid;
     };
     const auto opening = std::make_shared<Opening>();
     QThread* const caller = QThread::currentThread();
+    const std::function<void(QSqlDatabase&)> configure = configureFor(settings, database);
     std::thread([opening, name, configure, setUp, caller] {
         QString why;
         const bool ok = datalayer::openQtConnection(QStringLiteral("QPSQL"), name, configure, setUp, &why);
@@ -468,15 +492,81 @@ bool openWatched(const QString& name, const std::function<void(QSqlDatabase&)>& 
         opening->over.notify_all();
     }).detach();
 
+    // An open that waits through a pooler is held in its queue, whether
+    // the pool's server sessions are all taken or the server is down: the
+    // pooler lets a desk in from what it knows of the server, and holds
+    // its first statement. A second session, asked for once the open has
+    // waited a moment, tells them apart: a pooler whose logins to the
+    // server have failed meanwhile refuses it at once, with its reason
+    // (PgBouncer: "server login has been failing, try again later
+    // (server_login_retry)"), while the waiting open itself would be held
+    // to the pooler's query_wait_timeout.
+    const auto askSecondSession = [opening, settings, database] {
+        const QByteArray timeout = QByteArray::number(std::max(1, CurrentServerWaits().writeWaitMs / 1000 + 1));
+        std::thread([opening, timeout, host = settings.host().toUtf8(),
+                     port = settings.port() > 0 ? QByteArray::number(settings.port()) : QByteArray(),
+                     user = settings.userId.toUtf8(), password = settings.password.toUtf8(),
+                     dbname = database.toUtf8()] {
+            std::vector<const char*> keys{"host", "dbname", "connect_timeout"};
+            std::vector<const char*> values{host.constData(), dbname.constData(), timeout.constData()};
+            for (const auto& [key, value] : {std::pair{"port", &port}, {"user", &user}, {"password", &password}})
+                if (!value->isEmpty()) {
+                    keys.push_back(key);
+                    values.push_back(value->constData());
+                }
+            keys.push_back(nullptr);
+            values.push_back(nullptr);
+            const auto over = [&opening] {
+                std::lock_guard lock(opening->mutex);
+                return opening->done || opening->givenUp;
+            };
+            // The pooler lets the session in, and says what it knows of
+            // the server as the session asks it something; a statement
+            // that waits in its queue with the open's is let go with it.
+            PGconn* c = PQconnectdbParams(keys.data(), values.data(), 0);
+            bool refused = PQstatus(c) != CONNECTION_OK;
+            if (!refused && PQsendQuery(c, "SELECT 1")) {
+                while (PQisBusy(c) && !over()) {
+                    pollfd ready{PQsocket(c), POLLIN, 0};
+                    if (::poll(&ready, 1, 100) > 0 && !PQconsumeInput(c))
+                        break;
+                }
+                if (!PQisBusy(c))
+                    while (PGresult* r = PQgetResult(c)) {
+                        refused = refused || PQresultStatus(r) == PGRES_FATAL_ERROR;
+                        PQclear(r);
+                    }
+            }
+            const QString said = refused ? lostReason(c) : QString();
+            PQfinish(c);
+            std::lock_guard lock(opening->mutex);
+            opening->probe = refused ? ProbeAnswer::Refused : ProbeAnswer::LetIn;
+            opening->probeSaid = said;
+            opening->over.notify_all();
+        }).detach();
+    };
+
     QElapsedTimer clock;
     clock.start();
     datalayer::StatementWaitWatch watch(WaitCause::Reply, true);
     std::unique_lock lock(opening->mutex);
+    const auto settled = [&] { return opening->done || opening->probe == ProbeAnswer::Refused; };
     while (!opening->done) {
-        opening->over.wait_for(lock, std::chrono::milliseconds(std::max(0, watch.msUntilCheck())),
-                               [&] { return opening->done; });
+        int ms = std::max(0, watch.msUntilCheck());
+        if (opening->probe == ProbeAnswer::NotAsked)
+            ms = int(std::min<qint64>(ms, std::max<qint64>(0, kProbeAfterMs - clock.elapsed())));
+        opening->over.wait_for(lock, std::chrono::milliseconds(ms), settled);
         if (opening->done)
             break;
+        if (opening->probe == ProbeAnswer::Refused) {
+            opening->givenUp = true;
+            *error = opening->probeSaid;
+            return false;
+        }
+        if (opening->probe == ProbeAnswer::NotAsked && clock.elapsed() >= kProbeAfterMs) {
+            opening->probe = ProbeAnswer::Pending;
+            askSecondSession();
+        }
         lock.unlock();
         watch.stillWaiting();  // the observer may paint: not under the lock
         lock.lock();
@@ -558,6 +648,10 @@ bool startSession(QSqlDatabase& db, QString* error)
     const QList<Setting> settings = sessionSettings(w);
     const QList<Setting> bounds = holdingBounds(w);
     QStringList columns{QStringLiteral("pg_backend_pid()")};
+    // Whether the session may write at all (a standby never may), read in
+    // the same statement: the last two columns.
+    const QStringList access{QStringLiteral("current_setting('transaction_read_only')"),
+                             QStringLiteral("CAST(pg_is_in_recovery() AS integer)")};
     for (const auto& [name, value] : settings) {
         const QString set = QStringLiteral("set_config(%1, %2, false)").arg(sqlString(name), sqlString(value));
         columns << (bounds.contains(Setting{name, value})
@@ -575,11 +669,14 @@ bool startSession(QSqlDatabase& db, QString* error)
             *error = lostReason(c);
         return false;
     };
-    PGresult* r =
-        PQexec(c, (QStringLiteral("BEGIN; SELECT ") + columns.join(QStringLiteral(", "))).toUtf8().constData());
-    if (PQresultStatus(r) != PGRES_TUPLES_OK || PQntuples(r) != 1 || PQnfields(r) != columns.size())
+    PGresult* r = PQexec(c, (QStringLiteral("BEGIN; SELECT ") + (columns + access).join(QStringLiteral(", ")))
+                                .toUtf8()
+                                .constData());
+    if (PQresultStatus(r) != PGRES_TUPLES_OK || PQntuples(r) != 1 || PQnfields(r) != columns.size() + access.size())
         return failed(r);
     const int pid = QByteArray(PQgetvalue(r, 0, 0)).toInt();
+    const bool readOnly = QByteArray(PQgetvalue(r, 0, columns.size())) == "on";
+    const bool standby = QByteArray(PQgetvalue(r, 0, columns.size() + 1)) == "1";
     QStringList missing;
     for (int i = 0; i < settings.size(); ++i) {
         const QString held = QString::fromUtf8(PQgetvalue(r, 0, i + 1));
@@ -593,6 +690,15 @@ bool startSession(QSqlDatabase& db, QString* error)
     PQclear(committed);
     if (!missing.isEmpty() || pid <= 0) {
         *error = WithServerDetail(kSessionSettingsRefusedMessage, missing.join(QLatin1Char('\n')));
+        return false;
+    }
+    // The administrator's read-only setting (of the database, the login or
+    // the server) stands: the program, every window of which saves, does
+    // not open where nothing can be saved.
+    if (readOnly) {
+        *error = WithServerDetail(kDatabaseReadOnlyMessage,
+                                  standby ? QStringLiteral("pg_is_in_recovery() = true（备用服务器，只能读取）")
+                                          : QStringLiteral("default_transaction_read_only = on"));
         return false;
     }
     db.driver()->setProperty(kServerPidProperty, pid);

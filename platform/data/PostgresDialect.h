@@ -22,6 +22,14 @@ namespace postgresdialect {
 // session is gone as not open, but still holds it.
 PGconn* pgHandleOf(const QSqlDatabase& db);
 
+// How every transaction of the program begins on the server: at the
+// isolation the program's writes are made for (each re-reads under lock
+// what it depends on), whatever default the database or the login has
+// (default_transaction_isolation = serializable would fail a write that
+// meets another with the server's "could not serialize access"). Its
+// access mode is the server's: a read-only database stays read-only.
+inline const QString kBeginTransaction = QStringLiteral("BEGIN ISOLATION LEVEL READ COMMITTED");
+
 // False, with ServerTooOldMessage naming the server's version in *why,
 // when the server of the connection is older than the program can use
 // (PostgreSQL 13): checked before anything is done on it. A connection
@@ -29,18 +37,22 @@ PGconn* pgHandleOf(const QSqlDatabase& db);
 // server's reason.
 bool serverRecentEnough(const QSqlDatabase& db, QString* why);
 
-// datalayer::openQtConnection with Qt's PostgreSQL driver, run on a thread
-// of its own while the calling thread waits for it as for a statement's
-// reply: a wait that lasts is told to the calling thread's observer
-// (SetStatementWaitObserver), and it is bounded as a write is
-// (ServerWaits::writeWaitMs, or what is left of the write it belongs to).
-// A pooler whose server sessions are all taken holds a new session's first
-// statement, which Qt's driver sends as it opens and waits for without a
-// bound, until one is free (PgBouncer: query_wait_timeout, 120 s), and
-// takes no cancel request for it. Given up: false with ServerBusyMessage;
-// the opening thread finishes on its own and closes what it opened. The
-// connection opened belongs to the calling thread.
-bool openWatched(const QString& name, const std::function<void(QSqlDatabase&)>& configure,
+// datalayer::openQtConnection with Qt's PostgreSQL driver on the server,
+// login and database given, run on a thread of its own while the calling
+// thread waits for it as for a statement's reply: a wait that lasts is
+// told to the calling thread's observer (SetStatementWaitObserver), and it
+// is bounded as a write is (ServerWaits::writeWaitMs, or what is left of
+// the write it belongs to). A pooler whose server sessions are all taken
+// holds a new session's first statement, which Qt's driver sends as it
+// opens and waits for without a bound, until one is free (PgBouncer:
+// query_wait_timeout, 120 s), and takes no cancel request for it; one that
+// cannot reach the server holds it the same way. Once the open has waited
+// a moment a second session is asked for: refused, the open fails at once
+// with its words (a pooler's reason for a server it cannot reach); else,
+// given up at the bound, with ServerBusyMessage. The opening
+// thread finishes on its own and closes what it opened. The connection
+// opened belongs to the calling thread.
+bool openWatched(const QString& name, const ConnectionSettings& settings, const QString& database,
                  const std::function<bool(QSqlDatabase&, QString*)>& setUp, QString* error);
 
 // Sets up a Qt connection for the server and login of the settings, on the

@@ -20,6 +20,7 @@
 
 #include <cerrno>
 #include <poll.h>
+#include <sys/socket.h>
 
 namespace {
 
@@ -405,9 +406,14 @@ PGresult* execWatched(PGconn* c, DirectForm form, const char* command, int count
         return nullptr;  // the connection's error message says why
     const int socket = PQsocket(c);
     std::future<void> cancelled;
+    // Once cancelled, until when the answer is waited for.
+    std::optional<QDeadlineTimer> answerBy;
     while (PQisBusy(c)) {
+        int check = watch.msUntilCheck();
+        if (answerBy)
+            check = check < 0 ? int(answerBy->remainingTime()) : std::min<int>(check, answerBy->remainingTime());
         pollfd ready{socket, POLLIN, 0};
-        const int n = ::poll(&ready, 1, watch.msUntilCheck());
+        const int n = ::poll(&ready, 1, check);
         if (n < 0 && errno == EINTR)
             continue;
         if (n == 0) {
@@ -417,6 +423,17 @@ PGresult* execWatched(PGconn* c, DirectForm form, const char* command, int count
                 // the wait; one that finished first answers as it was.
                 watch.giveUp();
                 cancelled = cancelStatement(c);
+                answerBy = QDeadlineTimer(CurrentServerWaits().cancelAnswerMs);
+            } else if (answerBy && answerBy->hasExpired()) {
+                // No answer: a pooler that has lent the desk no server
+                // session yet drops its cancel and holds the statement in
+                // its queue (PgBouncer: up to query_wait_timeout, 120 s).
+                // The desk leaves the queue by ending its session; libpq
+                // then finds it closed, and the next statement opens a new
+                // one.
+                datalayer::StatementAbandoned();
+                ::shutdown(socket, SHUT_RDWR);
+                answerBy.reset();
             }
             continue;
         }

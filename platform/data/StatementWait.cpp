@@ -84,6 +84,26 @@ bool StatementGaveUp()
     return scope && scope->gaveUp();
 }
 
+void StatementAbandoned()
+{
+    if (StatementScope* scope = StatementScope::current())
+        scope->setAbandoned();
+}
+
+bool StatementWasAbandoned()
+{
+    const StatementScope* scope = StatementScope::current();
+    return scope && scope->abandoned();
+}
+
+int WriteBoundSeconds()
+{
+    const StatementScope* scope = StatementScope::current();
+    const int ms = scope && scope->write() && scope->write()->boundMs >= 0 ? scope->write()->boundMs
+                                                                           : CurrentServerWaits().writeWaitMs;
+    return std::max(1, (ms + 500) / 1000);
+}
+
 void StatementCancelled()
 {
     StatementScope* scope = StatementScope::current();
@@ -169,8 +189,10 @@ WriteWaitScope::WriteWaitScope(ConnectionObject& connection)
     if (c->foreignThread())
         return;
     m_connection = c;
-    if (c->longWork == 0)
-        m_wait.deadline = QDeadlineTimer(CurrentServerWaits().writeWaitMs);
+    if (c->longWork == 0) {
+        m_wait.boundMs = CurrentServerWaits().writeWaitMs;
+        m_wait.deadline = QDeadlineTimer(m_wait.boundMs);
+    }
     m_outer = c->write;
     c->write = &m_wait;
 }

@@ -144,7 +144,8 @@ PgPooler::PgPooler(const ScratchDatabase& scratch, const Setup& setup)
         m_error = QStringLiteral("cannot make the pooler's folder");
         return;
     }
-    const ConnectionSettings s = ConnectionSettings::parse(scratch.connectionString());
+    const ConnectionSettings s = ConnectionSettings::parse(
+        setup.server.isEmpty() ? scratch.connectionString() : scratch.connectionStringThrough(setup.server));
     m_login = scratch.login();
     QString login = scratch.login();
     login.replace(QLatin1Char('"'), QLatin1String("\"\""));

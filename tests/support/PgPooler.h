@@ -38,6 +38,9 @@ public:
         // How long a desk's statement may wait for a server session before
         // the pooler ends the desk's session (s; 0: the default, 120).
         int queueWaitS = 0;
+        // The server it passes the desks to ("host,port"; empty: the test's
+        // server), such as a fault proxy in front of it.
+        QString server;
     };
 
     // In front of the server of scratch (PostgreSQL), for its login.
