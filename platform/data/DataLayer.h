@@ -156,16 +156,17 @@ QString OutcomeUnknownMessage(const QString& toCheck = QString());
 // together; a statement still waiting then is given up (on a server it is
 // cancelled; one that begins as the bound runs out has half a second) and
 // the write fails as LockTimeout, in the user's words
-// (kOtherDeskChangingMessage). A cancel that is not answered within
-// cancelAnswerMs (a pooler drops the cancel of a desk it has lent no server
-// session: its statement waits in the pooler's queue) is not waited for
-// further: the desk ends the session itself, and the write fails as
-// LockTimeout with kServerSessionsTakenMessage when it had not begun, or
-// as a lost session inside its transaction; the next statement opens a
-// new session. Above idleInTransactionMs too, so that a
+// (kOtherDeskChangingMessage). Above idleInTransactionMs too, so that a
 // write behind a frozen desk saves once the server has ended it. On the
 // embedded database a statement that belongs to no write waits as long
 // for the lock. Read when a write starts; LongRunningWork lifts it.
+// A cancel that is not answered within cancelAnswerMs of its request being
+// taken (or of connectTimeoutS, when it is not taken) is not waited for
+// further (a pooler drops the cancel of a desk it has lent no server
+// session, whose statement waits in its queue): the desk ends the session
+// itself, and the write fails as LockTimeout with
+// kServerSessionsTakenMessage when it had not begun, or as a lost session
+// inside its transaction; the next statement opens a new session.
 struct ServerWaits {
     int connectTimeoutS = 15;
     int keepaliveIdleS = 20;

@@ -406,12 +406,17 @@ PGresult* execWatched(PGconn* c, DirectForm form, const char* command, int count
         return nullptr;  // the connection's error message says why
     const int socket = PQsocket(c);
     std::future<void> cancelled;
-    // Once cancelled, until when the answer is waited for.
+    // Once the cancel request has been taken (or could not be, within the
+    // time to connect), until when its answer is waited for.
+    QDeadlineTimer takenBy;
     std::optional<QDeadlineTimer> answerBy;
     while (PQisBusy(c)) {
         int check = watch.msUntilCheck();
+        const auto atMost = [&check](qint64 ms) { check = int(check < 0 ? ms : std::min<qint64>(check, ms)); };
         if (answerBy)
-            check = check < 0 ? int(answerBy->remainingTime()) : std::min<int>(check, answerBy->remainingTime());
+            atMost(answerBy->remainingTime());
+        else if (cancelled.valid())
+            atMost(100);
         pollfd ready{socket, POLLIN, 0};
         const int n = ::poll(&ready, 1, check);
         if (n < 0 && errno == EINTR)
@@ -423,6 +428,10 @@ PGresult* execWatched(PGconn* c, DirectForm form, const char* command, int count
                 // the wait; one that finished first answers as it was.
                 watch.giveUp();
                 cancelled = cancelStatement(c);
+                takenBy = QDeadlineTimer(qint64(CurrentServerWaits().connectTimeoutS) * 1000);
+            } else if (!answerBy && cancelled.valid()
+                       && (cancelled.wait_for(std::chrono::seconds(0)) == std::future_status::ready
+                           || takenBy.hasExpired())) {
                 answerBy = QDeadlineTimer(CurrentServerWaits().cancelAnswerMs);
             } else if (answerBy && answerBy->hasExpired()) {
                 // No answer: a pooler that has lent the desk no server
@@ -433,7 +442,7 @@ PGresult* execWatched(PGconn* c, DirectForm form, const char* command, int count
                 // one.
                 datalayer::StatementAbandoned();
                 ::shutdown(socket, SHUT_RDWR);
-                answerBy.reset();
+                answerBy = QDeadlineTimer(QDeadlineTimer::Forever);
             }
             continue;
         }
