@@ -228,12 +228,17 @@ void ConnectionObject::Impl::fail(const QString& why)
 {
     error = why.isEmpty() ? QStringLiteral("The statement failed") : why;
     failureKind = dialect().classifyFailure(db(), error);
+    QString serverDown;
     if (failureKind == FailureKind::ConnectionLost && !session.inTransaction()
-        && datalayer::StatementWasAbandoned()) {
+        && datalayer::StatementWasAbandoned(&serverDown)) {
         // The desk ended the session itself: the server (a pooler whose
         // server sessions were all taken) had not begun the write within
-        // its bound. Nothing of it ran; the next statement opens a new
-        // session.
+        // its bound, or the server behind the pooler is down. Nothing of
+        // it ran; the next statement opens a new session.
+        if (!serverDown.isEmpty()) {
+            markLost(serverDown);
+            return;
+        }
         session.on(SessionEvent::Lost);
         failureKind = FailureKind::LockTimeout;
         error = ServerSessionsTakenMessage(datalayer::WriteBoundSeconds());

@@ -141,23 +141,32 @@ public:
     bool gaveUp() const { return m_gaveUp; }
     void setGaveUp() { m_gaveUp = true; }
     bool abandoned() const { return m_abandoned; }
-    void setAbandoned() { m_abandoned = true; }
+    const QString& serverDown() const { return m_serverDown; }
+    void setAbandoned(const QString& serverDown)
+    {
+        m_abandoned = true;
+        m_serverDown = serverDown;
+    }
 
 private:
     WriteWait* m_write;
     StatementScope* m_outer;
     bool m_gaveUp = false;
     bool m_abandoned = false;
+    QString m_serverDown;
 };
 
 // True when the calling thread's statement gave up its wait at its bound.
 bool StatementGaveUp();
-// The calling thread's statement, given up at its bound, had no answer to
-// its cancel either (a pooler takes none for a desk it has lent no server
-// session yet): the desk ended the session itself (StatementAbandoned),
-// and the statement's failure is that of the wait, not of a lost server.
-void StatementAbandoned();
-bool StatementWasAbandoned();
+// The desk ended the session of the calling thread's statement itself,
+// which a pooler held in its queue, and the statement is given up: at its
+// bound, its cancel unanswered (a pooler takes none for a desk it has lent
+// no server session yet), and its failure is that of the wait, not of a
+// lost server; or as soon as a second session found the server behind the
+// pooler down (serverDown: the pooler's words), which is its failure.
+void StatementAbandoned(const QString& serverDown = QString());
+// True when it did; *serverDown: the pooler's words, or empty.
+bool StatementWasAbandoned(QString* serverDown = nullptr);
 // The bound of the calling thread's write, in whole seconds (at least 1);
 // ServerWaits::writeWaitMs when the statement belongs to no write.
 int WriteBoundSeconds();
@@ -187,6 +196,8 @@ public:
     void stillWaiting();
     bool expired() const;
     void giveUp();
+    // True when it has a bound (it belongs to a write, or was made bounded).
+    bool bounded() const { return !m_deadline.isForever(); }
 
 private:
     StatementWait said(bool waiting) const;

@@ -443,19 +443,131 @@ bool endedByStatementPooling(const QString& said)
     return said.contains(QLatin1String("statement pooling mode"));
 }
 
-}  // namespace
-
-namespace {
-
-// How long a session's open may wait before a second one is asked for
-// (openWatched): through a pooler an open takes milliseconds, straight to
-// the server a tenth of a second.
-constexpr int kProbeAfterMs = 1000;
-
-// What a second session asked of the same server said (openWatched).
-enum class ProbeAnswer { NotAsked, Pending, LetIn, Refused };
+// PgBouncer's words for a server it cannot reach or log in to: to a
+// session that logs in ("server login has been failing, try again later
+// (server_login_retry)") and to one whose statement finds no server
+// session ("pgbouncer cannot connect to server").
+bool poolerCannotReachServer(const QString& said)
+{
+    return said.contains(QLatin1String("server login has been failing"))
+        || said.contains(QLatin1String("cannot connect to server"));
+}
 
 }  // namespace
+
+struct SecondSession::State {
+    mutable std::mutex mutex;
+    bool stopped = false;
+    bool answered = false;
+    bool serverDown = false;
+    QString said;
+};
+
+SecondSession::Params SecondSession::paramsOf(const ConnectionSettings& settings, const QString& database)
+{
+    Params params{{"host", settings.host().toUtf8()}, {"dbname", database.toUtf8()}};
+    if (settings.port() > 0)
+        params.emplace_back("port", QByteArray::number(settings.port()));
+    for (const auto& [key, value] : {std::pair{"user", &settings.userId}, {"password", &settings.password}})
+        if (!value->isEmpty())
+            params.emplace_back(key, value->toUtf8());
+    return params;
+}
+
+SecondSession::Params SecondSession::paramsOf(PGconn* c)
+{
+    Params params;
+    PQconninfoOption* options = PQconninfo(c);
+    for (const PQconninfoOption* o = options; o && o->keyword; ++o)
+        if (o->val && *o->val)
+            params.emplace_back(o->keyword, o->val);
+    PQconninfoFree(options);
+    return params;
+}
+
+void SecondSession::ask(const Params& params, std::function<void()> answered)
+{
+    stop();
+    m_state = std::make_shared<State>();
+    // It waits no longer to be let in than the write it is asked for.
+    Params asked;
+    for (const auto& param : params)
+        if (param.first != "connect_timeout")
+            asked.push_back(param);
+    asked.emplace_back("connect_timeout",
+                       QByteArray::number(std::max(1, CurrentServerWaits().writeWaitMs / 1000 + 1)));
+    std::thread([state = m_state, asked = std::move(asked), answered = std::move(answered)] {
+        std::vector<const char*> keys, values;
+        for (const auto& [key, value] : asked) {
+            keys.push_back(key.constData());
+            values.push_back(value.constData());
+        }
+        keys.push_back(nullptr);
+        values.push_back(nullptr);
+        const auto over = [&state] {
+            std::lock_guard lock(state->mutex);
+            return state->stopped;
+        };
+        // The pooler lets the session in, and says what it knows of the
+        // server as the session asks it something.
+        PGconn* c = PQconnectdbParams(keys.data(), values.data(), 0);
+        bool refused = PQstatus(c) != CONNECTION_OK;
+        if (!refused && PQsendQuery(c, "SELECT 1")) {
+            while (PQisBusy(c) && !over()) {
+                pollfd ready{PQsocket(c), POLLIN, 0};
+                if (::poll(&ready, 1, 100) > 0 && !PQconsumeInput(c))
+                    break;
+            }
+            if (!PQisBusy(c))
+                while (PGresult* r = PQgetResult(c)) {
+                    refused = refused || PQresultStatus(r) == PGRES_FATAL_ERROR;
+                    PQclear(r);
+                }
+        }
+        const QString said = refused ? lostReason(c) : QString();
+        PQfinish(c);
+        {
+            std::lock_guard lock(state->mutex);
+            state->answered = true;
+            state->serverDown = refused && poolerCannotReachServer(said);
+            state->said = said;
+        }
+        if (answered)
+            answered();
+    }).detach();
+}
+
+bool SecondSession::pending() const
+{
+    if (!m_state)
+        return false;
+    std::lock_guard lock(m_state->mutex);
+    return !m_state->answered;
+}
+
+bool SecondSession::serverDown() const
+{
+    if (!m_state)
+        return false;
+    std::lock_guard lock(m_state->mutex);
+    return m_state->serverDown;
+}
+
+QString SecondSession::said() const
+{
+    if (!m_state)
+        return QString();
+    std::lock_guard lock(m_state->mutex);
+    return m_state->said;
+}
+
+void SecondSession::stop()
+{
+    if (!m_state)
+        return;
+    std::lock_guard lock(m_state->mutex);
+    m_state->stopped = true;
+}
 
 bool openWatched(const QString& name, const ConnectionSettings& settings, const QString& database,
                  const std::function<bool(QSqlDatabase&, QString*)>& setUp, QString* error)
@@ -467,8 +579,6 @@ bool openWatched(const QString& name, const ConnectionSettings& settings, const 
         bool givenUp = false;
         bool ok = false;
         QString error;
-        ProbeAnswer probe = ProbeAnswer::NotAsked;
-        QString probeSaid;
     };
     const auto opening = std::make_shared<Opening>();
     QThread* const caller = QThread::currentThread();
@@ -494,79 +604,33 @@ bool openWatched(const QString& name, const ConnectionSettings& settings, const 
 
     // An open that waits through a pooler is held in its queue, whether
     // the pool's server sessions are all taken or the server is down: the
-    // pooler lets a desk in from what it knows of the server, and holds
-    // its first statement. A second session, asked for once the open has
-    // waited a moment, tells them apart: a pooler whose logins to the
-    // server have failed meanwhile refuses it at once, with its reason
-    // (PgBouncer: "server login has been failing, try again later
-    // (server_login_retry)"), while the waiting open itself would be held
-    // to the pooler's query_wait_timeout.
-    const auto askSecondSession = [opening, settings, database] {
-        const QByteArray timeout = QByteArray::number(std::max(1, CurrentServerWaits().writeWaitMs / 1000 + 1));
-        std::thread([opening, timeout, host = settings.host().toUtf8(),
-                     port = settings.port() > 0 ? QByteArray::number(settings.port()) : QByteArray(),
-                     user = settings.userId.toUtf8(), password = settings.password.toUtf8(),
-                     dbname = database.toUtf8()] {
-            std::vector<const char*> keys{"host", "dbname", "connect_timeout"};
-            std::vector<const char*> values{host.constData(), dbname.constData(), timeout.constData()};
-            for (const auto& [key, value] : {std::pair{"port", &port}, {"user", &user}, {"password", &password}})
-                if (!value->isEmpty()) {
-                    keys.push_back(key);
-                    values.push_back(value->constData());
-                }
-            keys.push_back(nullptr);
-            values.push_back(nullptr);
-            const auto over = [&opening] {
-                std::lock_guard lock(opening->mutex);
-                return opening->done || opening->givenUp;
-            };
-            // The pooler lets the session in, and says what it knows of
-            // the server as the session asks it something; a statement
-            // that waits in its queue with the open's is let go with it.
-            PGconn* c = PQconnectdbParams(keys.data(), values.data(), 0);
-            bool refused = PQstatus(c) != CONNECTION_OK;
-            if (!refused && PQsendQuery(c, "SELECT 1")) {
-                while (PQisBusy(c) && !over()) {
-                    pollfd ready{PQsocket(c), POLLIN, 0};
-                    if (::poll(&ready, 1, 100) > 0 && !PQconsumeInput(c))
-                        break;
-                }
-                if (!PQisBusy(c))
-                    while (PGresult* r = PQgetResult(c)) {
-                        refused = refused || PQresultStatus(r) == PGRES_FATAL_ERROR;
-                        PQclear(r);
-                    }
-            }
-            const QString said = refused ? lostReason(c) : QString();
-            PQfinish(c);
-            std::lock_guard lock(opening->mutex);
-            opening->probe = refused ? ProbeAnswer::Refused : ProbeAnswer::LetIn;
-            opening->probeSaid = said;
-            opening->over.notify_all();
-        }).detach();
+    // pooler lets a desk in from what it knows of the server, and holds its
+    // first statement (up to its query_wait_timeout). A second session
+    // tells them apart.
+    SecondSession second;
+    const auto answered = [opening] {
+        std::lock_guard lock(opening->mutex);
+        opening->over.notify_all();
     };
-
     QElapsedTimer clock;
     clock.start();
     datalayer::StatementWaitWatch watch(WaitCause::Reply, true);
     std::unique_lock lock(opening->mutex);
-    const auto settled = [&] { return opening->done || opening->probe == ProbeAnswer::Refused; };
+    const auto settled = [&] { return opening->done || second.serverDown(); };
     while (!opening->done) {
         int ms = std::max(0, watch.msUntilCheck());
-        if (opening->probe == ProbeAnswer::NotAsked)
-            ms = int(std::min<qint64>(ms, std::max<qint64>(0, kProbeAfterMs - clock.elapsed())));
+        if (!second.asked())
+            ms = int(std::min<qint64>(ms, std::max<qint64>(0, SecondSession::kAskAfterMs - clock.elapsed())));
         opening->over.wait_for(lock, std::chrono::milliseconds(ms), settled);
         if (opening->done)
             break;
-        if (opening->probe == ProbeAnswer::Refused) {
+        if (second.serverDown()) {
             opening->givenUp = true;
-            *error = opening->probeSaid;
+            *error = second.said();
             return false;
         }
-        if (opening->probe == ProbeAnswer::NotAsked && clock.elapsed() >= kProbeAfterMs) {
-            opening->probe = ProbeAnswer::Pending;
-            askSecondSession();
-        }
+        if (!second.asked() && clock.elapsed() >= SecondSession::kAskAfterMs)
+            second.ask(SecondSession::paramsOf(settings, database), answered);
         lock.unlock();
         watch.stillWaiting();  // the observer may paint: not under the lock
         lock.lock();

@@ -84,16 +84,22 @@ bool StatementGaveUp()
     return scope && scope->gaveUp();
 }
 
-void StatementAbandoned()
+void StatementAbandoned(const QString& serverDown)
 {
-    if (StatementScope* scope = StatementScope::current())
-        scope->setAbandoned();
+    if (StatementScope* scope = StatementScope::current()) {
+        scope->setGaveUp();
+        scope->setAbandoned(serverDown);
+    }
 }
 
-bool StatementWasAbandoned()
+bool StatementWasAbandoned(QString* serverDown)
 {
     const StatementScope* scope = StatementScope::current();
-    return scope && scope->abandoned();
+    if (!scope || !scope->abandoned())
+        return false;
+    if (serverDown)
+        *serverDown = scope->serverDown();
+    return true;
 }
 
 int WriteBoundSeconds()

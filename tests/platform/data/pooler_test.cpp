@@ -23,11 +23,13 @@
 #include "platform/data/Transaction.h"
 
 #include <QSqlDriver>
+#include <QThread>
 
 #include <libpq-fe.h>
 
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -100,6 +102,18 @@ protected:
         ConnectionObject desk;
         desk.open(scratch().connectionStringThrough(pooler->server()));
         return desk;
+    }
+    // Desks whose transactions hold n server sessions of the pool (under
+    // transaction pooling), in holders.
+    void holdServerSessions(int n, std::vector<ConnectionObject>* holders)
+    {
+        for (int i = 0; i < n; ++i) {
+            holders->push_back(openDesk());
+            ConnectionObject& holder = holders->back();
+            ASSERT_TRUE(holder.isOpen()) << holder.firstErrorText().toStdString();
+            ASSERT_TRUE(holder.beginTrans()) << holder.firstErrorText().toStdString();
+            ASSERT_EQ(read(holder, QStringLiteral("SELECT 1 AS one")), QStringLiteral("1"));
+        }
     }
     // Read on the test's own connection, past the pooler.
     double balance(int id) { return value(QStringLiteral("SELECT 余额 FROM 账 WHERE ID = ?"), {id}).toDouble(); }
@@ -402,13 +416,7 @@ TEST_F(PoolerTest, ASaveWaitingForAServerSessionOfAFullPoolIsToldAtItsBound)
     ConnectionObject desk = openDesk();
     ASSERT_TRUE(desk.isOpen()) << desk.firstErrorText().toStdString();
     std::vector<ConnectionObject> holders;
-    for (int i = 0; i < 3; ++i) {
-        holders.push_back(openDesk());
-        ConnectionObject& holder = holders.back();
-        ASSERT_TRUE(holder.isOpen()) << holder.firstErrorText().toStdString();
-        ASSERT_TRUE(holder.beginTrans()) << holder.firstErrorText().toStdString();
-        ASSERT_EQ(read(holder, QStringLiteral("SELECT 1 AS one")), QStringLiteral("1"));
-    }
+    ASSERT_NO_FATAL_FAILURE(holdServerSessions(3, &holders));
 
     StatementWaitsSeen seen;
     seen.watchThisThread(300);
@@ -520,4 +528,70 @@ TEST_F(PoolerTest, AServerDownBehindThePoolerIsSaidAsDownWithThePoolersReason)
     const QString said = desk.firstErrorText();
     EXPECT_FALSE(OpenFailureSaysWhy(said)) << said.toStdString();
     EXPECT_TRUE(said.contains(QStringLiteral("server login has been failing"))) << said.toStdString();
+}
+
+// The server behind the pooler goes down while a desk is open on it (under
+// transaction pooling the desk keeps its session with the pooler): the
+// pooler holds the desk's next save in its queue, as it would for a pool
+// whose server sessions are all taken, and drops its cancel. The save is
+// told that the server cannot be reached, with the pooler's reason, not as
+// a pool all taken: once it has waited a moment when the server was down
+// as it began, at its bound when the server went while it waited for a
+// session of a full pool. Nothing of it runs or is stored.
+TEST_F(PoolerTest, ASaveMeetingAServerDownBehindThePoolerIsSaidAsDown)
+{
+    const struct {
+        const char* what;
+        bool poolFull;
+        int writeWaitMs;
+    } cases[] = {
+        {"down as the save begins", false, 20000},  // told long before its bound
+        {"gone while the save waits for a session of a full pool", true, 3000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto net = std::make_unique<FaultProxyTesting>(scratch());
+        ASSERT_TRUE(net->proxy().isUp()) << net->proxy().error().toStdString();
+        PgPooler::Setup through = pooling("transaction");
+        through.server = net->server();
+        through.poolSize = 3;
+        ASSERT_NO_FATAL_FAILURE(startPooler(through));
+        ServerWaits w = CurrentServerWaits();
+        w.writeWaitMs = c.writeWaitMs;
+        SetServerWaits(w);
+        ConnectionObject desk = openDesk();
+        ASSERT_TRUE(desk.isOpen()) << desk.firstErrorText().toStdString();
+        std::vector<ConnectionObject> holders;
+        ASSERT_NO_FATAL_FAILURE(holdServerSessions(c.poolFull ? 3 : 0, &holders));
+        // The server goes (nothing it is asked for gets in) once the
+        // desk's save and the second session it asked for both wait in
+        // the pooler's queue; or before the save.
+        const auto serverGoes = [&] {
+            net->proxy().setRefusingSessions(true);
+            net->proxy().endSessions();
+        };
+        std::thread whileWaiting;
+        if (c.poolFull)
+            whileWaiting = std::thread([&] {
+                for (int i = 0; i < 3000 && pooler->waitingDesks() < 2; ++i)
+                    QThread::msleep(10);
+                serverGoes();
+            });
+        else
+            serverGoes();
+
+        int runs = 0;
+        EXPECT_FALSE(RunInTransaction(desk, [&] {
+            ++runs;
+            return credit(desk, 1, 5);
+        }));
+        if (whileWaiting.joinable())
+            whileWaiting.join();
+        EXPECT_EQ(runs, 0);
+        const QString said = desk.firstErrorText();
+        EXPECT_TRUE(said.startsWith(kServerUnreachableMessage + QStringLiteral("\r\n\r\n"))) << said.toStdString();
+        EXPECT_TRUE(said.contains(QStringLiteral("server login has been failing"))) << said.toStdString();
+        EXPECT_EQ(desk.transactionFailure(), FailureKind::ConnectionLost);
+        EXPECT_EQ(balance(1), 100);
+    }
 }
