@@ -558,6 +558,7 @@ TEST_F(PoolerTest, ASaveMeetingAServerDownBehindThePoolerIsSaidAsDown)
         ASSERT_NO_FATAL_FAILURE(startPooler(through));
         ServerWaits w = CurrentServerWaits();
         w.writeWaitMs = c.writeWaitMs;
+        w.idleInTransactionMs = 60000;  // the holders are not ended by the server
         SetServerWaits(w);
         ConnectionObject desk = openDesk();
         ASSERT_TRUE(desk.isOpen()) << desk.firstErrorText().toStdString();
