@@ -443,14 +443,12 @@ bool endedByStatementPooling(const QString& said)
     return said.contains(QLatin1String("statement pooling mode"));
 }
 
-// PgBouncer's words for a server it cannot reach or log in to: to a
-// session that logs in ("server login has been failing, try again later
-// (server_login_retry)") and to one whose statement finds no server
-// session ("pgbouncer cannot connect to server").
+// PgBouncer's words to a session that logs in while its logins to the
+// server fail (the server down, not reachable, or refusing it): "server
+// login has been failing, try again later (server_login_retry)".
 bool poolerCannotReachServer(const QString& said)
 {
-    return said.contains(QLatin1String("server login has been failing"))
-        || said.contains(QLatin1String("cannot connect to server"));
+    return said.contains(QLatin1String("server login has been failing"));
 }
 
 }  // namespace

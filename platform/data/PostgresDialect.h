@@ -48,13 +48,12 @@ bool serverRecentEnough(const QSqlDatabase& db, QString* why);
 // pool's server sessions are all taken or the server is down, and drops
 // its cancel; a pooler that cannot reach (or log in to) the server refuses
 // a new session at once with its reason (PgBouncer: "server login has
-// been failing, try again later (server_login_retry)", "pgbouncer cannot
-// connect to server"): serverDown(), the words in said(). Any other answer
-// (let in, held in the queue as well, refused for another reason) says
-// nothing of the server, and the wait goes on to its bound. Stopped, or
-// destroyed, it lets go of a statement still in the queue and closes its
-// session; the server sees one session more, and only while a statement
-// waits.
+// been failing, try again later (server_login_retry)"): serverDown(), the
+// words in said(). Any other answer (let in, held in the queue as well,
+// refused for another reason) says nothing of the server, and the wait
+// goes on to its bound. Stopped, or destroyed, it lets go of a statement
+// still in the queue and closes its session; the pooler sees one session
+// more, and only while a statement waits.
 class SecondSession {
 public:
     // How long a reply is waited for before one is asked for: through a
