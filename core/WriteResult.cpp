@@ -18,10 +18,16 @@ void ShowWriteResult(const WriteResult& result)
 QString WriteFailureMessage(const ConnectionObject& connection, const QString& failure, const QString& toCheck)
 {
     if (connection.transactionFailure() == FailureKind::LockTimeout) {
-        // Said whether or not the write put the server's words in.
-        if (failure.contains(kOtherDeskChangingMessage))
+        // Said whether or not the write put the server's words in: the
+        // locks of another desk, or a server (a pooler) that had not begun
+        // the write at all.
+        const QString reason = connection.firstErrorText();
+        const QString words = reason.startsWith(kServerSessionsTakenMessage.section(QLatin1Char('%'), 0, 0))
+            ? reason
+            : kOtherDeskChangingMessage;
+        if (failure.contains(words))
             return failure;
-        return failure.isEmpty() ? kOtherDeskChangingMessage : failure + QStringLiteral("\r\n") + kOtherDeskChangingMessage;
+        return failure.isEmpty() ? words : failure + QStringLiteral("\r\n") + words;
     }
     if (connection.transactionFailure() != FailureKind::OutcomeUnknown)
         return failure;

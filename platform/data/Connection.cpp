@@ -132,7 +132,7 @@ bool OpenFailureSaysWhy(const QString& text)
         return text.startsWith(message.section(QLatin1Char('%'), 0, 0));
     };
     return opensWith(kDiskFullMessage) || IsServerTooOldMessage(text) || opensWith(kSessionSettingsRefusedMessage)
-        || opensWith(kStatementPoolingMessage) || opensWith(kServerBusyMessage);
+        || opensWith(kStatementPoolingMessage) || opensWith(kServerBusyMessage) || opensWith(kDatabaseReadOnlyMessage);
 }
 
 namespace {
@@ -228,6 +228,22 @@ void ConnectionObject::Impl::fail(const QString& why)
 {
     error = why.isEmpty() ? QStringLiteral("The statement failed") : why;
     failureKind = dialect().classifyFailure(db(), error);
+    QString serverDown;
+    if (failureKind == FailureKind::ConnectionLost && !session.inTransaction()
+        && datalayer::StatementWasAbandoned(&serverDown)) {
+        // The desk ended the session itself: the server (a pooler whose
+        // server sessions were all taken) had not begun the write within
+        // its bound, or the server behind the pooler is down. Nothing of
+        // it ran; the next statement opens a new session.
+        if (!serverDown.isEmpty()) {
+            markLost(serverDown);
+            return;
+        }
+        session.on(SessionEvent::Lost);
+        failureKind = FailureKind::LockTimeout;
+        error = ServerSessionsTakenMessage(datalayer::WriteBoundSeconds());
+        return;
+    }
     if (failureKind == FailureKind::ConnectionLost) {
         markLost(why);
         return;
@@ -241,6 +257,8 @@ void ConnectionObject::Impl::fail(const QString& why)
                                  error);
     else if (dialect().diskFull(db(), error))
         error = WithServerDetail(kDiskFullMessage, error);
+    else if (dialect().readOnlyRefusal(error))
+        error = WithServerDetail(kReadOnlyNotSavedMessage, error);
     if (session.inTransaction()) {
         lastTransFailure = error;
         if (transFailureKind == FailureKind::None)

@@ -72,6 +72,15 @@ inline bool IsServerTooOldMessage(const QString& text)
 inline const QString kSessionSettingsRefusedMessage = QStringLiteral(
     "数据库服务器没有接受本程序的会话设置，经连接池（PgBouncer）连接时须用会话模式（pool_mode = session）！");
 
+// What a session fails to open with when the server lets it only read
+// (default_transaction_read_only of the database, the login or the server,
+// or a standby): the setting follows as detail. A write that meets a
+// server that has turned read-only since says kReadOnlyNotSavedMessage,
+// with the server's words.
+inline const QString kDatabaseReadOnlyMessage = QStringLiteral(
+    "数据库服务器上的数据库是只读的，本程序无法保存数据，请联系管理员把数据库改为可以写入后再登录！");
+inline const QString kReadOnlyNotSavedMessage = QStringLiteral("数据库是只读的，本次没有保存，请联系管理员！");
+
 // What a session fails to open with when a pooler in front of the server
 // ends it as soon as a transaction begins (PgBouncer's statement pooling):
 // the program's writes are transactions. The pooler's words follow as
@@ -87,6 +96,14 @@ inline const QString kServerBusyMessage = QStringLiteral(
     "数据库服务器在%1秒内没有接受本程序的连接（经连接池（PgBouncer）连接时，可能是连接池的服务器会话已全部占用），"
     "请稍后重试！");
 inline QString ServerBusyMessage(int seconds) { return kServerBusyMessage.arg(seconds); }
+
+// What a write says when the server, or a pooler in front of it whose
+// server sessions are all taken, has not begun it within its bound
+// (ServerWaits::writeWaitMs; %1 seconds): nothing of it was stored.
+inline const QString kServerSessionsTakenMessage = QStringLiteral(
+    "数据库服务器在%1秒内没有开始本次操作（经连接池（PgBouncer）连接时，可能是连接池的服务器会话已全部占用），"
+    "本次没有保存，请稍后重试！");
+inline QString ServerSessionsTakenMessage(int seconds) { return kServerSessionsTakenMessage.arg(seconds); }
 
 // True when a failed open's text is one of the data layer's own messages
 // above (the disk full, the server too old, settings refused, statement
@@ -143,6 +160,13 @@ QString OutcomeUnknownMessage(const QString& toCheck = QString());
 // write behind a frozen desk saves once the server has ended it. On the
 // embedded database a statement that belongs to no write waits as long
 // for the lock. Read when a write starts; LongRunningWork lifts it.
+// A cancel that is not answered within cancelAnswerMs of its request being
+// taken (or of connectTimeoutS, when it is not taken) is not waited for
+// further (a pooler drops the cancel of a desk it has lent no server
+// session, whose statement waits in its queue): the desk ends the session
+// itself, and the write fails as LockTimeout with
+// kServerSessionsTakenMessage when it had not begun, or as a lost session
+// inside its transaction; the next statement opens a new session.
 struct ServerWaits {
     int connectTimeoutS = 15;
     int keepaliveIdleS = 20;
@@ -154,6 +178,7 @@ struct ServerWaits {
     int idleInTransactionMs = 15000;
     int lockWaitMs = 20000;
     int writeWaitMs = 30000;
+    int cancelAnswerMs = 2000;
 };
 // The waits of sessions opened from now on, in every thread. The program
 // keeps the defaults; tests set short ones (and put the old ones back).

@@ -120,6 +120,8 @@ struct WriteWait {
     // A statement of it was cancelled at the deadline: the server may take
     // the request only as the next statement runs.
     bool cancelled = false;
+    // The bound it started with (ms; -1: none).
+    int boundMs = -1;
 };
 
 // The statement the calling thread runs on a connection now (made by the
@@ -138,15 +140,36 @@ public:
     WriteWait* write() const { return m_write; }
     bool gaveUp() const { return m_gaveUp; }
     void setGaveUp() { m_gaveUp = true; }
+    bool abandoned() const { return m_abandoned; }
+    const QString& serverDown() const { return m_serverDown; }
+    void setAbandoned(const QString& serverDown)
+    {
+        m_abandoned = true;
+        m_serverDown = serverDown;
+    }
 
 private:
     WriteWait* m_write;
     StatementScope* m_outer;
     bool m_gaveUp = false;
+    bool m_abandoned = false;
+    QString m_serverDown;
 };
 
 // True when the calling thread's statement gave up its wait at its bound.
 bool StatementGaveUp();
+// The desk ended the session of the calling thread's statement itself,
+// which a pooler held in its queue, and the statement is given up: at its
+// bound, its cancel unanswered (a pooler takes none for a desk it has lent
+// no server session yet), and its failure is that of the wait, not of a
+// lost server; or as soon as a second session found the server behind the
+// pooler down (serverDown: the pooler's words), which is its failure.
+void StatementAbandoned(const QString& serverDown = QString());
+// True when it did; *serverDown: the pooler's words, or empty.
+bool StatementWasAbandoned(QString* serverDown = nullptr);
+// The bound of the calling thread's write, in whole seconds (at least 1);
+// ServerWaits::writeWaitMs when the statement belongs to no write.
+int WriteBoundSeconds();
 // The server says the calling thread's statement was cancelled: when its
 // write had cancelled one at its deadline, it is that (a request that came
 // as the next statement ran), and the statement counts as given up.
@@ -173,6 +196,8 @@ public:
     void stillWaiting();
     bool expired() const;
     void giveUp();
+    // True when it has a bound (it belongs to a write, or was made bounded).
+    bool bounded() const { return !m_deadline.isForever(); }
 
 private:
     StatementWait said(bool waiting) const;
@@ -274,7 +299,8 @@ struct ConnectionObject::Impl {
             return ownTransaction(attempt);
         if (attempt())
             return true;
-        if (session.value() != datalayer::SessionState::Gone)
+        // A statement given up at its write's bound is not run again.
+        if (session.value() != datalayer::SessionState::Gone || datalayer::StatementGaveUp())
             return false;
         return reconnect() && attempt();
     }

@@ -212,7 +212,7 @@ bool replaceDatabase(const ConnectionSettings& settings, const QString& stagedCa
                 *why = datalayer::errorTextOf(q.lastError());
             return ok;
         };
-        if (!run(QStringLiteral("BEGIN")))
+        if (!run(kBeginTransaction))
             return false;
         const bool ok = run(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
                                            "WHERE datname IN (?, ?) AND pid <> pg_backend_pid()"),

@@ -15,6 +15,9 @@
 #include <mutex>
 #include <thread>
 #include <utility>
+#include <vector>
+
+#include <poll.h>
 
 using datalayer::PatternPiece;
 using datalayer::splitPattern;
@@ -226,8 +229,8 @@ public:
         auto setUp = [](QSqlDatabase& db, QString* why) {
             return postgresdialect::serverRecentEnough(db, why) && postgresdialect::startSession(db, why);
         };
-        const bool ok = postgresdialect::openWatched(connectionName,
-                                                     configureFor(settings, settings.catalog.trimmed()), setUp, error);
+        const bool ok =
+            postgresdialect::openWatched(connectionName, settings, settings.catalog.trimmed(), setUp, error);
         if (!ok && error->isEmpty())
             *error = QStringLiteral("Cannot connect to the server %1").arg(settings.dataSource);
         return ok;
@@ -242,7 +245,7 @@ public:
     // message with BEGIN, no round trip of its own.
     QString beginTransaction(bool bounded) const override
     {
-        QString begin = QStringLiteral("BEGIN");
+        QString begin = postgresdialect::kBeginTransaction;
         for (const auto& [name, value] : holdingBounds(bounded ? CurrentServerWaits() : liftedBounds()))
             begin += QStringLiteral("; SET LOCAL %1 = %2").arg(name, value);
         return begin;
@@ -288,6 +291,12 @@ public:
         if (state.startsWith(u"08") || state == u"57P01" || state == u"57P02" || state == u"57P03")
             return FailureKind::ConnectionLost;
         return FailureKind::Other;
+    }
+
+    // read_only_sql_transaction.
+    bool readOnlyRefusal(const QString& errorText) const override
+    {
+        return errorText.endsWith(QLatin1String("(25006)"));
     }
 
     // The id is asked for only when the transaction has one: work that
@@ -434,9 +443,131 @@ bool endedByStatementPooling(const QString& said)
     return said.contains(QLatin1String("statement pooling mode"));
 }
 
+// PgBouncer's words to a session that logs in while its logins to the
+// server fail (the server down, not reachable, or refusing it): "server
+// login has been failing, try again later (server_login_retry)".
+bool poolerCannotReachServer(const QString& said)
+{
+    return said.contains(QLatin1String("server login has been failing"));
+}
+
 }  // namespace
 
-bool openWatched(const QString& name, const std::function<void(QSqlDatabase&)>& configure,
+struct SecondSession::State {
+    mutable std::mutex mutex;
+    bool stopped = false;
+    bool answered = false;
+    bool serverDown = false;
+    QString said;
+};
+
+SecondSession::Params SecondSession::paramsOf(const ConnectionSettings& settings, const QString& database)
+{
+    Params params{{"host", settings.host().toUtf8()}, {"dbname", database.toUtf8()}};
+    if (settings.port() > 0)
+        params.emplace_back("port", QByteArray::number(settings.port()));
+    for (const auto& [key, value] : {std::pair{"user", &settings.userId}, {"password", &settings.password}})
+        if (!value->isEmpty())
+            params.emplace_back(key, value->toUtf8());
+    return params;
+}
+
+SecondSession::Params SecondSession::paramsOf(PGconn* c)
+{
+    Params params;
+    PQconninfoOption* options = PQconninfo(c);
+    for (const PQconninfoOption* o = options; o && o->keyword; ++o)
+        if (o->val && *o->val)
+            params.emplace_back(o->keyword, o->val);
+    PQconninfoFree(options);
+    return params;
+}
+
+void SecondSession::ask(const Params& params, std::function<void()> answered)
+{
+    stop();
+    m_state = std::make_shared<State>();
+    // It waits no longer to be let in than the write it is asked for.
+    Params asked;
+    for (const auto& param : params)
+        if (param.first != "connect_timeout")
+            asked.push_back(param);
+    asked.emplace_back("connect_timeout",
+                       QByteArray::number(std::max(1, CurrentServerWaits().writeWaitMs / 1000 + 1)));
+    std::thread([state = m_state, asked = std::move(asked), answered = std::move(answered)] {
+        std::vector<const char*> keys, values;
+        for (const auto& [key, value] : asked) {
+            keys.push_back(key.constData());
+            values.push_back(value.constData());
+        }
+        keys.push_back(nullptr);
+        values.push_back(nullptr);
+        const auto over = [&state] {
+            std::lock_guard lock(state->mutex);
+            return state->stopped;
+        };
+        // The pooler lets the session in, and says what it knows of the
+        // server as the session asks it something.
+        PGconn* c = PQconnectdbParams(keys.data(), values.data(), 0);
+        bool refused = PQstatus(c) != CONNECTION_OK;
+        if (!refused && PQsendQuery(c, "SELECT 1")) {
+            while (PQisBusy(c) && !over()) {
+                pollfd ready{PQsocket(c), POLLIN, 0};
+                if (::poll(&ready, 1, 100) > 0 && !PQconsumeInput(c))
+                    break;
+            }
+            if (!PQisBusy(c))
+                while (PGresult* r = PQgetResult(c)) {
+                    refused = refused || PQresultStatus(r) == PGRES_FATAL_ERROR;
+                    PQclear(r);
+                }
+        }
+        const QString said = refused ? lostReason(c) : QString();
+        PQfinish(c);
+        {
+            std::lock_guard lock(state->mutex);
+            state->answered = true;
+            state->serverDown = refused && poolerCannotReachServer(said);
+            state->said = said;
+        }
+        if (answered)
+            answered();
+    }).detach();
+}
+
+bool SecondSession::pending() const
+{
+    if (!m_state)
+        return false;
+    std::lock_guard lock(m_state->mutex);
+    return !m_state->answered;
+}
+
+bool SecondSession::serverDown() const
+{
+    if (!m_state)
+        return false;
+    std::lock_guard lock(m_state->mutex);
+    return m_state->serverDown;
+}
+
+QString SecondSession::said() const
+{
+    if (!m_state)
+        return QString();
+    std::lock_guard lock(m_state->mutex);
+    return m_state->said;
+}
+
+void SecondSession::stop()
+{
+    if (!m_state)
+        return;
+    std::lock_guard lock(m_state->mutex);
+    m_state->stopped = true;
+}
+
+bool openWatched(const QString& name, const ConnectionSettings& settings, const QString& database,
                  const std::function<bool(QSqlDatabase&, QString*)>& setUp, QString* error)
 {
     struct Opening {
@@ -449,6 +580,7 @@ bool openWatched(const QString& name, const std::function<void(QSqlDatabase&)>& 
     };
     const auto opening = std::make_shared<Opening>();
     QThread* const caller = QThread::currentThread();
+    const std::function<void(QSqlDatabase&)> configure = configureFor(settings, database);
     std::thread([opening, name, configure, setUp, caller] {
         QString why;
         const bool ok = datalayer::openQtConnection(QStringLiteral("QPSQL"), name, configure, setUp, &why);
@@ -468,15 +600,35 @@ bool openWatched(const QString& name, const std::function<void(QSqlDatabase&)>& 
         opening->over.notify_all();
     }).detach();
 
+    // An open that waits through a pooler is held in its queue, whether
+    // the pool's server sessions are all taken or the server is down: the
+    // pooler lets a desk in from what it knows of the server, and holds its
+    // first statement (up to its query_wait_timeout). A second session
+    // tells them apart.
+    SecondSession second;
+    const auto answered = [opening] {
+        std::lock_guard lock(opening->mutex);
+        opening->over.notify_all();
+    };
     QElapsedTimer clock;
     clock.start();
     datalayer::StatementWaitWatch watch(WaitCause::Reply, true);
     std::unique_lock lock(opening->mutex);
+    const auto settled = [&] { return opening->done || second.serverDown(); };
     while (!opening->done) {
-        opening->over.wait_for(lock, std::chrono::milliseconds(std::max(0, watch.msUntilCheck())),
-                               [&] { return opening->done; });
+        int ms = std::max(0, watch.msUntilCheck());
+        if (!second.asked())
+            ms = int(std::min<qint64>(ms, std::max<qint64>(0, SecondSession::kAskAfterMs - clock.elapsed())));
+        opening->over.wait_for(lock, std::chrono::milliseconds(ms), settled);
         if (opening->done)
             break;
+        if (second.serverDown()) {
+            opening->givenUp = true;
+            *error = second.said();
+            return false;
+        }
+        if (!second.asked() && clock.elapsed() >= SecondSession::kAskAfterMs)
+            second.ask(SecondSession::paramsOf(settings, database), answered);
         lock.unlock();
         watch.stillWaiting();  // the observer may paint: not under the lock
         lock.lock();
@@ -558,6 +710,10 @@ bool startSession(QSqlDatabase& db, QString* error)
     const QList<Setting> settings = sessionSettings(w);
     const QList<Setting> bounds = holdingBounds(w);
     QStringList columns{QStringLiteral("pg_backend_pid()")};
+    // Whether the session may write at all (a standby never may), read in
+    // the same statement: the last two columns.
+    const QStringList access{QStringLiteral("current_setting('transaction_read_only')"),
+                             QStringLiteral("CAST(pg_is_in_recovery() AS integer)")};
     for (const auto& [name, value] : settings) {
         const QString set = QStringLiteral("set_config(%1, %2, false)").arg(sqlString(name), sqlString(value));
         columns << (bounds.contains(Setting{name, value})
@@ -575,11 +731,14 @@ bool startSession(QSqlDatabase& db, QString* error)
             *error = lostReason(c);
         return false;
     };
-    PGresult* r =
-        PQexec(c, (QStringLiteral("BEGIN; SELECT ") + columns.join(QStringLiteral(", "))).toUtf8().constData());
-    if (PQresultStatus(r) != PGRES_TUPLES_OK || PQntuples(r) != 1 || PQnfields(r) != columns.size())
+    PGresult* r = PQexec(c, (QStringLiteral("BEGIN; SELECT ") + (columns + access).join(QStringLiteral(", ")))
+                                .toUtf8()
+                                .constData());
+    if (PQresultStatus(r) != PGRES_TUPLES_OK || PQntuples(r) != 1 || PQnfields(r) != columns.size() + access.size())
         return failed(r);
     const int pid = QByteArray(PQgetvalue(r, 0, 0)).toInt();
+    const bool readOnly = QByteArray(PQgetvalue(r, 0, columns.size())) == "on";
+    const bool standby = QByteArray(PQgetvalue(r, 0, columns.size() + 1)) == "1";
     QStringList missing;
     for (int i = 0; i < settings.size(); ++i) {
         const QString held = QString::fromUtf8(PQgetvalue(r, 0, i + 1));
@@ -593,6 +752,15 @@ bool startSession(QSqlDatabase& db, QString* error)
     PQclear(committed);
     if (!missing.isEmpty() || pid <= 0) {
         *error = WithServerDetail(kSessionSettingsRefusedMessage, missing.join(QLatin1Char('\n')));
+        return false;
+    }
+    // The administrator's read-only setting (of the database, the login or
+    // the server) stands: the program, every window of which saves, does
+    // not open where nothing can be saved.
+    if (readOnly) {
+        *error = WithServerDetail(kDatabaseReadOnlyMessage,
+                                  standby ? QStringLiteral("pg_is_in_recovery() = true（备用服务器，只能读取）")
+                                          : QStringLiteral("default_transaction_read_only = on"));
         return false;
     }
     db.driver()->setProperty(kServerPidProperty, pid);

@@ -6,6 +6,7 @@
 #include "platform/data/RowStore.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QTimeZone>
 
 #include <algorithm>
@@ -20,6 +21,7 @@
 
 #include <cerrno>
 #include <poll.h>
+#include <sys/socket.h>
 
 namespace {
 
@@ -405,18 +407,70 @@ PGresult* execWatched(PGconn* c, DirectForm form, const char* command, int count
         return nullptr;  // the connection's error message says why
     const int socket = PQsocket(c);
     std::future<void> cancelled;
+    // Once the cancel request has been taken (or could not be, within the
+    // time to connect), until when its answer is waited for.
+    QDeadlineTimer takenBy;
+    std::optional<QDeadlineTimer> answerBy;
+    // A write's statement outside a transaction is its BEGIN, which a
+    // transaction pooler holds in its queue until it can lend the desk a
+    // server session: whether the server is down, or the pool's sessions
+    // all taken, a second session tells once it has waited a moment, and
+    // again as the wait is given up (the server may have gone meanwhile).
+    // A BEGIN that has not begun leaves nothing behind.
+    using postgresdialect::SecondSession;
+    const bool begins = !inTransaction && watch.bounded();
+    SecondSession second;
+    QElapsedTimer waited;
+    waited.start();
+    bool abandoned = false;
+    // The desk leaves the pooler's queue by ending its session; libpq then
+    // finds it closed, and the next statement opens a new one.
+    const auto abandon = [&](const QString& serverDown) {
+        datalayer::StatementAbandoned(serverDown);
+        ::shutdown(socket, SHUT_RDWR);
+        abandoned = true;
+    };
     while (PQisBusy(c)) {
+        int check = watch.msUntilCheck();
+        const auto atMost = [&check](qint64 ms) { check = int(check < 0 ? ms : std::min<qint64>(check, ms)); };
+        if (answerBy && !abandoned)
+            atMost(answerBy->remainingTime());
+        else if (cancelled.valid() && !abandoned)
+            atMost(100);
+        if (begins && !second.asked())
+            atMost(std::max<qint64>(0, SecondSession::kAskAfterMs - waited.elapsed()));
+        else if (second.pending() && !abandoned)
+            atMost(100);
         pollfd ready{socket, POLLIN, 0};
-        const int n = ::poll(&ready, 1, watch.msUntilCheck());
+        const int n = ::poll(&ready, 1, check);
         if (n < 0 && errno == EINTR)
             continue;
         if (n == 0) {
             watch.stillWaiting();
-            if (watch.expired()) {
+            if (abandoned)
+                continue;
+            if (second.serverDown()) {
+                // Nothing of the statement ran: it is still in the queue.
+                abandon(second.said());
+            } else if (begins && !second.asked() && waited.elapsed() >= SecondSession::kAskAfterMs) {
+                second.ask(SecondSession::paramsOf(c));
+            } else if (watch.expired()) {
                 // The server answers the cancel with an error, which ends
                 // the wait; one that finished first answers as it was.
                 watch.giveUp();
                 cancelled = cancelStatement(c);
+                takenBy = QDeadlineTimer(qint64(CurrentServerWaits().connectTimeoutS) * 1000);
+                if (begins)
+                    second.ask(SecondSession::paramsOf(c));
+            } else if (!answerBy && cancelled.valid()
+                       && (cancelled.wait_for(std::chrono::seconds(0)) == std::future_status::ready
+                           || takenBy.hasExpired())) {
+                answerBy = QDeadlineTimer(CurrentServerWaits().cancelAnswerMs);
+            } else if (answerBy && answerBy->hasExpired()) {
+                // No answer: a pooler that has lent the desk no server
+                // session yet drops its cancel and holds the statement in
+                // its queue (PgBouncer: up to query_wait_timeout, 120 s).
+                abandon(QString());
             }
             continue;
         }

@@ -124,6 +124,14 @@ public:
     // full (IsDiskFullText by default).
     virtual bool diskFull(const QSqlDatabase& db, const QString& errorText) const;
 
+    // True when that statement failed because the server lets the session
+    // only read (a database or login set read-only, a standby).
+    virtual bool readOnlyRefusal(const QString& errorText) const
+    {
+        Q_UNUSED(errorText);
+        return false;
+    }
+
     // A session can break after the server has a COMMIT and before its reply
     // arrives: the transaction may have committed or not. The statement that
     // gives, just before its COMMIT, the open transaction's id (first

@@ -84,6 +84,32 @@ bool StatementGaveUp()
     return scope && scope->gaveUp();
 }
 
+void StatementAbandoned(const QString& serverDown)
+{
+    if (StatementScope* scope = StatementScope::current()) {
+        scope->setGaveUp();
+        scope->setAbandoned(serverDown);
+    }
+}
+
+bool StatementWasAbandoned(QString* serverDown)
+{
+    const StatementScope* scope = StatementScope::current();
+    if (!scope || !scope->abandoned())
+        return false;
+    if (serverDown)
+        *serverDown = scope->serverDown();
+    return true;
+}
+
+int WriteBoundSeconds()
+{
+    const StatementScope* scope = StatementScope::current();
+    const int ms = scope && scope->write() && scope->write()->boundMs >= 0 ? scope->write()->boundMs
+                                                                           : CurrentServerWaits().writeWaitMs;
+    return std::max(1, (ms + 500) / 1000);
+}
+
 void StatementCancelled()
 {
     StatementScope* scope = StatementScope::current();
@@ -169,8 +195,10 @@ WriteWaitScope::WriteWaitScope(ConnectionObject& connection)
     if (c->foreignThread())
         return;
     m_connection = c;
-    if (c->longWork == 0)
-        m_wait.deadline = QDeadlineTimer(CurrentServerWaits().writeWaitMs);
+    if (c->longWork == 0) {
+        m_wait.boundMs = CurrentServerWaits().writeWaitMs;
+        m_wait.deadline = QDeadlineTimer(m_wait.boundMs);
+    }
     m_outer = c->write;
     c->write = &m_wait;
 }

@@ -7,6 +7,7 @@
 #include "core/Globals.h"
 #include "core/MainWindowShared.h"
 #include "core/Startup.h"
+#include "platform/data/SqlDialect.h"
 #include "platform/text/FileReader.h"
 #include "platform/text/Paths.h"
 #include "support/FaultProxyTesting.h"
@@ -227,6 +228,52 @@ TEST_F(StartupTest, APoolerLendingSessionsByStatementIsNamedAndTheProgramEnds)
     EXPECT_EQ(driver.exitCodes, std::vector<int>{0});
     EXPECT_TRUE(driver.modalsOpened.isEmpty());
     EXPECT_TRUE(driver.windowsOpened.isEmpty());
+}
+
+// The database, or the login on it, is set read-only by the administrator
+// (a site behind a pooler that lends server sessions by transaction): the
+// program, every window of which saves, says so in words before the login
+// and ends, instead of a login that fails to write its line and a main
+// window where every save fails.
+TEST_F(StartupTest, AReadOnlyDatabaseIsSaidSoAtTheLoginAndTheProgramEnds)
+{
+    SKIP_WITHOUT_POOLER();
+    const QString database = SqlDialect::quoteIdentifier(scratch().catalog);
+    const QString login = SqlDialect::quoteIdentifier(scratch().login());
+    const struct {
+        const char* what;
+        QString set, reset;
+    } cases[] = {
+        {"the database", QStringLiteral("ALTER DATABASE %1 SET default_transaction_read_only = on").arg(database),
+         QStringLiteral("ALTER DATABASE %1 RESET default_transaction_read_only").arg(database)},
+        {"the login on it",
+         QStringLiteral("ALTER ROLE %1 IN DATABASE %2 SET default_transaction_read_only = on").arg(login, database),
+         QStringLiteral("ALTER ROLE %1 IN DATABASE %2 RESET default_transaction_read_only").arg(login, database)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        run(c.set);
+        PgPooler::Setup byTransaction;
+        byTransaction.poolMode = QStringLiteral("transaction");
+        PgPooler pooler(scratch(), byTransaction);
+        ASSERT_TRUE(pooler.isUp()) << pooler.error().toStdString();
+        ASSERT_TRUE(WriteClientFile({pooler.server(), scratch().login(), scratch().password(), scratch().catalog}));
+        gConnection.close();
+        gClientConfig = ClientConfigRecord();
+        driver.messages.clear();
+        driver.exitCodes.clear();
+        Runtime::instance().resetEnded();
+        driver.answerMessages({IDOK});
+        RunStartup();
+        run(c.reset);
+        ASSERT_EQ(driver.messages.size(), 1u);
+        EXPECT_EQ(driver.messages[0].text.toStdString(),
+                  WithServerDetail(kDatabaseReadOnlyMessage, QStringLiteral("default_transaction_read_only = on"))
+                      .toStdString());
+        EXPECT_EQ(driver.exitCodes, std::vector<int>{0});
+        EXPECT_TRUE(driver.modalsOpened.isEmpty());
+        EXPECT_TRUE(driver.windowsOpened.isEmpty());
+    }
 }
 
 // The session goes as the login writes its line, and no new one can be had:

@@ -144,7 +144,8 @@ PgPooler::PgPooler(const ScratchDatabase& scratch, const Setup& setup)
         m_error = QStringLiteral("cannot make the pooler's folder");
         return;
     }
-    const ConnectionSettings s = ConnectionSettings::parse(scratch.connectionString());
+    const ConnectionSettings s = ConnectionSettings::parse(
+        setup.server.isEmpty() ? scratch.connectionString() : scratch.connectionStringThrough(setup.server));
     m_login = scratch.login();
     QString login = scratch.login();
     login.replace(QLatin1Char('"'), QLatin1String("\"\""));
@@ -196,7 +197,21 @@ PgPooler::~PgPooler() { stop(); }
 
 QString PgPooler::server() const { return QStringLiteral("127.0.0.1,%1").arg(m_port); }
 
-bool PgPooler::command(const QString& command, QString* error) const
+bool PgPooler::command(const QString& command, QString* error) const { return console(command, error, {}); }
+
+int PgPooler::waitingDesks() const
+{
+    int waiting = 0;
+    QString why;
+    const bool ok = console(QStringLiteral("SHOW POOLS"), &why, [&waiting](PGresult* r) {
+        const int column = PQfnumber(r, "cl_waiting");
+        for (int row = 0; column >= 0 && row < PQntuples(r); ++row)
+            waiting += QByteArray(PQgetvalue(r, row, column)).toInt();
+    });
+    return ok ? waiting : -1;
+}
+
+bool PgPooler::console(const QString& command, QString* error, const std::function<void(PGresult*)>& read) const
 {
     const QByteArray conninfo = QStringLiteral("host=127.0.0.1 port=%1 dbname=pgbouncer user='%2' connect_timeout=5")
                                     .arg(m_port)
@@ -207,6 +222,8 @@ bool PgPooler::command(const QString& command, QString* error) const
     if (ok) {
         PGresult* r = PQexec(c, command.toUtf8().constData());
         ok = PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK;
+        if (ok && read)
+            read(r);
         PQclear(r);
     }
     if (!ok)

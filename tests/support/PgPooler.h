@@ -21,11 +21,14 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 
 #include <sys/types.h>
 
 class ScratchDatabase;
+struct pg_result;
+using PGresult = pg_result;
 
 class PgPooler {
 public:
@@ -38,6 +41,9 @@ public:
         // How long a desk's statement may wait for a server session before
         // the pooler ends the desk's session (s; 0: the default, 120).
         int queueWaitS = 0;
+        // The server it passes the desks to ("host,port"; empty: the test's
+        // server), such as a fault proxy in front of it.
+        QString server;
     };
 
     // In front of the server of scratch (PostgreSQL), for its login.
@@ -59,6 +65,9 @@ public:
     // session is closed as soon as it is free, and the next ones are new);
     // false with error.
     bool command(const QString& command, QString* error) const;
+    // How many desks' statements wait in its queue for a server session
+    // now (SHOW POOLS: cl_waiting); -1 when it cannot say.
+    int waitingDesks() const;
 
     // Empty when a pooler can be started here, else why not (PgBouncer is
     // not installed).
@@ -68,6 +77,8 @@ public:
 
 private:
     bool start(const QString& program, const QString& user, QString* said);
+    // command, with read (when given) handed its rows.
+    bool console(const QString& command, QString* error, const std::function<void(PGresult*)>& read) const;
     void stop();
 
     std::unique_ptr<QTemporaryDir> m_dir;

@@ -8,9 +8,12 @@
 // answered definitely, by the server's own number of the session that ran
 // it rather than the pooler's or the one the desk opened on; a pooler that
 // lends server sessions by statement is refused as the desk opens, in
-// words; and a desk that waits for a server session of a pool all taken
-// says so and gives up at a write's bound. PostgreSQL only, on a pooler of
-// the test's own.
+// words; a desk that waits for a server session of a pool all taken says
+// so and gives up at a write's bound, as it opens and as it saves; every
+// transaction has the isolation the program's writes are made for,
+// whatever the database's default; a database made read-only and a server
+// down behind the pooler are said in words. PostgreSQL only, on a pooler
+// of the test's own.
 #include "support/FaultProxyTesting.h"
 #include "support/PgPooler.h"
 #include "support/StatementWaitsSeen.h"
@@ -20,11 +23,13 @@
 #include "platform/data/Transaction.h"
 
 #include <QSqlDriver>
+#include <QThread>
 
 #include <libpq-fe.h>
 
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -97,6 +102,18 @@ protected:
         ConnectionObject desk;
         desk.open(scratch().connectionStringThrough(pooler->server()));
         return desk;
+    }
+    // Desks whose transactions hold n server sessions of the pool (under
+    // transaction pooling), in holders.
+    void holdServerSessions(int n, std::vector<ConnectionObject>* holders)
+    {
+        for (int i = 0; i < n; ++i) {
+            holders->push_back(openDesk());
+            ConnectionObject& holder = holders->back();
+            ASSERT_TRUE(holder.isOpen()) << holder.firstErrorText().toStdString();
+            ASSERT_TRUE(holder.beginTrans()) << holder.firstErrorText().toStdString();
+            ASSERT_EQ(read(holder, QStringLiteral("SELECT 1 AS one")), QStringLiteral("1"));
+        }
     }
     // Read on the test's own connection, past the pooler.
     double balance(int id) { return value(QStringLiteral("SELECT 余额 FROM 账 WHERE ID = ?"), {id}).toDouble(); }
@@ -375,5 +392,207 @@ TEST_F(PoolerTest, ALinkCutWhileTheDeskOpensIsSaidAsALostConnection)
             net.proxy().failNextCommit(Fault::None);
             net.proxy().endSessions();
         }
+    }
+}
+
+// Under transaction pooling every server session of the pool is held (three
+// long transactions on a pool of three): the pooler holds a save's BEGIN in
+// its queue (up to its query_wait_timeout) and drops the desk's cancel,
+// since it has lent the desk no server session. The desk ends the wait
+// itself at the save's bound and says so, with that bound; nothing is
+// stored; once a server session is free the desk's next save opens a new
+// session and saves.
+TEST_F(PoolerTest, ASaveWaitingForAServerSessionOfAFullPoolIsToldAtItsBound)
+{
+    PgPooler::Setup full = pooling("transaction");
+    full.poolSize = 3;
+    full.queueWaitS = 30;
+    ASSERT_NO_FATAL_FAILURE(startPooler(full));
+    ServerWaits w = CurrentServerWaits();
+    w.idleInTransactionMs = 60000;  // the holders are not ended by the server
+    w.writeWaitMs = 2000;
+    w.cancelAnswerMs = 500;
+    SetServerWaits(w);
+    ConnectionObject desk = openDesk();
+    ASSERT_TRUE(desk.isOpen()) << desk.firstErrorText().toStdString();
+    std::vector<ConnectionObject> holders;
+    ASSERT_NO_FATAL_FAILURE(holdServerSessions(3, &holders));
+
+    StatementWaitsSeen seen;
+    seen.watchThisThread(300);
+    int runs = 0;
+    EXPECT_FALSE(RunInTransaction(desk, [&] {
+        ++runs;
+        return credit(desk, 1, 5);
+    }));
+    seen.stopWatching();
+    EXPECT_EQ(runs, 0);
+    EXPECT_EQ(desk.firstErrorText().toStdString(), ServerSessionsTakenMessage(2).toStdString());
+    EXPECT_EQ(desk.transactionFailure(), FailureKind::LockTimeout);
+    // The notice said no more than the bound, and ended with the save.
+    const std::vector<StatementWait> told = seen.told();
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_TRUE(told[0].waiting);
+    EXPECT_GT(told[0].boundMs, 0);
+    EXPECT_LE(told[0].boundMs, 2000);
+    EXPECT_FALSE(told[1].waiting);
+    EXPECT_EQ(balance(1), 100);
+
+    ASSERT_TRUE(holders[0].commitTrans()) << holders[0].firstErrorText().toStdString();
+    EXPECT_TRUE(RunInTransaction(desk, [&] { return credit(desk, 1, 5); })) << desk.firstErrorText().toStdString();
+    EXPECT_EQ(balance(1), 105);
+}
+
+// A database whose transactions are serializable by default: every
+// transaction of the program states the isolation its writes are made for,
+// so a save that meets another desk's committed change saves as it would
+// anywhere else, instead of failing with the server's "could not
+// serialize access".
+TEST_F(PoolerTest, ADatabaseSerializableByDefaultSavesAsBefore)
+{
+    run(QStringLiteral("ALTER DATABASE %1 SET default_transaction_isolation = serializable")
+            .arg(SqlDialect::quoteIdentifier(scratch().catalog)));
+    double expected = 100;
+    for (const char* mode : kWorkingModes) {
+        SCOPED_TRACE(mode);
+        ASSERT_NO_FATAL_FAILURE(startPooler(pooling(mode)));
+        ConnectionObject first = openDesk();
+        ConnectionObject second = openDesk();
+        ASSERT_TRUE(first.isOpen()) << first.firstErrorText().toStdString();
+        ASSERT_TRUE(second.isOpen()) << second.firstErrorText().toStdString();
+        EXPECT_EQ(read(first, QStringLiteral("SHOW default_transaction_isolation")), QStringLiteral("serializable"));
+        // The first desk's transaction has read; the second saves the same
+        // row meanwhile; then the first changes it.
+        ASSERT_TRUE(first.beginTrans()) << first.firstErrorText().toStdString();
+        EXPECT_EQ(read(first, QStringLiteral("SHOW transaction_isolation")), QStringLiteral("read committed"));
+        EXPECT_EQ(read(first, QStringLiteral("SELECT 余额 FROM 账 WHERE ID = 1")).toDouble(), expected);
+        EXPECT_TRUE(RunInTransaction(second, [&] { return credit(second, 1, 5); }))
+            << second.firstErrorText().toStdString();
+        EXPECT_TRUE(credit(first, 1, 1)) << first.firstErrorText().toStdString();
+        EXPECT_TRUE(first.commitTrans()) << first.firstErrorText().toStdString();
+        EXPECT_EQ(balance(1), expected += 6);
+    }
+}
+
+// The administrator makes the database read-only while a desk works (under
+// transaction pooling its next transaction runs on a server session that
+// has the setting): its save says so in words, and a new desk does not
+// open, saying why. The setting is not overridden.
+TEST_F(PoolerTest, ADatabaseMadeReadOnlyIsSaidSo)
+{
+    ASSERT_NO_FATAL_FAILURE(startPooler(pooling("transaction")));
+    ConnectionObject desk = openDesk();
+    ASSERT_TRUE(desk.isOpen()) << desk.firstErrorText().toStdString();
+    run(QStringLiteral("ALTER DATABASE %1 SET default_transaction_read_only = on")
+            .arg(SqlDialect::quoteIdentifier(scratch().catalog)));
+    ASSERT_NO_FATAL_FAILURE(renewServerSessions());
+    EXPECT_FALSE(RunInTransaction(desk, [&] { return credit(desk, 1, 5); }));
+    const QString said = desk.firstErrorText();
+    EXPECT_TRUE(said.startsWith(kReadOnlyNotSavedMessage + QStringLiteral("\r\n\r\n"))) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("read-only transaction"))) << said.toStdString();
+    EXPECT_EQ(balance(1), 100);
+
+    ConnectionObject next;
+    EXPECT_FALSE(next.open(scratch().connectionStringThrough(pooler->server())));
+    EXPECT_EQ(next.firstErrorText().toStdString(),
+              WithServerDetail(kDatabaseReadOnlyMessage, QStringLiteral("default_transaction_read_only = on"))
+                  .toStdString());
+    EXPECT_TRUE(OpenFailureSaysWhy(next.firstErrorText()));
+}
+
+// The server behind the pooler goes down (nothing listens where it was)
+// after the pooler has reached it: the pooler lets a desk in from what it
+// knows of the server and holds its first statement in its queue, as it
+// would for a pool whose server sessions are all taken. The desk is told
+// that the server cannot be reached, with the pooler's reason, and not
+// after its bound.
+TEST_F(PoolerTest, AServerDownBehindThePoolerIsSaidAsDownWithThePoolersReason)
+{
+    auto net = std::make_unique<FaultProxyTesting>(scratch());
+    ASSERT_TRUE(net->proxy().isUp()) << net->proxy().error().toStdString();
+    PgPooler::Setup through = pooling("transaction");
+    through.server = net->server();
+    ASSERT_NO_FATAL_FAILURE(startPooler(through));
+    ConnectionObject before = openDesk();
+    ASSERT_TRUE(before.isOpen()) << before.firstErrorText().toStdString();
+    before.close();
+    // The pool's server session goes with the server.
+    net->proxy().endSessions();
+    net.reset();
+    ServerWaits w = CurrentServerWaits();
+    w.writeWaitMs = 20000;
+    SetServerWaits(w);
+
+    ConnectionObject desk;
+    EXPECT_FALSE(desk.open(scratch().connectionStringThrough(pooler->server())));
+    const QString said = desk.firstErrorText();
+    EXPECT_FALSE(OpenFailureSaysWhy(said)) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("server login has been failing"))) << said.toStdString();
+}
+
+// The server behind the pooler goes down while a desk is open on it (under
+// transaction pooling the desk keeps its session with the pooler): the
+// pooler holds the desk's next save in its queue, as it would for a pool
+// whose server sessions are all taken, and drops its cancel. The save is
+// told that the server cannot be reached, with the pooler's reason, not as
+// a pool all taken: once it has waited a moment when the server was down
+// as it began, at its bound when the server went while it waited for a
+// session of a full pool. Nothing of it runs or is stored.
+TEST_F(PoolerTest, ASaveMeetingAServerDownBehindThePoolerIsSaidAsDown)
+{
+    const struct {
+        const char* what;
+        bool poolFull;
+        int writeWaitMs;
+    } cases[] = {
+        {"down as the save begins", false, 20000},  // told long before its bound
+        {"gone while the save waits for a session of a full pool", true, 3000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto net = std::make_unique<FaultProxyTesting>(scratch());
+        ASSERT_TRUE(net->proxy().isUp()) << net->proxy().error().toStdString();
+        PgPooler::Setup through = pooling("transaction");
+        through.server = net->server();
+        through.poolSize = 3;
+        ASSERT_NO_FATAL_FAILURE(startPooler(through));
+        ServerWaits w = CurrentServerWaits();
+        w.writeWaitMs = c.writeWaitMs;
+        w.idleInTransactionMs = 60000;  // the holders are not ended by the server
+        SetServerWaits(w);
+        ConnectionObject desk = openDesk();
+        ASSERT_TRUE(desk.isOpen()) << desk.firstErrorText().toStdString();
+        std::vector<ConnectionObject> holders;
+        ASSERT_NO_FATAL_FAILURE(holdServerSessions(c.poolFull ? 3 : 0, &holders));
+        // The server goes (nothing it is asked for gets in) once the
+        // desk's save and the second session it asked for both wait in
+        // the pooler's queue; or before the save.
+        const auto serverGoes = [&] {
+            net->proxy().setRefusingSessions(true);
+            net->proxy().endSessions();
+        };
+        std::thread whileWaiting;
+        if (c.poolFull)
+            whileWaiting = std::thread([&] {
+                for (int i = 0; i < 3000 && pooler->waitingDesks() < 2; ++i)
+                    QThread::msleep(10);
+                serverGoes();
+            });
+        else
+            serverGoes();
+
+        int runs = 0;
+        EXPECT_FALSE(RunInTransaction(desk, [&] {
+            ++runs;
+            return credit(desk, 1, 5);
+        }));
+        if (whileWaiting.joinable())
+            whileWaiting.join();
+        EXPECT_EQ(runs, 0);
+        const QString said = desk.firstErrorText();
+        EXPECT_TRUE(said.startsWith(kServerUnreachableMessage + QStringLiteral("\r\n\r\n"))) << said.toStdString();
+        EXPECT_TRUE(said.contains(QStringLiteral("server login has been failing"))) << said.toStdString();
+        EXPECT_EQ(desk.transactionFailure(), FailureKind::ConnectionLost);
+        EXPECT_EQ(balance(1), 100);
     }
 }
