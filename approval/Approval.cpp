@@ -134,15 +134,12 @@ QString standingText(ConnectionObject& connection, const QString& number, bool a
 // words) when one is gone.
 Check holdLineCompanies(ConnectionObject& connection, const QString& number)
 {
-    const std::optional<QStringList> companies =
+    const Lookup<QStringList> companies =
         QueryTexts(connection, QStringLiteral("SELECT DISTINCT 店面编号 FROM 库房明细 WHERE 单据编号 = ?"), {number});
-    if (!companies)
-        return Check::failedOn(connection);
-    const std::optional<QStringList> gone =
-        LockRows(connection, QStringLiteral("公司信息"), *companies, RowLock::KeyShare);
-    if (!gone)
-        return Check::failedOn(connection);
-    return gone->isEmpty() ? Check::passed() : Check::refused(kUnitGoneMessage);
+    if (!companies.isFound())
+        return Check::carried(companies);
+    return LockRows(connection, QStringLiteral("公司信息"), companies.value(), RowLock::KeyShare,
+                    RowsGone::refused(kUnitGoneMessage));
 }
 
 }  // namespace

@@ -91,23 +91,26 @@ bool writeSteps(ConnectionObject& connection, const QList<FlowStep>& boxes, cons
 // one order of rows locked by key (LockRowsByKey), then the companies and
 // departments they are bound to together with units (LockUnits). A
 // document save holds its department before it looks its flow up, so that
-// the documents counted afterwards are all there will be.
-bool lockFlows(ConnectionObject& connection, const QStringList& flowTypes, QStringList units)
+// the documents counted afterwards are all there will be. What is gone is
+// gone: passed then too; failed when a look-up failed.
+Check lockFlows(ConnectionObject& connection, const QStringList& flowTypes, QStringList units)
 {
-    if (!LockRowsByKey(connection, QStringLiteral("流程控制"), QStringLiteral("新流程类型"), flowTypes, RowLock::Update))
-        return false;
+    const Check flows = LockRowsByKey(connection, QStringLiteral("流程控制"), QStringLiteral("新流程类型"), flowTypes,
+                                      RowLock::Update, RowsGone::listedIn());
+    if (!flows.hasPassed())
+        return flows;
     for (qsizetype from = 0; from < flowTypes.size(); from += kFlowsPerStatement) {
         const QStringList group = flowTypes.mid(from, kFlowsPerStatement);
-        const std::optional<QStringList> bound = QueryTexts(
+        const Lookup<QStringList> bound = QueryTexts(
             connection,
             QStringLiteral("SELECT 部门编号 FROM 流程绑定 WHERE 流程类型 IN (") + SqlPlaceholders(group.size()) +
                 QStringLiteral(")"),
             QVariantList(group.begin(), group.end()));
-        if (!bound)
-            return false;
-        units << *bound;
+        if (!bound.isFound())
+            return Check::carried(bound);
+        units << bound.value();
     }
-    return LockUnits(connection, units, RowLock::Update).has_value();
+    return LockUnits(connection, units, RowLock::Update, RowsGone::listedIn());
 }
 
 // Inside a flow's change: documents waiting on the flows refuse it
@@ -122,14 +125,12 @@ bool noneWaiting(const Lookup<qint64>& waiting, WriteResult& result, const QStri
     return waiting.value() == 0 || result.refuse(kFlowPendingMessage);
 }
 
-// Whether some company or department is bound to several flows for one kind.
-std::optional<bool> bindingsDuplicated(ConnectionObject& connection)
+// How many pairs of a company or department and a kind are bound to
+// several flows.
+Lookup<qint64> bindingsDuplicated(ConnectionObject& connection)
 {
-    const qint64 n = QueryCount(connection, QStringLiteral("SELECT COUNT(*) FROM (SELECT 部门编号, 单据类型 FROM 流程绑定 "
-                                                           "GROUP BY 部门编号, 单据类型 HAVING COUNT(*) > 1) duplicated"));
-    if (n < 0)
-        return std::nullopt;
-    return n > 0;
+    return QueryCount(connection, QStringLiteral("SELECT COUNT(*) FROM (SELECT 部门编号, 单据类型 FROM 流程绑定 "
+                                                 "GROUP BY 部门编号, 单据类型 HAVING COUNT(*) > 1) duplicated"));
 }
 
 }  // namespace
@@ -165,9 +166,7 @@ Lookup<QList<FlowStep>> LoadKindFlow(ConnectionObject& connection, int kind)
 
 Lookup<qint64> CountPendingOfKind(ConnectionObject& connection, int kind)
 {
-    const qint64 n =
-        QueryCount(connection, QStringLiteral("SELECT COUNT(*) FROM 库单信息 WHERE 单据类型 = ? AND 状态 = 0"), {kind});
-    return n < 0 ? Lookup<qint64>::failedOn(connection) : Lookup<qint64>::found(n);
+    return QueryCount(connection, QStringLiteral("SELECT COUNT(*) FROM 库单信息 WHERE 单据类型 = ? AND 状态 = 0"), {kind});
 }
 
 Lookup<qint64> CountPendingOfFlows(ConnectionObject& connection, const QStringList& flowTypes)
@@ -178,13 +177,13 @@ Lookup<qint64> CountPendingOfFlows(ConnectionObject& connection, const QStringLi
         QVariantList values;
         for (const QString& type : group)
             values << type;
-        const qint64 n = QueryCount(connection,
-                                    QStringLiteral("SELECT COUNT(*) FROM 库单信息 WHERE 状态 = 0 AND 流程类型 IN (") +
-                                        SqlPlaceholders(group.size()) + QStringLiteral(")"),
-                                    values);
-        if (n < 0)
-            return Lookup<qint64>::failedOn(connection);
-        total += n;
+        const Lookup<qint64> n = QueryCount(connection,
+                                            QStringLiteral("SELECT COUNT(*) FROM 库单信息 WHERE 状态 = 0 AND 流程类型 IN (") +
+                                                SqlPlaceholders(group.size()) + QStringLiteral(")"),
+                                            values);
+        if (!n.isFound())
+            return n;
+        total += n.value();
     }
     return Lookup<qint64>::found(total);
 }
@@ -263,7 +262,7 @@ FlowWriteResult StoreNamedFlow(ConnectionObject& connection, const NamedFlow& fl
         // what the other desks have stored, and a changed flow has no
         // document waiting on it that a desk is saving meanwhile.
         const QStringList changed = flow.flowType.isEmpty() ? QStringList() : QStringList{flow.flowType};
-        if (!lockFlows(connection, changed, flow.departments))
+        if (!result.heed(lockFlows(connection, changed, flow.departments)))
             return fail("保存绑定设置失败！");
         if (!changed.isEmpty() && !noneWaiting(CountPendingOfFlows(connection, changed), result, QString()))
             return false;
@@ -313,11 +312,11 @@ FlowWriteResult StoreNamedFlow(ConnectionObject& connection, const NamedFlow& fl
                 return fail("保存绑定设置失败！");
 
         if (choice == DuplicateChoice::NotAsked) {
-            const std::optional<bool> twice = bindingsDuplicated(connection);
-            if (!twice)
+            const Lookup<qint64> twice = bindingsDuplicated(connection);
+            if (!result.heed(twice))
                 return fail("保存绑定设置失败！");
             // Bound twice: refused without a word; the caller asks.
-            duplicate = *twice;
+            duplicate = twice.value() > 0;
             return !duplicate || result.refuse(QString());
         }
         // Of each pair bound more than once, the chosen binding stays.
@@ -378,7 +377,7 @@ FlowWriteResult DeleteNamedFlows(ConnectionObject& connection, const QList<FlowT
         QStringList types;
         for (const FlowToDelete& flow : flows)
             types << flow.flowType;
-        if (!lockFlows(connection, types, {}))
+        if (!result.heed(lockFlows(connection, types, {})))
             return false;
         if (!noneWaiting(CountPendingOfFlows(connection, types), result, failed))
             return false;

@@ -13,13 +13,6 @@ const QString kPendingListSelect =
     QStringLiteral("SELECT 单据编号, 发起人, 方式 AS 单据类型, 发起日期, 流程类型 FROM 待办工作 WHERE ");
 const QString kPendingCountSelect = QStringLiteral("SELECT COUNT(*) AS 记录总数 FROM 待办工作 WHERE ");
 
-// A count, or the failure of its query.
-Lookup<qint64> countOf(ConnectionObject& connection, const QString& sql, const QVariantList& values = {})
-{
-    const qint64 n = QueryCount(connection, sql, values);
-    return n < 0 ? Lookup<qint64>::failedOn(connection) : Lookup<qint64>::found(n);
-}
-
 bool openOn(RecordsetObject& rs, const ConnectionObject& connection, const QString& sql,
             const QVariantList& values = {})
 {
@@ -86,7 +79,7 @@ bool OpenPendingList(RecordsetObject& rs, const ConnectionObject& connection, co
 Lookup<qint64> CountPendingDocuments(ConnectionObject& connection, const FlowUser& user)
 {
     const BoundQuery statement = PendingCountStatement(user);
-    return countOf(connection, statement.sql, statement.values);
+    return QueryCount(connection, statement.sql, statement.values);
 }
 
 bool OpenBirthdaysToday(RecordsetObject& rs, const ConnectionObject& connection)
@@ -101,12 +94,12 @@ bool OpenBirthdaysThisMonth(RecordsetObject& rs, const ConnectionObject& connect
 
 Lookup<qint64> CountBirthdaysToday(ConnectionObject& connection)
 {
-    return countOf(connection, birthdayCount(connection, kToday));
+    return QueryCount(connection, birthdayCount(connection, kToday));
 }
 
 Lookup<qint64> CountBirthdaysThisMonth(ConnectionObject& connection)
 {
-    return countOf(connection, birthdayCount(connection, kThisMonth));
+    return QueryCount(connection, birthdayCount(connection, kThisMonth));
 }
 
 bool OpenStockAlarms(RecordsetObject& rs, const ConnectionObject& connection)
@@ -116,7 +109,7 @@ bool OpenStockAlarms(RecordsetObject& rs, const ConnectionObject& connection)
 
 Lookup<qint64> CountStockAlarms(ConnectionObject& connection)
 {
-    return countOf(connection, QStringLiteral("SELECT COUNT(*) AS 记录总数 FROM (") + kStockAlarmSql
+    return QueryCount(connection, QStringLiteral("SELECT COUNT(*) AS 记录总数 FROM (") + kStockAlarmSql
                                    + QStringLiteral(") 警报"));
 }
 
@@ -126,7 +119,7 @@ Lookup<qint64> CountAssets(ConnectionObject& connection)
     // schema has it there is nothing on record.
     if (!FindTable(kAssetTable))
         return Lookup<qint64>::found(0);
-    return countOf(connection, QStringLiteral("SELECT COUNT(*) AS 记录总数 FROM ") + kAssetTable);
+    return QueryCount(connection, QStringLiteral("SELECT COUNT(*) AS 记录总数 FROM ") + kAssetTable);
 }
 
 QString WorkCountText(std::optional<qint64> count)

@@ -131,17 +131,12 @@ QString AssetNotInUseMessage(const QString& asset, int state, const QString& act
     return QStringLiteral("固定资产 %1 %2,不能%3！").arg(asset, standing, action);
 }
 
-QString FindTopCompany(ConnectionObject& db, const QString& number, bool* ok)
+Lookup<QString> FindTopCompany(ConnectionObject& db, const QString& number)
 {
-    if (ok)
-        *ok = true;
     RecordsetObject rs;
     rs.setActiveConnection(db);
-    if (!rs.open(OrganisationTreeSql())) {
-        if (ok)
-            *ok = false;
-        return QString();
-    }
+    if (!rs.open(OrganisationTreeSql()))
+        return Lookup<QString>::failedOn(db);
     // The first row of each number counts.
     QHash<QString, QString> parentOf;
     for (const QVariantList& row : rs.rows()) {
@@ -154,14 +149,14 @@ QString FindTopCompany(ConnectionObject& db, const QString& number, bool* ok)
     while (parentOf.contains(current)) {
         const QString parent = parentOf.value(current);
         if (parent == QLatin1String("0"))
-            return current;
+            return Lookup<QString>::found(current);
         // A chain that leads back into itself has no company on top.
         seen.insert(current);
         if (seen.contains(parent))
-            return current;
+            return Lookup<QString>::found(current);
         current = parent;
     }
-    return current;
+    return Lookup<QString>::found(current);
 }
 
 Lookup<AssetRecord> ReadAsset(ConnectionObject& db, const QString& number)
@@ -361,9 +356,9 @@ AssetCardSaveResult StoreAssetCard(ConnectionObject& db, AssetCardSave save)
         refused.refuse(message, tone);
         return refused;
     };
-    const auto lookUpFailed = [&db] {
+    const auto lookUpFailed = [](const QString& reason) {
         AssetCardSaveResult failed;
-        failed.message = QueryErrorMessage(db.firstErrorText());
+        failed.message = QueryErrorMessage(reason);
         return failed;
     };
     AssetCardInput& in = save.asset;
@@ -373,11 +368,10 @@ AssetCardSaveResult StoreAssetCard(ConnectionObject& db, AssetCardSave save)
     if (!save.existing) {
         if (asset.isEmpty())
             return refuse(QStringLiteral("请设定固定资产的编号！！"));
-        bool ok = true;
-        const bool taken = ValueExists(db, QStringLiteral("固定资产"), QStringLiteral("资产编号"), asset, &ok);
-        if (!ok)
-            return lookUpFailed();
-        if (taken)
+        const Lookup<bool> taken = ValueExists(db, QStringLiteral("固定资产"), QStringLiteral("资产编号"), asset);
+        if (!taken.isFound())
+            return lookUpFailed(taken.words());
+        if (taken.value())
             return refuse(QStringLiteral("已经存使用该编号的固定资产,请重新设定!"), WriteResult::Tone::Information);
     }
     if (in.goodsNumber.isEmpty())
@@ -390,10 +384,10 @@ AssetCardSaveResult StoreAssetCard(ConnectionObject& db, AssetCardSave save)
     QString error;
     if (!CheckAssetCardInput(in, db.dialect(), &error))
         return refuse(saveFailed + error);
-    bool ok = true;
-    in.company = FindTopCompany(db, in.department, &ok);
-    if (!ok)
-        return lookUpFailed();
+    const Lookup<QString> company = FindTopCompany(db, in.department);
+    if (!company.isFound())
+        return lookUpFailed(company.words());
+    in.company = company.value();
     // The files are read before the transaction holds its locks.
     if (!save.documents.isEmpty() && !ReadPendingDocumentFiles(save.documents, &error))
         return refuse(error);

@@ -18,9 +18,9 @@ class GridObject;
 class SqlDialect;
 
 // The company at the top of the chain of a company or department number; a
-// company gives itself, a number found in neither table itself. Empty with
-// *ok false when the query fails.
-QString FindTopCompany(ConnectionObject& db, const QString& number, bool* ok = nullptr);
+// company gives itself, a number found in neither table itself. Failed,
+// with the reason, when the query fails.
+Lookup<QString> FindTopCompany(ConnectionObject& db, const QString& number);
 
 // 固定资产.状态 of an asset no write may change any more (cleared, deleted)
 // is above this; 0 awaiting review and 1 in use are still on the books.

@@ -35,7 +35,8 @@ qint64 storedRows(ConnectionObject& db, const QString& table, const QString& num
     return QueryCount(db,
                       QStringLiteral("SELECT COUNT(*) FROM ") + table + QStringLiteral(" WHERE ") + numberColumn +
                           QStringLiteral(" = ? AND 资产编号 = ?"),
-                      {number, asset});
+                      {number, asset})
+        .valueOr(-1);
 }
 
 // A file name part with nothing that could lead out of the folder or that

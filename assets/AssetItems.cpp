@@ -445,11 +445,11 @@ bool SaveAssetCustomData(ConnectionObject& db, const QString& asset, const GridO
             ok = db.execute(insert, {textOrNull(asset), textOrNull(number), textOrNull(name), textOrNull(content)});
             break;
         case RowModified: {
-            const qint64 stored = QueryCount(
+            const Lookup<qint64> stored = QueryCount(
                 db, QStringLiteral("SELECT COUNT(*) AS 行数 FROM 自定数据 WHERE 资产编号 = ? AND 自定编号 = ?"), {asset, number});
-            if (stored < 0)
+            if (!stored.isFound())
                 return false;
-            if (stored > 0)
+            if (stored.value() > 0)
                 ok = db.execute(QStringLiteral("UPDATE 自定数据 SET 自定数据 = ? WHERE 资产编号 = ? AND 自定编号 = ?"),
                                 {textOrNull(content), asset, number});
             else  // a global field the asset had no value for; stored as typed

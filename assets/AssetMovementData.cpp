@@ -130,12 +130,11 @@ WriteResult TransferAsset(ConnectionObject& db, const AssetTransferInput& in)
         QVariantList values;
         if (departmentPicked) {
             // The company follows the department, as on the asset card.
-            bool ok = true;
-            const QString company = FindTopCompany(db, in.newDepartment, &ok);
-            if (!ok)
+            const Lookup<QString> company = FindTopCompany(db, in.newDepartment);
+            if (!company.isFound())
                 return fail(updateFailed);
             sets << QStringLiteral("使用部门编号 = ?") << QStringLiteral("公司编号 = ?");
-            values << in.newDepartment << TextOrNull(company);
+            values << in.newDepartment << TextOrNull(company.value());
         }
         // A department picked without a person leaves the asset without a user.
         if (departmentPicked || personPicked) {

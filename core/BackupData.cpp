@@ -1,22 +1,34 @@
 #include "core/BackupData.h"
 
-Lookup<int> CountBackupRecords(ConnectionObject& connection, const QString& record)
+#include "core/DataAccess.h"
+
+namespace {
+
+// The statement run on its own: stored, or failed in its reason.
+WriteResult executed(ConnectionObject& connection, const QString& sql, const QVariantList& values)
 {
-    RecordsetObject rs;
-    rs.setActiveConnection(connection);
-    if (!rs.open(QStringLiteral("SELECT COUNT(*) AS n FROM 备份信息 WHERE 备份记录 = ?"), {record}))
-        return Lookup<int>::failedOn(connection);
-    return Lookup<int>::found(rs.value(0).toInt());
+    if (!connection.execute(sql, values))
+        return WriteResult::failed(connection.firstErrorText());
+    WriteResult result;
+    result.stored = true;
+    return result;
 }
 
-bool AddBackupRecord(ConnectionObject& connection, const QString& record)
+}  // namespace
+
+Lookup<qint64> CountBackupRecords(ConnectionObject& connection, const QString& record)
 {
-    return connection.execute(QStringLiteral("INSERT INTO 备份信息 (备份记录) VALUES (?)"), {record});
+    return QueryCount(connection, QStringLiteral("SELECT COUNT(*) AS n FROM 备份信息 WHERE 备份记录 = ?"), {record});
 }
 
-bool DeleteBackupRecord(ConnectionObject& connection, const QString& record)
+WriteResult AddBackupRecord(ConnectionObject& connection, const QString& record)
 {
-    return connection.execute(QStringLiteral("DELETE FROM 备份信息 WHERE 备份记录 = ?"), {record});
+    return executed(connection, QStringLiteral("INSERT INTO 备份信息 (备份记录) VALUES (?)"), {record});
+}
+
+WriteResult DeleteBackupRecord(ConnectionObject& connection, const QString& record)
+{
+    return executed(connection, QStringLiteral("DELETE FROM 备份信息 WHERE 备份记录 = ?"), {record});
 }
 
 Lookup<QStringList> ListBackupRecords(ConnectionObject& connection)

@@ -126,12 +126,10 @@ void BackupDatabase()
     Runtime& rt = Runtime::instance();
     const QString folder = BackupFolder();
     const QString record = rt.today().toString(QStringLiteral("yyyyMMdd"));
-    const Lookup<int> counted = CountBackupRecords(gConnection, record);
-    if (!counted.isFound()) {
-        ShowQueryError(counted.words());
+    const Lookup<qint64> counted = CountBackupRecords(gConnection, record);
+    if (!FoundOrShown(counted))
         return;
-    }
-    const int existing = counted.value();
+    const qint64 existing = counted.value();
     if (existing > 0
         && rt.message(QStringLiteral("今天已做备份，是否重新备份？"), MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
@@ -139,10 +137,13 @@ void BackupDatabase()
     // The day's row goes in before the backup, so that the backup lists
     // itself once restored; a failed backup takes it out again.
     QString why;
-    const bool added = existing == 0 && AddBackupRecord(gConnection, record);
+    bool added = false;
+    if (existing == 0) {
+        const WriteResult add = AddBackupRecord(gConnection, record);
+        added = add.stored;
+        why = add.message;
+    }
     bool ok = existing > 0 || added;
-    if (!ok)
-        why = gConnection.firstErrorText();
     if (ok) {
         // A folder that cannot be made is said by the file's write.
         QDir().mkpath(folder);

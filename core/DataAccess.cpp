@@ -23,12 +23,18 @@ void ShowQueryError(const QString& reason)
     Runtime::instance().message(QueryErrorMessage(reason), MB_ICONINFORMATION);
 }
 
+void ShowLookupEnd(LookupKind kind, const QString& words)
+{
+    if (kind == LookupKind::Failed)
+        ShowQueryError(words);
+    else if (kind == LookupKind::Refused)
+        Runtime::instance().message(words, MB_ICONINFORMATION);
+}
+
 bool PassedOrShown(const Check& check)
 {
-    if (check.isFailed())
-        ShowQueryError(check.words());
-    else if (check.isRefused())
-        Runtime::instance().message(check.words(), MB_ICONINFORMATION);
+    if (!check.hasPassed())
+        ShowLookupEnd(check.kind(), check.words());
     return check.hasPassed();
 }
 
@@ -93,7 +99,7 @@ void ShowSystemLogError(const QString& error)
     Runtime::instance().message(error, MB_ICONWARNING);
 }
 
-PermissionAnswer LookUpPermission(const QString& employeeNumber, const QString& code)
+Check LookUpPermission(const QString& employeeNumber, const QString& code)
 {
     RecordsetObject rs;
     rs.setActiveConnection(gConnection);
@@ -107,31 +113,19 @@ PermissionAnswer LookUpPermission(const QString& employeeNumber, const QString& 
     });
     rs.close();
     if (!read)
-        return PermissionAnswer::Failed;
-    if (rights.isEmpty())
-        return PermissionAnswer::Refused;
+        return Check::failedOn(gConnection);
     const QStringList pieces = rights.split(QLatin1Char('$'));
-    return pieces.contains(code) ? PermissionAnswer::Granted : PermissionAnswer::Refused;
+    return !rights.isEmpty() && pieces.contains(code) ? Check::passed() : Check::refused(kNoPermissionMessage);
 }
 
 bool HasPermission(const QString& employeeNumber, const QString& code)
 {
-    return LookUpPermission(employeeNumber, code) == PermissionAnswer::Granted;
+    return LookUpPermission(employeeNumber, code).hasPassed();
 }
 
 bool CheckPermission(const QString& code)
 {
-    switch (LookUpPermission(gCurrentUser.Employee.code, code)) {
-    case PermissionAnswer::Granted:
-        return true;
-    case PermissionAnswer::Refused:
-        Runtime::instance().message(kNoPermissionMessage, MB_ICONINFORMATION);
-        return false;
-    case PermissionAnswer::Failed:
-        ShowQueryError(gConnection);
-        return false;
-    }
-    return false;
+    return PassedOrShown(LookUpPermission(gCurrentUser.Employee.code, code));
 }
 
 bool CodePointLess(const QString& a, const QString& b)
@@ -147,23 +141,29 @@ bool CodePointLess(const QString& a, const QString& b)
                                         [&](QChar x, QChar y) { return rank(x) < rank(y); });
 }
 
-std::optional<QStringList> LockRows(ConnectionObject& connection, const QString& table, const QStringList& codes,
-                                    RowLock lock, const QString& condition)
+Check RowsGone::judge(const QStringList& gone) const
 {
-    return LockRowsByKey(connection, table, QStringLiteral("编号"), codes, lock, condition);
+    if (!m_words) {
+        if (m_listed)
+            *m_listed = gone;
+        return Check::passed();
+    }
+    return gone.isEmpty() ? Check::passed() : Check::refused(m_words(gone));
 }
 
-std::optional<QStringList> LockRowsByKey(ConnectionObject& connection, const QString& table, const QString& column,
-                                         const QStringList& keys, RowLock lock, const QString& condition)
+Check LockRows(ConnectionObject& connection, const QString& table, const QStringList& codes, RowLock lock,
+               const RowsGone& gone, const QString& condition)
 {
-    if (!IsPlainSqlName(table)) {
-        connection.setErrorText(QStringLiteral("无效的表名：") + table);
-        return std::nullopt;
-    }
-    if (!IsPlainSqlName(column)) {
-        connection.setErrorText(QStringLiteral("无效的列名：") + column);
-        return std::nullopt;
-    }
+    return LockRowsByKey(connection, table, QStringLiteral("编号"), codes, lock, gone, condition);
+}
+
+Check LockRowsByKey(ConnectionObject& connection, const QString& table, const QString& column,
+                    const QStringList& keys, RowLock lock, const RowsGone& gone, const QString& condition)
+{
+    if (!IsPlainSqlName(table))
+        return Check::failed(QStringLiteral("无效的表名：") + table);
+    if (!IsPlainSqlName(column))
+        return Check::failed(QStringLiteral("无效的列名：") + column);
     QStringList wanted;
     QSet<QString> seen;
     for (const QString& key : keys)
@@ -192,7 +192,7 @@ std::optional<QStringList> LockRowsByKey(ConnectionObject& connection, const QSt
         rs.setActiveConnection(connection);
         if (!rs.open(select + SqlPlaceholders(batch.size()) + QLatin1Char(')') + order,
                      QVariantList(batch.begin(), batch.end())))
-            return std::nullopt;
+            return Check::failedOn(connection);
         for (const QVariantList& row : rs.rows())
             found.insert(VariantToText(row.value(0)));
     }
@@ -200,7 +200,7 @@ std::optional<QStringList> LockRowsByKey(ConnectionObject& connection, const QSt
     for (const QString& key : wanted)
         if (!found.contains(key))
             missing << key;
-    return missing;
+    return gone.judge(missing);
 }
 
 namespace {
@@ -263,25 +263,25 @@ bool LockValuesInOrder(ConnectionObject& connection, const QString& table, const
     return takeKeyLocks(connection, keys);
 }
 
-qint64 QueryCount(ConnectionObject& connection, const QString& sql, const QVariantList& values)
+Lookup<qint64> QueryCount(ConnectionObject& connection, const QString& sql, const QVariantList& values)
 {
     RecordsetObject rs;
     rs.setActiveConnection(connection);
     if (!rs.open(sql, values))
-        return -1;
-    return rs.hasRow() ? rs.value(0).toLongLong() : 0;
+        return Lookup<qint64>::failedOn(connection);
+    return Lookup<qint64>::found(rs.hasRow() ? rs.value(0).toLongLong() : 0);
 }
 
-std::optional<QStringList> QueryTexts(ConnectionObject& connection, const QString& sql, const QVariantList& values)
+Lookup<QStringList> QueryTexts(ConnectionObject& connection, const QString& sql, const QVariantList& values)
 {
     RecordsetObject rs;
     rs.setActiveConnection(connection);
     if (!rs.open(sql, values))
-        return std::nullopt;
+        return Lookup<QStringList>::failedOn(connection);
     QStringList texts;
     for (rs.moveFirst(); rs.hasRow(); rs.moveNext())
         texts << rs.text(0);
-    return texts;
+    return Lookup<QStringList>::found(texts);
 }
 
 QString DatabaseWaitNotice(const StatementWait& wait)

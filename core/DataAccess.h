@@ -29,13 +29,27 @@ QString WarehouseVisibleCondition(const QString& column);
 BoundQuery VisibleWarehousesQuery(const QString& employee);
 
 // "程序出错了，出错信息：\r\n" + the connection's first error text
-// (information icon): the report of a query that could not be opened.
+// (information icon): the report of a recordset a window opened itself
+// that could not be opened.
 void ShowQueryError(const ConnectionObject& connection);
 // The same report of a look-up that failed for reason (its words()).
 void ShowQueryError(const QString& reason);
-// A check a window makes before it goes on: true when it passed; refused,
-// its words with the information icon; failed, ShowQueryError of its words.
+// What a look-up or check that a window goes on with ended with, unless it
+// found or passed: failed, ShowQueryError of its words; refused, its words
+// with the information icon; none says nothing.
+void ShowLookupEnd(LookupKind kind, const QString& words);
+// A check a window makes before it goes on: true when it passed; otherwise
+// false, shown by ShowLookupEnd.
 bool PassedOrShown(const Check& check);
+// A look-up whose value a window goes on with: true when it found one (read
+// it with value()); otherwise false, shown by ShowLookupEnd.
+template <class T>
+bool FoundOrShown(const Lookup<T>& lookup)
+{
+    if (!lookup.isFound())
+        ShowLookupEnd(lookup.kind(), lookup.words());
+    return lookup.isFound();
+}
 // The connection's first error text alone, warning icon: the report of a
 // statement that failed.
 void ShowExecuteError(const ConnectionObject& connection);
@@ -83,12 +97,13 @@ bool WriteSystemLog(ConnectionObject& connection, const QString& event, QString*
 // Shows the error text of a failed WriteSystemLog (warning icon).
 void ShowSystemLogError(const QString& error);
 
-// What a right look-up found: the employee's permission text holds the
-// code as one of its "$"-separated pieces (Granted), does not or there is no
-// such employee (Refused), or the query failed (Failed, the reason in
-// gConnection's firstErrorText()).
-enum class PermissionAnswer { Granted, Refused, Failed };
-PermissionAnswer LookUpPermission(const QString& employeeNumber, const QString& code);
+inline const QString kNoPermissionMessage = QStringLiteral("权限不足,如工作需要,请联系管理员进行分配！");
+
+// Whether the employee has the right: passed when his permission text holds
+// the code as one of its "$"-separated pieces; refused (kNoPermissionMessage)
+// when it does not or there is no such employee; failed, with the reason,
+// when the query failed (inside a transaction, which it leaves usable).
+Check LookUpPermission(const QString& employeeNumber, const QString& code);
 
 // True only when granted: a failed look-up grants nothing either. For
 // callers that narrow what they show; a caller that tells the user uses
@@ -96,12 +111,8 @@ PermissionAnswer LookUpPermission(const QString& employeeNumber, const QString& 
 // as a missing right.
 bool HasPermission(const QString& employeeNumber, const QString& code);
 
-// The right for the current user. Refused: shows the refusal message;
-// failed: shows the database error (ShowQueryError). False in both cases.
+// The right for the current user: PassedOrShown of LookUpPermission.
 bool CheckPermission(const QString& code);
-
-
-inline const QString kNoPermissionMessage = QStringLiteral("权限不足,如工作需要,请联系管理员进行分配！");
 
 // How LockRows holds the rows it finds on PostgreSQL. On SQLite the
 // transaction's write lock (BEGIN IMMEDIATE) already keeps every other
@@ -118,22 +129,59 @@ enum class RowLock {
     KeyShare,
 };
 
-// Locks, inside the caller's transaction, the rows of table (a fixed name
+// What holding rows makes of keys that have no row (another desk deleted
+// it, or changed it so that the condition no longer holds): refused in the
+// words given, or in words made from those keys; or, for a write that goes
+// on with the rows there are, passed, the keys listed for it.
+class RowsGone {
+public:
+    // Refused in these words.
+    static RowsGone refused(const QString& words)
+    {
+        return RowsGone([words](const QStringList&) { return words; });
+    }
+    // Refused in the words made from the keys that have no row, in the
+    // order given.
+    static RowsGone refusedAs(std::function<QString(const QStringList& keys)> words)
+    {
+        return RowsGone(std::move(words));
+    }
+    // Passed; the keys that have no row in *keys (when given), in the
+    // order given.
+    static RowsGone listedIn(QStringList* keys = nullptr)
+    {
+        RowsGone gone(nullptr);
+        gone.m_listed = keys;
+        return gone;
+    }
+    // The check of a hold that found no row for the keys gone (in the
+    // order given; none when all are there).
+    Check judge(const QStringList& gone) const;
+
+private:
+    explicit RowsGone(std::function<QString(const QStringList&)> words) : m_words(std::move(words)) {}
+
+    std::function<QString(const QStringList&)> m_words;
+    QStringList* m_listed = nullptr;
+};
+
+// Holds, inside the caller's transaction, the rows of table (a fixed name
 // of the program) whose 编号 is one of codes and that meet condition (fixed
 // SQL text, "" for none): LockRowsByKey on 编号.
-std::optional<QStringList> LockRows(ConnectionObject& connection, const QString& table, const QStringList& codes,
-                                    RowLock lock, const QString& condition = QString());
+Check LockRows(ConnectionObject& connection, const QString& table, const QStringList& codes, RowLock lock,
+               const RowsGone& gone, const QString& condition = QString());
 
-// Locks, inside the caller's transaction, the rows of table whose column
+// Holds, inside the caller's transaction, the rows of table whose column
 // (both fixed names of the program) holds one of keys and that meet
 // condition, in the one order every desk takes rows in, so that two desks
 // never hold them crosswise: the order of the keys' code points
 // (CodePointLess) on both engines, whatever the column's collation, and the
-// rows of one key by ID; at most 100 keys a statement. Returns the keys
-// that have no such row, in the order given (empty keys and repeats left
-// out); nullopt when a statement failed (the reason in firstErrorText()).
-std::optional<QStringList> LockRowsByKey(ConnectionObject& connection, const QString& table, const QString& column,
-                                         const QStringList& keys, RowLock lock, const QString& condition = QString());
+// rows of one key by ID; at most 100 keys a statement. Passed when every
+// key has its row (empty keys and repeats left out); otherwise as gone
+// says of the keys that have none; failed, with the reason, when a
+// statement failed or a name is no plain name.
+Check LockRowsByKey(ConnectionObject& connection, const QString& table, const QString& column,
+                    const QStringList& keys, RowLock lock, const RowsGone& gone, const QString& condition = QString());
 
 // Whether a comes before b in the order of their code points: the order in
 // which LockRowsByKey cuts its batches, the same as a statement's ORDER BY
@@ -148,7 +196,8 @@ bool CodePointLess(const QString& a, const QString& b);
 // transaction-scoped advisory lock for each pair, taken in one fixed
 // order; on SQLite the transaction's write lock (BEGIN IMMEDIATE) already
 // keeps every other writer out. Empty values are left out. False when a
-// lock could not be taken (the reason in firstErrorText()).
+// lock could not be taken: a statement of the write failed, which the write
+// words as its failure (WordFailure).
 struct ColumnValue {
     QString column;
     QString value;
@@ -159,14 +208,13 @@ bool LockValues(ConnectionObject& connection, const QString& table, const QList<
 // values have one fixed order of their own, which every desk follows.
 bool LockValuesInOrder(ConnectionObject& connection, const QString& table, const QList<ColumnValue>& values);
 
-// The first column of the first row as a whole number (0 without rows), -1
-// when the query fails: for COUNT(*) look-ups.
-qint64 QueryCount(ConnectionObject& connection, const QString& sql, const QVariantList& values = {});
+// The first column of the first row as a whole number (0 without rows);
+// failed, with the reason, when the query fails: for COUNT(*) look-ups.
+Lookup<qint64> QueryCount(ConnectionObject& connection, const QString& sql, const QVariantList& values = {});
 
-// The first column of every row as texts, in the rows' order; nullopt when
-// the query fails.
-std::optional<QStringList> QueryTexts(ConnectionObject& connection, const QString& sql,
-                                      const QVariantList& values = {});
+// The first column of every row as texts, in the rows' order; failed,
+// with the reason, when the query fails.
+Lookup<QStringList> QueryTexts(ConnectionObject& connection, const QString& sql, const QVariantList& values = {});
 
 // An empty text is stored as NULL.
 inline QVariant TextOrNull(const QString& text)
@@ -174,27 +222,20 @@ inline QVariant TextOrNull(const QString& text)
     return text.isEmpty() ? QVariant() : QVariant(text);
 }
 
-// The reason ExecuteOneRow gives when its row is not there.
+// Said of a row gone by the writes whose subsystem has no words of its own
+// for one.
 inline const QString kRowGoneMessage = QStringLiteral("记录已不存在");
 
 // Runs a change that must touch exactly one row; false when the statement
-// fails or another number of rows changed (the reason in firstErrorText(),
-// kRowGoneMessage for the second).
-// missing, when given, tells the second case from the first: the statement
-// ran but found no row (or more than one) to change.
-inline bool ExecuteOneRow(ConnectionObject& connection, const QString& sql, const QVariantList& values,
-                          bool* missing = nullptr)
+// fails (a failure of the write) or another number of rows changed, which
+// sets missing: the statement found no row (or more than one) to change,
+// and the caller refuses in its words for a row gone (ChangeOneRow).
+inline bool ExecuteOneRow(ConnectionObject& connection, const QString& sql, const QVariantList& values, bool& missing)
 {
-    if (missing)
-        *missing = false;
+    missing = false;
     qint64 changed = 0;
     if (!connection.execute(sql, values, &changed))
         return false;
-    if (changed != 1) {
-        connection.setErrorText(kRowGoneMessage);
-        if (missing)
-            *missing = true;
-        return false;
-    }
-    return true;
+    missing = changed != 1;
+    return !missing;
 }

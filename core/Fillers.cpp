@@ -55,8 +55,7 @@ bool FillComboFromTable(ConnectionObject& connection, QComboBox* combo, const QS
     QString sql = tableOrQuery;
     if (!queryGiven) {
         if (!IsPlainSqlName(tableOrQuery)) {
-            connection.setErrorText(QStringLiteral("无效的表名: %1").arg(tableOrQuery));
-            ShowQueryError(connection);
+            ShowQueryError(QStringLiteral("无效的表名: %1").arg(tableOrQuery));
             return false;
         }
         sql = QStringLiteral("SELECT 编号,名称 FROM %1 ORDER BY ID").arg(tableOrQuery);

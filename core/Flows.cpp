@@ -43,11 +43,11 @@ Lookup<QString> FindFlowType(ConnectionObject& connection, const QString& depart
 
 Lookup<QString> FindApprover(ConnectionObject& connection, const FlowUser& user, const QString& flow)
 {
-    const std::optional<QStringList> steps = QueryTexts(
+    const Lookup<QStringList> steps = QueryTexts(
         connection, QStringLiteral("SELECT 审批员编号 FROM 流程控制 WHERE 新流程类型 = ? ORDER BY ID DESC"), {flow});
-    if (!steps)
-        return Lookup<QString>::failedOn(connection);
-    return Lookup<QString>::found(ChooseApprover(*steps, user));
+    if (!steps.isFound())
+        return Lookup<QString>::carried(steps);
+    return Lookup<QString>::found(ChooseApprover(steps.value(), user));
 }
 
 FlowUser CurrentFlowUser()

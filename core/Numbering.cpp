@@ -34,26 +34,17 @@ QString PadNumberTail(qint64 tail, int digits)
     return text.right(digits);
 }
 
-bool ValueExists(ConnectionObject& connection, const QString& table, const QString& column, const QString& value,
-                 bool* ok)
+Lookup<bool> ValueExists(ConnectionObject& connection, const QString& table, const QString& column,
+                         const QString& value)
 {
-    if (ok)
-        *ok = true;
-    if (!IsPlainSqlName(table) || !IsPlainSqlName(column)) {
-        connection.setErrorText(QStringLiteral("无效的表名或列名: %1.%2").arg(table, column));
-        if (ok)
-            *ok = false;
-        return true;
-    }
+    if (!IsPlainSqlName(table) || !IsPlainSqlName(column))
+        return Lookup<bool>::failed(QStringLiteral("无效的表名或列名: %1.%2").arg(table, column));
     RecordsetObject rs;
     rs.setActiveConnection(connection);
     const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %1 = ? LIMIT 1").arg(column, table);
-    if (!rs.open(sql, {value})) {
-        if (ok)
-            *ok = false;
-        return true;
-    }
-    return rs.hasRow() && !rs.text(0).trimmed().isEmpty();
+    if (!rs.open(sql, {value}))
+        return Lookup<bool>::failedOn(connection);
+    return Lookup<bool>::found(rs.hasRow() && !rs.text(0).trimmed().isEmpty());
 }
 
 Lookup<QString> MakeNewNumber(ConnectionObject& connection, const QString& key, const QString& prefix, int digits,
@@ -78,11 +69,10 @@ Lookup<QString> MakeNewNumber(ConnectionObject& connection, const QString& key, 
         const QString number = prefix + PadNumberTail(tail.value(), digits);
         if (!check)
             return Lookup<QString>::found(number);
-        bool ok = true;
-        const bool taken = ValueExists(connection, table, column, number, &ok);
-        if (!ok)
-            return Lookup<QString>::failedOn(connection);
-        if (!taken)
+        const Lookup<bool> taken = ValueExists(connection, table, column, number);
+        if (!taken.isFound())
+            return Lookup<QString>::carried(taken);
+        if (!taken.value())
             return Lookup<QString>::found(number);
     }
     return Lookup<QString>::failed(
@@ -95,7 +85,7 @@ Lookup<QString> MakeNewNumber(const QString& key, const QString& prefix, int dig
     return MakeNewNumber(gConnection, key, prefix, digits, digitsGiven, table, check, column);
 }
 
-bool ValueExists(const QString& table, const QString& column, const QString& value, bool* ok)
+Lookup<bool> ValueExists(const QString& table, const QString& column, const QString& value)
 {
-    return ValueExists(gConnection, table, column, value, ok);
+    return ValueExists(gConnection, table, column, value);
 }

@@ -42,15 +42,15 @@ Lookup<QString> MakeNewNumber(ConnectionObject& connection, const QString& key, 
 Lookup<QString> MakeNewNumber(const QString& key, const QString& prefix, int digits, bool digitsGiven,
                               const QString& table, bool check, const QString& column);
 
-// Whether value is in table.column: a row whose column, trimmed, is not
-// empty. When the look-up fails, *ok is set false (the reason in
-// firstErrorText()) and the answer is true, so that a failed look-up counts
-// as "taken" (no number reused, no row deleted that may be in use).
-// table and column must be plain names (letters, digits, "_").
-bool ValueExists(ConnectionObject& connection, const QString& table, const QString& column, const QString& value,
-                 bool* ok = nullptr);
+// Whether value is in table.column: found true for a row whose column,
+// trimmed, is not empty. Failed, with the reason, when the look-up fails
+// or table or column is no plain name (letters, digits, "_"): a caller
+// takes a failure as no answer, never as "free" (no number reused, no row
+// deleted that may be in use).
+Lookup<bool> ValueExists(ConnectionObject& connection, const QString& table, const QString& column,
+                         const QString& value);
 // ValueExists on gConnection.
-bool ValueExists(const QString& table, const QString& column, const QString& value, bool* ok = nullptr);
+Lookup<bool> ValueExists(const QString& table, const QString& column, const QString& value);
 
 // True when name can go into SQL text as a table or column name: letters
 // (Chinese included), digits and "_", not starting with a digit.

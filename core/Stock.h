@@ -16,7 +16,7 @@
 // UpdateStock's results.
 enum StockPostResult {
     StockPosted = 0,      // the stock changed
-    StockPostFailed = 1,  // the call failed; the reason is in firstErrorText()
+    StockPostFailed = 1,  // the call failed: a failed statement, which the write words as its failure
     StockShort = 2,       // an OUT larger than the batch holds; nothing changed
     StockBeyondLargest = 3,  // an IN that would carry the batch past the largest figure kept; nothing changed
 };
@@ -48,6 +48,6 @@ int UpdateStock(const QString& operation, const QString& company, const QString&
 // lines stored and every other waiter woken each time the row changes
 // hands: on a busy batch half the saves a second, and some desks wait
 // many times as long as the others. The row itself is still locked where
-// it is posted (更新库存). False when a lock could not be taken (the reason
-// in firstErrorText()).
+// it is posted (更新库存). False when a lock could not be taken: a failed
+// statement, which the write words as its failure.
 bool HoldStockKeys(ConnectionObject& connection, std::vector<StockKey> keys);

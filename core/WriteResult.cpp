@@ -59,7 +59,7 @@ bool ChangeOneRow(ConnectionObject& connection, const QString& sql, const QVaria
                   const QString& gone, WriteResult::Tone tone)
 {
     bool missing = false;
-    if (ExecuteOneRow(connection, sql, values, &missing))
+    if (ExecuteOneRow(connection, sql, values, missing))
         return true;
     if (missing)
         result.refuse(gone, tone);

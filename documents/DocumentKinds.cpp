@@ -227,21 +227,13 @@ bool MayEnterDocument(DocumentKind kind)
         return true;
     // A look-up that failed refuses with the database's error, never as a
     // right the user lacks.
-    bool failed = false;
+    Check answer = Check::refused(kNoPermissionMessage);
     for (const char* right : {info.entryRight, info.assetEntryRight}) {
         if (!*right)
             continue;
-        const PermissionAnswer answer = LookUpPermission(gCurrentUser.Employee.code, QString::fromUtf8(right));
-        if (answer == PermissionAnswer::Granted)
-            return true;
-        if (answer == PermissionAnswer::Failed) {
-            failed = true;
+        answer = LookUpPermission(gCurrentUser.Employee.code, QString::fromUtf8(right));
+        if (!answer.isRefused())
             break;
-        }
     }
-    if (failed)
-        ShowQueryError(gConnection);
-    else
-        Runtime::instance().message(kNoPermissionMessage, MB_ICONINFORMATION);
-    return false;
+    return PassedOrShown(answer);
 }

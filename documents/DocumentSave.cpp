@@ -428,11 +428,11 @@ DocumentSaveResult storeInTransaction(ConnectionObject& connection, const Docume
 
     // A save tried again under its number after a reply that never came may
     // find the document stored: said so, instead of the key's clash.
-    const qint64 sameNumber =
+    const Lookup<qint64> sameNumber =
         QueryCount(connection, QStringLiteral("SELECT COUNT(*) AS n FROM 库单信息 WHERE 编号 = ?"), {draft.number});
-    if (sameNumber < 0)
-        return failed(WithReason(text(t.headerFailed), connection));
-    if (sameNumber > 0)
+    if (!sameNumber.isFound())
+        return failed(WithReason(text(t.headerFailed), sameNumber.words()));
+    if (sameNumber.value() > 0)
         return refused(numberTakenMessage(draft.number));
 
     // The partner may have gone, or been made a group, since it was chosen.
@@ -544,11 +544,8 @@ Check HoldDocumentPartner(ConnectionObject& connection, const QString& partner)
 {
     if (partner.isEmpty())
         return Check::passed();
-    const std::optional<QStringList> gone =
-        LockRows(connection, QStringLiteral("供应商信息"), {partner}, RowLock::KeyShare, QStringLiteral("级别 = 1"));
-    if (!gone)
-        return Check::failedOn(connection);
-    return gone->isEmpty() ? Check::passed() : Check::refused(kNotAPartner);
+    return LockRows(connection, QStringLiteral("供应商信息"), {partner}, RowLock::KeyShare,
+                    RowsGone::refused(kNotAPartner), QStringLiteral("级别 = 1"));
 }
 
 Check CheckDocumentPartner(ConnectionObject& connection, const DocumentDraft& draft)

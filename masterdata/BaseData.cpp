@@ -3,15 +3,15 @@
 #include "core/DataAccess.h"
 #include "core/Numbering.h"
 #include "core/Rights.h"
-#include "masterdata/MasterDataSql.h"
 #include "masterdata/ReferenceChecks.h"
+#include "masterdata/RowGone.h"
 #include "platform/data/Transaction.h"
 
 namespace {
 const QString kStockModes = QStringLiteral("操作方式");
 const QString kWarehouses = QStringLiteral("仓库信息");
 constexpr int kDeleteBatch = 100;
-const QString kEntriesChanged = QStringLiteral("要删除的记录已有变动，请刷新后重试");
+const QString kUnknownList = QStringLiteral("未知的基础资料");
 
 // The lists' tables are fixed names of the program; anything else is refused.
 bool knownTable(const QString& table)
@@ -22,10 +22,64 @@ bool knownTable(const QString& table)
     return false;
 }
 
-bool refuseTable(ConnectionObject& connection)
+// What an entry of a known list is, as the words for one gone name it: the
+// table without its "信息" (仓库信息: 仓库).
+QString entryKind(const QString& table)
 {
-    connection.setErrorText(QStringLiteral("未知的基础资料"));
-    return false;
+    return table.endsWith(QStringLiteral("信息")) ? table.chopped(2) : table;
+}
+
+// The entries of those numbers gone, named as they are in entries.
+QString entriesGone(const QString& table, const QList<QPair<QString, QString>>& entries, const QStringList& gone)
+{
+    QStringList names;
+    for (const auto& [code, name] : entries)
+        if (gone.contains(code))
+            names << name;
+    return RowsGoneMessage(entryKind(table), names);
+}
+
+// A new entry of a known list; direction (1 inbound, 0 outbound) only for
+// the stock methods.
+bool insertEntry(ConnectionObject& connection, const QString& table, const QString& code, const QString& name,
+                 int direction)
+{
+    if (table == kStockModes)
+        return connection.execute(QStringLiteral("INSERT INTO 操作方式(编号, 名称, 类型) VALUES (?, ?, ?)"),
+                                  {code, name, direction == 1 ? 1 : 0});
+    return connection.execute(QStringLiteral("INSERT INTO ") + table + QStringLiteral("(编号, 名称) VALUES (?, ?)"),
+                              {code, name});
+}
+
+// Deletes the entries of a known list (entries: their numbers and names), a
+// warehouse's grants with them, in statements of at most 100 numbers,
+// inside the caller's transaction. False when a statement fails, or fewer
+// rows went than asked: refused then, naming the entries of that statement.
+bool deleteEntries(ConnectionObject& connection, const QString& table, const QList<QPair<QString, QString>>& entries,
+                   WriteResult& result)
+{
+    QStringList codes;
+    for (const auto& entry : entries)
+        codes << entry.first;
+    for (int start = 0; start < codes.size(); start += kDeleteBatch) {
+        const QStringList batch = codes.mid(start, kDeleteBatch);
+        QVariantList values;
+        for (const QString& code : batch)
+            values << code;
+        const QString marks = SqlPlaceholders(batch.size());
+        if (table == kWarehouses &&
+            !connection.execute(QStringLiteral("DELETE FROM 仓库查看权限 WHERE 仓库编号 IN (") + marks + QLatin1Char(')'),
+                                values))
+            return false;
+        qint64 changed = 0;
+        if (!connection.execute(QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE 编号 IN (") + marks +
+                                    QLatin1Char(')'),
+                                values, &changed))
+            return false;
+        if (changed != batch.size())
+            return result.refuse(entriesGone(table, entries, batch));
+    }
+    return true;
 }
 }  // namespace
 
@@ -117,31 +171,19 @@ QString BaseListSql(const QString& table)
     return QStringLiteral("SELECT 0 AS 选择, 编号, 名称 FROM ") + table + QStringLiteral(" ORDER BY ID");
 }
 
-bool InsertBaseEntry(ConnectionObject& connection, const QString& table, const QString& code, const QString& name,
-                     int direction)
-{
-    if (!knownTable(table))
-        return refuseTable(connection);
-    if (table == kStockModes)
-        return connection.execute(QStringLiteral("INSERT INTO 操作方式(编号, 名称, 类型) VALUES (?, ?, ?)"),
-                                  {code, name, direction == 1 ? 1 : 0});
-    return connection.execute(QStringLiteral("INSERT INTO ") + table + QStringLiteral("(编号, 名称) VALUES (?, ?)"),
-                              {code, name});
-}
-
 WriteResult RenameBaseEntry(ConnectionObject& connection, const QString& table, const QString& code,
                             const QString& name, int direction, const QString& failure)
 {
     const QString heading = failure + QStringLiteral("\r\n");
     if (!knownTable(table))
-        return WriteResult::refused(heading + QStringLiteral("未知的基础资料"));
+        return WriteResult::refused(heading + kUnknownList);
     const QString sql = table == kStockModes
                             ? QStringLiteral("UPDATE 操作方式 SET 名称 = ?, 类型 = ? WHERE 编号 = ?")
                             : QStringLiteral("UPDATE ") + table + QStringLiteral(" SET 名称 = ? WHERE 编号 = ?");
     const QVariantList values =
         table == kStockModes ? QVariantList{name, direction == 1 ? 1 : 0, code} : QVariantList{name, code};
     // Not there: another desk deleted it.
-    return WriteRowChange(connection, sql, values, heading + kChangedMeanwhileMessage,
+    return WriteRowChange(connection, sql, values, RowGoneMessage(entryKind(table)),
                           {.failed = heading, .toCheck = RecordToCheck(name)});
 }
 
@@ -175,10 +217,10 @@ Lookup<QStringList> BaseEntriesInUse(ConnectionObject& connection, const QString
                                           qMakePair(byNumber, QVariant(code.toLongLong()))}) {
             if (refs.isEmpty() || inUse)
                 continue;
-            const std::optional<bool> found = AnyReference(connection, refs, value);
-            if (!found)
-                return Lookup<QStringList>::failedOn(connection);
-            inUse = *found;
+            const Lookup<bool> found = AnyReference(connection, refs, value);
+            if (!found.isFound())
+                return Lookup<QStringList>::carried(found);
+            inUse = found.value();
         }
         if (inUse)
             used << name;
@@ -186,40 +228,11 @@ Lookup<QStringList> BaseEntriesInUse(ConnectionObject& connection, const QString
     return Lookup<QStringList>::found(used);
 }
 
-bool DeleteBaseEntries(ConnectionObject& connection, const QString& table, const QStringList& codes)
-{
-    if (!knownTable(table))
-        return refuseTable(connection);
-    qint64 deleted = 0;
-    for (int start = 0; start < codes.size(); start += kDeleteBatch) {
-        const QStringList batch = codes.mid(start, kDeleteBatch);
-        QVariantList values;
-        for (const QString& code : batch)
-            values << code;
-        const QString marks = SqlPlaceholders(batch.size());
-        if (table == kWarehouses &&
-            !connection.execute(QStringLiteral("DELETE FROM 仓库查看权限 WHERE 仓库编号 IN (") + marks + QLatin1Char(')'),
-                                values))
-            return false;
-        qint64 changed = 0;
-        if (!connection.execute(QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE 编号 IN (") + marks +
-                                    QLatin1Char(')'),
-                                values, &changed))
-            return false;
-        deleted += changed;
-    }
-    if (deleted != codes.size()) {
-        connection.setErrorText(kEntriesChanged);
-        return false;
-    }
-    return true;
-}
-
 WriteResult RemoveBaseEntries(ConnectionObject& connection, const QString& table,
                               const QList<QPair<QString, QString>>& entries)
 {
     if (!knownTable(table))
-        return WriteResult::refused(QStringLiteral("删除数据出错！\r\n") + QStringLiteral("未知的基础资料"));
+        return WriteResult::refused(QStringLiteral("删除数据出错！\r\n") + kUnknownList);
     QStringList codes;
     for (const auto& entry : entries)
         codes << entry.first;
@@ -234,11 +247,9 @@ WriteResult RemoveBaseEntries(ConnectionObject& connection, const QString& table
         // Locked first, so that what is checked below still holds at the
         // commit: a write that names an entry holds it (HoldMasterRows), and
         // either waits for this delete and finds the entry gone, or is seen.
-        const std::optional<QStringList> gone = LockRows(connection, table, codes, RowLock::Update);
-        if (!gone)
+        const auto gone = [&](const QStringList& codesGone) { return entriesGone(table, entries, codesGone); };
+        if (!result.heed(LockRows(connection, table, codes, RowLock::Update, RowsGone::refusedAs(gone))))
             return false;
-        if (!gone->isEmpty())
-            return result.refuse(failure + kEntriesChanged);
         const Lookup<QStringList> used = BaseEntriesInUse(connection, table, entries);
         if (used.isFailed()) {
             failure.clear();
@@ -248,7 +259,7 @@ WriteResult RemoveBaseEntries(ConnectionObject& connection, const QString& table
         if (!used.value().isEmpty())
             return result.refuse(QStringLiteral("以下资料仍被其他记录使用，不能删除：\r\n") +
                                  used.value().join(QStringLiteral("、")));
-        if (!DeleteBaseEntries(connection, table, codes))
+        if (!deleteEntries(connection, table, entries, result))
             return false;
         for (const auto& entry : entries)
             if (!WriteSystemLog(connection, QStringLiteral("删除基础资料信息中的") + table + entry.second,
@@ -262,7 +273,7 @@ WriteResult RemoveBaseEntries(ConnectionObject& connection, const QString& table
         QStringList names;
         for (const auto& entry : entries)
             names << entry.second;
-        result.message = WriteFailureMessage(connection, failure + connection.firstErrorText(),
+        result.message = WriteFailureMessage(connection, failure + FailureReason(connection, result),
                                              RecordToCheck(names.join(QStringLiteral("、"))));
         result.logError.clear();
     }
@@ -272,9 +283,14 @@ WriteResult RemoveBaseEntries(ConnectionObject& connection, const QString& table
 BaseEntryAddResult AddBaseEntry(ConnectionObject& connection, const QString& table, const QString& prefix,
                                 const QString& name, const QString& failure, int direction)
 {
+    if (!knownTable(table)) {
+        BaseEntryAddResult unknown;
+        unknown.refuse(failure + QStringLiteral("\r\n") + kUnknownList, WriteResult::Tone::Plain);
+        return unknown;
+    }
     return AddNumberedRow(
         connection, {table, prefix, 4, table},
-        [&](const QString& code) { return InsertBaseEntry(connection, table, code, name, direction); },
+        [&](const QString& code) { return insertEntry(connection, table, code, name, direction); },
         {.failed = failure, .toCheck = RecordToCheck(name), .tone = WriteResult::Tone::Plain, .withReason = false});
 }
 

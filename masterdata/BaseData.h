@@ -13,8 +13,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <optional>
-
 // The base lists, numbered by their place on the base-data window's bar: the
 // number an opener hands over (baseDataKind; 0 for none).
 enum BaseDataKind {
@@ -64,13 +62,11 @@ const BaseDataKindInfo* FindBaseDataKind(int item);
 // methods have 入库 (-1 inbound, 0 outbound) before 名称.
 QString BaseListSql(const QString& table);
 
-// A new entry; direction (1 inbound, 0 outbound) only for the stock methods.
-bool InsertBaseEntry(ConnectionObject& connection, const QString& table, const QString& code, const QString& name,
-                     int direction = -1);
 // Renames an entry (and sets a stock method's direction) in one
 // transaction, run again after a clash with another desk; exactly one row
-// must change: an entry another desk deleted is refused. Not stored, the
-// message is failure (its dialog's words) with the reason under it.
+// must change: an entry another desk deleted is refused (RowGoneMessage).
+// Not stored, the message is failure (its dialog's words) with the reason
+// under it.
 WriteResult RenameBaseEntry(ConnectionObject& connection, const QString& table, const QString& code,
                             const QString& name, int direction, const QString& failure);
 
@@ -79,25 +75,23 @@ WriteResult RenameBaseEntry(ConnectionObject& connection, const QString& table, 
 Lookup<QStringList> BaseEntriesInUse(ConnectionObject& connection, const QString& table,
                                      const QList<QPair<QString, QString>>& entries);
 
-// Deletes the entries, a warehouse's grants with it, in statements of at
-// most 100 numbers, inside the caller's transaction. False when a statement
-// fails or fewer rows went than asked.
-bool DeleteBaseEntries(ConnectionObject& connection, const QString& table, const QStringList& codes);
-
-// Deletes the entries (编号, 名称) of the list with DeleteBaseEntries and
-// logs each name, in one transaction, run again after a clash with another
-// desk. The entries' rows are locked first and BaseEntriesInUse is asked
-// under that lock: when other records name any of them, nothing goes and
-// the message lists their names. A log line that cannot be written does
-// not stop the delete (its text in logError).
+// Deletes the entries (编号, 名称) of the list, a warehouse's grants with
+// them, in statements of at most 100 numbers, and logs each name, in one
+// transaction, run again after a clash with another desk. The entries'
+// rows are locked first and BaseEntriesInUse is asked under that lock:
+// when other records name any of them, nothing goes and the message lists
+// their names; when any of them is gone, nothing goes and the refusal
+// names those gone (RowsGoneMessage). A log line that cannot be written
+// does not stop the delete (its text in logError).
 WriteResult RemoveBaseEntries(ConnectionObject& connection, const QString& table,
                               const QList<QPair<QString, QString>>& entries);
 
 // What adding an entry came to: its number once stored.
 using BaseEntryAddResult = AddResult;
-// Stores a new entry of the list under a number drawn with the prefix
-// (InsertBaseEntry), in one transaction run again after a clash with
-// another desk; not stored, the message is failure (its dialog's words).
+// Stores a new entry of the list under a number drawn with the prefix (a
+// stock method with its direction: 1 inbound, 0 outbound), in one
+// transaction run again after a clash with another desk; not stored, the
+// message is failure (its dialog's words).
 BaseEntryAddResult AddBaseEntry(ConnectionObject& connection, const QString& table, const QString& prefix,
                                 const QString& name, const QString& failure, int direction = -1);
 

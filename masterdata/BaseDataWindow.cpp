@@ -200,10 +200,8 @@ void BaseDataWindow::DispatchBaseDataEdit()
     request.name = m_grid.textMatrix(row, nameColumn());
     if (kind->item == BaseDataStockModes) {
         const Lookup<bool> preset = IsPresetStockMode(gConnection, request.code);
-        if (!preset.isFound()) {
-            ShowQueryError(preset.words());
+        if (!FoundOrShown(preset))
             return;
-        }
         if (preset.value()) {
             Runtime::instance().message(QStringLiteral("该项为系统预置方案,不允许修改!"), MB_ICONINFORMATION);
             return;

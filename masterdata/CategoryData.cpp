@@ -38,11 +38,11 @@ bool InsertCategory(ConnectionObject& connection, const QString& code, const QSt
 }
 
 bool UpdateCategory(ConnectionObject& connection, const QString& code, const QString& name, const QString& parent,
-                    const QString& prefix)
+                    const QString& prefix, WriteResult& result)
 {
-    return ExecuteOneRow(connection,
-                         QStringLiteral("UPDATE 商品信息 SET 名称 = ?, 上级 = ?, 规格 = ? WHERE 编号 = ? AND 级别 = 0"),
-                         {name, parent, prefix, code});
+    return ChangeOneRow(connection,
+                        QStringLiteral("UPDATE 商品信息 SET 名称 = ?, 上级 = ?, 规格 = ? WHERE 编号 = ? AND 级别 = 0"),
+                        {name, parent, prefix, code}, result, RowGoneMessage(kCategoryRow));
 }
 
 bool GrantCategory(ConnectionObject& connection, const QString& code, const QString& employee)
@@ -97,10 +97,7 @@ CategoryStoreResult AddCategory(ConnectionObject& connection, const CategoryInpu
         {.failed = failed, .toCheck = RecordToCheck(category.name), .tone = WriteResult::Tone::Plain,
          .withReason = false},
         [&](WriteResult& result) {
-            const Check parentGone = HoldCategory(connection, category.parent);
-            if (parentGone.isRefused())
-                return result.refuse(failed + QStringLiteral("\r\n") + parentGone.words(), WriteResult::Tone::Plain);
-            return result.heed(parentGone);
+            return result.heed(HoldCategory(connection, category.parent), WriteResult::Tone::Plain);
         });
 }
 
@@ -109,34 +106,30 @@ WriteResult ChangeCategory(ConnectionObject& connection, const CategoryInput& ca
     WriteResult result;
     const bool stored = RunInTransaction(connection, [&] {
         result = WriteResult::failed(QStringLiteral("分类修改失败！"));
+        // A look-up or check on the way: true to go on; a refusal refuses
+        // result, a failure gives its reason under the heading.
+        const auto goOn = [&](const auto& lookup) {
+            if (!lookup.isFailed())
+                return result.heed(lookup);
+            result.message += QStringLiteral("\r\n") + lookup.words();
+            return false;
+        };
         // Locked first: two desks that move categories under each other
         // take turns (or meet in a deadlock and one runs again), and the
         // second sees the first's move in the walk below.
-        const std::optional<QStringList> gone = LockRows(connection, QStringLiteral("商品信息"), {category.code},
-                                                         RowLock::Update, QStringLiteral("级别 = 0"));
-        if (!gone) {
-            result.message += QStringLiteral("\r\n") + connection.firstErrorText();
+        if (!goOn(LockRows(connection, QStringLiteral("商品信息"), {category.code}, RowLock::Update,
+                           RowsGone::refused(RowGoneMessage(kCategoryRow)), QStringLiteral("级别 = 0"))))
             return false;
-        }
-        if (!gone->isEmpty())
-            return result.refuse(result.message);
-        const Check parentGone = HoldCategory(connection, category.parent);
-        if (parentGone.isFailed()) {
-            result.message += QStringLiteral("\r\n") + parentGone.words();
+        if (!goOn(HoldCategory(connection, category.parent)))
             return false;
-        }
-        if (parentGone.isRefused())
-            return result.refuse(result.message + QStringLiteral("\r\n") + parentGone.words());
         if (category.parent != QLatin1String("0")) {
             const Lookup<bool> own = IsOwnOrDescendant(connection, category.code, category.parent);
-            if (own.isFailed()) {
-                result.message += QStringLiteral("\r\n") + own.words();
+            if (!goOn(own))
                 return false;
-            }
             if (own.value())
                 return result.refuse(QStringLiteral("不能把分类移到它自己或它的下级分类之下！"));
         }
-        return UpdateCategory(connection, category.code, category.name, category.parent, category.prefix) &&
+        return UpdateCategory(connection, category.code, category.name, category.parent, category.prefix, result) &&
                (!category.grant || GrantCategory(connection, category.code, category.grantee));
     });
     if (stored) {

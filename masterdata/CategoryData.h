@@ -8,8 +8,6 @@
 
 #include <QString>
 
-#include <optional>
-
 struct CategoryRecord {
     QString name;
     QString parentCode;  // "0" at the top level
@@ -29,15 +27,17 @@ QString GoodsCategoryTreeSql();
 bool InsertCategory(ConnectionObject& connection, const QString& code, const QString& name, const QString& parent,
                     const QString& prefix);
 
-// Changes a category's name, parent and prefix. False when the statement
-// fails or did not change exactly one row (the reason in firstErrorText()).
+// Inside a write's transaction, changes a category's name, parent and
+// prefix. False when the statement fails, or did not change exactly one
+// row: result refused then (RowGoneMessage).
 bool UpdateCategory(ConnectionObject& connection, const QString& code, const QString& name, const QString& parent,
-                    const QString& prefix);
+                    const QString& prefix, WriteResult& result);
 
 // Inside the transaction of a write about to store a goods item, package
 // or category under the category ("" and "0" name none): holds it against
 // its delete. Passed when it is held; refused with the words that name it
-// when it is gone; failed, with the reason, when the look-up failed.
+// when it is gone (ChosenRowGoneMessage); failed, with the reason, when the
+// look-up failed.
 Check HoldCategory(ConnectionObject& connection, const QString& category);
 
 // Lets every employee see the category, or only the one given.
@@ -66,11 +66,12 @@ using CategoryStoreResult = AddResult;
 // Stores a new category under a number drawn from the series 商品信息
 // ("13" and six digits) and, with grant, its grant, in one transaction run
 // again after a clash with another desk; the parent is held against its
-// delete first, and a parent gone refuses it.
+// delete first, and a parent gone refuses it (HoldCategory's words).
 CategoryStoreResult AddCategory(ConnectionObject& connection, const CategoryInput& category);
 
 // Changes the category (UpdateCategory) and, with grant, grants it, in one
 // transaction run again after a clash with another desk. The category is
-// locked and its new parent held first. Refused when the new parent is
-// gone, or is the category itself or lies below it.
+// locked and its new parent held first. Refused when the category is gone
+// (RowGoneMessage), when the new parent is gone (HoldCategory's words), or
+// is the category itself or lies below it.
 WriteResult ChangeCategory(ConnectionObject& connection, const CategoryInput& category);

@@ -27,10 +27,8 @@ void CompanySetupWindow::fillCompanyList()
 {
     ui.超级列表框1->clear();
     const Lookup<QList<CompanyRow>> companies = ListCompanies(gConnection);
-    if (!companies.isFound()) {
-        ShowQueryError(companies.words());
+    if (!FoundOrShown(companies))
         return;
-    }
     for (const CompanyRow& c : companies.value())
         appendRow(c.code, c.name);
 }

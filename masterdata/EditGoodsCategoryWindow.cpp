@@ -3,6 +3,7 @@
 #include "core/DataAccess.h"
 #include "core/Globals.h"
 #include "masterdata/CategoryData.h"
+#include "masterdata/RowGone.h"
 
 #include <QTreeWidgetItem>
 
@@ -23,10 +24,9 @@ void EditGoodsCategoryWindow::onCreate()
     setParent(ui.Edit_父类, m_storedParent, QStringLiteral("大类"));
     if (m_code.isEmpty())
         return;
-    const Lookup<CategoryRecord> found = LoadCategory(gConnection, m_code);
+    const Lookup<CategoryRecord> found = LoadCategory(gConnection, m_code).orRefused(RowGoneMessage(kCategoryRow));
     if (!found.isFound()) {
-        Runtime::instance().message(found.isNone() ? QStringLiteral("找不到要修改的分类！") : found.words(),
-                                    MB_ICONINFORMATION);
+        Runtime::instance().message(found.words(), MB_ICONINFORMATION);
         close();
         return;
     }

@@ -126,8 +126,8 @@ void GoodsCatalogWindow::removeUngrantedCategories(QTreeWidgetItem* top)
 
 std::optional<QStringList> GoodsCatalogWindow::VisibleCategoryList() const
 {
-    bool ok = false;
-    if (MaySearchEveryCategory(gConnection, gCurrentUser.Employee.code, &ok))
+    // A look-up that failed narrows the list to what the tree shows.
+    if (MaySearchEveryCategory(gConnection, gCurrentUser.Employee.code).valueOr(false))
         return std::nullopt;
     QStringList codes;
     for (QTreeWidgetItemIterator it(ui.树型框1); *it; ++it)
@@ -391,11 +391,9 @@ void GoodsCatalogWindow::deleteCategory()
         return;
     }
     const QString code = QString::number(d);
-    const Lookup<int> under = CountVisibleUnderCategory(gConnection, code);
-    if (!under.isFound()) {
-        ShowQueryError(under.words());
+    const Lookup<qint64> under = CountVisibleUnderCategory(gConnection, code);
+    if (!FoundOrShown(under))
         return;
-    }
     if (under.value() != 0) {
         rt.message(QStringLiteral("该分类下仍有物品信息不允许删除！请重新选择。"));
         return;

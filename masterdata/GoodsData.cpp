@@ -19,29 +19,15 @@ const QString kGoodsColumns = QStringLiteral(
     "商品信息.编号, 商品信息.名称, 商品信息.规格, 商品信息.单位, 商品信息.单价, 商品信息.产地, 商品信息.备注, "
     "商品信息.级别");
 
-// Refuses result under the heading: another user changed or removed the
-// row meanwhile.
-bool refuseChanged(WriteResult& result, const QString& heading, WriteResult::Tone tone = WriteResult::Tone::Information)
-{
-    return result.refuse(heading + kChangedMeanwhileMessage, tone);
-}
-
-// The one row the statement changes, refused under the heading as
-// refuseChanged words it when another user changed or removed it meanwhile.
-bool changeGoodsRow(ConnectionObject& connection, const QString& sql, const QVariantList& values, WriteResult& result,
-                    const QString& heading, WriteResult::Tone tone = WriteResult::Tone::Information)
-{
-    return ChangeOneRow(connection, sql, values, result, heading + kChangedMeanwhileMessage, tone);
-}
-
 }  // namespace
 
-bool MaySearchEveryCategory(ConnectionObject& connection, const QString& employee, bool* ok)
+Lookup<bool> MaySearchEveryCategory(ConnectionObject& connection, const QString& employee)
 {
     RecordsetObject rs;
     rs.setActiveConnection(connection);
-    *ok = rs.open(QStringLiteral("SELECT 可搜隐藏商品 FROM 员工信息 WHERE 编号 = ?"), {employee});
-    return *ok && rs.hasRow() && rs.text(0) == QLatin1String("1");
+    if (!rs.open(QStringLiteral("SELECT 可搜隐藏商品 FROM 员工信息 WHERE 编号 = ?"), {employee}))
+        return Lookup<bool>::failedOn(connection);
+    return Lookup<bool>::found(rs.hasRow() && rs.text(0) == QLatin1String("1"));
 }
 
 Lookup<QStringList> GrantedCategories(ConnectionObject& connection, const QString& employee)
@@ -127,14 +113,10 @@ bool OpenPackageLines(RecordsetObject& rs, const QString& package)
                    {package});
 }
 
-Lookup<int> CountVisibleUnderCategory(ConnectionObject& connection, const QString& category)
+Lookup<qint64> CountVisibleUnderCategory(ConnectionObject& connection, const QString& category)
 {
-    RecordsetObject rs;
-    rs.setActiveConnection(connection);
-    if (!rs.open(QStringLiteral("SELECT COUNT(*) AS n FROM 商品信息 WHERE COALESCE(隐藏, 0) = 0 AND 上级 = ?"),
-                 {category}))
-        return Lookup<int>::failedOn(connection);
-    return Lookup<int>::found(rs.text(0).toInt());
+    return QueryCount(connection, QStringLiteral("SELECT COUNT(*) AS n FROM 商品信息 WHERE COALESCE(隐藏, 0) = 0 AND 上级 = ?"),
+                      {category});
 }
 
 WriteResult DeleteCategory(ConnectionObject& connection, const QString& category, const QString& name)
@@ -145,19 +127,17 @@ WriteResult DeleteCategory(ConnectionObject& connection, const QString& category
         result = WriteResult();
         // Held first: a goods item, package or category stored under it by
         // another desk is then either seen below or refused.
-        const std::optional<QStringList> gone =
-            LockRows(connection, QStringLiteral("商品信息"), {category}, RowLock::Update, QStringLiteral("级别 = 0"));
-        if (!gone)
+        const QString gone = RowGoneMessage(kCategoryRow);
+        if (!result.heed(LockRows(connection, QStringLiteral("商品信息"), {category}, RowLock::Update,
+                                  RowsGone::refused(gone), QStringLiteral("级别 = 0"))))
             return false;
-        if (!gone->isEmpty())
-            return refuseChanged(result, failed);
-        const Lookup<int> under = CountVisibleUnderCategory(connection, category);
+        const Lookup<qint64> under = CountVisibleUnderCategory(connection, category);
         if (!result.heed(under))
             return false;
         if (under.value() != 0)
             return result.refuse(failed + kCategoryNotEmptyMessage);
-        return changeGoodsRow(connection, QStringLiteral("DELETE FROM 商品信息 WHERE 编号 = ? AND 级别 = 0"), {category},
-                            result, failed);
+        return ChangeOneRow(connection, QStringLiteral("DELETE FROM 商品信息 WHERE 编号 = ? AND 级别 = 0"), {category},
+                            result, gone);
     });
     if (result.stored)
         result.message = QStringLiteral("分类删除成功。");
@@ -180,10 +160,9 @@ Lookup<bool> GoodsInUse(ConnectionObject& connection, const QString& goods)
         const QString table = QString::fromUtf8(user[0]);
         if (!tables.contains(table))
             continue;
-        // A failed look-up answers true and clears ok.
-        bool ok = true;
-        if (ValueExists(connection, table, QString::fromUtf8(user[1]), goods, &ok))
-            return ok ? Lookup<bool>::found(true) : Lookup<bool>::failedOn(connection);
+        const Lookup<bool> named = ValueExists(connection, table, QString::fromUtf8(user[1]), goods);
+        if (!named.isFound() || named.value())
+            return named;
     }
     return Lookup<bool>::found(false);
 }
@@ -198,37 +177,43 @@ GoodsRemovalResult RemoveGoods(ConnectionObject& connection, const std::vector<G
             removed << row.code;
     const QString failed = QStringLiteral("删除商品失败:\r\n");
     constexpr WriteResult::Tone kTone = WriteResult::Tone::Warning;
+    // The rows of those numbers gone, by their names.
+    const auto gone = [&](const QStringList& codes) {
+        QStringList names;
+        for (const GoodsToRemove& row : rows)
+            if (codes.contains(row.code))
+                names << row.name;
+        return RowsGoneMessage(kGoodsRow, names);
+    };
+    // The one row the statement changes; refused when it is gone.
+    const auto change = [&](const QString& sql, const GoodsToRemove& row) {
+        return ChangeOneRow(connection, sql, {row.code}, result, gone({row.code}), kTone);
+    };
     result.stored = RunInTransaction(connection, [&] {
         result = GoodsRemovalResult();
         // Every row is locked before the uses of any are looked up, so that
         // the answers still hold when the rows are hidden or deleted; a
         // write naming one holds it and waits, or is seen.
-        const std::optional<QStringList> gone =
-            LockRows(connection, QStringLiteral("商品信息"), removed, RowLock::Update, QStringLiteral("级别 <> 0"));
-        if (!gone)
+        if (!result.heed(LockRows(connection, QStringLiteral("商品信息"), removed, RowLock::Update,
+                                  RowsGone::refusedAs(gone), QStringLiteral("级别 <> 0")),
+                         kTone))
             return false;
-        if (!gone->isEmpty())
-            return refuseChanged(result, failed, kTone);
         for (const GoodsToRemove& row : rows) {
             if (row.level == QLatin1String("1")) {
                 const Lookup<bool> used = GoodsInUse(connection, row.code);
                 if (!result.heed(used))
                     return false;
                 if (used.value()) {
-                    if (!changeGoodsRow(connection,
-                                        QStringLiteral("UPDATE 商品信息 SET 隐藏 = 1 WHERE 编号 = ? AND 级别 = 1"),
-                                        {row.code}, result, failed, kTone))
+                    if (!change(QStringLiteral("UPDATE 商品信息 SET 隐藏 = 1 WHERE 编号 = ? AND 级别 = 1"), row))
                         return false;
                     done.push_back(GoodsRemoval::Hidden);
                 } else {
-                    if (!changeGoodsRow(connection, QStringLiteral("DELETE FROM 商品信息 WHERE 编号 = ? AND 级别 = 1"),
-                                      {row.code}, result, failed, kTone))
+                    if (!change(QStringLiteral("DELETE FROM 商品信息 WHERE 编号 = ? AND 级别 = 1"), row))
                         return false;
                     done.push_back(GoodsRemoval::Deleted);
                 }
             } else if (row.level == QLatin1String("2")) {
-                if (!changeGoodsRow(connection, QStringLiteral("DELETE FROM 商品信息 WHERE 编号 = ? AND 级别 = 2"),
-                                  {row.code}, result, failed, kTone) ||
+                if (!change(QStringLiteral("DELETE FROM 商品信息 WHERE 编号 = ? AND 级别 = 2"), row) ||
                     !connection.execute(QStringLiteral("DELETE FROM 包裹信息 WHERE 包裹编号 = ?"), {row.code}))
                     return false;
                 done.push_back(GoodsRemoval::Deleted);
@@ -278,8 +263,8 @@ Lookup<GoodsRecord> LoadGoods(ConnectionObject& connection, const QString& code)
     });
 }
 
-std::optional<int> CountVisibleGoods(ConnectionObject& connection, const QString& name, const QString& spec,
-                                     const QString& except)
+Lookup<qint64> CountVisibleGoods(ConnectionObject& connection, const QString& name, const QString& spec,
+                                 const QString& except)
 {
     QString sql = QStringLiteral("SELECT COUNT(*) AS n FROM 商品信息 WHERE 名称 = ? AND COALESCE(规格, '') = ? "
                                  "AND 隐藏 = 0");
@@ -288,11 +273,7 @@ std::optional<int> CountVisibleGoods(ConnectionObject& connection, const QString
         sql += QStringLiteral(" AND 编号 <> ?");
         values << except;
     }
-    RecordsetObject rs;
-    rs.setActiveConnection(connection);
-    if (!rs.open(sql, values))
-        return std::nullopt;
-    return rs.text(0).toInt();
+    return QueryCount(connection, sql, values);
 }
 
 Lookup<QString> CategoryPrefix(ConnectionObject& connection, const QString& category)
@@ -318,10 +299,10 @@ Check takenNameRefusal(ConnectionObject& connection, const QString& name, const 
 {
     if (!LockValues(connection, QStringLiteral("商品信息"), {{QStringLiteral("名称"), name}}))
         return Check::failedOn(connection);
-    const std::optional<int> same = CountVisibleGoods(connection, name, spec, except);
-    if (!same)
-        return Check::failedOn(connection);
-    return *same > 0 ? Check::refused(kGoodsExistsMessage) : Check::passed();
+    const Lookup<qint64> same = CountVisibleGoods(connection, name, spec, except);
+    if (!same.isFound())
+        return Check::carried(same);
+    return same.value() > 0 ? Check::refused(kGoodsExistsMessage) : Check::passed();
 }
 
 // Inside the transaction of a change of the row v.code: whether it may go
@@ -353,10 +334,7 @@ GoodsSaveResult InsertGoodsRow(ConnectionObject& connection, const GoodsValues& 
         {.failed = failed, .toCheck = RecordToCheck(v.name)},
         [&](WriteResult& result) {
             // A refusal is the whole message.
-            const Check categoryGone = HoldCategory(connection, v.category);
-            if (categoryGone.isRefused())
-                return result.refuse(failed + categoryGone.words());
-            if (!result.heed(categoryGone))
+            if (!result.heed(HoldCategory(connection, v.category)))
                 return false;
             if (!result.heed(takenNameRefusal(connection, v.name, v.spec)))
                 return false;
@@ -381,12 +359,8 @@ WriteResult UpdateGoodsRow(ConnectionObject& connection, const GoodsValues& v)
                        "产地 = ?, 隐藏 = ?, 备注 = ?, 上限 = ?, 下限 = ? WHERE 编号 = ? AND 级别 = 1"),
         {TextOrNull(v.name), TextOrNull(v.shortName), TextOrNull(v.category), TextOrNull(v.spec), TextOrNull(v.unit),
          price, TextOrNull(v.origin), v.hidden ? 1 : 0, TextOrNull(v.remark), v.upper, v.lower, v.code},
-        failed + QStringLiteral("没有找到编号为") + v.code + QStringLiteral("的商品。"),
-        {.failed = failed, .toCheck = RecordToCheck(v.name)}, [&](WriteResult& result) {
-            const Check categoryGone = HoldCategory(connection, v.category);
-            if (categoryGone.isRefused())
-                return result.refuse(failed + categoryGone.words());
-            return result.heed(categoryGone) && changedNameFree(connection, v, result);
+        RowGoneMessage(kGoodsRow), {.failed = failed, .toCheck = RecordToCheck(v.name)}, [&](WriteResult& result) {
+            return result.heed(HoldCategory(connection, v.category)) && changedNameFree(connection, v, result);
         });
 }
 
@@ -431,18 +405,12 @@ GoodsSaveResult StorePackage(ConnectionObject& connection, const GoodsValues& he
         GoodsValues h = header;
         // Its category and the goods it holds are held against their delete.
         heading = headerFailed;
-        const Check categoryGone = HoldCategory(connection, h.category);
-        if (categoryGone.isRefused())
-            return result.refuse(headerFailed + categoryGone.words());
-        if (!result.heed(categoryGone))
+        if (!result.heed(HoldCategory(connection, h.category)))
             return false;
         QStringList contents;
         for (const PackageLine& line : lines)
             contents << line.goods;
-        const Check goodsGone = HoldMasterRows(connection, MasterRow::Goods, contents);
-        if (goodsGone.isRefused())
-            return result.refuse(headerFailed + goodsGone.words());
-        if (!result.heed(goodsGone))
+        if (!result.heed(HoldMasterRows(connection, MasterRow::Goods, contents)))
             return false;
         if (adding) {
             heading.clear();
@@ -473,12 +441,12 @@ GoodsSaveResult StorePackage(ConnectionObject& connection, const GoodsValues& he
             heading = headerFailed;
             if (!changedNameFree(connection, h, result))
                 return false;
-            if (!changeGoodsRow(connection,
+            if (!ChangeOneRow(connection,
                               QStringLiteral("UPDATE 商品信息 SET 名称 = ?, 简称 = ?, 上级 = ?, 规格 = ?, 单位 = ?, "
                                              "隐藏 = ?, 备注 = ? WHERE 编号 = ? AND 级别 = 2"),
                               {TextOrNull(h.name), TextOrNull(h.shortName), TextOrNull(h.category), TextOrNull(h.spec),
                                TextOrNull(h.unit), h.hidden ? 1 : 0, TextOrNull(h.remark), h.code},
-                              result, headerFailed))
+                              result, RowGoneMessage(kPackageRow)))
                 return false;
             heading = QStringLiteral("更新材料失败:\r\n");
             if (!connection.execute(QStringLiteral("DELETE FROM 包裹信息 WHERE 包裹编号 = ?"), {h.code}))

@@ -1,8 +1,9 @@
 #pragma once
 // The SQL of the goods catalogue, the goods picker and the goods and
-// package editors. Every function takes the connection and bound values and
-// returns what it read, or nullopt / false when a statement failed (the
-// reason is the connection's firstErrorText()).
+// package editors. Every function takes the connection and bound values: a
+// look-up returns a Lookup, a write a WriteResult, each with its words; a
+// function that opens a recordset the window lists returns false when it
+// could not be opened, for the window to say (ShowQueryError).
 
 #include "core/Globals.h"
 #include "core/WriteResult.h"
@@ -38,9 +39,8 @@ struct GoodsRecord {
 
 // ---- the catalogue's lists
 
-// True when the employee may search every category (可搜隐藏商品 = 1);
-// *ok is false when the look-up failed.
-bool MaySearchEveryCategory(ConnectionObject& connection, const QString& employee, bool* ok);
+// True when the employee may search every category (可搜隐藏商品 = 1).
+Lookup<bool> MaySearchEveryCategory(ConnectionObject& connection, const QString& employee);
 // The employee's granted category numbers (商品权限, joined by ",").
 Lookup<QStringList> GrantedCategories(ConnectionObject& connection, const QString& employee);
 
@@ -68,12 +68,13 @@ bool OpenPackageContents(RecordsetObject& rs, const QString& package);
 // ---- categories
 
 // Visible goods, packages and sub-categories under the category.
-Lookup<int> CountVisibleUnderCategory(ConnectionObject& connection, const QString& category);
+Lookup<qint64> CountVisibleUnderCategory(ConnectionObject& connection, const QString& category);
 inline const QString kCategoryNotEmptyMessage = QStringLiteral("该分类下仍有物品信息不允许删除！请重新选择。");
 // Deletes the category (named name) in one transaction, run again after a
 // clash with another desk: the row is locked first, and while visible rows
 // are under it nothing is deleted (kCategoryNotEmptyMessage). Refused when
-// it is gone or not empty; stored, the message is the confirmation.
+// it is gone (RowGoneMessage) or not empty; stored, the message is the
+// confirmation.
 WriteResult DeleteCategory(ConnectionObject& connection, const QString& category, const QString& name);
 
 // ---- removing goods and packages
@@ -95,7 +96,8 @@ struct GoodsRemovalResult : WriteResult {
 // Removes the rows in one transaction: a goods item that something names is
 // hidden, any other deleted; a package is deleted with its content lines;
 // rows of another level are skipped. Every statement must change its row:
-// a row another desk changed or removed refuses all. A transaction that met
+// a row another desk changed or removed refuses all, naming those gone
+// (RowsGoneMessage). A transaction that met
 // another desk runs again. When anything failed or was refused all is
 // rolled back and nothing is stored.
 GoodsRemovalResult RemoveGoods(ConnectionObject& connection, const std::vector<GoodsToRemove>& rows);
@@ -107,8 +109,8 @@ GoodsRemovalResult RemoveGoods(ConnectionObject& connection, const std::vector<G
 Lookup<GoodsRecord> LoadGoods(ConnectionObject& connection, const QString& code);
 // Visible rows (隐藏 = 0) of that name and 规格, any level; but the row
 // numbered except, when given.
-std::optional<int> CountVisibleGoods(ConnectionObject& connection, const QString& name, const QString& spec,
-                                     const QString& except = QString());
+Lookup<qint64> CountVisibleGoods(ConnectionObject& connection, const QString& name, const QString& spec,
+                                 const QString& except = QString());
 // The refusal of a new goods item or package, or of a change that leaves
 // one visible, while another visible row of any level has its name and
 // 规格.
@@ -138,7 +140,7 @@ struct GoodsValues {
 using GoodsSaveResult = AddResult;
 // Each in a transaction of its own, run again after a clash with another
 // desk, with the category held against its delete first (HoldCategory): a
-// category gone is refused, its refusal after the heading. Stored,
+// category gone is refused in HoldCategory's words. Stored,
 // InsertGoodsRow's message is the confirmation; UpdateGoodsRow has none.
 // InsertGoodsRow refuses the item (kGoodsExistsMessage) while a visible
 // row has its name and 规格, checked under a lock of the name that a
@@ -146,7 +148,8 @@ using GoodsSaveResult = AddResult;
 // (AddNumberedRow) under a number drawn from the series 商品信息 (the
 // category's prefix, "13" and six digits); v.code is not read.
 GoodsSaveResult InsertGoodsRow(ConnectionObject& connection, const GoodsValues& v);
-// Exactly one goods item must change: none of that number is refused. An
+// Exactly one goods item must change: none of that number is refused
+// (RowGoneMessage). An
 // item left visible is refused as InsertGoodsRow refuses one while another
 // visible row has its name and 规格, under the same lock.
 WriteResult UpdateGoodsRow(ConnectionObject& connection, const GoodsValues& v);
@@ -167,9 +170,10 @@ struct PackageLine {
 // header.code a new package (price 0, no origin) is added under a number
 // drawn from the series 商品信息 ("13" and six digits, no category prefix),
 // refused as InsertGoodsRow refuses a goods item; otherwise the package
-// is changed (refused as UpdateGoodsRow refuses an item) and its lines
-// replaced. Its category and the goods its lines
-// name are held against their delete first; one of them gone refuses it. Nothing is shown: the caller shows the
+// is changed (refused as UpdateGoodsRow refuses an item, a package gone in
+// RowGoneMessage) and its lines replaced. Its category and the goods its
+// lines name are held against their delete first; one of them gone refuses
+// it, in the words of the hold. Nothing is shown: the caller shows the
 // result after the transaction has ended.
 GoodsSaveResult StorePackage(ConnectionObject& connection, const GoodsValues& header,
                                const std::vector<PackageLine>& lines);

@@ -25,9 +25,7 @@ bool LoadGoodsForm(const GoodsFormControls& c, GoodsRecord& r)
     if (r.编号.trimmed().isEmpty())
         return false;
     const Lookup<GoodsRecord> row = LoadGoods(gConnection, r.编号);
-    if (row.isFailed())
-        ShowQueryError(row.words());
-    if (!row.isFound())
+    if (!FoundOrShown(row))
         return false;
     r = row.value();
     c.remark->setText(r.备注);

@@ -21,11 +21,12 @@ UnitAddResult addUnit(ConnectionObject& db, const QString& series, const QString
 }
 
 // Renames a unit; exactly one row must change. failed heads the message of
-// a failure, gone says that the unit is not there any more.
+// a failure; a unit (what) not there any more is refused.
 WriteResult rename(ConnectionObject& db, const QString& sql, const QString& code, const QString& name,
-                   const QString& failed, const QString& gone)
+                   const QString& failed, const QString& what)
 {
-    return WriteRowChange(db, sql, {name, code}, failed + gone, {.failed = failed, .toCheck = RecordToCheck(name)});
+    return WriteRowChange(db, sql, {name, code}, RowGoneMessage(what),
+                          {.failed = failed, .toCheck = RecordToCheck(name)});
 }
 
 Lookup<QString> nameOf(ConnectionObject& db, const QString& sql, const QString& code)
@@ -50,10 +51,10 @@ Check firstUse(ConnectionObject& db, const QString& code, std::initializer_list<
     for (const UseCheck& check : checks) {
         const QString sql = QString::fromUtf8(check.sql);
         const QVariantList values(sql.count(QLatin1Char('?')), code);  // every "?" is the unit's number
-        const qint64 n = QueryCount(db, sql, values);
-        if (n < 0)
-            return Check::failedOn(db);
-        if (n > 0)
+        const Lookup<qint64> n = QueryCount(db, sql, values);
+        if (!n.isFound())
+            return Check::carried(n);
+        if (n.value() > 0)
             return Check::refused(QString::fromUtf8(check.refusal));
     }
     return Check::passed();
@@ -82,13 +83,13 @@ UnitAddResult AddCompanyOrDepartment(ConnectionObject& db, const QString& name, 
 WriteResult RenameCompany(ConnectionObject& db, const QString& code, const QString& name)
 {
     return rename(db, QStringLiteral("UPDATE 公司信息 SET 名称 = ? WHERE 编号 = ?"), code, name,
-                  QStringLiteral("公司名称修改失败！\r\n"), QStringLiteral("该公司已不存在。"));
+                  QStringLiteral("公司名称修改失败！\r\n"), kCompanyRow);
 }
 
 WriteResult RenameDepartment(ConnectionObject& db, const QString& code, const QString& name)
 {
     return rename(db, QStringLiteral("UPDATE 部门信息 SET 名称 = ? WHERE 编号 = ?"), code, name,
-                  QStringLiteral("公司部门修改失败！\r\n"), QStringLiteral("该部门已不存在。"));
+                  QStringLiteral("公司部门修改失败！\r\n"), kDepartmentRow);
 }
 
 Lookup<QString> CompanyName(ConnectionObject& db, const QString& code)
@@ -103,10 +104,10 @@ Lookup<QString> DepartmentName(ConnectionObject& db, const QString& code)
 
 Lookup<bool> IsDepartment(ConnectionObject& db, const QString& code)
 {
-    const qint64 n = QueryCount(db, QStringLiteral("SELECT COUNT(*) AS n FROM 部门信息 WHERE 编号 = ?"), {code});
-    if (n < 0)
-        return Lookup<bool>::failedOn(db);
-    return Lookup<bool>::found(n > 0);
+    const Lookup<qint64> n = QueryCount(db, QStringLiteral("SELECT COUNT(*) AS n FROM 部门信息 WHERE 编号 = ?"), {code});
+    if (!n.isFound())
+        return Lookup<bool>::carried(n);
+    return Lookup<bool>::found(n.value() > 0);
 }
 
 QString OrganisationTreeSql()
@@ -125,18 +126,14 @@ Check DepartmentInUse(ConnectionObject& db, const QString& code)
 WriteResult DeleteDepartment(ConnectionObject& db, const QString& code, const QString& name)
 {
     const QString failed = QStringLiteral("分类删除失败，请重试。\r\n");
-    const QString gone = failed + QStringLiteral("该部门已不存在。");
+    const QString gone = RowGoneMessage(kDepartmentRow);
     WriteResult result;
     const bool stored = RunInTransaction(db, [&] {
         result = WriteResult();
         // Held first: a staff save or a department added below it waits
         // for this delete, or this delete for it and then sees its row.
-        const std::optional<QStringList> locked = LockRows(db, QStringLiteral("部门信息"), {code}, RowLock::Update);
-        if (!locked)
-            return false;
-        if (!locked->isEmpty())
-            return result.refuse(gone);
-        return result.heed(DepartmentInUse(db, code)) &&
+        return result.heed(LockRows(db, QStringLiteral("部门信息"), {code}, RowLock::Update, RowsGone::refused(gone))) &&
+               result.heed(DepartmentInUse(db, code)) &&
                ChangeOneRow(db, QStringLiteral("DELETE FROM 部门信息 WHERE 编号 = ?"), {code}, result, gone);
     });
     if (stored) {
@@ -168,17 +165,20 @@ WriteResult DeleteCompanies(ConnectionObject& db, const QList<CompanyRow>& compa
         codes << company.code;
         names << company.name;
     }
+    // The companies of those numbers gone, by their names.
+    const auto goneNamed = [&](const QStringList& gone) {
+        QStringList named;
+        for (const QString& code : gone)
+            named << names.value(codes.indexOf(code));
+        return RowsGoneMessage(kCompanyRow, named);
+    };
     WriteResult result;
     const bool stored = RunInTransaction(db, [&] {
         result = WriteResult();
         // Held first, as a department's delete holds its row.
-        const std::optional<QStringList> gone = LockRows(db, QStringLiteral("公司信息"), codes, RowLock::Update);
-        if (!gone)
+        if (!result.heed(LockRows(db, QStringLiteral("公司信息"), codes, RowLock::Update, RowsGone::refusedAs(goneNamed)),
+                         WriteResult::Tone::Warning))
             return false;
-        if (!gone->isEmpty()) {
-            result = WriteResult::refused(failed + QStringLiteral("勾选的公司已不存在。"), WriteResult::Tone::Warning);
-            return false;
-        }
         QStringList inUse;
         for (const CompanyRow& company : companies) {
             const Check use =
@@ -202,7 +202,7 @@ WriteResult DeleteCompanies(ConnectionObject& db, const QList<CompanyRow>& compa
                                      .arg(inUse.join(QStringLiteral("、"))));
         for (const QString& code : codes)
             if (!ChangeOneRow(db, QStringLiteral("DELETE FROM 公司信息 WHERE 编号 = ?"), {code}, result,
-                              failed + QStringLiteral("勾选的公司已不存在。"), WriteResult::Tone::Warning))
+                              goneNamed({code}), WriteResult::Tone::Warning))
                 return false;
         return true;
     });
@@ -216,17 +216,15 @@ WriteResult DeleteCompanies(ConnectionObject& db, const QList<CompanyRow>& compa
 
 Check HoldUnits(ConnectionObject& db, const QStringList& codes)
 {
-    const std::optional<QStringList> gone = LockUnits(db, codes, RowLock::KeyShare);
-    if (!gone)
-        return Check::failedOn(db);
-    return gone->isEmpty() ? Check::passed() : Check::failed(kUnitGoneMessage);
+    return LockUnits(db, codes, RowLock::KeyShare, RowsGone::refused(kUnitGoneMessage));
 }
 
-std::optional<QStringList> LockUnits(ConnectionObject& db, const QStringList& codes, RowLock lock)
+Check LockUnits(ConnectionObject& db, const QStringList& codes, RowLock lock, const RowsGone& gone)
 {
     // Companies before departments, in every write that takes both.
-    const std::optional<QStringList> notCompanies = LockRows(db, QStringLiteral("公司信息"), codes, lock);
-    if (!notCompanies)
-        return std::nullopt;
-    return LockRows(db, QStringLiteral("部门信息"), *notCompanies, lock);
+    QStringList notCompanies;
+    const Check companies = LockRows(db, QStringLiteral("公司信息"), codes, lock, RowsGone::listedIn(&notCompanies));
+    if (!companies.hasPassed())
+        return companies;
+    return LockRows(db, QStringLiteral("部门信息"), notCompanies, lock, gone);
 }

@@ -5,14 +5,13 @@
 
 #include "core/DataAccess.h"
 #include "core/WriteResult.h"
+#include "masterdata/RowGone.h"
 #include "platform/data/DataLayer.h"
 #include "platform/data/Lookup.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
-
-#include <optional>
 
 // What adding a company or a department came to: its number once stored.
 using UnitAddResult = AddResult;
@@ -25,11 +24,11 @@ UnitAddResult AddCompany(ConnectionObject& connection, const QString& name);
 // (number "3" and four digits, series "部门信息"), or a company when
 // parentCode is empty, in one transaction run again after a clash with
 // another desk; the parent is held against its delete, and a parent gone
-// is a failure (kUnitGoneMessage).
+// is refused (kUnitGoneMessage).
 UnitAddResult AddCompanyOrDepartment(ConnectionObject& connection, const QString& name, const QString& parentCode);
 
 // Gives the company or department a new name; exactly one row must change
-// (one gone is refused).
+// (one gone is refused: RowGoneMessage).
 WriteResult RenameCompany(ConnectionObject& connection, const QString& code, const QString& name);
 WriteResult RenameDepartment(ConnectionObject& connection, const QString& code, const QString& name);
 
@@ -51,7 +50,8 @@ Check DepartmentInUse(ConnectionObject& connection, const QString& code);
 // after a clash with another desk, unless staff or departments are
 // attached to it: its row is locked first and the check made under that
 // lock, so that a staff save or a department added below it by another
-// desk is either seen or refused. Stored, the message is the confirmation.
+// desk is either seen or refused. A department gone is refused
+// (RowGoneMessage). Stored, the message is the confirmation.
 WriteResult DeleteDepartment(ConnectionObject& connection, const QString& code, const QString& name);
 
 struct CompanyRow {
@@ -65,19 +65,20 @@ Lookup<QList<CompanyRow>> ListCompanies(ConnectionObject& connection);
 // department's delete locks its row. None is deleted when any of them is
 // still named by departments, staff (as their unit or their company),
 // stock or the lines of a document (waiting ones too): the refusal then
-// names those, in the order given.
+// names those, in the order given; nor when any of them is gone (the
+// refusal names those gone: RowsGoneMessage).
 WriteResult DeleteCompanies(ConnectionObject& connection, const QList<CompanyRow>& companies);
 
 // Said when the company or department a write is to name is gone.
-inline const QString kUnitGoneMessage = QStringLiteral("所选的公司或部门已不存在，请刷新后重新选择！");
+inline const QString kUnitGoneMessage = ChosenRowGoneMessage(kUnitRow);
 
-// Inside a write's transaction: locks the companies and departments of
-// those numbers (companies first) as LockRows does; the numbers that are
-// neither, or nullopt when a look-up failed (the reason in firstErrorText()).
-std::optional<QStringList> LockUnits(ConnectionObject& connection, const QStringList& codes, RowLock lock);
+// Inside a write's transaction: holds the companies and departments of
+// those numbers (companies first) as LockRows does; gone says what the
+// numbers that are neither come to.
+Check LockUnits(ConnectionObject& connection, const QStringList& codes, RowLock lock, const RowsGone& gone);
 
 // Inside the transaction of a write that is about to name the companies or
 // departments (empty numbers name none): holds their rows against a delete
-// (RowLock::KeyShare). Passed when all are held; failed when the look-up
-// failed, or in the words kUnitGoneMessage when one is gone.
+// (RowLock::KeyShare). Passed when all are held; refused (kUnitGoneMessage)
+// when one is gone; failed, with the reason, when the look-up failed.
 Check HoldUnits(ConnectionObject& connection, const QStringList& codes);

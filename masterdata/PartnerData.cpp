@@ -64,7 +64,7 @@ PartnerSaveResult SavePartner(ConnectionObject& connection, const QString& code,
             connection,
             QStringLiteral("UPDATE 供应商信息 SET 名称 = ?, 简称 = ?, 电话 = ?, 手机 = ?, 传真 = ?, 联系人 = ?, 银行帐号 = ?, "
                            "税号 = ?, 地址 = ?, 备注 = ?, 开户银行 = ?, 代码证 = ?, 上级 = ? WHERE 编号 = ? AND 级别 = 1"),
-            values, QStringLiteral("更新供应商信息失败！\r\n") + kPartnerGoneMessage,
+            values, kPartnerGoneMessage,
             {.failed = QStringLiteral("更新供应商信息失败！请重试。"), .toCheck = RecordToCheck(partner.name),
              .tone = WriteResult::Tone::Warning, .withReason = false});
         return result;
@@ -105,23 +105,23 @@ WriteResult RenamePartnerGroup(ConnectionObject& connection, const QString& code
 {
     const QString failed = QStringLiteral("修改分类出错了:\r\n");
     return WriteRowChange(connection, QStringLiteral("UPDATE 供应商信息 SET 名称 = ? WHERE 编号 = ? AND 级别 = 0"),
-                          {name, code}, failed + kRowGoneMessage, {.failed = failed, .toCheck = RecordToCheck(name)});
+                          {name, code}, RowGoneMessage(kPartnerGroupRow),
+                          {.failed = failed, .toCheck = RecordToCheck(name)});
 }
 
 WriteResult DeletePartnerGroup(ConnectionObject& connection, const QString& code, const QString& name)
 {
     const QString failed = QStringLiteral("删除分类出错了:\r\n");
     return WriteRowChange(connection, QStringLiteral("DELETE FROM 供应商信息 WHERE 编号 = ? AND 级别 = 0"), {code},
-                          failed + kRowGoneMessage, {.failed = failed, .toCheck = RecordToCheck(name)});
+                          RowGoneMessage(kPartnerGroupRow), {.failed = failed, .toCheck = RecordToCheck(name)});
 }
 
 Check PartnerInUse(ConnectionObject& connection, const QString& code)
 {
-    const std::optional<bool> used =
-        AnyReference(connection, {{QStringLiteral("库单信息"), QStringLiteral("供应商编号")}}, code);
-    if (!used)
-        return Check::failedOn(connection);
-    return *used ? Check::refused(kPartnerInUseMessage) : Check::passed();
+    const Lookup<bool> used = AnyReference(connection, {{QStringLiteral("库单信息"), QStringLiteral("供应商编号")}}, code);
+    if (!used.isFound())
+        return Check::carried(used);
+    return used.value() ? Check::refused(kPartnerInUseMessage) : Check::passed();
 }
 
 WriteResult DeletePartner(ConnectionObject& connection, const QString& code, const QString& name)
@@ -139,18 +139,17 @@ WriteResult DeletePartner(ConnectionObject& connection, const QString& code, con
     result.stored = RunInTransaction(connection, [&] {
         result = WriteResult();
         // Held first: a document saved for it by another desk (which holds
-        // it too) is then either seen below or refused.
-        const std::optional<QStringList> gone =
-            LockRows(connection, QStringLiteral("供应商信息"), {code}, RowLock::Update, QStringLiteral("级别 = 1"));
-        if (!gone)
+        // it too) is then either seen below or refused; gone, another desk
+        // deleted it or made it a group.
+        if (!result.heed(LockRows(connection, QStringLiteral("供应商信息"), {code}, RowLock::Update,
+                                  RowsGone::refused(kPartnerGoneMessage), QStringLiteral("级别 = 1"))))
             return false;
-        if (!gone->isEmpty())  // another desk deleted it, or made it a group
-            return result.refuse(failed + kPartnerGoneMessage);
         const Check used = PartnerInUse(connection, code);
         if (used.isRefused())
             return result.refuse(failed + used.words());
         return result.heed(used) &&
-               ExecuteOneRow(connection, QStringLiteral("DELETE FROM 供应商信息 WHERE 编号 = ? AND 级别 = 1"), {code});
+               ChangeOneRow(connection, QStringLiteral("DELETE FROM 供应商信息 WHERE 编号 = ? AND 级别 = 1"), {code},
+                            result, kPartnerGoneMessage);
     });
     if (result.outcome() == WriteResult::Outcome::Failed)
         WordFailure(connection, {.failed = failed, .toCheck = RecordToCheck(name)}, result);

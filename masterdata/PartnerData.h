@@ -3,13 +3,12 @@
 // groups (级别 0) share 供应商信息 and its number series.
 
 #include "core/WriteResult.h"
+#include "masterdata/RowGone.h"
 #include "platform/data/DataLayer.h"
 #include "platform/data/Lookup.h"
 
 #include <QString>
 #include <QVariantList>
-
-#include <optional>
 
 inline constexpr int kPartnerGroup = 0;
 inline constexpr int kPartnerEntry = 1;
@@ -51,7 +50,7 @@ using PartnerGroupAddResult = AddResult;
 // another desk; nothing is said when stored. Adding draws the group's
 // number from the series 供应商信息 and puts it under parent ("0": at the
 // top). A rename or delete of a group that is not there any more is
-// refused. Not stored, the message is "添加分类出错了:", "修改分类出错了:"
+// refused (RowGoneMessage). Not stored, the message is "添加分类出错了:", "修改分类出错了:"
 // or "删除分类出错了:" with the reason under it; a reply lost with the
 // commit names the group (name) to check.
 PartnerGroupAddResult AddPartnerGroup(ConnectionObject& connection, const QString& name, const QString& parent);
@@ -63,7 +62,7 @@ inline const QString kPartnerInUseMessage = QStringLiteral("该合作伙伴已�
 Check PartnerInUse(ConnectionObject& connection, const QString& code);
 // Said when the partner a change or delete is for is not there any more
 // (another desk deleted it, or made it a group).
-inline const QString kPartnerGoneMessage = QStringLiteral("该合作伙伴已不存在。");
+inline const QString kPartnerGoneMessage = RowGoneMessage(kPartnerRow);
 // Deletes the partner (named name) in one transaction, run again after a
 // clash with another desk: its row is locked first and PartnerInUse asked
 // under that lock (kPartnerInUseMessage when a document names it); a

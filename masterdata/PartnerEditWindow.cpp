@@ -52,9 +52,7 @@ void PartnerEditWindow::onCreate()
     if (m_code.isEmpty())
         return;
     const Lookup<PartnerRecord> found = LoadPartner(gConnection, m_code);
-    if (found.isFailed())
-        ShowQueryError(found.words());
-    if (!found.isFound())
+    if (!FoundOrShown(found))
         return;
     const PartnerRecord& partner = found.value();
     ui.Edit_名称->setText(partner.name);

@@ -2,6 +2,7 @@
 
 #include "core/Numbering.h"
 #include "masterdata/OrganisationData.h"
+#include "masterdata/RowGone.h"
 
 #include <QSqlDatabase>
 #include <QStringList>
@@ -15,12 +16,12 @@ bool HasTable(ConnectionObject& connection, const QString& table)
     return false;
 }
 
-std::optional<bool> AnyReference(ConnectionObject& connection, const QList<ColumnReference>& references,
-                                 const QVariant& value)
+Lookup<bool> AnyReference(ConnectionObject& connection, const QList<ColumnReference>& references,
+                          const QVariant& value)
 {
     for (const ColumnReference& ref : references) {
         if (!IsPlainSqlName(ref.table) || !IsPlainSqlName(ref.column))
-            return std::nullopt;
+            return Lookup<bool>::failed(QStringLiteral("无效的表名或列名: %1.%2").arg(ref.table, ref.column));
         if (!HasTable(connection, ref.table))
             continue;
         QString sql = QStringLiteral("SELECT 1 AS 有 FROM ") + ref.table + QStringLiteral(" WHERE ") + ref.column +
@@ -30,11 +31,11 @@ std::optional<bool> AnyReference(ConnectionObject& connection, const QList<Colum
         RecordsetObject rs;
         rs.setActiveConnection(connection);
         if (!rs.open(sql + QStringLiteral(" LIMIT 1"), {value}))
-            return std::nullopt;
+            return Lookup<bool>::failedOn(connection);
         if (rs.hasRow())
-            return true;
+            return Lookup<bool>::found(true);
     }
-    return false;
+    return Lookup<bool>::found(false);
 }
 
 namespace {
@@ -62,15 +63,12 @@ Check HoldMasterRows(ConnectionObject& connection, MasterRow kind, const QString
     for (const MasterTable& t : kMasterTables) {
         if (t.kind != kind)
             continue;
-        const std::optional<QStringList> gone = LockRows(connection, QString::fromUtf8(t.table), codes,
-                                                         RowLock::KeyShare, QString::fromUtf8(t.condition));
-        if (!gone)
-            return Check::failedOn(connection);
-        if (gone->isEmpty())
-            return Check::passed();
-        const QString name = names.value(codes.indexOf(gone->first())).trimmed();
-        return Check::refused(QStringLiteral("%1“%2”已不存在，请刷新后重新选择！")
-                                  .arg(QString::fromUtf8(t.what), name.isEmpty() ? gone->first() : name));
+        const auto firstGone = [&](const QStringList& gone) {
+            const QString name = names.value(codes.indexOf(gone.first())).trimmed();
+            return ChosenRowGoneMessage(QString::fromUtf8(t.what), name.isEmpty() ? gone.first() : name);
+        };
+        return LockRows(connection, QString::fromUtf8(t.table), codes, RowLock::KeyShare,
+                        RowsGone::refusedAs(firstGone), QString::fromUtf8(t.condition));
     }
     return Check::passed();
 }
@@ -78,10 +76,12 @@ Check HoldMasterRows(ConnectionObject& connection, MasterRow kind, const QString
 Check HoldStockReferences(ConnectionObject& connection, const QString& company, const QStringList& warehouses,
                           const QStringList& goods, const QStringList& names, const QStringList& alsoHeld)
 {
-    const std::optional<QStringList> noUnit = LockUnits(connection, QStringList{company} + alsoHeld, RowLock::KeyShare);
-    if (!noUnit)
-        return Check::failedOn(connection);
-    if (!company.isEmpty() && noUnit->contains(company))
+    QStringList noUnit;
+    const Check units =
+        LockUnits(connection, QStringList{company} + alsoHeld, RowLock::KeyShare, RowsGone::listedIn(&noUnit));
+    if (!units.hasPassed())
+        return units;
+    if (!company.isEmpty() && noUnit.contains(company))
         return Check::refused(kUnitGoneMessage);
     const Check warehouseGone = HoldMasterRows(connection, MasterRow::Warehouse, warehouses);
     if (!warehouseGone.hasPassed())

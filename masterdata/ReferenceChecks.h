@@ -7,8 +7,8 @@
 // checks that nothing names a row and then deletes it locks the row first
 // (LockRows, RowLock::Update) and checks under that lock; a write that is
 // about to name a row holds it (HoldMasterRows) and is refused when it is
-// gone. Whichever comes second waits for the first, and then sees what the
-// first stored.
+// gone (ChosenRowGoneMessage). Whichever comes second waits for the first,
+// and then sees what the first stored.
 
 #include "core/DataAccess.h"
 #include "platform/data/DataLayer.h"
@@ -18,19 +18,17 @@
 #include <QString>
 #include <QVariant>
 
-#include <optional>
-
 struct ColumnReference {
     QString table;
     QString column;
     QString condition = {};  // a further fixed condition, "" for none
 };
 
-// True when a row of one of the tables has the value in its column.
-// nullopt when a look-up failed (the reason in firstErrorText()): a failed
-// look-up never lets a delete through.
-std::optional<bool> AnyReference(ConnectionObject& connection, const QList<ColumnReference>& references,
-                                 const QVariant& value);
+// Found true when a row of one of the tables has the value in its column.
+// Failed, with the reason, when a look-up failed or a name is no plain
+// name: a failed look-up never lets a delete through.
+Lookup<bool> AnyReference(ConnectionObject& connection, const QList<ColumnReference>& references,
+                          const QVariant& value);
 
 // Whether the database has the table.
 bool HasTable(ConnectionObject& connection, const QString& table);
@@ -48,9 +46,9 @@ enum class MasterRow {
 // Inside the transaction of a write that is about to name the rows of that
 // kind whose numbers are codes (empty numbers name none): holds them
 // against their delete (LockRows, RowLock::KeyShare). Passed when all are
-// there; otherwise refused with the words that name the first one gone,
-// by its name in names (given in the order of codes) or else its number;
-// failed, with the reason, when a look-up failed.
+// there; otherwise refused in the words (ChosenRowGoneMessage) that name
+// the first one gone, by its name in names (given in the order of codes)
+// or else its number; failed, with the reason, when a look-up failed.
 Check HoldMasterRows(ConnectionObject& connection, MasterRow kind, const QStringList& codes,
                      const QStringList& names = {});
 

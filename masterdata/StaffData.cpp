@@ -53,10 +53,10 @@ Check takenRefusal(ConnectionObject& db, const QList<ColumnValue>& held, const Q
     if (!LockValues(db, QStringLiteral("员工信息"), held))
         return Check::failedOn(db);
     for (const TakenCheck& check : checks) {
-        const qint64 n = QueryCount(db, check.sql, check.values);
-        if (n < 0)
-            return Check::failedOn(db);
-        if (n > 0)
+        const Lookup<qint64> n = QueryCount(db, check.sql, check.values);
+        if (!n.isFound())
+            return Check::carried(n);
+        if (n.value() > 0)
             return Check::refused(check.refusal);
     }
     return Check::passed();
@@ -64,8 +64,8 @@ Check takenRefusal(ConnectionObject& db, const QList<ColumnValue>& held, const Q
 
 // Inside a staff write's transaction, before his row is stored: the
 // duplicate test (taken), then his unit and company (units) held against
-// their delete; one gone already fails him. True to go on; otherwise
-// refused through result, or failed.
+// their delete; one gone refuses him (kUnitGoneMessage). True to go on;
+// otherwise refused through result, or failed.
 bool mayStoreEmployee(ConnectionObject& db, WriteResult& result, const std::function<Check()>& taken,
                       const QStringList& units)
 {
@@ -234,11 +234,11 @@ WriteResult UpdateEmployee(ConnectionObject& db, const EmployeeRecord& e)
                      TextOrNull(e.experience), TextOrNull(e.profile), e.wage, e.welfare, e.allowance,
                      TextOrNull(e.englishName), TextOrNull(e.unitCode), TextOrNull(e.unitCode),
                      TextOrNull(e.cardNumber), e.canLogIn ? 1 : 0, e.departed ? 1 : 0, e.code},
-                    &missing);
+                    missing);
             },
             taken);
         if (!changed && missing && result.outcome() != WriteResult::Outcome::Refused)
-            result.refuse(failed + QStringLiteral("该员工已不存在。"), WriteResult::Tone::Warning);
+            result.refuse(RowGoneMessage(kEmployeeRow), WriteResult::Tone::Warning);
         return changed;
     });
     if (stored) {
@@ -255,12 +255,18 @@ WriteResult DeleteEmployees(ConnectionObject& db, const QList<CodeNamePair>& emp
 {
     const QString failed = QStringLiteral("账号删除失败！\r\n");
     WriteResult result;
+    QStringList gone;
     result.stored = RunInTransaction(db, [&] {
         result = WriteResult();
+        gone.clear();
         for (const CodeNamePair& e : employees) {
-            if (!ChangeOneRow(db, QStringLiteral("DELETE FROM 员工信息 WHERE 编号 = ?"), {e.code}, result,
-                              failed + kRowGoneMessage))
+            qint64 deleted = 0;
+            if (!db.execute(QStringLiteral("DELETE FROM 员工信息 WHERE 编号 = ?"), {e.code}, &deleted))
                 return false;
+            if (deleted == 0) {
+                gone << e.name;
+                continue;
+            }
             if (!db.execute(QStringLiteral("DELETE FROM 资产查看权限 WHERE 员工编号 = ?"), {e.code})
                 || !db.execute(QStringLiteral("DELETE FROM 仓库查看权限 WHERE 员工编号 = ?"), {e.code}))
                 return false;
@@ -272,6 +278,8 @@ WriteResult DeleteEmployees(ConnectionObject& db, const QList<CodeNamePair>& emp
         }
         return true;
     });
+    if (result.stored && !gone.isEmpty())
+        result.message = RowsGoneMessage(kEmployeeRow, gone);
     if (result.outcome() == WriteResult::Outcome::Failed) {
         QStringList names;
         for (const CodeNamePair& e : employees)
@@ -282,9 +290,9 @@ WriteResult DeleteEmployees(ConnectionObject& db, const QList<CodeNamePair>& emp
     return result;
 }
 
-int StaffCountOfUnit(ConnectionObject& db, const QString& unitCode)
+Lookup<qint64> StaffCountOfUnit(ConnectionObject& db, const QString& unitCode)
 {
-    return int(QueryCount(db, QStringLiteral("SELECT COUNT(*) AS n FROM 员工信息 WHERE 上级 = ?"), {unitCode}));
+    return QueryCount(db, QStringLiteral("SELECT COUNT(*) AS n FROM 员工信息 WHERE 上级 = ?"), {unitCode});
 }
 
 QString NewAccountPassword()

@@ -26,8 +26,8 @@ enum class StaffList {
     Search,    // not departed, 级别 1, initials of the name containing the
                // initials of the argument (admin included)
 };
-// Opens rs with the list on the connection; false with the reason in the
-// connection's firstErrorText().
+// Opens rs with the list on the connection; false when it could not be
+// opened, for the window to say (ShowQueryError).
 bool OpenStaffList(ConnectionObject& connection, RecordsetObject& rs, StaffList list,
                    const QString& argument = QString());
 
@@ -62,7 +62,7 @@ using EmployeeSaveResult = AddResult;
 // "员工编号", "1" and six digits), the row with 级别 1, 店面编号
 // companyCode, the password digest given, 允许登录 as ticked. Empty texts
 // are stored as NULL. His unit and company are held against their delete
-// first; one of them gone is a failure (kUnitGoneMessage). Stored, there is
+// first; one of them gone is refused (kUnitGoneMessage). Stored, there is
 // no message: the window goes on to the employee's rights. Built on
 // AddNumberedRow.
 EmployeeSaveResult InsertEmployee(ConnectionObject& connection, const EmployeeRecord& employee,
@@ -73,21 +73,21 @@ EmployeeSaveResult InsertEmployee(ConnectionObject& connection, const EmployeeRe
 // another employee has, then a staff number another has (checked as
 // InsertEmployee checks them, under the same lock); his unit is held as
 // InsertEmployee holds it;
-// exactly one row must change (an employee gone is refused). Empty texts
-// become NULL. Stored, the message is the confirmation.
+// exactly one row must change (an employee gone is refused:
+// RowGoneMessage). Empty texts become NULL. Stored, the message is the
+// confirmation.
 WriteResult UpdateEmployee(ConnectionObject& connection, const EmployeeRecord& employee);
 
 // Deletes the employees and their warehouse and asset grants in one
 // transaction, run again after a clash with another desk, with the log
 // line "删除了账号:" and the name of each inside it: a log line that
-// cannot be written fails the whole; an employee not there any more (another
-// desk deleted him) refuses it, as ChangeOneRow refuses a row gone. Nothing
-// is deleted then.
+// cannot be written fails the whole. Employees not there any more (another
+// desk deleted them) are left out: the others are deleted, and the message
+// names those gone (RowsGoneMessage); stored, there is no message else.
 WriteResult DeleteEmployees(ConnectionObject& connection, const QList<CodeNamePair>& employees);
 
-// The number of employees attached to the unit itself; -1 when the query
-// fails.
-int StaffCountOfUnit(ConnectionObject& connection, const QString& unitCode);
+// The number of employees attached to the unit itself.
+Lookup<qint64> StaffCountOfUnit(ConnectionObject& connection, const QString& unitCode);
 
 // The password of a new account: the setting WAREBOOK_NEW_ACCOUNT_PASSWORD,
 // else the built-in "527".

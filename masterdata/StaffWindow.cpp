@@ -248,11 +248,7 @@ void StaffWindow::showEmployee()
     m_selected = {m_grid.textMatrix(row, StaffColCode), m_grid.textMatrix(row, StaffColName)};
     setInsertMode(false);
     const Lookup<EmployeeRecord> employee = LoadEmployee(gConnection, m_selected.code);
-    if (employee.isFailed()) {
-        ShowQueryError(employee.words());
-        return;
-    }
-    if (employee.isFound())
+    if (FoundOrShown(employee))
         fillPanel(employee.value());
 }
 
@@ -421,16 +417,13 @@ void StaffWindow::insertEmployee()
     m_selected = {e.code, e.name};
     setInsertMode(false);
     WriteSystemLog(QStringLiteral("添加了新账号:") + e.name);
-    switch (LookUpPermission(gCurrentUser.Employee.code, Right::SetRights)) {
-    case PermissionAnswer::Granted:
-        break;
-    case PermissionAnswer::Refused:
+    const Check mayGrant = LookUpPermission(gCurrentUser.Employee.code, Right::SetRights);
+    if (mayGrant.isRefused()) {
         rt.message(QStringLiteral("添加完毕,请通知管理员给新增账户分配权限！"), MB_ICONINFORMATION, kTip);
         return;
-    case PermissionAnswer::Failed:
-        ShowQueryError(gConnection);
-        return;
     }
+    if (!PassedOrShown(mayGrant))
+        return;
     if (rt.message(QStringLiteral("添加完毕,新增账号没有权限将不能操作软件,是否立即分配权限？"),
                    MB_ICONQUESTION | MB_YESNO, kTip)
         == IDYES)
@@ -510,15 +503,16 @@ void StaffWindow::deleteEmployees()
     if (rt.message(QStringLiteral("是否删除选中的%1个账号信息？").arg(employees.size()), MB_ICONQUESTION | MB_YESNO)
         != IDYES)
         return;
+    // Stored, none of them is there any more: those another desk deleted
+    // meanwhile go from the list too, and the result names them.
     const WriteResult result = DeleteEmployees(gConnection, employees);
-    if (!result.stored) {
-        ShowWriteResult(result);
-        return;
+    if (result.stored) {
+        std::sort(rows.begin(), rows.end(), std::greater<int>());
+        for (int row : rows)
+            m_grid.removeItem(row);
+        m_grid.setRow(0);
     }
-    std::sort(rows.begin(), rows.end(), std::greater<int>());
-    for (int row : rows)
-        m_grid.removeItem(row);
-    m_grid.setRow(0);
+    ShowWriteResult(result);
 }
 
 // ---------------------------------------------------------------- field editors
@@ -664,10 +658,8 @@ void StaffWindow::renameOrgUnit()
     }
     const QString code = codeOf(node);
     const Lookup<bool> department = IsDepartment(gConnection, code);
-    if (!department.isFound()) {
-        ShowQueryError(department.words());
+    if (!FoundOrShown(department))
         return;
-    }
     rt.handOver().orgCode = code;
     if (rt.openModal(department.value() ? QStringLiteral("RenameDepartmentWindow") : QStringLiteral("RenameCompanyWindow"))
         != 1)

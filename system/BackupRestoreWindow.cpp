@@ -30,10 +30,8 @@ void BackupRestoreWindow::listBackups()
 {
     ui.超级列表框1->clear();
     const Lookup<QStringList> records = ListBackupRecords(gConnection);
-    if (!records.isFound()) {
-        ShowQueryError(records.words());
+    if (!FoundOrShown(records))
         return;
-    }
     int position = 0;
     for (const QString& record : records.value()) {
         auto* item = new QTreeWidgetItem(ui.超级列表框1);
@@ -90,7 +88,7 @@ void BackupRestoreWindow::deleteTicked()
     // a row whose delete fails stays.
     for (int row = ui.超级列表框1->topLevelItemCount() - 1; row >= 0; --row) {
         QTreeWidgetItem* item = ui.超级列表框1->topLevelItem(row);
-        if (item->checkState(kColumnId) == Qt::Checked && DeleteBackupRecord(gConnection, item->text(kColumnName)))
+        if (item->checkState(kColumnId) == Qt::Checked && DeleteBackupRecord(gConnection, item->text(kColumnName)).stored)
             delete ui.超级列表框1->takeTopLevelItem(row);
     }
 }

@@ -34,8 +34,9 @@ void ChangePasswordWindow::confirm()
         rt.message(QStringLiteral("修改失败，原密码不正确！"), MB_ICONINFORMATION);
         return;
     }
-    if (!SetEmployeePassword(gConnection, gCurrentUser.Employee.code, PasswordDigest(newPassword))) {
-        ShowExecuteError(gConnection);
+    const WriteResult changed = SetEmployeePassword(gConnection, gCurrentUser.Employee.code, PasswordDigest(newPassword));
+    if (!changed.stored) {
+        ShowWriteResult(changed);
         return;
     }
     WriteSystemLog(QStringLiteral("修改登录密码"));

@@ -30,8 +30,7 @@ namespace {
 // The texts of the one column a query reads.
 Lookup<QStringList> textsOf(ConnectionObject& connection, const QString& sql, const QString& employeeCode)
 {
-    const std::optional<QStringList> texts = QueryTexts(connection, sql, {employeeCode});
-    return texts ? Lookup<QStringList>::found(*texts) : Lookup<QStringList>::failedOn(connection);
+    return QueryTexts(connection, sql, {employeeCode});
 }
 }  // namespace
 

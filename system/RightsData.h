@@ -6,6 +6,7 @@
 // failure with the reason.
 
 #include "core/WriteResult.h"
+#include "masterdata/RowGone.h"
 #include "platform/data/DataLayer.h"
 
 #include <QString>
@@ -42,7 +43,7 @@ struct UserRightsChange {
 };
 
 // Said when the employee was deleted before his rights were saved.
-inline const QString kRightsEmployeeGoneMessage = QStringLiteral("该员工已被删除，权限设置未保存。");
+inline const QString kRightsEmployeeGoneMessage = RowGoneMessage(kEmployeeRow);
 
 // Writes the change in one transaction, the view rows of a part replacing
 // all the employee's rows of that kind, run again after a clash with another

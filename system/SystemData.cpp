@@ -1,5 +1,7 @@
 #include "system/SystemData.h"
 
+#include "masterdata/RowGone.h"
+
 Lookup<CodeNamePair> FindLoginEmployee(ConnectionObject& connection, const QString& name,
                                        const QString& passwordDigest)
 {
@@ -34,8 +36,10 @@ Lookup<CurrentUserRecord> LoadUserDetails(ConnectionObject& connection, const QS
     });
 }
 
-bool SetEmployeePassword(ConnectionObject& connection, const QString& employeeCode, const QString& passwordDigest)
+WriteResult SetEmployeePassword(ConnectionObject& connection, const QString& employeeCode,
+                                const QString& passwordDigest)
 {
-    return connection.execute(QStringLiteral("UPDATE 员工信息 SET 密码 = ? where 编号 =?"),
-                              {passwordDigest, employeeCode});
+    return WriteRowChange(connection, QStringLiteral("UPDATE 员工信息 SET 密码 = ? where 编号 =?"),
+                          {passwordDigest, employeeCode}, RowGoneMessage(kEmployeeRow),
+                          {.failed = QString(), .toCheck = QString(), .tone = WriteResult::Tone::Warning});
 }

@@ -7,13 +7,21 @@
 // error text, nor tells a refusal from a value by its text.
 //
 // Which outcome type to use where:
-// - a look-up (a name, a number drawn, a flow) returns Lookup<T>: found(),
-//   none() when there is nothing (no such row), or failed();
-// - a check (is a row still there, is a name free) returns Check: passed(),
-//   refused() with the words for the user, or failed();
+// - a look-up (a name, a number drawn, a count, a flow) returns Lookup<T>:
+//   found(), none() when there is nothing (no such row), or failed();
+// - a check (is a row still there, is a name free, is a right granted, are
+//   the rows a write names held) returns Check: passed(), refused() with
+//   the words for the user, or failed();
 // - a write, a function that holds a transaction, returns WriteResult
 //   (core/WriteResult.h); inside one, WriteResult::heed takes a Lookup or
 //   Check it made on the way.
+//
+// A value is read only from a look-up that found one: value() ends the
+// program on any other (a fault of the caller, never a value made up);
+// valueOr() names what stands in for it. A caller to whom nothing found is
+// as much a "no" as a refusal turns none into words once, with orRefused(),
+// and then has a value or words to show. A window shows how a look-up ended
+// with FoundOrShown or PassedOrShown (core/DataAccess.h).
 
 #include "platform/data/DataLayer.h"
 
@@ -44,7 +52,8 @@ public:
     template <class U>
     static Lookup carried(const Lookup<U>& other)
     {
-        Q_ASSERT(other.kind() != LookupKind::Found);
+        if (other.isFound()) [[unlikely]]
+            qFatal("Lookup::carried() of a look-up that found a value");
         return Lookup(other.kind(), other.words());
     }
 
@@ -53,16 +62,23 @@ public:
     bool isNone() const { return m_kind == LookupKind::None; }
     bool isRefused() const { return m_kind == LookupKind::Refused; }
     bool isFailed() const { return m_kind == LookupKind::Failed; }
-    // The value; only when found.
+    // The value; only when found. Read on any other outcome it ends the
+    // program: a caller that went on would work with a value nobody found.
     const T& value() const
     {
-        Q_ASSERT(isFound());
+        if (!isFound()) [[unlikely]]
+            qFatal("Lookup::value() read on a look-up that found no value");
         return m_value;
     }
     // The value when found, otherwise fallback.
     T valueOr(T fallback) const { return isFound() ? m_value : std::move(fallback); }
     // The refusal's or the failure's words; empty otherwise.
     const QString& words() const { return m_words; }
+    // The value or the words: this look-up, none refused in words.
+    Lookup orRefused(const QString& words) const
+    {
+        return isNone() ? refused(words) : *this;
+    }
 
 private:
     explicit Lookup(LookupKind kind, QString words = QString()) : m_kind(kind), m_words(std::move(words)) {}

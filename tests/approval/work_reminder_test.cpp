@@ -480,9 +480,9 @@ TEST(GeneratedApprovals, TheBusyApproverWaitsForManyDocumentsOfTwoAndThreeStepFl
     ASSERT_TRUE(GenerateData(scratch.db, o, &error)) << error.toStdString();
     ConnectionObject& db = scratch.db;
     const auto number = [&](const QString& sql, const QVariantList& values = {}) {
-        const qint64 n = QueryCount(db, sql, values);
-        EXPECT_GE(n, 0) << sql.toStdString() << ": " << db.firstErrorText().toStdString();
-        return n;
+        const Lookup<qint64> n = QueryCount(db, sql, values);
+        EXPECT_TRUE(n.isFound()) << sql.toStdString() << ": " << n.words().toStdString();
+        return n.valueOr(-1);
     };
     EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM (SELECT 新流程类型 FROM 流程控制 GROUP BY 新流程类型 "
                                     "HAVING COUNT(*) = 2) t")), 1);

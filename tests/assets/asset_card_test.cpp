@@ -995,14 +995,14 @@ TEST_F(AssetCardTest, TheCompanyIsTheTopOfTheDepartmentsChain)
         const char* company;
     } cases[] = {{"30003", "20001"}, {"30001", "20001"}, {"20001", "20001"}, {"99999", "99999"}};
     for (const auto& c : cases) {
-        bool ok = false;
-        EXPECT_EQ(FindTopCompany(db, QString::fromUtf8(c.number), &ok), QString::fromUtf8(c.company)) << c.number;
-        EXPECT_TRUE(ok);
+        const Lookup<QString> top = FindTopCompany(db, QString::fromUtf8(c.number));
+        ASSERT_TRUE(top.isFound()) << c.number << top.words().toStdString();
+        EXPECT_EQ(top.value(), QString::fromUtf8(c.company)) << c.number;
     }
     // A chain that leads back into itself ends.
-    bool ok = false;
-    EXPECT_FALSE(FindTopCompany(db, QStringLiteral("30010"), &ok).isEmpty());
-    EXPECT_TRUE(ok);
+    const Lookup<QString> top = FindTopCompany(db, QStringLiteral("30010"));
+    ASSERT_TRUE(top.isFound()) << top.words().toStdString();
+    EXPECT_FALSE(top.value().isEmpty());
 }
 
 TEST_F(AssetCardTest, TheTotalFollowsPriceAndQuantity)

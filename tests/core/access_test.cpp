@@ -62,7 +62,7 @@ TEST_F(AccessTest, ARightThatCannotBeLookedUpIsRefusedAndTheDatabaseErrorShown)
     gCurrentUser.Employee.code = QStringLiteral("1000002");
     setRights(QStringLiteral("$7$"));
     ASSERT_TRUE(db.execute(QStringLiteral("ALTER TABLE 员工信息 RENAME COLUMN 权限 TO 权限_暂存")));
-    EXPECT_EQ(LookUpPermission(QStringLiteral("1000002"), QStringLiteral("7")), PermissionAnswer::Failed);
+    EXPECT_TRUE(LookUpPermission(QStringLiteral("1000002"), QStringLiteral("7")).isFailed());
     EXPECT_FALSE(HasPermission(QStringLiteral("1000002"), QStringLiteral("7")));
     EXPECT_TRUE(driver.messages.empty());
     driver.answerMessages({IDOK});
@@ -75,14 +75,16 @@ TEST_F(AccessTest, ARightThatCannotBeLookedUpIsRefusedAndTheDatabaseErrorShown)
 
     // Inside a transaction the failed look-up leaves the transaction usable.
     ASSERT_TRUE(gConnection.beginTrans());
-    EXPECT_EQ(LookUpPermission(QStringLiteral("1000002"), QStringLiteral("7")), PermissionAnswer::Failed);
+    EXPECT_TRUE(LookUpPermission(QStringLiteral("1000002"), QStringLiteral("7")).isFailed());
     EXPECT_TRUE(gConnection.execute(QStringLiteral("UPDATE 员工信息 SET 职位=? WHERE 编号='1000002'"), {QStringLiteral("库管")}))
         << gConnection.firstErrorText().toStdString();
     EXPECT_TRUE(gConnection.commitTrans()) << gConnection.firstErrorText().toStdString();
 
     ASSERT_TRUE(db.execute(QStringLiteral("ALTER TABLE 员工信息 RENAME COLUMN 权限_暂存 TO 权限")));
-    EXPECT_EQ(LookUpPermission(QStringLiteral("1000002"), QStringLiteral("7")), PermissionAnswer::Granted);
-    EXPECT_EQ(LookUpPermission(QStringLiteral("1000002"), QStringLiteral("8")), PermissionAnswer::Refused);
+    EXPECT_TRUE(LookUpPermission(QStringLiteral("1000002"), QStringLiteral("7")).hasPassed());
+    const Check refused = LookUpPermission(QStringLiteral("1000002"), QStringLiteral("8"));
+    EXPECT_TRUE(refused.isRefused());
+    EXPECT_EQ(refused.words(), kNoPermissionMessage);
     EXPECT_EQ(driver.messages.size(), 1u);
 }
 

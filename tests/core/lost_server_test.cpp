@@ -47,13 +47,13 @@ protected:
 TEST_F(LostServerTest, PlugInsWorkersAndRightsGoOnAfterARestartAndSayWhenTheServerIsDown)
 {
     const QString employee = gCurrentUser.Employee.code;
-    ASSERT_EQ(LookUpPermission(employee, QStringLiteral("50")), PermissionAnswer::Granted);
+    ASSERT_TRUE(LookUpPermission(employee, QStringLiteral("50")).hasPassed());
     const QString plugin = InstallTestPlugin(QStringLiteral("PluginRecording"), QStringLiteral("\\Velquin.dll"));
     SetPendingWorkCounter([](ConnectionObject& connection) {
-        const qint64 n = QueryCount(connection, QStringLiteral("SELECT COUNT(*) AS n FROM 员工信息"));
-        if (n < 0)
+        const Lookup<qint64> n = QueryCount(connection, QStringLiteral("SELECT COUNT(*) AS n FROM 员工信息"));
+        if (!n.isFound())
             return false;
-        AppendWorkResult(QString::number(n));
+        AppendWorkResult(QString::number(n.value()));
         return true;
     });
 

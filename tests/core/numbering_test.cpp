@@ -93,28 +93,27 @@ TEST_F(Numbering, TakenNumbersAreSkipped)
 TEST_F(Numbering, ValueExistsLooksAtTheColumn)
 {
     insertCompany(QStringLiteral("20001"));
-    bool ok = false;
-    EXPECT_TRUE(ValueExists(db, QStringLiteral("公司信息"), QStringLiteral("编号"), QStringLiteral("20001"), &ok));
-    EXPECT_TRUE(ok);
-    EXPECT_FALSE(ValueExists(db, QStringLiteral("公司信息"), QStringLiteral("编号"), QStringLiteral("20002"), &ok));
-    EXPECT_TRUE(ok);
+    const auto exists = [&](const QString& value) {
+        const Lookup<bool> found = ValueExists(db, QStringLiteral("公司信息"), QStringLiteral("编号"), value);
+        EXPECT_TRUE(found.isFound()) << found.words().toStdString();
+        return found.valueOr(false);
+    };
+    EXPECT_TRUE(exists(QStringLiteral("20001")));
+    EXPECT_FALSE(exists(QStringLiteral("20002")));
     // A value with quotes is a value, not SQL.
-    EXPECT_FALSE(ValueExists(db, QStringLiteral("公司信息"), QStringLiteral("编号"), QStringLiteral("x' OR '1'='1"),
-                             &ok));
-    EXPECT_TRUE(ok);
+    EXPECT_FALSE(exists(QStringLiteral("x' OR '1'='1")));
 }
 
-TEST_F(Numbering, AFailedLookUpCountsAsTaken)
+TEST_F(Numbering, AFailedLookUpIsNoAnswer)
 {
-    bool ok = true;
-    EXPECT_TRUE(ValueExists(db, QStringLiteral("没有这个表"), QStringLiteral("编号"), QStringLiteral("1"), &ok));
-    EXPECT_FALSE(ok);
-    EXPECT_FALSE(db.firstErrorText().isEmpty());
+    const Lookup<bool> noTable = ValueExists(db, QStringLiteral("没有这个表"), QStringLiteral("编号"), QStringLiteral("1"));
+    EXPECT_TRUE(noTable.isFailed());
+    EXPECT_FALSE(noTable.words().isEmpty());
 
-    ok = true;
-    EXPECT_TRUE(ValueExists(db, QStringLiteral("公司信息; DROP TABLE 公司信息"), QStringLiteral("编号"),
-                            QStringLiteral("1"), &ok));
-    EXPECT_FALSE(ok);
+    const Lookup<bool> noName = ValueExists(db, QStringLiteral("公司信息; DROP TABLE 公司信息"), QStringLiteral("编号"),
+                                            QStringLiteral("1"));
+    EXPECT_TRUE(noName.isFailed());
+    EXPECT_FALSE(noName.words().isEmpty());
 }
 
 TEST_F(Numbering, AFailedUniquenessLookUpGivesNoNumber)
@@ -145,9 +144,9 @@ TEST_F(Numbering, AFailedCallInsideATransactionLeavesItToTheCaller)
                     .isFailed());
     EXPECT_TRUE(db.inTransaction());
     EXPECT_TRUE(db.rollbackTrans());
-    bool ok = false;
-    EXPECT_FALSE(ValueExists(db, QStringLiteral("公司信息"), QStringLiteral("编号"), QStringLiteral("20009"), &ok));
-    EXPECT_TRUE(ok);
+    const Lookup<bool> exists = ValueExists(db, QStringLiteral("公司信息"), QStringLiteral("编号"), QStringLiteral("20009"));
+    ASSERT_TRUE(exists.isFound()) << exists.words().toStdString();
+    EXPECT_FALSE(exists.value());
 }
 
 TEST_F(Numbering, TheTailWrapsAndSkipsWhatIsTaken)
@@ -280,5 +279,5 @@ TEST_F(Numbering, OnTheProgramConnection)
                             QStringLiteral("编号"))
                   .valueOr(QString()),
               QStringLiteral("20002"));
-    EXPECT_TRUE(ValueExists(QStringLiteral("公司信息"), QStringLiteral("编号"), QStringLiteral("20001")));
+    EXPECT_TRUE(ValueExists(QStringLiteral("公司信息"), QStringLiteral("编号"), QStringLiteral("20001")).valueOr(false));
 }

@@ -54,8 +54,11 @@ TEST_F(RowLockOrder, TwoDesksLockingMoreThanABatchNeverMeetCrosswise)
             result->error = desk.firstErrorText();
             return;
         }
-        result->missing = LockRows(desk, QStringLiteral("锁序"), codes, RowLock::Update);
-        result->error = desk.firstErrorText();
+        QStringList missing;
+        const Check held = LockRows(desk, QStringLiteral("锁序"), codes, RowLock::Update, RowsGone::listedIn(&missing));
+        if (held.hasPassed())
+            result->missing = missing;
+        result->error = held.words();
         desk.rollbackTrans();
     };
     ConnectionObject watcher = openSecondConnection();

@@ -535,8 +535,10 @@ TEST_F(DocumentSave, SavesForOnePartnerDoNotWaitForEachOther)
 
     ASSERT_TRUE(second.beginTrans());
     ASSERT_TRUE(second.execute(QStringLiteral("SET LOCAL lock_timeout = '200ms'")));
-    EXPECT_FALSE(LockRows(second, QStringLiteral("供应商信息"), {draft.party}, RowLock::Update).has_value());
-    EXPECT_TRUE(second.firstErrorText().contains(QStringLiteral("55P03"))) << second.firstErrorText().toStdString();
+    const Check held =
+        LockRows(second, QStringLiteral("供应商信息"), {draft.party}, RowLock::Update, RowsGone::listedIn());
+    EXPECT_TRUE(held.isFailed());
+    EXPECT_TRUE(held.words().contains(QStringLiteral("55P03"))) << held.words().toStdString();
     second.rollbackTrans();
     EXPECT_TRUE(first.rollbackTrans());
 }

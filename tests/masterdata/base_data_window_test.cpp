@@ -319,18 +319,19 @@ TEST_F(BaseDataWindowTest, AFailedDeleteKeepsTheRowsLogsNothingAndSaysWhy)
     tick(grid, rowOf(grid, QStringLiteral("个")));
     tick(grid, rowOf(grid, QStringLiteral("台")));
     const int shown = grid.rows();
-    // Another user deleted one of them meanwhile: the whole delete is undone.
+    // Another user deleted one of them meanwhile: the whole delete is
+    // undone, and the one gone named.
     run(QStringLiteral("DELETE FROM 单位信息 WHERE 编号 = '40002'"));
     driver.answerMessages({IDYES, IDOK});
     click(w, "Button_删除");
-    EXPECT_TRUE(driver.messageTexts().value(1).startsWith(QStringLiteral("删除数据出错！")));
+    EXPECT_EQ(driver.messageTexts().value(1), QStringLiteral("单位“台”已不存在。"));
     EXPECT_EQ(grid.rows(), shown);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 单位信息 WHERE 编号 = '40001'")), 1);
     EXPECT_TRUE(logLines().isEmpty());
 }
 
 // Another user deleted the entry meanwhile: the rename is refused, saying
-// so under the dialog's words, and the dialog stays open.
+// so, and the dialog stays open.
 TEST_F(BaseDataWindowTest, ARenameOfAnEntryGoneIsRefusedAndKeepsTheDialogOpen)
 {
     BaseDataWindow* w = openKind(BaseDataJobTitles);
@@ -345,8 +346,7 @@ TEST_F(BaseDataWindowTest, ARenameOfAnEntryGoneIsRefusedAndKeepsTheDialogOpen)
         click(d, "按钮2");
     });
     click(w, "Button_修改");
-    EXPECT_EQ(driver.messageTexts(),
-              QStringList{QStringLiteral("职务信息修改失败！\r\n数据已被他人修改或删除，请刷新后重试。")});
+    EXPECT_EQ(driver.messageTexts(), QStringList{QStringLiteral("该职务已不存在。")});
     EXPECT_EQ(driver.messages[0].style, MB_ICONINFORMATION);
     EXPECT_EQ(grid.textMatrix(rowOf(grid, QStringLiteral("经理")), 1), QStringLiteral("90003"));
     EXPECT_TRUE(logLines().isEmpty());

@@ -168,7 +168,7 @@ TEST_F(CategoryDialogsTest, ACategoryThatIsGoneIsReportedAndNotChanged)
     driver.answerMessages({IDOK});
     Runtime::instance().handOver().editCategoryId = QStringLiteral("13999999");
     Runtime::instance().openModal(QStringLiteral("EditGoodsCategoryWindow"));
-    EXPECT_EQ(driver.messageTexts(), QStringList{QStringLiteral("找不到要修改的分类！")});
+    EXPECT_EQ(driver.messageTexts(), QStringList{QStringLiteral("该物品分类已不存在。")});
 }
 
 }  // namespace

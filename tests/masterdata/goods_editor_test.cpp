@@ -227,7 +227,7 @@ TEST_F(GoodsEditorTest, ChangingAnItemStoresAClearedPriceAsNull)
     driver.answerMessages({IDOK});
     press(w, "Button_应用");
     ASSERT_EQ(driver.messages.size(), 1u);
-    EXPECT_EQ(driver.messages[0].text, QStringLiteral("修改商品失败:\r\n没有找到编号为BG13000004的商品。"));
+    EXPECT_EQ(driver.messages[0].text, QStringLiteral("该物品已不存在。"));
 }
 
 TEST_F(GoodsEditorTest, SaveAndAddStartsANewItemInTheSameCategory)

@@ -43,8 +43,7 @@ TEST_F(MasterDataWritesTest, BaseEntriesGoOnlyWhenNoneIsNamedAndAllAreStillThere
     const Case cases[] = {
         {"named by stock", "仓库信息", {{"80009", "旧库"}, {"80001", "主仓库"}}, false,
          "以下资料仍被其他记录使用，不能删除：\r\n主仓库", 2},
-        {"deleted meanwhile", "单位信息", {{"40001", "个"}, {"49999", "已删"}}, false,
-         "删除数据出错！\r\n要删除的记录已有变动，请刷新后重试", 1},
+        {"deleted meanwhile", "单位信息", {{"40001", "个"}, {"49999", "已删"}}, false, "单位“已删”已不存在。", 1},
         {"not a list", "员工信息", {{"1000001", "admin"}}, false, "删除数据出错！\r\n未知的基础资料", 1},
         {"free", "仓库信息", {{"80009", "旧库"}}, true, "", 0},
     };
@@ -99,7 +98,7 @@ TEST_F(MasterDataWritesTest, ACategoryIsStoredWithItsGrantOrNotAtAll)
     };
     const Case cases[] = {
         {"under itself", "13000001", "13000003", false, false, "不能把分类移到它自己或它的下级分类之下！"},
-        {"deleted meanwhile", "13000099", "13000001", false, false, "分类修改失败！"},
+        {"deleted meanwhile", "13000099", "13000001", false, false, "该物品分类已不存在。"},
         {"to the top, for everyone", "13000002", "0", true, true, ""},
     };
     for (const Case& c : cases) {
@@ -153,7 +152,7 @@ TEST_F(MasterDataWritesTest, APartnerIsAddedOnceUnderItsTrimmedNameOrChangedInPl
     run(QStringLiteral("DELETE FROM 供应商信息 WHERE 编号 = ?"), {code});
     result = SavePartner(gConnection, code, partner);
     EXPECT_EQ(result.outcome(), WriteResult::Outcome::Refused);
-    EXPECT_EQ(result.message, QStringLiteral("更新供应商信息失败！\r\n") + kPartnerGoneMessage);
+    EXPECT_EQ(result.message, QStringLiteral("该合作伙伴已不存在。"));
     EXPECT_EQ(result.tone, Tone::Information);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 供应商信息 WHERE 级别 = 1")), before);
     EXPECT_FALSE(gConnection.inTransaction());
@@ -342,22 +341,22 @@ TEST_F(MasterDataWritesTest, ARefusedWriteIsRefusedNotFailed)
          QString(), Tone::Information},
         {"a category added under one gone",
          [&] { return AddCategory(gConnection, {QString(), QStringLiteral("新类"), gone, QString(), false, {}}); },
-         QStringLiteral("分类增加失败！请重试\r\n"), Tone::Plain},
+         ChosenRowGoneMessage(kCategoryRow, gone), Tone::Plain},
         {"a category moved under one gone",
          [&] {
              return ChangeCategory(gConnection, {QStringLiteral("13000004"), QStringLiteral("电器"), gone, QString(), false, {}});
          },
-         QStringLiteral("分类修改失败！\r\n"), Tone::Information},
+         ChosenRowGoneMessage(kCategoryRow, gone), Tone::Information},
         {"a category deleted that is not empty",
          [&] { return DeleteCategory(gConnection, QStringLiteral("13000001"), QStringLiteral("五金")); },
          QStringLiteral("分类删除失败，请重试。\r\n") + kCategoryNotEmptyMessage, Tone::Information},
         {"goods removed that are gone",
          [&] { return RemoveGoods(gConnection, {{gone, QStringLiteral("已删"), QStringLiteral("1")}}); },
-         QStringLiteral("删除商品失败:\r\n数据已被他人修改或删除，请刷新后重试。"), Tone::Warning},
+         RowsGoneMessage(kGoodsRow, {QStringLiteral("已删")}), Tone::Warning},
         {"goods added twice", [&] { return InsertGoodsRow(gConnection, goods("", "扳手")); }, kGoodsExistsMessage,
          Tone::Information},
         {"goods changed that are gone", [&] { return UpdateGoodsRow(gConnection, goods("13000099", "已删")); },
-         QStringLiteral("修改商品失败:\r\n没有找到编号为13000099的商品。"), Tone::Information},
+         RowGoneMessage(kGoodsRow), Tone::Information},
         {"goods renamed to a name in sight", [&] { return UpdateGoodsRow(gConnection, goods("13000012", "扳手")); },
          kGoodsExistsMessage, Tone::Information},
         {"a package renamed to a name in sight",
@@ -369,18 +368,18 @@ TEST_F(MasterDataWritesTest, ARefusedWriteIsRefusedNotFailed)
              partner.name = QStringLiteral("已删");
              return SavePartner(gConnection, QStringLiteral("159999"), partner);
          },
-         QStringLiteral("更新供应商信息失败！\r\n") + kPartnerGoneMessage, Tone::Information},
+         kPartnerGoneMessage, Tone::Information},
         {"a partner deleted that is gone",
          [&] { return DeletePartner(gConnection, QStringLiteral("159999"), QStringLiteral("已删")); },
-         QStringLiteral("删除合作伙伴出错了:\r\n") + kPartnerGoneMessage, Tone::Information},
+         kPartnerGoneMessage, Tone::Information},
         {"a base entry renamed that is gone",
          [&] {
              return RenameBaseEntry(gConnection, QStringLiteral("学历信息"), QStringLiteral("109999"),
                                     QStringLiteral("博士"), -1, QStringLiteral("修改学历信息失败！"));
          },
-         QStringLiteral("修改学历信息失败！\r\n数据已被他人修改或删除，请刷新后重试。"), Tone::Information},
+         RowGoneMessage(QStringLiteral("学历")), Tone::Information},
         {"a package of goods gone", [&] { return StorePackage(gConnection, goods("", "工具包"), {{gone, 1, {}}}); },
-         QStringLiteral("添加包裹失败:\r\n"), Tone::Information},
+         ChosenRowGoneMessage(kGoodsRow, gone), Tone::Information},
     };
     const int rows = count(QStringLiteral("SELECT COUNT(*) FROM 商品信息"));
     for (const Case& c : cases) {

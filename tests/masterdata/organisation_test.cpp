@@ -4,6 +4,8 @@
 
 #include "core/DataAccess.h"
 
+#include <functional>
+
 namespace {
 
 class OrganisationTest : public StaffFixture {
@@ -69,6 +71,47 @@ TEST_F(OrganisationTest, AddingACompanyAndADepartment)
     answerDialog(QStringLiteral("AddCompanyDepartmentWindow"), QStringLiteral("不要"), QStringLiteral("按钮2"));
     toolbar(w, QStringLiteral("添加部门"));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) AS n FROM 部门信息")), before);
+}
+
+// Another desk deleted the department after the tree was read: a
+// department or an employee added under it is refused in the words of a
+// unit gone (information icon), and nothing is stored or logged.
+TEST_F(OrganisationTest, WhatIsAddedUnderADepartmentDeletedMeanwhileIsRefused)
+{
+    StaffWindow* w = openStaff();
+    run(QStringLiteral("DELETE FROM 部门信息 WHERE 编号 = '30003'"));  // 门店
+    const struct {
+        const char* what;
+        std::function<void()> add;
+        const char* stored;  // counts what it would have stored
+    } cases[] = {
+        {"a department",
+         [&] {
+             answerDialog(QStringLiteral("AddCompanyDepartmentWindow"), QStringLiteral("柜台"));
+             toolbar(w, QStringLiteral("添加部门"));
+         },
+         "SELECT COUNT(*) AS n FROM 部门信息 WHERE 名称 = '柜台'"},
+        {"an employee",
+         [&] {
+             toolbar(w, QStringLiteral("添加员工"));
+             edit(w, "Edit_工号")->setText(QStringLiteral("200001"));
+             edit(w, "Edit_姓名")->setText(QStringLiteral("钱七"));
+             w->control<QPushButton>(QStringLiteral("Button_保存"))->click();
+         },
+         "SELECT COUNT(*) AS n FROM 员工信息 WHERE 名称 = '钱七'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        selectNode(w, QStringLiteral("门店"));
+        driver.messages.clear();
+        driver.answerMessages({IDOK});
+        c.add();
+        ASSERT_EQ(driver.messages.size(), 1u);
+        EXPECT_EQ(driver.messages[0].text, QStringLiteral("所选的公司或部门已不存在，请刷新后重新选择！"));
+        EXPECT_EQ(driver.messages[0].style, MB_ICONINFORMATION);
+        EXPECT_EQ(count(QString::fromUtf8(c.stored)), 0);
+    }
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) AS n FROM 系统日志 WHERE 操作事件 LIKE '添加了新%'")), 0);
 }
 
 TEST_F(OrganisationTest, TheGroupWithoutParentsTakesNoChildrenAndNoNewName)
@@ -144,7 +187,7 @@ TEST_F(OrganisationTest, AFailedRenameKeepsTheDialogOpen)
     toolbar(w, QStringLiteral("修改部门"));
     ASSERT_EQ(driver.modalsOpened.size(), 1);
     EXPECT_TRUE(stayedOpen);
-    EXPECT_EQ(driver.messageTexts(), QStringList{QStringLiteral("公司名称修改失败！\r\n该公司已不存在。")});
+    EXPECT_EQ(driver.messageTexts(), QStringList{QStringLiteral("该公司已不存在。")});
     EXPECT_EQ(node(w, QStringLiteral("门店"))->text(0), QStringLiteral("门店"));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) AS n FROM 系统日志 WHERE 操作事件 LIKE '修改%'")), 0);
 }

@@ -75,13 +75,13 @@ TEST_F(PartnerGroupWrites, AGroupGoneIsRefusedAndARowTheServerRefusesFails)
         const char* reason;  // in the message
     } cases[] = {
         {{"renaming a group gone",
-          [](ConnectionObject& c) { return RenamePartnerGroup(c, kGoneGroup, QStringLiteral("华南")); }, "修改分类出错了:", kGroupTone,
+          [](ConnectionObject& c) { return RenamePartnerGroup(c, kGoneGroup, QStringLiteral("华南")); }, "", kGroupTone,
           "华南"},
-         WriteResult::Outcome::Refused, "记录已不存在"},
+         WriteResult::Outcome::Refused, "该合作伙伴分类已不存在。"},
         {{"deleting a group gone",
-          [](ConnectionObject& c) { return DeletePartnerGroup(c, kGoneGroup, QStringLiteral("华南")); }, "删除分类出错了:", kGroupTone,
+          [](ConnectionObject& c) { return DeletePartnerGroup(c, kGoneGroup, QStringLiteral("华南")); }, "", kGroupTone,
           "华南"},
-         WriteResult::Outcome::Refused, "记录已不存在"},
+         WriteResult::Outcome::Refused, "该合作伙伴分类已不存在。"},
         {{"adding", [](ConnectionObject& c) { return addPartnerGroup(c, "坏"); }, "添加分类出错了:", kGroupTone, "坏"},
          WriteResult::Outcome::Failed, "拒绝写入"},
         {{"renaming", [](ConnectionObject& c) { return RenamePartnerGroup(c, QStringLiteral("159901"), QStringLiteral("坏")); },

@@ -257,7 +257,7 @@ TEST_F(PartnerWindowTest, ARefusedDeleteOrUpdateKeepsTheRowAndLogsNothing)
     run(QStringLiteral("DELETE FROM 供应商信息 WHERE 编号 = '150004'"));
     driver.answerMessages({IDYES, IDOK});
     press(w, QStringLiteral("删除"));
-    EXPECT_EQ(driver.messageTexts().value(1), QStringLiteral("删除合作伙伴出错了:\r\n") + kPartnerGoneMessage);
+    EXPECT_EQ(driver.messageTexts().value(1), QStringLiteral("该合作伙伴已不存在。"));
     EXPECT_EQ(driver.messages.at(1).style, MB_ICONINFORMATION);
     EXPECT_EQ(grid.rows(), 3);
 
@@ -266,7 +266,7 @@ TEST_F(PartnerWindowTest, ARefusedDeleteOrUpdateKeepsTheRowAndLogsNothing)
     driver.answerMessages({IDOK});
     editor->control<QPushButton>(QStringLiteral("Button_确认"))->click();
     EXPECT_FALSE(editor->isClosed());
-    EXPECT_EQ(driver.messageTexts().last(), QStringLiteral("更新供应商信息失败！\r\n") + kPartnerGoneMessage);
+    EXPECT_EQ(driver.messageTexts().last(), QStringLiteral("该合作伙伴已不存在。"));
     EXPECT_EQ(driver.messages.back().style, MB_ICONINFORMATION);
     EXPECT_EQ(partners(), 1);
     EXPECT_TRUE(logLines().isEmpty());

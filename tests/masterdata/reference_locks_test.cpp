@@ -691,7 +691,9 @@ TEST_F(ReferenceLocks, ARemovalLocksItsRowsInTheOrderOfTheirNumbers)
         run(QStringLiteral("INSERT INTO 商品信息 (编号, 名称, 上级, 级别, 隐藏) VALUES (?, ?, '13000002', 1, 0)"),
             {QString::fromUtf8(goods), QString::fromUtf8(goods)});
     const auto lockOne = [](ConnectionObject& c, const char* goods) {
-        return LockRows(c, QStringLiteral("商品信息"), {QString::fromUtf8(goods)}, RowLock::Update).has_value();
+        return LockRows(c, QStringLiteral("商品信息"), {QString::fromUtf8(goods)}, RowLock::Update,
+                        RowsGone::listedIn())
+            .hasPassed();
     };
     ConnectionObject holder = openSecondConnection();
     ASSERT_TRUE(holder.beginTrans());

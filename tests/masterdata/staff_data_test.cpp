@@ -95,7 +95,7 @@ TEST_F(StaffDataTest, DepartmentDeleteChecksInsideItsTransaction)
     } deletes[] = {
         {"31", false, "该分类下仍有下级部门不允许删除！请重新选择。"},
         {"33", false, "该分类下仍有员人不允许删除！请重新选择。"},
-        {"39", false, "分类删除失败，请重试。\r\n该部门已不存在。"},
+        {"39", false, "该部门已不存在。"},
         {"32", true, "分类删除成功。"},
         {"31", true, "分类删除成功。"},
     };
@@ -114,7 +114,7 @@ TEST_F(StaffDataTest, ChangingAnEmployeeThatIsGoneIsNoSuccess)
     e.name = QStringLiteral("无人");
     const WriteResult result = UpdateEmployee(db, e);
     EXPECT_FALSE(result.stored);
-    EXPECT_EQ(result.message, QStringLiteral("员工信息修改失败！\r\n该员工已不存在。"));
+    EXPECT_EQ(result.message, QStringLiteral("该员工已不存在。"));
     EXPECT_FALSE(db.inTransaction());
 }
 

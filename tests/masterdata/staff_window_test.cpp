@@ -295,7 +295,7 @@ TEST_F(StaffWindowTest, ChangingAnEmployee)
     driver.messages.clear();
     driver.answerMessages({IDOK});
     save(w);
-    EXPECT_EQ(driver.messageTexts(), QStringList{QStringLiteral("员工信息修改失败！\r\n该员工已不存在。")});
+    EXPECT_EQ(driver.messageTexts(), QStringList{QStringLiteral("该员工已不存在。")});
 }
 
 // A wage is read as typed, one way: the box says when it is left what the
@@ -483,9 +483,9 @@ TEST_F(StaffWindowTest, FailedDeleteKeepsEveryRowAndLogsNothing)
 }
 
 // Another desk deleted one of the accounts after the list was read: the
-// delete is refused as a change of a row gone is (information icon),
-// nothing goes and nothing is logged.
-TEST_F(StaffWindowTest, AnAccountDeletedMeanwhileRefusesTheDelete)
+// other goes with its grants and its log line, the one gone is named
+// (information icon), and both rows leave the list.
+TEST_F(StaffWindowTest, AnAccountDeletedMeanwhileIsNamedAndTheOthersGo)
 {
     run(QStringLiteral("INSERT INTO 仓库查看权限 (仓库编号, 员工编号) VALUES ('80001', '1000003')"));
     StaffWindow* w = openStaff();
@@ -495,12 +495,14 @@ TEST_F(StaffWindowTest, AnAccountDeletedMeanwhileRefusesTheDelete)
             << other.firstErrorText().toStdString();
     }
     const RecordedMessage said = deleteTwoAccounts(w);
-    EXPECT_EQ(said.text, QStringLiteral("账号删除失败！\r\n") + kRowGoneMessage);
+    EXPECT_EQ(said.text, QStringLiteral("员工“赵六”已不存在。"));
     EXPECT_EQ(said.style, MB_ICONINFORMATION);
-    EXPECT_EQ(staffCount(), 5);
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) AS n FROM 员工信息 WHERE 名称 = '张三'")), 1);
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) AS n FROM 仓库查看权限 WHERE 员工编号 = '1000003'")), 1);
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) AS n FROM 系统日志 WHERE 操作事件 LIKE '删除了账号%'")), 0);
+    EXPECT_EQ(names(w), QStringList{QStringLiteral("仓管员")});
+    EXPECT_EQ(staffCount(), 4);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) AS n FROM 员工信息 WHERE 名称 = '张三'")), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) AS n FROM 仓库查看权限 WHERE 员工编号 = '1000003'")), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) AS n FROM 系统日志 WHERE 操作事件 = '删除了账号:张三'")), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) AS n FROM 系统日志 WHERE 操作事件 LIKE '删除了账号%'")), 1);
     EXPECT_FALSE(gConnection.inTransaction());
 }
 

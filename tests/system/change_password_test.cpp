@@ -82,6 +82,22 @@ TEST_F(ChangePasswordTest, AFailedUpdateIsShownAndChangesNothing)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) AS n FROM 系统日志 WHERE 操作事件 = '修改登录密码'")), 0);
 }
 
+// Another desk deleted the account signed in, and added one of the same
+// name and password under a new number, after the sign-in: the change is
+// refused in the words of an employee gone, not reported as done, and the
+// new account keeps its password.
+TEST_F(ChangePasswordTest, AnAccountDeletedMeanwhileIsRefused)
+{
+    ASSERT_TRUE(db.execute(QStringLiteral("UPDATE 员工信息 SET 编号 = '1000099' WHERE 编号 = '1000002'")));
+    EXPECT_FALSE(change(QStringLiteral("123456"), QStringLiteral("abc"), QStringLiteral("abc")));
+    ASSERT_EQ(driver.messages.size(), 1u);
+    EXPECT_EQ(driver.messages[0].text, QStringLiteral("该员工已不存在。"));
+    EXPECT_EQ(driver.messages[0].style, MB_ICONINFORMATION);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT 密码 FROM 员工信息 WHERE 编号='1000099'")), PasswordDigest(QStringLiteral("123456")));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) AS n FROM 系统日志 WHERE 操作事件 = '修改登录密码'")), 0);
+    EXPECT_FALSE(gConnection.inTransaction());
+}
+
 TEST_F(ChangePasswordTest, EmptyNewPasswordIsAccepted)
 {
     EXPECT_TRUE(change(QStringLiteral("123456"), QString(), QString()));
