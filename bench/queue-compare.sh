@@ -12,11 +12,11 @@
 #
 # Cases: queue200 (200 queued one-line scripts), empty256k (one script of
 # 262,144 empty statements), insert10mb (one script of about 10 MB, 46,000
-# INSERTs). No timed tests: this is run by hand, and its figures go into
-# bench/README.md.
+# INSERTs). ENGINES="postgres" (or "sqlite") runs one engine only. No timed
+# tests: this is run by hand, and its figures go into bench/README.md.
 set -euo pipefail
 
-[[ $# -ge 2 ]] || { sed -n '2,16p' "$0" >&2; exit 2; }
+[[ $# -ge 2 ]] || { sed -n '2,17p' "$0" >&2; exit 2; }
 A=$(cd "$1" && pwd)
 B=$(cd "$2" && pwd)
 ROUNDS=${3:-5}
@@ -41,7 +41,7 @@ compile "$B" "$WORK/b"
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 printf '%-10s %-9s %10s %10s %7s  %s\n' engine case "A ms" "B ms" "B/A" "ERROR lines A / B"
-for engine in sqlite postgres; do
+for engine in ${ENGINES:-sqlite postgres}; do
   for c in "${CASES[@]}"; do
     : >"$WORK/times-a"; : >"$WORK/times-b"; errors_a=; errors_b=
     for ((r = 0; r < ROUNDS; r++)); do

@@ -55,14 +55,15 @@ QStringList scriptsOf(const QString& name)
         scripts << QString(262144, QLatin1Char(';'));
     } else if (name == QLatin1String("insert10mb")) {
         QString script;
-        for (int i = 0; script.toUtf8().size() < 10 * 1000 * 1000; ++i) {
-            QString chunk;
-            for (int k = 0; k < 1000; ++k, ++i)
-                chunk += QStringLiteral("INSERT INTO %1 (x, 名称) VALUES (%2, '第%2行：一段说明这一行来历的文字，长短与常见的升级脚本相仿，其中有分号; "
-                                        "也有引号''，如此而已。');\n")
-                             .arg(kTable)
-                             .arg(i);
-            script += chunk;
+        qsizetype bytes = 0;
+        for (int i = 0; bytes < 10 * 1000 * 1000; ++i) {
+            const QString line =
+                QStringLiteral("INSERT INTO %1 (x, 名称) VALUES (%2, '第%2行：一段说明这一行来历的文字，长短与常见的升级脚本相仿，"
+                               "其中有分号; 也有引号''，如此而已。');\n")
+                    .arg(kTable)
+                    .arg(i);
+            bytes += line.toUtf8().size();
+            script += line;
         }
         scripts << script;
     }

@@ -313,7 +313,7 @@ std::vector<Token> scan(QByteArray text, qsizetype* stoppedAt)
 std::vector<Token> leadingTokens(const QByteArray& text, qsizetype from, qsizetype to, size_t wanted)
 {
     std::vector<Token> found;
-    for (qsizetype length = std::min<qsizetype>(to - from, 256);; length = std::min(to - from, length * 4)) {
+    for (qsizetype length = std::min<qsizetype>(to - from, 16);; length = std::min(to - from, length * 4)) {
         // Cut between characters, never inside one.
         qsizetype cut = length;
         while (cut > 0 && cut < to - from && (uchar(text.at(from + cut)) & 0xC0) == 0x80)
@@ -469,7 +469,7 @@ Verdict verdictOfKeywords(const QByteArray& text, const std::vector<Token>& toke
 // them already (comments left out), else null.
 Verdict judgeStatement(const QByteArray& text, const Statement& s, const std::vector<Token>* tokens)
 {
-    const std::vector<Token> leading = tokens ? std::vector<Token>() : leadingTokens(text, s.from, s.to, 3);
+    const std::vector<Token> leading = tokens ? std::vector<Token>() : leadingTokens(text, s.from, s.to, 1);
     const std::vector<Token>& words = tokens ? *tokens : leading;
     if (words.empty() || !beginsLikeARefusal(text, words.front()))
         return Verdict();
@@ -511,21 +511,63 @@ private:
     qsizetype m_index = 0;
 };
 
-// The statements of a script as the parser cuts it; nullopt when the
-// parser cannot read it.
-std::optional<std::vector<Statement>> parserStatements(const QByteArray& text)
+// The statements of text (a part of a script: bytes [from, to)) as the
+// parser cuts it, at their places in the script; nullopt when the parser
+// cannot read it.
+std::optional<std::vector<Statement>> parserStatements(const QByteArray& text, qsizetype from, qsizetype to)
 {
-    const PgQuerySplitResult r = pg_query_split_with_parser(text.constData());
+    const QByteArray part = text.sliced(from, to - from);
+    const PgQuerySplitResult r = pg_query_split_with_parser(part.constData());
     std::optional<std::vector<Statement>> statements;
     if (!r.error) {
         statements.emplace();
         for (int i = 0; i < r.n_stmts; ++i) {
-            const qsizetype from = r.stmts[i]->stmt_location;
-            const qsizetype to = r.stmts[i]->stmt_len > 0 ? from + r.stmts[i]->stmt_len : text.size();
-            statements->push_back({from, std::min(to, text.size())});
+            const qsizetype start = r.stmts[i]->stmt_location;
+            const qsizetype end = r.stmts[i]->stmt_len > 0 ? start + r.stmts[i]->stmt_len : part.size();
+            statements->push_back({from + start, from + std::min(end, part.size())});
         }
     }
     pg_query_free_split_result(r);
+    return statements;
+}
+
+// The statements of a script as the parser cuts it; nullopt when the
+// parser cannot read it. A long script is read in parts of about a
+// megabyte (the parser's tree of ten megabytes at once takes some hundred
+// megabytes of fresh memory, which costs more than the reading): a part
+// ends at a ";" at the end of a line where the parser, reading the part,
+// finds its last statement ended by that ";". The parser reads the text
+// before such a ";" alike whatever follows it (a ";" in a quote, a block
+// comment, a body of statements or parentheses leaves the part unreadable;
+// one in a line comment ends no statement), so the parts' statements are
+// the script's. Where a part is not so ended, a longer one is read.
+std::optional<std::vector<Statement>> parserStatements(const QByteArray& text)
+{
+    constexpr qsizetype kPart = 1 << 20;
+    // The first ";" at the end of a line from `at` on; the text's end when
+    // there is none.
+    const auto lineEndingSemicolon = [&](qsizetype at) {
+        for (qsizetype i = text.indexOf(';', at); i >= 0; i = text.indexOf(';', i + 1)) {
+            const qsizetype next = i + 1 < text.size() && text.at(i + 1) == '\r' ? i + 2 : i + 1;
+            if (next < text.size() && text.at(next) == '\n')
+                return i + 1;
+        }
+        return text.size();
+    };
+    std::vector<Statement> statements;
+    for (qsizetype from = 0, wanted = kPart; from < text.size();) {
+        const qsizetype to = text.size() - from > wanted ? lineEndingSemicolon(from + wanted) : text.size();
+        const std::optional<std::vector<Statement>> part = parserStatements(text, from, to);
+        if (to == text.size() && !part)
+            return std::nullopt;
+        if (part && (to == text.size() || (!part->empty() && part->back().to == to - 1))) {
+            statements.insert(statements.end(), part->begin(), part->end());
+            from = to;
+            wanted = kPart;
+        } else {
+            wanted *= 2;
+        }
+    }
     return statements;
 }
 

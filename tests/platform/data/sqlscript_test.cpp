@@ -437,6 +437,46 @@ TEST_F(SqlScript, AStatementTheParserCannotReadIsJudgedByItsKeywords)
     }
 }
 
+// A long script is read as the engine reads it whole: lines ending in ";"
+// inside a quote or a body of statements of more than a megabyte end no
+// statement, and the statements after them are judged as any other.
+TEST_F(SqlScript, ALongScriptIsCutWhereTheEngineCutsIt)
+{
+    const QString filler = QStringLiteral("一行说明，其中有分号；也有英文的;\n").repeated(60000);
+    QString body;
+    for (int i = 0; i < 12000; ++i)
+        body += QStringLiteral("SELECT %1 AS 第%1个, '%2';\n").arg(i).arg(QString(80, QLatin1Char('x')));
+    const struct {
+        QString script;
+        bool runsOnSqlite, runsOnPostgres;
+        const char* table;
+        const char* check;
+        const char* value;
+    } cases[] = {
+        {QStringLiteral("CREATE TABLE 长一(x TEXT);\nINSERT INTO 长一 VALUES('%1');\nCOMMIT;\n").arg(filler), false,
+         false, "长一", nullptr, nullptr},
+        {QStringLiteral("CREATE TABLE 长二(x TEXT);\n/*\n%1*/\nINSERT INTO 长二 VALUES('%1');\n").arg(filler), true, true,
+         "长二", "SELECT length(x) FROM 长二", "1080000"},
+        {QStringLiteral("CREATE FUNCTION 长三() RETURNS int LANGUAGE sql BEGIN ATOMIC\n%1SELECT 3;\nEND;\n"
+                        "CREATE TABLE 长三 AS SELECT 长三() AS x;")
+             .arg(body),
+         false, true, "长三", "SELECT x FROM 长三", "3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.table);
+        const bool runs = isPostgres() ? c.runsOnPostgres : c.runsOnSqlite;
+        const bool ran = RunSqlScript(db, c.script);
+        EXPECT_EQ(ran, runs) << db.firstErrorText().left(300).toStdString();
+        if (!runs && QByteArray(c.table) == "长一") {
+            EXPECT_EQ(db.firstErrorText(), kScriptControlsTransactionMessage.arg(QStringLiteral("COMMIT")));
+        }
+        EXPECT_EQ(db.execute(QStringLiteral("SELECT * FROM ") + QString::fromUtf8(c.table)), runs);
+        if (runs) {
+            EXPECT_EQ(VariantToText(value(QString::fromUtf8(c.check))), QString::fromUtf8(c.value));
+        }
+    }
+}
+
 TEST(FirstSqlLine, PassesOverBlanksAndComments)
 {
     const struct {
