@@ -164,19 +164,30 @@ enum class EntryOutcome {
     Stays,  // it did not run, for a cause not its own: it and those after it stay queued
 };
 
-// A script failed for a cause that is not its own: the session went, a
-// wait on another desk ran out or met its clash, the server's disk is full.
-// It ran nothing that stays, and runs at the next start.
+// A statement failed for a cause that lies outside the script: the session
+// went, a wait on another desk ran out or met its clash, the server's disk
+// is full. What ran of the script is undone, and it runs at the next start.
 bool failedFromOutside(ConnectionObject& connection)
 {
-    switch (connection.transactionFailure()) {
+    switch (connection.lastFailure()) {
     case FailureKind::ConnectionLost:
     case FailureKind::LockTimeout:
     case FailureKind::Conflict:
         return true;
     default:
-        return connection.firstErrorText().startsWith(kDiskFullMessage);
+        return connection.transactionFailure() == FailureKind::ConnectionLost
+               || connection.firstErrorText().startsWith(kDiskFullMessage);
     }
+}
+
+// Why a script stays queued when its session could not be had or its
+// transaction could not begin: the connection's words, which say on their
+// own that another desk holds the database; else that no session was had.
+QString sessionRefusedReason(ConnectionObject& connection)
+{
+    return failedFromOutside(connection) && connection.lastFailure() != FailureKind::ConnectionLost
+               ? connection.firstErrorText()
+               : kScriptSessionNotOpenedReason + connection.firstErrorText();
 }
 
 // Runs one script of the queue (entry, already taken out of doc) on the
@@ -191,14 +202,14 @@ EntryOutcome runEntry(const QString& path, QDomDocument& doc, const QDomElement&
                       QString* notSaved)
 {
     if (!ReadyScriptSession(connection, connectionString)) {
-        *kept = kScriptSessionNotOpenedReason + connection.firstErrorText();
+        *kept = sessionRefusedReason(connection);
         return EntryOutcome::Stays;
     }
     bool removalRecorded = false;
     {
         Transaction transaction(connection);
         if (!transaction.isOpen()) {
-            *kept = kScriptSessionNotOpenedReason + connection.firstErrorText();
+            *kept = sessionRefusedReason(connection);
             return EntryOutcome::Stays;
         }
         // A read-only database refuses every script that writes: that is
@@ -224,7 +235,8 @@ EntryOutcome runEntry(const QString& path, QDomDocument& doc, const QDomElement&
                 // of the queue. A commit whose outcome is unknown is not
                 // run again: it may be stored (OutcomeUnknownMessage says
                 // what to check).
-                if (connection.transactionFailure() == FailureKind::ConnectionLost) {
+                if (connection.lastFailure() == FailureKind::ConnectionLost
+                    || connection.transactionFailure() == FailureKind::ConnectionLost) {
                     *kept = connection.firstErrorText();
                     QDomElement root = doc.documentElement();
                     root.insertBefore(entry, root.firstChild());

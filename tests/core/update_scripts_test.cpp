@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
 #include <functional>
 #include <memory>
@@ -474,6 +475,8 @@ TEST_F(UpdateScriptsTest, NothingOfOneScriptReachesTheNext)
              programValue(QStringLiteral("SELECT %1 || '/编码'").arg(driverSettings))},
             {QStringLiteral("CREATE TEMP TABLE 计次(x integer)"), Runs, QStringLiteral("INSERT INTO 计次 VALUES(1)"),
              Runs, counted.arg(1), QStringLiteral("1")},
+            {QStringLiteral("SET default_transaction_read_only = on"), Runs, QStringLiteral("INSERT INTO 计次 VALUES(6)"),
+             Runs, counted.arg(6), QStringLiteral("1")},
             {QStringLiteral("CREATE TEMP TABLE 计次(x integer);") + fails, Fails,
              QStringLiteral("INSERT INTO 计次 VALUES(2)"), Runs, counted.arg(2), QStringLiteral("1")},
             {dumpHead + QStringLiteral("CREATE TABLE public.转储(x integer);"), Runs,
@@ -861,22 +864,25 @@ TEST_F(UpdateScriptsTest, ALoginWithoutTempRunsItsQueueAndAReadOnlyOneKeepsIt)
 }
 
 // A queue is never lost for a cause that is not the script's own: while
-// the database is read-only, or when the session goes in the middle of a
-// script, that script runs nothing, it and the rest stay for the next
-// start, and the user is told why; at the next start each runs once.
-TEST_F(UpdateScriptsTest, AQueueStaysWhileTheDatabaseIsReadOnlyOrTheSessionIsLost)
+// the database is read-only, when the session goes in the middle of a
+// script, or when another desk holds what the script needs past the
+// program's bound on a wait, that script runs nothing, it and the rest stay
+// for the next start, and the user is told why; at the next start each
+// runs once.
+TEST_F(UpdateScriptsTest, AQueueStaysForACauseNotItsOwn)
 {
-    if (!isPostgres())
-        GTEST_SKIP() << "a server's session and settings";
     std::unique_ptr<FaultProxyTesting> net;
+    ConnectionObject holder;
+    const ServerWaits waits = CurrentServerWaits();
     const QString database = SqlDialect::quoteIdentifier(scratch().catalog);
     const struct {
         const char* name;
+        bool postgresOnly;
         std::function<void()> block;
         std::function<void()> unblock;
-        QString reason;  // how the message goes on after the script's name
+        QStringList reasons;  // how the message may go on after the script's name
     } cases[] = {
-        {"read-only",
+        {"read-only", true,
          [&] {
              ASSERT_TRUE(db.execute(
                  QStringLiteral("ALTER DATABASE %1 SET default_transaction_read_only = on").arg(database)));
@@ -884,8 +890,8 @@ TEST_F(UpdateScriptsTest, AQueueStaysWhileTheDatabaseIsReadOnlyOrTheSessionIsLos
          [&] {
              ASSERT_TRUE(db.execute(QStringLiteral("ALTER DATABASE %1 RESET default_transaction_read_only").arg(database)));
          },
-         kScriptDatabaseReadOnlyReason},
-        {"lost",
+         {kScriptDatabaseReadOnlyReason}},
+        {"lost", true,
          [&] {
              net = std::make_unique<FaultProxyTesting>(scratch());
              ASSERT_TRUE(net->proxy().isUp()) << net->proxy().error().toStdString();
@@ -895,10 +901,29 @@ TEST_F(UpdateScriptsTest, AQueueStaysWhileTheDatabaseIsReadOnlyOrTheSessionIsLos
              net->proxy().failNextStatement(PgFaultProxy::CommitFault::DropBeforeCommit, "DO");
          },
          [&] { EXPECT_EQ(net->proxy().faultsDone(), 1); },
-         kConnectionLostWorkMessage},
+         {kConnectionLostWorkMessage}},
+        {"held", false,
+         [&] {
+             ServerWaits brief = waits;
+             brief.lockWaitMs = 300;
+             brief.writeWaitMs = 600;
+             SetServerWaits(brief);
+             holder = openSecondConnection();
+             ASSERT_TRUE(holder.beginTrans()) << holder.firstErrorText().toStdString();  // SQLite: the write lock
+             if (isPostgres()) {
+                 ASSERT_TRUE(holder.execute(QStringLiteral("LOCK TABLE 外因 IN EXCLUSIVE MODE")));
+             }
+         },
+         [&] {
+             holder.rollbackTrans();
+             SetServerWaits(waits);
+         },
+         {kOtherDeskChangingMessage, kOtherDeskHoldsDataMessage}},
     };
     ASSERT_TRUE(db.execute(QStringLiteral("CREATE TABLE 外因(名称 TEXT, x INTEGER)")));
     for (const auto& c : cases) {
+        if (c.postgresOnly && !isPostgres())
+            continue;
         SCOPED_TRACE(c.name);
         const QString name = QString::fromLatin1(c.name);
         const QString first = QStringLiteral("INSERT INTO 外因 VALUES('%1', 1);").arg(name);
@@ -910,7 +935,9 @@ TEST_F(UpdateScriptsTest, AQueueStaysWhileTheDatabaseIsReadOnlyOrTheSessionIsLos
         c.unblock();
         ASSERT_EQ(driver.messages.size(), 1u);
         const QString text = driver.messages[0].text;
-        EXPECT_TRUE(text.startsWith(kUpdateScriptsKeptMessage + QStringLiteral("第1个脚本（%1）：").arg(first) + c.reason))
+        const QString said = kUpdateScriptsKeptMessage + QStringLiteral("第1个脚本（%1）：").arg(first);
+        EXPECT_TRUE(std::any_of(c.reasons.begin(), c.reasons.end(),
+                                [&](const QString& reason) { return text.startsWith(said + reason); }))
             << text.toStdString();
         EXPECT_EQ(loadFileText().count("<Sql"), 2);
         EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 外因 WHERE 名称 = ?"), {name}), 0);
