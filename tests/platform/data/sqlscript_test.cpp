@@ -361,6 +361,8 @@ TEST_F(SqlScript, PsqlInputIsRefusedBeforeAnythingRuns)
         if (expected == Command) {
             EXPECT_EQ(why, kScriptPsqlCommandMessage.arg(line, text));
         } else if (expected != Runs) {
+            const QString way = expected == CopyIn ? QStringLiteral("FROM stdin") : QStringLiteral("TO STDOUT");
+            EXPECT_TRUE(why.contains(QStringLiteral("（COPY … %1）").arg(way))) << why.toStdString();
             EXPECT_EQ(why, kScriptPsqlCopyMessage.arg(line, text,
                                                       expected == CopyIn ? kScriptCopyFromClient : kScriptCopyToClient));
         }
