@@ -8,7 +8,7 @@
 // side. Prints one line: engine, case, milliseconds, scripts left queued,
 // rows made, and the ERROR lines the server wrote meanwhile (its log read
 // from WAREBOOK_TEST_PG_DIR/server.log, as scripts/pg-cluster.sh writes
-// it; -1 when there is none).
+// it, from where it stood before the run; -1 when there is none).
 //
 //     QueueDriver sqlite|postgres queue200|empty256k|insert10mb
 
@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -70,16 +71,22 @@ QStringList scriptsOf(const QString& name)
     return scripts;
 }
 
-int serverLogErrors()
+// The server's log as scripts/pg-cluster.sh writes it; empty when there
+// is none.
+QString serverLog()
 {
     const QString dir = qEnvironmentVariable("WAREBOOK_TEST_PG_DIR");
-    QFile log(dir + QStringLiteral("/server.log"));
-    if (dir.isEmpty() || !log.open(QIODevice::ReadOnly))
+    return dir.isEmpty() || !QFile::exists(dir + QStringLiteral("/server.log")) ? QString()
+                                                                                : dir + QStringLiteral("/server.log");
+}
+
+// The ERROR lines written to the log from byte `from` on; -1 without one.
+int serverLogErrorsSince(qint64 from)
+{
+    QFile log(serverLog());
+    if (log.fileName().isEmpty() || !log.open(QIODevice::ReadOnly) || !log.seek(from))
         return -1;
-    int errors = 0;
-    while (!log.atEnd())
-        errors += log.readLine().contains("ERROR:") ? 1 : 0;
-    return errors;
+    return int(log.readAll().count("ERROR:"));
 }
 
 }  // namespace
@@ -143,12 +150,12 @@ int main(int argc, char** argv)
     } else {
         Answering answering;
         Runtime::instance().setServices(&answering);
-        const int errorsBefore = postgres ? serverLogErrors() : -1;
+        const qint64 logBefore = postgres && !serverLog().isEmpty() ? QFileInfo(serverLog()).size() : -1;
         QElapsedTimer timer;
         timer.start();
         RunUpdateScripts();
         const qint64 ms = timer.elapsed();
-        const int errorsAfter = postgres ? serverLogErrors() : -1;
+        const int errors = logBefore >= 0 ? serverLogErrorsSince(logBefore) : -1;
         Runtime::instance().setServices(nullptr);
         QFile load(home.filePath(QStringLiteral("Load.dat")));
         const int left = load.open(QIODevice::ReadOnly) ? int(load.readAll().count("<Sql")) : -1;
@@ -156,7 +163,7 @@ int main(int argc, char** argv)
         rs.setActiveConnection(gConnection);
         const int rows = rs.open(QStringLiteral("SELECT COUNT(*) AS n FROM %1").arg(kTable)) ? rs.value(0).toInt() : -1;
         printf("%s %s %lld ms, %d left, %d rows, %d ERROR lines, %d messages\n", argv[1], argv[2], ms, left, rows,
-               errorsBefore < 0 || errorsAfter < 0 ? -1 : errorsAfter - errorsBefore, answering.said);
+               errors, answering.said);
         status = answering.said == 0 && left == 0 ? 0 : 1;
     }
     gConnection.close();
