@@ -485,10 +485,13 @@ private:
 // open (a failing script is undone by a savepoint, and the caller's
 // transaction goes on as it was), else in a transaction of its own that
 // commits when it ran.
+// A refused statement is named by its first line of SQL, and when it goes
+// on past that line, by "…" and its kind (ScriptJudgement::kind).
 // A script from outside reaches whatever it is run on: run it on a
-// connection of its own, and end that with CloseScriptSession, so that
-// nothing it sets, prepares, attaches, listens to or makes temporary stays
-// in the program's session or reaches another script.
+// connection of its own, readied for each script (ReadyScriptSession) and
+// ended with CloseScriptSession, so that nothing it sets, prepares,
+// attaches, listens to or makes temporary stays in the program's session
+// or reaches another script.
 bool RunSqlScript(ConnectionObject& connection, const QString& script);
 // Closes a connection that ran scripts from outside (outside a transaction),
 // first dropping on the server what the session holds of its own
