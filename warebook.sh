@@ -37,7 +37,7 @@ fi
 BUILD_PACKAGES="cmake ninja-build g++ pkg-config qt6-base-dev qt6-5compat-dev
   libqt6sql6-sqlite libqt6sql6-psql libgl-dev nettle-dev libsqlite3-dev
   libxlsxwriter-dev zlib1g-dev fonts-wqy-zenhei qt6-translations-l10n
-  postgresql-client-15 libbenchmark-dev libpq-dev"
+  postgresql-client-15 libbenchmark-dev libpq-dev libpg-query-dev"
 TEST_PACKAGES="libgtest-dev libgmock-dev poppler-utils unzip postgresql-15 iproute2 pgbouncer"
 
 install_packages() {

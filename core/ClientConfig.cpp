@@ -151,59 +151,111 @@ int gUpdateScriptNoticeMs = 1000;
 
 // What the queue's run came to, for the user once it is over.
 struct QueueOutcome {
-    QStringList failures;
+    QStringList failures;  // scripts dropped: failed or refused by their own content
+    QString kept;          // where and why the rest of the queue stays
     QString notSaved;
 };
 
 // How one script of the queue went.
 enum class EntryOutcome {
-    Done,       // it ran, or it failed (rolled back), and its removal is recorded
-    Stays,      // it did not run and stays queued, with those after it
+    Done,   // it ran, or failed or was refused by its own content, and its removal is recorded
+    Stays,  // it did not run, for a cause not its own: it and those after it stay queued
 };
 
-// Runs one script of the queue on a session of its own, opened from
-// connectionString with the program's own set-up (settings, limits,
-// PRAGMAs) and closed after it (CloseScriptSession), so that nothing it
-// sets, prepares, attaches, listens to, locks or makes temporary reaches
-// the program's session or the next script, whether it ran, failed or was
-// refused. Its work commits only once the queue (doc, already without it)
-// is saved without it. A failure goes to *error.
-EntryOutcome runEntry(const QString& path, QDomDocument& doc, const QString& connectionString, const QString& sql,
-                      QString* error, QString* notSaved)
+// A statement failed for a cause that lies outside the script: the session
+// went, a wait on another desk ran out or met its clash, the server's disk
+// is full. What ran of the script is undone, and it runs at the next start.
+bool failedFromOutside(ConnectionObject& connection)
 {
-    ConnectionObject connection;
-    if (!connection.open(connectionString)) {
-        *error = connection.firstErrorText();
-        return EntryOutcome::Stays;  // not run
+    switch (connection.lastFailure()) {
+    case FailureKind::ConnectionLost:
+    case FailureKind::LockTimeout:
+    case FailureKind::Conflict:
+        return true;
+    default:
+        return connection.transactionFailure() == FailureKind::ConnectionLost
+               || connection.firstErrorText().startsWith(kDiskFullMessage);
     }
-    EntryOutcome outcome = EntryOutcome::Done;
+}
+
+// Why a script stays queued when its session could not be had or its
+// transaction could not begin: the connection's words, which say on their
+// own that another desk holds the database; else that no session was had.
+QString sessionRefusedReason(ConnectionObject& connection)
+{
+    return failedFromOutside(connection) && connection.lastFailure() != FailureKind::ConnectionLost
+               ? connection.firstErrorText()
+               : kScriptSessionNotOpenedReason + connection.firstErrorText();
+}
+
+// Runs one script of the queue (entry, already taken out of doc) on the
+// queue's session for scripts, readied for it (ReadyScriptSession): its
+// own, apart from the program's, emptied between scripts so that nothing
+// one sets, prepares, attaches, listens to, locks or makes temporary
+// reaches the next, whether it ran, failed or was refused. Its work
+// commits only once the queue (doc, without it) is saved. A failure of its
+// own goes to *error; why it stays to *kept.
+EntryOutcome runEntry(const QString& path, QDomDocument& doc, const QDomElement& entry, ConnectionObject& connection,
+                      const QString& connectionString, const QString& sql, QString* error, QString* kept,
+                      QString* notSaved)
+{
+    if (!ReadyScriptSession(connection, connectionString)) {
+        *kept = sessionRefusedReason(connection);
+        return EntryOutcome::Stays;
+    }
     bool removalRecorded = false;
     {
         Transaction transaction(connection);
         if (!transaction.isOpen()) {
-            *error = connection.firstErrorText();
-            outcome = EntryOutcome::Stays;  // not run
-        } else if (!RunSqlScript(connection, sql)) {
+            *kept = sessionRefusedReason(connection);
+            return EntryOutcome::Stays;
+        }
+        // A read-only database refuses every script that writes: that is
+        // no failure of the script's.
+        const std::optional<bool> refused = WritesRefused(connection);
+        if (!refused || *refused) {
+            *kept = refused ? kScriptDatabaseReadOnlyReason : connection.firstErrorText();
+            return EntryOutcome::Stays;
+        }
+        if (!RunSqlScript(connection, sql)) {
+            if (failedFromOutside(connection)) {
+                *kept = connection.firstErrorText();
+                return EntryOutcome::Stays;  // rolled back as the transaction goes
+            }
             *error = connection.firstErrorText();
         } else if (!SaveXmlFile(path, doc, notSaved)) {
-            outcome = EntryOutcome::Stays;  // rolled back as the transaction goes
+            return EntryOutcome::Stays;  // rolled back as the transaction goes
         } else {
             removalRecorded = true;
-            if (!transaction.commit())
+            if (!transaction.commit()) {
+                // The server undid it (the session went, or the lost reply
+                // to COMMIT was found rolled back): it goes back at the head
+                // of the queue. A commit whose outcome is unknown is not
+                // run again: it may be stored (OutcomeUnknownMessage says
+                // what to check).
+                if (connection.lastFailure() == FailureKind::ConnectionLost
+                    || connection.transactionFailure() == FailureKind::ConnectionLost) {
+                    *kept = connection.firstErrorText();
+                    QDomElement root = doc.documentElement();
+                    root.insertBefore(entry, root.firstChild());
+                    SaveXmlFile(path, doc, notSaved);
+                    return EntryOutcome::Stays;
+                }
                 *error = connection.firstErrorText();
+            }
         }
     }
-    CloseScriptSession(connection);
-    // A script that failed is dropped: its removal is recorded now.
-    if (outcome == EntryOutcome::Done && !removalRecorded && !SaveXmlFile(path, doc, notSaved))
+    // A script that failed by its own content is dropped: its removal is
+    // recorded now.
+    if (!removalRecorded && !SaveXmlFile(path, doc, notSaved))
         return EntryOutcome::Stays;
-    return outcome;
+    return EntryOutcome::Done;
 }
 
 // Runs and removes the entries of the queue (root's children of doc), in
-// order, each on a session of its own (runEntry); told the place of each
-// script as it begins. On the thread that calls it, which owns the
-// sessions.
+// order, on one session for scripts, readied for each (runEntry), until one
+// stays; told the place of each script as it begins. On the thread that
+// calls it, which owns the session.
 void runQueue(const QString& path, QDomDocument& doc, const QString& connectionString,
               const std::function<void(int position)>& begins, QueueOutcome* outcome)
 {
@@ -212,6 +264,7 @@ void runQueue(const QString& path, QDomDocument& doc, const QString& connectionS
         outcome->failures << what + why;
         qWarning("Queued start-up script failed: %s%s", qPrintable(what), qPrintable(why));
     };
+    ConnectionObject connection;
     int position = 0;
     for (QDomElement entry = root.firstChildElement(); !entry.isNull(); entry = root.firstChildElement()) {
         ++position;
@@ -224,13 +277,20 @@ void runQueue(const QString& path, QDomDocument& doc, const QString& connectionS
                 break;
             continue;
         }
-        QString error;
-        const EntryOutcome ran = runEntry(path, doc, connectionString, *sql, &error, &outcome->notSaved);
+        QString error, kept;
+        const EntryOutcome ran =
+            runEntry(path, doc, entry, connection, connectionString, *sql, &error, &kept, &outcome->notSaved);
         if (!error.isEmpty())
             fail(describeScript(position, *sql), error);
-        if (ran == EntryOutcome::Stays)
+        if (ran == EntryOutcome::Stays) {
+            if (!kept.isEmpty()) {
+                outcome->kept = describeScript(position, *sql) + kept;
+                qWarning("Queued start-up scripts stay queued: %s", qPrintable(outcome->kept));
+            }
             break;  // it and the rest stay queued
+        }
     }
+    CloseScriptSession(connection);
 }
 
 // The notice of a running queue (kUpdateScriptsRunningNotice, with the
@@ -362,6 +422,8 @@ void RunUpdateScripts()
     // Spoken only now: every transaction has ended.
     if (!outcome.failures.isEmpty())
         rt.message(kUpdateScriptFailedMessage + outcome.failures.join(QStringLiteral("\r\n")), MB_ICONWARNING);
+    if (!outcome.kept.isEmpty())
+        rt.message(kUpdateScriptsKeptMessage + outcome.kept, MB_ICONWARNING);
     if (!outcome.notSaved.isEmpty())
         rt.message(kLoadFileNotSavedMessage + outcome.notSaved, MB_ICONWARNING);
 }

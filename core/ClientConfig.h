@@ -45,19 +45,28 @@ QString BuildConnectionString(const ClientConfigRecord& config);
 // without it: a queue that cannot be rewritten runs nothing (it is tried
 // first, before any script) and keeps its scripts for the next start, so no
 // script ever runs twice. The queue runs on a worker thread, while the
-// windows go on painting, and each script on a session of its own, opened
-// for it with the program's own set-up and closed after it
-// (CloseScriptSession), so that nothing one script sets, prepares, attaches,
-// listens to, locks or makes temporary reaches the program's session or the
-// next script, whether it ran, failed or was refused; a session that cannot
-// be opened runs nothing, and the rest of the queue stays. A script is
-// judged whole by the engine before any of it runs, and runs once or not at
-// all (RunSqlScript): one that is refused (transaction control, psql's own
+// windows go on painting, on a session for scripts apart from the
+// program's, opened with the program's own set-up and emptied between
+// scripts (ReadyScriptSession; closed at the end, CloseScriptSession), so
+// that nothing one script sets, prepares, attaches, listens to, locks or
+// makes temporary reaches the program's session or the next script,
+// whether it ran, failed or was refused. A script is judged whole by the
+// engine before any of it runs, and runs once or not at all
+// (RunSqlScript): one that is refused (transaction control, psql's own
 // input) runs nothing, one that fails is rolled back, and either is
 // dropped, as an entry that is not valid Base64 is, without running any of
 // it; the user is told which of them failed and why
 // (kUpdateScriptFailedMessage), and that Load.dat could not be rewritten
-// (kLoadFileNotSavedMessage). A queue that runs longer than a moment
+// (kLoadFileNotSavedMessage). A queue is never lost for a cause that is
+// not the script's own: when no session can be had for it, the database
+// refuses every write (read-only), or a script fails only for what lies
+// outside it (the session lost, a wait on another desk that ran out or
+// clashed, a full disk), that script runs nothing and it and the rest stay
+// queued for the next start, the user told where and why
+// (kUpdateScriptsKeptMessage). A reply to COMMIT lost with the session is
+// resolved by asking the server: a script found undone goes back at the
+// head of the queue; one whose outcome the server cannot tell is not run
+// again (it may be stored). A queue that runs longer than a moment
 // (SetUpdateScriptNoticeMs) says which script it is at
 // (kUpdateScriptsRunningNotice, Runtime::showWaitNotice, with its busy
 // cursor); the notice and the cursor go when the queue ends, however it
@@ -84,6 +93,13 @@ inline const QString kUpdateScriptFailedMessage = QStringLiteral("启动脚本�
 inline const QString kLoadFileNotSavedMessage =
     QStringLiteral("无法改写Load.dat，其中尚未执行的启动脚本留待下次启动时执行。\r\n");
 inline const QString kInvalidScriptEntryMessage = QStringLiteral("不是有效的Base64编码，未执行");
+// A queue stopped at a script for a cause that is not the script's own: the
+// script (its place and first line) and the reason follow.
+inline const QString kUpdateScriptsKeptMessage =
+    QStringLiteral("启动脚本未能执行，Load.dat中尚未执行的启动脚本留待下次启动时执行：\r\n");
+inline const QString kScriptSessionNotOpenedReason = QStringLiteral("无法为启动脚本连接数据库：");
+inline const QString kScriptDatabaseReadOnlyReason = QStringLiteral(
+    "数据库只允许读取（数据库或登录名设置了default_transaction_read_only = on，或是备用服务器），启动脚本无法写入数据库");
 // A Load.dat entry's text for a script (tools and tests queue scripts).
 QString EncodeUpdateScript(const QString& sql);
 // The script of a Load.dat entry: its Base64 text (white space anywhere

@@ -511,16 +511,33 @@ private:
 // open (a failing script is undone by a savepoint, and the caller's
 // transaction goes on as it was), else in a transaction of its own that
 // commits when it ran.
+// A refused statement is named by its first line of SQL, and when it goes
+// on past that line, by "…" and its kind (ScriptJudgement::kind).
 // A script from outside reaches whatever it is run on: run it on a
-// connection of its own, and end that with CloseScriptSession, so that
-// nothing it sets, prepares, attaches, listens to or makes temporary stays
-// in the program's session or reaches another script.
+// connection of its own, readied for each script (ReadyScriptSession) and
+// ended with CloseScriptSession, so that nothing it sets, prepares,
+// attaches, listens to or makes temporary stays in the program's session
+// or reaches another script.
 bool RunSqlScript(ConnectionObject& connection, const QString& script);
 // Closes a connection that ran scripts from outside (outside a transaction),
 // first dropping on the server what the session holds of its own
 // (SqlDialect::discardSessionStatement): a session opened after it, even
 // one a pooler hands on, starts without any of it.
 void CloseScriptSession(ConnectionObject& connection);
+// Readies connection for the next script from outside: a session that ran
+// one is emptied on the server where the engine can do that at once
+// (SqlDialect::emptySessionStatement), so that nothing of that script
+// reaches the next and the next starts from the program's own set-up, as
+// on a session just opened; otherwise it is closed (CloseScriptSession).
+// A closed connection is opened from connectionString. False with the
+// reason in firstErrorText() when no session could be had. Outside a
+// transaction.
+bool ReadyScriptSession(ConnectionObject& connection, const QString& connectionString);
+// Whether the transaction open on connection refuses every write before
+// one is tried (SqlDialect::writesRefusedQuery: a read-only database,
+// login or server); nullopt with the reason in firstErrorText() when it
+// could not be asked.
+std::optional<bool> WritesRefused(ConnectionObject& connection);
 inline const QString kScriptControlsTransactionMessage =
     QStringLiteral("脚本不能自行开始或结束事务（%1），整个脚本未执行");
 inline const QString kScriptAttachesMessage =
@@ -531,9 +548,13 @@ inline const QString kScriptHoldsNulMessage = QStringLiteral("脚本中含有空
 // %1 the line's number in the script, %2 its text.
 inline const QString kScriptPsqlCommandMessage =
     QStringLiteral("脚本第%1行（%2）是psql的命令，不是SQL语句：本程序只执行SQL语句，不执行psql的命令，整个脚本未执行");
+// %1 the line's number, %2 its text, %3 which way the data would pass
+// (kScriptCopyFromClient, kScriptCopyToClient).
 inline const QString kScriptPsqlCopyMessage = QStringLiteral(
-    "脚本第%1行（%2）要经由psql传送数据（COPY … FROM stdin），不是本程序能执行的SQL语句：本程序只执行SQL语句，"
+    "脚本第%1行（%2）要经由psql传送数据（%3），不是本程序能执行的SQL语句：本程序只执行SQL语句，"
     "不执行psql的命令，整个脚本未执行");
+inline const QString kScriptCopyFromClient = QStringLiteral("COPY … FROM stdin");
+inline const QString kScriptCopyToClient = QStringLiteral("COPY … TO STDOUT");
 // A refusal met only as the script ran (a procedure that would commit): %1
 // the engine's words.
 inline const QString kScriptEndedTransactionMessage =

@@ -52,6 +52,11 @@ struct ScriptLine {
 };
 ScriptLine scriptLineAt(const QString& script, qsizetype index, qsizetype shown);
 
+// Which way a COPY statement would pass its data through psql, as
+// PostgreSQL's parser reads it whichever engine met it:
+// kScriptCopyToClient, else kScriptCopyFromClient.
+QString copyKindOf(const QString& statement);
+
 // Dates and times as the 'yyyy-MM-dd HH:mm:ss' text the columns hold (on
 // PostgreSQL taken as a timestamp without any time zone shift; Qt would send
 // a QDateTime as UTC with a zone); bools as 0/1.

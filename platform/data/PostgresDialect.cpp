@@ -363,6 +363,26 @@ public:
         return postgresdialect::runScript(db, script, error);
     }
     QString discardSessionStatement() const override { return QStringLiteral("DISCARD ALL"); }
+    // DISCARD ALL runs only alone; the statements it stands for run in one
+    // message, then the settings Qt's driver gives a session as it opens it
+    // (which RESET ALL takes back) and the program's own.
+    QString emptySessionStatement() const override
+    {
+        return (QStringList{QStringLiteral("CLOSE ALL"), QStringLiteral("SET SESSION AUTHORIZATION DEFAULT"),
+                            QStringLiteral("RESET ALL"), QStringLiteral("DEALLOCATE ALL"), QStringLiteral("UNLISTEN *"),
+                            QStringLiteral("SELECT pg_advisory_unlock_all()"), QStringLiteral("DISCARD PLANS"),
+                            QStringLiteral("DISCARD TEMP"), QStringLiteral("DISCARD SEQUENCES"),
+                            QStringLiteral("SET DATESTYLE TO 'ISO'"), QStringLiteral("SET bytea_output TO escape"),
+                            QStringLiteral("SET CLIENT_ENCODING TO 'UNICODE'")}
+                + sessionStatements())
+            .join(QStringLiteral("; "));
+    }
+    // A database or login set read-only (default_transaction_read_only), or
+    // a standby server.
+    QString writesRefusedQuery() const override
+    {
+        return QStringLiteral("SELECT CAST(current_setting('transaction_read_only') = 'on' AS int) AS refused");
+    }
     std::optional<bool> endsStatement(const QSqlDatabase& db, const QString& text, QString* error) const override
     {
         return postgresdialect::endsStatement(db, text, error);

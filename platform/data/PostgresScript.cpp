@@ -1,36 +1,52 @@
-// The PostgreSQL dialect's scripts from outside the program, judged and run
-// by the server, never by a reader of ours. The server's parser splits a
-// script into its statements: Parse requests of the unnamed statement read a
-// text and run nothing (ParseQuestions). Then every statement is judged
-// before any runs, by PL/pgSQL's EXECUTE inside a function declared STABLE
-// (kCreateJudge): there the server refuses transaction control and COPY to
-// or from the client as it meets them, whatever their words, and refuses
-// every other command but a query as not read-only, before it runs; a
-// query, which would run there, is never handed to it. A script judged to
-// run goes whole to PL/pgSQL's EXECUTE (kRunGuarded), which hands it to the
-// server's own parser (SPI): every statement is read before any runs, then
-// each is analysed and run in turn, so that one may use a table the one
-// before it made. A procedure or DO block that would commit is refused by
-// the server as it runs (invalid transaction termination, 2D000). The
-// script travels as a bound value, never spliced into a statement.
+// The PostgreSQL dialect's scripts from outside the program: split and
+// judged on the desk by PostgreSQL's own parser and scanner, built as a
+// library (libpg_query: PostgreSQL 15's grammar and scanner), then run by
+// the server. Nothing is asked of the server to judge a script.
+//
+// The parser cuts a script into its statements where it reads them to end.
+// A transaction statement of any kind (TransactionStmt) and COPY to or from
+// the client (CopyStmt without a file: STDIN, STDOUT) are refused by the
+// node the parser makes of them, before anything is sent. Only statements
+// that begin with one of the words those two begin with in the grammar are
+// handed to the parser on their own for their node: no other statement can
+// be either. A script the parser cannot read (a grammar newer than 15, or a
+// real syntax error) is cut by the library's scanner at every ";" outside
+// parentheses, and each statement is judged by its node where the parser
+// reads it alone, else by its leading keywords (the same refusals); a
+// backslash the scanner meets outside every quote and comment is psql's
+// command. What the server then cannot read fails as its syntax error.
+//
+// A script judged to run goes whole to PL/pgSQL's EXECUTE (kRunGuarded),
+// which hands it to the server's own parser (SPI): every statement is read
+// before any runs, then each is analysed and run in turn, so that one may
+// use a table the one before it made. A procedure or DO block that would
+// commit is refused by the server as it runs (invalid transaction
+// termination, 2D000). The script travels as a bound value, never spliced
+// into a statement.
 
 #include "platform/data/PostgresDialect.h"
 #include "platform/data/RowStore.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 
-#include <cstdlib>
+#include <pg_query.h>
+
+#include <algorithm>
 #include <vector>
 
 namespace {
 
 // Runs the text in warebook.script through EXECUTE. A refusal of
-// transaction control (which judging has already found, unless a new kind
-// of statement brings one) is told from any other feature the server lacks
+// transaction control (which judging has already found, unless a procedure
+// or a DO block brings one) is told from any other feature the server lacks
 // by its words, which EXECUTE of a COMMIT gives here and now (in the
 // server's language), and raised as invalid transaction termination, as the
-// server raises a procedure's COMMIT.
+// server raises a procedure's COMMIT. Errors caught inside the block are
+// not written to the server's log: a script that runs leaves no ERROR line
+// there.
 const QString kRunGuarded = QStringLiteral(R"SQL(DO $warebook$
 DECLARE
   said text;
@@ -51,100 +67,21 @@ EXCEPTION WHEN feature_not_supported THEN
 END
 $warebook$)SQL");
 
-// Judges statements (a JSON array of their texts) without running any, and
-// answers with the number of the first refused (counted from 1) and what it
-// is ("transaction", "copy"), or NULL. Declared STABLE, so that EXECUTE
-// runs a command only when it is a query and refuses every other as not
-// read-only before it runs. Before that it refuses transaction control and
-// COPY to or from the client, with words told apart by those it gives for
-// a COMMIT and for a COPY FROM STDIN of our own here and now. A query would
-// run: a statement goes to EXECUTE on its own only when the server's parser
-// cannot read "PREPARE warebook_judged AS" before it (PREPARE takes every
-// query and nothing else); that PREPARE is itself refused as not
-// read-only, so it prepares nothing. Neither text can run anything else:
-// the statement is one as the server's parser cut it, and whatever EXECUTE
-// meets first (the PREPARE, or a command that is no query) is refused
-// before it runs, which ends that EXECUTE.
-const QString kCreateJudge = QStringLiteral(R"SQL(CREATE FUNCTION pg_temp.warebook_judge(statements json) RETURNS text
-LANGUAGE plpgsql STABLE AS $warebook$
-DECLARE
-  statement text;
-  at bigint;
-  said text;
-  state text;
-  transaction_refusal text;
-  copy_refusal text;
-BEGIN
-  BEGIN
-    EXECUTE 'COMMIT';
-  EXCEPTION WHEN OTHERS THEN
-    GET STACKED DIAGNOSTICS transaction_refusal = MESSAGE_TEXT;
-  END;
-  BEGIN
-    EXECUTE 'COPY pg_catalog.pg_class FROM STDIN';
-  EXCEPTION WHEN OTHERS THEN
-    GET STACKED DIAGNOSTICS copy_refusal = MESSAGE_TEXT;
-  END;
-  FOR at, statement IN SELECT ordinality, value FROM json_array_elements_text(statements) WITH ORDINALITY LOOP
-    state := NULL;
-    BEGIN
-      EXECUTE 'PREPARE warebook_judged AS ' || statement;
-    EXCEPTION WHEN OTHERS THEN
-      GET STACKED DIAGNOSTICS state = RETURNED_SQLSTATE;
-    END;
-    CONTINUE WHEN state IS DISTINCT FROM '42601';
-    BEGIN
-      EXECUTE statement;
-    EXCEPTION WHEN OTHERS THEN
-      GET STACKED DIAGNOSTICS said = MESSAGE_TEXT;
-      IF said = transaction_refusal THEN
-        RETURN at || ' transaction';
-      ELSIF said = copy_refusal THEN
-        RETURN at || ' copy';
-      END IF;
-    END;
-  END LOOP;
-  RETURN NULL;
-END
-$warebook$)SQL");
-
 // The SQLSTATE of a refusal met as a script runs: invalid transaction
 // termination.
 const QString kRefusedState = QStringLiteral("2D000");
-
-// Runs a statement without values; false with the server's text.
-bool exec(const QSqlDatabase& db, const QString& sql, QString* error)
-{
-    QSqlQuery q(db);
-    if (q.exec(sql))
-        return true;
-    *error = datalayer::errorTextOf(q.lastError());
-    return false;
-}
-
-// The first value of a statement's first row, as text; nullopt with the
-// server's text when it failed.
-std::optional<QString> firstValue(const QSqlDatabase& db, const QString& sql, const QVariantList& params,
-                                  QString* error)
-{
-    QStringList names;
-    RowStore rows;
-    const std::optional<bool> ok = postgresdialect::readRows(db, sql, params, &names, &rows, error, nullptr);
-    if (!ok) {
-        *error = kServerUnreachableMessage;  // busy with another result, or gone
-        return std::nullopt;
-    }
-    if (!*ok)
-        return std::nullopt;
-    return rows.rowCount() > 0 ? rows.value(0, 0).toString() : QString();
-}
 
 // The script a later kRunGuarded runs, as a variable that ends with the
 // transaction (or the savepoint) it was set in.
 bool setScript(const QSqlDatabase& db, const QString& script, QString* error)
 {
-    return firstValue(db, QStringLiteral("SELECT set_config('warebook.script', ?, true) AS v"), {script}, error)
-        .has_value();
+    QStringList names;
+    RowStore rows;
+    const std::optional<bool> ok = postgresdialect::readRows(
+        db, QStringLiteral("SELECT set_config('warebook.script', ?, true) AS v"), {script}, &names, &rows, error, nullptr);
+    if (!ok)
+        *error = kServerUnreachableMessage;  // busy with another result, or gone
+    return ok.value_or(false);
 }
 
 // The index in text of the character at a position the server gives
@@ -157,69 +94,30 @@ qsizetype indexOfPosition(const QString& text, qsizetype position)
     return i;
 }
 
-// "LINE n: " and the start of the text's line that holds the character at
-// index, as the server's own texts point at a line.
-QString lineAt(const QString& text, qsizetype index)
-{
-    const datalayer::ScriptLine line = datalayer::scriptLineAt(text, index, 100);
-    return QStringLiteral("LINE %1: %2").arg(line.number).arg(line.text);
-}
-
-// What the server said of a failed request.
-struct ServerError {
-    QString severity, message, detail, hint, state, context;
-    int position = -1;  // in the text of the request, counted from 1
-    int internalPosition = -1;  // in the text of internalQuery
-    QByteArray internalQuery;
-
-    static ServerError of(const PGresult* r)
-    {
-        const auto field = [r](int code) { return QString::fromUtf8(PQresultErrorField(r, code)); };
-        ServerError e;
-        e.severity = field(PG_DIAG_SEVERITY);
-        e.message = field(PG_DIAG_MESSAGE_PRIMARY);
-        e.detail = field(PG_DIAG_MESSAGE_DETAIL);
-        e.hint = field(PG_DIAG_MESSAGE_HINT);
-        e.state = field(PG_DIAG_SQLSTATE);
-        e.context = field(PG_DIAG_CONTEXT);
-        if (const char* p = PQresultErrorField(r, PG_DIAG_STATEMENT_POSITION))
-            e.position = atoi(p);
-        if (const char* p = PQresultErrorField(r, PG_DIAG_INTERNAL_POSITION)) {
-            e.internalPosition = atoi(p);
-            e.internalQuery = PQresultErrorField(r, PG_DIAG_INTERNAL_QUERY);
-        }
-        return e;
-    }
-
-    // Its words as the data layer's texts give them: message, detail and
-    // hint, then the script's line at index (when not negative), the
-    // SQLSTATE last. Not its context, which would repeat the whole script.
-    QString text(const QString& script, qsizetype index) const
-    {
-        QString t = severity + QStringLiteral(":  ") + message;
-        if (!detail.isEmpty())
-            t += QStringLiteral("\nDETAIL:  ") + detail;
-        if (!hint.isEmpty())
-            t += QStringLiteral("\nHINT:  ") + hint;
-        if (index >= 0)
-            t += QLatin1Char('\n') + lineAt(script, index);
-        return t + QStringLiteral("(%1)").arg(state);
-    }
-};
-
-// The server's words for a script that failed as it ran, with the script's
-// line the server points at.
+// The server's words for a script that failed as it ran: message, detail
+// and hint, the script's line the server points at, the SQLSTATE last, as
+// the data layer's texts end. Not its context, which would repeat the whole
+// script, but for a refusal met as the script ran: that names where (a
+// procedure's own line, its context's first).
 QString scriptErrorText(PGconn* c, const PGresult* r, const QString& script)
 {
-    const ServerError e = ServerError::of(r);
-    if (e.state.isEmpty())
+    const auto field = [r](int code) { return QString::fromUtf8(PQresultErrorField(r, code)); };
+    const QString state = field(PG_DIAG_SQLSTATE);
+    if (state.isEmpty())
         return QString::fromUtf8(PQerrorMessage(c)).trimmed();  // no answer: the session broke
-    const bool inScript = e.internalPosition > 0 && e.internalQuery == script.toUtf8();
-    QString text = e.text(script, inScript ? indexOfPosition(script, e.internalPosition) : -1);
-    // A refusal met as the script ran names where: a procedure's own line
-    // (its context's first), never the script's text.
-    if (e.state == kRefusedState) {
-        const QString where = e.context.section(QLatin1Char('\n'), 0, 0);
+    QString text = field(PG_DIAG_SEVERITY) + QStringLiteral(":  ") + field(PG_DIAG_MESSAGE_PRIMARY);
+    if (const QString detail = field(PG_DIAG_MESSAGE_DETAIL); !detail.isEmpty())
+        text += QStringLiteral("\nDETAIL:  ") + detail;
+    if (const QString hint = field(PG_DIAG_MESSAGE_HINT); !hint.isEmpty())
+        text += QStringLiteral("\nHINT:  ") + hint;
+    const int position = field(PG_DIAG_INTERNAL_POSITION).toInt();
+    if (position > 0 && PQresultErrorField(r, PG_DIAG_INTERNAL_QUERY) == script.toUtf8()) {
+        const datalayer::ScriptLine line = datalayer::scriptLineAt(script, indexOfPosition(script, position), 100);
+        text += QStringLiteral("\nLINE %1: %2").arg(line.number).arg(line.text);
+    }
+    text += QStringLiteral("(%1)").arg(state);
+    if (state == kRefusedState) {
+        const QString where = field(PG_DIAG_CONTEXT).section(QLatin1Char('\n'), 0, 0);
         if (!where.isEmpty() && !where.startsWith(QLatin1String("SQL statement"))
             && !where.contains(QLatin1String("inline_code_block")))
             text += QStringLiteral("\nCONTEXT:  ") + where;
@@ -243,447 +141,487 @@ bool runGuarded(const QSqlDatabase& db, const QString& script, bool* refused, QS
     const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
     if (!ok) {
         *error = scriptErrorText(c, r, script);
-        *refused = ServerError::of(r).state == kRefusedState;
+        *refused = QString::fromUtf8(PQresultErrorField(r, PG_DIAG_SQLSTATE)) == kRefusedState;
     }
     PQclear(r);
     return ok;
 }
 
-// Questions to the server's parser alone: a Parse request of the unnamed
-// statement reads its text and runs nothing. Inside a transaction the
-// questions stand under a savepoint, which the first that fails aborts;
-// the server still reads each text first (and answers a text it cannot
-// read, or one of several statements, as before), and answers one whole
-// statement only with the aborted transaction (25P02), which counts as
-// read. The savepoint is rolled back when the questions are over.
-class ParseQuestions {
+// --- The library's scanner
+
+// A token as the scanner reads it: where it stands in the text (bytes of
+// UTF-8), what it is (the library's Token enumeration), and whether it is
+// one of the grammar's keywords (a name in quotes never is).
+struct Token {
+    int start = 0;
+    int end = 0;
+    int kind = 0;
+    bool keyword = false;
+};
+
+// The values of the library's Token enumeration (pg_query.proto) read here:
+// single characters are their own code.
+constexpr int kOpenParenthesis = '(';
+constexpr int kCloseParenthesis = ')';
+constexpr int kSemicolon = ';';
+constexpr int kBackslash = '\\';
+constexpr int kStringConstant = 261;      // SCONST
+constexpr int kUnicodeStringConstant = 262;  // USCONST
+constexpr int kLineComment = 275;  // SQL_COMMENT
+constexpr int kBlockComment = 276;  // C_COMMENT
+
+bool isComment(const Token& t)
+{
+    return t.kind == kLineComment || t.kind == kBlockComment;
+}
+
+// The scanner answers in protobuf's wire format (a ScanResult message, its
+// tokens each a ScanToken), of which only varints and nested messages are
+// read here: four numbers of each token. A reader of that much is a few
+// lines, where protobuf-c's would bring its headers and a second copy of
+// the runtime the library already holds within.
+class WireReader {
 public:
-    explicit ParseQuestions(PGconn* c) : m_c(c)
+    WireReader(const char* data, size_t size)
+        : m_p(reinterpret_cast<const uchar*>(data)), m_end(m_p + size)
     {
-        m_inTransaction = c && PQtransactionStatus(c) == PQTRANS_INTRANS;
-        if (m_inTransaction)
-            m_ready = command("SAVEPOINT warebook_parse");
-        else
-            m_ready = c && PQtransactionStatus(c) == PQTRANS_IDLE;
-    }
-    ~ParseQuestions()
-    {
-        if (m_ready && m_inTransaction && command("ROLLBACK TO SAVEPOINT warebook_parse"))
-            command("RELEASE SAVEPOINT warebook_parse");
-    }
-    ParseQuestions(const ParseQuestions&) = delete;
-    ParseQuestions& operator=(const ParseQuestions&) = delete;
-
-    // What the parser makes of a text cut short: the text before a cut,
-    // ended there by ";".
-    struct Answer {
-        bool ends = false;  // the ";" ends a statement: outside every quote, comment and body
-        bool blank = false;  // and the text holds no statement (blanks and comments only)
-        // Where the parser stopped when it does not end one: inside a
-        // quote, a comment or a name in quotes it is where that began, the
-        // same for every cut until it closes.
-        int stoppedAt = -1;
-    };
-
-    // nullopt with the reason in *error when the server could not be asked.
-    std::optional<Answer> ask(const QString& text, QString* error)
-    {
-        const QByteArray sql = question(text);
-        Result b;
-        if (!parse(sql, &b, error))
-            return std::nullopt;
-        if (!readWhole(b))
-            return answerOf(b, nullptr);
-        if (!knowOpenQuote(error))
-            return std::nullopt;
-        Result a;
-        if (!parse(sql + '\'', &a, error))
-            return std::nullopt;
-        return answerOf(b, &a);
     }
 
-    // ask() for several texts at once: both questions of each sent in one
-    // exchange with the server (libpq's pipeline), the answers in order.
-    std::optional<std::vector<Answer>> askAll(const QStringList& texts, QString* error)
+    // The next field: its number, and its value (a varint's, or a nested
+    // message in *inner); false at the end, or at bytes that are no field.
+    bool next(int* number, quint64* value, WireReader* inner)
     {
-        if (!knowOpenQuote(error))
-            return std::nullopt;
-        std::vector<QByteArray> sqls;
-        for (const QString& text : texts) {
-            sqls.push_back(question(text));
-            sqls.push_back(sqls.back() + '\'');
+        quint64 key = 0;
+        if (m_p >= m_end || !varint(&key))
+            return false;
+        *number = int(key >> 3);
+        *value = 0;
+        switch (key & 7) {
+        case 0:
+            return varint(value);
+        case 1:
+            return skip(8);
+        case 2: {
+            quint64 size = 0;
+            if (!varint(&size) || size > quint64(m_end - m_p))
+                return false;
+            *inner = WireReader(reinterpret_cast<const char*>(m_p), size);
+            m_p += size;
+            return true;
         }
-        std::vector<Result> results;
-        if (!parseAll(sqls, &results, error))
-            return std::nullopt;
-        std::vector<Answer> answers;
-        for (size_t k = 0; k < results.size(); k += 2)
-            answers.push_back(answerOf(results[k], &results[k + 1]));
-        return answers;
-    }
-
-    // What the parser makes of a whole script (a line comment at its end
-    // closed): read (blank, or several statements), or the first error it
-    // meets. The error's position is an index into the script, or -1.
-    struct Reading {
-        bool read = false;
-        ServerError error;
-        qsizetype at = -1;
-    };
-    std::optional<Reading> read(const QString& script, QString* error)
-    {
-        Result r;
-        if (!parse(kFirst + script.toUtf8() + "\n;", &r, error))
-            return std::nullopt;
-        Reading reading;
-        reading.read = readWhole(r);
-        if (!reading.read) {
-            reading.error = r.error;
-            if (r.error.position > kFirstCharacters)
-                reading.at = indexOfPosition(script, r.error.position - kFirstCharacters);
+        case 5:
+            return skip(4);
+        default:
+            return false;
         }
-        return reading;
     }
 
 private:
-    struct Result {
-        bool ok = false;
-        ServerError error;
-    };
-
-    // After a first statement of its own, the text is never analysed
-    // (nothing is looked up in the catalog): the parser reads it and
-    // answers that it will not prepare several statements at once.
-    static QByteArray question(const QString& text) { return kFirst + text.toUtf8() + ';'; }
-
-    // The parser read the question whole: blank, or several statements.
-    static bool readWhole(const Result& b)
+    bool varint(quint64* v)
     {
-        return b.ok || (b.error.state == QLatin1String("42601") && b.error.position < 0);
-    }
-
-    // The answer from the question (b) and, when b was read whole, the same
-    // question with a quote after its ";" (a).
-    Answer answerOf(const Result& b, const Result* a) const
-    {
-        Answer answer;
-        if (b.error.state != QLatin1String("42601") && !b.ok) {
-            // Not a syntax error: the parser read a whole statement there
-            // and refused what it is (CREATE ASSERTION, ...).
-            answer.ends = true;
-        } else if (!readWhole(b)) {
-            answer.stoppedAt = b.error.position;
-        } else {
-            // Read whole: the ";" may still lie in a comment to the end of
-            // the line, which would hide a quote after it too; only a ";"
-            // that ends a statement leaves that quote open where the parser
-            // meets it.
-            answer.blank = b.ok;
-            answer.ends = a && !a->ok && a->error.message == m_openQuote;
+        *v = 0;
+        for (int shift = 0; m_p < m_end && shift < 64; shift += 7) {
+            const uchar b = *m_p++;
+            *v |= quint64(b & 0x7f) << shift;
+            if (!(b & 0x80))
+                return true;
         }
-        return answer;
+        return false;
     }
-
-    // The parser's words for a quote left open at the end.
-    bool knowOpenQuote(QString* error)
+    bool skip(size_t n)
     {
-        if (!m_openQuote.isEmpty())
-            return true;
-        Result bare;
-        if (!parse(QByteArrayLiteral("'"), &bare, error))
+        if (n > size_t(m_end - m_p))
             return false;
-        m_openQuote = bare.error.message;
+        m_p += n;
         return true;
     }
 
-    // The statement of our own before the text asked about.
-    static inline const QByteArray kFirst = QByteArrayLiteral("SELECT;\n");
-    static constexpr int kFirstCharacters = 8;
-
-    bool command(const char* sql)
-    {
-        PGresult* r = PQexec(m_c, sql);
-        const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
-        PQclear(r);
-        return ok;
-    }
-
-    bool parse(const QByteArray& sql, Result* result, QString* error)
-    {
-        if (!m_ready) {
-            *error = m_c ? QString::fromUtf8(PQerrorMessage(m_c)).trimmed() : kServerUnreachableMessage;
-            if (error->isEmpty())
-                *error = QStringLiteral("The script cannot be read here: the transaction has failed");
-            return false;
-        }
-        PGresult* r = PQprepare(m_c, "", sql.constData(), 0, nullptr);
-        result->ok = PQresultStatus(r) == PGRES_COMMAND_OK;
-        if (!result->ok)
-            result->error = ServerError::of(r);
-        PQclear(r);
-        if (!result->ok && result->error.state.isEmpty()) {
-            // No answer of the parser: the session broke.
-            *error = QString::fromUtf8(PQerrorMessage(m_c)).trimmed();
-            m_ready = false;
-            return false;
-        }
-        // One whole statement, read, met by the aborted savepoint.
-        if (!result->ok && m_inTransaction && result->error.state == QLatin1String("25P02"))
-            result->ok = true;
-        return true;
-    }
-
-    // parse() for each text, all sent before the first answer is read,
-    // each followed by a Sync (a failed Parse then passes over nothing but
-    // itself). libpq reads the answers as they come while it still sends,
-    // so that neither side waits on the other.
-    bool parseAll(const std::vector<QByteArray>& sqls, std::vector<Result>* results, QString* error)
-    {
-        if (!m_ready || PQenterPipelineMode(m_c) != 1) {
-            for (const QByteArray& sql : sqls) {
-                Result r;
-                if (!parse(sql, &r, error))
-                    return false;
-                results->push_back(r);
-            }
-            return true;
-        }
-        bool ok = true;
-        for (const QByteArray& sql : sqls)
-            ok = ok && PQsendPrepare(m_c, "", sql.constData(), 0, nullptr) == 1 && PQpipelineSync(m_c) == 1;
-        for (size_t k = 0; ok && k < sqls.size(); ++k) {
-            PGresult* r = PQgetResult(m_c);
-            const ExecStatusType status = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
-            Result one;
-            one.ok = status == PGRES_COMMAND_OK;
-            if (r && status == PGRES_FATAL_ERROR)
-                one.error = ServerError::of(r);
-            PQclear(r);
-            ok = r && (one.ok || !one.error.state.isEmpty());
-            // The end of the question's results, then its Sync.
-            while (ok && (r = PQgetResult(m_c)) != nullptr) {
-                ok = false;
-                PQclear(r);
-            }
-            r = ok ? PQgetResult(m_c) : nullptr;
-            ok = ok && r && PQresultStatus(r) == PGRES_PIPELINE_SYNC;
-            PQclear(r);
-            if (ok && !one.ok && m_inTransaction && one.error.state == QLatin1String("25P02"))
-                one.ok = true;  // one whole statement, read, met by the aborted savepoint
-            results->push_back(one);
-        }
-        if (!ok || PQexitPipelineMode(m_c) != 1) {
-            // No answer of the parser: the session broke.
-            *error = QString::fromUtf8(PQerrorMessage(m_c)).trimmed();
-            if (error->isEmpty())
-                *error = kServerUnreachableMessage;
-            m_ready = false;
-            return false;
-        }
-        return true;
-    }
-
-    PGconn* m_c;
-    bool m_inTransaction = false;
-    bool m_ready = false;
-    QString m_openQuote;  // the parser's words for a quote left open at the end
+    const uchar* m_p;
+    const uchar* m_end;
 };
 
-// How many questions go to the server in one exchange at most, and about
-// how much text (characters).
-constexpr qsizetype kQuestionsAtOnce = 64;
-constexpr qsizetype kTextAtOnce = 256 * 1024;
-
-// Where a statement stands in its script, without the ";" that ends it.
-struct Span {
-    qsizetype start = 0;
-    qsizetype length = 0;
-};
-
-// The statements of a script as the server's parser cuts it, blank ones
-// left out. Every ";" is asked about in turn; one the parser stops before
-// for a quote, a comment or a quoted name begun earlier (the same place for
-// each) stands in that quote, as every ";" after it does until the quote
-// closes, so those are passed over by halving instead of one by one. From
-// a text the parser cannot read on, the rest is one piece.
-std::optional<std::vector<Span>> statementsOf(ParseQuestions& parser, const QString& script, QString* error)
+std::vector<Token> tokensOf(const PgQueryProtobuf& answer)
 {
-    std::vector<qsizetype> cuts;
-    for (qsizetype i = 0; i < script.size(); ++i)
-        if (script.at(i) == QLatin1Char(';'))
-            cuts.push_back(i);
-    std::vector<Span> statements;
-    qsizetype start = 0;
-    const auto ask = [&](size_t cut) { return parser.ask(script.sliced(start, cuts[cut] - start), error); };
-    // Most ";" end a statement: the cuts ahead are asked in batches (one
-    // exchange with the server each), each as if the cut before it ended
-    // one. An answer holds while the statement it was asked for starts
-    // where the cut before it left off.
-    std::vector<ParseQuestions::Answer> ahead;
-    size_t aheadFrom = 0;
-    qsizetype aheadStart = -1;  // where the statement of the first cut ahead starts
-    const auto batch = [&](size_t cut) -> std::optional<ParseQuestions::Answer> {
-        const bool held = cut >= aheadFrom && cut < aheadFrom + ahead.size() &&
-                          start == (cut == aheadFrom ? aheadStart : cuts[cut - 1] + 1);
-        if (!held) {
-            aheadFrom = cut;
-            aheadStart = start;
-            QStringList texts;
-            qsizetype characters = 0;
-            for (size_t c = cut; c < cuts.size() && texts.size() < kQuestionsAtOnce && characters < kTextAtOnce; ++c) {
-                const qsizetype from = c == cut ? start : cuts[c - 1] + 1;
-                texts << script.sliced(from, cuts[c] - from);
-                characters += cuts[c] - from;
-            }
-            std::optional<std::vector<ParseQuestions::Answer>> answers = parser.askAll(texts, error);
-            if (!answers)
-                return std::nullopt;
-            ahead = std::move(*answers);
-        }
-        return ahead[cut - aheadFrom];
-    };
-    // The answer for the cut about to be asked when the search past a
-    // quote has already had it.
-    std::optional<ParseQuestions::Answer> known;
-    for (size_t i = 0; i < cuts.size();) {
-        const std::optional<ParseQuestions::Answer> answer = known ? known : batch(i);
-        known.reset();
-        if (!answer)
-            return std::nullopt;
-        if (answer->ends) {
-            if (!answer->blank)
-                statements.push_back({start, cuts[i] - start});
-            start = cuts[i] + 1;
-            ++i;
+    std::vector<Token> tokens;
+    WireReader result(answer.data, answer.len);
+    int number = 0;
+    quint64 value = 0;
+    WireReader message(nullptr, 0);
+    while (result.next(&number, &value, &message)) {
+        if (number != 2)  // ScanResult.tokens
             continue;
+        Token t;
+        WireReader field(nullptr, 0);
+        while (message.next(&number, &value, &field)) {
+            if (number == 1)
+                t.start = int(value);
+            else if (number == 2)
+                t.end = int(value);
+            else if (number == 4)
+                t.kind = int(value);
+            else if (number == 5)
+                t.keyword = value != 0;  // KeywordKind: NO_KEYWORD is 0
         }
-        if (answer->stoppedAt < 0) {
-            ++i;
-            continue;
-        }
-        // The first cut past the quote: ahead in doubling steps, then halved.
-        const auto past = [&](const ParseQuestions::Answer& a) {
-            return a.ends || a.stoppedAt != answer->stoppedAt;
-        };
-        size_t inside = i, beyond = cuts.size();
-        for (size_t step = 1; inside + step < cuts.size(); step *= 2) {
-            const std::optional<ParseQuestions::Answer> further = ask(inside + step);
-            if (!further)
-                return std::nullopt;
-            if (past(*further)) {
-                beyond = inside + step;
-                known = further;
-                break;
-            }
-            inside += step;
-        }
-        while (beyond - inside > 1) {
-            const size_t middle = inside + (beyond - inside) / 2;
-            const std::optional<ParseQuestions::Answer> further = ask(middle);
-            if (!further)
-                return std::nullopt;
-            if (past(*further)) {
-                beyond = middle;
-                known = further;
-            } else {
-                inside = middle;
-            }
-        }
-        i = beyond;
+        tokens.push_back(t);
     }
-    const std::optional<ParseQuestions::Answer> last = parser.ask(script.sliced(start), error);
-    if (!last)
-        return std::nullopt;
-    if (!last->blank)
-        statements.push_back({start, script.size() - start});
+    return tokens;
+}
+
+// The byte of UTF-8 text where its character at a position the library
+// gives (counted from 1, in characters) begins.
+qsizetype byteOfPosition(const QByteArray& text, int position)
+{
+    qsizetype i = 0;
+    for (int passed = 0; i < text.size() && passed < position - 1; ++passed) {
+        ++i;
+        while (i < text.size() && (uchar(text.at(i)) & 0xC0) == 0x80)
+            ++i;
+    }
+    return i;
+}
+
+// The scanner's tokens of text (UTF-8). Where the scanner stops at a token
+// it cannot read (a quote, a comment or a quoted name left open, a number
+// with letters after it), the tokens before it, and in *stoppedAt the byte
+// where that token starts; else *stoppedAt is -1.
+std::vector<Token> scan(QByteArray text, qsizetype* stoppedAt)
+{
+    *stoppedAt = -1;
+    for (;;) {
+        const PgQueryScanResult r = pg_query_scan(text.constData());
+        if (!r.error) {
+            std::vector<Token> tokens = tokensOf(r.pbuf);
+            pg_query_free_scan_result(r);
+            return tokens;
+        }
+        const qsizetype at = r.error->cursorpos > 0 ? byteOfPosition(text, r.error->cursorpos) : 0;
+        pg_query_free_scan_result(r);
+        if (at <= 0 || at >= text.size()) {
+            *stoppedAt = 0;
+            return {};
+        }
+        // What comes before the token it stopped at reads as before.
+        *stoppedAt = at;
+        text.truncate(at);
+    }
+}
+
+// The first `wanted` tokens of bytes [from, to) of text that are no
+// comment. The scanner reads a growing start of the statement, not all of
+// it: a statement's first words are found at about the cost of reading
+// them.
+std::vector<Token> leadingTokens(const QByteArray& text, qsizetype from, qsizetype to, size_t wanted)
+{
+    std::vector<Token> found;
+    for (qsizetype length = std::min<qsizetype>(to - from, 16);; length = std::min(to - from, length * 4)) {
+        // Cut between characters, never inside one.
+        qsizetype cut = length;
+        while (cut > 0 && cut < to - from && (uchar(text.at(from + cut)) & 0xC0) == 0x80)
+            --cut;
+        qsizetype stoppedAt = -1;
+        const std::vector<Token> tokens = scan(text.sliced(from, cut), &stoppedAt);
+        // A token that reaches the end of a start cut short may go on past
+        // it; before where the scanner stopped, every token is whole.
+        const bool cutShort = cut < to - from && stoppedAt < 0;
+        found.clear();
+        for (const Token& t : tokens) {
+            if (found.size() == wanted || (cutShort && t.end >= cut))
+                break;
+            if (!isComment(t))
+                found.push_back({int(t.start + from), int(t.end + from), t.kind, t.keyword});
+        }
+        if (found.size() == wanted || length == to - from)
+            return found;
+    }
+}
+
+// --- Statements judged
+
+// A statement as a cut gives it: bytes [from, to) of the script's UTF-8,
+// without the ";" that ends it.
+struct Statement {
+    qsizetype from = 0;
+    qsizetype to = 0;
+};
+
+// What a statement is found to be: Runs, or a refusal and its kind as the
+// user reads it ("PREPARE TRANSACTION", "COPY … TO STDOUT").
+struct Verdict {
+    ScriptJudgement::Verdict verdict = ScriptJudgement::Verdict::Runs;
+    QString kind;
+};
+
+bool isWord(const QByteArray& text, const Token* t, const char* word)
+{
+    return t && t->keyword && text.sliced(t->start, t->end - t->start).compare(word, Qt::CaseInsensitive) == 0;
+}
+
+// The words a transaction statement or COPY begins with in the grammar
+// (TransactionStmt, TransactionStmtLegacy, CopyStmt); no other statement
+// begins with one.
+bool beginsLikeARefusal(const QByteArray& text, const Token& first)
+{
+    for (const char* word :
+         {"ABORT", "BEGIN", "COMMIT", "COPY", "END", "PREPARE", "RELEASE", "ROLLBACK", "SAVEPOINT", "START"})
+        if (isWord(text, &first, word))
+            return true;
+    return false;
+}
+
+Verdict copyToClient(bool from)
+{
+    return {ScriptJudgement::Verdict::PsqlCopy, from ? kScriptCopyFromClient : kScriptCopyToClient};
+}
+
+// A statement judged by the node the parser makes of it alone; nullopt when
+// the parser cannot read it.
+std::optional<Verdict> verdictOfNode(const QByteArray& statement)
+{
+    const PgQueryParseResult r = pg_query_parse(statement.constData());
+    std::optional<Verdict> verdict;
+    if (!r.error) {
+        const QJsonArray stmts = QJsonDocument::fromJson(r.parse_tree).object().value(QLatin1String("stmts")).toArray();
+        const QJsonObject node = stmts.size() == 1 ? stmts.at(0).toObject().value(QLatin1String("stmt")).toObject()
+                                                   : QJsonObject();
+        if (node.contains(QLatin1String("TransactionStmt"))) {
+            static const QHash<QString, QString> kinds = {
+                {QStringLiteral("TRANS_STMT_BEGIN"), QStringLiteral("BEGIN")},
+                {QStringLiteral("TRANS_STMT_START"), QStringLiteral("START TRANSACTION")},
+                {QStringLiteral("TRANS_STMT_COMMIT"), QStringLiteral("COMMIT")},
+                {QStringLiteral("TRANS_STMT_ROLLBACK"), QStringLiteral("ROLLBACK")},
+                {QStringLiteral("TRANS_STMT_SAVEPOINT"), QStringLiteral("SAVEPOINT")},
+                {QStringLiteral("TRANS_STMT_RELEASE"), QStringLiteral("RELEASE SAVEPOINT")},
+                {QStringLiteral("TRANS_STMT_ROLLBACK_TO"), QStringLiteral("ROLLBACK TO SAVEPOINT")},
+                {QStringLiteral("TRANS_STMT_PREPARE"), QStringLiteral("PREPARE TRANSACTION")},
+                {QStringLiteral("TRANS_STMT_COMMIT_PREPARED"), QStringLiteral("COMMIT PREPARED")},
+                {QStringLiteral("TRANS_STMT_ROLLBACK_PREPARED"), QStringLiteral("ROLLBACK PREPARED")},
+            };
+            const QString kind =
+                node.value(QLatin1String("TransactionStmt")).toObject().value(QLatin1String("kind")).toString();
+            verdict = Verdict{ScriptJudgement::Verdict::ControlsTransaction, kinds.value(kind)};
+        } else if (node.contains(QLatin1String("CopyStmt"))) {
+            const QJsonObject copy = node.value(QLatin1String("CopyStmt")).toObject();
+            verdict = copy.contains(QLatin1String("filename"))
+                          ? Verdict()
+                          : copyToClient(copy.value(QLatin1String("is_from")).toBool());
+        } else if (stmts.size() == 1) {
+            verdict = Verdict();
+        }
+    }
+    pg_query_free_parse_result(r);
+    return verdict;
+}
+
+// A statement the parser cannot read, judged by its leading keywords as the
+// grammar begins the refused statements: a transaction statement by its
+// first word (PREPARE only before TRANSACTION and a string), COPY by STDIN
+// or STDOUT outside parentheses. tokens: the statement's, comments left out.
+Verdict verdictOfKeywords(const QByteArray& text, const std::vector<Token>& tokens)
+{
+    const auto at = [&](size_t i) { return i < tokens.size() ? &tokens[i] : nullptr; };
+    const auto refused = [](const char* kind) {
+        return Verdict{ScriptJudgement::Verdict::ControlsTransaction, QString::fromLatin1(kind)};
+    };
+    const Token* first = at(0);
+    if (isWord(text, first, "BEGIN"))
+        return refused("BEGIN");
+    if (isWord(text, first, "START"))
+        return refused("START TRANSACTION");
+    if (isWord(text, first, "COMMIT"))
+        return refused(isWord(text, at(1), "PREPARED") ? "COMMIT PREPARED" : "COMMIT");
+    if (isWord(text, first, "END"))
+        return refused("COMMIT");
+    if (isWord(text, first, "ABORT"))
+        return refused("ROLLBACK");
+    if (isWord(text, first, "ROLLBACK")) {
+        if (isWord(text, at(1), "PREPARED"))
+            return refused("ROLLBACK PREPARED");
+        for (size_t i = 1; i < 3; ++i)
+            if (isWord(text, at(i), "TO"))
+                return refused("ROLLBACK TO SAVEPOINT");
+        return refused("ROLLBACK");
+    }
+    if (isWord(text, first, "SAVEPOINT"))
+        return refused("SAVEPOINT");
+    if (isWord(text, first, "RELEASE"))
+        return refused("RELEASE SAVEPOINT");
+    if (isWord(text, first, "PREPARE") && isWord(text, at(1), "TRANSACTION") && at(2)
+        && (at(2)->kind == kStringConstant || at(2)->kind == kUnicodeStringConstant))
+        return refused("PREPARE TRANSACTION");
+    if (isWord(text, first, "COPY")) {
+        int depth = 0;
+        bool from = true;
+        for (const Token& t : tokens) {
+            depth += t.kind == kOpenParenthesis ? 1 : t.kind == kCloseParenthesis ? -1 : 0;
+            if (depth != 0)
+                continue;
+            if (isWord(text, &t, "FROM") || isWord(text, &t, "TO"))
+                from = isWord(text, &t, "FROM");
+            else if (isWord(text, &t, "STDIN") || isWord(text, &t, "STDOUT"))
+                return copyToClient(from);
+        }
+    }
+    return Verdict();
+}
+
+// One statement of text judged: by its node, or by its keywords where the
+// parser cannot read it alone. tokens: its tokens when the scanner has read
+// them already (comments left out), else null.
+Verdict judgeStatement(const QByteArray& text, const Statement& s, const std::vector<Token>* tokens)
+{
+    const std::vector<Token> leading = tokens ? std::vector<Token>() : leadingTokens(text, s.from, s.to, 1);
+    const std::vector<Token>& words = tokens ? *tokens : leading;
+    if (words.empty() || !beginsLikeARefusal(text, words.front()))
+        return Verdict();
+    if (const std::optional<Verdict> v = verdictOfNode(text.sliced(s.from, s.to - s.from)))
+        return *v;
+    if (tokens)
+        return verdictOfKeywords(text, *tokens);
+    // Read whole, for a COPY's STDIN or STDOUT.
+    qsizetype stoppedAt = -1;
+    std::vector<Token> all;
+    for (const Token& t : scan(text.sliced(s.from, s.to - s.from), &stoppedAt))
+        if (!isComment(t))
+            all.push_back({int(t.start + s.from), int(t.end + s.from), t.kind, t.keyword});
+    return verdictOfKeywords(text, all);
+}
+
+// Indexes into the script (QString) of byte offsets into its UTF-8, asked
+// mostly in increasing order.
+class ScriptIndex {
+public:
+    explicit ScriptIndex(const QByteArray& utf8) : m_utf8(utf8) {}
+
+    qsizetype of(qsizetype byte)
+    {
+        if (byte < m_byte)
+            m_byte = m_index = 0;
+        while (m_byte < byte && m_byte < m_utf8.size()) {
+            const uchar c = uchar(m_utf8.at(m_byte));
+            const int length = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+            m_byte += length;
+            m_index += length == 4 ? 2 : 1;  // beyond the BMP: two halves
+        }
+        return m_index;
+    }
+
+private:
+    const QByteArray& m_utf8;
+    qsizetype m_byte = 0;
+    qsizetype m_index = 0;
+};
+
+// The statements of text (a part of a script: bytes [from, to)) as the
+// parser cuts it, at their places in the script; nullopt when the parser
+// cannot read it.
+std::optional<std::vector<Statement>> parserStatements(const QByteArray& text, qsizetype from, qsizetype to)
+{
+    const QByteArray part = text.sliced(from, to - from);
+    const PgQuerySplitResult r = pg_query_split_with_parser(part.constData());
+    std::optional<std::vector<Statement>> statements;
+    if (!r.error) {
+        statements.emplace();
+        for (int i = 0; i < r.n_stmts; ++i) {
+            const qsizetype start = r.stmts[i]->stmt_location;
+            const qsizetype end = r.stmts[i]->stmt_len > 0 ? start + r.stmts[i]->stmt_len : part.size();
+            statements->push_back({from + start, from + std::min(end, part.size())});
+        }
+    }
+    pg_query_free_split_result(r);
     return statements;
 }
 
-// kCreateJudge's answer for the statements, under a savepoint that takes
-// the function away again; nullopt with the server's text when it could
-// not be asked.
-std::optional<QString> judged(const QSqlDatabase& db, const QJsonArray& statements, QString* error)
+// The statements of a script as the parser cuts it; nullopt when the
+// parser cannot read it. A long script is read in parts of about a
+// megabyte (the parser's tree of ten megabytes at once takes some hundred
+// megabytes of fresh memory, which costs more than the reading): a part
+// ends at a ";" at the end of a line where the parser, reading the part,
+// finds its last statement ended by that ";". The parser reads the text
+// before such a ";" alike whatever follows it (a ";" in a quote, a block
+// comment, a body of statements or parentheses leaves the part unreadable;
+// one in a line comment ends no statement), so the parts' statements are
+// the script's. Where a part is not so ended, a longer one is read.
+std::optional<std::vector<Statement>> parserStatements(const QByteArray& text)
 {
-    if (!exec(db, QStringLiteral("SAVEPOINT warebook_judge"), error))
-        return std::nullopt;
-    std::optional<QString> answer;
-    if (exec(db, kCreateJudge, error))
-        answer = firstValue(db, QStringLiteral("SELECT pg_temp.warebook_judge(CAST(? AS json)) AS v"),
-                            {QString::fromUtf8(QJsonDocument(statements).toJson(QJsonDocument::Compact))}, error);
-    QString ignored;
-    if (exec(db, QStringLiteral("ROLLBACK TO SAVEPOINT warebook_judge"), answer ? error : &ignored))
-        exec(db, QStringLiteral("RELEASE SAVEPOINT warebook_judge"), answer ? error : &ignored);
-    else
-        answer.reset();
-    return answer;
+    constexpr qsizetype kPart = 1 << 20;
+    // The first ";" at the end of a line from `at` on; the text's end when
+    // there is none.
+    const auto lineEndingSemicolon = [&](qsizetype at) {
+        for (qsizetype i = text.indexOf(';', at); i >= 0; i = text.indexOf(';', i + 1)) {
+            const qsizetype next = i + 1 < text.size() && text.at(i + 1) == '\r' ? i + 2 : i + 1;
+            if (next < text.size() && text.at(next) == '\n')
+                return i + 1;
+        }
+        return text.size();
+    };
+    std::vector<Statement> statements;
+    for (qsizetype from = 0, wanted = kPart; from < text.size();) {
+        const qsizetype to = text.size() - from > wanted ? lineEndingSemicolon(from + wanted) : text.size();
+        const std::optional<std::vector<Statement>> part = parserStatements(text, from, to);
+        if (to == text.size() && !part)
+            return std::nullopt;
+        if (part && (to == text.size() || (!part->empty() && part->back().to == to - 1))) {
+            statements.insert(statements.end(), part->begin(), part->end());
+            from = to;
+            wanted = kPart;
+        } else {
+            wanted *= 2;
+        }
+    }
+    return statements;
 }
 
 }  // namespace
 
 namespace postgresdialect {
 
-ScriptJudgement judgeScript(const QSqlDatabase& db, const QString& script)
+ScriptJudgement judgeScript(const QSqlDatabase&, const QString& script)
 {
     ScriptJudgement j;
-    const auto fails = [&j](const QString& why) {
-        j.verdict = ScriptJudgement::Verdict::Fails;
-        j.error = why;
+    const QByteArray text = script.toUtf8();
+    ScriptIndex index(text);
+    const auto refuse = [&](const Statement& s, const Verdict& v) {
+        j.verdict = v.verdict;
+        j.kind = v.kind;
+        j.at = index.of(s.from);
+        j.statement = script.sliced(j.at, index.of(s.to) - j.at);
         return j;
     };
-    PGconn* c = pgHandleOf(db);
-    if (!c || PQtransactionStatus(c) != PQTRANS_INTRANS)
-        return fails(QStringLiteral("A script is judged inside a transaction"));
-    QString error;
-    ParseQuestions::Reading reading;
-    std::vector<Span> statements;
-    {
-        ParseQuestions parser(c);
-        const std::optional<ParseQuestions::Reading> read = parser.read(script, &error);
-        if (!read)
-            return fails(error);
-        reading = *read;
-        // A text the parser cannot read fails the script as it stands, but
-        // the statements before it are judged first: a COPY from psql is
-        // followed by its data, which is no SQL.
-        if (!reading.read && reading.at < 0)
-            return fails(reading.error.text(script, -1));
-        const std::optional<std::vector<Span>> cut = statementsOf(parser, script, &error);
-        if (!cut)
-            return fails(error);
-        statements = *cut;
+    if (const std::optional<std::vector<Statement>> statements = parserStatements(text)) {
+        for (const Statement& s : *statements)
+            if (const Verdict v = judgeStatement(text, s, nullptr); v.verdict != ScriptJudgement::Verdict::Runs)
+                return refuse(s, v);
+        return j;
     }
-    QJsonArray texts;
-    for (const Span& s : statements)
-        if (reading.read || s.start + s.length < reading.at)
-            texts.append(script.sliced(s.start, s.length));
-    if (!texts.isEmpty()) {
-        const std::optional<QString> answer = judged(db, texts, &error);
-        if (!answer)
-            return fails(error);
-        if (!answer->isEmpty()) {
-            const Span s = statements[size_t(answer->section(QLatin1Char(' '), 0, 0).toLongLong() - 1)];
-            j.verdict = answer->endsWith(QLatin1String(" copy")) ? ScriptJudgement::Verdict::PsqlCopy
-                                                                 : ScriptJudgement::Verdict::ControlsTransaction;
-            j.at = s.start;
-            j.statement = script.sliced(s.start, s.length);
-            return j;
-        }
-    }
-    if (!reading.read) {
-        // psql's commands are found where the server's parser stopped,
-        // never by looking for backslashes in the text: the server's lexer
-        // reads a quote, an E'' string, a dollar quote, a quoted name or a
-        // comment whole, backslashes and all, so a backslash it stops at
-        // stands outside all of them, as a token of its own that no
-        // statement takes. That is psql's command (\restrict, \connect,
-        // \i, \gset, ...), not SQL. COPY from or to psql is the server's
-        // own refusal of it (judged above), whatever its words.
-        if (reading.at < script.size() && script.at(reading.at) == QLatin1Char('\\')) {
+    // The parser cannot read it: the scanner cuts it at every ";" outside
+    // parentheses, up to where the scanner itself stops (what comes after
+    // that is the server's to read). psql's commands are found where the
+    // scanner meets a backslash, which stands outside every quote, comment
+    // and quoted name it reads whole: no statement takes one.
+    qsizetype stoppedAt = -1;
+    const std::vector<Token> tokens = scan(text, &stoppedAt);
+    Statement s;
+    std::vector<Token> words;
+    int depth = 0;
+    for (size_t i = 0; i <= tokens.size(); ++i) {
+        const Token* t = i < tokens.size() ? &tokens[i] : nullptr;
+        if (t && t->kind == kBackslash) {
             j.verdict = ScriptJudgement::Verdict::PsqlCommand;
-            j.at = reading.at;
+            j.at = index.of(t->start);
             return j;
         }
-        return fails(reading.error.text(script, reading.at));
+        if (t && (t->kind != kSemicolon || depth != 0)) {
+            depth += t->kind == kOpenParenthesis ? 1 : t->kind == kCloseParenthesis ? -1 : 0;
+            if (!isComment(*t))
+                words.push_back(*t);
+            continue;
+        }
+        s.to = t ? t->start : stoppedAt >= 0 ? stoppedAt : text.size();
+        if (const Verdict v = judgeStatement(text, s, &words); v.verdict != ScriptJudgement::Verdict::Runs)
+            return refuse(s, v);
+        if (t)
+            s.from = t->end;
+        words.clear();
     }
     return j;
 }
@@ -703,13 +641,44 @@ bool runScript(const QSqlDatabase& db, const QString& script, QString* error)
     return false;
 }
 
-std::optional<bool> endsStatement(const QSqlDatabase& db, const QString& text, QString* error)
+std::optional<bool> endsStatement(const QSqlDatabase&, const QString& text, QString*)
 {
-    ParseQuestions parser(pgHandleOf(db));
-    const std::optional<ParseQuestions::Answer> answer = parser.ask(text, error);
-    if (!answer)
-        return std::nullopt;
-    return answer->ends;
+    // The ";" must be a token of its own, outside parentheses: not in a
+    // quote, a comment or a quoted name.
+    const QByteArray sql = text.toUtf8() + ';';
+    qsizetype stoppedAt = -1;
+    const std::vector<Token> tokens = scan(sql, &stoppedAt);
+    if (stoppedAt >= 0 || tokens.empty() || tokens.back().kind != kSemicolon || tokens.back().start != sql.size() - 1)
+        return false;
+    int depth = 0;
+    for (const Token& t : tokens)
+        depth += t.kind == kOpenParenthesis ? 1 : t.kind == kCloseParenthesis ? -1 : 0;
+    if (depth != 0)
+        return false;
+    // Nor inside a body of statements (BEGIN ATOMIC … END), which the
+    // parser finds unfinished at the end of the text. A text it stops in
+    // before that (a newer grammar, or an error) is judged by the scanner.
+    const PgQuerySplitResult r = pg_query_split_with_parser(sql.constData());
+    const bool unfinished =
+        r.error && r.error->cursorpos > std::count_if(sql.cbegin(), sql.cend(), [](char c) { return (uchar(c) & 0xC0) != 0x80; });
+    pg_query_free_split_result(r);
+    return !unfinished;
 }
 
 }  // namespace postgresdialect
+
+namespace datalayer {
+
+QString copyKindOf(const QString& statement)
+{
+    const QByteArray text = statement.toUtf8();
+    qsizetype stoppedAt = -1;
+    std::vector<Token> words;
+    for (const Token& t : scan(text, &stoppedAt))
+        if (!isComment(t))
+            words.push_back(t);
+    const Verdict v = judgeStatement(text, {0, text.size()}, &words);
+    return v.verdict == ScriptJudgement::Verdict::PsqlCopy ? v.kind : kScriptCopyFromClient;
+}
+
+}  // namespace datalayer

@@ -64,6 +64,10 @@ struct ScriptJudgement {
     // start, the backslash, the COPY.
     qsizetype at = -1;
     QString statement;  // the refused statement, as the engine cut it
+    // What the refused statement is, as the user reads it beside its first
+    // line ("PREPARE TRANSACTION", "COPY … TO STDOUT"); empty where the
+    // engine does not say.
+    QString kind;
     QString error;
 };
 
@@ -192,10 +196,11 @@ public:
     // each statement without running it (its authorizer refusing
     // transaction control, ATTACH and DETACH, and a PRAGMA that sets what
     // the whole process shares), on a connection that is defensive while
-    // the script is judged and runs; PostgreSQL's parser splits
-    // it, and PL/pgSQL's EXECUTE meets each statement where the server
-    // refuses what cannot run and runs nothing else (ScriptJudgement). The
-    // script holds no NUL character (RunSqlScript refuses one).
+    // the script is judged and runs; PostgreSQL's parser, as the library
+    // libpg_query, splits it on the desk and refuses transaction
+    // statements and COPY to or from the client by their nodes, asking
+    // the server nothing (ScriptJudgement). The script holds no NUL
+    // character (RunSqlScript refuses one).
     virtual ScriptJudgement judgeScript(const QSqlDatabase& db, const QString& script) const = 0;
     // Runs a script judged Runs on db's session inside its open transaction,
     // as the engine's own parser reads it, each statement run before the
@@ -263,6 +268,19 @@ public:
     // session only after a moment, and a pooler may hand it on. Empty where
     // closing a session ends it at once (an embedded database).
     virtual QString discardSessionStatement() const { return QString(); }
+    // Statements, as one text, that empty a session that ran a script from
+    // outside so that the next starts on it as on a session just opened:
+    // what discardSessionStatement drops, then every setting an opened
+    // session is given (its driver's and sessionStatements). Run outside a
+    // transaction, in one exchange with the server. Empty where a session
+    // is closed and another opened instead (an embedded database, whose
+    // sessions cost no more than that).
+    virtual QString emptySessionStatement() const { return QString(); }
+    // A query whose one value is 1 when a transaction just begun on the
+    // session refuses every write, before any is tried (a server or
+    // database that is read-only), else 0. Empty where the engine has no
+    // such state (an embedded database refuses the transaction itself).
+    virtual QString writesRefusedQuery() const { return QString(); }
 
     // Runs a statement with bound values (already as bindValue gives them)
     // and reads its column names and every row straight through the

@@ -79,12 +79,22 @@ qsizetype firstSqlLineStart(const QString& sql)
     return -1;
 }
 
-// How a statement is named: its first line of SQL, without a ";" at its end.
-QString statementName(const QString& statement)
+// How a refused statement is named: its first line of SQL, without a ";"
+// at its end. A statement that goes on past that line is named whole: "…"
+// after it, and its kind where the line does not begin with that (a
+// "prepare" whose TRANSACTION is on the next line).
+QString statementName(const QString& statement, const QString& kind)
 {
     QString name = FirstSqlLine(statement);
     if (name.endsWith(QLatin1Char(';')))
         name = name.chopped(1).trimmed();
+    const qsizetype lineEnd = statement.indexOf(QLatin1Char('\n'), firstSqlLineStart(statement));
+    if (lineEnd < 0 || firstSqlLineStart(statement.sliced(lineEnd)) < 0)
+        return name;
+    const QString words = name.simplified();
+    name += QStringLiteral(" …");
+    if (!kind.isEmpty() && !words.startsWith(kind, Qt::CaseInsensitive))
+        name += QStringLiteral("，即") + kind;
     return name;
 }
 
@@ -96,26 +106,27 @@ QString judgementText(const ScriptJudgement& j, const QString& script, qsizetype
     // psql's input is named by its line: its number in the script and its
     // text, from where the engine met it (a COPY named by the engine's cut
     // of the statement: its first line of SQL).
-    const auto line = [&](const QString& message) {
+    const auto line = [&](const QString& message, const QString& kind = QString()) {
         qsizetype at = start + j.at;
         if (!j.statement.isEmpty() && firstSqlLineStart(j.statement) >= 0)
             at += firstSqlLineStart(j.statement);
         const datalayer::ScriptLine shown = datalayer::scriptLineAt(script, at, 60);
-        return message.arg(shown.number).arg(shown.text);
+        return kind.isEmpty() ? message.arg(shown.number).arg(shown.text)
+                              : message.arg(QString::number(shown.number), shown.text, kind);
     };
     switch (j.verdict) {
     case Verdict::Runs:
         break;
     case Verdict::ControlsTransaction:
-        return kScriptControlsTransactionMessage.arg(statementName(j.statement));
+        return kScriptControlsTransactionMessage.arg(statementName(j.statement, j.kind));
     case Verdict::AttachesFile:
-        return kScriptAttachesMessage.arg(statementName(j.statement));
+        return kScriptAttachesMessage.arg(statementName(j.statement, j.kind));
     case Verdict::SetsProcess:
-        return kScriptSetsProcessMessage.arg(statementName(j.statement));
+        return kScriptSetsProcessMessage.arg(statementName(j.statement, j.kind));
     case Verdict::PsqlCommand:
         return line(kScriptPsqlCommandMessage);
     case Verdict::PsqlCopy:
-        return line(kScriptPsqlCopyMessage);
+        return line(kScriptPsqlCopyMessage, j.kind.isEmpty() ? datalayer::copyKindOf(j.statement) : j.kind);
     case Verdict::Fails:
         return j.error;
     }
@@ -181,6 +192,29 @@ void CloseScriptSession(ConnectionObject& connection)
     if (connection.isOpen() && !connection.inTransaction() && !discard.isEmpty())
         connection.execute(discard);
     connection.close();
+}
+
+bool ReadyScriptSession(ConnectionObject& connection, const QString& connectionString)
+{
+    if (connection.isOpen()) {
+        const QString empty = connection.dialect().emptySessionStatement();
+        if (!connection.inTransaction() && !empty.isEmpty() && connection.execute(empty))
+            return true;
+        CloseScriptSession(connection);
+    }
+    return connection.open(connectionString);
+}
+
+std::optional<bool> WritesRefused(ConnectionObject& connection)
+{
+    const QString query = connection.dialect().writesRefusedQuery();
+    if (query.isEmpty())
+        return false;
+    RecordsetObject rs;
+    rs.setActiveConnection(connection);
+    if (!rs.open(query) || !rs.hasRow())
+        return std::nullopt;
+    return rs.value(0).toInt() == 1;
 }
 
 QString FirstSqlLine(const QString& sql)

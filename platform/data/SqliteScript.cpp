@@ -109,6 +109,15 @@ ScriptJudgement::Verdict verdictOf(ScriptGuard::Denied denied)
     return ScriptJudgement::Verdict::Runs;
 }
 
+// Prepares the statement at `at` of a script's UTF-8 text, which ends at
+// `end` with its closing NUL. The length takes in the NUL: SQLite then
+// reads the text where it is, where a length short of it makes it copy the
+// whole rest of the script before every statement.
+int prepareNext(sqlite3* h, const char* at, const char* end, sqlite3_stmt** st, const char** tail)
+{
+    return sqlite3_prepare_v2(h, at, int(end - at) + 1, st, tail);
+}
+
 QString errorOf(sqlite3* h) { return QString::fromUtf8(sqlite3_errmsg(h)); }
 
 // The index in the script of a byte of its UTF-8 text.
@@ -182,7 +191,7 @@ ScriptJudgement judgeScript(const QSqlDatabase& db, const QString& script)
     for (const char* at = begin; at < end;) {
         sqlite3_stmt* st = nullptr;
         const char* tail = end;
-        const int rc = sqlite3_prepare_v2(h, at, int(end - at), &st, &tail);
+        const int rc = prepareNext(h, at, end, &st, &tail);
         sqlite3_finalize(st);
         if (tail <= at || tail > end)
             tail = end;
@@ -248,7 +257,7 @@ bool runScript(const QSqlDatabase& db, const QString& script, QString* error)
     while (at < end) {
         sqlite3_stmt* st = nullptr;
         const char* tail = end;
-        const int rc = sqlite3_prepare_v2(h, at, int(end - at), &st, &tail);
+        const int rc = prepareNext(h, at, end, &st, &tail);
         bool ok = true;
         if (guard.denied != ScriptGuard::Denied::Nothing) {
             // Met only now, where judging could not prepare it (it needs

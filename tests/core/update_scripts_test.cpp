@@ -3,6 +3,7 @@
 #include "platform/data/SqlDialect.h"
 #include "platform/text/FileWriter.h"
 #include "platform/text/Paths.h"
+#include "support/FaultProxyTesting.h"
 #include "support/OwnPostgresCluster.h"
 #include "support/ProgramFixture.h"
 #include "support/SqliteProcessSettings.h"
@@ -21,6 +22,7 @@
 #include <QLabel>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
 #include <functional>
 #include <memory>
@@ -229,6 +231,9 @@ TEST_F(UpdateScriptsTest, AScriptThatEndsOrBeginsATransactionLeavesNothingAndIsN
         {"CREATE TABLE c7(x INTEGER); START TRANSACTION", "c7", "CREATE TABLE c7", "START TRANSACTION", false},
         {"-- 升级说明\nCREATE TABLE c8(x INTEGER);\n-- 说明\nCOMMIT", "c8", "CREATE TABLE c8(x INTEGER);）",
          "COMMIT", true},
+        // Named whole: its first line, and the kind that line does not say.
+        {"CREATE TABLE c9(x INTEGER);\nprepare\n  transaction 'c9'", "c9", "CREATE TABLE c9(x INTEGER);）",
+         "prepare …，即PREPARE TRANSACTION", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.script);
@@ -488,9 +493,21 @@ TEST_F(UpdateScriptsTest, NothingOfOneScriptReachesTheNext)
             "SET statement_timeout = 0;\nSET lock_timeout = 0;\nSET idle_in_transaction_session_timeout = 0;\n"
             "SELECT pg_catalog.set_config('search_path', '', false);\n");
         const QString locks = QStringLiteral("SELECT COUNT(*) FROM pg_locks WHERE locktype = 'advisory' AND objid IN (4711, 4712)");
+        // What the driver sets as a session opens, which the program reads
+        // its values by.
+        const QString driverSettings = QStringLiteral(
+            "current_setting('client_encoding') || '/' || current_setting('DateStyle') || '/' || "
+            "current_setting('bytea_output') || '/' || current_setting('standard_conforming_strings')");
         pairs = {
+            {QStringLiteral("SET client_encoding = 'LATIN1'; SET DateStyle = 'German'; SET bytea_output = hex; "
+                            "SET standard_conforming_strings = off;"),
+             Runs, QStringLiteral("CREATE TABLE 编码之后 AS SELECT %1 AS s, '编码' AS t").arg(driverSettings), Runs,
+             QStringLiteral("SELECT s || '/' || t FROM 编码之后"),
+             programValue(QStringLiteral("SELECT %1 || '/编码'").arg(driverSettings))},
             {QStringLiteral("CREATE TEMP TABLE 计次(x integer)"), Runs, QStringLiteral("INSERT INTO 计次 VALUES(1)"),
              Runs, counted.arg(1), QStringLiteral("1")},
+            {QStringLiteral("SET default_transaction_read_only = on"), Runs, QStringLiteral("INSERT INTO 计次 VALUES(6)"),
+             Runs, counted.arg(6), QStringLiteral("1")},
             {QStringLiteral("CREATE TEMP TABLE 计次(x integer);") + fails, Fails,
              QStringLiteral("INSERT INTO 计次 VALUES(2)"), Runs, counted.arg(2), QStringLiteral("1")},
             {dumpHead + QStringLiteral("CREATE TABLE public.转储(x integer);"), Runs,
@@ -702,7 +719,8 @@ TEST_F(UpdateScriptsTest, PgDumpOutputIsSaidToBePsqlInput)
             const auto [copyLine, copyText] = lineOf(sql, QStringLiteral("COPY public."));
             ASSERT_GT(copyLine, 0);
             said = runQueued({sql}, true);
-            EXPECT_TRUE(said.contains(kScriptPsqlCopyMessage.arg(copyLine).arg(copyText))) << said.toStdString();
+            EXPECT_TRUE(said.contains(kScriptPsqlCopyMessage.arg(QString::number(copyLine), copyText, kScriptCopyFromClient)))
+                << said.toStdString();
         } else {
             said = runQueued({sql, QStringLiteral("CREATE TABLE 转储之后(x integer)")}, false);
             EXPECT_TRUE(said.isEmpty()) << said.toStdString();
@@ -784,14 +802,283 @@ TEST_F(UpdateScriptsTest, AQueueWithoutASessionOfItsOwnRunsNothingAndStays)
         EXPECT_TRUE(QFile::rename(file + QStringLiteral(".away"), file));
     }
     ASSERT_EQ(driver.messages.size(), 1u);
-    EXPECT_TRUE(driver.messages[0].text.startsWith(kUpdateScriptFailedMessage +
-                                                   QStringLiteral("第1个脚本（CREATE TABLE 无会话(x INTEGER)）：")))
+    EXPECT_TRUE(driver.messages[0].text.startsWith(kUpdateScriptsKeptMessage +
+                                                   QStringLiteral("第1个脚本（CREATE TABLE 无会话(x INTEGER)）：") +
+                                                   kScriptSessionNotOpenedReason))
         << driver.messages[0].text.toStdString();
     const QByteArray left = loadFileText();
     EXPECT_EQ(left.count("<Sql"), 2);
     for (const QString& script : scripts)
         EXPECT_TRUE(left.contains(EncodeUpdateScript(script).toLatin1()));
     EXPECT_FALSE(db.execute(QStringLiteral("SELECT * FROM 无会话")));
+}
+
+// A login of the test's own on its PostgreSQL database, as a hardened
+// server gives a desk: it may create in the schema public, and no login but
+// the superuser may make temporary tables there (REVOKE TEMP ... FROM
+// PUBLIC). It goes, with what it owns, when the object goes.
+class DeskLogin {
+public:
+    DeskLogin(ConnectionObject& db, const ScratchDatabase& scratch) : m_db(db)
+    {
+        m_name = QStringLiteral("wb_desk_%1_%2").arg(QCoreApplication::applicationPid()).arg(++s_made);
+        const QString role = SqlDialect::quoteIdentifier(m_name);
+        m_made = db.execute(QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD 'wb-desk'").arg(role));
+        m_ok = m_made && db.execute(QStringLiteral("GRANT CREATE, USAGE ON SCHEMA public TO %1").arg(role))
+               && db.execute(QStringLiteral("REVOKE TEMP ON DATABASE %1 FROM PUBLIC")
+                                 .arg(SqlDialect::quoteIdentifier(scratch.catalog)));
+        m_connectionString = BuildConnectionString(
+            ClientConfigRecord{scratch.server(), m_name, QStringLiteral("wb-desk"), scratch.catalog});
+    }
+    ~DeskLogin()
+    {
+        if (!m_made)
+            return;
+        const QString role = SqlDialect::quoteIdentifier(m_name);
+        m_db.execute(QStringLiteral("DROP OWNED BY %1").arg(role));
+        m_db.execute(QStringLiteral("DROP ROLE %1").arg(role));
+    }
+    DeskLogin(const DeskLogin&) = delete;
+    DeskLogin& operator=(const DeskLogin&) = delete;
+
+    bool ok() const { return m_ok; }
+    QString name() const { return SqlDialect::quoteIdentifier(m_name); }
+    QString connectionString() const { return m_connectionString; }
+
+private:
+    static inline int s_made = 0;
+    ConnectionObject& m_db;
+    QString m_name;
+    QString m_connectionString;
+    bool m_made = false;
+    bool m_ok = false;
+};
+
+// Judging a script asks the server nothing: a login without the TEMP
+// privilege runs its queue. Once the login is read-only, its queue waits
+// for a start where it is not, and the user is told why.
+TEST_F(UpdateScriptsTest, ALoginWithoutTempRunsItsQueueAndAReadOnlyOneKeepsIt)
+{
+    if (!isPostgres())
+        GTEST_SKIP() << "PostgreSQL's privileges";
+    DeskLogin login(db, scratch());
+    ASSERT_TRUE(login.ok()) << db.firstErrorText().toStdString();
+    ASSERT_TRUE(gConnection.open(login.connectionString())) << gConnection.firstErrorText().toStdString();
+    EXPECT_FALSE(gConnection.execute(QStringLiteral("CREATE TEMP TABLE 临时试(x integer)")));
+    queue({QStringLiteral("CREATE TABLE 无临时(x integer); INSERT INTO 无临时 VALUES(1);"),
+           QStringLiteral("CREATE FUNCTION 无临时函数() RETURNS int LANGUAGE plpgsql AS $$ BEGIN RETURN 2; END $$;\n"
+                          "INSERT INTO 无临时 VALUES(无临时函数());"),
+           QStringLiteral("DO $$ BEGIN INSERT INTO 无临时 VALUES(3); END $$;")});
+    RunUpdateScripts();
+    EXPECT_TRUE(driver.messages.empty()) << driver.messageTexts().join(QStringLiteral("\n")).toStdString();
+    const QString rows = QStringLiteral("SELECT COUNT(*) || '/' || SUM(x) FROM 无临时");
+    EXPECT_EQ(scalar(rows), QStringLiteral("3/6"));
+    EXPECT_FALSE(loadFileText().contains("<Sql"));
+
+    ASSERT_TRUE(db.execute(QStringLiteral("ALTER ROLE %1 SET default_transaction_read_only = on").arg(login.name())));
+    queue({QStringLiteral("INSERT INTO 无临时 VALUES(4);"), QStringLiteral("INSERT INTO 无临时 VALUES(5);")});
+    driver.answerMessages({IDOK});
+    RunUpdateScripts();
+    EXPECT_EQ(driver.messageTexts(), QStringList{kUpdateScriptsKeptMessage +
+                                                 QStringLiteral("第1个脚本（INSERT INTO 无临时 VALUES(4);）：") +
+                                                 kScriptDatabaseReadOnlyReason});
+    EXPECT_EQ(loadFileText().count("<Sql"), 2);
+    EXPECT_EQ(scalar(rows), QStringLiteral("3/6"));
+
+    ASSERT_TRUE(db.execute(QStringLiteral("ALTER ROLE %1 RESET default_transaction_read_only").arg(login.name())));
+    driver.messages.clear();
+    RunUpdateScripts();
+    EXPECT_TRUE(driver.messages.empty()) << driver.messageTexts().join(QStringLiteral("\n")).toStdString();
+    EXPECT_EQ(scalar(rows), QStringLiteral("5/15"));
+    EXPECT_FALSE(loadFileText().contains("<Sql"));
+    gConnection.close();
+}
+
+// A queue is never lost for a cause that is not the script's own: while
+// the database is read-only, when the session goes in the middle of a
+// script, or when another desk holds what the script needs past the
+// program's bound on a wait, that script runs nothing, it and the rest stay
+// for the next start, and the user is told why; at the next start each
+// runs once.
+TEST_F(UpdateScriptsTest, AQueueStaysForACauseNotItsOwn)
+{
+    std::unique_ptr<FaultProxyTesting> net;
+    ConnectionObject holder;
+    const ServerWaits waits = CurrentServerWaits();
+    const QString database = SqlDialect::quoteIdentifier(scratch().catalog);
+    const struct {
+        const char* name;
+        bool postgresOnly;
+        std::function<void()> block;
+        std::function<void()> unblock;
+        QStringList reasons;  // how the message may go on after the script's name
+    } cases[] = {
+        {"read-only", true,
+         [&] {
+             ASSERT_TRUE(db.execute(
+                 QStringLiteral("ALTER DATABASE %1 SET default_transaction_read_only = on").arg(database)));
+         },
+         [&] {
+             ASSERT_TRUE(db.execute(QStringLiteral("ALTER DATABASE %1 RESET default_transaction_read_only").arg(database)));
+         },
+         {kScriptDatabaseReadOnlyReason}},
+        {"lost", true,
+         [&] {
+             net = std::make_unique<FaultProxyTesting>(scratch());
+             ASSERT_TRUE(net->proxy().isUp()) << net->proxy().error().toStdString();
+             gConnection = net->openDesk();
+             ASSERT_TRUE(gConnection.isOpen()) << gConnection.firstErrorText().toStdString();
+             // The script's session goes as the server runs the script.
+             net->proxy().failNextStatement(PgFaultProxy::CommitFault::DropBeforeCommit, "DO");
+         },
+         [&] { EXPECT_EQ(net->proxy().faultsDone(), 1); },
+         {kConnectionLostWorkMessage}},
+        {"held", false,
+         [&] {
+             ServerWaits brief = waits;
+             brief.lockWaitMs = 300;
+             brief.writeWaitMs = 600;
+             SetServerWaits(brief);
+             holder = openSecondConnection();
+             ASSERT_TRUE(holder.beginTrans()) << holder.firstErrorText().toStdString();  // SQLite: the write lock
+             if (isPostgres()) {
+                 ASSERT_TRUE(holder.execute(QStringLiteral("LOCK TABLE 外因 IN EXCLUSIVE MODE")));
+             }
+         },
+         [&] {
+             holder.rollbackTrans();
+             SetServerWaits(waits);
+         },
+         {kOtherDeskChangingMessage, kOtherDeskHoldsDataMessage}},
+    };
+    ASSERT_TRUE(db.execute(QStringLiteral("CREATE TABLE 外因(名称 TEXT, x INTEGER)")));
+    for (const auto& c : cases) {
+        if (c.postgresOnly && !isPostgres())
+            continue;
+        SCOPED_TRACE(c.name);
+        const QString name = QString::fromLatin1(c.name);
+        const QString first = QStringLiteral("INSERT INTO 外因 VALUES('%1', 1);").arg(name);
+        queue({first, QStringLiteral("INSERT INTO 外因 VALUES('%1', 2);").arg(name)});
+        c.block();
+        driver.messages.clear();
+        driver.answerMessages({IDOK});
+        RunUpdateScripts();
+        c.unblock();
+        ASSERT_EQ(driver.messages.size(), 1u);
+        const QString text = driver.messages[0].text;
+        const QString said = kUpdateScriptsKeptMessage + QStringLiteral("第1个脚本（%1）：").arg(first);
+        EXPECT_TRUE(std::any_of(c.reasons.begin(), c.reasons.end(),
+                                [&](const QString& reason) { return text.startsWith(said + reason); }))
+            << text.toStdString();
+        EXPECT_EQ(loadFileText().count("<Sql"), 2);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 外因 WHERE 名称 = ?"), {name}), 0);
+
+        driver.messages.clear();
+        RunUpdateScripts();  // the next start
+        EXPECT_TRUE(driver.messages.empty()) << driver.messageTexts().join(QStringLiteral("\n")).toStdString();
+        EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) || '/' || SUM(x) FROM 外因 WHERE 名称 = ?"), {name}),
+                  QStringLiteral("2/3"));
+        EXPECT_FALSE(loadFileText().contains("<Sql"));
+    }
+    gConnection.close();
+}
+
+// The reply to a script's COMMIT lost with its session: the server is
+// asked what became of the transaction. Stored: the script is done and
+// does not run again. Undone: it goes back at the head of the queue, the
+// user is told, and it runs once at the next start. The script waits on a
+// lock the test holds, and the fault is armed while it waits, so that it
+// meets the script's own COMMIT.
+TEST_F(UpdateScriptsTest, AScriptWhoseCommitReplyIsLostRunsOnce)
+{
+    if (!isPostgres())
+        GTEST_SKIP() << "the embedded database loses no reply";
+    FaultProxyTesting net(scratch());
+    ASSERT_TRUE(net.proxy().isUp()) << net.proxy().error().toStdString();
+    gConnection = net.openDesk();
+    ASSERT_TRUE(gConnection.isOpen()) << gConnection.firstErrorText().toStdString();
+    ASSERT_TRUE(db.execute(QStringLiteral("CREATE TABLE 回复(x INTEGER)")));
+    const struct {
+        PgFaultProxy::CommitFault fault;
+        bool stored;
+    } cases[] = {{PgFaultProxy::CommitFault::DropAfterCommit, true},
+                 {PgFaultProxy::CommitFault::DropBeforeCommit, false}};
+    int value = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored ? "stored" : "undone");
+        const QString first = QStringLiteral("INSERT INTO 回复 VALUES(%1)").arg(++value);
+        const QString second = QStringLiteral("INSERT INTO 回复 VALUES(%1)").arg(++value);
+        queue({first, second});
+        ConnectionObject holder = openSecondConnection();
+        ASSERT_TRUE(holder.beginTrans());
+        ASSERT_TRUE(holder.execute(QStringLiteral("LOCK TABLE 回复 IN EXCLUSIVE MODE")));
+        QTimer::singleShot(0, [&] {
+            ConnectionObject watcher = openSecondConnection();
+            EXPECT_TRUE(WaitForALockWaiter(watcher));
+            net.proxy().failNextCommit(c.fault);
+            holder.rollbackTrans();
+        });
+        driver.messages.clear();
+        if (!c.stored)
+            driver.answerMessages({IDOK});
+        RunUpdateScripts();
+        EXPECT_TRUE(net.proxy().waitForFaults(int(&c - cases) + 1, 10000));
+        const QString rows = QStringLiteral("SELECT COUNT(*) FROM 回复 WHERE x = ?");
+        if (c.stored) {
+            EXPECT_TRUE(driver.messages.empty()) << driver.messageTexts().join(QStringLiteral("\n")).toStdString();
+            EXPECT_FALSE(loadFileText().contains("<Sql"));
+        } else {
+            ASSERT_EQ(driver.messages.size(), 1u);
+            EXPECT_TRUE(driver.messages[0].text.startsWith(kUpdateScriptsKeptMessage +
+                                                           QStringLiteral("第1个脚本（%1）：").arg(first) +
+                                                           kConnectionLostWorkMessage))
+                << driver.messages[0].text.toStdString();
+            EXPECT_EQ(loadFileText().count("<Sql"), 2);
+            EXPECT_EQ(count(rows, {value - 1}), 0);
+            driver.messages.clear();
+            RunUpdateScripts();  // the next start
+            EXPECT_TRUE(driver.messages.empty()) << driver.messageTexts().join(QStringLiteral("\n")).toStdString();
+        }
+        EXPECT_EQ(count(rows, {value - 1}), 1);
+        EXPECT_EQ(count(rows, {value}), 1);
+        EXPECT_FALSE(loadFileText().contains("<Sql"));
+    }
+    gConnection.close();
+}
+
+// Judging asks the server nothing, so the server's log holds no ERROR line
+// for a queue of scripts that run, nor for those refused before they run
+// (on a server of the test's own, whose log is the test's alone).
+class UpdateScriptsOnOwnServerTest : public OnOwnPostgresCluster<UpdateScriptsTest> {};
+
+TEST_F(UpdateScriptsOnOwnServerTest, AQueueLeavesNoErrorInTheServersLog)
+{
+    QFile log(qEnvironmentVariable("WAREBOOK_TEST_PG_DIR") + QStringLiteral("/server.log"));
+    const auto errors = [&] {
+        if (!log.open(QIODevice::ReadOnly))
+            return -1;
+        const int n = int(log.readAll().count("ERROR:"));
+        log.close();
+        return n;
+    };
+    const int before = errors();
+    ASSERT_GE(before, 0) << log.fileName().toStdString();
+    queue({QStringLiteral("CREATE TABLE 日志(x integer, 名称 text);\nINSERT INTO 日志 VALUES(1, 'a;b''c');"),
+           QStringLiteral("CREATE FUNCTION 日志函数() RETURNS int LANGUAGE plpgsql AS $f$ BEGIN RETURN 2; END $f$;\n"
+                          "INSERT INTO 日志 VALUES(日志函数(), E'\\'');"),
+           QStringLiteral("CREATE FUNCTION 原子函数() RETURNS int LANGUAGE sql BEGIN ATOMIC SELECT 1; SELECT 3; END;\n"
+                          "GO\nINSERT INTO 日志 VALUES(原子函数(), $$x$$);\n-- 完"),
+           QStringLiteral("DO $$ BEGIN INSERT INTO 日志 VALUES(4, NULL); END $$; /* ; */ ;;"),
+           QStringLiteral("INSERT INTO 日志 VALUES(5, 'x'); COMMIT;"),
+           QStringLiteral("COPY 日志 FROM stdin;\n6\tx\n\\.\n"),
+           QStringLiteral("\\connect 其他库\nINSERT INTO 日志 VALUES(7, 'x');"),
+           QStringLiteral("INSERT INTO 日志 VALUES(8, 'x');\nSELECT JSON_OBJECT('a' VALUE 1);\nSAVEPOINT s;")});
+    driver.answerMessages({IDOK});
+    RunUpdateScripts();
+    ASSERT_EQ(driver.messages.size(), 1u);
+    EXPECT_EQ(driver.messages[0].text.count(QStringLiteral("个脚本（")), 4) << driver.messages[0].text.toStdString();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) || '/' || SUM(x) FROM 日志")), QStringLiteral("4/10"));
+    EXPECT_EQ(errors(), before);
 }
 
 // Past its size, or no regular file, Load.dat is damaged: none of it runs,

@@ -119,9 +119,11 @@ TEST_F(SqlScript, EachScriptRunsOrIsRefusedAsTheEngineReadsIt)
         {"CREATE TABLE p4(x INTEGER); SELECT E'\\''; COMMIT; SELECT E'\\'';", Fails, Refused, "COMMIT", "p4"},
         {"CREATE TABLE p5(note TEXT); INSERT INTO p5 VALUES('x'); UPDATE p5 SET note=E'It\\'s'; COMMIT;", Fails,
          Refused, "COMMIT", "p5"},
+        // PostgreSQL cannot read SQLite's trigger: its scanner cuts the
+        // script, and the END of the body stands as a statement of its own.
         {"CREATE TABLE t6(x INTEGER);\nCREATE TRIGGER tr6 AFTER INSERT ON t6 BEGIN UPDATE t6 SET x = x + 1; END;\n"
          "INSERT INTO t6 VALUES(1);",
-         Runs, Fails, nullptr, "t6", "SELECT x FROM t6", "2"},
+         Runs, Refused, "END", "t6", "SELECT x FROM t6", "2"},
         {"CREATE FUNCTION f7() RETURNS int AS $$ BEGIN RETURN 7; END $$ LANGUAGE plpgsql;\n"
          "CREATE TABLE t7 AS SELECT f7() AS x;",
          Fails, Runs, nullptr, "t7", "SELECT x FROM t7", "7"},
@@ -144,7 +146,7 @@ TEST_F(SqlScript, EachScriptRunsOrIsRefusedAsTheEngineReadsIt)
         {"CREATE TABLE t17(x INTEGER); PREPARE TRANSACTION 'wb17';", Fails, Refused, "PREPARE TRANSACTION 'wb17'",
          "t17"},
         {"CREATE TABLE t18(x INTEGER); ABORT;", Fails, Refused, "ABORT", "t18"},
-        {"CREATE TABLE t19(x INTEGER); BEGIN IMMEDIATE;", Refused, Fails, "BEGIN IMMEDIATE", "t19"},
+        {"CREATE TABLE t19(x INTEGER); BEGIN IMMEDIATE;", Refused, Refused, "BEGIN IMMEDIATE", "t19"},
         {"CREATE TABLE t20(x INTEGER);\nCREATE PROCEDURE pr20() LANGUAGE plpgsql AS $$ BEGIN COMMIT; END $$;\n"
          "CALL pr20();",
          Fails, Ends, "pr20()", "t20"},
@@ -163,7 +165,7 @@ TEST_F(SqlScript, EachScriptRunsOrIsRefusedAsTheEngineReadsIt)
          "SELECT x FROM g5", "a\nGO\nb"},
         {"CREATE TABLE g6(x INTEGER);\nCREATE TRIGGER trg6 AFTER INSERT ON g6 BEGIN UPDATE g6 SET x = 6; END\nGO\n"
          "INSERT INTO g6 VALUES(1)",
-         Runs, Fails, nullptr, "g6", "SELECT x FROM g6", "6"},
+         Runs, Refused, "END", "g6", "SELECT x FROM g6", "6"},
         {"-- nothing\n/* at all; */\nGO\n ;; \ngo", Runs, Runs, nullptr, ""},
         // Every statement the server cannot read fails the script as the
         // server fails it: none is passed over as if it were blank.
@@ -345,7 +347,7 @@ TEST_F(SqlScript, ARefusedScriptRunsNothingAndAFailedOneRunsOnce)
 // quote, a dollar quote or a comment is SQL like the text around it.
 TEST_F(SqlScript, PsqlInputIsRefusedBeforeAnythingRuns)
 {
-    enum Outcome { Runs, Command, Copy };
+    enum Outcome { Runs, Command, CopyIn, CopyOut };
     const struct {
         const char* script;
         Outcome onSqlite, onPostgres;
@@ -361,9 +363,9 @@ TEST_F(SqlScript, PsqlInputIsRefusedBeforeAnythingRuns)
          "q2"},
         {"CREATE TABLE q3(x INTEGER); SELECT 1 \\gset\n", Command, Command, 1, "CREATE TABLE q3(x INTEGER); SELECT 1 \\gset",
          "q3"},
-        {"CREATE TABLE q4(x INTEGER);\nCOPY q4 (x) FROM stdin;\n1\n2\n\\.\n", Copy, Copy, 2, "COPY q4 (x) FROM stdin;",
-         "q4"},
-        {"CREATE TABLE q5(x INTEGER);\n/* 数据 */\ncopy q5 from STDIN;\n", Copy, Copy, 3, "copy q5 from STDIN;", "q5"},
+        {"CREATE TABLE q4(x INTEGER);\nCOPY q4 (x) FROM stdin;\n1\n2\n\\.\n", CopyIn, CopyIn, 2,
+         "COPY q4 (x) FROM stdin;", "q4"},
+        {"CREATE TABLE q5(x INTEGER);\n/* 数据 */\ncopy q5 from STDIN;\n", CopyIn, CopyIn, 3, "copy q5 from STDIN;", "q5"},
         {"CREATE TABLE q6(x TEXT);\nINSERT INTO q6 VALUES('第一行\n\\第二行;');", Runs, Runs, 0, "", "q6",
          "SELECT x FROM q6", "第一行\n\\第二行;"},
         {"CREATE TABLE q7(x INTEGER);\n/*\n\\i 其他.sql\n*/\n-- \\q\nINSERT INTO q7 VALUES(7);", Runs, Runs, 0, "", "q7",
@@ -372,6 +374,10 @@ TEST_F(SqlScript, PsqlInputIsRefusedBeforeAnythingRuns)
          "\\i 其他.sql", "q8", "SELECT x FROM q8", "\n\\i 其他.sql\n"},
         {"CREATE TABLE \"q9\\\"(x INTEGER);\nINSERT INTO \"q9\\\" VALUES(9);", Runs, Runs, 0, "", "\"q9\\\"",
          "SELECT x FROM \"q9\\\"", "9"},
+        // COPY to psql is said to be one, whichever way its data would go.
+        {"CREATE TABLE q10(x INTEGER);\nCOPY q10\n  TO STDOUT;", CopyOut, CopyOut, 2, "COPY q10", "q10"},
+        {"CREATE TABLE q11(x INTEGER);\n/* 导出 */ COPY (SELECT x FROM q11) TO stdout (FORMAT csv);", CopyOut,
+         CopyOut, 2, "/* 导出 */ COPY (SELECT x FROM q11) TO stdout (FORMAT csv);", "q11"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.script);
@@ -379,13 +385,123 @@ TEST_F(SqlScript, PsqlInputIsRefusedBeforeAnythingRuns)
         const bool ran = RunSqlScript(db, QString::fromUtf8(c.script));
         const QString why = db.firstErrorText();
         EXPECT_EQ(ran, expected == Runs) << why.toStdString();
-        if (expected != Runs) {
-            EXPECT_EQ(why, (expected == Command ? kScriptPsqlCommandMessage : kScriptPsqlCopyMessage)
-                               .arg(c.line)
-                               .arg(QString::fromUtf8(c.text)));
+        const QString line = QString::number(c.line), text = QString::fromUtf8(c.text);
+        if (expected == Command) {
+            EXPECT_EQ(why, kScriptPsqlCommandMessage.arg(line, text));
+        } else if (expected != Runs) {
+            const QString way = expected == CopyIn ? QStringLiteral("FROM stdin") : QStringLiteral("TO STDOUT");
+            EXPECT_TRUE(why.contains(QStringLiteral("（COPY … %1）").arg(way))) << why.toStdString();
+            EXPECT_EQ(why, kScriptPsqlCopyMessage.arg(line, text,
+                                                      expected == CopyIn ? kScriptCopyFromClient : kScriptCopyToClient));
         }
         EXPECT_EQ(db.execute(QStringLiteral("SELECT * FROM ") + QString::fromUtf8(c.table)), expected == Runs);
         if (expected == Runs && c.check) {
+            EXPECT_EQ(VariantToText(value(QString::fromUtf8(c.check))), QString::fromUtf8(c.value));
+        }
+    }
+}
+
+// A refused statement is named whole: its first line of SQL, and when it
+// goes on past that line, "…" and its kind where the line does not say it.
+TEST_F(SqlScript, ARefusedStatementIsNamedWhole)
+{
+    const struct {
+        const char* script;
+        const char* named;  // on PostgreSQL
+    } cases[] = {
+        {"CREATE TABLE w1(x INTEGER);\nprepare\n transaction 'w1';", "prepare …，即PREPARE TRANSACTION"},
+        {"CREATE TABLE w2(x INTEGER);\nROLLBACK\n  TO SAVEPOINT s;", "ROLLBACK …，即ROLLBACK TO SAVEPOINT"},
+        {"CREATE TABLE w3(x INTEGER);\nCOMMIT -- 提交\n  AND NO CHAIN;", "COMMIT -- 提交 …"},
+        {"CREATE TABLE w4(x INTEGER);\nEND\n-- 完\n", "END"},
+        {"CREATE TABLE w5(x INTEGER);\n/* 收尾 */\nCOMMIT\nPREPARED 'w5'", "COMMIT …，即COMMIT PREPARED"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        EXPECT_FALSE(RunSqlScript(db, QString::fromUtf8(c.script)));
+        if (isPostgres()) {
+            EXPECT_EQ(db.firstErrorText(), kScriptControlsTransactionMessage.arg(QString::fromUtf8(c.named)));
+        }
+        EXPECT_FALSE(db.execute(QStringLiteral("SELECT * FROM w1")));
+    }
+}
+
+// A statement PostgreSQL 15's parser cannot read (the SQL/JSON of
+// PostgreSQL 16, a transaction mode of no release yet) is judged by its
+// leading keywords, the script cut by the scanner: a transaction statement
+// or COPY to psql is refused before anything runs, and anything else goes
+// to the server, which fails what it cannot read with its own words.
+TEST_F(SqlScript, AStatementTheParserCannotReadIsJudgedByItsKeywords)
+{
+    if (!isPostgres())
+        GTEST_SKIP() << "PostgreSQL's grammar";
+    run(QStringLiteral("CREATE SEQUENCE 新语法序列"));
+    const QString steps = QStringLiteral("SELECT CAST(last_value AS text) || '/' || CAST(is_called AS text) FROM 新语法序列");
+    const QString json = QStringLiteral("JSON_OBJECT('a' VALUE 1)");
+    const struct {
+        QString script;
+        QString said;  // the message, or how the server's words end
+        bool refused;
+    } cases[] = {
+        {QStringLiteral("SELECT nextval('新语法序列');\nSELECT %1;\nBEGIN ISOLATION LEVEL SNAPSHOT;").arg(json),
+         kScriptControlsTransactionMessage.arg(QStringLiteral("BEGIN ISOLATION LEVEL SNAPSHOT")), true},
+        {QStringLiteral("SELECT nextval('新语法序列');\nCOPY (SELECT %1) TO STDOUT;").arg(json),
+         kScriptPsqlCopyMessage.arg(QStringLiteral("2"), QStringLiteral("COPY (SELECT %1) TO STDOUT;").arg(json),
+                                    kScriptCopyToClient),
+         true},
+        {QStringLiteral("SELECT nextval('新语法序列');\nSELECT %1 AS j;\nSAVEPOINT \"新语法\";").arg(json),
+         kScriptControlsTransactionMessage.arg(QStringLiteral("SAVEPOINT \"新语法\"")), true},
+        // The server's parser reads the whole script before any of it runs.
+        {QStringLiteral("SELECT nextval('新语法序列');\nCREATE TABLE 新语法 AS SELECT %1 AS j;").arg(json),
+         QStringLiteral("LINE 2: CREATE TABLE 新语法 AS SELECT %1 AS j;(42601)").arg(json), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script.toStdString());
+        EXPECT_FALSE(RunSqlScript(db, c.script));
+        const QString why = db.firstErrorText();
+        if (c.refused) {
+            EXPECT_EQ(why, c.said);
+        } else {
+            EXPECT_TRUE(why.contains(QStringLiteral("syntax error")) && why.endsWith(c.said)) << why.toStdString();
+        }
+        EXPECT_EQ(VariantToText(value(steps)), QStringLiteral("1/false"));  // nothing ran
+    }
+}
+
+// A long script is read as the engine reads it whole: lines ending in ";"
+// inside a quote or a body of statements of more than a megabyte end no
+// statement, and the statements after them are judged as any other.
+TEST_F(SqlScript, ALongScriptIsCutWhereTheEngineCutsIt)
+{
+    const QString filler = QStringLiteral("一行说明，其中有分号；也有英文的;\n").repeated(60000);
+    QString body;
+    for (int i = 0; i < 12000; ++i)
+        body += QStringLiteral("SELECT %1 AS 第%1个, '%2';\n").arg(i).arg(QString(80, QLatin1Char('x')));
+    const struct {
+        QString script;
+        bool runsOnSqlite, runsOnPostgres;
+        const char* table;
+        const char* check;
+        const char* value;
+    } cases[] = {
+        {QStringLiteral("CREATE TABLE 长一(x TEXT);\nINSERT INTO 长一 VALUES('%1');\nCOMMIT;\n").arg(filler), false,
+         false, "长一", nullptr, nullptr},
+        {QStringLiteral("CREATE TABLE 长二(x TEXT);\n/*\n%1*/\nINSERT INTO 长二 VALUES('%1');\n").arg(filler), true, true,
+         "长二", "SELECT length(x) FROM 长二", "1080000"},
+        {QStringLiteral("CREATE FUNCTION 长三() RETURNS int LANGUAGE sql BEGIN ATOMIC\n%1SELECT 3;\nEND;\n"
+                        "CREATE TABLE 长三 AS SELECT 长三() AS x;")
+             .arg(body),
+         false, true, "长三", "SELECT x FROM 长三", "3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.table);
+        const bool runs = isPostgres() ? c.runsOnPostgres : c.runsOnSqlite;
+        const bool ran = RunSqlScript(db, c.script);
+        EXPECT_EQ(ran, runs) << db.firstErrorText().left(300).toStdString();
+        if (!runs && QByteArray(c.table) == "长一") {
+            EXPECT_EQ(db.firstErrorText(), kScriptControlsTransactionMessage.arg(QStringLiteral("COMMIT")));
+        }
+        EXPECT_EQ(db.execute(QStringLiteral("SELECT * FROM ") + QString::fromUtf8(c.table)), runs);
+        if (runs) {
             EXPECT_EQ(VariantToText(value(QString::fromUtf8(c.check))), QString::fromUtf8(c.value));
         }
     }
