@@ -1,6 +1,7 @@
 #include "approval/AssemblyReviewWindow.h"
 
 #include "approval/Approval.h"
+#include "approval/ApprovalHandOver.h"
 #include "approval/ReviewData.h"
 #include "core/Globals.h"
 #include "core/GridSetup.h"
@@ -22,7 +23,7 @@ AssemblyReviewWindow::AssemblyReviewWindow() : WindowBase(QStringLiteral("Assemb
 
 void AssemblyReviewWindow::onCreate()
 {
-    m_number = handOver().documentNumber;
+    m_number = handOver<ApprovalHandOver>().documentNumber;
     form()->setWindowTitle(QStringLiteral("物品装拆"));
     ui.状态条1->addWidget(new QLabel(QStringLiteral("统计"), ui.状态条1));
 

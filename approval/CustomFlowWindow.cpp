@@ -1,5 +1,6 @@
 #include "approval/CustomFlowWindow.h"
 
+#include "approval/ApprovalHandOver.h"
 #include "approval/KindFlowWindow.h"
 #include "core/DataAccess.h"
 #include "core/Fillers.h"
@@ -31,7 +32,7 @@ const StartKind kStartKinds[] = {{"采购入库", 7},  {"采购退货", 10}, {"�
 CustomFlowWindow::CustomFlowWindow() : WindowBase(QStringLiteral("CustomFlowWindow"))
 {
     setupForm(ui);
-    m_flowType = handOver().flowType;
+    m_flowType = handOver<ApprovalHandOver>().flowType;
 }
 
 void CustomFlowWindow::onCreate()
@@ -58,7 +59,7 @@ void CustomFlowWindow::onCreate()
 void CustomFlowWindow::onDestroy()
 {
     // The flow handed over served this opening only.
-    Runtime::instance().handOver().flowType.clear();
+    Runtime::instance().handOver<ApprovalHandOver>().flowType.clear();
 }
 
 bool CustomFlowWindow::eventFilter(QObject* watched, QEvent* event)

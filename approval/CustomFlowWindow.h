@@ -1,5 +1,6 @@
 #pragma once
 
+#include "approval/ApprovalHandOver.h"
 #include "approval/ApproverPickerWindow.h"
 #include "approval/FlowData.h"
 #include "core/widgets/ButtonPainter.h"
@@ -9,7 +10,7 @@
 
 // One named flow: its name, the kind that starts it, up to five steps, and
 // the companies and departments it is bound to. Edits the flow handed over
-// (HandOver::flowType), or a new one when none is.
+// (ApprovalHandOver::flowType), or a new one when none is.
 class CustomFlowWindow : public WindowBase {
     Q_OBJECT
 public:

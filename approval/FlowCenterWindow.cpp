@@ -1,5 +1,6 @@
 #include "approval/FlowCenterWindow.h"
 
+#include "approval/ApprovalHandOver.h"
 #include "approval/ApproverPickerWindow.h"
 #include "approval/FlowData.h"
 #include "core/DataAccess.h"
@@ -54,7 +55,7 @@ void FlowCenterWindow::reload()
 void FlowCenterWindow::AddFlow()
 {
     Runtime& rt = Runtime::instance();
-    rt.handOver().flowType.clear();
+    rt.handOver<ApprovalHandOver>().flowType.clear();
     rt.openModal(QStringLiteral("CustomFlowWindow"));
     reload();
 }
@@ -65,7 +66,7 @@ void FlowCenterWindow::ModifyFlow()
     if (row < 1 || row >= m_grid.rows())
         return;
     Runtime& rt = Runtime::instance();
-    rt.handOver().flowType = m_grid.textMatrix(row, 1);
+    rt.handOver<ApprovalHandOver>().flowType = m_grid.textMatrix(row, 1);
     rt.openModal(QStringLiteral("CustomFlowWindow"));
     reload();
 }

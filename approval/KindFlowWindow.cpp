@@ -1,5 +1,6 @@
 #include "approval/KindFlowWindow.h"
 
+#include "approval/ApprovalHandOver.h"
 #include "approval/FlowData.h"
 #include "core/DataAccess.h"
 #include "core/Globals.h"
@@ -27,7 +28,7 @@ QString KindFlowWindow::KindName(int kind)
 KindFlowWindow::KindFlowWindow() : WindowBase(QStringLiteral("KindFlowWindow"))
 {
     setupForm(ui);
-    m_kind = handOver().documentKind;
+    m_kind = handOver<ApprovalHandOver>().documentKind;
 }
 
 void KindFlowWindow::onCreate()

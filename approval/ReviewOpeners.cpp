@@ -1,6 +1,6 @@
 #include "approval/ReviewOpeners.h"
 
-#include "core/HandOver.h"
+#include "approval/ApprovalHandOver.h"
 #include "documents/DocumentKinds.h"
 #include "documents/StocktakePrint.h"
 #include "platform/runtime/WindowRuntime.h"
@@ -26,7 +26,7 @@ void openReviewWindow(const QString& window, const QString& number)
         runtime.bringToFront(window);
         return;
     }
-    runtime.handOver().documentNumber = number;
+    runtime.handOver<ApprovalHandOver>().documentNumber = number;
     runtime.openWindow(window);
 }
 

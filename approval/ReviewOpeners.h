@@ -14,7 +14,7 @@ QString ReviewWindowName(const QString& kind);
 
 // The document lists' opener (double-click, 查看明细): kind "6" previews the
 // stocktake report, kinds with a review window open it with the number
-// handed over (HandOver::documentNumber), others do nothing.
+// handed over (ApprovalHandOver::documentNumber), others do nothing.
 void OpenDocForAudit(const QString& kind, const QString& number);
 
 // The to-do list's opener: kinds "1", "2", "3", "5" and "7" to "13" as

@@ -1,6 +1,7 @@
 #include "approval/StockReviewWindow.h"
 
 #include "approval/Approval.h"
+#include "approval/ApprovalHandOver.h"
 #include "core/DataAccess.h"
 #include "core/Fillers.h"
 #include "core/Globals.h"
@@ -64,7 +65,7 @@ StockReviewWindow::StockReviewWindow(DocumentKind kind)
 
 void StockReviewWindow::onCreate()
 {
-    m_number = handOver().documentNumber;
+    m_number = handOver<ApprovalHandOver>().documentNumber;
     form()->setWindowTitle(QString::fromUtf8(m_info.windowTitle));
     ui.标签7->setText(QString::fromUtf8(m_info.titleLabel));
     ui.Label_仓库->setText(QString::fromUtf8(m_info.warehouseLabel));

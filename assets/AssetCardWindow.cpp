@@ -3,6 +3,7 @@
 #include "assets/AssetBoxes.h"
 #include "assets/AssetCardData.h"
 #include "assets/AssetForm.h"
+#include "assets/AssetHandOver.h"
 #include "assets/AssetItems.h"
 #include "assets/AssetMainWindow.h"
 #include "core/DataAccess.h"
@@ -102,8 +103,8 @@ bool gridHasChanges(const GridObject& grid)
 AssetCardWindow::AssetCardWindow() : WindowBase(QStringLiteral("AssetCardWindow"))
 {
     setupForm(ui);
-    m_assetNumber = handOver().assetNumber;
-    m_copyMode = handOver().assetCopyMode;
+    m_assetNumber = handOver<AssetHandOver>().assetNumber;
+    m_copyMode = handOver<AssetHandOver>().assetCopyMode;
 }
 
 void AssetCardWindow::onCreate()
@@ -210,7 +211,7 @@ void AssetCardWindow::onFirstActivate()
             // From here on the copy is a new asset starting with the copied
             // values; its other tabs start empty.
             m_assetNumber.clear();
-            Runtime::instance().handOver().assetNumber.clear();
+            Runtime::instance().handOver<AssetHandOver>().assetNumber.clear();
         }
     }
 }
@@ -222,7 +223,7 @@ void AssetCardWindow::onDestroy()
     m_snapshot.clear();
     m_assetNumber.clear();
     m_copyMode = false;
-    HandOver& handOver = Runtime::instance().handOver();
+    AssetHandOver& handOver = Runtime::instance().handOver<AssetHandOver>();
     handOver.assetNumber.clear();
     handOver.assetCopyMode = false;
 }

@@ -2,6 +2,7 @@
 
 #include "assets/AssetCardData.h"
 #include "assets/AssetForm.h"
+#include "assets/AssetHandOver.h"
 #include "assets/AssetMainWindow.h"
 #include "assets/AssetMovementData.h"
 #include "core/DataAccess.h"
@@ -15,8 +16,8 @@ AssetClearingWindow::AssetClearingWindow() : AssetMovementWindow(QStringLiteral(
     // 使用部门 names the company when a whole company uses the asset, as the
     // deletion window does.
     setupMovementForm(ui, true);
-    setAssetNumber(handOver().assetNumber);
-    m_assetName = handOver().assetName;
+    setAssetNumber(handOver<AssetHandOver>().assetNumber);
+    m_assetName = handOver<AssetHandOver>().assetName;
 }
 
 void AssetClearingWindow::onCreate()
@@ -32,7 +33,7 @@ void AssetClearingWindow::onCreate()
 void AssetClearingWindow::onDestroy()
 {
     AssetMovementWindow::onDestroy();
-    HandOver& handOver = Runtime::instance().handOver();
+    AssetHandOver& handOver = Runtime::instance().handOver<AssetHandOver>();
     handOver.assetNumber.clear();
     handOver.assetName.clear();
 }

@@ -1,6 +1,7 @@
 #include "assets/AssetDeleteWindow.h"
 
 #include "assets/AssetCardData.h"
+#include "assets/AssetHandOver.h"
 #include "assets/AssetMainWindow.h"
 #include "assets/AssetMovementData.h"
 #include "core/DataAccess.h"
@@ -28,8 +29,8 @@ std::optional<int> DeleteAsset(const QString& assetNumber, const QString& assetN
 AssetDeleteWindow::AssetDeleteWindow() : AssetSummaryWindow(QStringLiteral("AssetDeleteWindow"))
 {
     setupSummaryForm(ui);
-    setAssetNumber(handOver().assetNumber);
-    m_assetName = handOver().assetName;
+    setAssetNumber(handOver<AssetHandOver>().assetNumber);
+    m_assetName = handOver<AssetHandOver>().assetName;
 }
 
 void AssetDeleteWindow::onCreate()

@@ -1,5 +1,6 @@
 #include "assets/AssetFiles.h"
 
+#include "assets/AssetHandOver.h"
 #include "core/DataAccess.h"
 #include "core/Globals.h"
 #include "core/Pictures.h"
@@ -401,8 +402,8 @@ void OpenAssetPictureWindow(int mode, const QString& description,
                             std::function<void(const QByteArray&, const QString&)> store, WindowBase* opener)
 {
     Runtime& rt = Runtime::instance();
-    rt.handOver().pictureMode = mode;
-    rt.handOver().pictureDescription = description;
+    rt.handOver<AssetHandOver>().pictureMode = mode;
+    rt.handOver<AssetHandOver>().pictureDescription = description;
     pendingPictureStore() = PictureStoreRequest{std::move(store), opener != nullptr, opener};
     rt.openModal(QStringLiteral("AssetPictureWindow"));
     // Whether or not a window took it, the request ends with this opening.

@@ -1,5 +1,6 @@
 #include "assets/AssetLoanWindow.h"
 
+#include "assets/AssetHandOver.h"
 #include "assets/AssetLoanData.h"
 #include "core/DataAccess.h"
 #include "core/Globals.h"
@@ -13,7 +14,7 @@ WB_REGISTER_WINDOW(AssetLoanWindow);
 AssetLoanWindow::AssetLoanWindow() : AssetMovementWindow(QStringLiteral("AssetLoanWindow"))
 {
     setupMovementForm(ui);
-    setAssetNumber(handOver().assetNumber);
+    setAssetNumber(handOver<AssetHandOver>().assetNumber);
 }
 
 void AssetLoanWindow::onCreate()
@@ -38,7 +39,7 @@ void AssetLoanWindow::onCreate()
 void AssetLoanWindow::onDestroy()
 {
     AssetMovementWindow::onDestroy();
-    Runtime::instance().handOver().assetNumber.clear();
+    Runtime::instance().handOver<AssetHandOver>().assetNumber.clear();
 }
 
 void AssetLoanWindow::SaveAssetLoan()

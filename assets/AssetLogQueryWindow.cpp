@@ -1,10 +1,10 @@
 #include "assets/AssetLogQueryWindow.h"
 
+#include "assets/AssetHandOver.h"
 #include "assets/AssetLogData.h"
 #include "assets/AssetLogWindow.h"
 #include "core/DataAccess.h"
 #include "core/Fillers.h"
-#include "core/HandOver.h"
 
 WB_REGISTER_WINDOW(AssetLogQueryWindow);
 
@@ -27,7 +27,7 @@ void AssetLogQueryWindow::onCreate()
     const QStringList& kinds = AssetLogKindNames();
     for (int i = 0; i < kinds.size(); ++i)
         ui.CB_日志类型->addItem(kinds[i], i + 1);
-    selectLogKind(handOver().logQueryKind);
+    selectLogKind(handOver<AssetHandOver>().logQueryKind);
 
     connect(ui.Button_查询, &QPushButton::clicked, this, &AssetLogQueryWindow::runQuery);
     connect(ui.Button_关闭, &QPushButton::clicked, this, [this] { close(); });

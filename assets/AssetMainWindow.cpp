@@ -1,7 +1,9 @@
 #include "assets/AssetMainWindow.h"
 
+#include "approval/ApprovalHandOver.h"
 #include "assets/AssetCardPrint.h"
 #include "assets/AssetFiles.h"
+#include "assets/AssetHandOver.h"
 #include "assets/AssetListData.h"
 #include "assets/AssetListGrouping.h"
 #include "assets/AssetListSettings.h"
@@ -20,9 +22,11 @@
 #include "core/widgets/ButtonPainter.h"
 #include "documents/DocumentKinds.h"
 #include "masterdata/BaseData.h"
+#include "masterdata/MasterDataHandOver.h"
 #include "platform/text/Decimal.h"
 #include "platform/text/NumberText.h"
 #include "queries/DocumentQueryData.h"
+#include "queries/QueryHandOver.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -221,7 +225,7 @@ void enterDocument(DocumentKind kind)
 // The log query with the item's kind chosen, also in a dialog already open.
 void openLogQuery(AssetLogKind kind)
 {
-    rt().handOver().logQueryKind = kind;
+    rt().handOver<AssetHandOver>().logQueryKind = kind;
     if (auto* open = qobject_cast<AssetLogQueryWindow*>(rt().findWindow(QStringLiteral("AssetLogQueryWindow"))))
         open->selectLogKind(kind);
     openOnce("AssetLogQueryWindow");
@@ -229,20 +233,20 @@ void openLogQuery(AssetLogKind kind)
 
 void queryDocuments()
 {
-    rt().handOver().queryMode = static_cast<int>(DocListMode::All);
+    rt().handOver<QueryHandOver>().queryMode = static_cast<int>(DocListMode::All);
     openOnce("DocumentQueryWindow");
 }
 
 void openStockMovementModes()
 {
-    rt().handOver().baseDataKind = BaseDataStockModes;
+    rt().handOver<MasterDataHandOver>().baseDataKind = BaseDataStockModes;
     openOnce("BaseDataWindow");
 }
 
 // A window of an asset that may be open once. When it is open, the guard
 // text (if any) is said and the open one comes to the front with the asset
 // it was given; otherwise the asset is handed over and the window opens.
-void openForAsset(const char* window, const QString& guard, const std::function<void(HandOver&)>& handOver)
+void openForAsset(const char* window, const QString& guard, const std::function<void(AssetHandOver&)>& handOver)
 {
     const QString name = QString::fromUtf8(window);
     if (rt().isOpen(name)) {
@@ -251,14 +255,14 @@ void openForAsset(const char* window, const QString& guard, const std::function<
         rt().bringToFront(name);
         return;
     }
-    handOver(rt().handOver());
+    handOver(rt().handOver<AssetHandOver>());
     rt().openWindow(name);
 }
 
 // The asset card: a new asset (no number), an asset, or a copy of one.
 void openCard(const QString& number, bool copy, const QString& guard)
 {
-    openForAsset("AssetCardWindow", guard, [number, copy](HandOver& h) {
+    openForAsset("AssetCardWindow", guard, [number, copy](AssetHandOver& h) {
         h.assetNumber = number;
         h.assetCopyMode = copy;
     });
@@ -266,7 +270,7 @@ void openCard(const QString& number, bool copy, const QString& guard)
 
 void openMovement(const char* window, const QString& number, const QString& guard)
 {
-    openForAsset(window, guard, [number](HandOver& h) { h.assetNumber = number; });
+    openForAsset(window, guard, [number](AssetHandOver& h) { h.assetNumber = number; });
 }
 
 QString employee()
@@ -438,7 +442,7 @@ void AssetMainWindow::buildMenus()
 
     const auto flowOfKind = [](DocumentKind kind) {
         return [kind] {
-            rt().handOver().documentKind = KindCode(kind);
+            rt().handOver<ApprovalHandOver>().documentKind = KindCode(kind);
             rt().openModal(QStringLiteral("KindFlowWindow"));
         };
     };
@@ -645,7 +649,7 @@ void AssetMainWindow::openClearingForSelected()
     const QString number = selectedAssetNumber();
     const QString name = selectedAssetName();
     const int row = selectedRow();
-    openForAsset("AssetClearingWindow", kClearingBusy, [=](HandOver& h) {
+    openForAsset("AssetClearingWindow", kClearingBusy, [=](AssetHandOver& h) {
         h.assetNumber = number;
         h.assetName = name;
         h.assetListRow = row;
@@ -656,7 +660,7 @@ void AssetMainWindow::openDeleteForSelected()
 {
     if (!granted(Right::DeleteAsset))
         return;
-    HandOver& h = rt().handOver();
+    AssetHandOver& h = rt().handOver<AssetHandOver>();
     h.assetNumber = selectedAssetNumber();
     h.assetName = selectedAssetName();
     if (h.assetNumber.isEmpty())

@@ -17,7 +17,7 @@
 //           setupMovementForm(ui);
 //           // The asset the window acts on (the return window sets it once
 //           // it has read its loan).
-//           setAssetNumber(handOver().assetNumber);
+//           setAssetNumber(handOver<AssetHandOver>().assetNumber);
 //       }
 //   protected:
 //       void onCreate() override
@@ -38,7 +38,7 @@
 //       void onDestroy() override
 //       {
 //           AssetMovementWindow::onDestroy();  // closes the accessory recordset
-//           Runtime::instance().handOver().assetNumber.clear();
+//           Runtime::instance().handOver<AssetHandOver>().assetNumber.clear();
 //       }
 //   private:
 //       Ui::AssetTransferWindow ui;
@@ -57,6 +57,7 @@
 // the number in their tag (assets/AssetForm.h: ControlTag, SetControlTag).
 
 #include "assets/AssetBoxes.h"
+#include "assets/AssetHandOver.h"
 #include "core/widgets/ButtonPainter.h"
 #include "platform/data/DataLayer.h"
 #include "platform/grid/GridObject.h"

@@ -1,7 +1,7 @@
 #include "assets/AssetPictureWindow.h"
 
 #include "assets/AssetFiles.h"
-#include "core/HandOver.h"
+#include "assets/AssetHandOver.h"
 
 
 WB_REGISTER_WINDOW(AssetPictureWindow);
@@ -19,11 +19,11 @@ AssetPictureWindow::AssetPictureWindow() : WindowBase(QStringLiteral("AssetPictu
 
 void AssetPictureWindow::onCreate()
 {
-    m_mode = handOver().pictureMode;
+    m_mode = handOver<AssetHandOver>().pictureMode;
     const bool adding = m_mode == 1;
     form()->setWindowTitle(adding ? QStringLiteral("添加资产图片") : QStringLiteral("修改资产图片"));
     ui.按钮1->setText(adding ? QStringLiteral("确认添加") : QStringLiteral("确认修改"));
-    ui.Edit_图片说明->setText(handOver().pictureDescription);
+    ui.Edit_图片说明->setText(handOver<AssetHandOver>().pictureDescription);
     connect(ui.Button_选择图片, &QPushButton::clicked, this, &AssetPictureWindow::choosePicture);
     connect(ui.按钮1, &QPushButton::clicked, this, &AssetPictureWindow::confirm);
     connect(ui.按钮2, &QPushButton::clicked, this, [this] { close(); });
@@ -31,7 +31,7 @@ void AssetPictureWindow::onCreate()
 
 void AssetPictureWindow::onDestroy()
 {
-    HandOver& handOver = Runtime::instance().handOver();
+    AssetHandOver& handOver = Runtime::instance().handOver<AssetHandOver>();
     handOver.pictureDescription.clear();
     handOver.pictureMode = 0;
     m_store = {};

@@ -2,6 +2,7 @@
 
 #include "assets/AssetCardData.h"
 #include "assets/AssetForm.h"
+#include "assets/AssetHandOver.h"
 #include "assets/AssetMovementData.h"
 #include "core/DataAccess.h"
 #include "core/Globals.h"
@@ -14,7 +15,7 @@ WB_REGISTER_WINDOW(AssetRepairWindow);
 AssetRepairWindow::AssetRepairWindow() : AssetSummaryWindow(QStringLiteral("AssetRepairWindow"))
 {
     setupSummaryForm(ui);
-    setAssetNumber(handOver().assetNumber);
+    setAssetNumber(handOver<AssetHandOver>().assetNumber);
 }
 
 void AssetRepairWindow::onCreate()
@@ -35,7 +36,7 @@ void AssetRepairWindow::onCreate()
 
 void AssetRepairWindow::onDestroy()
 {
-    Runtime::instance().handOver().assetNumber.clear();
+    Runtime::instance().handOver<AssetHandOver>().assetNumber.clear();
 }
 
 void AssetRepairWindow::saveAssetRepair()

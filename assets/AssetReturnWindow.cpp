@@ -1,5 +1,6 @@
 #include "assets/AssetReturnWindow.h"
 
+#include "assets/AssetHandOver.h"
 #include "assets/AssetLoanData.h"
 #include "core/DataAccess.h"
 #include "core/Globals.h"
@@ -28,7 +29,7 @@ void AssetReturnWindow::onCreate()
 
 void AssetReturnWindow::loadMovementSubject()
 {
-    LoadLoanForReturn(handOver().loanNumber);
+    LoadLoanForReturn(handOver<AssetHandOver>().loanNumber);
 }
 
 bool AssetReturnWindow::LoadLoanForReturn(const QString& loanNumber)
@@ -74,7 +75,7 @@ void AssetReturnWindow::SaveAssetReturn()
     }
 
     ReturnInput in;
-    in.loanNumber = handOver().loanNumber;
+    in.loanNumber = handOver<AssetHandOver>().loanNumber;
     in.acceptor = ui.Edit_验收人员->text();
     in.user = gCurrentUser.Employee.name;
     in.quantity = typed;

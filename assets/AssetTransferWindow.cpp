@@ -2,6 +2,7 @@
 
 #include "assets/AssetCardData.h"
 #include "assets/AssetForm.h"
+#include "assets/AssetHandOver.h"
 #include "assets/AssetMainWindow.h"
 #include "assets/AssetMovementData.h"
 #include "core/DataAccess.h"
@@ -29,7 +30,7 @@ QString chosenText(const QComboBox* combo)
 AssetTransferWindow::AssetTransferWindow() : AssetMovementWindow(QStringLiteral("AssetTransferWindow"))
 {
     setupMovementForm(ui);
-    setAssetNumber(handOver().assetNumber);
+    setAssetNumber(handOver<AssetHandOver>().assetNumber);
 }
 
 void AssetTransferWindow::onCreate()
@@ -52,7 +53,7 @@ void AssetTransferWindow::onFirstActivate()
 void AssetTransferWindow::onDestroy()
 {
     AssetMovementWindow::onDestroy();
-    Runtime::instance().handOver().assetNumber.clear();
+    Runtime::instance().handOver<AssetHandOver>().assetNumber.clear();
 }
 
 void AssetTransferWindow::saveAssetTransfer()

@@ -1,5 +1,6 @@
 #include "assets/LoanRecordsWindow.h"
 
+#include "assets/AssetHandOver.h"
 #include "core/DataAccess.h"
 #include "core/Globals.h"
 #include "core/GridSetup.h"
@@ -118,6 +119,6 @@ void LoanRecordsWindow::OpenReturnForSelectedLoan()
     if (rt.isOpen(kReturnWindow))
         rt.message(QStringLiteral("正在归还处理,请处理完后再操作!"));
     else
-        rt.handOver().loanNumber = m_grid.textMatrix(row, kLoanNumberColumn);
+        rt.handOver<AssetHandOver>().loanNumber = m_grid.textMatrix(row, kLoanNumberColumn);
     rt.openOnce(kReturnWindow);
 }

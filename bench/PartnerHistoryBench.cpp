@@ -6,10 +6,12 @@
 #include "BenchSupport.h"
 
 #include "core/Globals.h"
+#include "masterdata/MasterDataHandOver.h"
 #include "platform/data/SqlDialect.h"
 #include "platform/runtime/WindowRuntime.h"
 #include "queries/PartnerHistoryWindow.h"
 #include "queries/QueryData.h"
+#include "queries/QueryHandOver.h"
 
 #include <QApplication>
 
@@ -66,12 +68,13 @@ void openHistory(benchmark::State& state, BenchDatabase& b, QDate from, QDate to
         [&]() -> WindowBase* {
             // The window takes the partner and the period with it (and
             // clears them when it closes).
-            HandOver& given = rt.handOver();
+            MasterDataHandOver& given = rt.handOver<MasterDataHandOver>();
             given.partnerCode = partner->code;
             given.partnerName = partner->name;
-            given.queryMode = 0;
-            given.periodStart = from;
-            given.periodEnd = to;
+            given.partnerHistoryMode = PartnerHistoryMode::Purchases;
+            QueryHandOver& period = rt.handOver<QueryHandOver>();
+            period.periodStart = from;
+            period.periodEnd = to;
             return qobject_cast<PartnerHistoryWindow*>(rt.openWindow(QStringLiteral("PartnerHistoryWindow")));
         },
         [](WindowBase* w) { return static_cast<PartnerHistoryWindow*>(w)->grid().rows() - 1; });

@@ -2,10 +2,10 @@
 // Every global of the program, in one place, alive for the whole process;
 // ResetGlobals() puts them all back as the program starts them. Values a
 // window hands to the window it opens are the runtime's hand-over values
-// (core/HandOver.h), reset here too. A picker's routine is no
-// global: it lives in the picker window (masterdata/PickerRequest.h).
+// (a struct for each subsystem's windows, masterdata/MasterDataHandOver.h),
+// emptied here too. A picker's routine is no global: it lives in the
+// picker window (masterdata/PickerRequest.h).
 
-#include "core/HandOver.h"
 #include "platform/data/DataLayer.h"
 #include "platform/report/Report.h"
 

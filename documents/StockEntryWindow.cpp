@@ -4,6 +4,7 @@
 #include "core/Fillers.h"
 #include "core/Globals.h"
 #include "core/PrintGrid.h"
+#include "documents/DocumentHandOver.h"
 #include "documents/EntryHeader.h"
 #include "documents/StockEntryData.h"
 #include "masterdata/Pickers.h"
@@ -149,7 +150,7 @@ bool StockEntryWindow::hasCash() const { return m_info.effect != StockEffect::Ou
 QStringList StockEntryWindow::takePreloadDocuments()
 {
     // The documents pre-fill this opening only.
-    HandOver& handed = Runtime::instance().handOver();
+    DocumentHandOver& handed = Runtime::instance().handOver<DocumentHandOver>();
     if (!m_info.takesPreload || handed.preloadKind != KindCode(m_kind))
         return {};
     const QStringList numbers = handed.preloadDocuments;

@@ -2,6 +2,7 @@
 
 #include "core/DataAccess.h"
 #include "core/Globals.h"
+#include "masterdata/MasterDataHandOver.h"
 #include "masterdata/OrganisationData.h"
 
 WB_REGISTER_WINDOW(AddCompanyDepartmentWindow);
@@ -13,7 +14,7 @@ AddCompanyDepartmentWindow::AddCompanyDepartmentWindow() : WindowBase(QStringLit
 
 void AddCompanyDepartmentWindow::onCreate()
 {
-    const bool department = handOver().newOrgParent != 0;
+    const bool department = handOver<MasterDataHandOver>().newOrgParent != 0;
     ui.标签1->setText(department ? QStringLiteral("添加部门") : QStringLiteral("添加公司"));
     ui.标签2->setText(department ? QStringLiteral("部门名:") : QStringLiteral("公司名:"));
     connect(ui.按钮1, &QPushButton::clicked, this, &AddCompanyDepartmentWindow::confirm);
@@ -27,7 +28,7 @@ void AddCompanyDepartmentWindow::confirm()
         close();
         return;
     }
-    const int parent = handOver().newOrgParent;
+    const int parent = handOver<MasterDataHandOver>().newOrgParent;
     const UnitAddResult result =
         AddCompanyOrDepartment(gConnection, name, parent != 0 ? QString::number(parent) : QString());
     if (!result.stored) {

@@ -4,6 +4,7 @@
 #include "core/Fillers.h"
 #include "core/Globals.h"
 #include "masterdata/CategoryData.h"
+#include "masterdata/MasterDataHandOver.h"
 
 #include <QTreeWidgetItem>
 
@@ -16,7 +17,7 @@ AddGoodsCategoryWindow::AddGoodsCategoryWindow() : GoodsCategoryDialog(QStringLi
 
 void AddGoodsCategoryWindow::onCreate()
 {
-    const QString parent = QString::number(handOver().newCategoryParent);
+    const QString parent = QString::number(handOver<MasterDataHandOver>().newCategoryParent);
     const Lookup<CategoryRecord> found =
         parent == QLatin1String("0") ? Lookup<CategoryRecord>::none() : LoadCategory(gConnection, parent);
     if (found.isFailed())

@@ -6,6 +6,7 @@
 #include "core/GridSetup.h"
 #include "masterdata/BaseData.h"
 #include "masterdata/DictionaryDialog.h"
+#include "masterdata/MasterDataHandOver.h"
 #include "masterdata/MasterTrees.h"
 #include "masterdata/PickerRequest.h"
 
@@ -32,7 +33,7 @@ WindowBase* OpenDepartmentPicker(int mode, PickerContext::Callback callback, Win
 BaseDataWindow::BaseDataWindow() : WindowBase(QStringLiteral("BaseDataWindow"))
 {
     setupForm(ui);
-    m_kind = handOver().baseDataKind;
+    m_kind = handOver<MasterDataHandOver>().baseDataKind;
     if (const std::optional<PickerRequest> request = TakePickerRequest(windowName(), m_context, this)) {
         m_pickMode = request->mode;
         m_kind = BaseDataDepartments;
@@ -87,7 +88,7 @@ void BaseDataWindow::onDestroy()
     m_list.close();
     m_bar.ResetSelection();
     // The kind asked for served this opening only.
-    Runtime::instance().handOver().baseDataKind = 0;
+    Runtime::instance().handOver<MasterDataHandOver>().baseDataKind = 0;
 }
 
 void BaseDataWindow::showKind(int item)

@@ -2,6 +2,7 @@
 
 #include "core/DataAccess.h"
 #include "core/Globals.h"
+#include "masterdata/MasterDataHandOver.h"
 #include "masterdata/OrganisationData.h"
 
 WB_REGISTER_WINDOW(CompanySetupWindow);
@@ -61,7 +62,7 @@ void CompanySetupWindow::renameCompany()
         return;
     }
     const QString code = item->text(CompanyColCode);
-    rt.handOver().orgCode = code;
+    rt.handOver<MasterDataHandOver>().orgCode = code;
     if (rt.openModal(QStringLiteral("RenameCompanyWindow")) != 1)
         return;
     if (const Lookup<QString> name = CompanyName(gConnection, code); name.isFound())

@@ -3,6 +3,7 @@
 #include "core/DataAccess.h"
 #include "core/Globals.h"
 #include "masterdata/CategoryData.h"
+#include "masterdata/MasterDataHandOver.h"
 #include "masterdata/RowGone.h"
 
 #include <QTreeWidgetItem>
@@ -19,7 +20,7 @@ void EditGoodsCategoryWindow::onCreate()
     connect(ui.Button_选择分类, &QPushButton::clicked, this, [this] { chooseParent(ui.Edit_父类); });
     connect(ui.按钮1, &QPushButton::clicked, this, &EditGoodsCategoryWindow::confirmChange);
     connect(ui.按钮2, &QPushButton::clicked, this, [this] { close(); });
-    m_code = handOver().editCategoryId;
+    m_code = handOver<MasterDataHandOver>().editCategoryId;
     m_storedParent = QStringLiteral("0");
     setParent(ui.Edit_父类, m_storedParent, QStringLiteral("大类"));
     if (m_code.isEmpty())

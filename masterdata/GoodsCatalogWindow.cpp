@@ -6,6 +6,7 @@
 #include "core/PluginHost.h"
 #include "core/Rights.h"
 #include "masterdata/GoodsEditWindow.h"
+#include "masterdata/MasterDataHandOver.h"
 #include "masterdata/MasterTrees.h"
 #include "masterdata/PickerRequest.h"
 #include "platform/text/Decimal.h"
@@ -278,7 +279,7 @@ void GoodsCatalogWindow::afterPick(int row)
 
 void GoodsCatalogWindow::openEditor(const QString& windowName, const QString& code, const CodeNamePair& category)
 {
-    HandOver& h = Runtime::instance().handOver();
+    MasterDataHandOver& h = Runtime::instance().handOver<MasterDataHandOver>();
     h.goodsCode = code;
     h.goodsCategoryCode = category.code;
     h.goodsCategoryName = category.name;
@@ -355,7 +356,7 @@ void GoodsCatalogWindow::addCategory()
         Runtime::instance().message(QStringLiteral("本分类不能添加子类！"));
         return;
     }
-    Runtime::instance().handOver().newCategoryParent = int(nodeData(node));
+    Runtime::instance().handOver<MasterDataHandOver>().newCategoryParent = int(nodeData(node));
     Runtime::instance().openModal(QStringLiteral("AddGoodsCategoryWindow"));
     // The new category is placed by its stored parent.
     buildTree();
@@ -375,7 +376,7 @@ void GoodsCatalogWindow::editCategory()
         rt.message(QStringLiteral("请先选择想修改的分类"), MB_ICONINFORMATION, QStringLiteral("提示"));
         return;
     }
-    rt.handOver().editCategoryId = node->data(0, Qt::UserRole).toString();
+    rt.handOver<MasterDataHandOver>().editCategoryId = node->data(0, Qt::UserRole).toString();
     rt.openModal(QStringLiteral("EditGoodsCategoryWindow"));
     // A changed name or parent shows where the stored row says.
     buildTree();
@@ -500,6 +501,6 @@ void GoodsCatalogWindow::showGoodsFlow()
     if (row <= 0 || m_grid.textMatrix(row, ColCode).isEmpty())
         return;
     Runtime& rt = Runtime::instance();
-    rt.handOver().goodsId = m_grid.textMatrix(row, ColCode);
+    rt.handOver<MasterDataHandOver>().goodsId = m_grid.textMatrix(row, ColCode);
     rt.openModal(QStringLiteral("GoodsFlowQueryWindow"));
 }

@@ -3,6 +3,7 @@
 #include "core/DataAccess.h"
 #include "core/GridSetup.h"
 #include "masterdata/GoodsForm.h"
+#include "masterdata/MasterDataHandOver.h"
 #include "platform/text/Decimal.h"
 
 WB_REGISTER_WINDOW(GoodsEditWindow);
@@ -18,8 +19,9 @@ const QString kLowerField = QStringLiteral("警报下限");
 GoodsEditWindow::GoodsEditWindow() : WindowBase(QStringLiteral("GoodsEditWindow"))
 {
     setupForm(ui);
-    m_record.编号 = handOver().goodsCode;
-    m_record.Category = {handOver().goodsCategoryCode, handOver().goodsCategoryName};
+    const MasterDataHandOver& given = handOver<MasterDataHandOver>();
+    m_record.编号 = given.goodsCode;
+    m_record.Category = {given.goodsCategoryCode, given.goodsCategoryName};
 }
 
 void GoodsEditWindow::onCreate()

@@ -4,6 +4,7 @@
 #include "core/GridSetup.h"
 #include "core/Numbering.h"
 #include "masterdata/GoodsForm.h"
+#include "masterdata/MasterDataHandOver.h"
 #include "masterdata/Pickers.h"
 #include "platform/text/WinColor.h"
 
@@ -25,8 +26,9 @@ QString quantityField(int row)
 PackageEditWindow::PackageEditWindow() : WindowBase(QStringLiteral("PackageEditWindow"))
 {
     setupForm(ui);
-    m_record.编号 = handOver().goodsCode;
-    m_record.Category = {handOver().goodsCategoryCode, handOver().goodsCategoryName};
+    const MasterDataHandOver& given = handOver<MasterDataHandOver>();
+    m_record.编号 = given.goodsCode;
+    m_record.Category = {given.goodsCategoryCode, given.goodsCategoryName};
 }
 
 void PackageEditWindow::onCreate()

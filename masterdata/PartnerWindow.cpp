@@ -4,6 +4,7 @@
 #include "core/Fillers.h"
 #include "core/Globals.h"
 #include "core/GridSetup.h"
+#include "masterdata/MasterDataHandOver.h"
 #include "masterdata/PartnerData.h"
 #include "masterdata/PartnerEditWindow.h"
 #include "masterdata/PickerRequest.h"
@@ -23,9 +24,10 @@ const QString kEditorOpen = QStringLiteral("正在修改或添加供应商,请�
 void openGoodsFlowQuery(const QString& code, const QString& name, PartnerHistoryMode mode)
 {
     Runtime& rt = Runtime::instance();
-    rt.handOver().partnerCode = code;
-    rt.handOver().partnerName = name;
-    rt.handOver().queryMode = int(mode);
+    MasterDataHandOver& h = rt.handOver<MasterDataHandOver>();
+    h.partnerCode = code;
+    h.partnerName = name;
+    h.partnerHistoryMode = mode;
     rt.openModal(QStringLiteral("GoodsFlowQueryWindow"));
 }
 }  // namespace

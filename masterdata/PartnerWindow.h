@@ -1,5 +1,6 @@
 #pragma once
 
+#include "masterdata/MasterDataHandOver.h"
 #include "masterdata/Pickers.h"
 #include "platform/data/DataLayer.h"
 #include "platform/grid/GridObject.h"
@@ -8,7 +9,7 @@
 
 #include "ui_PartnerWindow.h"
 
-enum class PartnerHistoryMode;  // core/HandOver.h
+enum class PartnerHistoryMode;  // masterdata/MasterDataHandOver.h
 
 // The partners and their groups; the partner picker of the documents.
 class PartnerWindow : public WindowBase {

@@ -2,6 +2,7 @@
 
 #include "core/DataAccess.h"
 #include "core/Globals.h"
+#include "masterdata/MasterDataHandOver.h"
 #include "masterdata/OrganisationData.h"
 
 WB_REGISTER_WINDOW(RenameCompanyWindow);
@@ -13,7 +14,7 @@ RenameCompanyWindow::RenameCompanyWindow() : WindowBase(QStringLiteral("RenameCo
 
 void RenameCompanyWindow::onCreate()
 {
-    m_code = handOver().orgCode;
+    m_code = handOver<MasterDataHandOver>().orgCode;
     ui.编辑框1->setText(CompanyName(gConnection, m_code).valueOr(QString()));
     connect(ui.按钮1, &QPushButton::clicked, this, &RenameCompanyWindow::confirm);
     connect(ui.按钮2, &QPushButton::clicked, this, [this] { close(); });

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "masterdata/MasterDataHandOver.h"
 #include "platform/runtime/WindowRuntime.h"
 
 #include "ui_RenameCompanyWindow.h"
 
-// Gives the company handed over (HandOver::orgCode) a new name; its result
+// Gives the company handed over (MasterDataHandOver::orgCode) a new name; its result
 // is 1 when the name was stored.
 class RenameCompanyWindow : public WindowBase {
     Q_OBJECT

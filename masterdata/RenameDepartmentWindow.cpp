@@ -2,6 +2,7 @@
 
 #include "core/DataAccess.h"
 #include "core/Globals.h"
+#include "masterdata/MasterDataHandOver.h"
 #include "masterdata/OrganisationData.h"
 
 WB_REGISTER_WINDOW(RenameDepartmentWindow);
@@ -13,7 +14,7 @@ RenameDepartmentWindow::RenameDepartmentWindow() : WindowBase(QStringLiteral("Re
 
 void RenameDepartmentWindow::onCreate()
 {
-    m_code = handOver().orgCode;
+    m_code = handOver<MasterDataHandOver>().orgCode;
     m_oldName = DepartmentName(gConnection, m_code).valueOr(QString());
     ui.编辑框1->setText(m_oldName);
     connect(ui.按钮1, &QPushButton::clicked, this, &RenameDepartmentWindow::confirm);

@@ -8,6 +8,7 @@
 #include "core/Rights.h"
 #include "core/TypedFigures.h"
 #include "core/widgets/ButtonPainter.h"
+#include "masterdata/MasterDataHandOver.h"
 #include "masterdata/MasterTrees.h"
 #include "masterdata/OrganisationData.h"
 #include "masterdata/PickerRequest.h"
@@ -462,8 +463,8 @@ void StaffWindow::openEmployeeRights()
 void StaffWindow::openRightsWindow()
 {
     Runtime& rt = Runtime::instance();
-    rt.handOver().employeeCode = m_selected.code;
-    rt.handOver().employeeName = m_selected.name;
+    rt.handOver<MasterDataHandOver>().employeeCode = m_selected.code;
+    rt.handOver<MasterDataHandOver>().employeeName = m_selected.name;
     rt.openModal(QStringLiteral("UserRightsWindow"));
 }
 
@@ -619,7 +620,7 @@ void StaffWindow::addOrgUnit()
         return;
     }
     const QString parent = node ? codeOf(node) : QString();
-    rt.handOver().newOrgParent = node ? parent.toInt() : 0;
+    rt.handOver<MasterDataHandOver>().newOrgParent = node ? parent.toInt() : 0;
     // The dialog's result is the number of the row it added (0: none).
     const int added = rt.openModal(QStringLiteral("AddCompanyDepartmentWindow"));
     if (added <= 0)
@@ -660,7 +661,7 @@ void StaffWindow::renameOrgUnit()
     const Lookup<bool> department = IsDepartment(gConnection, code);
     if (!FoundOrShown(department))
         return;
-    rt.handOver().orgCode = code;
+    rt.handOver<MasterDataHandOver>().orgCode = code;
     if (rt.openModal(department.value() ? QStringLiteral("RenameDepartmentWindow") : QStringLiteral("RenameCompanyWindow"))
         != 1)
         return;

@@ -7,7 +7,9 @@
 #include "core/GridSetup.h"
 #include "core/PrintGrid.h"
 #include "core/Rights.h"
+#include "documents/DocumentHandOver.h"
 #include "platform/text/NumberText.h"
+#include "queries/QueryHandOver.h"
 
 #include <QAction>
 #include <QCursor>
@@ -251,7 +253,7 @@ void DocumentListWindow::toolbarClick(const QString& caption)
         openCurrent();
     } else if (caption == u"查找单据") {
         // The dialog queries for the list it was opened from.
-        rt.handOver().queryMode = int(m_mode);
+        rt.handOver<QueryHandOver>().queryMode = int(m_mode);
         rt.openModal(QStringLiteral("DocumentQueryWindow"));
     } else if (caption == u"打印列表") {
         if (m_mode == DocListMode::All)
@@ -284,7 +286,7 @@ void DocumentListWindow::SummariseDocumentGoods(bool allRows)
     if (numbers.isEmpty())
         return;
     Runtime& rt = Runtime::instance();
-    rt.handOver().summaryDocuments = numbers;
+    rt.handOver<QueryHandOver>().summaryDocuments = numbers;
     rt.openWindow(QStringLiteral("GoodsSummaryWindow"));
 }
 
@@ -294,8 +296,8 @@ void DocumentListWindow::preloadIssue(DocumentKind kind)
     if (!info.takesPreload)
         return;
     Runtime& rt = Runtime::instance();
-    rt.handOver().preloadKind = KindCode(kind);
-    rt.handOver().preloadDocuments = documentNumbers(false);
+    rt.handOver<DocumentHandOver>().preloadKind = KindCode(kind);
+    rt.handOver<DocumentHandOver>().preloadDocuments = documentNumbers(false);
     rt.openWindow(QString::fromUtf8(info.windowName));
 }
 

@@ -5,6 +5,7 @@
 #include "core/Globals.h"
 #include "queries/DocumentListWindow.h"
 #include "queries/DocumentQueryData.h"
+#include "queries/QueryHandOver.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -19,7 +20,8 @@ DocumentQueryWindow::DocumentQueryWindow() : WindowBase(QStringLiteral("Document
 
 void DocumentQueryWindow::onCreate()
 {
-    m_mode = handOver().queryMode == static_cast<int>(DocListMode::Mine) ? DocListMode::Mine : DocListMode::All;
+    const bool mine = handOver<QueryHandOver>().queryMode == static_cast<int>(DocListMode::Mine);
+    m_mode = mine ? DocListMode::Mine : DocListMode::All;
 
     const std::pair<const char*, int> groups[] = {{"入库单据", 1}, {"出库单据", 2}, {"装拆单据", 3},
                                                   {"调拨单据", 5}, {"盘点单据", 6}, {"报损单报", 14}};

@@ -5,6 +5,7 @@
 #include "core/Globals.h"
 #include "core/GridSetup.h"
 #include "core/PrintGrid.h"
+#include "masterdata/MasterDataHandOver.h"
 #include "masterdata/Pickers.h"
 #include "queries/QueryData.h"
 
@@ -153,7 +154,7 @@ void DocumentSummaryWindow::OpenSummaryGoodsFlow()
     if (goods.isEmpty())
         return;
     Runtime& rt = Runtime::instance();
-    rt.handOver().goodsId = goods;
+    rt.handOver<MasterDataHandOver>().goodsId = goods;
     rt.openModal(QStringLiteral("GoodsFlowQueryWindow"));
 }
 

@@ -2,7 +2,9 @@
 
 #include "core/DataAccess.h"
 #include "core/Globals.h"
+#include "masterdata/MasterDataHandOver.h"
 #include "queries/QueryData.h"
+#include "queries/QueryHandOver.h"
 
 WB_REGISTER_WINDOW(GoodsFlowQueryWindow);
 
@@ -26,7 +28,7 @@ void GoodsFlowQueryWindow::onCreate()
 void GoodsFlowQueryWindow::onDestroy()
 {
     // The next opening is a plain goods flow unless its opener says more.
-    HandOver& next = Runtime::instance().handOver();
+    MasterDataHandOver& next = Runtime::instance().handOver<MasterDataHandOver>();
     next.goodsId.clear();
     next.partnerCode.clear();
     next.partnerName.clear();
@@ -41,7 +43,7 @@ void GoodsFlowQueryWindow::QueryGoodsFlow()
         return;
     }
     Runtime& rt = Runtime::instance();
-    const QString goods = handOver().goodsId;
+    const QString goods = handOver<MasterDataHandOver>().goodsId;
     const Lookup<QString> moved = ProbeGoodsFlow(gConnection, goods, start, end, gCurrentUser.Employee.code);
     if (moved.isFailed()) {
         ShowQueryError(moved.words());
@@ -53,8 +55,8 @@ void GoodsFlowQueryWindow::QueryGoodsFlow()
     }
     WriteSystemLog(QStringLiteral("查看物品流动明细:") + moved.value());
     close();
-    HandOver& next = rt.handOver();
-    next.goodsId = goods;
+    rt.handOver<MasterDataHandOver>().goodsId = goods;
+    QueryHandOver& next = rt.handOver<QueryHandOver>();
     next.periodStart = start;
     next.periodEnd = end;
     rt.openWindow(QStringLiteral("GoodsFlowWindow"));
@@ -62,14 +64,15 @@ void GoodsFlowQueryWindow::QueryGoodsFlow()
 
 void GoodsFlowQueryWindow::OpenPartnerHistory(const QDate& start, const QDate& end)
 {
-    const HandOver mine = handOver();
+    const MasterDataHandOver mine = handOver<MasterDataHandOver>();
     close();
     Runtime& rt = Runtime::instance();
-    HandOver& next = rt.handOver();
-    next.partnerCode = mine.partnerCode;
-    next.partnerName = mine.partnerName;
-    next.queryMode = mine.queryMode;
-    next.periodStart = start;
-    next.periodEnd = end;
+    MasterDataHandOver& partner = rt.handOver<MasterDataHandOver>();
+    partner.partnerCode = mine.partnerCode;
+    partner.partnerName = mine.partnerName;
+    partner.partnerHistoryMode = mine.partnerHistoryMode;
+    QueryHandOver& period = rt.handOver<QueryHandOver>();
+    period.periodStart = start;
+    period.periodEnd = end;
     rt.openModal(QStringLiteral("PartnerHistoryWindow"));
 }

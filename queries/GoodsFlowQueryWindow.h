@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/HandOver.h"
+#include "masterdata/MasterDataHandOver.h"
 #include "platform/runtime/WindowRuntime.h"
 
 #include "ui_GoodsFlowQueryWindow.h"
@@ -8,14 +8,14 @@
 // The period of a goods flow, or of a partner's history. Opened with a
 // goods item (hand-over goodsId) it checks that the item moved in the
 // period and opens the goods flow; opened with a partner (hand-over
-// partnerCode, partnerName and queryMode 0 purchases / 1 sales) it only
-// collects the period and opens the partner's history.
+// partnerCode, partnerName and partnerHistoryMode) it only collects the
+// period and opens the partner's history.
 class GoodsFlowQueryWindow : public WindowBase {
     Q_OBJECT
 public:
     GoodsFlowQueryWindow();
 
-    bool forPartner() const { return !handOver().partnerCode.isEmpty(); }
+    bool forPartner() const { return !handOver<MasterDataHandOver>().partnerCode.isEmpty(); }
     void QueryGoodsFlow();
 
 protected:

@@ -3,9 +3,11 @@
 #include "core/DataAccess.h"
 #include "core/Globals.h"
 #include "core/WriteResult.h"
+#include "masterdata/MasterDataHandOver.h"
 #include "platform/text/Paths.h"
 #include "platform/text/WinColor.h"
 #include "queries/QueryData.h"
+#include "queries/QueryHandOver.h"
 
 #include <QEvent>
 
@@ -19,7 +21,8 @@ GoodsFlowWindow::GoodsFlowWindow() : WindowBase(QStringLiteral("GoodsFlowWindow"
 void GoodsFlowWindow::onCreate()
 {
     Runtime& rt = Runtime::instance();
-    const HandOver& given = handOver();
+    const QString goodsId = handOver<MasterDataHandOver>().goodsId;
+    const QueryHandOver& given = handOver<QueryHandOver>();
     QWidget* f = form();
     m_viewer.create(f, 0, 40, f->width(), f->height() - 80);
     m_report.setProcessEndHandler([this] { FitGoodsFlowColumns(); });
@@ -32,7 +35,7 @@ void GoodsFlowWindow::onCreate()
         return;
     }
     m_report.setConnection(gConnection);
-    const BoundQuery query = GoodsFlowQuery(gConnection.dialect(), given.goodsId, given.periodStart, given.periodEnd,
+    const BoundQuery query = GoodsFlowQuery(gConnection.dialect(), goodsId, given.periodStart, given.periodEnd,
                                             gCurrentUser.Employee.code);
     m_report.setQuery(query.sql, query.values);
     m_period = given.periodStart.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" ～ ")
@@ -42,7 +45,7 @@ void GoodsFlowWindow::onCreate()
     // Receipts and issues are listed alike, as quantities without sign: what
     // they come to is said apart, in the template's footer.
     const Lookup<GoodsFlowTotals> totals =
-        SumGoodsFlow(gConnection, given.goodsId, given.periodStart, given.periodEnd, gCurrentUser.Employee.code);
+        SumGoodsFlow(gConnection, goodsId, given.periodStart, given.periodEnd, gCurrentUser.Employee.code);
     if (totals.isFound()) {
         m_report.setParameter(QStringLiteral("入库合计"), totals.value().received.toText());
         m_report.setParameter(QStringLiteral("出库合计"), totals.value().issued.toText());

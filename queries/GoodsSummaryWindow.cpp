@@ -5,6 +5,7 @@
 #include "core/PrintGrid.h"
 #include "platform/text/NumberText.h"
 #include "queries/DocumentQueryData.h"
+#include "queries/QueryHandOver.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -34,7 +35,7 @@ void GoodsSummaryWindow::onCreate()
     m_grid.events().afterDataRefresh = [this] { afterDataRefresh(); };
 
     // A failing summary leaves the grid empty; nothing is said.
-    const BoundQuery query = GoodsSummaryQuery(handOver().summaryDocuments);
+    const BoundQuery query = GoodsSummaryQuery(handOver<QueryHandOver>().summaryDocuments);
     m_summary.setActiveConnection(gConnection);
     if (!query.isEmpty() && m_summary.open(query.sql, query.values))
         m_grid.setDataSource(m_summary);

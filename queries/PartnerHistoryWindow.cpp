@@ -5,7 +5,9 @@
 #include "core/Globals.h"
 #include "core/GridSetup.h"
 #include "core/PrintGrid.h"
+#include "masterdata/MasterDataHandOver.h"
 #include "queries/QueryData.h"
+#include "queries/QueryHandOver.h"
 
 #include <QEvent>
 
@@ -18,7 +20,8 @@ PartnerHistoryWindow::PartnerHistoryWindow() : WindowBase(QStringLiteral("Partne
 
 void PartnerHistoryWindow::onCreate()
 {
-    const HandOver& given = handOver();
+    const MasterDataHandOver& given = handOver<MasterDataHandOver>();
+    const QueryHandOver& period = handOver<QueryHandOver>();
     m_painter.AttachCanvas(ui.画板);
     for (QPushButton* b : {ui.Cbutton_查看单据, ui.Cbutton_帮助, ui.Cbutton_全部明细, ui.Cbutton_导出})
         m_painter.PaintButton(b);
@@ -39,9 +42,8 @@ void PartnerHistoryWindow::onCreate()
     connect(ui.Cbutton_导出, &QPushButton::clicked, this, [this] { exportList(); });
     layoutControls();
 
-    const BoundQuery query = PartnerHistoryQuery(gConnection.dialect(), given.partnerCode,
-                                                 PartnerHistoryMode(given.queryMode),
-                                                 given.periodStart, given.periodEnd);
+    const BoundQuery query = PartnerHistoryQuery(gConnection.dialect(), given.partnerCode, given.partnerHistoryMode,
+                                                 period.periodStart, period.periodEnd);
     if (!OpenQuery(gConnection, m_recordset, query)) {
         ShowQueryError(gConnection);
         return;
@@ -53,10 +55,10 @@ void PartnerHistoryWindow::onDestroy()
 {
     m_recordset.close();
     // The partner was handed for this history only.
-    HandOver& next = Runtime::instance().handOver();
+    MasterDataHandOver& next = Runtime::instance().handOver<MasterDataHandOver>();
     next.partnerCode.clear();
     next.partnerName.clear();
-    next.queryMode = 0;
+    next.partnerHistoryMode = PartnerHistoryMode::Purchases;
 }
 
 void PartnerHistoryWindow::FormatPartnerHistoryGrid()
@@ -82,10 +84,10 @@ void PartnerHistoryWindow::OpenPartnerHistoryDocument()
 
 void PartnerHistoryWindow::exportList()
 {
-    const HandOver& given = handOver();
-    WriteSystemLog(QStringLiteral("导出来往明细表:") + given.partnerName
-                   + given.periodStart.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" - ")
-                   + given.periodEnd.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 23:59:59"));
+    const QueryHandOver& period = handOver<QueryHandOver>();
+    WriteSystemLog(QStringLiteral("导出来往明细表:") + handOver<MasterDataHandOver>().partnerName
+                   + period.periodStart.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" - ")
+                   + period.periodEnd.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 23:59:59"));
     PrintGrid(m_grid, QStringLiteral("来往明细表"), QString(), false, false);
 }
 

@@ -7,9 +7,9 @@
 
 #include "ui_PartnerHistoryWindow.h"
 
-// 与[partner]来往明细: the processed purchases (hand-over queryMode 0) or
-// sales (1) with one partner (partnerCode, partnerName) in a period
-// (periodStart, periodEnd); any of them opens in its review window.
+// 与[partner]来往明细: the processed purchases or sales (hand-over
+// partnerHistoryMode) with one partner (partnerCode, partnerName) in a
+// period (periodStart, periodEnd); any of them opens in its review window.
 class PartnerHistoryWindow : public WindowBase {
     Q_OBJECT
 public:

@@ -5,7 +5,7 @@
 // text in the connection's firstErrorText(); a look-up returns what it read,
 // or its failure with the reason.
 
-#include "core/HandOver.h"
+#include "masterdata/MasterDataHandOver.h"
 #include "platform/data/BoundQuery.h"
 #include "platform/data/DataLayer.h"
 #include "platform/data/Lookup.h"

@@ -7,6 +7,7 @@
 #include "core/Rights.h"
 #include "core/WriteResult.h"
 #include "documents/DocumentKinds.h"
+#include "masterdata/MasterDataHandOver.h"
 #include "masterdata/MasterTrees.h"
 #include "platform/text/Paths.h"
 
@@ -170,7 +171,7 @@ void StockStatusWindow::showGoodsFlow()
     if (goods.isEmpty())
         return;
     Runtime& rt = Runtime::instance();
-    rt.handOver().goodsId = goods;
+    rt.handOver<MasterDataHandOver>().goodsId = goods;
     rt.openModal(QStringLiteral("GoodsFlowQueryWindow"));
 }
 

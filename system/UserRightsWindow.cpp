@@ -4,6 +4,7 @@
 #include "core/Fillers.h"
 #include "core/Globals.h"
 #include "core/Notices.h"
+#include "masterdata/MasterDataHandOver.h"
 #include "masterdata/OrganisationData.h"
 #include "system/AccessList.h"
 #include "system/RightsData.h"
@@ -116,8 +117,8 @@ UserRightsWindow::UserRightsWindow() : WindowBase(QStringLiteral("UserRightsWind
 
 void UserRightsWindow::onCreate()
 {
-    m_employeeCode = handOver().employeeCode;
-    m_employeeName = handOver().employeeName;
+    m_employeeCode = handOver<MasterDataHandOver>().employeeCode;
+    m_employeeName = handOver<MasterDataHandOver>().employeeName;
     connect(ui.Button_保存设置, &QPushButton::clicked, this, &UserRightsWindow::SaveUserRights);
     connect(ui.Button_取消, &QPushButton::clicked, this, [this] { close(); });
     for (QTreeWidget* tree : {ui.树型框1, ui.树型框2, ui.树型框3})
@@ -144,7 +145,7 @@ void UserRightsWindow::onFirstActivate()
 
 void UserRightsWindow::onDestroy()
 {
-    HandOver& values = Runtime::instance().handOver();
+    MasterDataHandOver& values = Runtime::instance().handOver<MasterDataHandOver>();
     values.employeeCode.clear();
     values.employeeName.clear();
 }

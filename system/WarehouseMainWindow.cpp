@@ -1,5 +1,6 @@
 #include "system/WarehouseMainWindow.h"
 
+#include "approval/ApprovalHandOver.h"
 #include "core/DataAccess.h"
 #include "core/Globals.h"
 #include "core/MainWindowShared.h"
@@ -8,7 +9,9 @@
 #include "core/Startup.h"
 #include "documents/DocumentKinds.h"
 #include "masterdata/BaseData.h"
+#include "masterdata/MasterDataHandOver.h"
 #include "queries/DocumentQueryData.h"
+#include "queries/QueryHandOver.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -61,7 +64,7 @@ Handler withRight(const char* code, Handler then)
 Handler editFlow(DocumentKind kind)
 {
     return [code = KindCode(kind)] {
-        Runtime::instance().handOver().documentKind = code;
+        Runtime::instance().handOver<ApprovalHandOver>().documentKind = code;
         Runtime::instance().openModal(QStringLiteral("KindFlowWindow"));
     };
 }
@@ -69,7 +72,7 @@ Handler editFlow(DocumentKind kind)
 Handler baseData(BaseDataKind kind)
 {
     return [kind] {
-        Runtime::instance().handOver().baseDataKind = kind;
+        Runtime::instance().handOver<MasterDataHandOver>().baseDataKind = kind;
         Runtime::instance().openWindow(QStringLiteral("BaseDataWindow"));
     };
 }
@@ -77,7 +80,7 @@ Handler baseData(BaseDataKind kind)
 Handler queryDocuments(DocListMode mode)
 {
     return [mode] {
-        Runtime::instance().handOver().queryMode = static_cast<int>(mode);
+        Runtime::instance().handOver<QueryHandOver>().queryMode = static_cast<int>(mode);
         Runtime::instance().openWindow(QStringLiteral("DocumentQueryWindow"));
     };
 }

@@ -1,31 +1,38 @@
 #pragma once
 // What an opener hands to the window it opens, carried without being known:
-// the runtime keeps one value of the program's own type (core/HandOver.h),
-// the opener sets it just before it opens a window, and the window keeps a
-// copy made when it is made, so a later opening does not change what an
-// open window works on.
+// each subsystem of the program has a struct of the values its windows take
+// (masterdata/MasterDataHandOver.h, ...), and the runtime keeps one value
+// of each such type. The opener sets the values just before it opens a
+// window, and the window keeps a copy of them all made when it is made, so
+// a later opening does not change what an open window works on.
 
 #include <any>
+#include <map>
+#include <typeindex>
+#include <typeinfo>
 
 class HandOverCarrier {
 public:
-    // The value as T; an empty carrier takes a T made by default first.
+    // The value of type T; one not set yet is a T made by default first.
     template <class T>
     T& get()
     {
-        if (!m_value.has_value())
-            m_value.emplace<T>();
-        return std::any_cast<T&>(m_value);
+        std::any& value = m_values[std::type_index(typeid(T))];
+        if (!value.has_value())
+            value.emplace<T>();
+        return std::any_cast<T&>(value);
     }
-    // The value as T; an empty carrier reads as a T made by default.
+    // The value of type T; one not set reads as a T made by default.
     template <class T>
     const T& get() const
     {
         static const T empty{};
-        return m_value.has_value() ? std::any_cast<const T&>(m_value) : empty;
+        const auto found = m_values.find(std::type_index(typeid(T)));
+        return found != m_values.end() ? std::any_cast<const T&>(found->second) : empty;
     }
-    void reset() { m_value.reset(); }
+    // Empties the values of every type.
+    void reset() { m_values.clear(); }
 
 private:
-    std::any m_value;
+    std::map<std::type_index, std::any> m_values;
 };

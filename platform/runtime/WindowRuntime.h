@@ -24,10 +24,6 @@
 class QEventLoop;
 class QFileDialog;
 
-// The program's hand-over values, a struct of its own (core/HandOver.h): the
-// runtime carries them as they are and names none of their fields.
-struct HandOver;
-
 // Message box styles: the icon and the buttons, as the program gives them.
 enum MessageStyle {
     MB_OK = 0,
@@ -58,8 +54,9 @@ public:
     QString windowName() const { return m_name; }
     QWidget* form() const { return m_form; }
 
-    // The runtime's hand-over values as they were when the window was made.
-    template <class T = HandOver>
+    // The runtime's hand-over values of type T as they were when the window
+    // was made (platform/runtime/HandOverCarrier.h).
+    template <class T>
     const T& handOver() const
     {
         return m_handOver.get<T>();
@@ -217,10 +214,10 @@ public:
     QList<WindowBase*> openWindows() const;
     void closeAll();
 
-    // The values the next window opened takes with it (the opener sets
-    // them before opening; each window copies them when it is made). They
-    // stay until set again or reset with the program's globals.
-    template <class T = HandOver>
+    // The values of type T the next window opened takes with it (the
+    // opener sets them before opening; each window copies them when it is
+    // made). They stay until set again or reset with the program's globals.
+    template <class T>
     T& handOver()
     {
         return m_handOver.get<T>();

@@ -9,6 +9,7 @@
 // and 北方商贸 150004, goods 签字笔 BG13000004, 订书机 BG13000005, 无线鼠标
 // 13000006 (15 in stock at 75 without a batch), 键盘 13000007.
 
+#include "approval/ApprovalHandOver.h"
 #include "approval/AssemblyReviewWindow.h"
 #include "approval/StockReviewWindow.h"
 #include "documents/DocumentLines.h"
@@ -80,7 +81,7 @@ protected:
     template <class W = StockReviewWindow>
     W* openReview(const char* name, const QString& number)
     {
-        rt.handOver().documentNumber = number;
+        rt.handOver<ApprovalHandOver>().documentNumber = number;
         auto* w = qobject_cast<W*>(rt.openOnce(QString::fromUtf8(name)));
         ProcessEvents();
         if (w)

@@ -2,6 +2,7 @@
 // chosen by the kind text, the number handed over, an open review window
 // kept on its document, the stocktake printed instead, and what the to-do
 // list leaves alone.
+#include "approval/ApprovalHandOver.h"
 #include "support/ProgramFixture.h"
 #include "support/TestDriver.h"
 
@@ -29,7 +30,7 @@ public:
     QString number;
 
 protected:
-    void onCreate() override { number = handOver().documentNumber; }
+    void onCreate() override { number = handOver<ApprovalHandOver>().documentNumber; }
 };
 
 class ReviewOpeners : public ProgramConnectionTest {
@@ -86,7 +87,7 @@ TEST_F(ReviewOpeners, EachKindOpensItsWindowWithTheNumber)
         FakeReviewWindow* w = window(k[1]);
         ASSERT_NE(w, nullptr);
         EXPECT_EQ(w->number, number);
-        EXPECT_EQ(Runtime::instance().handOver().documentNumber, number);
+        EXPECT_EQ(Runtime::instance().handOver<ApprovalHandOver>().documentNumber, number);
     }
     EXPECT_EQ(openCount(), int(std::size(kKinds)));
     EXPECT_TRUE(driver.messages.empty());
@@ -100,7 +101,7 @@ TEST_F(ReviewOpeners, AnOpenReviewWindowKeepsItsDocument)
     EXPECT_EQ(driver.messageTexts(), QStringList{QStringLiteral("正在查看其它单据,请处理完后再操作!")});
     EXPECT_EQ(driver.messages.at(0).style, MB_ICONINFORMATION);
     EXPECT_EQ(window("PurchaseReceiptReviewWindow")->number, "CGD1");
-    EXPECT_EQ(Runtime::instance().handOver().documentNumber, "CGD1");
+    EXPECT_EQ(Runtime::instance().handOver<ApprovalHandOver>().documentNumber, "CGD1");
     EXPECT_EQ(openCount(), 1);
 
     // The to-do list is refused the same way; another kind's window opens.
@@ -151,6 +152,6 @@ TEST_F(ReviewOpeners, AStocktakeIsPrintedEvenWhileReviewWindowsAreOpen)
     OpenDocForAudit(QStringLiteral("6"), QStringLiteral("PDD1"));
     EXPECT_EQ(previews, QStringList{QStringLiteral("库存盘点一览表（历史）")});
     EXPECT_EQ(openCount(), 1);
-    EXPECT_EQ(Runtime::instance().handOver().documentNumber, "CGD1");
+    EXPECT_EQ(Runtime::instance().handOver<ApprovalHandOver>().documentNumber, "CGD1");
     EXPECT_TRUE(driver.messages.empty());
 }

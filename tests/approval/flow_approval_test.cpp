@@ -2,6 +2,7 @@
 // position in the document's department, a department), bound to 仓储部,
 // decides where a stored purchase waits and who approves it, step by step.
 #include "approval/Approval.h"
+#include "approval/ApprovalHandOver.h"
 #include "approval/CustomFlowWindow.h"
 #include "approval/FlowFixture.h"
 #include "core/Flows.h"
@@ -35,7 +36,7 @@ protected:
             click(w, "Button_保存");
             type = qobject_cast<CustomFlowWindow*>(w)->flowType();
         });
-        Runtime::instance().handOver().flowType.clear();
+        Runtime::instance().handOver<ApprovalHandOver>().flowType.clear();
         Runtime::instance().openModal(QStringLiteral("CustomFlowWindow"));
         return type;
     }

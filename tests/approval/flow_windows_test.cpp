@@ -1,6 +1,7 @@
 // The kind flow window, the named flow window and the flow centre: what
 // they store, what they refuse, the duplicate-binding question, and the
 // list that follows every change.
+#include "approval/ApprovalHandOver.h"
 #include "approval/CustomFlowWindow.h"
 #include "approval/FlowCenterWindow.h"
 #include "approval/FlowData.h"
@@ -22,7 +23,7 @@ protected:
     {
         driver.onModal(QStringLiteral("KindFlowWindow"),
                        [&](WindowBase* w) { act(qobject_cast<KindFlowWindow*>(w)); w->close(); });
-        Runtime::instance().handOver().documentKind = kind;
+        Runtime::instance().handOver<ApprovalHandOver>().documentKind = kind;
         Runtime::instance().openModal(QStringLiteral("KindFlowWindow"));
     }
     // Opens the named flow window (the flow handed over, "" for a new one).
@@ -33,7 +34,7 @@ protected:
             if (!w->isClosed())
                 w->close();
         });
-        Runtime::instance().handOver().flowType = flowType;
+        Runtime::instance().handOver<ApprovalHandOver>().flowType = flowType;
         Runtime::instance().openModal(QStringLiteral("CustomFlowWindow"));
     }
     static void chooseKind(WindowBase* w, const QString& text)
@@ -575,7 +576,7 @@ TEST_F(FlowCenterTest, ListsNamedFlowsAndFollowsAddAndModify)
     });
     EXPECT_EQ(driver.modalsOpened,
               (QStringList{"FlowCenterWindow", "CustomFlowWindow", "CustomFlowWindow"}));
-    EXPECT_TRUE(Runtime::instance().handOver().flowType.isEmpty());
+    EXPECT_TRUE(Runtime::instance().handOver<ApprovalHandOver>().flowType.isEmpty());
 }
 
 TEST_F(FlowCenterTest, DeleteRemovesTheTickedFlowsWithTheirBindings)

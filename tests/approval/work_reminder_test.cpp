@@ -3,6 +3,7 @@
 // start-up count that opens the page or not, counters taken only from a
 // count that has finished, and the to-do list brought up to date when a
 // review window approves or rejects.
+#include "approval/ApprovalHandOver.h"
 #include "approval/ReviewOpeners.h"
 #include "approval/WorkData.h"
 #include "approval/WorkReminderWindow.h"
@@ -276,7 +277,7 @@ TEST_F(WorkReminderTest, DoubleClickOpensOnlyADocumentBelowTheHeaderOfTheToDoLis
     // come in front.
     doubleClick(g.widget()->viewport(), cellCenter(g, 1, 1));
     EXPECT_EQ(driver.windowsOpened, QStringList{review});
-    EXPECT_EQ(Runtime::instance().handOver().documentNumber, QStringLiteral("CGD001"));
+    EXPECT_EQ(Runtime::instance().handOver<ApprovalHandOver>().documentNumber, QStringLiteral("CGD001"));
     EXPECT_FALSE(staysOnTop(w));
     Runtime::instance().findWindow(review)->close();
 

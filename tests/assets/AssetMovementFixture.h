@@ -14,6 +14,7 @@
 //   M3: 笔记本, already cleared (状态 3)
 
 #include "assets/AssetForm.h"
+#include "assets/AssetHandOver.h"
 #include "assets/AssetMainWindow.h"
 #include "core/Globals.h"
 #include "masterdata/StaffWindow.h"
@@ -77,7 +78,7 @@ protected:
     WindowBase* openFor(const QString& window, const QString& number, const QString& name = QStringLiteral("笔记本"),
                         int row = 1)
     {
-        HandOver& h = rt.handOver();
+        AssetHandOver& h = rt.handOver<AssetHandOver>();
         h.assetNumber = number;
         h.assetName = name;
         h.assetListRow = row;

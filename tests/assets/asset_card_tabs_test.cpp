@@ -5,6 +5,7 @@
 
 #include "assets/AssetCardWindow.h"
 #include "assets/AssetFileTestSupport.h"
+#include "assets/AssetHandOver.h"
 #include "assets/AssetItems.h"
 #include "masterdata/GoodsCatalogWindow.h"
 
@@ -60,8 +61,8 @@ protected:
     // driven on their own.
     AssetCardWindow* openCard(const QString& number = QString())
     {
-        rt.handOver().assetNumber = number;
-        rt.handOver().assetCopyMode = false;
+        rt.handOver<AssetHandOver>().assetNumber = number;
+        rt.handOver<AssetHandOver>().assetCopyMode = false;
         auto* w = qobject_cast<AssetCardWindow*>(rt.openWindow(QStringLiteral("AssetCardWindow")));
         if (!w)
             return nullptr;

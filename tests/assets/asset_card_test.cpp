@@ -7,6 +7,7 @@
 #include "assets/AssetCardData.h"
 #include "assets/AssetCardWindow.h"
 #include "assets/AssetForm.h"
+#include "assets/AssetHandOver.h"
 #include "assets/AssetItems.h"
 #include "assets/AssetMainWindow.h"
 #include "masterdata/BaseDataWindow.h"
@@ -52,7 +53,7 @@ protected:
 
     AssetCardWindow* openCard(const QString& number = QString(), bool copy = false)
     {
-        HandOver& handOver = rt.handOver();
+        AssetHandOver& handOver = rt.handOver<AssetHandOver>();
         handOver.assetNumber = number;
         handOver.assetCopyMode = copy;
         auto* w = qobject_cast<AssetCardWindow*>(rt.openWindow(QStringLiteral("AssetCardWindow")));
@@ -301,7 +302,7 @@ TEST_F(AssetCardTest, AnExistingAssetIsShownLockedAndAnUnchangedCardSavesNothing
     EXPECT_EQ(backups(), 0);
     EXPECT_EQ(accessoryBackups(), 0);
     EXPECT_TRUE(isNull(QStringLiteral("最后修改时间"), QStringLiteral("GDZC2012000001")));
-    EXPECT_EQ(rt.handOver().assetNumber, QString());
+    EXPECT_EQ(rt.handOver<AssetHandOver>().assetNumber, QString());
 }
 
 TEST_F(AssetCardTest, AChangeCopiesTheAssetAndItsAccessoriesBeforeTheUpdate)
@@ -358,7 +359,7 @@ TEST_F(AssetCardTest, ACopyShowsTheSourceUnderANewNumberAndSavesOnlyWhenChanged)
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->form()->windowTitle(), QStringLiteral("增加固定资产"));
     EXPECT_EQ(w->assetNumber(), QString());
-    EXPECT_EQ(rt.handOver().assetNumber, QString());
+    EXPECT_EQ(rt.handOver<AssetHandOver>().assetNumber, QString());
     const QString number = edit(w, "Edit_资产编号")->text();
     EXPECT_EQ(number, QStringLiteral("GDZC2026000001"));
     // The booking date is the source's, like every other field.

@@ -4,6 +4,7 @@
 
 #include "assets/AssetFiles.h"
 #include "assets/AssetFileTestSupport.h"
+#include "assets/AssetHandOver.h"
 #include "support/PictureTestSupport.h"
 #include "support/TextTestSupport.h"
 
@@ -464,8 +465,8 @@ TEST_F(AssetPictureWindowTest, AddingStoresTheChosenPictureAsJpeg)
     EXPECT_EQ(stored[0].description, QStringLiteral("正面"));
     EXPECT_EQ(driver.messageTexts(), QStringList({QStringLiteral("请确认操作,是否继续执行?")}));
     // The window's hand-over is cleared as it goes.
-    EXPECT_EQ(rt.handOver().pictureMode, 0);
-    EXPECT_TRUE(rt.handOver().pictureDescription.isEmpty());
+    EXPECT_EQ(rt.handOver<AssetHandOver>().pictureMode, 0);
+    EXPECT_TRUE(rt.handOver<AssetHandOver>().pictureDescription.isEmpty());
 }
 
 TEST_F(AssetPictureWindowTest, ReplacingStartsWithTheDescription)

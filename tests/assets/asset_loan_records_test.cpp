@@ -4,6 +4,7 @@
 // entered), the export, and a failing query that says why.
 #include "asset_loan_fixture.h"
 
+#include "assets/AssetHandOver.h"
 #include "assets/LoanRecordsWindow.h"
 #include "support/windows/RuntimeTestWindow.h"
 
@@ -167,7 +168,7 @@ TEST_F(LoanRecordsTest, AReturnStartsOnlyForALoanNotReturned)
     click(w, "Cbutton_归还");
     WindowBase* ret = rt.findWindow(kReturnWindow);
     ASSERT_NE(ret, nullptr);
-    EXPECT_EQ(ret->handOver().loanNumber, number(1));
+    EXPECT_EQ(ret->handOver<AssetHandOver>().loanNumber, number(1));
     EXPECT_TRUE(driver.messages.empty());
 
     // While it is open another loan is not handed over; the open window
@@ -179,8 +180,8 @@ TEST_F(LoanRecordsTest, AReturnStartsOnlyForALoanNotReturned)
     EXPECT_EQ(driver.messages[0].text, QStringLiteral("正在归还处理,请处理完后再操作!"));
     EXPECT_EQ(driver.messages[0].style & MB_ICONINFORMATION, MB_ICONINFORMATION);
     EXPECT_EQ(rt.findWindow(kReturnWindow), ret);
-    EXPECT_EQ(ret->handOver().loanNumber, number(1));
-    EXPECT_EQ(rt.handOver().loanNumber, number(1));
+    EXPECT_EQ(ret->handOver<AssetHandOver>().loanNumber, number(1));
+    EXPECT_EQ(rt.handOver<AssetHandOver>().loanNumber, number(1));
 }
 
 TEST_F(LoanRecordsTest, TheExportWritesTheListAsAWorkbook)

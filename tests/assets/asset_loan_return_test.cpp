@@ -5,6 +5,7 @@
 #include "asset_loan_fixture.h"
 
 #include "assets/AssetForm.h"
+#include "assets/AssetHandOver.h"
 #include "assets/AssetReturnWindow.h"
 #include "assets/LoanRecordsWindow.h"
 
@@ -29,7 +30,7 @@ class AssetReturnTest : public AssetLoanTest {
 protected:
     AssetReturnWindow* openReturn(const QString& loan = kReturnLoan)
     {
-        rt.handOver().loanNumber = loan;
+        rt.handOver<AssetHandOver>().loanNumber = loan;
         return openActivated<AssetReturnWindow>(QStringLiteral("AssetReturnWindow"));
     }
 

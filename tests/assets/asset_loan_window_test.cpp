@@ -7,6 +7,7 @@
 #include "asset_loan_fixture.h"
 
 #include "assets/AssetForm.h"
+#include "assets/AssetHandOver.h"
 #include "assets/AssetLoanWindow.h"
 #include "assets/AssetMainWindow.h"
 #include "assets/LoanRecordsWindow.h"
@@ -41,7 +42,7 @@ protected:
 
     AssetLoanWindow* openLoan(const QString& asset = kMouse)
     {
-        rt.handOver().assetNumber = asset;
+        rt.handOver<AssetHandOver>().assetNumber = asset;
         return openActivated<AssetLoanWindow>(QStringLiteral("AssetLoanWindow"));
     }
 

@@ -2,6 +2,7 @@
 // company where the kind has one, the query dialog's preselection and
 // hand-over to the log window, the tree's kind switch, a failed query said.
 
+#include "assets/AssetHandOver.h"
 #include "assets/AssetLogData.h"
 #include "assets/AssetLogQueryWindow.h"
 #include "assets/AssetLogWindow.h"
@@ -175,7 +176,7 @@ TEST_F(AssetLogsTest, AFailedQuerySaysTheDatabasesError)
 TEST_F(AssetLogsTest, TheDialogPreselectsTheKindAndHandsTheQueryToTheLogWindow)
 {
     driver.setNow(QDateTime(QDate(2024, 3, 20), QTime(15, 30)));
-    rt.handOver().logQueryKind = 3;
+    rt.handOver<AssetHandOver>().logQueryKind = 3;
     auto* dialog = qobject_cast<AssetLogQueryWindow*>(rt.openWindow(QStringLiteral("AssetLogQueryWindow")));
     ASSERT_TRUE(dialog);
     EXPECT_EQ(dialog->form()->windowTitle(), QStringLiteral("日志查询"));

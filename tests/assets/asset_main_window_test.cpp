@@ -3,11 +3,15 @@
 // guards; the buttons hidden by the user's rights; the exit question; the
 // status bar and the layout.
 
+#include "approval/ApprovalHandOver.h"
 #include "assets/AssetCardPrint.h"
+#include "assets/AssetHandOver.h"
 #include "assets/AssetMainWindow.h"
 #include "core/DataAccess.h"
 #include "core/Globals.h"
+#include "masterdata/MasterDataHandOver.h"
 #include "platform/report/Report.h"
+#include "queries/QueryHandOver.h"
 #include "support/ProgramFixture.h"
 #include "support/windows/RuntimeTestWindow.h"
 
@@ -197,9 +201,12 @@ protected:
         driver.messages.clear();
         driver.modalsOpened.clear();
         driver.windowsOpened.clear();
-        HandOver& h = rt.handOver();
-        h = HandOver();
-        h.logQueryKind = h.baseDataKind = h.queryMode = h.documentKind = -1;
+        rt.resetHandOver();
+        rt.handOver<MasterDataHandOver>().baseDataKind = -1;
+        rt.handOver<ApprovalHandOver>().documentKind = -1;
+        rt.handOver<QueryHandOver>().queryMode = -1;
+        AssetHandOver& h = rt.handOver<AssetHandOver>();
+        h.logQueryKind = -1;
         h.assetNumber = QStringLiteral("before");
         h.assetName = QStringLiteral("before");
         h.assetListRow = -1;
@@ -243,8 +250,8 @@ TEST_F(AssetMainWindowTest, EveryEntryChecksItsRightSetsItsValueAndOpensItsTarge
                 EXPECT_EQ(driver.messageTexts(), QStringList{kNoPermissionMessage});
                 EXPECT_EQ(driver.messages[0].style, MB_ICONINFORMATION);
                 EXPECT_TRUE(driver.windowsOpened.isEmpty());
-                EXPECT_EQ(rt.handOver().queryMode, -1);
-                EXPECT_EQ(rt.handOver().logQueryKind, -1);
+                EXPECT_EQ(rt.handOver<QueryHandOver>().queryMode, -1);
+                EXPECT_EQ(rt.handOver<AssetHandOver>().logQueryKind, -1);
             } else {
                 EXPECT_TRUE(driver.messages.empty());
                 QStringList windows;
@@ -254,17 +261,17 @@ TEST_F(AssetMainWindowTest, EveryEntryChecksItsRightSetsItsValueAndOpensItsTarge
                     windows << QStringLiteral("PleaseWaitWindow") << target;
                 EXPECT_EQ(driver.windowsOpened, windows);
                 EXPECT_EQ(driver.modalsOpened, e.does == Does::Modal ? QStringList{target} : QStringList());
-                EXPECT_EQ(rt.handOver().logQueryKind, e.logKind ? e.logKind : -1);
-                EXPECT_EQ(rt.handOver().baseDataKind, e.baseDataKind ? e.baseDataKind : -1);
-                EXPECT_EQ(rt.handOver().queryMode, e.queryMode ? e.queryMode : -1);
-                EXPECT_EQ(rt.handOver().documentKind, e.flowKind ? e.flowKind : -1);
+                EXPECT_EQ(rt.handOver<AssetHandOver>().logQueryKind, e.logKind ? e.logKind : -1);
+                EXPECT_EQ(rt.handOver<MasterDataHandOver>().baseDataKind, e.baseDataKind ? e.baseDataKind : -1);
+                EXPECT_EQ(rt.handOver<QueryHandOver>().queryMode, e.queryMode ? e.queryMode : -1);
+                EXPECT_EQ(rt.handOver<ApprovalHandOver>().documentKind, e.flowKind ? e.flowKind : -1);
                 if (e.does == Does::Window) {
                     WindowBase* opened = rt.findWindow(target);
                     ASSERT_NE(opened, nullptr);
-                    EXPECT_EQ(opened->handOver().logQueryKind, e.logKind ? e.logKind : -1);
+                    EXPECT_EQ(opened->handOver<AssetHandOver>().logQueryKind, e.logKind ? e.logKind : -1);
                 }
             }
-            EXPECT_EQ(rt.handOver().assetNumber, QStringLiteral("before"));
+            EXPECT_EQ(rt.handOver<AssetHandOver>().assetNumber, QStringLiteral("before"));
             rt.closeAll();
             ProcessEvents();
         }
@@ -290,15 +297,15 @@ TEST_F(AssetMainWindowTest, TheAssetOpenersHandTheSelectedAssetOverAndGuardAnOpe
             ASSERT_NE(a, nullptr);
             if (o.modal)
                 driver.onModal(window, [&](WindowBase* opened) {
-                    EXPECT_EQ(opened->handOver().assetNumber, QStringLiteral("GDZC2026000002"));
-                    EXPECT_EQ(opened->handOver().assetListRow, 2);
+                    EXPECT_EQ(opened->handOver<AssetHandOver>().assetNumber, QStringLiteral("GDZC2026000002"));
+                    EXPECT_EQ(opened->handOver<AssetHandOver>().assetListRow, 2);
                     opened->close();
                 });
             a->trigger();
             EXPECT_TRUE(driver.messages.empty());
             const QString expected = isNew ? QString() : QStringLiteral("GDZC2026000002");
-            EXPECT_EQ(rt.handOver().assetNumber, expected);
-            EXPECT_EQ(rt.handOver().assetCopyMode, o.copy);
+            EXPECT_EQ(rt.handOver<AssetHandOver>().assetNumber, expected);
+            EXPECT_EQ(rt.handOver<AssetHandOver>().assetCopyMode, o.copy);
             if (o.modal) {
                 EXPECT_EQ(driver.modalsOpened, QStringList{window});
                 w->close();
@@ -308,10 +315,10 @@ TEST_F(AssetMainWindowTest, TheAssetOpenersHandTheSelectedAssetOverAndGuardAnOpe
             ASSERT_EQ(driver.windowsOpened, QStringList{window});
             WindowBase* opened = rt.findWindow(window);
             ASSERT_NE(opened, nullptr);
-            EXPECT_EQ(opened->handOver().assetNumber, expected);
+            EXPECT_EQ(opened->handOver<AssetHandOver>().assetNumber, expected);
             if (window == QLatin1String("AssetClearingWindow")) {
-                EXPECT_EQ(opened->handOver().assetName, QStringLiteral("笔记本"));
-                EXPECT_EQ(opened->handOver().assetListRow, 2);
+                EXPECT_EQ(opened->handOver<AssetHandOver>().assetName, QStringLiteral("笔记本"));
+                EXPECT_EQ(opened->handOver<AssetHandOver>().assetListRow, 2);
             }
 
             // A second click while it is open: its guard, the open window in
@@ -324,8 +331,8 @@ TEST_F(AssetMainWindowTest, TheAssetOpenersHandTheSelectedAssetOverAndGuardAnOpe
             EXPECT_EQ(driver.messageTexts(), *o.guard ? QStringList{QString::fromUtf8(o.guard)} : QStringList());
             EXPECT_TRUE(driver.windowsOpened.isEmpty());
             EXPECT_EQ(rt.findWindow(window), opened);
-            EXPECT_EQ(rt.handOver().assetNumber, expected);
-            EXPECT_EQ(opened->handOver().assetNumber, expected);
+            EXPECT_EQ(rt.handOver<AssetHandOver>().assetNumber, expected);
+            EXPECT_EQ(opened->handOver<AssetHandOver>().assetNumber, expected);
             rt.closeAll();
             ProcessEvents();
         }
@@ -346,7 +353,7 @@ TEST_F(AssetMainWindowTest, WithoutARightOrARowTheOpenersOpenNothing)
         EXPECT_EQ(driver.messageTexts(), QStringList{kNoPermissionMessage});
         EXPECT_TRUE(driver.windowsOpened.isEmpty());
         EXPECT_TRUE(driver.modalsOpened.isEmpty());
-        EXPECT_EQ(rt.handOver().assetNumber, QStringLiteral("before"));
+        EXPECT_EQ(rt.handOver<AssetHandOver>().assetNumber, QStringLiteral("before"));
         w->close();
 
         // The right but no row: nothing but a new card opens.
@@ -398,8 +405,8 @@ TEST_F(AssetMainWindowTest, ADoubleClickOnARowOpensTheCardWithoutARightButNotOnT
     ProcessEvents();
     EXPECT_TRUE(driver.messages.empty());
     EXPECT_EQ(driver.windowsOpened, QStringList{QStringLiteral("AssetCardWindow")});
-    EXPECT_EQ(rt.handOver().assetNumber, QStringLiteral("GDZC2026000002"));
-    EXPECT_FALSE(rt.handOver().assetCopyMode);
+    EXPECT_EQ(rt.handOver<AssetHandOver>().assetNumber, QStringLiteral("GDZC2026000002"));
+    EXPECT_FALSE(rt.handOver<AssetHandOver>().assetCopyMode);
     w->close();
 }
 

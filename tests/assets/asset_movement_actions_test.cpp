@@ -6,6 +6,7 @@
 
 #include "assets/AssetClearingWindow.h"
 #include "assets/AssetDeleteWindow.h"
+#include "assets/AssetHandOver.h"
 #include "assets/AssetMovementData.h"
 #include "platform/report/Report.h"
 
@@ -521,8 +522,8 @@ TEST_F(AssetMovementActionTest, ADeletionAnsweredNoWritesNothing)
         EXPECT_FALSE(w->isClosed());
         w->close();
     });
-    rt.handOver().assetNumber = QStringLiteral("M1");
-    rt.handOver().assetName = QStringLiteral("笔记本");
+    rt.handOver<AssetHandOver>().assetNumber = QStringLiteral("M1");
+    rt.handOver<AssetHandOver>().assetName = QStringLiteral("笔记本");
     EXPECT_EQ(rt.openModal(QStringLiteral("AssetDeleteWindow")), 0);
     EXPECT_EQ(driver.messageTexts(), QStringList{QStringLiteral("将删除固定资产:笔记本,是否继续?")});
     EXPECT_EQ(assetField(QStringLiteral("状态")), QStringLiteral("1"));
@@ -541,9 +542,9 @@ TEST_F(AssetMovementActionTest, ADeletionTakesTheAssetOutOfTheRegisterAndTheList
         click(w, "Button_删除");
         EXPECT_TRUE(w->isClosed());
     });
-    rt.handOver().assetNumber = QStringLiteral("M1");
-    rt.handOver().assetName = QStringLiteral("笔记本");
-    rt.handOver().assetListRow = 2;
+    rt.handOver<AssetHandOver>().assetNumber = QStringLiteral("M1");
+    rt.handOver<AssetHandOver>().assetName = QStringLiteral("笔记本");
+    rt.handOver<AssetHandOver>().assetListRow = 2;
     EXPECT_EQ(rt.openModal(QStringLiteral("AssetDeleteWindow")), 1);
     EXPECT_EQ(assetField(QStringLiteral("状态")), QStringLiteral("2"));
     EXPECT_EQ(scalar(QStringLiteral("SELECT 资产编号 || '|' || 资产名称 || '|' || 操作人员 || '|' || 删除原因 AS 行 "

@@ -4,6 +4,7 @@
 
 #include "AssetMovementFixture.h"
 
+#include "assets/AssetHandOver.h"
 #include "assets/AssetMovementShell.h"
 #include "core/widgets/ButtonPainter.h"
 
@@ -274,9 +275,9 @@ TEST_F(AssetMovementTest, ClosingEmptiesTheHandedOverAssetExceptTheDeletions)
         ASSERT_NE(w, nullptr);
         w->close();
         ProcessEvents();
-        EXPECT_EQ(rt.handOver().assetNumber, c.keeps ? QStringLiteral("M1") : QString());
+        EXPECT_EQ(rt.handOver<AssetHandOver>().assetNumber, c.keeps ? QStringLiteral("M1") : QString());
     }
-    EXPECT_EQ(rt.handOver().assetName, QStringLiteral("笔记本"));
+    EXPECT_EQ(rt.handOver<AssetHandOver>().assetName, QStringLiteral("笔记本"));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // selected asset, the panel's height, the in-place editing of accessories
 // and custom items and their saves, and the tab buttons.
 
+#include "assets/AssetHandOver.h"
 #include "assets/AssetItems.h"
 #include "assets/AssetMainWindow.h"
 #include "core/DataAccess.h"
@@ -485,12 +486,12 @@ TEST_F(AssetTabsTest, TheRepairTabsAddOpensTheRepairForTheSelectedAsset)
     driver.answerMessages({IDOK});
     button(QStringLiteral("超级按钮1"))->click();
     EXPECT_EQ(driver.messageTexts(), QStringList{kNoPermissionMessage});
-    EXPECT_EQ(rt.handOver().assetNumber, QString());
+    EXPECT_EQ(rt.handOver<AssetHandOver>().assetNumber, QString());
 
     run(QStringLiteral("UPDATE 员工信息 SET 权限 = 权限 || '$18' WHERE 编号 = '1000001'"));
     driver.answerAll();  // the repair window may not be there yet
     button(QStringLiteral("超级按钮1"))->click();
-    EXPECT_EQ(rt.handOver().assetNumber, kTabsAsset);
+    EXPECT_EQ(rt.handOver<AssetHandOver>().assetNumber, kTabsAsset);
 }
 
 TEST_F(AssetTabsTest, TheDateBoxEditsAnAccessoryDateInPlace)

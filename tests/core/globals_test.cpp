@@ -1,5 +1,10 @@
+#include "approval/ApprovalHandOver.h"
+#include "assets/AssetHandOver.h"
 #include "core/Globals.h"
+#include "documents/DocumentHandOver.h"
+#include "masterdata/MasterDataHandOver.h"
 #include "platform/runtime/WindowRuntime.h"
+#include "queries/QueryHandOver.h"
 
 #include <gtest/gtest.h>
 
@@ -17,14 +22,16 @@ TEST(Globals, OneCallPutsEveryGlobalBack)
     gStartupTimerId = 4;
     AppendWorkResult(QStringLiteral("2"));
     gHomeResults = QStringList{QStringLiteral("2")};
-    HandOver& handOver = Runtime::instance().handOver();
-    handOver.documentKind = 7;
-    handOver.queryMode = 2;
-    handOver.baseDataKind = 6;
-    handOver.documentNumber = QStringLiteral("CG0001");
-    handOver.preloadDocuments = QStringList{QStringLiteral("XSD0001")};
-    handOver.goodsId = QStringLiteral("1001");
-    handOver.employeeCode = QStringLiteral("1000002");
+    // The hand-over values of every subsystem's windows.
+    Runtime& rt = Runtime::instance();
+    rt.handOver<ApprovalHandOver>().documentKind = 7;
+    rt.handOver<QueryHandOver>().queryMode = 2;
+    rt.handOver<MasterDataHandOver>().baseDataKind = 6;
+    rt.handOver<ApprovalHandOver>().documentNumber = QStringLiteral("CG0001");
+    rt.handOver<DocumentHandOver>().preloadDocuments = QStringList{QStringLiteral("XSD0001")};
+    rt.handOver<MasterDataHandOver>().goodsId = QStringLiteral("1001");
+    rt.handOver<MasterDataHandOver>().employeeCode = QStringLiteral("1000002");
+    rt.handOver<AssetHandOver>().assetNumber = QStringLiteral("GDZC2026000001");
 
     ResetGlobals();
 
@@ -39,14 +46,14 @@ TEST(Globals, OneCallPutsEveryGlobalBack)
     EXPECT_EQ(gWorkDone, 0);
     EXPECT_TRUE(gWorkResults.isEmpty());
     EXPECT_TRUE(gHomeResults.isEmpty());
-    const HandOver& after = Runtime::instance().handOver();
-    EXPECT_EQ(after.documentKind, 0);
-    EXPECT_EQ(after.queryMode, 0);
-    EXPECT_EQ(after.baseDataKind, 0);
-    EXPECT_TRUE(after.documentNumber.isEmpty());
-    EXPECT_TRUE(after.preloadDocuments.isEmpty());
-    EXPECT_TRUE(after.goodsId.isEmpty());
-    EXPECT_TRUE(after.employeeCode.isEmpty());
+    EXPECT_EQ(rt.handOver<ApprovalHandOver>().documentKind, 0);
+    EXPECT_EQ(rt.handOver<QueryHandOver>().queryMode, 0);
+    EXPECT_EQ(rt.handOver<MasterDataHandOver>().baseDataKind, 0);
+    EXPECT_TRUE(rt.handOver<ApprovalHandOver>().documentNumber.isEmpty());
+    EXPECT_TRUE(rt.handOver<DocumentHandOver>().preloadDocuments.isEmpty());
+    EXPECT_TRUE(rt.handOver<MasterDataHandOver>().goodsId.isEmpty());
+    EXPECT_TRUE(rt.handOver<MasterDataHandOver>().employeeCode.isEmpty());
+    EXPECT_TRUE(rt.handOver<AssetHandOver>().assetNumber.isEmpty());
 }
 
 }  // namespace

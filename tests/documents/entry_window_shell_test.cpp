@@ -5,6 +5,7 @@
 
 #include "core/DataAccess.h"
 #include "documents/AssemblyEntryWindow.h"
+#include "documents/DocumentHandOver.h"
 #include "documents/RequisitionEntryWindow.h"
 #include "documents/StockEntryWindow.h"
 #include "documents/EntryWindowFixture.h"
@@ -200,11 +201,11 @@ TEST_F(EntryShellTest, AWindowThatMovesStockAsksForItsRightWhoeverOpensIt)
     const QString drawn = edit(first, "Edit_单号")->text();
     first->close();
     setRights(QString());
-    Runtime::instance().handOver().preloadKind = KindCode(DocumentKind::SalesIssue);
-    Runtime::instance().handOver().preloadDocuments = {QStringLiteral("XSD260301001")};
+    Runtime::instance().handOver<DocumentHandOver>().preloadKind = KindCode(DocumentKind::SalesIssue);
+    Runtime::instance().handOver<DocumentHandOver>().preloadDocuments = {QStringLiteral("XSD260301001")};
     driver.answerMessages({IDOK});
     EXPECT_EQ(openByName(QStringLiteral("SalesIssueEntryWindow")), nullptr);
-    EXPECT_TRUE(Runtime::instance().handOver().preloadDocuments.isEmpty());
+    EXPECT_TRUE(Runtime::instance().handOver<DocumentHandOver>().preloadDocuments.isEmpty());
     setRights(QStringLiteral("$56$"));
     WindowBase* sales = openByName(QStringLiteral("SalesIssueEntryWindow"));
     ASSERT_NE(sales, nullptr);

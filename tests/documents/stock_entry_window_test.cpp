@@ -2,6 +2,7 @@
 // control name: the number each draws, the controls each shows, edits,
 // totals and cash, picked goods, the party, preloads and source documents.
 
+#include "documents/DocumentHandOver.h"
 #include "documents/StockEntryWindow.h"
 #include "masterdata/GoodsTestSupport.h"
 #include "masterdata/PartnerWindow.h"
@@ -405,21 +406,21 @@ TEST_F(StockEntryTest, APreloadFillsOneOpeningOnly)
     storeIssueDocument(QStringLiteral("XSD260301002"), QStringLiteral("1000002"), QVariant());
     run(QStringLiteral("INSERT INTO 库房明细(店面编号,仓库编号,单据编号,商品编号,数量,单价,摘要,状态,单据类型,发票号) "
                        "VALUES('20001','80001','XSD260301002','BG13000004',-4,2.4,'样品',0,9,'A-02')"));
-    rt.handOver().preloadKind = KindCode(K::SalesIssue);
-    rt.handOver().preloadDocuments = {QStringLiteral("XSD260301001"), QStringLiteral("XSD260301002")};
+    rt.handOver<DocumentHandOver>().preloadKind = KindCode(K::SalesIssue);
+    rt.handOver<DocumentHandOver>().preloadDocuments = {QStringLiteral("XSD260301001"), QStringLiteral("XSD260301002")};
     StockEntryWindow* w = open(K::SalesIssue);
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(lines(w, 11), (QStringList{"1|BG13000004|签字笔|0.5mm 黑色|支|10|2.3|23|A-01|样品|120",
                                         "2|BG13000004|签字笔|0.5mm 黑色|支|4|2.4|9.6|A-02|样品|80"}));
     EXPECT_EQ(w->grid().colWidth(10), 0);
     EXPECT_EQ(w->statusPane(2), QStringLiteral("金额：32.6"));
-    EXPECT_TRUE(rt.handOver().preloadDocuments.isEmpty());
+    EXPECT_TRUE(rt.handOver<DocumentHandOver>().preloadDocuments.isEmpty());
     // Other kinds and the next opening are blank.
     EXPECT_EQ(open(K::OtherIssue)->grid().rows(), 1);
     EXPECT_EQ(open(K::SalesIssue)->grid().rows(), 1);
     // A pre-fill for another kind waits for that kind.
-    rt.handOver().preloadKind = KindCode(K::MaterialIssue);
-    rt.handOver().preloadDocuments = {QStringLiteral("XSD260301001")};
+    rt.handOver<DocumentHandOver>().preloadKind = KindCode(K::MaterialIssue);
+    rt.handOver<DocumentHandOver>().preloadDocuments = {QStringLiteral("XSD260301001")};
     EXPECT_EQ(open(K::SalesIssue)->grid().rows(), 1);
     EXPECT_EQ(open(K::MaterialIssue)->grid().rows(), 2);
 }

@@ -1,6 +1,7 @@
 // The base-data window: the kind shown first, the department picker's
 // texts, the dictionary dialogs' adds and renames, warehouse grants, and
 // deletes that are checked, batched and refused while others use a row.
+#include "masterdata/MasterDataHandOver.h"
 #include "masterdata/MasterDataTest.h"
 
 #include "core/DataAccess.h"
@@ -20,9 +21,9 @@ class BaseDataWindowTest : public MasterDataTest {
 protected:
     BaseDataWindow* openKind(BaseDataKind kind)
     {
-        Runtime::instance().handOver().baseDataKind = kind;
+        Runtime::instance().handOver<MasterDataHandOver>().baseDataKind = kind;
         auto* w = qobject_cast<BaseDataWindow*>(Runtime::instance().openWindow(QStringLiteral("BaseDataWindow")));
-        Runtime::instance().handOver().baseDataKind = 0;
+        Runtime::instance().handOver<MasterDataHandOver>().baseDataKind = 0;
         return w;
     }
     static int rowOf(GridObject& grid, const QString& name, int col = 2)

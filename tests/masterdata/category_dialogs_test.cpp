@@ -1,6 +1,7 @@
 // Adding and changing goods categories: where a category is stored, who is
 // granted a top-level one and when, the parent chosen with the tree picker,
 // and the moves that would make a category its own ancestor.
+#include "masterdata/MasterDataHandOver.h"
 #include "masterdata/MasterDataTest.h"
 
 #include "core/PluginHost.h"
@@ -32,7 +33,7 @@ protected:
             if (!closed)
                 w->control<QPushButton>(QStringLiteral("按钮2"))->click();
         });
-        Runtime::instance().handOver().newCategoryParent = parent;
+        Runtime::instance().handOver<MasterDataHandOver>().newCategoryParent = parent;
         Runtime::instance().openModal(QStringLiteral("AddGoodsCategoryWindow"));
         return closed;
     }
@@ -111,7 +112,7 @@ TEST_F(CategoryDialogsTest, ChangingTakesTheParentChosenInThePickerAndTrimsThePr
         tree->setCurrentItem(findNode(tree, QStringLiteral("电器")));
         w->control<QPushButton>(QStringLiteral("Button_确认"))->click();
     });
-    Runtime::instance().handOver().editCategoryId = QStringLiteral("13000003");
+    Runtime::instance().handOver<MasterDataHandOver>().editCategoryId = QStringLiteral("13000003");
     Runtime::instance().openModal(QStringLiteral("EditGoodsCategoryWindow"));
     EXPECT_EQ(scalar(QStringLiteral("SELECT 名称 || '|' || 上级 || '|' || 规格 FROM 商品信息 WHERE 编号 = '13000003'")),
               QStringLiteral("插座|13000004|CZ"));
@@ -136,7 +137,7 @@ TEST_F(CategoryDialogsTest, ACategoryCannotMoveUnderItselfOrBelowItself)
                     tree->setCurrentItem(*it);
             w->control<QPushButton>(QStringLiteral("Button_确认"))->click();
         });
-        Runtime::instance().handOver().editCategoryId = QStringLiteral("13000001");
+        Runtime::instance().handOver<MasterDataHandOver>().editCategoryId = QStringLiteral("13000001");
         Runtime::instance().openModal(QStringLiteral("EditGoodsCategoryWindow"));
         EXPECT_EQ(driver.messageTexts().value(0), QStringLiteral("不能把分类移到它自己或它的下级分类之下！"));
         driver.messages.clear();
@@ -156,7 +157,7 @@ TEST_F(CategoryDialogsTest, ACategoryMovedToTheTopIsGrantedAfterTheQuestion)
         auto* tree = w->control<QTreeWidget>(QStringLiteral("树型框1"));
         emit tree->itemDoubleClicked(tree->topLevelItem(0), 0);
     });
-    Runtime::instance().handOver().editCategoryId = QStringLiteral("13000002");
+    Runtime::instance().handOver<MasterDataHandOver>().editCategoryId = QStringLiteral("13000002");
     Runtime::instance().openModal(QStringLiteral("EditGoodsCategoryWindow"));
     EXPECT_EQ(driver.messageTexts(), QStringList{QStringLiteral("新增分类所有人都可见吗？")});
     EXPECT_EQ(scalar(QStringLiteral("SELECT 上级 FROM 商品信息 WHERE 编号 = '13000002'")), QStringLiteral("0"));
@@ -166,7 +167,7 @@ TEST_F(CategoryDialogsTest, ACategoryMovedToTheTopIsGrantedAfterTheQuestion)
 TEST_F(CategoryDialogsTest, ACategoryThatIsGoneIsReportedAndNotChanged)
 {
     driver.answerMessages({IDOK});
-    Runtime::instance().handOver().editCategoryId = QStringLiteral("13999999");
+    Runtime::instance().handOver<MasterDataHandOver>().editCategoryId = QStringLiteral("13999999");
     Runtime::instance().openModal(QStringLiteral("EditGoodsCategoryWindow"));
     EXPECT_EQ(driver.messageTexts(), QStringList{QStringLiteral("该物品分类已不存在。")});
 }

@@ -5,6 +5,7 @@
 #include "core/DataAccess.h"
 #include "masterdata/GoodsEditWindow.h"
 #include "masterdata/GoodsTestSupport.h"
+#include "masterdata/MasterDataHandOver.h"
 #include "platform/data/SqlDialect.h"
 
 #include <QAction>
@@ -256,11 +257,11 @@ TEST_F(GoodsCatalogTest, CategoryButtonsAndTheUnknownGroup)
     choose(w, QStringLiteral("纸张"));
     driver.onModal(QStringLiteral("AddGoodsCategoryWindow"), [](WindowBase* d) { d->close(); });
     click(w, QStringLiteral("添加分类"));
-    EXPECT_EQ(rt.handOver().newCategoryParent, 13000003);
+    EXPECT_EQ(rt.handOver<MasterDataHandOver>().newCategoryParent, 13000003);
     EXPECT_EQ(node(w, QStringLiteral("纸张")), tree(w)->currentItem());  // still chosen after the tree is built again
     driver.onModal(QStringLiteral("EditGoodsCategoryWindow"), [](WindowBase* d) { d->close(); });
     click(w, QStringLiteral("修改分类"));
-    EXPECT_EQ(rt.handOver().editCategoryId, QStringLiteral("13000003"));
+    EXPECT_EQ(rt.handOver<MasterDataHandOver>().editCategoryId, QStringLiteral("13000003"));
     EXPECT_EQ(driver.modalsOpened,
               QStringList({QStringLiteral("AddGoodsCategoryWindow"), QStringLiteral("EditGoodsCategoryWindow")}));
 }
@@ -275,7 +276,7 @@ TEST_F(GoodsCatalogTest, GoodsFlowHandsTheGoodsOver)
     // The dialog takes the goods item with it and clears it as it closes.
     QString handed;
     driver.onModal(QStringLiteral("GoodsFlowQueryWindow"), [&handed](WindowBase* d) {
-        handed = d->handOver().goodsId;
+        handed = d->handOver<MasterDataHandOver>().goodsId;
         d->close();
     });
     click(w, QStringLiteral("流动明细"));

@@ -5,6 +5,7 @@
 #include "masterdata/GoodsEditWindow.h"
 #include "masterdata/GoodsForm.h"
 #include "masterdata/GoodsTestSupport.h"
+#include "masterdata/MasterDataHandOver.h"
 #include "platform/data/SqlDialect.h"
 
 #include <QCheckBox>
@@ -21,9 +22,9 @@ protected:
     GoodsEditWindow* openEditor(const QString& code, const QString& category = QString(),
                                 const QString& categoryName = QString())
     {
-        rt.handOver().goodsCode = code;
-        rt.handOver().goodsCategoryCode = category;
-        rt.handOver().goodsCategoryName = categoryName;
+        rt.handOver<MasterDataHandOver>().goodsCode = code;
+        rt.handOver<MasterDataHandOver>().goodsCategoryCode = category;
+        rt.handOver<MasterDataHandOver>().goodsCategoryName = categoryName;
         auto* w = qobject_cast<GoodsEditWindow*>(rt.openWindow(QStringLiteral("GoodsEditWindow")));
         ProcessEvents();
         return w;

@@ -3,6 +3,7 @@
 
 #include "masterdata/GoodsForm.h"
 #include "masterdata/GoodsTestSupport.h"
+#include "masterdata/MasterDataHandOver.h"
 #include "masterdata/PackageEditWindow.h"
 
 #include <QCheckBox>
@@ -16,9 +17,9 @@ class PackageEditorTest : public GoodsTest {
 protected:
     PackageEditWindow* openEditor(const QString& code, const QString& category = QString())
     {
-        rt.handOver().goodsCode = code;
-        rt.handOver().goodsCategoryCode = category;
-        rt.handOver().goodsCategoryName = QString();
+        rt.handOver<MasterDataHandOver>().goodsCode = code;
+        rt.handOver<MasterDataHandOver>().goodsCategoryCode = category;
+        rt.handOver<MasterDataHandOver>().goodsCategoryName = QString();
         auto* w = qobject_cast<PackageEditWindow*>(rt.openWindow(QStringLiteral("PackageEditWindow")));
         ProcessEvents();
         return w;

@@ -1,6 +1,7 @@
 // The partner window and editor: the list and group tree, the picker's four
 // texts, the editor holding a new partner's number, deletes that documents
 // forbid, and the group buttons.
+#include "masterdata/MasterDataHandOver.h"
 #include "masterdata/MasterDataTest.h"
 
 #include "core/Pinyin.h"
@@ -200,15 +201,15 @@ TEST_F(PartnerWindowTest, HistoryIsLoggedAndOpensTheGoodsFlowQuery)
     PartnerWindow* w = openPartners();
     w->grid().setRow(rowOf(w->grid(), QStringLiteral("北方商贸")));
     // The dialog takes the partner with it and clears it as it closes.
-    HandOver handed = Runtime::instance().handOver();
+    MasterDataHandOver handed = Runtime::instance().handOver<MasterDataHandOver>();
     driver.onModal(QStringLiteral("GoodsFlowQueryWindow"), [&handed](WindowBase* d) {
-        handed = d->handOver();
+        handed = d->handOver<MasterDataHandOver>();
         d->close();
     });
     press(w, QStringLiteral("销售记录"));
     EXPECT_EQ(driver.modalsOpened, QStringList{QStringLiteral("GoodsFlowQueryWindow")});
     EXPECT_EQ(handed.partnerCode, QStringLiteral("150004"));
-    EXPECT_EQ(handed.queryMode, 1);
+    EXPECT_EQ(handed.partnerHistoryMode, PartnerHistoryMode::Sales);
     EXPECT_EQ(logLines(), QStringList{QStringLiteral("查看销售给北方商贸的记录")});
 }
 

@@ -4,6 +4,7 @@
 #include "StaffFixture.h"
 
 #include "core/DataAccess.h"
+#include "masterdata/MasterDataHandOver.h"
 #include "platform/text/Md5Digest.h"
 
 #include <QCheckBox>
@@ -399,9 +400,9 @@ TEST_F(StaffWindowTest, RightsButtonHandsTheSelectedEmployeeOver)
     StaffWindow* w = openStaff();
     w->control<QPushButton>(QStringLiteral("Button_权限设置"))->click();  // nobody selected: nothing
     clickRow(w, rowOf(w, QStringLiteral("赵六")));
-    HandOver seen;
+    MasterDataHandOver seen;
     driver.onModal(QStringLiteral("UserRightsWindow"), [&](WindowBase* rights) {
-        seen = rights->handOver();
+        seen = rights->handOver<MasterDataHandOver>();
         rights->close();
     });
     w->control<QPushButton>(QStringLiteral("Button_权限设置"))->click();

@@ -19,6 +19,7 @@
 #include "documents/EntryWindowFixture.h"
 #include "queries/DocumentListWindow.h"
 #include "queries/DocumentQueryData.h"
+#include "queries/QueryHandOver.h"
 
 #include <QAction>
 #include <QTreeWidget>
@@ -77,7 +78,7 @@ protected:
     // and returns the list it opened.
     DocumentListWindow* query(int mode, const char* group, const char* warehouse = "所有仓库")
     {
-        Runtime::instance().handOver().queryMode = mode;
+        Runtime::instance().handOver<QueryHandOver>().queryMode = mode;
         WindowBase* dialog = open<WindowBase>("DocumentQueryWindow");
         if (!dialog)
             return nullptr;

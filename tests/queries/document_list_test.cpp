@@ -5,9 +5,11 @@
 
 #include "core/DataAccess.h"
 #include "database/DemoData.h"
+#include "documents/DocumentHandOver.h"
 #include "documents/StockEntryWindow.h"
 #include "platform/report/ReportTestTools.h"
 #include "queries/DocumentListFixture.h"
+#include "queries/QueryHandOver.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,7 +33,7 @@ TEST_F(DocumentListTest, TheQueryDialogOpensTheListOfItsModeAndLogsTheQuery)
     };
     for (const ModeCase& c : cases) {
         SCOPED_TRACE(c.window);
-        Runtime::instance().handOver().queryMode = c.mode;
+        Runtime::instance().handOver<QueryHandOver>().queryMode = c.mode;
         WindowBase* dialog = open<WindowBase>("DocumentQueryWindow");
         ASSERT_NE(dialog, nullptr);
         auto* warehouses = dialog->control<QComboBox>(QStringLiteral("CB_仓库"));
@@ -258,7 +260,7 @@ TEST_F(DocumentListTest, TheToolbarOpensTheEntryWindowsAndPrintsOnlyTheWholeList
         kinds->setCurrentIndex(kinds->findText(QStringLiteral("盘点单据")));
         dialog->control<QPushButton>(QStringLiteral("Button_查询"))->click();
     });
-    Runtime::instance().handOver().queryMode = 2;
+    Runtime::instance().handOver<QueryHandOver>().queryMode = 2;
     trigger(list, QStringLiteral("查找单据"));
     EXPECT_EQ(numbers(list), QStringList{"PD008"});
 
@@ -299,7 +301,7 @@ TEST_F(DocumentListTest, TheStockWindowsItOpensAskForTheRightsTheMainWindowAsksF
         ProcessEvents();
     }
     // No refused pre-fill waits for the next opening.
-    const HandOver& h = Runtime::instance().handOver();
+    const DocumentHandOver& h = Runtime::instance().handOver<DocumentHandOver>();
     EXPECT_TRUE(h.preloadDocuments.isEmpty());
     EXPECT_EQ(h.preloadKind, 0);
 }

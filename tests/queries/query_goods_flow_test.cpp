@@ -3,10 +3,12 @@
 // for a partner it only collects the period; a failed query is reported.
 #include "QueryWindowFixture.h"
 
+#include "masterdata/MasterDataHandOver.h"
 #include "platform/report/ReportTestTools.h"
 #include "queries/GoodsFlowQueryWindow.h"
 #include "queries/GoodsFlowWindow.h"
 #include "queries/PartnerHistoryWindow.h"
+#include "queries/QueryHandOver.h"
 
 #include <QRegularExpression>
 
@@ -33,7 +35,7 @@ protected:
     // presses 查询; the dialog stays open only when the query refused.
     void query(const QString& goods, const QDate& from, const QDate& to)
     {
-        Runtime::instance().handOver().goodsId = goods;
+        Runtime::instance().handOver<MasterDataHandOver>().goodsId = goods;
         driver.onModal(QStringLiteral("GoodsFlowQueryWindow"), [from, to](WindowBase* d) {
             d->control<QDateEdit>(QStringLiteral("Time_开始时间"))->setDate(from);
             d->control<QDateEdit>(QStringLiteral("Time_结束时间"))->setDate(to);
@@ -144,12 +146,13 @@ TEST_F(GoodsFlowTest, OpenedForAPartnerItOnlyCollectsThePeriod)
 {
     for (const int mode : {0, 1}) {
         SCOPED_TRACE(mode);
-        HandOver& h = Runtime::instance().handOver();
+        MasterDataHandOver& h = Runtime::instance().handOver<MasterDataHandOver>();
         h.partnerCode = QStringLiteral("150003");
         h.partnerName = QStringLiteral("华东五金有限公司");
-        h.queryMode = mode;
+        h.partnerHistoryMode = PartnerHistoryMode(mode);
         QString title;
-        HandOver handed;
+        MasterDataHandOver handed;
+        QueryHandOver period;
         driver.onModal(QStringLiteral("GoodsFlowQueryWindow"), [&title](WindowBase* d) {
             title = d->form()->windowTitle();
             d->control<QDateEdit>(QStringLiteral("Time_开始时间"))->setDate(QDate(2020, 6, 1));
@@ -157,22 +160,23 @@ TEST_F(GoodsFlowTest, OpenedForAPartnerItOnlyCollectsThePeriod)
             d->control<QPushButton>(QStringLiteral("Button_查询"))->click();
             EXPECT_TRUE(d->isClosed());
         });
-        driver.onModal(QStringLiteral("PartnerHistoryWindow"), [&handed](WindowBase* d) {
-            handed = d->handOver();
+        driver.onModal(QStringLiteral("PartnerHistoryWindow"), [&handed, &period](WindowBase* d) {
+            handed = d->handOver<MasterDataHandOver>();
+            period = d->handOver<QueryHandOver>();
             d->close();
         });
         Runtime::instance().openModal(QStringLiteral("GoodsFlowQueryWindow"));
         ProcessEvents();
         EXPECT_EQ(title, QStringLiteral("进货日期"));
         EXPECT_EQ(handed.partnerCode, QStringLiteral("150003"));
-        EXPECT_EQ(handed.queryMode, mode);
-        EXPECT_EQ(handed.periodStart, QDate(2020, 6, 1));
-        EXPECT_EQ(handed.periodEnd, QDate(2020, 6, 30));
+        EXPECT_EQ(handed.partnerHistoryMode, PartnerHistoryMode(mode));
+        EXPECT_EQ(period.periodStart, QDate(2020, 6, 1));
+        EXPECT_EQ(period.periodEnd, QDate(2020, 6, 30));
         EXPECT_EQ(flowWindow(), nullptr);
         EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 系统日志 WHERE 操作事件 LIKE ?"),
                         {QStringLiteral("查看物品流动明细%")}),
                   0);
     }
     // Afterwards the dialog is a plain goods flow again.
-    EXPECT_TRUE(Runtime::instance().handOver().partnerCode.isEmpty());
+    EXPECT_TRUE(Runtime::instance().handOver<MasterDataHandOver>().partnerCode.isEmpty());
 }

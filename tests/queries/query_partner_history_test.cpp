@@ -5,8 +5,11 @@
 
 #include <QHeaderView>
 
+#include "approval/ApprovalHandOver.h"
 #include "approval/ReviewOpeners.h"
+#include "masterdata/MasterDataHandOver.h"
 #include "queries/PartnerHistoryWindow.h"
+#include "queries/QueryHandOver.h"
 
 namespace {
 
@@ -17,7 +20,7 @@ public:
     QString number;
 
 protected:
-    void onCreate() override { number = handOver().documentNumber; }
+    void onCreate() override { number = handOver<ApprovalHandOver>().documentNumber; }
 };
 
 struct HistoryCase {
@@ -36,12 +39,13 @@ protected:
     void openHistory(const QString& partner, const QString& name, int mode,
                      const std::function<void(PartnerHistoryWindow*)>& check)
     {
-        HandOver& h = Runtime::instance().handOver();
+        MasterDataHandOver& h = Runtime::instance().handOver<MasterDataHandOver>();
         h.partnerCode = partner;
         h.partnerName = name;
-        h.queryMode = mode;
-        h.periodStart = QDate(2020, 6, 1);
-        h.periodEnd = QDate(2020, 6, 30);
+        h.partnerHistoryMode = PartnerHistoryMode(mode);
+        QueryHandOver& period = Runtime::instance().handOver<QueryHandOver>();
+        period.periodStart = QDate(2020, 6, 1);
+        period.periodEnd = QDate(2020, 6, 30);
         driver.onModal(QStringLiteral("PartnerHistoryWindow"), [check](WindowBase* d) {
             check(qobject_cast<PartnerHistoryWindow*>(d));
             d->close();
@@ -73,8 +77,8 @@ TEST_F(PartnerHistoryTest, PurchasesAndSalesWithThePartnerInThePeriod)
         });
     }
     // The partner was handed for that history only.
-    EXPECT_TRUE(Runtime::instance().handOver().partnerCode.isEmpty());
-    EXPECT_EQ(Runtime::instance().handOver().queryMode, 0);
+    EXPECT_TRUE(Runtime::instance().handOver<MasterDataHandOver>().partnerCode.isEmpty());
+    EXPECT_EQ(Runtime::instance().handOver<MasterDataHandOver>().partnerHistoryMode, PartnerHistoryMode::Purchases);
 }
 
 TEST_F(PartnerHistoryTest, ADocumentOpensInItsReviewWindowOnlyFromADataRow)

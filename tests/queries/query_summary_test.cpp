@@ -7,6 +7,7 @@
 #include <QHeaderView>
 
 #include "core/Fillers.h"
+#include "masterdata/MasterDataHandOver.h"
 #include "masterdata/PartnerWindow.h"
 #include "queries/DocumentSummaryWindow.h"
 
@@ -221,7 +222,7 @@ TEST_F(SummaryTest, DoubleClickOnAGoodsRowOpensItsFlowButNotOnTheHeadings)
     const int row = rowWith(w->grid(), 0, QStringLiteral("QG2"));
     QString handed;
     driver.onModal(QStringLiteral("GoodsFlowQueryWindow"), [&handed](WindowBase* d) {
-        handed = d->handOver().goodsId;
+        handed = d->handOver<MasterDataHandOver>().goodsId;
         d->close();
     });
     doubleClickRow(w->grid(), row);

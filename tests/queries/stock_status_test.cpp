@@ -4,6 +4,7 @@
 
 #include "core/DataAccess.h"
 #include "core/Globals.h"
+#include "masterdata/MasterDataHandOver.h"
 #include "platform/report/ReportViewer.h"
 #include "queries/StockStatusWindow.h"
 #include "support/ProgramFixture.h"
@@ -253,7 +254,7 @@ TEST_F(StockStatusTest, TheColumnChooserAndTheGoodsFlowWorkOnTheList)
     // the hand-over when it closes.
     QString handedOver;
     driver.onModal(QStringLiteral("GoodsFlowQueryWindow"), [&handedOver](WindowBase* d) {
-        handedOver = d->handOver().goodsId;
+        handedOver = d->handOver<MasterDataHandOver>().goodsId;
         d->close();
     });
     click(w, QStringLiteral("查看明细"));

@@ -4,6 +4,7 @@
 // its window's name and name its controls once, as tests find them by name.
 // The list comes from the registry, so a new window is covered by itself.
 
+#include "assets/AssetHandOver.h"
 #include "core/Globals.h"
 #include "support/ProgramFixture.h"
 #include "support/WarningTrap.h"
@@ -31,7 +32,7 @@ TEST_F(EveryWindowTest, EachRegisteredWindowOpensCleanly)
         SCOPED_TRACE(name.toStdString());
         WarningTrap trap;
         // The windows that act on one asset close at once when none is handed over.
-        rt.handOver().assetNumber = QStringLiteral("GDZC2026000001");
+        rt.handOver<AssetHandOver>().assetNumber = QStringLiteral("GDZC2026000001");
         WindowBase* w = rt.openWindow(name);
         ASSERT_NE(w, nullptr);
         ProcessEvents();

@@ -10,6 +10,7 @@
 #include "core/Startup.h"
 #include "documents/DocumentSave.h"
 #include "masterdata/GoodsEditWindow.h"
+#include "masterdata/MasterDataHandOver.h"
 #include "support/DocumentDrafts.h"
 #include "support/ProgramFixture.h"
 #include "support/SmallDisk.h"
@@ -134,7 +135,7 @@ TEST_F(FullDiskProgramTest, ADocumentIsNotSavedAndSaysWhyThenSavesOnceThereIsRoo
 
 TEST_F(FullDiskProgramTest, AGoodsChangeIsNotSavedAndTheEditorSaysWhy)
 {
-    rt.handOver().goodsCode = QStringLiteral("13000007");
+    rt.handOver<MasterDataHandOver>().goodsCode = QStringLiteral("13000007");
     auto* w = qobject_cast<GoodsEditWindow*>(rt.openWindow(QStringLiteral("GoodsEditWindow")));
     ASSERT_NE(w, nullptr);
     ProcessEvents();

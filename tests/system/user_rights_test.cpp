@@ -2,6 +2,7 @@
 // parts it leaves alone when it could not read them.
 
 #include "core/Globals.h"
+#include "masterdata/MasterDataHandOver.h"
 #include "support/ProgramFixture.h"
 #include "system/AccessList.h"
 #include "system/RightsData.h"
@@ -78,8 +79,8 @@ protected:
     void open(const std::function<void(WindowBase*)>& drive,
               const std::function<void(WindowBase*)>& beforeActivation = {})
     {
-        rt.handOver().employeeCode = kKeeper;
-        rt.handOver().employeeName = QStringLiteral("仓管员");
+        rt.handOver<MasterDataHandOver>().employeeCode = kKeeper;
+        rt.handOver<MasterDataHandOver>().employeeName = QStringLiteral("仓管员");
         driver.onModal(QStringLiteral("UserRightsWindow"), [&](WindowBase* w) {
             if (beforeActivation)
                 beforeActivation(w);
@@ -164,8 +165,8 @@ TEST_F(UserRightsTest, LoadTicksGrantedEntriesAndOnlyTheHeadingsAbove)
     EXPECT_EQ(scalar(QStringLiteral("SELECT 操作事件 FROM 系统日志 ORDER BY ID DESC LIMIT 1")),
               QStringLiteral("设置了用户权限:仓管员"));
     EXPECT_EQ(gAssetListKeepPlace, 1);
-    EXPECT_TRUE(rt.handOver().employeeCode.isEmpty());
-    EXPECT_TRUE(rt.handOver().employeeName.isEmpty());
+    EXPECT_TRUE(rt.handOver<MasterDataHandOver>().employeeCode.isEmpty());
+    EXPECT_TRUE(rt.handOver<MasterDataHandOver>().employeeName.isEmpty());
 }
 
 TEST_F(UserRightsTest, EmptyOrForeignPiecesTickNothing)

@@ -2,10 +2,13 @@
 // log line, hand-over value and target; the group bar and its pages; the
 // layout; the exit question.
 
+#include "approval/ApprovalHandOver.h"
 #include "core/DataAccess.h"
 #include "core/Globals.h"
 #include "core/MainWindowShared.h"
 #include "core/PluginHost.h"
+#include "masterdata/MasterDataHandOver.h"
+#include "queries/QueryHandOver.h"
 #include "support/ProgramFixture.h"
 #include "support/windows/RuntimeTestWindow.h"
 #include "system/WarehouseMainWindow.h"
@@ -259,8 +262,9 @@ protected:
         driver.exitCodes.clear();
         rt.resetEnded();
         backups = shrinks = updates = 0;
-        HandOver& h = rt.handOver();
-        h.documentKind = h.baseDataKind = h.queryMode = kUnset;
+        rt.handOver<ApprovalHandOver>().documentKind = kUnset;
+        rt.handOver<MasterDataHandOver>().baseDataKind = kUnset;
+        rt.handOver<QueryHandOver>().queryMode = kUnset;
     }
 
     // Runs the entry as the user does.
@@ -331,18 +335,18 @@ TEST_F(WarehouseMainWindowTest, EveryEntryChecksItsRightLogsSetsItsValueAndOpens
                 EXPECT_TRUE(driver.windowsOpened.isEmpty());
                 EXPECT_TRUE(driver.modalsOpened.isEmpty());
                 EXPECT_TRUE(logLines().isEmpty());
-                EXPECT_EQ(rt.handOver().documentKind, kUnset);
-                EXPECT_EQ(rt.handOver().baseDataKind, kUnset);
-                EXPECT_EQ(rt.handOver().queryMode, kUnset);
+                EXPECT_EQ(rt.handOver<ApprovalHandOver>().documentKind, kUnset);
+                EXPECT_EQ(rt.handOver<MasterDataHandOver>().baseDataKind, kUnset);
+                EXPECT_EQ(rt.handOver<QueryHandOver>().queryMode, kUnset);
                 EXPECT_EQ(backups + shrinks + updates, 0);
                 w->close();
                 continue;
             }
 
             // The values handed over, and only those.
-            EXPECT_EQ(rt.handOver().documentKind, e.flowKind ? e.flowKind : kUnset);
-            EXPECT_EQ(rt.handOver().baseDataKind, e.baseDataKind ? e.baseDataKind : kUnset);
-            EXPECT_EQ(rt.handOver().queryMode, e.queryMode ? e.queryMode : kUnset);
+            EXPECT_EQ(rt.handOver<ApprovalHandOver>().documentKind, e.flowKind ? e.flowKind : kUnset);
+            EXPECT_EQ(rt.handOver<MasterDataHandOver>().baseDataKind, e.baseDataKind ? e.baseDataKind : kUnset);
+            EXPECT_EQ(rt.handOver<QueryHandOver>().queryMode, e.queryMode ? e.queryMode : kUnset);
             EXPECT_EQ(logLines(), *e.log ? QStringList{QString::fromUtf8(e.log)} : QStringList());
 
             QStringList windows, modals, messages;
@@ -386,8 +390,9 @@ TEST_F(WarehouseMainWindowTest, EveryEntryChecksItsRightLogsSetsItsValueAndOpens
             if (e.does == Does::Window) {
                 WindowBase* opened = rt.findWindow(target);
                 ASSERT_NE(opened, nullptr);
-                EXPECT_EQ(opened->handOver().baseDataKind, e.baseDataKind ? e.baseDataKind : kUnset);
-                EXPECT_EQ(opened->handOver().queryMode, e.queryMode ? e.queryMode : kUnset);
+                EXPECT_EQ(opened->handOver<MasterDataHandOver>().baseDataKind,
+                          e.baseDataKind ? e.baseDataKind : kUnset);
+                EXPECT_EQ(opened->handOver<QueryHandOver>().queryMode, e.queryMode ? e.queryMode : kUnset);
             }
             rt.closeAll();
             ProcessEvents();
@@ -432,9 +437,9 @@ TEST_F(WarehouseMainWindowTest, ADocumentQueryNeverInheritsTheOwnDocumentsMode)
     WarehouseMainWindow* w = openMain();
     ASSERT_NE(w, nullptr);
     w->control<QPushButton>(QStringLiteral("超级按钮48"))->click();
-    EXPECT_EQ(rt.handOver().queryMode, 2);
+    EXPECT_EQ(rt.handOver<QueryHandOver>().queryMode, 2);
     w->control<QPushButton>(QStringLiteral("超级按钮46"))->click();
-    EXPECT_EQ(rt.handOver().queryMode, 1);
+    EXPECT_EQ(rt.handOver<QueryHandOver>().queryMode, 1);
 }
 
 void press(QWidget* widget, QPoint at)

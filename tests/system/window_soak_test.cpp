@@ -16,6 +16,7 @@
 // and preview waits until it is shown and painted. docs/testing.md holds the
 // figures.
 
+#include "assets/AssetHandOver.h"
 #include "core/Globals.h"
 #include "platform/runtime/PictureCache.h"
 #include "support/ProgramFixture.h"
@@ -159,7 +160,7 @@ protected:
     void openAndClose(const QString& name)
     {
         // The windows that act on one asset close at once when none is handed over.
-        rt.handOver().assetNumber = QStringLiteral("GDZC2026000001");
+        rt.handOver<AssetHandOver>().assetNumber = QStringLiteral("GDZC2026000001");
         WindowBase* w = rt.openWindow(name);
         ASSERT_NE(w, nullptr) << name.toStdString();
         ProcessEvents();

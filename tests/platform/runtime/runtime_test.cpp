@@ -122,6 +122,30 @@ TEST_F(RuntimeTest, AWindowOpenedWithNothingHandedOverReadsDefaults)
     EXPECT_TRUE(w->handOver<ProbeHandOver>().documentNumber.isEmpty());
 }
 
+// Each subsystem hands its windows values of a type of its own: the runtime
+// carries a value of each type side by side, a window copies them all, and
+// one reset empties them all.
+struct OtherProbeHandOver {
+    QString assetNumber;
+};
+
+TEST_F(RuntimeTest, HandOverValuesOfSeveralTypesTravelSideBySide)
+{
+    rt.resetHandOver();
+    rt.handOver<ProbeHandOver>().documentNumber = QStringLiteral("CG2024010001");
+    rt.handOver<OtherProbeHandOver>().assetNumber = QStringLiteral("GDZC2026000001");
+    EXPECT_EQ(rt.handOver<ProbeHandOver>().documentNumber, QStringLiteral("CG2024010001"));
+    WindowBase* w = rt.openWindow(QStringLiteral("RuntimeTestWindow"));
+    ASSERT_NE(w, nullptr);
+    rt.handOver<OtherProbeHandOver>().assetNumber = QStringLiteral("GDZC2026000002");
+    EXPECT_EQ(w->handOver<ProbeHandOver>().documentNumber, QStringLiteral("CG2024010001"));
+    EXPECT_EQ(w->handOver<OtherProbeHandOver>().assetNumber, QStringLiteral("GDZC2026000001"));
+    rt.resetHandOver();
+    EXPECT_TRUE(rt.handOver<ProbeHandOver>().documentNumber.isEmpty());
+    EXPECT_TRUE(rt.handOver<OtherProbeHandOver>().assetNumber.isEmpty());
+    EXPECT_EQ(w->handOver<OtherProbeHandOver>().assetNumber, QStringLiteral("GDZC2026000001"));
+}
+
 TEST_F(RuntimeTest, OpenOnceBringsTheOpenWindowToTheFront)
 {
     WindowBase* w = rt.openOnce(QStringLiteral("RuntimeTestWindow"));
