@@ -179,10 +179,14 @@ bool failedFromOutside(ConnectionObject& connection)
 }
 
 // Why a script stays queued when its session could not be had or its
-// transaction could not begin: the connection's words, which say on their
-// own that another desk holds the database; else that no session was had.
+// transaction could not begin: a database that refuses every write (the
+// session refuses to open on it) in the queue's own words; the
+// connection's words, which say on their own that another desk holds the
+// database; else that no session was had.
 QString sessionRefusedReason(ConnectionObject& connection)
 {
+    if (connection.firstErrorText().startsWith(kDatabaseReadOnlyMessage))
+        return kScriptDatabaseReadOnlyReason;
     return failedFromOutside(connection) && connection.lastFailure() != FailureKind::ConnectionLost
                ? connection.firstErrorText()
                : kScriptSessionNotOpenedReason + connection.firstErrorText();
