@@ -108,7 +108,6 @@ bool runListAction(const ListAction& action, const QString& number)
     return result.stored;
 }
 
-
 // Inside the approval's transaction, before its posting: holds the
 // companies the document's lines are booked under against their delete,
 // as a save holds its company: refused with kUnitGoneMessage (the save's
