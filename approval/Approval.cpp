@@ -7,9 +7,9 @@
 #include "core/Globals.h"
 #include "core/Rights.h"
 #include "core/WriteResult.h"
+#include "documents/DocumentGone.h"
 #include "masterdata/OrganisationData.h"
 #include "platform/data/Procedures.h"
-#include "platform/data/Transaction.h"
 #include "platform/runtime/WindowRuntime.h"
 
 namespace {
@@ -36,7 +36,6 @@ QString positionOrStandIn(const FlowUser& user) { return user.position.isEmpty()
 
 const QString kApprovalDone = QStringLiteral("审核完毕");
 const QString kPostingDone = QStringLiteral("更新库存信息成功！");
-const QString kAlreadyApproved = QStringLiteral("该单据已被审核，无需再审！");
 const QString kAlreadyHandled = QStringLiteral("该单据已被处理，无需再审！");
 const QString kStepMoved = QStringLiteral("该单据的审批步骤已经变化，请重新打开单据后再审！");
 // Said of a document still waiting, at a step that does not name the user.
@@ -65,24 +64,28 @@ const ListAction kReverse{Right::ReverseDocument,
                           "反冲单据失败了，麻烦通知管理员作个记录，谢谢。",
                           &CallReverseDocumentProcedure};
 
-// The procedure of the action in a transaction of its own.
+// The procedure of the action in a transaction of its own: written when it
+// answers 1, refused in the action's words on any other answer.
 WriteResult runListProcedure(const ListAction& action, ConnectionObject& connection, const QString& number)
 {
-    std::optional<int> answer;
+    const QString failed = QString::fromUtf8(action.failed);
     WriteResult result;
-    result.stored = RunInTransaction(connection, [&] {
-        answer = action.call(connection, number);
-        return answer && *answer == 1;
+    const bool ownWords = CommitWrittenWork(connection, result, [&] {
+        WriteResult work;
+        const std::optional<int> answer = action.call(connection, number);
+        if (answer && *answer != 1)
+            work.refuse(failed);
+        work.written = answer.has_value() && *answer == 1;
+        return work;
     });
     if (result.stored) {
         result.message = QString::fromUtf8(action.done);
         return result;
     }
-    const QString failed = QString::fromUtf8(action.failed);
-    if (answer && *answer != 1) {  // the procedure refused the document
-        result.refuse(failed);
+    if (ownWords && result.outcome() == WriteResult::Outcome::Refused)
         return result;
-    }
+    // The call, BEGIN or COMMIT failed.
+    result.written = false;
     result.message = WriteFailureMessage(connection, WithReason(failed, connection), DocumentToCheck(number));
     return result;
 }
@@ -105,29 +108,6 @@ bool runListAction(const ListAction& action, const QString& number)
     return result.stored;
 }
 
-// Where the document stands, told by its state now; stillWaiting is the
-// text for a document that still waits at some step.
-QString standingText(ConnectionObject& connection, const QString& number, bool approving,
-                     const QString& stillWaiting, bool* settled)
-{
-    const std::optional<int> state = LoadDocumentState(connection, number);
-    const bool done = state && *state != int(DocumentState::Unprocessed);
-    QString text;
-    if (!state)
-        text = approving ? kAlreadyApproved : kAlreadyHandled;
-    else if (*state < 0)
-        text = QStringLiteral("该单据已不存在！");
-    else if (*state == int(DocumentState::Unprocessed))
-        text = stillWaiting;
-    else if (*state == int(DocumentState::Rejected))
-        text = QStringLiteral("该单据已被拒批作废，无需再审！");
-    else
-        text = approving ? kAlreadyApproved : kAlreadyHandled;
-    if (settled)
-        *settled = done;
-    return text;
-}
-
 // Inside the approval's transaction, before its posting: holds the
 // companies the document's lines are booked under against their delete,
 // as a save holds its company: refused with kUnitGoneMessage (the save's
@@ -144,9 +124,28 @@ Check holdLineCompanies(ConnectionObject& connection, const QString& number)
 
 }  // namespace
 
-QString NotWaitingText(ConnectionObject& connection, const QString& number, bool approving, bool* settled)
+void TellNotWaiting(ConnectionObject& connection, const QString& number, bool approving, const QString& stillWaiting,
+                    WriteResult& result, bool* settled)
 {
-    return standingText(connection, number, approving, kNotForUser, settled);
+    const Lookup<int> state = LoadDocumentState(connection, number);
+    if (settled)
+        *settled = !state.isFailed() && state.valueOr(-1) != int(DocumentState::Unprocessed);
+    if (state.isFailed()) {
+        result.refusal = WriteResult::Refusal::None;
+        result.message = WithReason(kDocumentReadFailed, state.words());
+        result.tone = WriteResult::Tone::Information;
+        return;
+    }
+    QString text;
+    if (state.isNone())
+        text = DocumentGoneMessage(number);
+    else if (state.value() == int(DocumentState::Unprocessed))
+        text = stillWaiting;
+    else if (state.value() == int(DocumentState::Rejected))
+        text = QStringLiteral("该单据已被拒批作废，无需再审！");
+    else
+        text = approving ? kNotWaitingMessage : kAlreadyHandled;
+    result.refuse(text, WriteResult::Tone::Information, WriteResult::Refusal::NotWaiting);
 }
 
 std::optional<int> CallApproveProcedure(ConnectionObject& connection, DocumentKind kind, const QString& number,
@@ -244,8 +243,8 @@ ApprovalResult ApproveDocument(ConnectionObject& connection, DocumentKind kind, 
     if (result.refusal == WriteResult::Refusal::NotWaiting) {
         // Told only once the transaction is over: where the document stands now.
         result.code = ApprovalNotWaiting;
-        result.refuse(standingText(connection, number, true, result.message, &result.settled),
-                      WriteResult::Tone::Information, WriteResult::Refusal::NotWaiting);
+        const QString stillWaiting = result.message;
+        TellNotWaiting(connection, number, true, stillWaiting, result, &result.settled);
         return result;
     }
     if (result.outcome() == WriteResult::Outcome::Failed) {
@@ -280,16 +279,19 @@ RejectionResult RejectStoredDocument(ConnectionObject& connection, const QString
 {
     const QString failed = QStringLiteral("单据拒批出错！请联系管理员");
     RejectionResult result;
-    result.stored = RunInTransaction(connection, [&] {
-        result.answer = CallRejectProcedure(connection, number, user);
-        return result.answer && *result.answer == RejectDone;
+    const bool ownWords = CommitWrittenWork(connection, result, [&] {
+        RejectionResult work;
+        work.answer = CallRejectProcedure(connection, number, user);
+        work.written = work.answer && *work.answer == RejectDone;
+        return work;
     });
     if (result.stored) {
         result.settled = true;
         result.message = QStringLiteral("拒批成功，单据已作废！");
         return result;
     }
-    if (!result.answer || *result.answer == RejectDone) {  // the call or the commit failed
+    if (!ownWords || !result.answer) {  // the call, BEGIN or COMMIT failed
+        result.written = false;
         result.answer.reset();
         result.message = WriteFailureMessage(connection, WithReason(failed, connection), DocumentToCheck(number));
         return result;
@@ -297,8 +299,7 @@ RejectionResult RejectStoredDocument(ConnectionObject& connection, const QString
     if (*result.answer == RejectError)
         result.message = failed;
     else if (*result.answer == RejectAlreadyHandled)
-        result.refuse(NotWaitingText(connection, number, false, &result.settled), WriteResult::Tone::Information,
-                      WriteResult::Refusal::NotWaiting);
+        TellNotWaiting(connection, number, false, kNotForUser, result, &result.settled);
     return result;
 }
 

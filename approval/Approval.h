@@ -34,9 +34,10 @@ enum RejectCode {
 };
 
 // The procedures, called with RETURN first and the inputs by position, in
-// the caller's transaction. nullopt when the call itself failed (the reason
-// in the connection's firstErrorText()); an empty department or position
-// of the user goes as "{$未分配}" / "{$无职位}".
+// the caller's transaction: the answer, or nullopt when the call itself
+// failed, a statement of the write that gives up (its failure worded with
+// the server's reason, WithReason). An empty department or position of the
+// user goes as "{$未分配}" / "{$无职位}".
 std::optional<int> CallApproveProcedure(ConnectionObject& connection, DocumentKind kind, const QString& number,
                                         const FlowUser& user);
 std::optional<int> CallRejectProcedure(ConnectionObject& connection, const QString& number, const FlowUser& user);
@@ -60,11 +61,15 @@ struct ApprovalResult : WriteResult {
 };
 
 // What the user is told when 单据审批 (approving) or 单据拒批 found the
-// document not waiting for him: where it stands now, read outside any
-// transaction. *settled is set when it waits for no one any more
-// (processed, rejected or gone); a document waiting at another step is
-// not settled. A failed look-up gives the action's usual text.
-QString NotWaitingText(ConnectionObject& connection, const QString& number, bool approving, bool* settled = nullptr);
+// document not waiting for him, told on result once the transaction is
+// over: refused as Refusal::NotWaiting in the words for where it stands
+// now (stillWaiting for a document that still waits at another step;
+// DocumentGoneMessage for one gone), *settled set when it waits for no one
+// any more (processed, rejected or gone). When its state cannot be read,
+// result is a failure (kDocumentReadFailed with the reason), never told
+// as a document approved, and *settled is not set.
+void TellNotWaiting(ConnectionObject& connection, const QString& number, bool approving, const QString& stillWaiting,
+                    WriteResult& result, bool* settled = nullptr);
 
 // The approval transaction, without any message box: the corrections,
 // 单据审批, and on the last step the posting of the document's stored lines,

@@ -3,6 +3,7 @@
 #include "approval/Approval.h"
 #include "approval/ApprovalHandOver.h"
 #include "approval/ReviewData.h"
+#include "core/DataAccess.h"
 #include "core/Globals.h"
 #include "core/GridSetup.h"
 #include "documents/DocumentLines.h"
@@ -27,15 +28,19 @@ void AssemblyReviewWindow::onCreate()
     form()->setWindowTitle(QStringLiteral("物品装拆"));
     ui.状态条1->addWidget(new QLabel(QStringLiteral("统计"), ui.状态条1));
 
-    // Nothing checks that the document exists: a missing one shows empty.
-    const std::optional<ReviewHeader> header = LoadReviewHeader(gConnection, DocumentKind::Assembly, m_number);
-    if (header && header->found) {
-        ui.Edit_经手人->setText(header->handler);
-        ui.Edit_单号->setText(header->number);
-        ui.Edit_备注->setText(header->remark);
-        if (header->date.isValid())
-            ui.Time_日期->setDate(header->date);
-        ui.CB_仓库->addItem(header->warehouseName, header->warehouse);
+    // Nothing checks that the document exists: a missing one shows empty;
+    // a look-up that failed is said.
+    const Lookup<ReviewHeader> header = LoadReviewHeader(gConnection, DocumentKind::Assembly, m_number);
+    if (header.isFailed())
+        ShowQueryError(header.words());
+    if (header.isFound()) {
+        const ReviewHeader& h = header.value();
+        ui.Edit_经手人->setText(h.handler);
+        ui.Edit_单号->setText(h.number);
+        ui.Edit_备注->setText(h.remark);
+        if (h.date.isValid())
+            ui.Time_日期->setDate(h.date);
+        ui.CB_仓库->addItem(h.warehouseName, h.warehouse);
         ui.CB_仓库->setCurrentIndex(0);
     }
     // Approving writes nothing of the header: nothing typed there would be kept.

@@ -1,13 +1,12 @@
 #include "approval/FlowData.h"
 
 #include "core/DataAccess.h"
-#include "core/Numbering.h"
 #include "core/WriteResult.h"
+#include "documents/DocumentGone.h"
 #include "documents/DocumentKinds.h"
 #include "masterdata/OrganisationData.h"
 #include "masterdata/ReferenceChecks.h"
 #include "platform/data/SqlDialect.h"
-#include "platform/data/Transaction.h"
 
 #include <QRegularExpression>
 
@@ -29,10 +28,11 @@ struct FlowFallback {
 };
 const FlowFallback kSaveFallback{kSaveFailed, WriteResult::Tone::Warning};
 
-// Runs a write in a transaction of its own, again after a clash with another
-// desk. Before it gives up, work refuses its result (the refusal's words,
-// none when the caller asks instead), or puts the caption of the step that
-// failed in its message; a failure without a step is reported as fallback.
+// Runs a write in a transaction of its own (CommitWrittenWork: again after
+// a clash with another desk), written when work returns true. Before it
+// gives up, work refuses its result (the refusal's words, none when the
+// caller asks instead), or puts the caption of the step that failed in its
+// message; a failure without a step is reported as fallback.
 // Either failure has the reason below it: the failureReason of a look-up
 // that failed (heed), otherwise the server's words; a reply lost with the
 // commit names toCheck. Stored, the message is done.
@@ -40,10 +40,13 @@ FlowWriteResult runWrite(ConnectionObject& connection, const FlowFallback& fallb
                          const QString& toCheck, const std::function<bool(WriteResult& result)>& work)
 {
     FlowWriteResult result;
-    result.stored = RunInTransaction(connection, [&] {
-        result = FlowWriteResult();
-        return work(result);
+    const bool ownWords = CommitWrittenWork(connection, result, [&] {
+        FlowWriteResult attempt;
+        attempt.written = work(attempt);
+        return attempt;
     });
+    if (!ownWords)
+        result = FlowWriteResult();  // BEGIN or COMMIT failed: no step of its own
     if (result.stored) {
         result.message = done;
     } else if (result.outcome() == WriteResult::Outcome::Failed) {
@@ -57,17 +60,25 @@ FlowWriteResult runWrite(ConnectionObject& connection, const FlowFallback& fallb
     return result;
 }
 
-Lookup<QString> newStepNumber(ConnectionObject& connection, const QDate& today)
+// The series a step's number is drawn from: "LCKZ" + the day + 3 digits.
+NumberSeries stepSeries(const QDate& today)
 {
-    return MakeNewNumber(connection, QStringLiteral("流程控制"),
-                         QStringLiteral("LCKZ") + today.toString(QStringLiteral("yyyyMMdd")), 3, true,
-                         QStringLiteral("流程控制"), true, QStringLiteral("编号"));
+    return {QStringLiteral("流程控制"), QStringLiteral("LCKZ") + today.toString(QStringLiteral("yyyyMMdd")), 3,
+            QStringLiteral("流程控制")};
 }
 
-// Writes the filled boxes as chained step rows; the previous step of box 1
-// is NULL, of a later box the last row written ('' when none was yet).
-// newRow is handed each step's number and previous number and inserts it.
-// A step number that could not be drawn gives up through result (heed).
+// The series a named flow's identity is drawn from: the day + 3 digits.
+NumberSeries flowTypeSeries(const QDate& today)
+{
+    return {QStringLiteral("新流程类型"), today.toString(QStringLiteral("yyyyMMdd")), 3, QStringLiteral("流程控制"),
+            QStringLiteral("新流程类型")};
+}
+
+// Writes the filled boxes as chained step rows, each under a number drawn
+// in the write's transaction (DrawNumber); the previous step of box 1 is
+// NULL, of a later box the last row written ('' when none was yet). newRow
+// is handed each step's number and previous number and inserts it. A step
+// number that could not be drawn gives up through result (heed).
 bool writeSteps(ConnectionObject& connection, const QList<FlowStep>& boxes, const QDate& today, WriteResult& result,
                 const std::function<bool(const FlowStep&, const QString&, const QVariant&)>& newRow)
 {
@@ -75,7 +86,7 @@ bool writeSteps(ConnectionObject& connection, const QList<FlowStep>& boxes, cons
     for (int i = 0; i < boxes.size() && i < kFlowStepCount; ++i) {
         if (boxes[i].display.trimmed().isEmpty())
             continue;
-        const Lookup<QString> number = newStepNumber(connection, today);
+        const Lookup<QString> number = DrawNumber(connection, stepSeries(today));
         if (!result.heed(number))
             return false;
         const QVariant previous = i == 0 ? QVariant() : QVariant(last);
@@ -91,12 +102,14 @@ bool writeSteps(ConnectionObject& connection, const QList<FlowStep>& boxes, cons
 // one order of rows locked by key (LockRowsByKey), then the companies and
 // departments they are bound to together with units (LockUnits). A
 // document save holds its department before it looks its flow up, so that
-// the documents counted afterwards are all there will be. What is gone is
-// gone: passed then too; failed when a look-up failed.
-Check lockFlows(ConnectionObject& connection, const QStringList& flowTypes, QStringList units)
+// the documents counted afterwards are all there will be. A flow or unit
+// gone is as gone says (a delete goes on, a save is refused); failed when
+// a look-up failed.
+Check lockFlows(ConnectionObject& connection, const QStringList& flowTypes, QStringList units,
+                const RowsGone& flowGone, const RowsGone& unitGone)
 {
     const Check flows = LockRowsByKey(connection, QStringLiteral("流程控制"), QStringLiteral("新流程类型"), flowTypes,
-                                      RowLock::Update, RowsGone::listedIn());
+                                      RowLock::Update, flowGone);
     if (!flows.hasPassed())
         return flows;
     for (qsizetype from = 0; from < flowTypes.size(); from += kFlowsPerStatement) {
@@ -110,7 +123,7 @@ Check lockFlows(ConnectionObject& connection, const QStringList& flowTypes, QStr
             return Check::carried(bound);
         units << bound.value();
     }
-    return LockUnits(connection, units, RowLock::Update, RowsGone::listedIn());
+    return LockUnits(connection, units, RowLock::Update, unitGone);
 }
 
 // Inside a flow's change: documents waiting on the flows refuse it
@@ -261,9 +274,12 @@ FlowWriteResult StoreNamedFlow(ConnectionObject& connection, const NamedFlow& fl
         // Taken first: what the bindings are checked against below is then
         // what the other desks have stored, and a changed flow has no
         // document waiting on it that a desk is saving meanwhile.
+        // A flow or a unit another desk deleted is not brought back.
         const QStringList changed = flow.flowType.isEmpty() ? QStringList() : QStringList{flow.flowType};
-        if (!result.heed(lockFlows(connection, changed, flow.departments)))
-            return fail("保存绑定设置失败！");
+        const Check held = lockFlows(connection, changed, flow.departments,
+                                     RowsGone::refused(FlowGoneMessage(flow.name)), RowsGone::refused(kUnitGoneMessage));
+        if (!result.heed(held))
+            return held.isRefused() ? false : fail("保存绑定设置失败！");
         if (!changed.isEmpty() && !noneWaiting(CountPendingOfFlows(connection, changed), result, QString()))
             return false;
         // A stock method the flow starts from is held against its delete.
@@ -289,9 +305,7 @@ FlowWriteResult StoreNamedFlow(ConnectionObject& connection, const NamedFlow& fl
             connection, flow.boxes, today, result,
             [&](const FlowStep& step, const QString& number, const QVariant& previous) {
                 if (flowType.isEmpty()) {
-                    const Lookup<QString> drawn = MakeNewNumber(
-                        connection, QStringLiteral("新流程类型"), today.toString(QStringLiteral("yyyyMMdd")), 3, true,
-                        QStringLiteral("流程控制"), true, QStringLiteral("新流程类型"));
+                    const Lookup<QString> drawn = DrawNumber(connection, flowTypeSeries(today));
                     if (!result.heed(drawn))
                         return false;
                     flowType = drawn.value();
@@ -300,11 +314,10 @@ FlowWriteResult StoreNamedFlow(ConnectionObject& connection, const NamedFlow& fl
                                                          "前审批员编号, 新流程类型) VALUES (?, ?, ?, ?, ?, ?)"),
                                           {flow.name, number, step.display, step.tokens, previous, flowType});
             });
-        if (!written || flowType.isEmpty()) {
-            if (written)
-                connection.setErrorText(QString());
+        // A new flow without a filled box has no identity to store (its
+        // window lets none through): a failure without a reason of its own.
+        if (!written || flowType.isEmpty())
             return fail("保存流程设置失败！");
-        }
 
         for (const QString& department : flow.departments)
             if (!connection.execute(QStringLiteral("INSERT INTO 流程绑定 (流程类型, 部门编号, 单据类型) VALUES (?, ?, ?)"),
@@ -377,7 +390,8 @@ FlowWriteResult DeleteNamedFlows(ConnectionObject& connection, const QList<FlowT
         QStringList types;
         for (const FlowToDelete& flow : flows)
             types << flow.flowType;
-        if (!result.heed(lockFlows(connection, types, {})))
+        // What another desk deleted first is gone already.
+        if (!result.heed(lockFlows(connection, types, {}, RowsGone::listedIn(), RowsGone::listedIn())))
             return false;
         if (!noneWaiting(CountPendingOfFlows(connection, types), result, failed))
             return false;

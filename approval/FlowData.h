@@ -92,7 +92,9 @@ using FlowLogWriter = std::function<bool(const QString& event)>;
 // flow, as the date + 3 digits), the bindings, and the duplicates settled as
 // chosen. The rows of the bound companies and departments are locked first,
 // so that two desks binding one of them save one after the other and each
-// sees the other's bindings. When the stored bindings then leave a pair
+// sees the other's bindings; a flow edited here that another desk deleted
+// meanwhile is refused (FlowGoneMessage), as is a bound company or
+// department gone (kUnitGoneMessage), nothing stored. When the stored bindings then leave a pair
 // bound to several flows and no choice was given, nothing is stored and
 // duplicate is set: the caller asks, and saves again with the answer. The
 // flow must have at least one filled box. Stored, the message is the

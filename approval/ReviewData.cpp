@@ -143,18 +143,10 @@ QString lineFailure(const ReviewCorrection& c, const QString& name)
     return QString::fromUtf8(in ? texts.lineInFailed : texts.lineOutFailed) + name + QStringLiteral("'出错！");
 }
 
-}  // namespace
-
-std::optional<ReviewHeader> LoadReviewHeader(ConnectionObject& connection, DocumentKind kind, const QString& number)
+// The header as the query of its kind reads it.
+ReviewHeader readHeader(RecordsetObject& rs)
 {
-    RecordsetObject rs;
-    rs.setActiveConnection(connection);
-    if (!rs.open(headerSql(kind), {number}))
-        return std::nullopt;
     ReviewHeader h;
-    if (!rs.hasRow())
-        return h;
-    h.found = true;
     h.number = field(rs, "编号");
     h.handler = field(rs, "经手人");
     h.date = dateOf(field(rs, "用户时间"));
@@ -178,6 +170,13 @@ std::optional<ReviewHeader> LoadReviewHeader(ConnectionObject& connection, Docum
     const int state = field(rs, "状态").toInt(&ok);
     h.state = ok ? state : -1;
     return h;
+}
+
+}  // namespace
+
+Lookup<ReviewHeader> LoadReviewHeader(ConnectionObject& connection, DocumentKind kind, const QString& number)
+{
+    return LookUpRow(connection, headerSql(kind), {number}, readHeader);
 }
 
 bool OpenReviewLines(RecordsetObject& lines, DocumentKind kind, const QString& number, const QString& sourceWarehouse,
@@ -222,28 +221,25 @@ bool OpenReviewLines(RecordsetObject& lines, DocumentKind kind, const QString& n
 
 Lookup<QString> LoadDocumentFlow(ConnectionObject& connection, const QString& number)
 {
-    RecordsetObject rs;
-    rs.setActiveConnection(connection);
-    if (!rs.open(QStringLiteral("SELECT 流程 FROM 库单信息 WHERE 编号 = ?"), {number}))
-        return Lookup<QString>::failedOn(connection);
-    return rs.hasRow() ? Lookup<QString>::found(rs.text(0)) : Lookup<QString>::none();
+    return LookUpRow(connection, QStringLiteral("SELECT 流程 FROM 库单信息 WHERE 编号 = ?"), {number},
+                     [](RecordsetObject& rs) { return rs.text(0); });
 }
 
-std::optional<int> LoadDocumentState(ConnectionObject& connection, const QString& number)
+Lookup<int> LoadDocumentState(ConnectionObject& connection, const QString& number)
 {
-    RecordsetObject rs;
-    rs.setActiveConnection(connection);
-    if (!rs.open(QStringLiteral("SELECT 状态 FROM 库单信息 WHERE 编号 = ?"), {number}))
-        return std::nullopt;
-    return rs.hasRow() ? rs.value(0).toInt() : -1;
+    return LookUpRow(connection, QStringLiteral("SELECT 状态 FROM 库单信息 WHERE 编号 = ?"), {number},
+                     [](RecordsetObject& rs) { return rs.value(0).toInt(); });
 }
 
-bool FlowContainsToken(ConnectionObject& connection, const QString& number, const QString& token, QString* flow)
+Lookup<bool> FlowContainsToken(ConnectionObject& connection, const QString& number, const QString& token,
+                               QString* flow)
 {
     const Lookup<QString> text = LoadDocumentFlow(connection, number);
     if (flow)
         *flow = text.valueOr(QString());
-    return text.isFound() && !token.isEmpty() && text.value().contains(token, Qt::CaseSensitive);
+    if (!text.isFound())
+        return Lookup<bool>::carried(text);
+    return Lookup<bool>::found(!token.isEmpty() && text.value().contains(token, Qt::CaseSensitive));
 }
 
 QString EditTokenOf(DocumentKind kind) { return QString::fromUtf8(DocumentKindInfoOf(kind).review.editToken); }
@@ -332,7 +328,7 @@ WriteResult WriteReviewCorrection(ConnectionObject& connection, const ReviewCorr
             lineCompanies << company;
     const Check gone = HoldStockReferences(connection, companies.document, {c.warehouse}, goods, names, lineCompanies);
     if (gone.isFailed())
-        return fail(QStringLiteral("修改库单信息出错！"));
+        return WriteResult::failed(WithReason(QStringLiteral("修改库单信息出错！"), gone.words()));
     if (gone.isRefused())
         return refuse(gone.words());
 

@@ -11,13 +11,11 @@
 #include <QDate>
 #include <QString>
 
-#include <optional>
 #include <vector>
 
 // The header of a document as the review windows show it. Fields a kind's
 // header does not carry stay empty.
 struct ReviewHeader {
-    bool found = false;  // a 库单信息 row has the number
     QString number;
     QString handler;          // 经手人's name
     QString warehouse;        // 仓库编号 (the source warehouse of transfers and collections)
@@ -40,10 +38,9 @@ struct ReviewHeader {
     int state = -1;           // 状态 (kinds 7, 9)
 };
 
-// The header of the document of the kind; nullopt when the query failed
-// (the reason in the connection's firstErrorText()); found false when no
-// document has the number.
-std::optional<ReviewHeader> LoadReviewHeader(ConnectionObject& connection, DocumentKind kind, const QString& number);
+// The header of the document of the kind; none when no document has the
+// number.
+Lookup<ReviewHeader> LoadReviewHeader(ConnectionObject& connection, DocumentKind kind, const QString& number);
 
 // Which lines of a document a grid shows.
 enum class ReviewLinePart {
@@ -64,14 +61,15 @@ bool OpenReviewLines(RecordsetObject& lines, DocumentKind kind, const QString& n
 // none for a missing document.
 Lookup<QString> LoadDocumentFlow(ConnectionObject& connection, const QString& number);
 
-// 库单信息.状态 of the document as it is now; -1 when no document has the
-// number, nullopt when the query failed.
-std::optional<int> LoadDocumentState(ConnectionObject& connection, const QString& number);
+// 库单信息.状态 of the document as it is now; none when no document has the
+// number.
+Lookup<int> LoadDocumentState(ConnectionObject& connection, const QString& number);
 
-// Whether the document's 流程 holds the token, case-sensitive. A missing
-// document, or a query that failed, gives false: its lines stay read-only.
-bool FlowContainsToken(ConnectionObject& connection, const QString& number, const QString& token,
-                       QString* flow = nullptr);
+// Whether the document's 流程 (LoadDocumentFlow) holds the token,
+// case-sensitive: found with the answer, *flow set to the 流程 read; none
+// for a missing document. Only a found true lets its lines be corrected.
+Lookup<bool> FlowContainsToken(ConnectionObject& connection, const QString& number, const QString& token,
+                               QString* flow = nullptr);
 
 // The token that lets a step's approvers correct the lines of the kind
 // ("{1*}" purchase receipts, "{9*}" sales issues); empty for other kinds.

@@ -79,15 +79,22 @@ void StockReviewWindow::onCreate()
     }
 
     // Nothing checks that the document exists: a missing one shows empty.
-    if (const std::optional<ReviewHeader> header = LoadReviewHeader(gConnection, m_kind, m_number))
-        m_header = *header;
+    // A look-up that failed is said, and leaves the document read-only.
+    const Lookup<ReviewHeader> header = LoadReviewHeader(gConnection, m_kind, m_number);
+    if (header.isFailed())
+        ShowQueryError(header.words());
+    m_headerFound = header.isFound();
+    m_header = header.valueOr(ReviewHeader());
 
     // The step the document waits at decides, once, whether it may be
     // corrected; a document no longer waiting never may.
     const QString token = EditTokenOf(m_kind);
-    if (!token.isEmpty())
-        m_editable = FlowContainsToken(gConnection, m_number, token, &m_loadedFlow)
-                     && m_header.state == int(DocumentState::Unprocessed);
+    if (!token.isEmpty() && m_headerFound) {
+        const Lookup<bool> stepMayEdit = FlowContainsToken(gConnection, m_number, token, &m_loadedFlow);
+        if (stepMayEdit.isFailed())
+            ShowQueryError(stepMayEdit.words());
+        m_editable = stepMayEdit.valueOr(false) && m_header.state == int(DocumentState::Unprocessed);
+    }
     fillHeader();
     bindLines();
     fillWarehouses();
@@ -185,11 +192,11 @@ void StockReviewWindow::fillHeader()
         ui.Time_日期->setDate(h.date);
     m_warehouse = h.warehouse;
     const bool editing = isEditingKind(m_kind);
-    if (!editing && h.found) {
+    if (!editing && m_headerFound) {
         ui.CB_仓库->addItem(h.warehouseName, h.warehouse);
         ui.CB_仓库->setCurrentIndex(0);
     }
-    if (m_info.effect == StockEffect::OutAndIn && h.found) {
+    if (m_info.effect == StockEffect::OutAndIn && m_headerFound) {
         ui.CB_收货仓->addItem(h.targetWarehouseName, h.targetWarehouse);
         ui.CB_收货仓->setCurrentIndex(0);
     }
@@ -227,11 +234,11 @@ void StockReviewWindow::fillWarehouses()
 {
     if (m_kind == K::SalesIssue) {
         // The document's warehouse stays chosen until the user picks another.
-        if (m_header.found)
+        if (m_headerFound)
             ui.CB_仓库->addItem(m_header.warehouseName, m_header.warehouse);
         ui.CB_仓库->setCurrentIndex(ui.CB_仓库->count() - 1);
         FillGrantedWarehouses(ui.CB_仓库);
-        ui.CB_仓库->setCurrentIndex(m_header.found ? 0 : -1);
+        ui.CB_仓库->setCurrentIndex(m_headerFound ? 0 : -1);
         return;
     }
     if (m_kind != K::PurchaseReceipt)

@@ -80,6 +80,7 @@ private:
     const DocumentKindInfo& m_info;
     QString m_number;
     ReviewHeader m_header;
+    bool m_headerFound = false;  // a document has the number
     QString m_loadedFlow;
     bool m_editable = false;
     GridObject m_grid;

@@ -25,8 +25,8 @@ inline const QString kStockAlarmTitle = QStringLiteral("库存警报商品");
 
 // The to-do list of the user: 单据编号, 发起人, 单据类型, 发起日期, 流程类型
 // (the kind as text), one row per document whose current step names him.
-// Column 0 and 4 are what the double-click opens by. False when the query
-// failed (the reason in the connection's firstErrorText()).
+// Column 0 and 4 are what the double-click opens by. False when it could
+// not be opened, for the window to say.
 bool OpenPendingList(RecordsetObject& rs, const ConnectionObject& connection, const FlowUser& user);
 // The number of rows the to-do list has.
 Lookup<qint64> CountPendingDocuments(ConnectionObject& connection, const FlowUser& user);

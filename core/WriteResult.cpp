@@ -97,13 +97,18 @@ WriteResult WriteRowChange(ConnectionObject& connection, const QString& sql, con
     });
 }
 
+Lookup<QString> DrawNumber(ConnectionObject& connection, const NumberSeries& series)
+{
+    return MakeNewNumber(connection, series.key, series.prefix, series.digits, true, series.table, true,
+                         series.column);
+}
+
 AddResult AddNumberedRow(ConnectionObject& connection, const NumberSeries& series,
                          const std::function<bool(const QString& code)>& insert, const FailureWording& failure,
                          const std::function<bool(WriteResult& result)>& first)
 {
     AddResult result = runWrite<AddResult>(connection, failure, first, [&](AddResult& added) {
-        const Lookup<QString> number = MakeNewNumber(connection, series.key, series.prefix, series.digits, true,
-                                                     series.table, true, series.column);
+        const Lookup<QString> number = DrawNumber(connection, series);
         if (!added.heed(number))
             return false;
         added.code = number.value();

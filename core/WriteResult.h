@@ -192,6 +192,10 @@ struct NumberSeries {
 struct AddResult : WriteResult {
     QString code;
 };
+// The next number of series, drawn inside a write's transaction as
+// AddNumberedRow draws its row's: for a write that numbers each of several
+// rows (a flow's steps). Failed with the reason, for the write to heed.
+Lookup<QString> DrawNumber(ConnectionObject& connection, const NumberSeries& series);
 // Adds a row under a number drawn from series in a transaction of its own,
 // run again after a clash with another desk: first (when given) holds what
 // the row will name, and refuses through its result or gives up; then the
@@ -199,7 +203,9 @@ struct AddResult : WriteResult {
 // the number is drawn, after first: first may settle what it learns (a
 // category's prefix). Saved, with the number; otherwise without one,
 // refused as first refused, or failed, worded by failure. Nothing is said
-// when stored.
+// when stored. failure is read once the transaction is over: a write whose
+// steps fail in words of their own (a header, then each line by its name)
+// names in it the step insert gave up at.
 AddResult AddNumberedRow(ConnectionObject& connection, const NumberSeries& series,
                          const std::function<bool(const QString& code)>& insert, const FailureWording& failure,
                          const std::function<bool(WriteResult& result)>& first = {});

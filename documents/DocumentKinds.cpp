@@ -225,8 +225,8 @@ bool MayEnterDocument(DocumentKind kind)
     // The requisition moves no stock: whoever reached its window may use it.
     if (info.effect == StockEffect::None)
         return true;
-    // A look-up that failed refuses with the database's error, never as a
-    // right the user lacks.
+    // A look-up that failed is said as the failure it is, never as a right
+    // the user lacks.
     Check answer = Check::refused(kNoPermissionMessage);
     for (const char* right : {info.entryRight, info.assetEntryRight}) {
         if (!*right)

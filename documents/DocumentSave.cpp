@@ -7,10 +7,10 @@
 #include "core/TypedFigures.h"
 #include "core/WriteResult.h"
 #include "database/StockPosting.h"
+#include "documents/DocumentGone.h"
 #include "documents/DocumentLines.h"
 #include "masterdata/ReferenceChecks.h"
 #include "platform/data/MoneyColumns.h"
-#include "platform/data/Transaction.h"
 #include "platform/runtime/WindowRuntime.h"
 
 #include <QDateTime>
@@ -571,22 +571,22 @@ DocumentSaveResult StoreDocument(ConnectionObject& connection, const DocumentDra
 
 DocumentSaveResult PostStoredDocument(ConnectionObject& connection, const QString& number)
 {
+    const Lookup<int> kind = LookUpRow(connection, QStringLiteral("SELECT 单据类型 FROM 库单信息 WHERE 编号 = ?"),
+                                       {number}, [](RecordsetObject& rs) { return rs.value(0).toInt(); });
+    if (kind.isFailed())
+        return failed(WithReason(kDocumentReadFailed, kind.words()));
+    const DocumentKindInfo* info = kind.isFound() ? FindDocumentKind(kind.value()) : nullptr;
+    if (!info)
+        return refused(DocumentGoneMessage(number));
     RecordsetObject rs;
     rs.setActiveConnection(connection);
-    if (!rs.open(QStringLiteral("SELECT 单据类型 FROM 库单信息 WHERE 编号 = ?"), {number}))
-        return failed(WithReason(QStringLiteral("读取单据信息出错！"), connection));
-    const DocumentKindInfo* info = rs.hasRow() ? FindDocumentKind(rs.value(0).toInt()) : nullptr;
-    if (!info) {
-        connection.setErrorText(QString());
-        return refused(QStringLiteral("单据") + number + QStringLiteral("不存在！"));
-    }
     if (!rs.open(QStringLiteral("SELECT d.店面编号 AS 店面编号, d.仓库编号 AS 仓库编号, d.商品编号 AS 商品编号, "
                                 "d.数量 AS 数量, d.单价 AS 单价, d.发票号 AS 发票号, "
                                 "COALESCE(g.名称, d.商品编号) AS 名称, g.编号 AS 商品 "
                                 "FROM 库房明细 d LEFT JOIN 商品信息 g ON g.编号 = d.商品编号 "
                                 "WHERE d.单据编号 = ? ORDER BY d.ID"),
                  {number}))
-        return failed(WithReason(QStringLiteral("读取单据信息出错！"), connection));
+        return failed(WithReason(kDocumentReadFailed, connection));
     std::vector<StockRow> rows;
     for (rs.moveFirst(); rs.hasRow(); rs.moveNext()) {
         StockRow row;
@@ -598,13 +598,11 @@ DocumentSaveResult PostStoredDocument(ConnectionObject& connection, const QStrin
         row.batch = rs.value(5);
         row.name = rs.text(6);
         // A line whose goods item is gone is a fault, never a line skipped.
-        if (rs.value(7).isNull()) {
-            connection.setErrorText(QString());
+        if (rs.value(7).isNull())
             return failed(FailureNamingGoods(row.quantity.isNegative() ? postOutFailedText(info->kind, Posting::Approval)
                                                               : postInFailedText(info->kind, Posting::Approval),
                                              row.goods)
                           + QStringLiteral("\r\n商品信息中没有此商品"));
-        }
         rows.push_back(row);
     }
     QString failure = holdBatches(connection, info->kind, rows, Posting::Approval);

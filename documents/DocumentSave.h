@@ -98,6 +98,8 @@ QString NamelessLineRefusal(const QStringList& names);
 Check HoldDocumentPartner(ConnectionObject& connection, const QString& partner);
 // The words a failure of that check is shown under.
 inline const QString kPartnerLookupFailed = QStringLiteral("读取合作伙伴信息出错！");
+// The words a stored document that could not be read is shown under.
+inline const QString kDocumentReadFailed = QStringLiteral("读取单据信息出错！");
 // The same for the partner of a draft (the supplier, or a party chosen
 // among the partners).
 Check CheckDocumentPartner(ConnectionObject& connection, const DocumentDraft& draft);

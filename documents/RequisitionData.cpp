@@ -1,7 +1,6 @@
 #include "documents/RequisitionData.h"
 
 #include "masterdata/MasterDataSql.h"
-#include "platform/data/Transaction.h"
 
 namespace {
 constexpr int kRequisitionKind = 4;
@@ -10,37 +9,38 @@ constexpr int kRequisitionKind = 4;
 WriteResult InsertRequisition(ConnectionObject& connection, const RequisitionHeader& header,
                               const std::vector<RequisitionLine>& lines)
 {
-    int failedLine = -1;  // the line that failed; -1: the header or the transaction
+    const QString headerFailed = QStringLiteral("保存库单信息出错！");
     WriteResult result;
-    result.stored = RunInTransaction(connection, [&] {
-        failedLine = -1;
+    const bool ownWords = CommitWrittenWork(connection, result, [&] {
+        // A step that fails names itself, with the server's reason.
+        WriteResult work;
+        const auto fail = [&](const QString& step) {
+            work.message = WithReason(step, connection);
+            return work;
+        };
         if (!connection.execute(
                 QStringLiteral("INSERT INTO 申领单据 (编号, 经手人, 申请人, 操作时间, 用户时间, 单据类型, 备注, 状态) "
                                "VALUES (?, ?, ?, ?, ?, ?, ?, 0)"),
                 {TextOrNull(header.number), TextOrNull(header.handler), TextOrNull(header.applicant),
                  header.savedAt, header.date, kRequisitionKind, TextOrNull(header.remark)}))
-            return false;
+            return fail(headerFailed);
         const QString line = QStringLiteral(
             "INSERT INTO 申领明细 (单据编号, 商品编号, 数量, 单价, 摘要, 状态, 单据类型, 操作日期, 发票号) "
             "VALUES (?, ?, ?, ?, ?, 0, ?, ?, NULL)");
-        for (int i = 0; i < int(lines.size()); ++i) {
-            const RequisitionLine& l = lines[size_t(i)];
+        for (const RequisitionLine& l : lines)
             if (!connection.execute(line, {TextOrNull(header.number), TextOrNull(l.goods), l.quantity, l.price,
-                                           TextOrNull(l.note), kRequisitionKind, header.savedAt})) {
-                failedLine = i;
-                return false;
-            }
-        }
-        return true;
+                                           TextOrNull(l.note), kRequisitionKind, header.savedAt}))
+                return fail(QStringLiteral("提交申领商品信息'%1'出错！").arg(l.name));
+        work.written = true;
+        return work;
     });
     if (result.stored) {
         result.message = QStringLiteral("申领单据提交成功！");
         return result;
     }
-    const QString step = failedLine < 0 ? QStringLiteral("保存库单信息出错！")
-                                        : QStringLiteral("提交申领商品信息'%1'出错！").arg(lines[size_t(failedLine)].name);
-    const QString error = connection.firstErrorText();
-    result.message = WriteFailureMessage(connection, error.isEmpty() ? step : step + QStringLiteral("\r\n") + error,
-                                         DocumentToCheck(header.number));
+    // BEGIN or COMMIT failed: said under the header's words.
+    const QString failure = ownWords ? result.message : WithReason(headerFailed, connection);
+    result.written = false;
+    result.message = WriteFailureMessage(connection, failure, DocumentToCheck(header.number));
     return result;
 }

@@ -30,8 +30,9 @@ struct RequisitionLine {
 };
 
 // Writes the header (单据类型 4, 状态 0) and every line (状态 0, 单据类型
-// 4, 发票号 NULL) in one transaction. Not stored, nothing is: the message
+// 4, 发票号 NULL) in one transaction (CommitWrittenWork), under the number
+// the entry window drew and showed. Not stored, nothing is: the message
 // names the step that failed (the header, or the line by its goods name)
-// with the server's text; stored, it is the confirmation.
+// with the server's reason; stored, it is the confirmation.
 WriteResult InsertRequisition(ConnectionObject& connection, const RequisitionHeader& header,
                               const std::vector<RequisitionLine>& lines);

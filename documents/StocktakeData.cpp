@@ -5,12 +5,12 @@
 #include "core/TypedFigures.h"
 #include "core/WriteResult.h"
 #include "database/StockPosting.h"
+#include "documents/DocumentGone.h"
 #include "documents/DocumentKinds.h"
 #include "masterdata/MasterDataSql.h"
 #include "masterdata/ReferenceChecks.h"
 #include "platform/data/MoneyColumns.h"
 #include "platform/data/SqlDialect.h"
-#include "platform/data/Transaction.h"
 #include "platform/text/NumberText.h"
 
 #include <QHash>
@@ -124,7 +124,7 @@ Check ParkedCountRefusal(ConnectionObject& connection, const QString& parked)
                  {parked}))
         return Check::failedOn(connection);
     if (!rs.hasRow())
-        return Check::refused(QStringLiteral("暂存盘点") + parked + QStringLiteral("已不存在，不能保存其盘点结果！"));
+        return Check::refused(ParkedCountGoneMessage(parked));
     if (!rs.open(QStringLiteral("SELECT 编号 FROM 库单信息 WHERE 单据类型 = ? AND 原单号 = ? ORDER BY ID LIMIT 1"),
                  {KindCode(DocumentKind::Stocktake), parked}))
         return Check::failedOn(connection);
@@ -221,7 +221,7 @@ StocktakeSaveResult SaveInTransaction(ConnectionObject& connection, const Stockt
     }
     const Check gone = HoldStockReferences(connection, document.company, {document.warehouse}, goods, names);
     if (gone.isFailed())
-        return failure(QStringLiteral("保存库单信息出错！"));
+        return failedSave(WithReasonBelow(QStringLiteral("保存库单信息出错！"), gone.words()));
     if (gone.isRefused())
         return refusedSave(gone.words());
     std::vector<StocktakeRow> count;
@@ -388,11 +388,6 @@ Lookup<QStringList> RecentParkedCounts(ConnectionObject& connection)
     return Lookup<QStringList>::found(numbers);
 }
 
-QString ParkedCountGoneText(const QString& number)
-{
-    return QStringLiteral("暂存盘点") + number + QStringLiteral("已不存在");
-}
-
 Lookup<ParkedCount> FindParkedCount(ConnectionObject& connection, const QString& number)
 {
     RecordsetObject rs;
@@ -413,12 +408,17 @@ bool OpenParkedCountRows(RecordsetObject& recordset, const QString& number)
                           {number});
 }
 
-WriteResult ParkStocktake(ConnectionObject& connection, const ParkedCount& header,
-                          const std::vector<StocktakeRow>& rows)
+AddResult ParkStocktake(ConnectionObject& connection, const QString& company, const QString& warehouse, bool merged,
+                        const QDate& today, const std::vector<StocktakeRow>& rows)
 {
+    const auto refused = [](const QString& words) {
+        AddResult result;
+        result.refuse(words);
+        return result;
+    };
     const SqlDialect& dialect = connection.dialect();
     if (const QString refusal = CountRefusal(rows, dialect); !refusal.isEmpty())
-        return WriteResult::refused(refusal);
+        return refused(refusal);
     // The listed figures are kept too, as they are: a stock or cost past
     // the largest figure kept (a merged cost adds up several batches) is
     // said, not stored cut.
@@ -428,32 +428,42 @@ WriteResult ParkStocktake(ConnectionObject& connection, const ParkedCount& heade
                                            std::pair{QStringLiteral("成本"), r.cost}})
             if (const QString refusal = FigureRefusal(r.name, r.batch, header, text, FigureSource::Listed, dialect);
                 !refusal.isEmpty())
-                return WriteResult::refused(refusal);
-    QString failed = QStringLiteral("保存临时盘点信息出错！");
-    WriteResult result;
-    result.stored = RunInTransaction(connection, [&] {
-        failed = QStringLiteral("保存临时盘点信息出错！");
-        if (!connection.execute(
-                QStringLiteral("INSERT INTO 临时盘点单据 (编号, 公司编号, 仓库编号, 合并) VALUES (?, ?, ?, ?)"),
-                {header.number, TextOrNull(header.company), TextOrNull(header.warehouse), header.merged ? 1 : 0}))
-            return false;
-        const QString line = QStringLiteral(
-            "INSERT INTO 临时盘点明细 (编号, 物品编号, 物品名称, 规格, 单位, 数量, 平均单价, 成本, 发票号, 盘点数量, 摘要) "
-            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-        for (const StocktakeRow& r : rows)
-            if (!connection.execute(line, {header.number, TextOrNull(r.goods), TextOrNull(r.name), TextOrNull(r.spec),
-                                           TextOrNull(r.unit), TypedMoneyParameter(r.quantity),
-                                           TypedMoneyParameter(r.price), TypedMoneyParameter(r.cost),
-                                           TextOrNull(r.batch), TypedMoneyParameter(r.counted), TextOrNull(r.note)})) {
-                failed = QStringLiteral("保存临时盘点商品信息'") + r.name + QStringLiteral("'出错！");
+                return refused(refusal);
+    const QString headerFailed = QStringLiteral("保存临时盘点信息出错！\n");
+    // Each step names itself in the wording when it fails.
+    FailureWording failure{headerFailed, QString()};
+    AddResult result = AddNumberedRow(
+        connection,
+        {QStringLiteral("临时盘点单"), QStringLiteral("PDD") + today.toString(QStringLiteral("yyMMdd")), 3,
+         QStringLiteral("临时盘点单据")},
+        [&](const QString& number) {
+            failure.toCheck = QStringLiteral("暂存盘点") + number;
+            if (!connection.execute(
+                    QStringLiteral("INSERT INTO 临时盘点单据 (编号, 公司编号, 仓库编号, 合并) VALUES (?, ?, ?, ?)"),
+                    {number, TextOrNull(company), TextOrNull(warehouse), merged ? 1 : 0}))
                 return false;
-            }
-        failed = QStringLiteral("保存临时盘点信息出错！");  // only the commit is left
-        return true;
-    });
-    result.message = result.stored ? QStringLiteral("临时盘点单保存成功！")
-                                   : WriteFailureMessage(connection, WithServerText(failed, connection),
-                                                         QStringLiteral("暂存盘点") + header.number);
+            const QString line = QStringLiteral(
+                "INSERT INTO 临时盘点明细 (编号, 物品编号, 物品名称, 规格, 单位, 数量, 平均单价, 成本, 发票号, 盘点数量, 摘要) "
+                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+            for (const StocktakeRow& r : rows)
+                if (!connection.execute(line, {number, TextOrNull(r.goods), TextOrNull(r.name), TextOrNull(r.spec),
+                                               TextOrNull(r.unit), TypedMoneyParameter(r.quantity),
+                                               TypedMoneyParameter(r.price), TypedMoneyParameter(r.cost),
+                                               TextOrNull(r.batch), TypedMoneyParameter(r.counted),
+                                               TextOrNull(r.note)})) {
+                    failure.failed = QStringLiteral("保存临时盘点商品信息'") + r.name + QStringLiteral("'出错！\n");
+                    return false;
+                }
+            failure.failed = headerFailed;  // only the commit is left
+            return true;
+        },
+        failure,
+        [&](WriteResult&) {
+            failure = {headerFailed, QString()};  // each try afresh
+            return true;
+        });
+    if (result.stored)
+        result.message = QStringLiteral("临时盘点单保存成功！");
     return result;
 }
 

@@ -29,8 +29,8 @@ struct StocktakeListing {
 // item and batch.
 QString StocktakeListingSql(const StocktakeListing& listing, QVariantList* values);
 
-// Opens the listing on the recordset; false with the reason in
-// firstErrorText().
+// Opens the listing on the recordset; false when it could not be opened,
+// for the window to say.
 bool OpenStocktakeListing(RecordsetObject& recordset, const StocktakeListing& listing);
 
 // One row of a count as the count grid shows it (texts; "" for a column
@@ -61,22 +61,23 @@ struct ParkedCount {
 
 // The numbers of the 13 newest parked counts, newest first.
 Lookup<QStringList> RecentParkedCounts(ConnectionObject& connection);
-// The header of a parked count; none when it is missing.
+// The header of a parked count; none when it is missing (said in
+// ParkedCountGoneMessage's words).
 Lookup<ParkedCount> FindParkedCount(ConnectionObject& connection, const QString& number);
-// What is said of a parked count that is missing: "暂存盘点" + its number +
-// "已不存在".
-QString ParkedCountGoneText(const QString& number);
 // Opens the rows of a parked count on the recordset: the columns of an
 // unmerged listing, 摘要 included.
 bool OpenParkedCountRows(RecordsetObject& recordset, const QString& number);
 
-// Stores the count under a new number in one transaction, its figures as
-// their columns keep them (four places). A count or price CountRefusal
-// refuses, or a listed figure past the largest the database keeps, is
-// refused and nothing is stored. Not stored, the message names the step
-// that failed; stored, it is the confirmation.
-WriteResult ParkStocktake(ConnectionObject& connection, const ParkedCount& header,
-                          const std::vector<StocktakeRow>& rows);
+// Parks the count of the company and warehouse (merged: one row per goods
+// item) with its rows on AddNumberedRow, under a number drawn in its
+// transaction ("PDD" + today as yyMMdd + 3 digits), its figures as their
+// columns keep them (four places). A count or price CountRefusal refuses,
+// or a listed figure past the largest the database keeps, is refused
+// before anything is drawn or stored. Not stored, the message names the
+// step that failed (the header, or a row by its goods name); stored, it is
+// the confirmation, with the number.
+AddResult ParkStocktake(ConnectionObject& connection, const QString& company, const QString& warehouse, bool merged,
+                        const QDate& today, const std::vector<StocktakeRow>& rows);
 
 // Why a figure of a count's row cannot be taken, naming the goods item and
 // its batch ("" when it can): name is the row's 物品名称, batch its 发票号

@@ -4,11 +4,11 @@
 #include "core/Fillers.h"
 #include "core/Globals.h"
 #include "core/GridSetup.h"
-#include "core/Numbering.h"
 #include "core/Pinyin.h"
 #include "core/PrintGrid.h"
 #include "core/TypedFigures.h"
 #include "core/widgets/ButtonPainter.h"
+#include "documents/DocumentGone.h"
 #include "documents/DocumentKinds.h"
 #include "documents/StocktakePrint.h"
 #include "documents/StocktakeResultWindow.h"
@@ -262,10 +262,10 @@ void StocktakeWindow::loadParked(int index)
     if (index < 0)
         return;
     const QString number = ui.Cb_临时盘点->itemText(index);
-    const Lookup<ParkedCount> found = FindParkedCount(gConnection, number);
+    const Lookup<ParkedCount> found =
+        FindParkedCount(gConnection, number).orRefused(ParkedCountGoneMessage(number));
     if (!found.isFound()) {
-        listingFailed(QStringLiteral("载入暂存盘点出错！"),
-                      found.isNone() ? ParkedCountGoneText(number) : found.words());
+        listingFailed(QStringLiteral("载入暂存盘点出错！"), found.words());
         return;
     }
     const ParkedCount& parked = found.value();
@@ -437,21 +437,13 @@ void StocktakeWindow::park()
     const std::vector<StocktakeRow> rows = countRows();
     if (!numbersAreValid(rows))
         return;
-    const Lookup<QString> number =
-        MakeNewNumber(QStringLiteral("临时盘点单"),
-                      QStringLiteral("PDD") + rt.today().toString(QStringLiteral("yyMMdd")), 3, true,
-                      QStringLiteral("临时盘点单据"), true, QStringLiteral("编号"));
-    if (!number.isFound()) {
-        rt.message(QStringLiteral("保存临时盘点信息出错！\n") + number.words());
-        return;
-    }
-    const WriteResult result =
-        ParkStocktake(gConnection, {number.value(), m_scope.company, m_scope.warehouse, m_scope.merged}, rows);
+    const AddResult result =
+        ParkStocktake(gConnection, m_scope.company, m_scope.warehouse, m_scope.merged, rt.today(), rows);
     if (!result.stored) {
         ShowWriteResult(result);
         return;
     }
-    WriteSystemLog(QStringLiteral("保存临时盘点单:") + number.value());
+    WriteSystemLog(QStringLiteral("保存临时盘点单:") + result.code);
     ShowWriteResult(result);
     close();
 }

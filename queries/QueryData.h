@@ -1,9 +1,9 @@
 #pragma once
 // The statements of the query windows: the document summary, the goods flow
 // and a partner's history. Each builder gives the SQL with its values bound;
-// the openers run it on a recordset and return false with the database's
-// text in the connection's firstErrorText(); a look-up returns what it read,
-// or its failure with the reason.
+// an opener runs it on a recordset the window lists and returns false when
+// it could not be opened, for the window to say (ShowQueryError); a look-up
+// returns a Lookup: what it read, none, or its failure with the reason.
 
 #include "masterdata/MasterDataHandOver.h"
 #include "platform/data/BoundQuery.h"

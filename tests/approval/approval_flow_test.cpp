@@ -354,6 +354,23 @@ TEST_F(ApprovalButtons, RejectionAsksFirstAndVoidsTheDocument)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 系统日志")), 0);
 }
 
+TEST_F(ApprovalButtons, AStateThatCannotBeReadIsSaidAsAFailureNeverAsApproved)
+{
+    // Told once the approval or rejection found the document not waiting.
+    const QString number = pending(K::SalesIssue, {kManagerToken});
+    ASSERT_TRUE(db.execute(QStringLiteral("ALTER TABLE 库单信息 RENAME TO 旧库单信息")));
+    for (const bool approving : {true, false}) {
+        SCOPED_TRACE(approving);
+        WriteResult result;
+        bool settled = true;
+        TellNotWaiting(db, number, approving, QStringLiteral("该单据当前不需要您审批！"), result, &settled);
+        EXPECT_EQ(result.outcome(), WriteResult::Outcome::Failed);
+        EXPECT_TRUE(result.message.startsWith(QStringLiteral("读取单据信息出错！\r\n"))) << result.message.toStdString();
+        EXPECT_FALSE(settled);
+    }
+    ASSERT_TRUE(db.execute(QStringLiteral("ALTER TABLE 旧库单信息 RENAME TO 库单信息")));
+}
+
 TEST_F(ApprovalButtons, DeletingAndReversingNeedTheirRightsAndAConfirmation)
 {
     const QString deleteQuestion = QStringLiteral("将对单号为：CKD1的单据删除，删除后不可恢复。\r\n且恢复库存，你确定要删掉吗？");

@@ -8,6 +8,7 @@
 #include "approval/KindFlowWindow.h"
 #include "approval/FlowFixture.h"
 #include "core/DataAccess.h"
+#include "masterdata/OrganisationData.h"
 
 #include <future>
 #include <thread>
@@ -15,6 +16,19 @@
 namespace {
 
 const QString kSaved = QStringLiteral("保存流程设置成功.");
+
+// Flow "A" (甲) as its window would save it edited: one step, kind 7,
+// bound to the department.
+NamedFlow editedFlowA(const QString& department)
+{
+    NamedFlow edited;
+    edited.flowType = QStringLiteral("A");
+    edited.name = QStringLiteral("甲");
+    edited.kind = 7;
+    edited.boxes = {FlowStep{QStringLiteral("[张三]"), QStringLiteral("{1000003$}")}};
+    edited.departments = {department};
+    return edited;
+}
 
 class FlowWindowTest : public FlowTest {
 protected:
@@ -471,12 +485,7 @@ TEST_F(FlowWindowTest, TwoDesksBindingOneDepartmentAtOnceTakeTurns)
 TEST_F(FlowWindowTest, AFlowWriteIsToldByItsOutcomeAndAFailureWithoutAStepIsAWarning)
 {
     addNamedFlow(QStringLiteral("A"), QStringLiteral("甲"), {QStringLiteral("{1000005$}")}, {{QStringLiteral("30001"), 7}});
-    NamedFlow edited;
-    edited.flowType = QStringLiteral("A");
-    edited.name = QStringLiteral("甲");
-    edited.kind = 7;
-    edited.boxes = {FlowStep{QStringLiteral("[张三]"), QStringLiteral("{1000003$}")}};
-    edited.departments = {QStringLiteral("30001")};
+    const NamedFlow edited = editedFlowA(QStringLiteral("30001"));
     const QDate today(2026, 12, 12);
     using Outcome = WriteResult::Outcome;
     using Tone = WriteResult::Tone;
@@ -516,6 +525,34 @@ TEST_F(FlowWindowTest, AFlowWriteIsToldByItsOutcomeAndAFailureWithoutAStepIsAWar
         EXPECT_FALSE(gConnection.inTransaction());
     }
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 流程控制 WHERE 新流程类型 = 'A'")), 1);
+}
+
+TEST_F(FlowWindowTest, AFlowOrUnitAnotherDeskDeletedIsRefusedAndNothingComesBack)
+{
+    const struct {
+        const char* what;
+        const char* meanwhile;  // another desk, after the window read the flow
+        QString message;
+    } cases[] = {
+        {"the flow", "DELETE FROM 流程控制 WHERE 新流程类型 = 'A'", QStringLiteral("流程“甲”已不存在。")},
+        {"a bound department", "DELETE FROM 部门信息 WHERE 编号 = '30002'", kUnitGoneMessage},
+    };
+    const NamedFlow edited = editedFlowA(QStringLiteral("30002"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        run(QStringLiteral("DELETE FROM 流程控制"));
+        run(QStringLiteral("DELETE FROM 流程绑定"));
+        addNamedFlow(QStringLiteral("A"), QStringLiteral("甲"), {QStringLiteral("{1000005$}")},
+                     {{QStringLiteral("30002"), 7}});
+        run(QString::fromUtf8(c.meanwhile));
+        const QList<QStringList> left = rows(QStringLiteral("SELECT 编号, 审批员编号 FROM 流程控制 ORDER BY ID"));
+        const FlowWriteResult result =
+            StoreNamedFlow(gConnection, edited, DuplicateChoice::KeepNewest, QDate(2026, 12, 12), {});
+        EXPECT_EQ(result.outcome(), WriteResult::Outcome::Refused);
+        EXPECT_EQ(result.message, c.message);
+        EXPECT_EQ(rows(QStringLiteral("SELECT 编号, 审批员编号 FROM 流程控制 ORDER BY ID")), left);
+        EXPECT_FALSE(gConnection.inTransaction());
+    }
 }
 
 // ---------------------------------------------------------------- flow centre

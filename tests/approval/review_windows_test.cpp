@@ -294,6 +294,36 @@ TEST_F(ReviewWindowsTest, AMissingDocumentShowsEmpty)
     EXPECT_FALSE(w->linesEditable());
 }
 
+TEST_F(ReviewWindowsTest, AHeaderThatCannotBeReadIsSaidAndTakesNoCorrection)
+{
+    Doc purchase = doc(QStringLiteral("CG001"), K::PurchaseReceipt);
+    purchase.flow = QStringLiteral("{1000001$}{1*}");  // a step whose approvers may correct it
+    store(purchase);
+    store(doc(QStringLiteral("ZC001"), K::Assembly));
+    run(QStringLiteral("ALTER TABLE 库单信息 RENAME TO 旧库单信息"));
+    const auto saidOnce = [&] {
+        ASSERT_EQ(driver.messageTexts().size(), 1);
+        EXPECT_TRUE(driver.messageTexts().first().startsWith(QStringLiteral("程序出错了，出错信息：\r\n")))
+            << driver.messageTexts().first().toStdString();
+        driver.messages.clear();
+    };
+    driver.answerMessages({IDOK});
+    StockReviewWindow* w = openReview("PurchaseReceiptReviewWindow", QStringLiteral("CG001"));
+    ASSERT_NE(w, nullptr);
+    saidOnce();
+    EXPECT_FALSE(w->linesEditable());
+    EXPECT_EQ(ctl<QLineEdit>(w, "Edit_单号")->text(), QString());
+    w->close();
+    ProcessEvents();
+
+    driver.answerMessages({IDOK});
+    auto* assembly = openReview<AssemblyReviewWindow>("AssemblyReviewWindow", QStringLiteral("ZC001"));
+    ASSERT_NE(assembly, nullptr);
+    saidOnce();
+    EXPECT_EQ(ctl<QLineEdit>(assembly, "Edit_单号")->text(), QString());
+    run(QStringLiteral("ALTER TABLE 旧库单信息 RENAME TO 库单信息"));
+}
+
 TEST_F(ReviewWindowsTest, TheWindowKeepsItsDocumentWhileOpen)
 {
     store(doc(QStringLiteral("TK001"), K::Transfer, QStringLiteral("80001")));
@@ -461,7 +491,7 @@ TEST_F(ReviewWindowsTest, ApprovingTellsWhereTheDocumentStandsNow)
     const Case cases[] = {
         {"rejected", "UPDATE 库单信息 SET 状态 = 2 WHERE 编号 = ?", "该单据已被拒批作废，无需再审！", true},
         {"approved", "UPDATE 库单信息 SET 状态 = 1 WHERE 编号 = ?", "该单据已被审核，无需再审！", true},
-        {"deleted", "DELETE FROM 库单信息 WHERE 编号 = ?", "该单据已不存在！", true},
+        {"deleted", "DELETE FROM 库单信息 WHERE 编号 = ?", "单据“SP3”已不存在。", true},
         {"at another's step", "UPDATE 库单信息 SET 流程 = '{1000002$}' WHERE 编号 = ?", "该单据当前不需要您审批！",
          false},
     };

@@ -587,7 +587,7 @@ TEST_F(StocktakeTest, ASaveStoppedByWhatItFindsIsRefused)
         bool current;         // the differences of now come with it
     };
     const Case cases[] = {
-        {"a parked count gone", document("G1", "扳手", "5", "ZC404"), "暂存盘点ZC404已不存在，不能保存其盘点结果！", false},
+        {"a parked count gone", document("G1", "扳手", "5", "ZC404"), "暂存盘点“ZC404”已不存在。", false},
         {"goods gone", document("G9", "钳子", "5", ""), "钳子", false},
         {"the stock on hand changed", document("G1", "扳手", "4", ""),
          "盘点后库存已有变动，盘盈盘亏已按现有库存重新计算，请核对后再保存！\n扳手:B1", true},
@@ -793,7 +793,7 @@ TEST_F(StocktakeTest, ACountOrPriceThatIsNoFigureIsRefusedNamingItsRow)
         const StocktakeSaveResult saved = SaveStocktakeDocument(db, d);
         EXPECT_EQ(saved.outcome(), WriteResult::Outcome::Refused);
         EXPECT_EQ(saved.message, words);
-        const WriteResult parked = ParkStocktake(db, {QStringLiteral("PDD260309001"), d.company, d.warehouse}, d.count);
+        const AddResult parked = ParkStocktake(db, d.company, d.warehouse, false, QDate(2026, 3, 9), d.count);
         EXPECT_EQ(parked.outcome(), WriteResult::Outcome::Refused);
         EXPECT_EQ(parked.message, words);
         EXPECT_FALSE(db.inTransaction());
