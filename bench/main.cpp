@@ -22,6 +22,7 @@ void RegisterDeskClashBenchmarks();
 void RegisterScriptBenchmarks();
 void RegisterReportDesignerBenchmarks();
 void RegisterHotRowBenchmarks();
+void RegisterMasterDataSaveBenchmarks();
 
 int main(int argc, char** argv)
 {
@@ -45,5 +46,6 @@ int main(int argc, char** argv)
     RegisterScriptBenchmarks();
     RegisterReportDesignerBenchmarks();
     RegisterHotRowBenchmarks();
+    RegisterMasterDataSaveBenchmarks();
     return RunBenchmarks(argc, argv);
 }

@@ -209,6 +209,11 @@ EntryOutcome runEntry(const QString& path, QDomDocument& doc, const QDomElement&
     }
     bool removalRecorded = false;
     {
+        // A transaction of its own, not a write routine's: a script runs
+        // once or not at all (one that meets another desk stays queued,
+        // never run again at once), its waits carry no bound of the
+        // program's, and a reply to its COMMIT lost with the session puts
+        // it back at the head of the queue.
         Transaction transaction(connection);
         if (!transaction.isOpen()) {
             *kept = sessionRefusedReason(connection);

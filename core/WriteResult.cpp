@@ -66,34 +66,12 @@ bool ChangeOneRow(ConnectionObject& connection, const QString& sql, const QVaria
     return false;
 }
 
-namespace {
-
-// A write in a transaction of its own, run again after a clash with another
-// desk: its result starts afresh each try; first (when given), then work,
-// refuse through it or give up. Neither stored nor refused, the failure is
-// worded.
-template <class Result>
-Result runWrite(ConnectionObject& connection, const FailureWording& failure,
-                const std::function<bool(WriteResult& result)>& first, const std::function<bool(Result& result)>& work)
-{
-    Result result;
-    result.stored = RunInTransaction(connection, [&] {
-        result = Result();
-        return (!first || first(result)) && work(result);
-    });
-    if (result.outcome() == WriteResult::Outcome::Failed)
-        WordFailure(connection, failure, result);
-    return result;
-}
-
-}  // namespace
-
 WriteResult WriteRowChange(ConnectionObject& connection, const QString& sql, const QVariantList& values,
                            const QString& gone, const FailureWording& failure,
                            const std::function<bool(WriteResult& result)>& first)
 {
-    return runWrite<WriteResult>(connection, failure, first, [&](WriteResult& result) {
-        return ChangeOneRow(connection, sql, values, result, gone);
+    return WriteInTransaction(connection, failure, [&](WriteResult& result) {
+        return (!first || first(result)) && ChangeOneRow(connection, sql, values, result, gone);
     });
 }
 
@@ -104,15 +82,17 @@ Lookup<QString> DrawNumber(ConnectionObject& connection, const NumberSeries& ser
 }
 
 AddResult AddNumberedRow(ConnectionObject& connection, const NumberSeries& series,
-                         const std::function<bool(const QString& code)>& insert, const FailureWording& failure,
-                         const std::function<bool(WriteResult& result)>& first)
+                         const std::function<bool(const QString& code, WriteResult& result)>& insert,
+                         const FailureWording& failure, const std::function<bool(WriteResult& result)>& first)
 {
-    AddResult result = runWrite<AddResult>(connection, failure, first, [&](AddResult& added) {
+    AddResult result = WriteInTransaction<AddResult>(connection, failure, [&](AddResult& added) {
+        if (first && !first(added))
+            return false;
         const Lookup<QString> number = DrawNumber(connection, series);
         if (!added.heed(number))
             return false;
         added.code = number.value();
-        return insert(added.code);
+        return insert(added.code, added);
     });
     if (!result.stored)
         result.code.clear();

@@ -7,22 +7,29 @@
 //
 // Every function of a data file that holds a transaction returns a
 // WriteResult, or a type derived from it that adds only what the write
-// itself found (the number it drew, the rows it worked out again). A new
-// write of one row is built on the routines below, as AddPartnerGroup
-// (masterdata/PartnerData.cpp) adds a numbered row on AddNumberedRow: the
-// routine runs the work in a transaction of its own, afresh after a clash
-// with another desk; a refusal is made inside the work with refuse() (the
-// reason is known there) or heed() of a check, and gives up; a statement
-// that fails just gives up, and after the transaction a result that was not
-// refused is a failure worded with WriteFailureMessage, naming what to
-// check; what the write drew is cleared unless it was stored.
+// itself found (the number it drew, the rows it worked out again), and
+// holds its transaction through one of the write routines below, never a
+// Transaction or RunInTransaction of its own:
+// - WriteRowChange: the change of one row (ChangeOneRow inside a longer
+//   write), as RenamePartnerGroup (masterdata/PartnerData.cpp);
+// - AddNumberedRow: a row added under a drawn number, with the lines it
+//   brings, as AddPartnerGroup and StorePackage (masterdata/GoodsData.cpp);
+// - WriteInTransaction: any other write, as DeleteDepartment
+//   (masterdata/OrganisationData.cpp);
+// - CommitWrittenWork: a write made of parts that each end Written inside
+//   the transaction they are given (the document save).
+// The routine runs the work in a transaction of its own, afresh after a
+// clash with another desk. Inside, a refusal is made with refuse() where
+// the reason is known, or with heed() of a look-up or check (Lookup,
+// Check: platform/data/Lookup.h), and the work gives up; a statement that
+// fails just gives up. After the transaction a result that was not refused
+// is a failure worded as the write's FailureWording says, naming what to
+// check when the COMMIT's outcome is unknown; what the write drew is
+// cleared unless it was stored. A row gone meanwhile is a refusal, in the
+// words of its subsystem (masterdata/RowGone.h).
 //
 // A write that does its part inside its caller's transaction ends Written
 // when all of it went through: stored or not is that transaction's to say.
-// The writes of one kind share one routine below: a change of one row
-// (WriteRowChange, ChangeOneRow inside a longer write), a row added under
-// a drawn number (AddNumberedRow), work written inside a transaction and
-// then committed (CommitWrittenWork).
 
 #include "platform/data/DataLayer.h"
 #include "platform/data/Lookup.h"
@@ -32,6 +39,7 @@
 #include <QVariantList>
 
 #include <functional>
+#include <type_traits>
 
 struct WriteResult {
     // The message box icon the message is shown with.
@@ -59,7 +67,7 @@ struct WriteResult {
     // shown after the message.
     QString logError;
     // Why the work gave up, when a look-up on its way failed (heed): the
-    // failure's reason in place of the connection's last error.
+    // look-up's reason, in place of a failed statement's.
     QString failureReason;
 
     Outcome outcome() const
@@ -148,10 +156,12 @@ inline QString WithReason(const QString& text, const ConnectionObject& connectio
 }
 
 // How a write words its failure (not a refusal): failed heads the message,
-// the connection's reason after it unless withReason is false; tone is its
-// icon; toCheck what a COMMIT whose outcome is unknown names (RecordToCheck).
+// the reason after it unless withReason is false; tone is its icon;
+// toCheck what a COMMIT whose outcome is unknown names (RecordToCheck).
 // The reason is the result's failureReason when a look-up failed, otherwise
-// the connection's.
+// that of the statement that failed. The write routines read it once the
+// write has failed: a write whose steps word their failures apart (a
+// package's lines) changes it as it reaches each step.
 struct FailureWording {
     QString failed;
     QString toCheck;
@@ -160,9 +170,28 @@ struct FailureWording {
 };
 // That failure's message and icon on result (WriteFailureMessage).
 void WordFailure(const ConnectionObject& connection, const FailureWording& wording, WriteResult& result);
-// The reason a failed write gave up for, for a write that words its own
-// failure: the failure of a look-up it heeded, otherwise the connection's.
+// The reason a failed write gave up for: the failure of a look-up it
+// heeded, otherwise that of its statement that failed.
 QString FailureReason(const ConnectionObject& connection, const WriteResult& result);
+
+// A write in a transaction of its own (RunInTransaction: run again after a
+// clash with another desk): work does it on a result made afresh for each
+// try, and refuses through it or gives up. Saved; refused as work refused;
+// or failed, worded by failure (read then: see FailureWording). Nothing is
+// said when stored: the caller adds its confirmation.
+template <class Result = WriteResult>
+Result WriteInTransaction(ConnectionObject& connection, const FailureWording& failure,
+                          const std::type_identity_t<std::function<bool(Result& result)>>& work)
+{
+    Result result;
+    result.stored = RunInTransaction(connection, [&] {
+        result = Result();
+        return work(result);
+    });
+    if (result.outcome() == WriteResult::Outcome::Failed)
+        WordFailure(connection, failure, result);
+    return result;
+}
 
 // Inside a write's transaction, a change that must touch exactly one row
 // (ExecuteOneRow): when the statement found no row to change (another desk
@@ -170,9 +199,9 @@ QString FailureReason(const ConnectionObject& connection, const WriteResult& res
 // with gone. False unless its one row changed.
 bool ChangeOneRow(ConnectionObject& connection, const QString& sql, const QVariantList& values, WriteResult& result,
                   const QString& gone, WriteResult::Tone tone = WriteResult::Tone::Information);
-// The same as a write in a transaction of its own, run again after a clash
-// with another desk: first (when given) holds or checks what the change
-// depends on, and refuses through its result or gives up; then the change.
+// The same as a write in a transaction of its own (WriteInTransaction):
+// first (when given) holds or checks what the change depends on, and
+// refuses through its result or gives up; then the change.
 // Saved; refused with gone (information icon) or as first refused; or
 // failed, worded by failure.
 WriteResult WriteRowChange(ConnectionObject& connection, const QString& sql, const QVariantList& values,
@@ -196,19 +225,29 @@ struct AddResult : WriteResult {
 // AddNumberedRow draws its row's: for a write that numbers each of several
 // rows (a flow's steps). Failed with the reason, for the write to heed.
 Lookup<QString> DrawNumber(ConnectionObject& connection, const NumberSeries& series);
-// Adds a row under a number drawn from series in a transaction of its own,
-// run again after a clash with another desk: first (when given) holds what
-// the row will name, and refuses through its result or gives up; then the
-// number is drawn and insert stores the row under it. series is read when
-// the number is drawn, after first: first may settle what it learns (a
-// category's prefix). Saved, with the number; otherwise without one,
-// refused as first refused, or failed, worded by failure. Nothing is said
-// when stored. failure is read once the transaction is over: a write whose
-// steps fail in words of their own (a header, then each line by its name)
-// names in it the step insert gave up at.
+// Adds a row under a number drawn from series in a transaction of its own
+// (WriteInTransaction): first (when given) holds what the row will name,
+// and refuses through its result or gives up; then the number is drawn and
+// insert stores the row under it, with the lines it brings (a package's),
+// and refuses through the result it is handed (a name another desk stored
+// meanwhile) or gives up. series is read when the number is drawn, after
+// first: first may settle what it learns (a category's prefix). Saved, with
+// the number; otherwise without one, refused as first or insert refused,
+// or failed, worded by failure. Nothing is said when stored. failure is
+// read once the transaction is over: a write whose steps fail in words of
+// their own (a header, then each line by its name) names in it the step
+// insert gave up at.
 AddResult AddNumberedRow(ConnectionObject& connection, const NumberSeries& series,
-                         const std::function<bool(const QString& code)>& insert, const FailureWording& failure,
-                         const std::function<bool(WriteResult& result)>& first = {});
+                         const std::function<bool(const QString& code, WriteResult& result)>& insert,
+                         const FailureWording& failure, const std::function<bool(WriteResult& result)>& first = {});
+// The same with an insert that never refuses.
+inline AddResult AddNumberedRow(ConnectionObject& connection, const NumberSeries& series,
+                                const std::function<bool(const QString& code)>& insert, const FailureWording& failure,
+                                const std::function<bool(WriteResult& result)>& first = {})
+{
+    return AddNumberedRow(
+        connection, series, [&](const QString& code, WriteResult&) { return insert(code); }, failure, first);
+}
 
 // Runs work, a write that does its part in the transaction it is given and
 // returns its Result (a WriteResult), Written when all of it went through,

@@ -231,21 +231,14 @@ bool LoadDemoData(ConnectionObject& db, QString* error, bool withAssets)
         {QStringLiteral("INSERT INTO 流程绑定(流程类型,部门编号,单据类型) VALUES(?,?,?)"),
          {QStringLiteral("20260101001"), QStringLiteral("30001"), 7}},
     };
-    Transaction transaction(db);
-    const auto failed = [&] {
-        if (error)
-            *error = db.firstErrorText();
-        return false;
-    };
-    if (!transaction.isOpen())
-        return failed();
-    for (const Statement& s : statements)
-        if (!db.execute(s.sql, s.values))
-            return failed();
-    // LoadDemoGoods gives its own reason.
-    if (!LoadDemoGoods(db, error))
-        return false;
-    if (!LoadCatalogDemoRows(db) || (withAssets && !insertDemoAssets(db)) || !transaction.commit())
-        return failed();
-    return true;
+    const bool loaded = RunInTransaction(db, [&] {
+        for (const Statement& s : statements)
+            if (!db.execute(s.sql, s.values))
+                return false;
+        return LoadDemoGoods(db, nullptr) && LoadCatalogDemoRows(db) && (!withAssets || insertDemoAssets(db));
+    });
+    // Not loaded: the reason its statement failed for.
+    if (!loaded && error)
+        *error = db.firstErrorText();
+    return loaded;
 }

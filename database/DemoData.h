@@ -13,9 +13,10 @@ struct DemoLogin {
 inline constexpr DemoLogin kDemoAdmin{"admin", "admin"};
 inline constexpr DemoLogin kDemoKeeper{"仓管员", "123456"};
 
-// Fills an empty database; false with the reason in *error. Without
-// withAssets the asset register stays empty (the tests' fixtures bring
-// their own assets).
+// Fills an empty database in one transaction, run again after a clash with
+// another session (RunInTransaction); false with the reason in *error.
+// Without withAssets the asset register stays empty (the tests' fixtures
+// bring their own assets).
 bool LoadDemoData(ConnectionObject& connection, QString* error = nullptr, bool withAssets = true);
 // The demo assets alone, into a database that holds the rest of the demo.
 bool LoadDemoAssets(ConnectionObject& connection, QString* error = nullptr);

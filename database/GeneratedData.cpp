@@ -1017,11 +1017,10 @@ BulkInserter::BulkInserter(ConnectionObject& connection, const QString& table, c
 
 bool BulkInserter::add(const QVariantList& row)
 {
-    if (row.size() != m_columns.size()) {
-        m_connection.setErrorText(QStringLiteral("%1: a row of %2 values for %3 columns")
-                                      .arg(m_table).arg(row.size()).arg(m_columns.size()));
-        return false;
-    }
+    // A fault of the caller: the rows it would write were never built.
+    if (row.size() != m_columns.size()) [[unlikely]]
+        qFatal("BulkInserter: a row of %lld values for the %lld columns of %s", qlonglong(row.size()),
+               qlonglong(m_columns.size()), qUtf8Printable(m_table));
     if (m_arrays) {
         for (qsizetype i = 0; i < row.size(); ++i)
             appendArrayElement(m_elements[size_t(i)], row.at(i), m_connection.dialect());
@@ -1060,44 +1059,44 @@ bool GenerateData(ConnectionObject& db, const GenerateOptions& options, QString*
     o.companies = std::max(1, o.companies);
     o.warehouses = std::max(1, o.warehouses);
     o.departments = std::max(1, o.departments);
-    // Leaving with the transaction open rolls it back.
-    auto failed = [&]() {
+    // Not generated, for the reason given.
+    auto failedFor = [&](const QString& reason) {
         if (error)
-            *error = db.firstErrorText();
+            *error = reason;
         return false;
     };
+    // Not generated: a statement failed.
+    auto failed = [&]() { return failedFor(db.firstErrorText()); };
     if (o.goods < 0 || o.batches < 0 || o.staff < 0 || o.packages < 0 || o.partners < 0 || o.partnerGroups < 0
-        || o.documentLines < 0 || o.assets < 0) {
-        db.setErrorText(QStringLiteral("The counts cannot be negative"));
-        return failed();
-    }
+        || o.documentLines < 0 || o.assets < 0)
+        return failedFor(QStringLiteral("The counts cannot be negative"));
     RecordsetObject rs;
     rs.setActiveConnection(db);
     if (!rs.open(QStringLiteral("SELECT (SELECT COUNT(*) FROM 商品信息) + (SELECT COUNT(*) FROM 员工信息) "
                                 "+ (SELECT COUNT(*) FROM 库存信息) + (SELECT COUNT(*) FROM 供应商信息) "
                                 "+ (SELECT COUNT(*) FROM 操作方式) + (SELECT COUNT(*) FROM 固定资产) AS n")))
         return failed();
-    if (rs.value(0).toLongLong() != 0) {
-        db.setErrorText(QStringLiteral("The database already holds goods, staff, stock, partners, base lists or assets"));
-        return failed();
-    }
+    if (rs.value(0).toLongLong() != 0)
+        return failedFor(
+            QStringLiteral("The database already holds goods, staff, stock, partners, base lists or assets"));
     rs.close();
-    Dice dice(o.seed);
-    // The newer kinds draw from dice of their own, so that the rows made
-    // before them stay as they were.
-    Dice packageDice(o.seed + 1), partnerDice(o.seed + 2), documentDice(o.seed + 3), grantDice(o.seed + 4),
-        assetDice(o.seed + 5);
-    std::vector<StaffRow> staff;
     // Rows are made in memory between the statements of one transaction.
     const LongRunningWork longWork(db);
-    Transaction transaction(db);
-    if (!transaction.isOpen() || !generateOrganisation(db, o) || !generateGoods(db, o, dice)
-        || !generateBatches(db, o, dice) || !generateStaff(db, o, dice) || !generatePackages(db, o, packageDice)
-        || !generatePartners(db, o, partnerDice) || !generateBaseLists(db)
-        || !generateDocuments(db, o, documentDice) || !generateApprovals(db, o) || !readStaff(db, &staff)
-        || !generateAssetGrants(db, o, staff, grantDice) || !generateAssets(db, o, staff, assetDice))
-        return failed();
-    if (!transaction.commit())
+    const bool made = RunInTransaction(db, [&] {
+        // Each try draws the same rows: the dice start afresh.
+        Dice dice(o.seed);
+        // The newer kinds draw from dice of their own, so that the rows made
+        // before them stay as they were.
+        Dice packageDice(o.seed + 1), partnerDice(o.seed + 2), documentDice(o.seed + 3), grantDice(o.seed + 4),
+            assetDice(o.seed + 5);
+        std::vector<StaffRow> staff;
+        return generateOrganisation(db, o) && generateGoods(db, o, dice) && generateBatches(db, o, dice)
+               && generateStaff(db, o, dice) && generatePackages(db, o, packageDice)
+               && generatePartners(db, o, partnerDice) && generateBaseLists(db)
+               && generateDocuments(db, o, documentDice) && generateApprovals(db, o) && readStaff(db, &staff)
+               && generateAssetGrants(db, o, staff, grantDice) && generateAssets(db, o, staff, assetDice);
+    });
+    if (!made)
         return failed();
     // Rows made in bulk: the plans must know them.
     return RefreshStatistics(db, error);

@@ -82,8 +82,10 @@ QString GeneratedAssetViewer(const GenerateOptions& options);
 // The custom fields every asset shows (全局定义), in ID order.
 int GeneratedGlobalFieldCount();
 
-// Fills a database that has the schema and no master data. False with the
-// reason in *error; nothing is left behind then.
+// Fills a database that has the schema and no master data, in one
+// transaction run again after a clash with another session
+// (RunInTransaction). False with the reason in *error; nothing is left
+// behind then.
 bool GenerateData(ConnectionObject& connection, const GenerateOptions& options, QString* error = nullptr);
 
 // Rows inserted in groups: one INSERT with many VALUES tuples, which both
@@ -94,8 +96,9 @@ bool GenerateData(ConnectionObject& connection, const GenerateOptions& options, 
 class BulkInserter {
 public:
     BulkInserter(ConnectionObject& connection, const QString& table, const QStringList& columns);
-    // Adds a row (as many values as columns); false when a full group could
-    // not be written (firstErrorText() says why).
+    // Adds a row, as many values as columns (a row of another size is a
+    // fault of the caller: the program ends); false when the statement of a
+    // full group failed, as ConnectionObject::execute fails.
     bool add(const QVariantList& row);
     // Writes what is left; false on failure.
     bool flush();

@@ -305,58 +305,65 @@ SchemaUpgrade UpgradeSchema(ConnectionObject& db, int to, const std::vector<Sche
     // A step may wait for the desks' transactions to let go of its tables,
     // and may run long.
     const LongRunningWork longWork(db);
-    Transaction transaction(db);
-    if (!transaction.isOpen()) {
-        result.error = db.firstErrorText();
-        return result;
-    }
-    auto fail = [&](const QString& reason) {
-        transaction.rollback();
-        db.setErrorText(reason);
-        result.error = reason;
-        return result;
-    };
-    // Read again under a lock held to the end of the transaction, so that of
-    // two programs starting at once on an old database one upgrades and the
-    // other then finds it current: on SQLite the transaction holds the write
-    // lock; on PostgreSQL a lock of our own.
-    RecordsetObject lock;
-    const QString keyLock = db.dialect().keyLockStatement();
-    if (!keyLock.isEmpty() && !queryRows(db, keyLock, {kUpgradeLockKey}, lock, nullptr))
-        return fail(QStringLiteral("Cannot lock the schema for the upgrade: ") + db.firstErrorText());
-    result.from = DatabaseSchemaVersion(db, &why);
-    if (result.from < 0)
-        return fail(QStringLiteral("Cannot read the schema version: ") + why);
-    if (result.from >= to) {
-        transaction.rollback();
-        return settled();
-    }
-
-    Applier applier(db);
-    for (size_t i = 0; i < steps.size(); ++i) {
-        const SchemaStep& step = steps[i];
-        if (step.version <= result.from || step.version > to)
-            continue;
-        for (size_t n = 0; n < step.changes.size(); ++n) {
-            if (applier.apply(step.changes[n]))
-                continue;
-            // A check's refusal is the administrator's message as it stands.
-            if (applier.refused())
-                return fail(applier.error());
-            return fail(QStringLiteral("Upgrade step to version %1 (change %2) failed: %3")
-                            .arg(step.version)
-                            .arg(n + 1)
-                            .arg(applier.error()));
+    // The work ended the upgrade itself (result says how): settled by
+    // another program's upgrade meanwhile, or failed for its own reason.
+    bool ended = false;
+    const bool committed = RunInTransaction(db, [&] {
+        result.outcome = SchemaUpgrade::Outcome::Failed;
+        result.error.clear();
+        ended = true;
+        auto fail = [&](const QString& reason) {
+            result.error = reason;
+            return false;
+        };
+        // Read again under a lock held to the end of the transaction, so
+        // that of two programs starting at once on an old database one
+        // upgrades and the other then finds it current: on SQLite the
+        // transaction holds the write lock; on PostgreSQL a lock of our own.
+        RecordsetObject lock;
+        const QString keyLock = db.dialect().keyLockStatement();
+        if (!keyLock.isEmpty() && !queryRows(db, keyLock, {kUpgradeLockKey}, lock, nullptr))
+            return fail(QStringLiteral("Cannot lock the schema for the upgrade: ") + db.firstErrorText());
+        result.from = DatabaseSchemaVersion(db, &why);
+        if (result.from < 0)
+            return fail(QStringLiteral("Cannot read the schema version: ") + why);
+        if (result.from >= to) {
+            settled();
+            return false;  // nothing to commit
         }
-        const bool lastOfVersion = i + 1 == steps.size() || steps[i + 1].version != step.version;
-        if (lastOfVersion && step.version >= kVersionTableSince
-            && !db.execute(QStringLiteral("INSERT INTO %1 (version, applied) VALUES (?, GETDATE())")
-                               .arg(QString::fromUtf8(kSchemaVersionTable)),
-                           {step.version}))
-            return fail(QStringLiteral("Cannot record schema version %1: %2").arg(step.version).arg(db.firstErrorText()));
-    }
-    if (!transaction.commit()) {
-        result.error = db.firstErrorText();
+
+        Applier applier(db);
+        for (size_t i = 0; i < steps.size(); ++i) {
+            const SchemaStep& step = steps[i];
+            if (step.version <= result.from || step.version > to)
+                continue;
+            for (size_t n = 0; n < step.changes.size(); ++n) {
+                if (applier.apply(step.changes[n]))
+                    continue;
+                // A check's refusal is the administrator's message as it stands.
+                if (applier.refused())
+                    return fail(applier.error());
+                return fail(QStringLiteral("Upgrade step to version %1 (change %2) failed: %3")
+                                .arg(step.version)
+                                .arg(n + 1)
+                                .arg(applier.error()));
+            }
+            const bool lastOfVersion = i + 1 == steps.size() || steps[i + 1].version != step.version;
+            if (lastOfVersion && step.version >= kVersionTableSince
+                && !db.execute(QStringLiteral("INSERT INTO %1 (version, applied) VALUES (?, GETDATE())")
+                                   .arg(QString::fromUtf8(kSchemaVersionTable)),
+                               {step.version}))
+                return fail(
+                    QStringLiteral("Cannot record schema version %1: %2").arg(step.version).arg(db.firstErrorText()));
+        }
+        // A failure from here on is the commit's.
+        ended = false;
+        return true;
+    });
+    if (!committed) {
+        // Not begun, or not committed: the connection's reason.
+        if (!ended)
+            result.error = db.firstErrorText();
         return result;
     }
     result.outcome = SchemaUpgrade::Outcome::Upgraded;

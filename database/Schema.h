@@ -141,8 +141,10 @@ struct SchemaUpgrade {
 
 // Brings the database up to version `to` (the program's by default) with
 // the given steps, in one transaction of its own (the connection must not
-// be in one): all the steps or none; an existing database then has its
-// statistics refreshed. A database at `to` or newer is only read. The steps are a parameter so that tests can add a faulty one.
+// be in one), run again after a clash with another session
+// (RunInTransaction): all the steps or none; an existing database then has
+// its statistics refreshed. A database at `to` or newer is only read. The
+// steps are a parameter so that tests can add a faulty one.
 SchemaUpgrade UpgradeSchema(ConnectionObject& connection, int to = CurrentSchemaVersion(),
                             const std::vector<SchemaStep>& steps = SchemaSteps());
 

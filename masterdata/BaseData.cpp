@@ -5,7 +5,6 @@
 #include "core/Rights.h"
 #include "masterdata/ReferenceChecks.h"
 #include "masterdata/RowGone.h"
-#include "platform/data/Transaction.h"
 
 namespace {
 const QString kStockModes = QStringLiteral("操作方式");
@@ -233,17 +232,16 @@ WriteResult RemoveBaseEntries(ConnectionObject& connection, const QString& table
 {
     if (!knownTable(table))
         return WriteResult::refused(QStringLiteral("删除数据出错！\r\n") + kUnknownList);
-    QStringList codes;
-    for (const auto& entry : entries)
+    QStringList codes, names;
+    for (const auto& entry : entries) {
         codes << entry.first;
-    WriteResult result;
-    // The heading of the failed step, before the reason; empty: result says
-    // it. Not begun (another desk held the database past the bound): the
-    // delete's.
-    QString failure = QStringLiteral("删除数据出错！\r\n");
-    const bool deleted = RunInTransaction(connection, [&] {
-        result = WriteResult();
-        failure = QStringLiteral("删除数据出错！\r\n");
+        names << entry.second;
+    }
+    const QString failed = QStringLiteral("删除数据出错！\r\n");
+    // A look-up that fails is told as a look-up, not as a failed delete.
+    FailureWording failure{.failed = failed, .toCheck = RecordToCheck(names.join(QStringLiteral("、")))};
+    WriteResult deletion = WriteInTransaction(connection, failure, [&](WriteResult& result) {
+        failure.failed = failed;
         // Locked first, so that what is checked below still holds at the
         // commit: a write that names an entry holds it (HoldMasterRows), and
         // either waits for this delete and finds the entry gone, or is seen.
@@ -251,11 +249,10 @@ WriteResult RemoveBaseEntries(ConnectionObject& connection, const QString& table
         if (!result.heed(LockRows(connection, table, codes, RowLock::Update, RowsGone::refusedAs(gone))))
             return false;
         const Lookup<QStringList> used = BaseEntriesInUse(connection, table, entries);
-        if (used.isFailed()) {
-            failure.clear();
-            result.message = QueryErrorMessage(used.words());
+        if (used.isFailed())
+            failure.failed = QueryErrorMessage(QString());
+        if (!result.heed(used))
             return false;
-        }
         if (!used.value().isEmpty())
             return result.refuse(QStringLiteral("以下资料仍被其他记录使用，不能删除：\r\n") +
                                  used.value().join(QStringLiteral("、")));
@@ -267,17 +264,10 @@ WriteResult RemoveBaseEntries(ConnectionObject& connection, const QString& table
                 break;
         return true;
     });
-    if (deleted) {
-        result.stored = true;
-    } else if (result.outcome() == WriteResult::Outcome::Failed && !failure.isEmpty()) {
-        QStringList names;
-        for (const auto& entry : entries)
-            names << entry.second;
-        result.message = WriteFailureMessage(connection, failure + FailureReason(connection, result),
-                                             RecordToCheck(names.join(QStringLiteral("、"))));
-        result.logError.clear();
-    }
-    return result;
+    // The log lines went with the rows.
+    if (deletion.outcome() == WriteResult::Outcome::Failed)
+        deletion.logError.clear();
+    return deletion;
 }
 
 BaseEntryAddResult AddBaseEntry(ConnectionObject& connection, const QString& table, const QString& prefix,
@@ -297,9 +287,9 @@ BaseEntryAddResult AddBaseEntry(ConnectionObject& connection, const QString& tab
 WriteResult GrantWarehouse(ConnectionObject& connection, const QString& warehouse, const QString& name,
                            const QString& employee)
 {
-    WriteResult result;
-    result.stored = RunInTransaction(connection, [&] {
-        result = WriteResult();
+    // Failed: the reason alone.
+    const FailureWording failure{.failed = QString(), .toCheck = RecordToCheck(name)};
+    return WriteInTransaction(connection, failure, [&](WriteResult& result) {
         // Grants of a warehouse go with it: held, so that none outlives it.
         if (!result.heed(HoldMasterRows(connection, MasterRow::Warehouse, {warehouse})))
             return false;
@@ -313,9 +303,6 @@ WriteResult GrantWarehouse(ConnectionObject& connection, const QString& warehous
                connection.execute(QStringLiteral("INSERT INTO 仓库查看权限 (仓库编号, 员工编号) VALUES (?, ?)"),
                                   {warehouse, employee});
     });
-    if (result.outcome() == WriteResult::Outcome::Failed)
-        result.message = WriteFailureMessage(connection, FailureReason(connection, result), RecordToCheck(name));
-    return result;
 }
 
 Lookup<bool> IsPresetStockMode(ConnectionObject& connection, const QString& code)

@@ -4,7 +4,6 @@
 #include "masterdata/MasterDataSql.h"
 #include "masterdata/ReferenceChecks.h"
 #include "platform/data/SqlDialect.h"
-#include "platform/data/Transaction.h"
 
 #include <QSet>
 
@@ -103,16 +102,17 @@ CategoryStoreResult AddCategory(ConnectionObject& connection, const CategoryInpu
 
 WriteResult ChangeCategory(ConnectionObject& connection, const CategoryInput& category)
 {
-    WriteResult result;
-    const bool stored = RunInTransaction(connection, [&] {
-        result = WriteResult::failed(QStringLiteral("分类修改失败！"));
-        // A look-up or check on the way: true to go on; a refusal refuses
-        // result, a failure gives its reason under the heading.
+    const QString failed = QStringLiteral("分类修改失败！");
+    // A statement that fails is told by the heading alone, a look-up that
+    // fails with its reason below it.
+    FailureWording failure{.failed = failed, .toCheck = RecordToCheck(category.name), .withReason = false};
+    return WriteInTransaction(connection, failure, [&](WriteResult& result) {
+        failure.failed = failed;
+        // A look-up or check on the way: true to go on.
         const auto goOn = [&](const auto& lookup) {
-            if (!lookup.isFailed())
-                return result.heed(lookup);
-            result.message += QStringLiteral("\r\n") + lookup.words();
-            return false;
+            if (lookup.isFailed())
+                failure.failed = WithReason(failed, lookup.words());
+            return result.heed(lookup);
         };
         // Locked first: two desks that move categories under each other
         // take turns (or meet in a deadlock and one runs again), and the
@@ -132,11 +132,4 @@ WriteResult ChangeCategory(ConnectionObject& connection, const CategoryInput& ca
         return UpdateCategory(connection, category.code, category.name, category.parent, category.prefix, result) &&
                (!category.grant || GrantCategory(connection, category.code, category.grantee));
     });
-    if (stored) {
-        result = WriteResult();
-        result.stored = true;
-    } else if (result.outcome() == WriteResult::Outcome::Failed) {
-        result.message = WriteFailureMessage(connection, result.message, RecordToCheck(category.name));
-    }
-    return result;
 }

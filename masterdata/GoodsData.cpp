@@ -9,7 +9,6 @@
 #include "masterdata/MasterDataSql.h"
 #include "masterdata/ReferenceChecks.h"
 #include "platform/data/SqlDialect.h"
-#include "platform/data/Transaction.h"
 
 #include <QSqlDatabase>
 
@@ -121,10 +120,8 @@ Lookup<qint64> CountVisibleUnderCategory(ConnectionObject& connection, const QSt
 
 WriteResult DeleteCategory(ConnectionObject& connection, const QString& category, const QString& name)
 {
-    const QString failed = QStringLiteral("分类删除失败，请重试。\r\n");
-    WriteResult result;
-    result.stored = RunInTransaction(connection, [&] {
-        result = WriteResult();
+    const FailureWording failure{.failed = QStringLiteral("分类删除失败，请重试。\r\n"), .toCheck = RecordToCheck(name)};
+    WriteResult deletion = WriteInTransaction(connection, failure, [&](WriteResult& result) {
         // Held first: a goods item, package or category stored under it by
         // another desk is then either seen below or refused.
         const QString gone = RowGoneMessage(kCategoryRow);
@@ -135,15 +132,13 @@ WriteResult DeleteCategory(ConnectionObject& connection, const QString& category
         if (!result.heed(under))
             return false;
         if (under.value() != 0)
-            return result.refuse(failed + kCategoryNotEmptyMessage);
+            return result.refuse(failure.failed + kCategoryNotEmptyMessage);
         return ChangeOneRow(connection, QStringLiteral("DELETE FROM 商品信息 WHERE 编号 = ? AND 级别 = 0"), {category},
                             result, gone);
     });
-    if (result.stored)
-        result.message = QStringLiteral("分类删除成功。");
-    else if (result.outcome() == WriteResult::Outcome::Failed)
-        WordFailure(connection, {.failed = failed, .toCheck = RecordToCheck(name)}, result);
-    return result;
+    if (deletion.stored)
+        deletion.message = QStringLiteral("分类删除成功。");
+    return deletion;
 }
 
 Lookup<bool> GoodsInUse(ConnectionObject& connection, const QString& goods)
@@ -169,13 +164,10 @@ Lookup<bool> GoodsInUse(ConnectionObject& connection, const QString& goods)
 
 GoodsRemovalResult RemoveGoods(ConnectionObject& connection, const std::vector<GoodsToRemove>& rows)
 {
-    GoodsRemovalResult result;
-    std::vector<GoodsRemoval>& done = result.removals;
     QStringList removed;
     for (const GoodsToRemove& row : rows)
         if (row.level == QLatin1String("1") || row.level == QLatin1String("2"))
             removed << row.code;
-    const QString failed = QStringLiteral("删除商品失败:\r\n");
     constexpr WriteResult::Tone kTone = WriteResult::Tone::Warning;
     // The rows of those numbers gone, by their names.
     const auto gone = [&](const QStringList& codes) {
@@ -185,12 +177,17 @@ GoodsRemovalResult RemoveGoods(ConnectionObject& connection, const std::vector<G
                 names << row.name;
         return RowsGoneMessage(kGoodsRow, names);
     };
-    // The one row the statement changes; refused when it is gone.
-    const auto change = [&](const QString& sql, const GoodsToRemove& row) {
-        return ChangeOneRow(connection, sql, {row.code}, result, gone({row.code}), kTone);
-    };
-    result.stored = RunInTransaction(connection, [&] {
-        result = GoodsRemovalResult();
+    QStringList names;
+    for (const GoodsToRemove& row : rows)
+        names << row.name;
+    const FailureWording failure{.failed = QStringLiteral("删除商品失败:\r\n"),
+                                 .toCheck = RecordToCheck(names.join(QStringLiteral("、"))), .tone = kTone};
+    auto removal = WriteInTransaction<GoodsRemovalResult>(connection, failure, [&](GoodsRemovalResult& result) {
+        std::vector<GoodsRemoval>& done = result.removals;
+        // The one row the statement changes; refused when it is gone.
+        const auto change = [&](const QString& sql, const GoodsToRemove& row) {
+            return ChangeOneRow(connection, sql, {row.code}, result, gone({row.code}), kTone);
+        };
         // Every row is locked before the uses of any are looked up, so that
         // the answers still hold when the rows are hidden or deleted; a
         // write naming one holds it and waits, or is seen.
@@ -223,17 +220,9 @@ GoodsRemovalResult RemoveGoods(ConnectionObject& connection, const std::vector<G
         }
         return true;
     });
-    if (!result.stored)
-        done.clear();
-    if (result.outcome() == WriteResult::Outcome::Failed) {
-        QStringList names;
-        for (const GoodsToRemove& row : rows)
-            names << row.name;
-        WordFailure(connection,
-                    {.failed = failed, .toCheck = RecordToCheck(names.join(QStringLiteral("、"))), .tone = kTone},
-                    result);
-    }
-    return result;
+    if (!removal.stored)
+        removal.removals.clear();
+    return removal;
 }
 
 Lookup<GoodsRecord> LoadGoods(ConnectionObject& connection, const QString& code)
@@ -395,78 +384,70 @@ GoodsSaveResult StorePackage(ConnectionObject& connection, const GoodsValues& he
 {
     const bool adding = header.code.isEmpty();
     const QString headerFailed = adding ? QStringLiteral("添加包裹失败:\r\n") : QStringLiteral("包裹修改失败:\r\n");
-    GoodsSaveResult result;
-    // The heading of the failed step, before the reason; empty when the
-    // message of a failure is whole. Not begun, or failed at the commit:
-    // the header's.
-    QString heading = headerFailed;
-    const bool stored = RunInTransaction(connection, [&] {
-        result = GoodsSaveResult();
-        GoodsValues h = header;
-        // Its category and the goods it holds are held against their delete.
-        heading = headerFailed;
-        if (!result.heed(HoldCategory(connection, h.category)))
-            return false;
+    // A failure is told under the heading of the step it met: the header's
+    // unless a step below says otherwise (read once the write has failed;
+    // a failed BEGIN or COMMIT is the header's).
+    FailureWording failure{.failed = headerFailed, .toCheck = RecordToCheck(header.name)};
+    // Its category and the goods it holds are held against their delete.
+    const auto hold = [&](WriteResult& result) {
+        failure.failed = headerFailed;
         QStringList contents;
         for (const PackageLine& line : lines)
             contents << line.goods;
-        if (!result.heed(HoldMasterRows(connection, MasterRow::Goods, contents)))
+        return result.heed(HoldCategory(connection, header.category)) &&
+               result.heed(HoldMasterRows(connection, MasterRow::Goods, contents));
+    };
+    // Its lines, stored anew under the package's number.
+    const auto storeLines = [&](const QString& code) {
+        failure.failed = QStringLiteral("添加材料失败:\r\n");
+        if (!insertLines(connection, code, lines))
             return false;
-        if (adding) {
-            heading.clear();
-            // A look-up that failed is worded as one, not as a failed header.
-            const auto lookedUp = [&](const auto& lookup) {
-                if (lookup.isFailed()) {
-                    result.message = QueryErrorMessage(lookup.words());
+        failure.failed = headerFailed;
+        return true;
+    };
+    GoodsSaveResult result;
+    if (adding) {
+        result = AddNumberedRow(
+            connection, {QStringLiteral("商品信息"), QStringLiteral("13"), 6, QStringLiteral("商品信息")},
+            [&](const QString& code) {
+                failure.failed = headerFailed;
+                return connection.execute(
+                           QStringLiteral("INSERT INTO 商品信息 (编号, 名称, 简称, 级别, 上级, 规格, 单位, 单价, 产地, 隐藏, "
+                                          "备注) VALUES (?, ?, ?, 2, ?, ?, ?, 0, NULL, ?, ?)"),
+                           {code, TextOrNull(header.name), TextOrNull(header.shortName), TextOrNull(header.category),
+                            TextOrNull(header.spec), TextOrNull(header.unit), header.hidden ? 1 : 0,
+                            TextOrNull(header.remark)}) &&
+                       storeLines(code);
+            },
+            failure,
+            [&](WriteResult& added) {
+                if (!hold(added))
                     return false;
-                }
-                return result.heed(lookup);
-            };
-            const Check taken = takenNameRefusal(connection, h.name, h.spec);
-            if (!lookedUp(taken))
-                return false;
-            const Lookup<QString> code = MakeNewNumber(connection, QStringLiteral("商品信息"), QStringLiteral("13"), 6,
-                                                       true, QStringLiteral("商品信息"), true, QStringLiteral("编号"));
-            if (!lookedUp(code))
-                return false;
-            h.code = code.value();
-            heading = headerFailed;
-            if (!connection.execute(
-                    QStringLiteral("INSERT INTO 商品信息 (编号, 名称, 简称, 级别, 上级, 规格, 单位, 单价, 产地, 隐藏, 备注) "
-                                   "VALUES (?, ?, ?, 2, ?, ?, ?, 0, NULL, ?, ?)"),
-                    {h.code, TextOrNull(h.name), TextOrNull(h.shortName), TextOrNull(h.category), TextOrNull(h.spec),
-                     TextOrNull(h.unit), h.hidden ? 1 : 0, TextOrNull(h.remark)}))
-                return false;
-        } else {
-            heading = headerFailed;
-            if (!changedNameFree(connection, h, result))
-                return false;
-            if (!ChangeOneRow(connection,
+                // A look-up that fails, the name's here or the number's
+                // drawn next, is told as a look-up, not as a failed header.
+                failure.failed = QueryErrorMessage(QString());
+                return added.heed(takenNameRefusal(connection, header.name, header.spec));
+            });
+    } else {
+        static_cast<WriteResult&>(result) = WriteInTransaction(connection, failure, [&](WriteResult& changed) {
+            if (!hold(changed) || !changedNameFree(connection, header, changed) ||
+                !ChangeOneRow(connection,
                               QStringLiteral("UPDATE 商品信息 SET 名称 = ?, 简称 = ?, 上级 = ?, 规格 = ?, 单位 = ?, "
                                              "隐藏 = ?, 备注 = ? WHERE 编号 = ? AND 级别 = 2"),
-                              {TextOrNull(h.name), TextOrNull(h.shortName), TextOrNull(h.category), TextOrNull(h.spec),
-                               TextOrNull(h.unit), h.hidden ? 1 : 0, TextOrNull(h.remark), h.code},
-                              result, RowGoneMessage(kPackageRow)))
+                              {TextOrNull(header.name), TextOrNull(header.shortName), TextOrNull(header.category),
+                               TextOrNull(header.spec), TextOrNull(header.unit), header.hidden ? 1 : 0,
+                               TextOrNull(header.remark), header.code},
+                              changed, RowGoneMessage(kPackageRow)))
                 return false;
-            heading = QStringLiteral("更新材料失败:\r\n");
-            if (!connection.execute(QStringLiteral("DELETE FROM 包裹信息 WHERE 包裹编号 = ?"), {h.code}))
-                return false;
-        }
-        heading = QStringLiteral("添加材料失败:\r\n");
-        if (!insertLines(connection, h.code, lines))
-            return false;
-        result.code = h.code;
-        heading = headerFailed;
-        return true;
-    });
-    if (stored) {
-        result.stored = true;
-        result.message = adding ? QStringLiteral("包裹添加成功。") : QStringLiteral("包裹修改成功。");
-    } else if (result.outcome() == WriteResult::Outcome::Failed && !heading.isEmpty()) {
-        result.code.clear();
-        result.message =
-            WriteFailureMessage(connection, heading + FailureReason(connection, result), RecordToCheck(header.name));
+            failure.failed = QStringLiteral("更新材料失败:\r\n");
+            return connection.execute(QStringLiteral("DELETE FROM 包裹信息 WHERE 包裹编号 = ?"), {header.code}) &&
+                   storeLines(header.code);
+        });
+        if (result.stored)
+            result.code = header.code;
     }
+    if (result.stored)
+        result.message = adding ? QStringLiteral("包裹添加成功。") : QStringLiteral("包裹修改成功。");
     return result;
 }
 

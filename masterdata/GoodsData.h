@@ -167,8 +167,9 @@ struct PackageLine {
 };
 // Stores a package with its lines in one transaction, run again after a
 // clash with another desk; a failure rolls all back. With an empty
-// header.code a new package (price 0, no origin) is added under a number
-// drawn from the series 商品信息 ("13" and six digits, no category prefix),
+// header.code a new package (price 0, no origin) is added with its lines
+// under a number drawn from the series 商品信息 ("13" and six digits, no
+// category prefix) (AddNumberedRow),
 // refused as InsertGoodsRow refuses a goods item; otherwise the package
 // is changed (refused as UpdateGoodsRow refuses an item, a package gone in
 // RowGoneMessage) and its lines replaced. Its category and the goods its

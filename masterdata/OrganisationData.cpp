@@ -2,7 +2,6 @@
 
 #include "core/DataAccess.h"
 #include "masterdata/MasterDataSql.h"
-#include "platform/data/Transaction.h"
 
 namespace {
 
@@ -125,24 +124,18 @@ Check DepartmentInUse(ConnectionObject& db, const QString& code)
 
 WriteResult DeleteDepartment(ConnectionObject& db, const QString& code, const QString& name)
 {
-    const QString failed = QStringLiteral("分类删除失败，请重试。\r\n");
     const QString gone = RowGoneMessage(kDepartmentRow);
-    WriteResult result;
-    const bool stored = RunInTransaction(db, [&] {
-        result = WriteResult();
+    const FailureWording failure{.failed = QStringLiteral("分类删除失败，请重试。\r\n"), .toCheck = RecordToCheck(name)};
+    WriteResult deletion = WriteInTransaction(db, failure, [&](WriteResult& result) {
         // Held first: a staff save or a department added below it waits
         // for this delete, or this delete for it and then sees its row.
         return result.heed(LockRows(db, QStringLiteral("部门信息"), {code}, RowLock::Update, RowsGone::refused(gone))) &&
                result.heed(DepartmentInUse(db, code)) &&
                ChangeOneRow(db, QStringLiteral("DELETE FROM 部门信息 WHERE 编号 = ?"), {code}, result, gone);
     });
-    if (stored) {
-        result.stored = true;
-        result.message = QStringLiteral("分类删除成功。");
-    } else if (result.outcome() == WriteResult::Outcome::Failed) {
-        WordFailure(db, {.failed = failed, .toCheck = RecordToCheck(name)}, result);
-    }
-    return result;
+    if (deletion.stored)
+        deletion.message = QStringLiteral("分类删除成功。");
+    return deletion;
 }
 
 Lookup<QList<CompanyRow>> ListCompanies(ConnectionObject& db)
@@ -159,7 +152,6 @@ Lookup<QList<CompanyRow>> ListCompanies(ConnectionObject& db)
 
 WriteResult DeleteCompanies(ConnectionObject& db, const QList<CompanyRow>& companies)
 {
-    const QString failed = QStringLiteral("公司删除失败！\r\n");
     QStringList codes, names;
     for (const CompanyRow& company : companies) {
         codes << company.code;
@@ -172,9 +164,10 @@ WriteResult DeleteCompanies(ConnectionObject& db, const QList<CompanyRow>& compa
             named << names.value(codes.indexOf(code));
         return RowsGoneMessage(kCompanyRow, named);
     };
-    WriteResult result;
-    const bool stored = RunInTransaction(db, [&] {
-        result = WriteResult();
+    const FailureWording failure{.failed = QStringLiteral("公司删除失败！\r\n"),
+                                 .toCheck = RecordToCheck(names.join(QStringLiteral("、"))),
+                                 .tone = WriteResult::Tone::Warning};
+    return WriteInTransaction(db, failure, [&](WriteResult& result) {
         // Held first, as a department's delete holds its row.
         if (!result.heed(LockRows(db, QStringLiteral("公司信息"), codes, RowLock::Update, RowsGone::refusedAs(goneNamed)),
                          WriteResult::Tone::Warning))
@@ -206,12 +199,6 @@ WriteResult DeleteCompanies(ConnectionObject& db, const QList<CompanyRow>& compa
                 return false;
         return true;
     });
-    result.stored = stored;
-    if (result.outcome() == WriteResult::Outcome::Failed) {
-        const QString toCheck = RecordToCheck(names.join(QStringLiteral("、")));
-        WordFailure(db, {.failed = failed, .toCheck = toCheck, .tone = WriteResult::Tone::Warning}, result);
-    }
-    return result;
 }
 
 Check HoldUnits(ConnectionObject& db, const QStringList& codes)

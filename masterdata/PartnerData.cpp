@@ -3,7 +3,6 @@
 #include "core/DataAccess.h"
 #include "masterdata/MasterDataSql.h"
 #include "masterdata/ReferenceChecks.h"
-#include "platform/data/Transaction.h"
 
 namespace {
 QVariantList fieldValues(const PartnerRecord& p)
@@ -127,17 +126,13 @@ Check PartnerInUse(ConnectionObject& connection, const QString& code)
 WriteResult DeletePartner(ConnectionObject& connection, const QString& code, const QString& name)
 {
     const QString failed = QStringLiteral("删除合作伙伴出错了:\r\n");
-    WriteResult result;
     // A partner documents name is refused before its lock is asked for:
     // saves for it hold it one after another (a shared lock), and a delete
     // waiting for that lock would wait as long as they keep coming, only to
     // be refused then. (A failed look-up leaves it to the check under lock.)
-    if (const Check used = PartnerInUse(connection, code); used.isRefused()) {
-        result.refuse(failed + used.words());
-        return result;
-    }
-    result.stored = RunInTransaction(connection, [&] {
-        result = WriteResult();
+    if (const Check used = PartnerInUse(connection, code); used.isRefused())
+        return WriteResult::refused(failed + used.words());
+    return WriteInTransaction(connection, {.failed = failed, .toCheck = RecordToCheck(name)}, [&](WriteResult& result) {
         // Held first: a document saved for it by another desk (which holds
         // it too) is then either seen below or refused; gone, another desk
         // deleted it or made it a group.
@@ -151,7 +146,4 @@ WriteResult DeletePartner(ConnectionObject& connection, const QString& code, con
                ChangeOneRow(connection, QStringLiteral("DELETE FROM 供应商信息 WHERE 编号 = ? AND 级别 = 1"), {code},
                             result, kPartnerGoneMessage);
     });
-    if (result.outcome() == WriteResult::Outcome::Failed)
-        WordFailure(connection, {.failed = failed, .toCheck = RecordToCheck(name)}, result);
-    return result;
 }

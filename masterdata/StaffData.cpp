@@ -7,7 +7,6 @@
 #include "core/TextHelpers.h"
 #include "core/TypedFigures.h"
 #include "platform/data/SqlDialect.h"
-#include "platform/data/Transaction.h"
 #include "platform/text/Decimal.h"
 
 
@@ -169,13 +168,11 @@ EmployeeSaveResult InsertEmployee(ConnectionObject& db, const EmployeeRecord& e,
                               {e.name, e.jobNumber},
                               QStringLiteral("员工或工号已经存在，请不要重复添加。")}});
     };
-    // This try's result, for the row's statement to refuse through.
-    WriteResult* attempt = nullptr;
     return AddNumberedRow(
         db, {QStringLiteral("员工编号"), QStringLiteral("1"), 6, QStringLiteral("员工信息")},
-        [&](const QString& code) {
+        [&](const QString& code, WriteResult& result) {
             return storeName(
-                db, *attempt,
+                db, result,
                 [&] {
                     return db.execute(
                         QStringLiteral("INSERT INTO 员工信息 (编号, 名称, 级别, 上级, 职位, 离职, 店面编号, 工号, 性别, 生日,"
@@ -192,15 +189,11 @@ EmployeeSaveResult InsertEmployee(ConnectionObject& db, const EmployeeRecord& e,
                 taken);
         },
         {.failed = QStringLiteral("员工添加失败！\r\n"), .toCheck = RecordToCheck(e.name), .tone = WriteResult::Tone::Warning},
-        [&](WriteResult& result) {
-            attempt = &result;
-            return mayStoreEmployee(db, result, taken, {e.unitCode, companyCode});
-        });
+        [&](WriteResult& result) { return mayStoreEmployee(db, result, taken, {e.unitCode, companyCode}); });
 }
 
 WriteResult UpdateEmployee(ConnectionObject& db, const EmployeeRecord& e)
 {
-    const QString failed = QStringLiteral("员工信息修改失败！\r\n");
     // Names are login names: two accounts may not share one; nor two
     // employees a staff number, as when they are added (under the same
     // lock of both).
@@ -214,9 +207,9 @@ WriteResult UpdateEmployee(ConnectionObject& db, const EmployeeRecord& e)
     const auto taken = [&] {
         return takenRefusal(db, {{QStringLiteral("名称"), e.name}, {QStringLiteral("工号"), e.jobNumber}}, checks);
     };
-    WriteResult result;
-    const bool stored = RunInTransaction(db, [&] {
-        result = WriteResult();
+    const FailureWording failure{.failed = QStringLiteral("员工信息修改失败！\r\n"), .toCheck = RecordToCheck(e.name),
+                                 .tone = WriteResult::Tone::Warning};
+    WriteResult update = WriteInTransaction(db, failure, [&](WriteResult& result) {
         if (!mayStoreEmployee(db, result, taken, {e.unitCode}))
             return false;
         bool missing = false;
@@ -241,23 +234,21 @@ WriteResult UpdateEmployee(ConnectionObject& db, const EmployeeRecord& e)
             result.refuse(RowGoneMessage(kEmployeeRow), WriteResult::Tone::Warning);
         return changed;
     });
-    if (stored) {
-        result.stored = true;
-        result.message = QStringLiteral("员工信息修改完毕！");
-    } else if (result.outcome() == WriteResult::Outcome::Failed) {
-        WordFailure(db, {.failed = failed, .toCheck = RecordToCheck(e.name), .tone = WriteResult::Tone::Warning},
-                    result);
-    }
-    return result;
+    if (update.stored)
+        update.message = QStringLiteral("员工信息修改完毕！");
+    return update;
 }
 
 WriteResult DeleteEmployees(ConnectionObject& db, const QList<CodeNamePair>& employees)
 {
-    const QString failed = QStringLiteral("账号删除失败！\r\n");
-    WriteResult result;
+    QStringList names;
+    for (const CodeNamePair& e : employees)
+        names << e.name;
+    const FailureWording failure{.failed = QStringLiteral("账号删除失败！\r\n"),
+                                 .toCheck = RecordToCheck(names.join(QStringLiteral("、"))),
+                                 .tone = WriteResult::Tone::Warning};
     QStringList gone;
-    result.stored = RunInTransaction(db, [&] {
-        result = WriteResult();
+    WriteResult deletion = WriteInTransaction(db, failure, [&](WriteResult& result) {
         gone.clear();
         for (const CodeNamePair& e : employees) {
             qint64 deleted = 0;
@@ -278,16 +269,9 @@ WriteResult DeleteEmployees(ConnectionObject& db, const QList<CodeNamePair>& emp
         }
         return true;
     });
-    if (result.stored && !gone.isEmpty())
-        result.message = RowsGoneMessage(kEmployeeRow, gone);
-    if (result.outcome() == WriteResult::Outcome::Failed) {
-        QStringList names;
-        for (const CodeNamePair& e : employees)
-            names << e.name;
-        const QString toCheck = RecordToCheck(names.join(QStringLiteral("、")));
-        WordFailure(db, {.failed = failed, .toCheck = toCheck, .tone = WriteResult::Tone::Warning}, result);
-    }
-    return result;
+    if (deletion.stored && !gone.isEmpty())
+        deletion.message = RowsGoneMessage(kEmployeeRow, gone);
+    return deletion;
 }
 
 Lookup<qint64> StaffCountOfUnit(ConnectionObject& db, const QString& unitCode)

@@ -3,7 +3,6 @@
 #include "core/DataAccess.h"
 #include "masterdata/ReferenceChecks.h"
 #include "platform/data/SqlDialect.h"
-#include "platform/data/Transaction.h"
 
 namespace {
 bool insertViews(ConnectionObject& connection, const QString& sql, const QStringList& values,
@@ -71,13 +70,13 @@ WriteResult WriteUserRights(ConnectionObject& connection, const QString& employe
 {
     const QString rightsFailed = QStringLiteral("权限设置失败！");
     const QString assetViewsFailed = QStringLiteral("保存资产权限查看权限失败！");
+    const QString toCheck = RecordToCheck(employeeName);
     // Not even begun: the work never ran and the server's text is shown.
-    WriteResult result = WriteResult::failed(QString(), WriteResult::Tone::Warning);
-    bool begun = false;
-    const bool saved = RunInTransaction(connection, [&] {
-        begun = true;
+    FailureWording failure{.failed = QString(), .toCheck = toCheck, .tone = WriteResult::Tone::Warning};
+    WriteResult rights = WriteInTransaction(connection, failure, [&](WriteResult& result) {
+        // A step that failed is told in its own words alone.
         auto fail = [&](const QString& message) {
-            result = WriteResult::failed(message);
+            failure = {.failed = message, .toCheck = toCheck, .withReason = false};
             return false;
         };
         auto refuse = [&](const QString& message) { return result.refuse(message); };
@@ -126,17 +125,11 @@ WriteResult WriteUserRights(ConnectionObject& connection, const QString& employe
                             QStringLiteral("商品分类查看权限设置失败！")))
             return false;
         // Reaching the end: a failure from here on is the commit's.
-        result = WriteResult::failed(QStringLiteral("保存事务失败."), WriteResult::Tone::Warning);
+        failure = {.failed = QStringLiteral("保存事务失败."), .toCheck = toCheck, .tone = WriteResult::Tone::Warning,
+                   .withReason = false};
         return true;
     });
-    if (saved) {
-        result = WriteResult();
-        result.stored = true;
-        result.message = QStringLiteral("用户权限设置成功.");
-        return result;
-    }
-    if (!begun)
-        result.message = connection.firstErrorText();
-    result.message = WriteFailureMessage(connection, result.message, RecordToCheck(employeeName));
-    return result;
+    if (rights.stored)
+        rights.message = QStringLiteral("用户权限设置成功.");
+    return rights;
 }

@@ -1,6 +1,7 @@
 // Schema versions: a database made by the first version, upgraded, equals a
-// new one; a newer database and a failing step change nothing; wbsetup
-// upgrades an existing database.
+// new one; a newer database and a failing step change nothing; an upgrade
+// that meets another session runs again; wbsetup upgrades an existing
+// database.
 #include "support/TestDatabase.h"
 
 #include "assets/AssetListData.h"
@@ -190,6 +191,43 @@ TEST_F(SchemaUpgradeTest, RefusedOrFailedUpgradeChangesNothing)
         EXPECT_EQ(staff(), 2);
         db = ConnectionObject();
     }
+}
+
+// An upgrade whose step meets another session (a deadlock, a serialization
+// failure) is rolled back and runs again from its start, as a desk's write
+// does: the second try upgrades the database, each step once.
+TEST_F(SchemaUpgradeTest, AnUpgradeThatMeetsAnotherSessionRunsAgain)
+{
+    makeCurrent();
+    if (HasFatalFailure())
+        return;
+    const int current = CurrentSchemaVersion();
+    int tries = 0;
+    std::vector<SchemaStep> steps = SchemaSteps();
+    steps.push_back(
+        {current + 1,
+         {addStatement(QStringLiteral("INSERT INTO 仓库信息 (编号, 名称) VALUES (?, ?)"),
+                       {QStringLiteral("80009"), QStringLiteral("退货仓")}),
+          addRoutine([&](ConnectionObject& c, QString*) {
+              if (++tries > 1)
+                  return true;
+              // The engine's words for a clash: PostgreSQL's serialization
+              // failure; on SQLite, where another session is only ever met
+              // at BEGIN, its "database is locked", raised by a trigger.
+              if (c.isPostgres())
+                  return c.execute(QStringLiteral(
+                      "DO $$ BEGIN RAISE EXCEPTION 'clash' USING ERRCODE = 'serialization_failure'; END $$"));
+              return c.execute(QStringLiteral("CREATE TEMP TABLE clash (x INTEGER)"))
+                     && c.execute(QStringLiteral("CREATE TEMP TRIGGER clash_raised BEFORE INSERT ON clash "
+                                                 "BEGIN SELECT RAISE(ABORT, 'database is locked'); END"))
+                     && c.execute(QStringLiteral("INSERT INTO clash (x) VALUES (1)"));
+          })}});
+
+    const SchemaUpgrade upgrade = UpgradeSchema(db, current + 1, steps);
+    EXPECT_EQ(upgrade.outcome, SchemaUpgrade::Outcome::Upgraded) << upgrade.error.toStdString();
+    EXPECT_EQ(tries, 2);
+    EXPECT_EQ(version(), current + 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) AS n FROM 仓库信息 WHERE 编号 = '80009'")), 1);
 }
 
 // A staff name is a login name, unique from version 12 on. A database whose
