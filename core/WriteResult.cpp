@@ -98,8 +98,8 @@ WriteResult WriteRowChange(ConnectionObject& connection, const QString& sql, con
 }
 
 AddResult AddNumberedRow(ConnectionObject& connection, const NumberSeries& series,
-                         const std::function<bool(const QString& code)>& insert, const FailureWording& failure,
-                         const std::function<bool(WriteResult& result)>& first)
+                         const std::function<bool(const QString& code, WriteResult& result)>& insert,
+                         const FailureWording& failure, const std::function<bool(WriteResult& result)>& first)
 {
     AddResult result = runWrite<AddResult>(connection, failure, first, [&](AddResult& added) {
         const Lookup<QString> number = MakeNewNumber(connection, series.key, series.prefix, series.digits, true,
@@ -107,9 +107,17 @@ AddResult AddNumberedRow(ConnectionObject& connection, const NumberSeries& serie
         if (!added.heed(number))
             return false;
         added.code = number.value();
-        return insert(added.code);
+        return insert(added.code, added);
     });
     if (!result.stored)
         result.code.clear();
     return result;
+}
+
+AddResult AddNumberedRow(ConnectionObject& connection, const NumberSeries& series,
+                         const std::function<bool(const QString& code)>& insert, const FailureWording& failure,
+                         const std::function<bool(WriteResult& result)>& first)
+{
+    return AddNumberedRow(
+        connection, series, [&](const QString& code, WriteResult&) { return insert(code); }, failure, first);
 }

@@ -203,6 +203,12 @@ struct AddResult : WriteResult {
 AddResult AddNumberedRow(ConnectionObject& connection, const NumberSeries& series,
                          const std::function<bool(const QString& code)>& insert, const FailureWording& failure,
                          const std::function<bool(WriteResult& result)>& first = {});
+// The same for an insert that may refuse, or leave a notice, itself: it is
+// handed this try's result as well as the number (refused as insert
+// refused).
+AddResult AddNumberedRow(ConnectionObject& connection, const NumberSeries& series,
+                         const std::function<bool(const QString& code, WriteResult& result)>& insert,
+                         const FailureWording& failure, const std::function<bool(WriteResult& result)>& first = {});
 
 // Runs work, a write that does its part in the transaction it is given and
 // returns its Result (a WriteResult), Written when all of it went through,
