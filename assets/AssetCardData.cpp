@@ -53,15 +53,13 @@ QVariant date(const QString& typed)
 
 // The values both the insert and the update write, in this order, checked
 // values as they are bound (numbers at the four places the row keeps, NULL
-// when empty); false with the reason in the connection when a typed value
-// cannot be stored.
-bool rowValues(ConnectionObject& db, const AssetCardInput& in, QVariantList* values)
+// when empty); false when a typed value cannot be stored, result refused
+// as the card save refuses it before its transaction.
+bool rowValues(const SqlDialect& dialect, const AssetCardInput& in, QVariantList* values, WriteResult& result)
 {
     QString error;
-    if (!CheckAssetCardInput(in, db.dialect(), &error)) {
-        db.setErrorText(error);
-        return false;
-    }
+    if (!CheckAssetCardInput(in, dialect, &error))
+        return result.refuse(kAssetCardSaveFailed + error, WriteResult::Tone::Warning);
     *values = {textValue(in.company),
                textValue(in.registrar),
                textValue(in.goodsNumber),
@@ -111,24 +109,32 @@ const QString kGoodsOfAsset = QStringLiteral("LEFT JOIN 商品信息 ON 商品�
 
 }  // namespace
 
-std::optional<int> LockAssetState(ConnectionObject& db, const QString& asset)
+Lookup<int> LockAssetState(ConnectionObject& db, const QString& asset)
 {
-    RecordsetObject rs;
-    rs.setActiveConnection(db);
-    if (!rs.open(QStringLiteral("SELECT COALESCE(状态, 0) AS 状态 FROM 固定资产 WHERE 资产编号 = ?") +
-                     db.dialect().forUpdate(),
-                 {asset}))
-        return std::nullopt;
-    return rs.hasRow() ? rs.value(0).toInt() : kNoSuchAsset;
+    return LookUpRow(db,
+                     QStringLiteral("SELECT COALESCE(状态, 0) AS 状态 FROM 固定资产 WHERE 资产编号 = ?") +
+                         db.dialect().forUpdate(),
+                     {asset}, [](RecordsetObject& rs) { return rs.value(0).toInt(); });
 }
 
 QString AssetNotInUseMessage(const QString& asset, int state, const QString& action)
 {
     const QString standing = state == 3   ? QStringLiteral("已清理")
                              : state == 2 ? QStringLiteral("已删除")
-                             : state == kNoSuchAsset ? QStringLiteral("不存在")
-                                                     : QStringLiteral("已不在册");
+                                          : QStringLiteral("已不在册");
     return QStringLiteral("固定资产 %1 %2,不能%3！").arg(asset, standing, action);
+}
+
+Check HoldAssetInUse(ConnectionObject& db, const QString& asset, const QString& action, const QString& failed)
+{
+    const Lookup<int> state = LockAssetState(db, asset);
+    if (state.isNone())
+        return Check::refused(AssetRowGoneMessage(failed));
+    if (!state.isFound())
+        return Check::carried(state);
+    if (state.value() > kLastStateInUse)
+        return Check::refused(AssetNotInUseMessage(asset, state.value(), action));
+    return Check::passed();
 }
 
 Lookup<QString> FindTopCompany(ConnectionObject& db, const QString& number)
@@ -213,12 +219,6 @@ Lookup<QString> DrawAssetNumber(ConnectionObject& db, const QDate& today)
                          6, true, QStringLiteral("固定资产"), true, QStringLiteral("资产编号"));
 }
 
-Lookup<QString> DrawBackupReference(ConnectionObject& db)
-{
-    return MakeNewNumber(db, QStringLiteral("备案号"), QStringLiteral("BAH"), 8, true, QStringLiteral("资产修改备份"), true,
-                         QStringLiteral("备案号"));
-}
-
 bool AssetQuantityGiven(const QString& typed)
 {
     return TypedMoneyOrZero(typed) > Decimal();
@@ -292,10 +292,10 @@ QString OutOfRangeCardField(const AssetCardInput& in)
     return lifeOutOfRange(in.serviceLife);
 }
 
-bool InsertAssetRow(ConnectionObject& db, const AssetCardInput& input)
+bool InsertAssetRow(ConnectionObject& db, const AssetCardInput& input, WriteResult& result)
 {
     QVariantList values;
-    if (!rowValues(db, input, &values))
+    if (!rowValues(db.dialect(), input, &values, result))
         return false;
     values.prepend(input.assetNumber);
     return db.execute(QStringLiteral("INSERT INTO 固定资产 (资产编号, 公司编号, 登记人员编号, 物品编号, 资产规格, 供应商, "
@@ -310,7 +310,7 @@ bool InsertAssetRow(ConnectionObject& db, const AssetCardInput& input)
 bool UpdateAssetRow(ConnectionObject& db, const AssetCardInput& input, WriteResult& result)
 {
     QVariantList values;
-    if (!rowValues(db, input, &values))
+    if (!rowValues(db.dialect(), input, &values, result))
         return false;
     values.append(input.assetNumber);
     return ChangeOneRow(db,
@@ -347,6 +347,44 @@ bool BackupAccessoryRows(ConnectionObject& db, const QString& asset, const QStri
                                      "FROM 附属设备 WHERE 主资产编号 = ?"),
                       {reference, asset});
 }
+
+namespace {
+
+// The references ("BAH" + eight digits) tying the backup copies of one
+// change.
+const NumberSeries kBackupReferences{QStringLiteral("备案号"), QStringLiteral("BAH"), 8, QStringLiteral("资产修改备份"),
+                                     QStringLiteral("备案号")};
+
+// The words a card save's step gives when it fails (WordFailure): its
+// heading, with or without the reason, and its icon.
+FailureWording cardFailure(const QString& asset, const QString& failed, bool withReason, WriteResult::Tone tone)
+{
+    return {.failed = failed, .toCheck = AssetToCheck(asset), .tone = tone, .withReason = withReason};
+}
+
+// Inside a card save's transaction, after the asset row: the pictures,
+// accessories, documents and custom items the card holds. False at the
+// saver that gave up: refused through result as the saver refused, or
+// failed, *failure then the saver's words with the reason.
+bool storeCardItems(ConnectionObject& db, const AssetCardSave& save, WriteResult& result, FailureWording* failure)
+{
+    const QString& asset = save.asset.assetNumber;
+    const auto failed = [&](const QString& heading) {
+        *failure = cardFailure(asset, heading, true, WriteResult::Tone::Warning);
+        return false;
+    };
+    if (!SaveAssetPictures(db, asset, save.pictures, result))
+        return failed(kPicturesSaveFailed);
+    if (save.accessories && !SaveAssetAccessories(db, asset, *save.accessories, result))
+        return failed(kAccessoriesSaveFailed);
+    if (!SaveAssetDocuments(db, asset, save.documents, result))
+        return failed(kDocumentsSaveFailed);
+    if (save.customItems && !SaveAssetCustomData(db, asset, *save.customItems, result))
+        return failed(kCustomItemsSaveFailed);
+    return true;
+}
+
+}  // namespace
 
 AssetCardSaveResult StoreAssetCard(ConnectionObject& db, AssetCardSave save)
 {
@@ -392,63 +430,50 @@ AssetCardSaveResult StoreAssetCard(ConnectionObject& db, AssetCardSave save)
     if (!save.documents.isEmpty() && !ReadPendingDocumentFiles(save.documents, &error))
         return refuse(error);
 
+    // How the step that failed words it; a commit that fails is reported as
+    // the asset's failure.
+    const FailureWording assetFailed = cardFailure(asset, saveFailed, true, WriteResult::Tone::Warning);
+    FailureWording failure = assetFailed;
+    // What the card names is held against a delete on another desk.
+    const auto holdReferences = [&](WriteResult& result) { return result.heed(holdCardReferences(db, in)); };
     AssetCardSaveResult result;
-    // How the step that failed words it (WordFailure).
-    FailureWording failure;
-    const bool stored = RunInTransaction(db, [&] {
-        result = AssetCardSaveResult();
-        // A commit that fails is reported as the asset's failure.
-        failure = {.failed = saveFailed, .toCheck = AssetToCheck(asset), .tone = WriteResult::Tone::Warning};
-        const auto fail = [&](const QString& text, bool reason, bool warning = true) {
-            failure.failed = text;
-            failure.withReason = reason;
-            failure.tone = warning ? WriteResult::Tone::Warning : WriteResult::Tone::Information;
-            return false;
-        };
-        // What the card names is held against a delete on another desk.
-        if (!result.heed(holdCardReferences(db, in)))
-            return false;
-        if (save.existing) {
-            // What the card showed is no evidence: the asset may have been
-            // cleared or deleted since. A row gone altogether is refused
-            // below, when it cannot be copied.
-            const std::optional<int> state = LockAssetState(db, asset);
-            if (!state)
-                return false;
-            if (*state > kLastStateInUse && *state != kNoSuchAsset)
-                return result.refuse(AssetNotInUseMessage(asset, *state, QStringLiteral("修改")));
-            // The copies hold the asset and its accessories as they were.
-            const Lookup<QString> reference = DrawBackupReference(db);
-            const bool copied = reference.isFound() && BackupAssetRow(db, asset, reference.value(), result);
-            if (!copied && result.outcome() != WriteResult::Outcome::Refused)
-                return fail(QStringLiteral("主资产备份出错!请联系管理员!"), false, false);
-            if (!copied)
-                return false;
-            if (!BackupAccessoryRows(db, asset, reference.value()))
-                return fail(QStringLiteral("附属备份出错!请联系管理员!"), false, false);
-            result.backupReference = reference.value();
-            if (!UpdateAssetRow(db, save.asset, result))
-                return false;
-        } else if (!InsertAssetRow(db, save.asset)) {
-            return false;
-        }
-        if (!SaveAssetPictures(db, asset, save.pictures, &result.notice))
-            return fail(QStringLiteral("固定资产图片添加失败！错误信息:\r\n"), true);
-        if (save.accessories && !SaveAssetAccessories(db, asset, *save.accessories))
-            return fail(QStringLiteral("资产配件保存失败！错误信息:\r\n"), true);
-        if (!SaveAssetDocuments(db, asset, save.documents, &result.notice))
-            return fail(QStringLiteral("文档信息保存失败！错误信息:\r\n"), true);
-        if (save.customItems && !SaveAssetCustomData(db, asset, *save.customItems))
-            return fail(QStringLiteral("自定义信息保存失败！错误信息:\r\n"), true);
-        return true;
-    });
-    if (stored) {
-        result.stored = true;
+    if (save.existing) {
+        const AddResult added = AddNumberedRow(
+            db, kBackupReferences,
+            [&](const QString& reference, WriteResult& work) {
+                // The copies hold the asset and its accessories as they were.
+                if (!BackupAssetRow(db, asset, reference, work))
+                    return false;
+                failure = cardFailure(asset, QStringLiteral("附属备份出错!请联系管理员!"), false,
+                                      WriteResult::Tone::Information);
+                if (!BackupAccessoryRows(db, asset, reference))
+                    return false;
+                failure = assetFailed;
+                return UpdateAssetRow(db, in, work) && storeCardItems(db, save, work, &failure);
+            },
+            failure,
+            [&](WriteResult& work) {
+                failure = assetFailed;
+                // What the card showed is no evidence: the asset may have
+                // been cleared, deleted or taken away since.
+                if (!holdReferences(work) || !work.heed(HoldAssetInUse(db, asset, QStringLiteral("修改"), saveFailed)))
+                    return false;
+                // A reference that cannot be drawn, or a copy that fails,
+                // is the backup's failure.
+                failure = cardFailure(asset, QStringLiteral("主资产备份出错!请联系管理员!"), false,
+                                      WriteResult::Tone::Information);
+                return true;
+            });
+        static_cast<WriteResult&>(result) = added;
+        result.backupReference = added.code;
+    } else {
+        result = CommitAssetWrite<AssetCardSaveResult>(db, failure, [&](WriteResult& work) {
+            return holdReferences(work) && InsertAssetRow(db, in, work) && storeCardItems(db, save, work, &failure);
+        });
+    }
+    if (result.stored) {
         result.message = QStringLiteral("固定资产保存成功。");
         result.tone = WriteResult::Tone::Information;
-        return result;
     }
-    if (result.outcome() == WriteResult::Outcome::Failed)
-        WordFailure(db, failure, result);
     return result;
 }

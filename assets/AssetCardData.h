@@ -2,6 +2,7 @@
 // The SQL of the asset card: loading an asset, saving it with its backups.
 
 #include "assets/AssetFiles.h"
+#include "assets/AssetRowGone.h"
 #include "core/DataAccess.h"
 #include "core/TypedFigures.h"
 #include "core/WriteResult.h"
@@ -11,8 +12,6 @@
 #include <QDate>
 #include <QList>
 #include <QString>
-
-#include <optional>
 
 class GridObject;
 class SqlDialect;
@@ -25,22 +24,56 @@ Lookup<QString> FindTopCompany(ConnectionObject& db, const QString& number);
 // 固定资产.状态 of an asset no write may change any more (cleared, deleted)
 // is above this; 0 awaiting review and 1 in use are still on the books.
 inline constexpr int kLastStateInUse = 1;
-// The state LockAssetState gives for an asset that does not exist.
-inline constexpr int kNoSuchAsset = -1;
 
 // The asset's 状态 read inside the caller's transaction with its row locked
 // until the transaction ends, so that what a write checks cannot change
-// before it commits: kNoSuchAsset when there is no such asset, nullopt when
-// the read failed (firstErrorText()).
-std::optional<int> LockAssetState(ConnectionObject& db, const QString& asset);
+// before it commits: found; none when there is no such asset; failed, with
+// the reason, when the read failed.
+Lookup<int> LockAssetState(ConnectionObject& db, const QString& asset);
 
 // What to check of an asset when a write's outcome is unknown
 // (WriteFailureMessage): "固定资产 GDZC2026000001".
 inline QString AssetToCheck(const QString& asset) { return QStringLiteral("固定资产 ") + asset; }
 
-// Why a write is refused for an asset no longer in use, for the action
-// named (转移, 维修, 修改, ...): "固定资产 GDZC2026000001 已清理,不能转移！".
+// Why a write is refused for an asset no longer in use (its state above
+// kLastStateInUse), for the action named (转移, 维修, 修改, ...):
+// "固定资产 GDZC2026000001 已清理,不能转移！".
 QString AssetNotInUseMessage(const QString& asset, int state, const QString& action);
+
+// Inside a write's transaction: the asset's row locked (LockAssetState) and
+// the asset still in use. Passed; refused when the row is gone
+// (AssetRowGoneMessage of failed, what the write says when it cannot be
+// done) or the asset is no longer in use (AssetNotInUseMessage of action);
+// failed, with the reason, when the read failed.
+Check HoldAssetInUse(ConnectionObject& db, const QString& asset, const QString& action, const QString& failed);
+
+// An asset write in a transaction of its own, as CommitWrittenWork runs it
+// (afresh after a clash with another desk): work does its statements on
+// this try's result and returns true when all of them went through, false
+// to give up, refused through the result or failed. A failure is worded
+// when its try ends (WordFailure) as failure says: work points it at the
+// words of the step that failed, and each try starts from the words given.
+// Saved once committed; a BEGIN or COMMIT that failed is worded by the words
+// given. Nothing is said: the caller shows the result.
+template <class Result = WriteResult, class Work>
+Result CommitAssetWrite(ConnectionObject& db, FailureWording& failure, const Work& work)
+{
+    const FailureWording given = failure;
+    Result result;
+    const bool ownWords = CommitWrittenWork(db, result, [&] {
+        failure = given;
+        Result tried;
+        tried.written = work(tried);
+        if (tried.outcome() == WriteResult::Outcome::Failed)
+            WordFailure(db, failure, tried);
+        return tried;
+    });
+    if (!ownWords) {
+        result = Result();
+        WordFailure(db, given, result);
+    }
+    return result;
+}
 
 // One asset as its windows show it (the card, the movement, loan, return,
 // deletion and repair windows), each taking the fields it shows: every field
@@ -89,8 +122,6 @@ QString AssetOfRowJoin(const QString& table);
 // A new asset number: "GDZC" + the year + a six-digit tail, not yet used in
 // 固定资产. Failed, with the reason, when it could not be drawn.
 Lookup<QString> DrawAssetNumber(ConnectionObject& db, const QDate& today);
-// The reference ("BAH" + eight digits) tying the backup copies of one change.
-Lookup<QString> DrawBackupReference(ConnectionObject& db);
 
 // What a card save writes into the asset row, as the card holds it: texts as
 // typed, numbers and dates as typed text (empty for none), the depreciation
@@ -164,14 +195,16 @@ QString OutOfRangeCardField(const AssetCardInput& input);
 // The heading of a card save's failure, and the words it is refused with
 // when its asset row is gone (another desk deleted it meanwhile).
 inline const QString kAssetCardSaveFailed = QStringLiteral("固定资产保存失败！错误信息:\r\n");
-inline const QString kAssetCardGoneMessage = kAssetCardSaveFailed + kRowGoneMessage;
+inline const QString kAssetCardGoneMessage = AssetRowGoneMessage(kAssetCardSaveFailed);
 
-// The asset row of a new asset. False when it failed (firstErrorText()),
-// for example for a number already used.
-bool InsertAssetRow(ConnectionObject& db, const AssetCardInput& input);
+// Inside the caller's transaction, the asset row of a new asset. False when
+// a typed number or date cannot be stored (CheckAssetCardInput: result is
+// then refused, under kAssetCardSaveFailed, warning icon) or the statement
+// failed, for example for a number already used.
+bool InsertAssetRow(ConnectionObject& db, const AssetCardInput& input, WriteResult& result);
 // Rewrites the asset row of input.assetNumber (its number, manufacturer and
-// state stay), inside the caller's transaction. False when it failed, or
-// when the row is gone: result is then refused (kAssetCardGoneMessage).
+// state stay), inside the caller's transaction. False as InsertAssetRow,
+// or when the row is gone: result is then refused (kAssetCardGoneMessage).
 bool UpdateAssetRow(ConnectionObject& db, const AssetCardInput& input, WriteResult& result);
 
 // Copies the asset row as it stands into 资产修改备份 under the reference;
@@ -208,10 +241,12 @@ struct AssetCardSaveResult : WriteResult {
 // transaction: the goods item, storage place, usage state and source the
 // card names are held against their delete (one gone refuses the save with
 // its name); for an existing asset, its row is locked and must still be
-// in use (a row gone altogether is refused: kAssetCardGoneMessage), and its
-// row and accessories are copied into 资产修改备份 and 附属修改备份 before
-// it is rewritten; a new asset is added. Then the
-// pictures, accessories, documents and custom items. Any failure leaves
-// nothing of the save; a clash with another desk runs it again. Nothing is
-// shown: the caller shows the result.
+// in use (HoldAssetInUse: a row gone altogether is refused in
+// kAssetCardGoneMessage), and, as AddNumberedRow adds a row, a reference
+// is drawn under which its row and accessories are copied into 资产修改备份
+// and 附属修改备份 before it is rewritten; a new asset is added. Then the
+// pictures, accessories, documents and custom items, whose savers refuse
+// the save as they say. Any failure or refusal leaves nothing of the save;
+// a clash with another desk runs it again. Nothing is shown: the caller
+// shows the result.
 AssetCardSaveResult StoreAssetCard(ConnectionObject& db, AssetCardSave save);

@@ -108,10 +108,7 @@ AssetCardItemsTab::AssetCardItemsTab(const QString& caption, WindowBase* card, G
 bool AssetCardItemsTab::read(const QString& asset)
 {
     m_recordset.setActiveConnection(gConnection);
-    if (ReadAssetTabRows(m_grid, m_recordset, m_query(), asset))
-        return true;
-    ShowQueryError(gConnection);
-    return false;
+    return PassedOrShown(ReadAssetTabRows(m_grid, m_recordset, m_query(), asset));
 }
 
 void AssetCardItemsTab::empty()

@@ -28,16 +28,23 @@ namespace {
 const QString kDocumentDuplicate = QStringLiteral("文档数据重复,请与管理员联系!");
 const QString kPictureDuplicate = QStringLiteral("图片数据重复,请与管理员联系!");
 
-// Rows a replacement may touch: exactly one for the number and the asset.
-// -1 when the look-up failed.
-qint64 storedRows(ConnectionObject& db, const QString& table, const QString& numberColumn, const QString& number,
-                  const QString& asset)
+// Inside a save: whether the stored file a replacement is to rewrite is
+// stored exactly once for the number and the asset. False when it is not
+// (result refused in heading and duplicate, which is its notice as well) or
+// the count failed (heeded by result).
+bool storedOnce(ConnectionObject& db, const QString& table, const QString& numberColumn, const QString& number,
+                const QString& asset, const QString& heading, const QString& duplicate, WriteResult& result)
 {
-    return QueryCount(db,
-                      QStringLiteral("SELECT COUNT(*) FROM ") + table + QStringLiteral(" WHERE ") + numberColumn +
-                          QStringLiteral(" = ? AND 资产编号 = ?"),
-                      {number, asset})
-        .valueOr(-1);
+    const Lookup<qint64> rows = QueryCount(db,
+                                           QStringLiteral("SELECT COUNT(*) FROM ") + table + QStringLiteral(" WHERE ") +
+                                               numberColumn + QStringLiteral(" = ? AND 资产编号 = ?"),
+                                           {number, asset});
+    if (!result.heed(rows))
+        return false;
+    if (rows.value() == 1)
+        return true;
+    result.notice = duplicate;
+    return result.refuse(heading + duplicate, WriteResult::Tone::Warning);
 }
 
 // A file name part with nothing that could lead out of the folder or that
@@ -253,38 +260,28 @@ bool ReadPendingDocumentFiles(QList<PendingDocument>& pending, QString* message)
 }
 
 bool SaveAssetDocuments(ConnectionObject& db, const QString& asset, const QList<PendingDocument>& pending,
-                        QString* message)
+                        WriteResult& result)
 {
-    if (message)
-        message->clear();
     // Stops at the first failure: the caller rolls back, and the error
     // shown is that statement's own.
     for (const PendingDocument& entry : pending) {
-        if (entry.state != DocumentRemoved && !entry.contentRead) {
-            db.setErrorText(QStringLiteral("文档文件没有读入:") + entry.path);
-            return false;
-        }
+        if (entry.state != DocumentRemoved && !entry.contentRead)
+            return result.refuse(kDocumentsSaveFailed + QStringLiteral("文档文件没有读入:") + entry.path,
+                                 WriteResult::Tone::Warning);
         switch (entry.state) {
         case DocumentAdded:
             if (!db.execute(QStringLiteral("INSERT INTO 文档信息 (编号, 名称, 资产编号, 文档) VALUES (?, ?, ?, ?)"),
                             {entry.number, entry.name, asset, QVariant(entry.content)}))
                 return false;
             break;
-        case DocumentReplaced: {
-            const qint64 rows = storedRows(db, QStringLiteral("文档信息"), QStringLiteral("编号"), entry.number, asset);
-            if (rows < 0)
+        case DocumentReplaced:
+            if (!storedOnce(db, QStringLiteral("文档信息"), QStringLiteral("编号"), entry.number, asset,
+                            kDocumentsSaveFailed, kDocumentDuplicate, result))
                 return false;
-            if (rows != 1) {
-                if (message)
-                    *message = kDocumentDuplicate;
-                db.setErrorText(kDocumentDuplicate);
-                return false;
-            }
             if (!db.execute(QStringLiteral("UPDATE 文档信息 SET 文档 = ?, 名称 = ? WHERE 编号 = ? AND 资产编号 = ?"),
                             {QVariant(entry.content), entry.name, entry.number, asset}))
                 return false;
             break;
-        }
         case DocumentRemoved:
             if (!db.execute(QStringLiteral("DELETE FROM 文档信息 WHERE 编号 = ? AND 资产编号 = ?"),
                             {entry.number, asset}))
@@ -319,10 +316,8 @@ void OpenAssetDocument(const QString& number)
 // ---------------------------------------------------------------- pictures
 
 bool SaveAssetPictures(ConnectionObject& db, const QString& asset, const QList<PendingPictureRecord>& pending,
-                       QString* message)
+                       WriteResult& result)
 {
-    if (message)
-        message->clear();
     for (const PendingPictureRecord& entry : pending) {
         switch (entry.state) {
         case PictureAdded:
@@ -336,23 +331,15 @@ bool SaveAssetPictures(ConnectionObject& db, const QString& asset, const QList<P
                             {entry.number, asset}))
                 return false;
             break;
-        case PictureReplaced: {
-            const qint64 rows =
-                storedRows(db, QStringLiteral("图片信息"), QStringLiteral("图片编号"), entry.number, asset);
-            if (rows < 0)
+        case PictureReplaced:
+            if (!storedOnce(db, QStringLiteral("图片信息"), QStringLiteral("图片编号"), entry.number, asset,
+                            kPicturesSaveFailed, kPictureDuplicate, result))
                 return false;
-            if (rows != 1) {
-                if (message)
-                    *message = kPictureDuplicate;
-                db.setErrorText(kPictureDuplicate);
-                return false;
-            }
             if (!db.execute(
                     QStringLiteral("UPDATE 图片信息 SET 图片数据 = ?, 图片说明 = ? WHERE 图片编号 = ? AND 资产编号 = ?"),
                     {QVariant(entry.bytes), entry.description, entry.number, asset}))
                 return false;
             break;
-        }
         }
     }
     return true;

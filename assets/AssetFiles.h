@@ -3,6 +3,7 @@
 // them, the pending changes the card collects, their savers (inside the
 // card's transaction) and opening one through a file under TempFile/.
 
+#include "core/WriteResult.h"
 #include "platform/data/DataLayer.h"
 
 #include <QByteArray>
@@ -48,13 +49,20 @@ struct PendingDocument {
 // not be read or is too large.
 bool ReadPendingDocumentFiles(QList<PendingDocument>& pending, QString* message);
 
-// Applies the pending changes in order. False when a statement failed (the
-// connection's firstErrorText()) or a replaced document is not stored
-// exactly once for the asset (*message = "文档数据重复,请与管理员联系!",
-// to be shown after the rollback; empty otherwise). An added or replaced
-// entry whose file was not read first fails without writing.
+// What the card says when the documents or the pictures cannot be saved,
+// before the reason.
+inline const QString kDocumentsSaveFailed = QStringLiteral("文档信息保存失败！错误信息:\r\n");
+inline const QString kPicturesSaveFailed = QStringLiteral("固定资产图片添加失败！错误信息:\r\n");
+
+// Applies the pending changes in order, inside the caller's transaction.
+// A replaced document that is not stored exactly once for the asset, and
+// an added or replaced entry whose file was not read first, refuse the
+// save without writing it: result refused in kDocumentsSaveFailed and the
+// reason ("文档数据重复,请与管理员联系!", also the result's notice, to be
+// shown first; "文档文件没有读入:" and the file), warning icon. False when
+// refused or a statement failed (a count that failed heeded by result).
 bool SaveAssetDocuments(ConnectionObject& db, const QString& asset, const QList<PendingDocument>& pending,
-                        QString* message);
+                        WriteResult& result);
 
 // Fills a list view with the asset's documents: text 名称, the icon of its
 // file type, item data (Qt::UserRole) 编号 as text. False after the query's
@@ -79,10 +87,10 @@ struct PendingPictureRecord {
     PendingPictureState state = PictureAdded;
 };
 
-// Applies the pending pictures in order; as SaveAssetDocuments, with
-// "图片数据重复,请与管理员联系!".
+// Applies the pending pictures in order; as SaveAssetDocuments, refused in
+// kPicturesSaveFailed and "图片数据重复,请与管理员联系!".
 bool SaveAssetPictures(ConnectionObject& db, const QString& asset, const QList<PendingPictureRecord>& pending,
-                       QString* message);
+                       WriteResult& result);
 
 // Fills a list view with the asset's pictures: text 图片说明, a 100 x 100
 // thumbnail, item data (Qt::UserRole) 图片编号 as text. False after the

@@ -8,7 +8,6 @@
 #include "masterdata/PickerRequest.h"
 #include "masterdata/ReferenceChecks.h"
 #include "platform/data/SqlDialect.h"
-#include "platform/data/Transaction.h"
 #include "platform/grid/GridObject.h"
 
 #include <QDateEdit>
@@ -112,9 +111,14 @@ struct AccessoryValues {
 };
 
 // The rows a save will write, read and checked before the first statement:
-// false with the reason in the connection when a date is no date.
-bool readAccessoryRows(ConnectionObject& db, const GridObject& grid, QList<QPair<int, AccessoryValues>>* rows)
+// false, result refused, when a date is no date or a figure cannot be
+// stored.
+bool readAccessoryRows(const SqlDialect& dialect, const GridObject& grid, QList<QPair<int, AccessoryValues>>* rows,
+                       WriteResult& result)
 {
+    const auto refuse = [&](const QString& words) {
+        return result.refuse(kAccessoriesSaveFailed + words, WriteResult::Tone::Warning);
+    };
     for (int r = 1; r < grid.rows(); ++r) {
         const int state = rowState(grid, r);
         if (state != RowAdded && state != RowModified && state != RowDeleted)
@@ -126,21 +130,18 @@ bool readAccessoryRows(ConnectionObject& db, const GridObject& grid, QList<QPair
             const std::optional<QVariant> warranty = TypedDateValue(grid.textMatrix(r, AccessoryWarrantyCol));
             if (!booked || !warranty) {
                 const int col = booked ? AccessoryWarrantyCol : AccessoryBookedCol;
-                db.setErrorText(QStringLiteral("%1 \"%2\" 不是有效的日期").arg(kAccessoryHeaders[col], grid.textMatrix(r, col)));
-                return false;
+                return refuse(QStringLiteral("%1 \"%2\" 不是有效的日期").arg(kAccessoryHeaders[col], grid.textMatrix(r, col)));
             }
             v.goods = textOrNull(grid.textMatrix(r, AccessoryGoodsCol));
             v.booked = *booked;
             v.warranty = *warranty;
             for (const int col : {AccessoryQuantityCol, AccessoryPriceCol}) {
-                const QString refusal = accessoryFigureRefusal(grid, r, col, db.dialect());
-                if (!refusal.isEmpty()) {
-                    db.setErrorText(refusal);
-                    return false;
-                }
+                const QString refusal = accessoryFigureRefusal(grid, r, col, dialect);
+                if (!refusal.isEmpty())
+                    return refuse(refusal);
             }
-            v.quantity = storedFigure(grid, r, AccessoryQuantityCol, state, db.dialect());
-            v.price = storedFigure(grid, r, AccessoryPriceCol, state, db.dialect());
+            v.quantity = storedFigure(grid, r, AccessoryQuantityCol, state, dialect);
+            v.price = storedFigure(grid, r, AccessoryPriceCol, state, dialect);
             v.remark = textOrNull(grid.textMatrix(r, AccessoryRemarkCol));
         }
         rows->append({state, v});
@@ -395,10 +396,10 @@ void DeleteCustomItemRow(GridObject& grid, int row)
     }
 }
 
-bool SaveAssetAccessories(ConnectionObject& db, const QString& asset, const GridObject& grid)
+bool SaveAssetAccessories(ConnectionObject& db, const QString& asset, const GridObject& grid, WriteResult& result)
 {
     QList<QPair<int, AccessoryValues>> rows;
-    if (!readAccessoryRows(db, grid, &rows))
+    if (!readAccessoryRows(db.dialect(), grid, &rows, result))
         return false;
     // The goods items the rows name are held against a delete on another desk.
     QStringList goods;
@@ -406,12 +407,10 @@ bool SaveAssetAccessories(ConnectionObject& db, const QString& asset, const Grid
         if (state != RowDeleted)
             goods << VariantToText(v.goods);
     const Check gone = HoldMasterRows(db, MasterRow::Goods, goods);
-    if (!gone.hasPassed()) {
-        // The caller words what went wrong by the connection's text.
-        if (gone.isRefused())
-            db.setErrorText(gone.words());
+    if (gone.isRefused())
+        return result.refuse(kAccessoriesSaveFailed + gone.words(), WriteResult::Tone::Warning);
+    if (!result.heed(gone))
         return false;
-    }
     for (const auto& [state, v] : rows) {
         bool ok = true;
         if (state == RowAdded)
@@ -431,7 +430,7 @@ bool SaveAssetAccessories(ConnectionObject& db, const QString& asset, const Grid
     return true;
 }
 
-bool SaveAssetCustomData(ConnectionObject& db, const QString& asset, const GridObject& grid)
+bool SaveAssetCustomData(ConnectionObject& db, const QString& asset, const GridObject& grid, WriteResult& result)
 {
     const QString insert =
         QStringLiteral("INSERT INTO 自定数据 (资产编号, 自定编号, 自定名称, 自定数据) VALUES (?, ?, ?, ?)");
@@ -447,7 +446,7 @@ bool SaveAssetCustomData(ConnectionObject& db, const QString& asset, const GridO
         case RowModified: {
             const Lookup<qint64> stored = QueryCount(
                 db, QStringLiteral("SELECT COUNT(*) AS 行数 FROM 自定数据 WHERE 资产编号 = ? AND 自定编号 = ?"), {asset, number});
-            if (!stored.isFound())
+            if (!result.heed(stored))
                 return false;
             if (stored.value() > 0)
                 ok = db.execute(QStringLiteral("UPDATE 自定数据 SET 自定数据 = ? WHERE 资产编号 = ? AND 自定编号 = ?"),
@@ -471,21 +470,12 @@ bool SaveAssetCustomData(ConnectionObject& db, const QString& asset, const GridO
 WriteResult SaveAssetItemTab(ConnectionObject& db, const QString& asset, const GridObject& grid, AssetItemsSave save,
                              const QString& failure)
 {
-    WriteResult result;
-    result.stored = RunInTransaction(db, [&] {
-        result = WriteResult();
-        const std::optional<int> state = LockAssetState(db, asset);
-        if (!state)
-            return false;
-        if (*state == kNoSuchAsset || *state > kLastStateInUse)
-            return result.refuse(AssetNotInUseMessage(asset, *state, QStringLiteral("修改")));
-        return save(db, asset, grid);
+    FailureWording wording{.failed = failure, .toCheck = AssetToCheck(asset), .tone = WriteResult::Tone::Warning};
+    WriteResult result = CommitAssetWrite(db, wording, [&](WriteResult& work) {
+        return work.heed(HoldAssetInUse(db, asset, QStringLiteral("修改"), failure)) && save(db, asset, grid, work);
     });
     if (result.stored)
         result.message = QStringLiteral("保存成功!");
-    else if (result.outcome() == WriteResult::Outcome::Failed)
-        result = WriteResult::failed(WriteFailureMessage(db, failure + db.firstErrorText(), AssetToCheck(asset)),
-                                     WriteResult::Tone::Warning);
     return result;
 }
 

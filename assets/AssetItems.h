@@ -97,25 +97,34 @@ void MarkAccessoryRowDeleted(GridObject& grid, int row);
 // window is removed at once.
 void DeleteCustomItemRow(GridObject& grid, int row);
 
+// What the card and the tabs say when the accessories or the custom items
+// cannot be saved, before the reason.
+inline const QString kAccessoriesSaveFailed = QStringLiteral("资产配件保存失败！错误信息:\r\n");
+inline const QString kCustomItemsSaveFailed = QStringLiteral("自定义信息保存失败！错误信息:\r\n");
+
 // Writes the marked rows of an accessory or custom-item grid for the
-// asset; no transaction of their own, no message, the marks unchanged.
+// asset inside the caller's transaction; no message, the marks unchanged.
 // Every value is bound; an accessory's 数量 and 单价 are read as typed
 // (ReadGridFigure) and kept at four places, empty ones NULL in an added row
-// and 0 in a changed one; empty texts and dates NULL. A date that is no
-// date, or a 数量 or 单价 that is no number or past the engine's largest
-// figure, fails before any statement runs, in the card's words
-// (AssetFigureRefusal). False at the first failure (its text in the
-// connection's firstErrorText()).
-bool SaveAssetAccessories(ConnectionObject& db, const QString& asset, const GridObject& grid);
-bool SaveAssetCustomData(ConnectionObject& db, const QString& asset, const GridObject& grid);
+// and 0 in a changed one; empty texts and dates NULL. An accessory whose
+// date is no date, or whose 数量 or 单价 is no number or past the engine's
+// largest figure, refuses the save before any statement runs, and one whose
+// goods item is gone (held against its delete first: another desk deleted
+// it) before any row is written: result refused in kAccessoriesSaveFailed
+// and the card's words (AssetFigureRefusal) or the goods item's, warning
+// icon. False when refused, or at the first statement that failed (a look-up
+// that failed heeded by result).
+bool SaveAssetAccessories(ConnectionObject& db, const QString& asset, const GridObject& grid, WriteResult& result);
+bool SaveAssetCustomData(ConnectionObject& db, const QString& asset, const GridObject& grid, WriteResult& result);
 
 // A tab's save outside the card: save (one of the two above) in a
 // transaction of its own, run again after a clash with another desk, with
-// the asset's row locked and the asset still in use (a tab shown a while
-// ago is no evidence). Refused (AssetNotInUseMessage, "修改") when the
-// asset is gone, cleared or deleted; a failure's message is the tab's
-// failure heading with the reason; stored, it is the confirmation.
-using AssetItemsSave = bool (*)(ConnectionObject&, const QString&, const GridObject&);
+// the asset's row locked and the asset still in use (HoldAssetInUse, "修改":
+// a tab shown a while ago is no evidence). Refused as that refuses, or as
+// save refuses; a failure's message is the tab's failure heading
+// (kAccessoriesSaveFailed, kCustomItemsSaveFailed) with the reason; stored,
+// it is the confirmation.
+using AssetItemsSave = bool (*)(ConnectionObject&, const QString&, const GridObject&, WriteResult&);
 WriteResult SaveAssetItemTab(ConnectionObject& db, const QString& asset, const GridObject& grid, AssetItemsSave save,
                              const QString& failure);
 

@@ -142,7 +142,9 @@ BoundQuery AssetTreeQuery(const QString& heading, const QString& employee)
     return {};
 }
 
-bool OpenAssetListing(RecordsetObject& recordset, const BoundQuery& listing)
+Check OpenAssetListing(RecordsetObject& recordset, const BoundQuery& listing)
 {
-    return recordset.open(listing.sql, listing.values);
+    if (!recordset.open(listing.sql, listing.values))
+        return Check::failedOn(recordset.activeConnection());
+    return Check::passed();
 }

@@ -5,6 +5,7 @@
 
 #include "platform/data/BoundQuery.h"
 #include "platform/data/DataLayer.h"
+#include "platform/data/Lookup.h"
 
 #include <QString>
 #include <QStringList>
@@ -43,6 +44,6 @@ BoundQuery AssetNodeListing(const QString& heading, const QString& code, const Q
 // listed only when their department or company is granted to the employee.
 BoundQuery AssetTreeQuery(const QString& heading, const QString& employee);
 
-// Opens the recordset on the listing; false with the reason in the
-// connection's firstErrorText().
-bool OpenAssetListing(RecordsetObject& recordset, const BoundQuery& listing);
+// Opens the recordset on the listing: passed; failed, with the reason,
+// when it cannot be opened.
+Check OpenAssetListing(RecordsetObject& recordset, const BoundQuery& listing);

@@ -93,7 +93,9 @@ LoanSaveResult SaveAssetLoan(ConnectionObject& db, const LoanInput& input, const
             if (!rs.open(QStringLiteral("SELECT 状态, 资产数量 FROM 固定资产 WHERE 资产编号 = ?") + db.dialect().forUpdate(),
                          {input.assetNumber}))
                 return false;
-            if (!rs.hasRow() || rs.value(0).toInt() > kLastStateInUse)
+            if (!rs.hasRow())
+                return check.refuse(AssetRowGoneMessage(kLoanSaveFailedMessage), WriteResult::Tone::Warning);
+            if (rs.value(0).toInt() > kLastStateInUse)
                 return check.refuse(QStringLiteral("该资产已清理、删除或不存在,不能借出!"), WriteResult::Tone::Warning);
             const Decimal assetQuantity = MoneyAsStoredOrZero(rs.decimal(1));
             if (!rs.open(QStringLiteral("SELECT COALESCE(SUM(COALESCE(借用数量, 0) - COALESCE(已还数量, 0)), 0) AS 未还数量 "
@@ -124,19 +126,19 @@ LoanSaveResult SaveAssetLoan(ConnectionObject& db, const LoanInput& input, const
     return result;
 }
 
-std::optional<QStringList> OpenLoansOf(ConnectionObject& db, const QString& asset)
+Lookup<QStringList> OpenLoansOf(ConnectionObject& db, const QString& asset)
 {
     RecordsetObject rs;
     rs.setActiveConnection(db);
     if (!rs.open(QStringLiteral("SELECT 编号, 借用人 FROM 资产借还信息 WHERE 资产编号 = ? AND 是否归还 = 0 ORDER BY ID"),
                  {asset}))
-        return std::nullopt;
+        return Lookup<QStringList>::failedOn(db);
     QStringList loans;
     for (; !rs.eof(); rs.moveNext()) {
         const QString borrower = rs.text(1);
         loans << (borrower.isEmpty() ? rs.text(0) : rs.text(0) + QStringLiteral("(借用人 ") + borrower + QLatin1Char(')'));
     }
-    return loans;
+    return Lookup<QStringList>::found(loans);
 }
 
 // ---- returning --------------------------------------------------------------

@@ -69,8 +69,10 @@ struct LoanSaveResult : WriteResult {
 };
 
 // Lends the asset as AddNumberedRow adds a row, in one transaction of its
-// own run again after a clash with another desk: the asset row is locked,
-// it must be in use or awaiting review (状态 ≤ 1), its quantity less what
+// own run again after a clash with another desk: the asset row is locked
+// (one gone is refused in the words of a row gone, AssetRowGoneMessage of
+// kLoanSaveFailedMessage), it must be in use or awaiting review (状态 ≤ 1;
+// "该资产已清理、删除或不存在,不能借出!" otherwise), its quantity less what
 // its open loans have not given back must cover the new quantity (refused
 // otherwise, naming what is still free to lend), a loan number "ZCJY" +
 // today as "yyyyMMdd" + three digits is drawn and the loan is inserted
@@ -81,9 +83,10 @@ struct LoanSaveResult : WriteResult {
 LoanSaveResult SaveAssetLoan(ConnectionObject& db, const LoanInput& input, const QDate& today);
 
 // The loans of the asset not yet returned, each as its number with the
-// borrower ("ZCJY20261213001(借用人 张三)"), in the order they were made;
-// nullopt when the query failed (firstErrorText()).
-std::optional<QStringList> OpenLoansOf(ConnectionObject& db, const QString& asset);
+// borrower ("ZCJY20261213001(借用人 张三)"), in the order they were made:
+// found (none lent, an empty list); failed, with the reason, when the query
+// failed.
+Lookup<QStringList> OpenLoansOf(ConnectionObject& db, const QString& asset);
 
 // ---- returning --------------------------------------------------------------
 
@@ -123,7 +126,8 @@ QString ReturnQuantityRefusal(const QString& typed, const std::optional<Decimal>
 // person's name, the recording user's name, the quantity as typed, the
 // returning person's name and the return date ("yyyy-MM-dd"), inside the
 // caller's transaction: 1 error, 2 returned already, 3 recorded. nullopt
-// when the call failed (the reason in firstErrorText()).
+// when the call failed: a failure of the caller's write, worded by it
+// (WordFailure).
 std::optional<int> CallReturnAssetProcedure(ConnectionObject& db, const QString& returnNumber,
                                             const QString& loanNumber, const QString& acceptor, const QString& user,
                                             const QString& quantity, const QString& returner,

@@ -2,7 +2,6 @@
 
 #include "assets/AssetCardData.h"
 #include "core/DataAccess.h"
-#include "platform/data/Transaction.h"
 
 #include <QDateTime>
 #include <QTime>
@@ -109,7 +108,7 @@ WriteResult RenameGlobalField(ConnectionObject& connection, const QString& numbe
 {
     const QString failed = QStringLiteral("修改自定义信息失败！错误信息:");
     return WriteRowChange(connection, QStringLiteral("UPDATE 全局定义 SET 名称 = ? WHERE 编号 = ?"), {name, number},
-                          failed + kRowGoneMessage,
+                          AssetRowGoneMessage(failed),
                           {.failed = failed, .toCheck = RecordToCheck(name.isEmpty() ? number : name)});
 }
 
@@ -134,21 +133,14 @@ WriteResult RemoveGlobalFields(ConnectionObject& connection, const QList<QPair<Q
     QStringList numbers;
     for (const auto& field : fields)
         numbers << field.first;
-    WriteResult result;
-    const bool deleted = RunInTransaction(connection, [&] {
-        result = WriteResult();
+    FailureWording failure{.failed = QStringLiteral("删除数据出错！\r\n"), .toCheck = QStringLiteral("全局定义")};
+    return CommitAssetWrite(connection, failure, [&](WriteResult& work) {
         for (qsizetype from = 0; from < numbers.size(); from += kDeleteBatch)
             if (!DeleteGlobalFields(connection, numbers.mid(from, kDeleteBatch), withValues))
                 return false;
         for (const auto& field : fields)
-            if (!WriteSystemLog(QStringLiteral("删除全局定义") + field.second, &result.logError))
+            if (!WriteSystemLog(QStringLiteral("删除全局定义") + field.second, &work.logError))
                 break;
         return true;
     });
-    if (deleted) {
-        result.stored = true;
-        return result;
-    }
-    return WriteResult::failed(WriteFailureMessage(
-        connection, QStringLiteral("删除数据出错！\r\n") + connection.firstErrorText(), QStringLiteral("全局定义")));
 }

@@ -67,16 +67,19 @@ using GlobalFieldAddResult = AddResult;
 // and the reason; a reply lost with the commit names the field.
 GlobalFieldAddResult AddGlobalField(ConnectionObject& connection, const QString& name);
 // Renames a field (the name as typed, empty too) as AddGlobalField adds
-// one: a field that is not there any more is refused; not stored,
-// "修改自定义信息失败！错误信息:" and the reason.
+// one: a field that is not there any more is refused in the words of a row
+// gone (AssetRowGoneMessage); not stored, "修改自定义信息失败！错误信息:" and
+// the reason.
 WriteResult RenameGlobalField(ConnectionObject& connection, const QString& number, const QString& name);
 // Deletes the fields, and with withValues the values the assets hold for
-// them, inside the caller's transaction; false with the error text.
+// them, inside the caller's transaction; false when a statement failed (a
+// failure of the caller's write, worded by it).
 bool DeleteGlobalFields(ConnectionObject& connection, const QStringList& numbers, bool withValues);
 
 // Deletes the fields (编号, 名称) as DeleteGlobalFields does, in statements
 // of at most 100 numbers, and logs each name, in one transaction, run again
-// after a clash with another desk. A log line that cannot be written does
-// not stop the delete (its text in logError).
+// after a clash with another desk (CommitAssetWrite). A log line that
+// cannot be written does not stop the delete (its text in logError); not
+// stored, "删除数据出错！" and the reason.
 WriteResult RemoveGlobalFields(ConnectionObject& connection, const QList<QPair<QString, QString>>& fields,
                                bool withValues);

@@ -42,11 +42,11 @@ void styleTabGrid(GridObject& grid)
 // Fills a tab's grid from its query for the asset; whether it has rows.
 bool fillTabGrid(GridObject& grid, RecordsetObject& recordset, const QString& sql, const QString& asset)
 {
-    if (!ReadAssetTabRows(grid, recordset, sql, asset)) {
+    if (const Check read = ReadAssetTabRows(grid, recordset, sql, asset); !read.hasPassed()) {
         // The rows of another asset must not stay on show.
         grid.clearDataSource();
         grid.setRows(1);
-        ShowQueryError(gConnection);
+        PassedOrShown(read);
         return false;
     }
     return recordset.recordCount() > 0;
@@ -121,7 +121,7 @@ void AssetItemsTab::save()
 AssetAccessoriesTab::AssetAccessoriesTab(AssetTabHost host, QWidget* frame, QDateEdit* dateBox, QPushButton* add,
                                          QPushButton* remove, QPushButton* saveButton, QPushButton* print)
     : AssetItemsTab(QStringLiteral("配件管理"), std::move(host), AccessoryListSql, SaveAssetAccessories,
-                    QStringLiteral("资产配件保存失败！错误信息:\r\n"), saveButton, print, QStringLiteral("配件明细"))
+                    kAccessoriesSaveFailed, saveButton, print, QStringLiteral("配件明细"))
 {
     m_grid = GridObject::createOver(frame);
     m_grid.setEditable(flexEDKbdMouse);
@@ -155,7 +155,7 @@ void AssetAccessoriesTab::removeSelected()
 AssetCustomItemsTab::AssetCustomItemsTab(AssetTabHost host, QWidget* form, QWidget* frame, QPushButton* add,
                                          QPushButton* saveButton, QPushButton* print)
     : AssetItemsTab(QStringLiteral("自定义信息"), std::move(host), CustomItemListSql, SaveAssetCustomData,
-                    QStringLiteral("自定义信息保存失败！错误信息:\r\n"), saveButton, print, QStringLiteral("自定义信息"))
+                    kCustomItemsSaveFailed, saveButton, print, QStringLiteral("自定义信息"))
 {
     SetupGrid(form, m_grid, frame, 0);
     m_grid.setExtendLastCol(true);

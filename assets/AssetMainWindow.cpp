@@ -836,11 +836,9 @@ void RemoveAssetListRow(const QString& assetNumber)
 
 bool AssetMainWindow::showListing(const BoundQuery& listing)
 {
-    if (!OpenAssetListing(m_assetRecordset, listing)) {
-        // Said, rather than shown as an empty list; the list keeps its rows.
-        ShowQueryError(gConnection);
+    // Said, rather than shown as an empty list; the list keeps its rows.
+    if (!PassedOrShown(OpenAssetListing(m_assetRecordset, listing)))
         return false;
-    }
     // Binding moves the current row; the properties are filled once after.
     m_binding = true;
     m_assetGrid.setDataSource(m_assetRecordset);

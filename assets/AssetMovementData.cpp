@@ -6,10 +6,11 @@
 #include "core/TypedFigures.h"
 #include "masterdata/ReferenceChecks.h"
 #include "platform/data/SqlDialect.h"
-#include "platform/data/Transaction.h"
 
 #include <QStringList>
 #include <QVariantList>
+
+#include <optional>
 
 namespace {
 
@@ -18,59 +19,71 @@ QVariant dateOrNull(const QDate& date)
     return date.isValid() ? QVariant(date) : QVariant();
 }
 
-// The refusal of a write whose asset row is gone (another desk deleted it
-// meanwhile): what failed, then why.
-QString assetGone(const QString& failed)
-{
-    return failed + QStringLiteral("\r\n") + kRowGoneMessage;
-}
-
 // What a clearing and a deletion say when they fail.
 const QString kClearingFailed = QStringLiteral("资产清理出错了!");
 const QString kDeletionFailed = QStringLiteral("资产删除出错了!");
 
-// The condition of an asset still on the books (not cleared or deleted).
-const QString kOnTheBooks = QStringLiteral(" AND COALESCE(状态, 0) <= 1");
-
-// Inside a clearing's or deletion's transaction: locks the asset and
-// checks that it is still in use and lent to no one. False with *result
-// the refusal (failed: what the action says when it fails, the asset gone
-// refused in the words of a row gone), or left a failure when a read
-// failed.
-bool mayTakeOffTheBooks(ConnectionObject& db, const QString& asset, const QString& action, const QString& failed,
-                        WriteResult* result)
+// The words of a movement's step that failed (WordFailure): the step's
+// own, without the reason.
+FailureWording stepFailure(const QString& asset, const QString& failed)
 {
-    const std::optional<int> state = LockAssetState(db, asset);
-    if (!state)
-        return false;
-    if (*state == kNoSuchAsset) {
-        *result = WriteResult::refused(assetGone(failed));
-        return false;
-    }
-    if (*state > kLastStateInUse) {
-        *result = WriteResult::refused(AssetNotInUseMessage(asset, *state, action));
-        return false;
-    }
-    const std::optional<QStringList> loans = OpenLoansOf(db, asset);
-    if (!loans)
-        return false;
-    if (!loans->isEmpty()) {
-        *result = WriteResult::refused(QStringLiteral("固定资产 %1 还有借出未归还:%2,不能%3！")
-                                           .arg(asset, loans->join(QStringLiteral("、")), action));
-        return false;
-    }
-    return true;
+    return {.failed = failed, .toCheck = AssetToCheck(asset), .withReason = false};
 }
 
-// What a clearing or a deletion came to once its transaction is over: a
-// failure is the step's (a log row not written) or else the action's.
-WriteResult takenOffTheBooks(ConnectionObject& db, bool stored, WriteResult result, const QString& asset,
-                             const QString& step, const QString& failed)
+// Inside a clearing's or deletion's transaction: the asset locked, still in
+// use and lent to no one. Passed; refused (failed: what the action says
+// when it fails, the asset gone refused in the words of a row gone; a loan
+// not returned named); failed when a read failed.
+Check mayTakeOffTheBooks(ConnectionObject& db, const QString& asset, const QString& action, const QString& failed)
 {
-    result.stored = stored;
-    if (result.outcome() == WriteResult::Outcome::Failed)
-        result.message = WriteFailureMessage(db, step.isEmpty() ? failed : step, AssetToCheck(asset));
-    return result;
+    const Check inUse = HoldAssetInUse(db, asset, action, failed);
+    if (!inUse.hasPassed())
+        return inUse;
+    const Lookup<QStringList> loans = OpenLoansOf(db, asset);
+    if (!loans.isFound())
+        return Check::carried(loans);
+    if (!loans.value().isEmpty())
+        return Check::refused(QStringLiteral("固定资产 %1 还有借出未归还:%2,不能%3！")
+                                  .arg(asset, loans.value().join(QStringLiteral("、")), action));
+    return Check::passed();
+}
+
+// How an asset is taken off the books: its new 状态, the action and what
+// it says when it fails, and the log row it leaves (with the words of its
+// failure).
+struct OffTheBooks {
+    int state;
+    QString action;
+    QString failed;
+    QString logSql;
+    QVariantList logValues;
+    QString logFailed;
+};
+
+// Clears or deletes the asset in one transaction of its own, as
+// CommitAssetWrite runs it: the asset checked (mayTakeOffTheBooks), its
+// 状态 set, its log row written, then (when one is given) the system log
+// line, which does not stop the change when it fails (it runs under a
+// savepoint; its text is the result's logError). A failure is the log
+// row's or else the action's.
+WriteResult takeOffTheBooks(ConnectionObject& db, const QString& asset, const OffTheBooks& how,
+                            const std::optional<QString>& logLine = std::nullopt)
+{
+    FailureWording failure = stepFailure(asset, how.failed);
+    return CommitAssetWrite(db, failure, [&](WriteResult& work) {
+        if (!work.heed(mayTakeOffTheBooks(db, asset, how.action, how.failed)))
+            return false;
+        if (!ChangeOneRow(db, QStringLiteral("UPDATE 固定资产 SET 状态 = ? WHERE 资产编号 = ? AND COALESCE(状态, 0) <= 1"),
+                          {how.state, asset}, work, AssetRowGoneMessage(how.failed)))
+            return false;
+        if (!db.execute(how.logSql, how.logValues)) {
+            failure = stepFailure(asset, how.logFailed);
+            return false;
+        }
+        if (logLine)
+            WriteSystemLog(db, *logLine, &work.logError);
+        return true;
+    });
 }
 
 }  // namespace
@@ -98,41 +111,30 @@ WriteResult TransferAsset(ConnectionObject& db, const AssetTransferInput& in)
         TextOrNull(in.remark.trimmed()),
     };
     const QString updateFailed = QStringLiteral("更新资产信息出错！");
-    WriteResult result;
-    QString step;  // the text of the step that failed
-    const auto fail = [&step](const QString& message) {
-        step = message;
+    // What fails outside the steps below is the commit.
+    FailureWording failure = stepFailure(in.assetNumber, QStringLiteral("固定资产转移出错,请与管理员联系！"));
+    const auto failAt = [&](const QString& step) {
+        failure = stepFailure(in.assetNumber, step);
         return false;
     };
-    const auto refuse = [&result](const QString& message) {
-        result = WriteResult::refused(message);
-        return false;
-    };
-    result.stored = RunInTransaction(db, [&] {
-        result = WriteResult();
-        step.clear();
+    WriteResult result = CommitAssetWrite(db, failure, [&](WriteResult& work) {
         // A cleared or deleted asset stays where it was; one gone
         // altogether cannot be changed.
-        const std::optional<int> state = LockAssetState(db, in.assetNumber);
-        if (!state)
-            return fail(updateFailed);
-        if (*state == kNoSuchAsset)
-            return refuse(assetGone(updateFailed));
-        if (*state > kLastStateInUse)
-            return refuse(AssetNotInUseMessage(in.assetNumber, *state, QStringLiteral("转移")));
+        if (!work.heed(HoldAssetInUse(db, in.assetNumber, QStringLiteral("转移"), updateFailed)))
+            return failAt(updateFailed);
         if (!db.execute(QStringLiteral("INSERT INTO 转移日志 (资产编号, 原使用人, 接收人员, 原存放地点, 现存放地点, 原使用部门, "
                                        "现使用部门, 使用情况, 操作人员, 操作时间, 备注) "
                                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, GETDATE(), ?)"),
                         logValues))
-            return fail(QStringLiteral("保存转移日志出错！"));
+            return failAt(QStringLiteral("保存转移日志出错！"));
 
         QStringList sets;
         QVariantList values;
         if (departmentPicked) {
             // The company follows the department, as on the asset card.
             const Lookup<QString> company = FindTopCompany(db, in.newDepartment);
-            if (!company.isFound())
-                return fail(updateFailed);
+            if (!work.heed(company))
+                return failAt(updateFailed);
             sets << QStringLiteral("使用部门编号 = ?") << QStringLiteral("公司编号 = ?");
             values << in.newDepartment << TextOrNull(company.value());
         }
@@ -143,11 +145,8 @@ WriteResult TransferAsset(ConnectionObject& db, const AssetTransferInput& in)
         }
         if (placePicked) {
             // Held against its delete on another desk; one gone is refused.
-            const Check gone = HoldMasterRows(db, MasterRow::Warehouse, {in.newPlace}, {in.newPlaceName});
-            if (gone.isFailed())
-                return fail(updateFailed);
-            if (gone.isRefused())
-                return refuse(gone.words());
+            if (!work.heed(HoldMasterRows(db, MasterRow::Warehouse, {in.newPlace}, {in.newPlaceName})))
+                return failAt(updateFailed);
             sets << QStringLiteral("存放地点编号 = ?");
             values << in.newPlace;
         }
@@ -155,70 +154,38 @@ WriteResult TransferAsset(ConnectionObject& db, const AssetTransferInput& in)
         if (!ChangeOneRow(db,
                           QStringLiteral("UPDATE 固定资产 SET ") + sets.join(QStringLiteral(", ")) +
                               QStringLiteral(" WHERE 资产编号 = ?"),
-                          values, result, assetGone(updateFailed)))
-            return fail(updateFailed);
-        // What fails from here on is the commit.
+                          values, work, AssetRowGoneMessage(updateFailed)))
+            return failAt(updateFailed);
         return true;
     });
     if (result.stored)
         result.message = QStringLiteral("固定资产转移成功！");
-    else if (result.outcome() == WriteResult::Outcome::Failed)
-        result.message = WriteFailureMessage(db, step.isEmpty() ? QStringLiteral("固定资产转移出错,请与管理员联系！") : step,
-                                             AssetToCheck(in.assetNumber));
     return result;
 }
 
 WriteResult ClearAssetRow(ConnectionObject& db, const AssetClearingInput& in, const QString& logLine)
 {
-    WriteResult result;
-    QString step;
-    const bool cleared = RunInTransaction(db, [&] {
-        result = WriteResult();
-        step.clear();
-        if (!mayTakeOffTheBooks(db, in.assetNumber, QStringLiteral("清理"), kClearingFailed, &result))
-            return false;
-        if (!ChangeOneRow(db, QStringLiteral("UPDATE 固定资产 SET 状态 = 3 WHERE 资产编号 = ?") + kOnTheBooks,
-                          {in.assetNumber}, result, assetGone(kClearingFailed)))
-            return false;
-        if (!db.execute(QStringLiteral("INSERT INTO 清理日志 (资产编号, 资产名称, 操作人员, 操作日期, 清理日期, 清理方式, "
-                                       "清理原因, 清理人员) VALUES (?, ?, ?, ?, GETDATE(), ?, ?, ?)"),
-                        {TextOrNull(in.assetNumber), TextOrNull(in.assetName), TextOrNull(in.operatorName),
-                         dateOrNull(in.operationDate), TextOrNull(in.method), TextOrNull(in.reason),
-                         TextOrNull(in.clearedBy)})) {
-            step = QStringLiteral("写清理日志出错了!");
-            return false;
-        }
-        // A log line that fails does not undo the clearing (it runs under a
-        // savepoint); its text is shown once the transaction has ended.
-        WriteSystemLog(db, logLine, &result.logError);
-        return true;
-    });
-    return takenOffTheBooks(db, cleared, result, in.assetNumber, step, kClearingFailed);
+    return takeOffTheBooks(db, in.assetNumber,
+                           {3, QStringLiteral("清理"), kClearingFailed,
+                            QStringLiteral("INSERT INTO 清理日志 (资产编号, 资产名称, 操作人员, 操作日期, 清理日期, 清理方式, "
+                                           "清理原因, 清理人员) VALUES (?, ?, ?, ?, GETDATE(), ?, ?, ?)"),
+                            {TextOrNull(in.assetNumber), TextOrNull(in.assetName), TextOrNull(in.operatorName),
+                             dateOrNull(in.operationDate), TextOrNull(in.method), TextOrNull(in.reason),
+                             TextOrNull(in.clearedBy)},
+                            QStringLiteral("写清理日志出错了!")},
+                           logLine);
 }
 
 WriteResult DeleteAssetRow(ConnectionObject& db, const QString& assetNumber, const QString& assetName,
                            const QString& operatorName, const QString& reason)
 {
-    WriteResult result;
-    QString step;
-    const bool deleted = RunInTransaction(db, [&] {
-        result = WriteResult();
-        step.clear();
-        if (!mayTakeOffTheBooks(db, assetNumber, QStringLiteral("删除"), kDeletionFailed, &result))
-            return false;
-        if (!ChangeOneRow(db, QStringLiteral("UPDATE 固定资产 SET 状态 = 2 WHERE 资产编号 = ?") + kOnTheBooks,
-                          {assetNumber}, result, assetGone(kDeletionFailed)))
-            return false;
-        if (!db.execute(QStringLiteral("INSERT INTO 删除日志 (资产编号, 资产名称, 操作人员, 删除日期, 删除原因) "
-                                       "VALUES (?, ?, ?, GETDATE(), ?)"),
-                        {TextOrNull(assetNumber), TextOrNull(assetName), TextOrNull(operatorName),
-                         TextOrNull(reason)})) {
-            step = QStringLiteral("写删除日志出错了!");
-            return false;
-        }
-        return true;
-    });
-    return takenOffTheBooks(db, deleted, result, assetNumber, step, kDeletionFailed);
+    return takeOffTheBooks(db, assetNumber,
+                           {2, QStringLiteral("删除"), kDeletionFailed,
+                            QStringLiteral("INSERT INTO 删除日志 (资产编号, 资产名称, 操作人员, 删除日期, 删除原因) "
+                                           "VALUES (?, ?, ?, GETDATE(), ?)"),
+                            {TextOrNull(assetNumber), TextOrNull(assetName), TextOrNull(operatorName),
+                             TextOrNull(reason)},
+                            QStringLiteral("写删除日志出错了!")});
 }
 
 QString RepairCostRefusal(const QString& typed, const SqlDialect& dialect)
@@ -234,30 +201,25 @@ WriteResult InsertAssetRepair(ConnectionObject& db, const AssetRepairInput& in)
     if (const QString refusal = RepairCostRefusal(in.cost, db.dialect()); !refusal.isEmpty())
         return WriteResult::refused(WithReason(failed, refusal), WriteResult::Tone::Warning);
     const std::optional<Decimal> cost = ReadTypedFigure(in.cost, db.dialect()).value;
-    WriteResult result;
-    result.stored = RunInTransaction(db, [&] {
-        result = WriteResult();
-        const std::optional<int> state = LockAssetState(db, in.assetNumber);
-        if (!state)
+    FailureWording failure{.failed = failed + QStringLiteral("\r\n"), .toCheck = AssetToCheck(in.assetNumber),
+                           .tone = WriteResult::Tone::Warning};
+    WriteResult result = CommitAssetWrite(db, failure, [&](WriteResult& work) {
+        const Lookup<int> state = LockAssetState(db, in.assetNumber);
+        if (state.isNone())
+            return work.refuse(AssetRowGoneMessage(failed), WriteResult::Tone::Warning);
+        if (!work.heed(state))
             return false;
-        if (*state == kNoSuchAsset || *state > kLastStateInUse) {
-            result = WriteResult::refused(
-                WithReason(failed, AssetNotInUseMessage(in.assetNumber, *state, QStringLiteral("维修"))),
+        if (state.value() > kLastStateInUse)
+            return work.refuse(
+                WithReason(failed, AssetNotInUseMessage(in.assetNumber, state.value(), QStringLiteral("维修"))),
                 WriteResult::Tone::Warning);
-            return false;
-        }
         return db.execute(QStringLiteral("INSERT INTO 维修信息 (资产编号, 修理日期, 修理原因, 修理费用, 修理描述, 申请人, 备注, "
                                          "登记时间, 部门编号) VALUES (?, ?, ?, ?, ?, ?, ?, GETDATE(), ?)"),
                           {TextOrNull(in.assetNumber), dateOrNull(in.repairDate), TextOrNull(in.reason),
                            cost ? cost->toParameter() : QVariant(), TextOrNull(in.description),
                            TextOrNull(in.applicant), TextOrNull(in.remark), TextOrNull(in.department)});
     });
-    if (result.outcome() == WriteResult::Outcome::Refused)
-        return result;
-    if (!result.stored)
-        return WriteResult::failed(WriteFailureMessage(db, WithReason(failed, db),
-                                                       AssetToCheck(in.assetNumber)),
-                                   WriteResult::Tone::Warning);
-    result.message = QStringLiteral("维修信息保存成功。");
+    if (result.stored)
+        result.message = QStringLiteral("维修信息保存成功。");
     return result;
 }

@@ -5,7 +5,8 @@
 // NULL. Each write runs in one transaction of its own, which first locks
 // the asset's row and reads its state again: what the window showed when it
 // opened is no evidence; an asset row the change then finds gone is a
-// refusal ("…\r\n记录已不存在"). A failed write is rolled back before the
+// refusal, in the words of a row gone (AssetRowGoneMessage of what the
+// write says when it fails). A failed write is rolled back before the
 // caller hears of it, so the caller speaks only after the transaction has
 // ended; one that met another desk's transaction is run again.
 

@@ -6,6 +6,7 @@
 // what they need and routes to the one shown by its caption.
 
 #include "platform/data/DataLayer.h"
+#include "platform/data/Lookup.h"
 #include "platform/grid/GridObject.h"
 
 #include <QObject>
@@ -48,13 +49,13 @@ Tab* FindAssetTab(const std::vector<std::unique_ptr<Tab>>& tabs, const QString& 
 using AssetFileLoader = bool (*)(QListWidget* list, IconImageList& icons, const QString& asset);
 
 // Binds the rows of a tab's query for the asset (its one bound value) to
-// the grid, no data row current. False when the query failed: the grid
-// keeps what it showed, and the tab says the error.
-inline bool ReadAssetTabRows(GridObject& grid, RecordsetObject& recordset, const QString& sql, const QString& asset)
+// the grid, no data row current: passed; failed, with the reason, when the
+// query failed: the grid keeps what it showed, and the tab says the error.
+inline Check ReadAssetTabRows(GridObject& grid, RecordsetObject& recordset, const QString& sql, const QString& asset)
 {
     if (!recordset.open(sql, {asset}))
-        return false;
+        return Check::failedOn(recordset.activeConnection());
     grid.setDataSource(recordset);
     grid.setRow(0);
-    return true;
+    return Check::passed();
 }

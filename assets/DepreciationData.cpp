@@ -172,12 +172,12 @@ const QString kResidual = QStringLiteral("净残值");
 
 }  // namespace
 
-std::optional<std::vector<QVariantMap>> ReadDepreciationRows(ConnectionObject& db, const BoundQuery& query)
+Lookup<std::vector<QVariantMap>> ReadDepreciationRows(ConnectionObject& db, const BoundQuery& query)
 {
     RecordsetObject rs;
     rs.setActiveConnection(db);
     if (!rs.open(query.sql, query.values))
-        return std::nullopt;
+        return Lookup<std::vector<QVariantMap>>::failedOn(db);
     std::vector<QVariantMap> rows;
     const QStringList fields = rs.fieldNames();
     const int totalField = rs.fieldIndex(kTotal);
@@ -210,5 +210,5 @@ std::optional<std::vector<QVariantMap>> ReadDepreciationRows(ConnectionObject& d
         row.insert(QStringLiteral("净值"), f.net ? f.net->toText(2) : total.toString());
         rows.push_back(std::move(row));
     }
-    return rows;
+    return Lookup<std::vector<QVariantMap>>::found(std::move(rows));
 }

@@ -2,6 +2,7 @@
 // The depreciation list: the rows of the view 折旧查询, narrowed by the
 // ticked filters of the depreciation window, and each asset's figures.
 
+#include "platform/data/Lookup.h"
 #include "platform/text/Decimal.h"
 #include "queries/QueryData.h"
 
@@ -69,6 +70,5 @@ DepreciationFigures ComputeDepreciation(const DepreciationBasis& basis, const QD
 // own) and gives its rows by column name, each with the asset's figures as
 // of its 计算日期: 已提月数, and 月折旧额, 累计折旧 and 净值 as exact decimal
 // text, as are 资产总价 and 净残值 (read exactly: RecordsetObject::decimal).
-// nullopt when a statement failed (the reason in the connection's
-// firstErrorText()).
-std::optional<std::vector<QVariantMap>> ReadDepreciationRows(ConnectionObject& db, const BoundQuery& query);
+// Found; failed, with the reason, when the statement failed.
+Lookup<std::vector<QVariantMap>> ReadDepreciationRows(ConnectionObject& db, const BoundQuery& query);

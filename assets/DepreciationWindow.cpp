@@ -103,19 +103,15 @@ void DepreciationWindow::ShowDepreciationReport()
 bool DepreciationWindow::listRows()
 {
     m_report.clearRecords();
-    std::optional<std::vector<QVariantMap>> rows = std::vector<QVariantMap>();
-    if (!m_query.sql.trimmed().isEmpty())
-        rows = ReadDepreciationRows(gConnection, m_query);
-    if (rows) {
-        for (const QVariantMap& row : *rows)
-            m_report.appendRecord(row);
-    }
+    const Lookup<std::vector<QVariantMap>> rows = m_query.sql.trimmed().isEmpty()
+                                                      ? Lookup<std::vector<QVariantMap>>::found({})
+                                                      : ReadDepreciationRows(gConnection, m_query);
+    for (const QVariantMap& row : rows.valueOr({}))
+        m_report.appendRecord(row);
     m_report.process();
     m_viewer.quickRefresh();
     m_viewer.resizeColumnToFitText();
-    if (!rows)
-        ShowQueryError(gConnection);
-    return rows.has_value();
+    return FoundOrShown(rows);
 }
 
 DepreciationFilter DepreciationWindow::currentFilter() const

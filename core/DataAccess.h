@@ -222,10 +222,6 @@ inline QVariant TextOrNull(const QString& text)
     return text.isEmpty() ? QVariant() : QVariant(text);
 }
 
-// Said of a row gone by the writes whose subsystem has no words of its own
-// for one.
-inline const QString kRowGoneMessage = QStringLiteral("记录已不存在");
-
 // Runs a change that must touch exactly one row; false when the statement
 // fails (a failure of the write) or another number of rows changed, which
 // sets missing: the statement found no row (or more than one) to change,

@@ -5,6 +5,7 @@
 #include "masterdata/GoodsTestSupport.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <functional>
 
@@ -135,6 +136,36 @@ TEST_F(AssetCardSaveTest, AnAssetAnotherDeskDeletedIsRefused)
     EXPECT_FALSE(gConnection.inTransaction());
     EXPECT_EQ(assets(), 0);
     EXPECT_EQ(backups(), 0);
+}
+
+// A replaced document that is not stored for the asset (another desk
+// removed it) refuses the save: its notice first, then the documents' words.
+TEST_F(AssetCardSaveTest, AReplacedDocumentNotStoredRefusesTheSave)
+{
+    ASSERT_TRUE(StoreAssetCard(gConnection, validSave()).stored);
+    const QString path = QDir(home).filePath(QStringLiteral("新.txt"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("new");
+    }
+    AssetCardSave save = validSave();
+    save.existing = true;
+    save.asset.remark = QStringLiteral("改");
+    PendingDocument document;
+    document.number = QStringLiteral("1499999999");
+    document.name = QStringLiteral("新.txt");
+    document.path = path;
+    document.state = DocumentReplaced;
+    save.documents = {document};
+    const AssetCardSaveResult result = StoreAssetCard(gConnection, save);
+    EXPECT_EQ(result.outcome(), WriteResult::Outcome::Refused);
+    EXPECT_EQ(result.notice, QStringLiteral("文档数据重复,请与管理员联系!"));
+    EXPECT_EQ(result.message, QStringLiteral("文档信息保存失败！错误信息:\r\n文档数据重复,请与管理员联系!"));
+    EXPECT_EQ(result.tone, Tone::Warning);
+    EXPECT_FALSE(gConnection.inTransaction());
+    EXPECT_EQ(backups(), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) AS n FROM 固定资产 WHERE 备注 = '改'")), 0);
 }
 
 }  // namespace

@@ -99,11 +99,12 @@ protected:
         QString message;
         ASSERT_TRUE(ReadPendingDocumentFiles(documents, &message)) << message.toStdString();
         ASSERT_TRUE(db.beginTrans());
-        const bool ok = SaveAssetPictures(db, kAsset, w->pendingPictures(), &message) &&
-                        SaveAssetDocuments(db, kAsset, documents, &message);
+        WriteResult result;
+        const bool ok = SaveAssetPictures(db, kAsset, w->pendingPictures(), result) &&
+                        SaveAssetDocuments(db, kAsset, documents, result);
         if (!ok) {
             db.rollbackTrans();
-            FAIL() << db.firstErrorText().toStdString() << message.toStdString();
+            FAIL() << db.firstErrorText().toStdString() << result.message.toStdString();
         }
         ASSERT_TRUE(db.commitTrans());
     }

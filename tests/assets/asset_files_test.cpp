@@ -31,7 +31,8 @@ PendingDocument document(const QString& number, const QString& name, const QStri
 class AssetFilesTest : public AssetFilesFixture {
 protected:
     // The saver inside a transaction as the card runs it: committed when it
-    // succeeded, rolled back otherwise.
+    // succeeded, rolled back otherwise; its result in saved, its notice in
+    // *message.
     bool saveDocuments(QList<PendingDocument> pending, QString* message = nullptr)
     {
         QString read;
@@ -39,14 +40,15 @@ protected:
             ADD_FAILURE() << read.toStdString();
             return false;
         }
-        return inTransaction([&] { return SaveAssetDocuments(db, kFilesAsset, pending, message); });
+        return inTransaction([&] { return SaveAssetDocuments(db, kFilesAsset, pending, saved); }, message);
     }
     bool savePictures(const QList<PendingPictureRecord>& pending, QString* message = nullptr)
     {
-        return inTransaction([&] { return SaveAssetPictures(db, kFilesAsset, pending, message); });
+        return inTransaction([&] { return SaveAssetPictures(db, kFilesAsset, pending, saved); }, message);
     }
-    bool inTransaction(const std::function<bool()>& work)
+    bool inTransaction(const std::function<bool()>& work, QString* notice = nullptr)
     {
+        saved = WriteResult();
         EXPECT_TRUE(db.beginTrans());
         const bool ok = work();
         // What went wrong, before the rollback clears it.
@@ -55,9 +57,12 @@ protected:
             EXPECT_TRUE(db.commitTrans());
         else
             db.rollbackTrans();
+        if (notice)
+            *notice = saved.notice;
         return ok;
     }
     QString failure;
+    WriteResult saved;
 
     QString tempFile(const QString& name) { return QDir(home).filePath(QStringLiteral("TempFile/") + name); }
     static QByteArray read(const QString& path)
@@ -96,7 +101,7 @@ TEST_F(AssetFilesTest, AnAdditionThenARemovalOfOneDocumentLeavesNoRow)
     EXPECT_TRUE(documents().isEmpty());
 }
 
-TEST_F(AssetFilesTest, AReplacedDocumentNotStoredForTheAssetFailsWithItsNotice)
+TEST_F(AssetFilesTest, AReplacedDocumentNotStoredForTheAssetIsRefusedWithItsNotice)
 {
     // Stored, but for another asset.
     storeDocument(QStringLiteral("1400000001"), QStringLiteral("old.txt"), "old", kOtherAsset);
@@ -109,6 +114,8 @@ TEST_F(AssetFilesTest, AReplacedDocumentNotStoredForTheAssetFailsWithItsNotice)
                                     document(number, QStringLiteral("b.pdf"), b, DocumentReplaced)},
                                    &message));
         EXPECT_EQ(message, QStringLiteral("文档数据重复,请与管理员联系!"));
+        EXPECT_EQ(saved.outcome(), WriteResult::Outcome::Refused);
+        EXPECT_EQ(saved.message, kDocumentsSaveFailed + message);
         // The addition before it went with the rollback.
         EXPECT_TRUE(documents().isEmpty());
         EXPECT_EQ(documents(kOtherAsset), QStringList({QStringLiteral("1400000001:old.txt:old")}));
@@ -125,6 +132,7 @@ TEST_F(AssetFilesTest, AFailingStatementFailsTheSaveWithItsOwnError)
                                 document(QStringLiteral("1400000002"), QStringLiteral("bad.txt"), bad, DocumentAdded)},
                                &message));
     EXPECT_TRUE(message.isEmpty());
+    EXPECT_EQ(saved.outcome(), WriteResult::Outcome::Failed);
     EXPECT_TRUE(failure.contains(QStringLiteral("拒绝写入"))) << failure.toStdString();
     EXPECT_TRUE(documents().isEmpty());
 }
@@ -183,8 +191,9 @@ TEST_F(AssetFilesTest, AFileNotReadBeforeTheSaveIsNotWritten)
     const QString a = file(QStringLiteral("a.txt"), "alpha");
     const QList<PendingDocument> pending = {
         document(QStringLiteral("1400000001"), QStringLiteral("a.txt"), a, DocumentAdded)};
-    EXPECT_FALSE(inTransaction([&] { return SaveAssetDocuments(db, kFilesAsset, pending, nullptr); }));
-    EXPECT_TRUE(failure.contains(a)) << failure.toStdString();
+    EXPECT_FALSE(inTransaction([&] { return SaveAssetDocuments(db, kFilesAsset, pending, saved); }));
+    EXPECT_EQ(saved.outcome(), WriteResult::Outcome::Refused);
+    EXPECT_EQ(saved.message, kDocumentsSaveFailed + QStringLiteral("文档文件没有读入:") + a);
     EXPECT_TRUE(documents().isEmpty());
 }
 
@@ -212,7 +221,7 @@ TEST_F(AssetFilesTest, PicturesAreAddedReplacedAndDeletedInOrder)
     EXPECT_EQ(pictures(), QStringList({QStringLiteral("1200000002:新图:new")}));
 }
 
-TEST_F(AssetFilesTest, AReplacedPictureThatIsNotStoredFailsWithItsNotice)
+TEST_F(AssetFilesTest, AReplacedPictureThatIsNotStoredIsRefusedWithItsNotice)
 {
     storePicture(QStringLiteral("1200000001"), QStringLiteral("正面"), "front", kOtherAsset);
     QString message;
@@ -220,6 +229,8 @@ TEST_F(AssetFilesTest, AReplacedPictureThatIsNotStoredFailsWithItsNotice)
                                {"x", QStringLiteral("x"), QStringLiteral("1200000001"), PictureReplaced}},
                               &message));
     EXPECT_EQ(message, QStringLiteral("图片数据重复,请与管理员联系!"));
+    EXPECT_EQ(saved.outcome(), WriteResult::Outcome::Refused);
+    EXPECT_EQ(saved.message, kPicturesSaveFailed + message);
     EXPECT_TRUE(pictures().isEmpty());
     EXPECT_EQ(pictures(kOtherAsset), QStringList({QStringLiteral("1200000001:正面:front")}));
 }

@@ -1,6 +1,7 @@
 // Accessories and custom items of an asset: the grids' behaviour, the two
 // savers with every value bound, and the window that enters custom items.
 
+#include "assets/AssetCardData.h"
 #include "assets/AssetItems.h"
 #include "assets/CustomItemWindow.h"
 #include "core/DataAccess.h"
@@ -8,6 +9,7 @@
 #include "platform/data/SqlDialect.h"
 #include "platform/data/Transaction.h"
 #include "masterdata/PickerRequest.h"
+#include "masterdata/RowGone.h"
 
 #include <QCalendarWidget>
 #include <QDateEdit>
@@ -107,14 +109,17 @@ protected:
         return true;
     }
 
-    bool saveAccessories(const GridObject& grid)
+    // A saver in a transaction of its own, its result in saved.
+    bool saveAccessories(const GridObject& grid) { return saveInTransaction(SaveAssetAccessories, grid); }
+    bool saveCustom(const GridObject& grid) { return saveInTransaction(SaveAssetCustomData, grid); }
+    bool saveInTransaction(AssetItemsSave save, const GridObject& grid)
     {
-        return RunInTransaction(gConnection, [&] { return SaveAssetAccessories(gConnection, kItemsAsset, grid); });
+        return RunInTransaction(gConnection, [&] {
+            saved = WriteResult();
+            return save(gConnection, kItemsAsset, grid, saved);
+        });
     }
-    bool saveCustom(const GridObject& grid)
-    {
-        return RunInTransaction(gConnection, [&] { return SaveAssetCustomData(gConnection, kItemsAsset, grid); });
-    }
+    WriteResult saved;
 
     GridObject accessories;
     GridObject custom;
@@ -329,14 +334,15 @@ TEST_F(AssetItemsTest, AnAccessorysFiguresAreReadAsTypedAndKeptWithinTheEnginesL
             if (row == 1)
                 again.setRowData(1, RowModified);
             EXPECT_FALSE(saveAccessories(again));
-            EXPECT_EQ(gConnection.firstErrorText(), c.refusal);
+            EXPECT_EQ(saved.outcome(), WriteResult::Outcome::Refused);
+            EXPECT_EQ(saved.message, kAccessoriesSaveFailed + c.refusal);
         }
         EXPECT_EQ(storedAccessory(number), QString());
         EXPECT_EQ(storedAccessory(QStringLiteral("FSZC9000000001")), QStringLiteral("BG13000004|2024-03-01|2|2.5|蓝色|2026-03-01"));
     }
 }
 
-TEST_F(AssetItemsTest, ADateThatIsNoDateFailsBeforeAnythingIsWritten)
+TEST_F(AssetItemsTest, ADateThatIsNoDateIsRefusedBeforeAnythingIsWritten)
 {
     SetUpAccessoryGrid(accessories);
     load(accessories, AccessoryListSql());
@@ -346,10 +352,75 @@ TEST_F(AssetItemsTest, ADateThatIsNoDateFailsBeforeAnythingIsWritten)
     ASSERT_TRUE(AppendPickedAccessory(accessories, {"13000007", "键盘", "K120", "个", "99", "苏州", "", "", ""}));
     edit(accessories, 3, AccessoryWarrantyCol, QStringLiteral("2024-13-40"));
 
-    EXPECT_FALSE(SaveAssetAccessories(gConnection, kItemsAsset, accessories));
-    EXPECT_TRUE(gConnection.firstErrorText().contains(QStringLiteral("2024-13-40")));
-    EXPECT_TRUE(gConnection.firstErrorText().contains(QStringLiteral("过保日期")));
+    WriteResult result;
+    EXPECT_FALSE(SaveAssetAccessories(gConnection, kItemsAsset, accessories, result));
+    EXPECT_EQ(result.outcome(), WriteResult::Outcome::Refused);
+    EXPECT_TRUE(result.message.startsWith(kAccessoriesSaveFailed)) << result.message.toStdString();
+    EXPECT_TRUE(result.message.contains(QStringLiteral("2024-13-40")));
+    EXPECT_TRUE(result.message.contains(QStringLiteral("过保日期")));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) AS n FROM 附属设备 WHERE 主资产编号 = ?"), {kItemsAsset}), 2);
+}
+
+// What an accessory cannot store (a goods item another desk deleted, a date
+// that is no date, a quantity that is no number) refuses the save that
+// carries it, a tab's as the card's, in the accessories' words: nothing was
+// wrong with the database. Nothing of the save is stored.
+TEST_F(AssetItemsTest, AnAccessoryTheSaveCannotStoreRefusesIt)
+{
+    const QString heading = QStringLiteral("资产配件保存失败！错误信息:\r\n");
+    const QString newAsset = QStringLiteral("GDZC2026000009");
+    run(QStringLiteral("INSERT INTO 固定资产 (资产编号, 物品编号, 状态) VALUES (?, 'BG13000005', 1)"), {kItemsAsset});
+    const struct {
+        const char* what;
+        int col;
+        QString typed;
+        QString words;
+    } cases[] = {
+        {"a goods item gone", AccessoryGoodsCol, QStringLiteral("GONE"),
+         ChosenRowGoneMessage(kGoodsRow, QStringLiteral("GONE"))},
+        {"a date that is no date", AccessoryBookedCol, QStringLiteral("明天"),
+         QStringLiteral("入帐日期 \"明天\" 不是有效的日期")},
+        {"a quantity that is no number", AccessoryQuantityCol, QStringLiteral("两个"),
+         QStringLiteral("数量不是有效的数字：两个")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        GridObject grid;
+        SetUpAccessoryGrid(grid);
+        load(grid, AccessoryListSql());
+        ASSERT_TRUE(AppendPickedAccessory(grid, {"13000006", "无线鼠标", "M185", "个", "79", "苏州", "", "", ""}));
+        grid.setTextMatrix(grid.rows() - 1, c.col, c.typed);
+        const auto card = [&](bool existing) {
+            AssetCardSave save;
+            save.existing = existing;
+            save.asset.assetNumber = existing ? kItemsAsset : newAsset;
+            save.asset.goodsNumber = QStringLiteral("BG13000005");
+            save.asset.quantity = QStringLiteral("1");
+            save.asset.department = QStringLiteral("30001");
+            save.accessories = &grid;
+            return StoreAssetCard(gConnection, save);
+        };
+        const struct {
+            const char* save;
+            WriteResult result;
+        } saves[] = {
+            {"the tab", SaveAssetItemTab(gConnection, kItemsAsset, grid, SaveAssetAccessories, heading)},
+            {"the card of the asset", card(true)},
+            {"the card of a new asset", card(false)},
+        };
+        for (const auto& s : saves) {
+            SCOPED_TRACE(s.save);
+            EXPECT_EQ(s.result.outcome(), WriteResult::Outcome::Refused);
+            EXPECT_EQ(s.result.message, heading + c.words);
+            EXPECT_EQ(s.result.tone, WriteResult::Tone::Warning);
+        }
+        EXPECT_FALSE(gConnection.inTransaction());
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) AS n FROM 附属设备 WHERE 主资产编号 IN (?, ?)"),
+                        {kItemsAsset, newAsset}),
+                  2);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) AS n FROM 资产修改备份")), 0);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) AS n FROM 固定资产 WHERE 资产编号 = ?"), {newAsset}), 0);
+    }
 }
 
 TEST_F(AssetItemsTest, AFailingStatementStopsTheSaveAndTheCallerRollsBack)
@@ -360,6 +431,7 @@ TEST_F(AssetItemsTest, AFailingStatementStopsTheSaveAndTheCallerRollsBack)
     edit(accessories, 1, AccessoryRemarkCol, QStringLiteral("改"));
     ASSERT_TRUE(AppendPickedAccessory(accessories, {"13000007", "键盘", "K120", "个", "99", "苏州", "", "", ""}));
     EXPECT_FALSE(saveAccessories(accessories));
+    EXPECT_EQ(saved.outcome(), WriteResult::Outcome::Failed);
     EXPECT_TRUE(gConnection.firstErrorText().contains(QStringLiteral("拒绝写入")));
     EXPECT_EQ(storedAccessory(QStringLiteral("FSZC9000000001")), QStringLiteral("BG13000004|2024-03-01|2|2.5|蓝色|2026-03-01"));
     EXPECT_EQ(accessories.rowData(1).toInt(), RowModified);

@@ -267,14 +267,22 @@ TEST_F(AssetLoanWindowTest, EarlierLoansStillOutCountAgainstTheQuantity)
 
 TEST_F(AssetLoanWindowTest, AClearedOrMissingAssetIsNotLent)
 {
-    for (const QString& asset : {kCleared, QStringLiteral("GDZC1999000001")}) {
+    // A missing asset is refused in the words of a row gone.
+    const struct {
+        QString asset;
+        QString message;
+    } cases[] = {
+        {kCleared, kUnavailable},
+        {QStringLiteral("GDZC1999000001"), kSaveFailed + QStringLiteral("\r\n记录已不存在")},
+    };
+    for (const auto& [asset, message] : cases) {
         SCOPED_TRACE(asset.toStdString());
         AssetLoanWindow* w = openLoan(asset);
         ASSERT_NE(w, nullptr);
         // The boxes of a missing asset stay empty: its quantity passes as
         // enough only when one is typed in.
         edit(w, "Edit_数量")->setText(QStringLiteral("2"));
-        EXPECT_EQ(saveWith(w, QStringLiteral("1")), kUnavailable);
+        EXPECT_EQ(saveWith(w, QStringLiteral("1")), message);
         EXPECT_EQ(loans(asset), 0);
         EXPECT_FALSE(w->isClosed());
         w->close();

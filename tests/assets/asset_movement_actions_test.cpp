@@ -415,28 +415,36 @@ TEST_F(AssetMovementActionTest, AnAssetGoneMeanwhileIsRefusedByEveryMovement)
     AssetTransferInput transfer;
     transfer.assetNumber = QStringLiteral("M1");
     transfer.newPlace = QStringLiteral("80002");
+    AssetRepairInput repair;
+    repair.assetNumber = QStringLiteral("M1");
+    repair.repairDate = kToday;
     const struct {
         const char* name;
         WriteResult result;
         const char* message;
+        WriteResult::Tone tone;  // a repair's words come with the warning icon
     } cases[] = {
-        {"transfer", TransferAsset(gConnection, transfer), "更新资产信息出错！\r\n记录已不存在"},
+        {"transfer", TransferAsset(gConnection, transfer), "更新资产信息出错！\r\n记录已不存在",
+         WriteResult::Tone::Information},
         {"clearing",
          ClearAssetRow(gConnection, {QStringLiteral("M1"), QStringLiteral("笔记本"), QStringLiteral("admin"), kToday,
                                      QStringLiteral("报废"), QString(), QStringLiteral("仓管员")},
                        QStringLiteral("清理固定资产:笔记本")),
-         "资产清理出错了!\r\n记录已不存在"},
+         "资产清理出错了!\r\n记录已不存在", WriteResult::Tone::Information},
         {"deletion",
          DeleteAssetRow(gConnection, QStringLiteral("M1"), QStringLiteral("笔记本"), QStringLiteral("admin"), QString()),
-         "资产删除出错了!\r\n记录已不存在"},
+         "资产删除出错了!\r\n记录已不存在", WriteResult::Tone::Information},
+        {"repair", InsertAssetRepair(gConnection, repair), "保存失败！\r\n记录已不存在", WriteResult::Tone::Warning},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(c.result.outcome(), WriteResult::Outcome::Refused);
-        EXPECT_EQ(c.result.tone, WriteResult::Tone::Information);
+        EXPECT_EQ(c.result.tone, c.tone);
         EXPECT_EQ(c.result.message, QString::fromUtf8(c.message));
     }
-    EXPECT_EQ(rowsOf(QStringLiteral("转移日志")) + rowsOf(QStringLiteral("清理日志")) + rowsOf(QStringLiteral("删除日志")), 0);
+    EXPECT_EQ(rowsOf(QStringLiteral("转移日志")) + rowsOf(QStringLiteral("清理日志")) + rowsOf(QStringLiteral("删除日志")) +
+                  rowsOf(QStringLiteral("维修信息")),
+              0);
     EXPECT_EQ(scalar(QStringLiteral("SELECT 状态 FROM 固定资产 WHERE 资产编号 = 'M1x'")), QStringLiteral("1"));
     EXPECT_TRUE(logLines().isEmpty());
 }

@@ -372,7 +372,7 @@ TEST_F(AssetTabsTest, ATabSaveOfAnAssetNoLongerInUseWritesNothing)
          "固定资产 GDZC2024000001 已清理,不能修改！"},
         {"自定义信息", "超级按钮31", "UPDATE 固定资产 SET 状态 = 2 WHERE 资产编号 = ?",
          "固定资产 GDZC2024000001 已删除,不能修改！"},
-        {"配件管理", "超级按钮7", "DELETE FROM 固定资产 WHERE 资产编号 = ?", "固定资产 GDZC2024000001 不存在,不能修改！"},
+        {"配件管理", "超级按钮7", "DELETE FROM 固定资产 WHERE 资产编号 = ?", "资产配件保存失败！错误信息:\r\n记录已不存在"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.change);

@@ -64,10 +64,10 @@ protected:
     // Every row of 折旧查询 with its figures, by 资产编号.
     QHash<QString, QVariantMap> figures()
     {
-        const std::optional<std::vector<QVariantMap>> rows = ReadDepreciationRows(db, DepreciationListQuery({}));
-        EXPECT_TRUE(rows) << db.firstErrorText().toStdString();
+        const Lookup<std::vector<QVariantMap>> rows = ReadDepreciationRows(db, DepreciationListQuery({}));
+        EXPECT_TRUE(rows.isFound()) << rows.words().toStdString();
         QHash<QString, QVariantMap> out;
-        for (const QVariantMap& row : rows.value_or(std::vector<QVariantMap>()))
+        for (const QVariantMap& row : rows.valueOr({}))
             out.insert(row.value(QStringLiteral("资产编号")).toString(), row);
         return out;
     }
@@ -565,10 +565,10 @@ TEST(DepreciationSchema, ADatabaseOfVersionSixGetsTheViewOverItsAssets)
     EXPECT_EQ(upgrade.outcome, SchemaUpgrade::Outcome::Upgraded) << upgrade.error.toStdString();
     EXPECT_EQ(upgrade.from, 6);
     EXPECT_EQ(DatabaseSchemaVersion(db), CurrentSchemaVersion());
-    const std::optional<std::vector<QVariantMap>> rows = ReadDepreciationRows(db, DepreciationListQuery({}));
-    ASSERT_TRUE(rows) << db.firstErrorText().toStdString();
-    ASSERT_EQ(rows->size(), 1u);
-    const QVariantMap& row = rows->front();
+    const Lookup<std::vector<QVariantMap>> rows = ReadDepreciationRows(db, DepreciationListQuery({}));
+    ASSERT_TRUE(rows.isFound()) << rows.words().toStdString();
+    ASSERT_EQ(rows.value().size(), 1u);
+    const QVariantMap& row = rows.value().front();
     EXPECT_EQ(row.value(QStringLiteral("资产编号")).toString(), QStringLiteral("A1"));
     EXPECT_DOUBLE_EQ(row.value(QStringLiteral("累计折旧")).toDouble(), 1200);
     EXPECT_DOUBLE_EQ(row.value(QStringLiteral("净值")).toDouble(), 60);

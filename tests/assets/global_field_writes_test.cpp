@@ -62,7 +62,7 @@ TEST_F(GlobalFieldWrites, AFieldGoneIsRefusedAndARowTheServerRefusesFails)
     } cases[] = {
         {{"renaming a field gone", [](ConnectionObject& c) { return renameField(c, "ZDY0000099", "颜色"); },
           "修改自定义信息失败！错误信息:", WriteResult::Tone::Information, "颜色"},
-         WriteResult::Outcome::Refused, "记录已不存在"},
+         WriteResult::Outcome::Refused, "错误信息:\r\n记录已不存在"},
         {{"adding", [](ConnectionObject& c) { return addField(c, "坏"); }, "添加自定义信息失败！错误信息:",
           WriteResult::Tone::Plain, "坏"},
          WriteResult::Outcome::Failed, "拒绝写入"},
