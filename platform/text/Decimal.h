@@ -56,8 +56,6 @@ public:
 
     bool isZero() const { return m_digits.empty(); }
     bool isNegative() const { return m_negative; }
-    // Digits after the decimal point (trailing zeros dropped).
-    int scale() const { return m_scale; }
 
     Decimal operator+(const Decimal& other) const;
     Decimal& operator+=(const Decimal& other) { return *this = *this + other; }
