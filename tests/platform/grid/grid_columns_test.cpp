@@ -149,7 +149,6 @@ TEST(GridColors, CellAlternateAndSelectionColours)
 {
     Host host;
     GridObject g = makeGrid(host, {"名称", "数量"}, {{"a", "1"}, {"b", "2"}, {"c", "3"}});
-    g.setBackColor(0xFFFFFF);
     g.setBackColorAlternate(16772829);
     g.setCellBackColor(3, 1, 255);
     g.setCellForeColor(1, 0, 0xFF0000);
