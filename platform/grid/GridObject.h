@@ -335,13 +335,11 @@ public:
     void setRowHeightMin(int twips);
 
     // ---- cell formatting -------------------------------------------------
-    // Colours 0x00BBGGRR for one cell or the range (row1, col1)-(row2, col2);
-    // -1 as colour removes the cell's own colour.
+    // Colours 0x00BBGGRR of one cell, set for the range (row1, col1)-(row2,
+    // col2); -1 as colour removes the cell's own colour.
     qint64 cellBackColor(int row, int col) const;  // -1 when the cell has none
-    void setCellBackColor(int row, int col, qint64 color);
     void setCellBackColor(int row1, int col1, int row2, int col2, qint64 color);
     qint64 cellForeColor(int row, int col) const;
-    void setCellForeColor(int row, int col, qint64 color);
     void setCellForeColor(int row1, int col1, int row2, int col2, qint64 color);
     // Alignment of one cell (row 0: the header cell of the column).
     void setCellAlignment(int row, int col, GridAlignment alignment);

@@ -14,11 +14,6 @@ qint64 GridObject::cellBackColor(int row, int col) const
     return s ? s->back : -1;
 }
 
-void GridObject::setCellBackColor(int row, int col, qint64 color)
-{
-    setCellBackColor(row, col, row, col, color);
-}
-
 // Sets one colour member of every cell style in a range (-1: none).
 static void setRangeColor(GridObject::Impl& d, int row1, int col1, int row2, int col2, qint64 CellStyle::*member,
                           qint64 color)
@@ -43,11 +38,6 @@ qint64 GridObject::cellForeColor(int row, int col) const
 {
     const CellStyle* s = d->style(row, col);
     return s ? s->fore : -1;
-}
-
-void GridObject::setCellForeColor(int row, int col, qint64 color)
-{
-    setCellForeColor(row, col, row, col, color);
 }
 
 void GridObject::setCellForeColor(int row1, int col1, int row2, int col2, qint64 color)
