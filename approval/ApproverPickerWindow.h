@@ -58,7 +58,6 @@ class ApproverPickerWindow : public WindowBase {
 public:
     ApproverPickerWindow();
 
-    int step() const { return m_step; }
     GridObject& staffGrid() { return m_staff; }
     GridObject& positionGrid() { return m_positions; }
 

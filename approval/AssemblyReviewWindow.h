@@ -17,7 +17,6 @@ public:
 
     GridObject& materials() { return m_materials; }
     GridObject& products() { return m_products; }
-    QString documentNumber() const { return m_number; }
 
 protected:
     void onCreate() override;

@@ -13,7 +13,6 @@ class KindFlowWindow : public WindowBase {
 public:
     KindFlowWindow();
 
-    int kind() const { return m_kind; }
     // The kind's name in the start box; empty for a kind without one.
     static QString KindName(int kind);
 

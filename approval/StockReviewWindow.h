@@ -24,13 +24,10 @@ class StockReviewWindow : public WindowBase {
 public:
     explicit StockReviewWindow(DocumentKind kind);
 
-    DocumentKind kind() const { return m_kind; }
     GridObject& grid() { return m_grid; }
     QString documentNumber() const { return m_number; }
     // Whether the lines may be corrected (purchase and sales, by the step).
     bool linesEditable() const { return m_editable; }
-    // 状态 as read when the window was made (purchase and sales).
-    int documentState() const { return m_header.state; }
     // The party box of the kind (null when it has none).
     QLineEdit* partyBox() const { return m_partyBox; }
     // The number behind the party box (supplier or receiver).

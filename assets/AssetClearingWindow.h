@@ -13,10 +13,6 @@ class AssetClearingWindow : public AssetMovementWindow {
 public:
     AssetClearingWindow();
 
-    // The asset's name as the list showed it.
-    QString assetName() const { return m_assetName; }
-    ReportObject& voucher() { return m_voucher; }
-
 protected:
     void onCreate() override;
     void onDestroy() override;

@@ -16,8 +16,6 @@ public:
     void SaveAssetLoan();
     // Button_打印凭证: the voucher of the boxes as they stand, saved or not.
     void PrintLoanVoucher();
-    // The report of the last voucher.
-    ReportObject& voucher() { return m_voucher; }
 
 protected:
     void onCreate() override;

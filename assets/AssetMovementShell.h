@@ -249,7 +249,6 @@ class AssetSummaryWindow : public WindowBase {
     Q_OBJECT
 public:
     QString assetNumber() const { return m_assetNumber; }
-    const SummaryControls& summaryControls() const { return m_controls; }
 
 protected:
     explicit AssetSummaryWindow(const QString& windowName);

@@ -21,7 +21,6 @@ public:
     DepreciationWindow();
 
     ReportObject& report() { return m_report; }
-    ReportViewerObject& viewer() { return m_viewer; }
     // The statement the list was last read with (empty before the first 查询
     // when the layout had no query).
     const BoundQuery& listQuery() const { return m_query; }

@@ -38,11 +38,6 @@ bool PassedOrShown(const Check& check)
     return check.hasPassed();
 }
 
-void ShowExecuteError(const ConnectionObject& connection)
-{
-    Runtime::instance().message(connection.firstErrorText(), MB_ICONWARNING);
-}
-
 Lookup<QString> GetServerTime() { return GetServerTime(gConnection); }
 
 QString WarehouseVisibleCondition(const QString& column)

@@ -50,9 +50,6 @@ bool FoundOrShown(const Lookup<T>& lookup)
         ShowLookupEnd(lookup.kind(), lookup.words());
     return lookup.isFound();
 }
-// The connection's first error text alone, warning icon: the report of a
-// statement that failed.
-void ShowExecuteError(const ConnectionObject& connection);
 
 // What the active window says while a statement of the user interface has
 // waited on the database for a moment (it cannot handle events meanwhile),

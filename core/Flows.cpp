@@ -55,10 +55,6 @@ FlowUser CurrentFlowUser()
     return FlowUser{gCurrentUser.Employee.code, gCurrentUser.Department.code, gCurrentUser.Position};
 }
 
-Lookup<QString> FindFlowType(int kind) { return FindFlowType(gConnection, gCurrentUser.Department.code, kind); }
-
-Lookup<QString> FindApprover(const QString& flow) { return FindApprover(gConnection, CurrentFlowUser(), flow); }
-
 BoundQuery PendingFlowCondition(const FlowUser& user, const QString& flowColumn, const QString& departmentColumn)
 {
     const BoundQuery condition = FlowTokensConditionSql(tokenUser(user), flowColumn, departmentColumn);

@@ -45,10 +45,6 @@ Lookup<QString> FindApprover(ConnectionObject& connection, const FlowUser& user,
 
 // The logged-in user (gCurrentUser).
 FlowUser CurrentFlowUser();
-// FindFlowType for the current user's department, on gConnection.
-Lookup<QString> FindFlowType(int kind);
-// FindApprover for the current user, on gConnection.
-Lookup<QString> FindApprover(const QString& flow);
 
 // The choice FindApprover makes from the flow's step tokens, given last step
 // first: "admin" when there is no step or the user is named in the last

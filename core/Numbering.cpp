@@ -84,8 +84,3 @@ Lookup<QString> MakeNewNumber(const QString& key, const QString& prefix, int dig
 {
     return MakeNewNumber(gConnection, key, prefix, digits, digitsGiven, table, check, column);
 }
-
-Lookup<bool> ValueExists(const QString& table, const QString& column, const QString& value)
-{
-    return ValueExists(gConnection, table, column, value);
-}

@@ -49,8 +49,6 @@ Lookup<QString> MakeNewNumber(const QString& key, const QString& prefix, int dig
 // deleted that may be in use).
 Lookup<bool> ValueExists(ConnectionObject& connection, const QString& table, const QString& column,
                          const QString& value);
-// ValueExists on gConnection.
-Lookup<bool> ValueExists(const QString& table, const QString& column, const QString& value);
 
 // True when name can go into SQL text as a table or column name: letters
 // (Chinese included), digits and "_", not starting with a digit.

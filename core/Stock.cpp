@@ -1,7 +1,6 @@
 #include "core/Stock.h"
 
 #include "core/DataAccess.h"
-#include "core/Globals.h"
 #include "platform/data/MoneyColumns.h"
 #include "platform/data/Procedures.h"
 
@@ -21,12 +20,6 @@ QString BeyondLargestStockText(const ConnectionObject& connection, const QString
     const QString named = batch.isEmpty() ? name : name + QLatin1Char(':') + batch;
     return named + QStringLiteral("入库后库存数量或金额") + MoneyTooLargeText(connection.dialect()) +
            QStringLiteral("，不能入库！");
-}
-
-int UpdateStock(const QString& operation, const QString& company, const QString& warehouse, const QString& goods,
-                const QString& invoice, const QVariant& quantity, const QVariant& price)
-{
-    return UpdateStock(gConnection, operation, company, warehouse, goods, invoice, quantity, price);
 }
 
 bool HoldStockKeys(ConnectionObject& connection, std::vector<StockKey> keys)

@@ -33,10 +33,6 @@ int UpdateStock(ConnectionObject& connection, const QString& operation, const QS
 // money, than the database keeps.
 QString BeyondLargestStockText(const ConnectionObject& connection, const QString& name, const QString& batch);
 
-// UpdateStock on gConnection.
-int UpdateStock(const QString& operation, const QString& company, const QString& warehouse, const QString& goods,
-                const QString& invoice, const QVariant& quantity, const QVariant& price);
-
 // Holds, to the end of the caller's transaction, the batches a write is
 // about to post to (their keys, repeats allowed): a lock of the program's
 // own on each key (LockValuesInOrder), taken in the order of the keys, on

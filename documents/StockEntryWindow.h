@@ -23,7 +23,6 @@ class StockEntryWindow : public WindowBase {
 public:
     explicit StockEntryWindow(DocumentKind kind);
 
-    DocumentKind kind() const { return m_kind; }
     GridObject& grid() { return m_grid; }
     // The party box of the kind (null when it names no party in a box).
     QLineEdit* partyBox() const { return m_partyBox; }

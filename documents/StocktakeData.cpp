@@ -398,7 +398,7 @@ Lookup<ParkedCount> FindParkedCount(ConnectionObject& connection, const QString&
         return Lookup<ParkedCount>::none();
     const QVariantList& row = rs.rows().front();
     return Lookup<ParkedCount>::found(
-        ParkedCount{number, VariantToText(row.value(0)), VariantToText(row.value(1)), row.value(2).toInt() == 1});
+        ParkedCount{VariantToText(row.value(0)), VariantToText(row.value(1)), row.value(2).toInt() == 1});
 }
 
 bool OpenParkedCountRows(RecordsetObject& recordset, const QString& number)

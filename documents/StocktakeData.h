@@ -53,7 +53,6 @@ QStringList StocktakeRowHeaders();
 
 // A parked count's header.
 struct ParkedCount {
-    QString number;
     QString company;
     QString warehouse;
     bool merged = false;

@@ -15,7 +15,6 @@
 struct StocktakeCount {
     std::vector<StocktakeRow> rows;
     QString warehouse;      // 编号 of the warehouse counted
-    QString warehouseName;  // its name
     QString company;        // 编号 of the company that holds the stock counted
     QString number;         // the number a failed or declined save drew; "" for none
     QString parked;         // the parked count it was loaded from; "" for a listing
@@ -33,7 +32,6 @@ public:
     explicit StocktakeResultWindow(StocktakeCount count);
 
     GridObject& grid() { return m_grid; }
-    const std::vector<StocktakeResultRow>& resultRows() const { return m_rows; }
 
 protected:
     void onCreate() override;

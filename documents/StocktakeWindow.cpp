@@ -467,7 +467,7 @@ void StocktakeWindow::goToResult()
     if (!numbersAreValid(rows))
         return;
     QPointer<StocktakeWindow> self(this);
-    StocktakeCount count{std::move(rows), m_scope.warehouse, m_scope.warehouseName, m_scope.company, m_resultNumber,
+    StocktakeCount count{std::move(rows), m_scope.warehouse, m_scope.company, m_resultNumber,
                          m_scope.parked, [self](const QString& number) {
                              if (self)
                                  self->m_resultNumber = number;

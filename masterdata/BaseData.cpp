@@ -153,14 +153,6 @@ const BaseDataKindInfo* FindBaseDataKind(const QString& caption)
     return nullptr;
 }
 
-const BaseDataKindInfo* FindBaseDataKind(int item)
-{
-    for (const BaseDataKindInfo& kind : BaseDataKinds())
-        if (kind.item == item)
-            return &kind;
-    return nullptr;
-}
-
 QString BaseListSql(const QString& table)
 {
     if (!knownTable(table))

@@ -54,9 +54,8 @@ struct BaseDataKindInfo {
 
 // The ten kinds in the bar's order.
 const QList<BaseDataKindInfo>& BaseDataKinds();
-// The kind of that caption, or of that item; null when none.
+// The kind of that caption; null when none.
 const BaseDataKindInfo* FindBaseDataKind(const QString& caption);
-const BaseDataKindInfo* FindBaseDataKind(int item);
 
 // The list of a kind: a tick column (选择, 0), 编号 and 名称; the stock
 // methods have 入库 (-1 inbound, 0 outbound) before 名称.

@@ -28,9 +28,7 @@ struct GoodsRecord {
     QString 隐藏;  // "1" or "0"
     QString 备注;
     QString 级别;
-    QString 数量;
     CodeNamePair Category;
-    QString 发票号;
     struct {
         QString 上限;
         QString 下限;

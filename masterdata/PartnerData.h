@@ -10,9 +10,6 @@
 #include <QString>
 #include <QVariantList>
 
-inline constexpr int kPartnerGroup = 0;
-inline constexpr int kPartnerEntry = 1;
-
 // The partner list: every partner, or those directly in one group.
 QString PartnerListSql(bool ofGroup);
 // The groups as the tree reads them (编号, 上级, 名称).

@@ -274,11 +274,6 @@ WriteResult DeleteEmployees(ConnectionObject& db, const QList<CodeNamePair>& emp
     return deletion;
 }
 
-Lookup<qint64> StaffCountOfUnit(ConnectionObject& db, const QString& unitCode)
-{
-    return QueryCount(db, QStringLiteral("SELECT COUNT(*) AS n FROM 员工信息 WHERE 上级 = ?"), {unitCode});
-}
-
 QString NewAccountPassword()
 {
     const QString setting = qEnvironmentVariable("WAREBOOK_NEW_ACCOUNT_PASSWORD");

@@ -86,9 +86,6 @@ WriteResult UpdateEmployee(ConnectionObject& connection, const EmployeeRecord& e
 // names those gone (RowsGoneMessage); stored, there is no message else.
 WriteResult DeleteEmployees(ConnectionObject& connection, const QList<CodeNamePair>& employees);
 
-// The number of employees attached to the unit itself.
-Lookup<qint64> StaffCountOfUnit(ConnectionObject& connection, const QString& unitCode);
-
 // The password of a new account: the setting WAREBOOK_NEW_ACCOUNT_PASSWORD,
 // else the built-in "527".
 QString NewAccountPassword();

@@ -15,7 +15,6 @@ public:
     TreePickerWindow();
 
     int mode() const { return m_mode; }
-    bool single() const { return m_single; }
     bool picking() const { return m_context.isSet(); }
 
     // The numbers and names of the ticked nodes, the root left out.

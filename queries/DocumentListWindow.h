@@ -20,9 +20,7 @@ class DocumentListWindow : public WindowBase {
 public:
     explicit DocumentListWindow(DocListMode mode);
 
-    DocListMode mode() const { return m_mode; }
     GridObject& grid() { return m_grid; }
-    QMenu* popupMenu() const { return m_menu; }
     // The status bar's 金额总计 pane.
     QString totalText() const;
 

@@ -32,10 +32,6 @@ enum class DocStateFilter {
     Waiting,    // 状态 0
 };
 
-// The kind groups; 13 is the tree's 申领单据 branch (goods collections,
-// shown as transfers).
-inline constexpr int kKindGroups[] = {1, 2, 3, 5, 6, 13, 14};
-
 // The documents of a kind group in a state, narrowed by the criteria: the
 // date range, the warehouse (or the warehouses the user may see), and,
 // when ownOnly, the documents the user handled. Empty for an unknown group.

@@ -19,10 +19,7 @@ public:
     DocumentSummaryWindow();
 
     GridObject& grid() { return m_grid; }
-    // What the filter boxes hand to the query (the picked numbers).
-    QString departmentTag() const { return m_departmentTag; }
-    QString categoryTag() const { return m_categoryTag; }
-    QString handlerTag() const { return m_handlerTag; }
+    // What the partner box hands to the query (the picked number).
     QString partnerTag() const { return m_partnerTag; }
     // The last query's period ("" when the date filter was off).
     QString period() const { return m_period; }

@@ -15,9 +15,6 @@ public:
     GoodsFlowWindow();
 
     ReportObject& report() { return m_report; }
-    ReportViewerObject& viewer() { return m_viewer; }
-    // The period as the report shows it.
-    QString period() const { return m_period; }
 
 protected:
     void onCreate() override;

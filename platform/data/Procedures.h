@@ -54,7 +54,6 @@ struct ProcedureArg {
 };
 inline ProcedureArg TextArg(const QVariant& value) { return {ParamType::Text, value}; }
 inline ProcedureArg MoneyArg(const QVariant& value) { return {ParamType::Money, value}; }
-inline ProcedureArg IntegerArg(const QVariant& value) { return {ParamType::Integer, value}; }
 
 // Calls the procedure with its inputs after RETURN and gives back RETURN as
 // a whole number. nullopt when the call fails or RETURN is not a number,

@@ -471,15 +471,6 @@ void RowStore::clear()
     m_holdsBooleans = false;
 }
 
-qsizetype RowStore::memoryUsed() const
-{
-    qsizetype n = qsizetype(m_rowStart.capacity() * sizeof(quint64)
-                            + m_others.capacity() * sizeof(QVariant));
-    for (const Block& b : m_blocks)
-        n += b.capacity;
-    return n;
-}
-
 void RowStore::squeeze()
 {
     m_rowStart.squeeze();

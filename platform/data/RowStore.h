@@ -156,9 +156,6 @@ public:
     // Gives back what the row index reserved beyond the rows read.
     void squeeze();
 
-    // Bytes held (buffer, row index and the values kept as QVariant).
-    qsizetype memoryUsed() const;
-
     // A store that goes away leaves its blocks and row index to the next
     // store of its thread (up to a few lists' worth), so that opening a
     // list again writes into memory that is already there rather than

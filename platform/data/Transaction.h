@@ -48,8 +48,6 @@ public:
     // the transaction goes on (PostgreSQL would otherwise abort it).
     bool savepoint(const std::function<bool()>& fn);
 
-    ConnectionObject& connection() { return m_connection; }
-
 private:
     ConnectionObject& m_connection;
     bool m_open = false;

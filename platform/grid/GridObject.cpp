@@ -97,13 +97,6 @@ QTableView* GridObject::widget() const
     return d->view.data();
 }
 
-QRect GridObject::screenRect() const
-{
-    if (!d->view)
-        return {};
-    return QRect(d->view->mapToGlobal(QPoint(0, 0)), d->view->size());
-}
-
 void GridObject::setFocus()
 {
     if (d->view)
@@ -192,17 +185,6 @@ void GridObject::setCols(int n)
 int GridObject::fixedRows() const
 {
     return d->fixedRows;
-}
-
-void GridObject::setFixedRows(int n)
-{
-    n = std::clamp(n, 0, 1);
-    if (n == d->fixedRows)
-        return;
-    d->beginReset();
-    d->fixedRows = n;
-    d->endReset();
-    d->applyLook();
 }
 
 int GridObject::fixedCols() const
@@ -353,13 +335,6 @@ QString GridObject::colKey(int col) const
     if (col < 0 || col >= d->colCount())
         return QString();
     return d->cols[col].key;
-}
-
-void GridObject::setColKey(int col, const QString& key)
-{
-    if (col < 0 || col >= d->colCount())
-        return;
-    d->cols[col].key = key;
 }
 
 int GridObject::colIndex(const QString& key) const

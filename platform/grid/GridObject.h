@@ -232,8 +232,6 @@ public:
     // The grid window (null before create or once its window has closed).
     QTableView* widget() const;
     bool hasView() const { return widget() != nullptr; }
-    // The grid window's rectangle in screen coordinates (empty without view).
-    QRect screenRect() const;
     void setFocus();
     bool sameInstance(const GridObject& other) const { return d == other.d; }
 
@@ -245,7 +243,6 @@ public:
     int cols() const;
     void setCols(int cols);  // adds columns at the right or drops the last
     int fixedRows() const;   // 0 or 1
-    void setFixedRows(int rows);
     int fixedCols() const;
     void setFixedCols(int cols);
     // Columns after the fixed ones that stay in place when scrolling
@@ -283,7 +280,6 @@ public:
     int colByHeader(const QString& header) const;
     // Keys: a bound column's key is its field name.
     QString colKey(int col) const;
-    void setColKey(int col, const QString& key);
     int colIndex(const QString& key) const;  // -1 when no column has the key
 
     // Adds a row: its cells from the tab-separated text starting at column 0;
@@ -339,27 +335,20 @@ public:
     void setRowHeightMin(int twips);
 
     // ---- cell formatting -------------------------------------------------
-    // Colours 0x00BBGGRR for one cell or the range (row1, col1)-(row2, col2);
-    // -1 as colour removes the cell's own colour.
+    // Colours 0x00BBGGRR of one cell, set for the range (row1, col1)-(row2,
+    // col2); -1 as colour removes the cell's own colour.
     qint64 cellBackColor(int row, int col) const;  // -1 when the cell has none
-    void setCellBackColor(int row, int col, qint64 color);
     void setCellBackColor(int row1, int col1, int row2, int col2, qint64 color);
     qint64 cellForeColor(int row, int col) const;
-    void setCellForeColor(int row, int col, qint64 color);
     void setCellForeColor(int row1, int col1, int row2, int col2, qint64 color);
     // Alignment of one cell (row 0: the header cell of the column).
     void setCellAlignment(int row, int col, GridAlignment alignment);
-    GridAlignment cellAlignment(int row, int col) const;
     // Check boxes: in a boolean column the value (-1 checked, 0 unchecked);
     // any other cell may carry a check box of its own.
     GridCheck cellChecked(int row, int col) const;
     void setCellChecked(int row, int col, GridCheck check);
 
     // ---- look ------------------------------------------------------------
-    quint32 backColor() const;
-    void setBackColor(quint32 color);
-    quint32 foreColor() const;
-    void setForeColor(quint32 color);
     quint32 backColorSel() const;
     void setBackColorSel(quint32 color);
     quint32 foreColorSel() const;
@@ -369,24 +358,22 @@ public:
     void setBackColorAlternate(quint32 color);
     quint32 backColorFixed() const;
     void setBackColorFixed(quint32 color);
-    quint32 foreColorFixed() const;
     void setForeColorFixed(quint32 color);
     // The area of the grid window without cells.
-    quint32 backColorBkg() const;
     void setBackColorBkg(quint32 color);
-    quint32 sheetBorder() const;
+    // Taken and not drawn: the grid's frame is the style's own.
     void setSheetBorder(quint32 color);
     GridLineStyle gridLines() const;
     void setGridLines(GridLineStyle style);
     GridLineStyle gridLinesFixed() const;
     void setGridLinesFixed(GridLineStyle style);
-    int appearance() const;  // 0 flat, 1 3D, 2 3D light
+    // Taken and not drawn (0 flat, 1 3D, 2 3D light): the grid is drawn in
+    // the style's own way.
     void setAppearance(int appearance);
-    int borderStyle() const;  // 0 none, 1 single
-    void setBorderStyle(int style);
-    int autoSizeMode() const;  // kept: 0 column widths
+    void setBorderStyle(int style);  // 0 none, 1 single
+    // Taken and not kept: automatic sizing is always by column widths (0).
     void setAutoSizeMode(int mode);
-    bool scrollTrack() const;  // kept: the view always scrolls while dragging
+    // Taken and not kept: the view always scrolls while dragging.
     void setScrollTrack(bool on);
     GridResize allowUserResizing() const;
     void setAllowUserResizing(GridResize mode);
@@ -394,7 +381,6 @@ public:
     bool extendLastCol() const;
     void setExtendLastCol(bool on);
     // Columns are sized to their contents whenever data is loaded (default).
-    bool autoResize() const;
     void setAutoResize(bool on);
 
     // ---- behaviour -----------------------------------------------------------
@@ -486,7 +472,6 @@ public:
     QList<int> printColumns() const;
 
     struct Impl;
-    Impl* impl() const { return d.get(); }
 
 private:
     explicit GridObject(std::shared_ptr<Impl> impl);

@@ -14,11 +14,6 @@ qint64 GridObject::cellBackColor(int row, int col) const
     return s ? s->back : -1;
 }
 
-void GridObject::setCellBackColor(int row, int col, qint64 color)
-{
-    setCellBackColor(row, col, row, col, color);
-}
-
 // Sets one colour member of every cell style in a range (-1: none).
 static void setRangeColor(GridObject::Impl& d, int row1, int col1, int row2, int col2, qint64 CellStyle::*member,
                           qint64 color)
@@ -45,11 +40,6 @@ qint64 GridObject::cellForeColor(int row, int col) const
     return s ? s->fore : -1;
 }
 
-void GridObject::setCellForeColor(int row, int col, qint64 color)
-{
-    setCellForeColor(row, col, row, col, color);
-}
-
 void GridObject::setCellForeColor(int row1, int col1, int row2, int col2, qint64 color)
 {
     setRangeColor(*d, row1, col1, row2, col2, &CellStyle::fore, color);
@@ -61,14 +51,6 @@ void GridObject::setCellAlignment(int row, int col, GridAlignment alignment)
         s->align = alignment;
         d->cellsChanged(row, col, row, col);
     }
-}
-
-GridAlignment GridObject::cellAlignment(int row, int col) const
-{
-    const CellStyle* s = d->style(row, col);
-    if (s && s->align >= 0)
-        return GridAlignment(s->align);
-    return colAlignment(col);
 }
 
 GridCheck GridObject::cellChecked(int row, int col) const
@@ -90,23 +72,25 @@ void GridObject::setCellChecked(int row, int col, GridCheck check)
 
 // ---- look ---------------------------------------------------------------------
 
-#define GRID_COLOR_PROPERTY(getter, setter, member)                                                                    \
-    quint32 GridObject::getter() const { return d->member; }                                                         \
+#define GRID_COLOR_SETTER(setter, member)                                                                              \
     void GridObject::setter(quint32 color)                                                                             \
     {                                                                                                                  \
         d->member = color;                                                                                             \
         d->applyLook();                                                                                                \
     }
+#define GRID_COLOR_PROPERTY(getter, setter, member)                                                                    \
+    quint32 GridObject::getter() const { return d->member; }                                                         \
+    GRID_COLOR_SETTER(setter, member)
 
-GRID_COLOR_PROPERTY(backColor, setBackColor, backColor)
-GRID_COLOR_PROPERTY(foreColor, setForeColor, foreColor)
 GRID_COLOR_PROPERTY(backColorSel, setBackColorSel, backColorSel)
 GRID_COLOR_PROPERTY(foreColorSel, setForeColorSel, foreColorSel)
 GRID_COLOR_PROPERTY(backColorFixed, setBackColorFixed, backColorFixed)
-GRID_COLOR_PROPERTY(foreColorFixed, setForeColorFixed, foreColorFixed)
-GRID_COLOR_PROPERTY(backColorBkg, setBackColorBkg, backColorBkg)
-GRID_COLOR_PROPERTY(sheetBorder, setSheetBorder, sheetBorder)
+GRID_COLOR_SETTER(setForeColorFixed, foreColorFixed)
+GRID_COLOR_SETTER(setBackColorBkg, backColorBkg)
 #undef GRID_COLOR_PROPERTY
+#undef GRID_COLOR_SETTER
+
+void GridObject::setSheetBorder(quint32) {}
 
 std::optional<quint32> GridObject::backColorAlternate() const
 {
@@ -123,19 +107,14 @@ GridLineStyle GridObject::gridLines() const { return GridLineStyle(d->gridLines)
 void GridObject::setGridLines(GridLineStyle style) { d->gridLines = style; d->applyLook(); }
 GridLineStyle GridObject::gridLinesFixed() const { return GridLineStyle(d->gridLinesFixed); }
 void GridObject::setGridLinesFixed(GridLineStyle style) { d->gridLinesFixed = style; d->applyLook(); }
-int GridObject::appearance() const { return d->appearance; }
-void GridObject::setAppearance(int appearance) { d->appearance = appearance; }
-int GridObject::borderStyle() const { return d->borderStyle; }
+void GridObject::setAppearance(int) {}
 void GridObject::setBorderStyle(int style) { d->borderStyle = style; d->applyLook(); }
-int GridObject::autoSizeMode() const { return d->autoSizeMode; }
-void GridObject::setAutoSizeMode(int mode) { d->autoSizeMode = mode; }
-bool GridObject::scrollTrack() const { return d->scrollTrack; }
-void GridObject::setScrollTrack(bool on) { d->scrollTrack = on; }
+void GridObject::setAutoSizeMode(int) {}
+void GridObject::setScrollTrack(bool) {}
 GridResize GridObject::allowUserResizing() const { return GridResize(d->allowUserResizing); }
 void GridObject::setAllowUserResizing(GridResize mode) { d->allowUserResizing = mode; d->applyLook(); }
 bool GridObject::extendLastCol() const { return d->extendLastCol; }
 void GridObject::setExtendLastCol(bool on) { d->extendLastCol = on; d->applyLook(); }
-bool GridObject::autoResize() const { return d->autoResize; }
 void GridObject::setAutoResize(bool on) { d->autoResize = on; }
 
 // ---- behaviour ----------------------------------------------------------------

@@ -49,7 +49,6 @@ struct CellStyle {
     qint64 fore = -1;
     int align = -1;
     int check = flexNoCheckbox;
-    bool isEmpty() const { return back < 0 && fore < 0 && align < 0 && check == flexNoCheckbox; }
 };
 
 struct GridRow {
@@ -109,15 +108,11 @@ struct GridObject::Impl {
     quint32 backColorFixed = 0x8000000F;
     quint32 foreColorFixed = 0x80000012;
     quint32 backColorBkg = 0x8000000C;
-    quint32 sheetBorder = 0x80000005;
     quint32 gridColor = 0xC0C0C0;
     quint32 gridColorFixed = 0x808080;
     int gridLines = flexGridFlat;
     int gridLinesFixed = flexGridInset;
-    int appearance = 1;
     int borderStyle = 1;
-    int autoSizeMode = 0;
-    bool scrollTrack = false;
     int allowUserResizing = flexResizeNone;
     bool extendLastCol = false;
     bool autoResize = true;
@@ -157,7 +152,6 @@ struct GridObject::Impl {
     mutable bool idMapDirty = true;
 
     bool quiet = false;  // no model signals while loading
-    bool inEdit = false;
     // validateEdit is judging a text: an editor's close asked meanwhile (its
     // focus taken by the handler's message box) waits for the judgement.
     bool judging = false;

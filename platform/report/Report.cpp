@@ -334,12 +334,6 @@ ReportBox& ReportObject::addHeaderBox(const ReportBox& box)
     return d->def.header.boxes.last();
 }
 
-ReportBox& ReportObject::addFooterBox(const ReportBox& box)
-{
-    d->def.footer.boxes.append(box);
-    return d->def.footer.boxes.last();
-}
-
 void ReportObject::addField(const QString& name, ReportFieldType type, const QString& format)
 {
     d->def.detail.present = true;
@@ -695,14 +689,6 @@ void ReportObject::printPreview(bool modal)
     } else {
         Runtime::instance().openWindow(window);
     }
-}
-
-bool ReportObject::print(QPrinter& printer)
-{
-    if (!d->processed)
-        process();
-    printer.setDocName(d->def.title);
-    return render(&printer);
 }
 
 bool ReportObject::exportPdf(const QString& fileName)

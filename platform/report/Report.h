@@ -23,7 +23,6 @@
 
 class QPainter;
 class QPagedPaintDevice;
-class QPrinter;
 
 // Export kinds of exportDirect.
 enum class ReportExportType { Excel = 1, Pdf = 2 };
@@ -54,7 +53,6 @@ public:
     // Inserts the report header.
     void insertReportHeader(double height, bool repeatOnPage);
     ReportBox& addHeaderBox(const ReportBox& box);
-    ReportBox& addFooterBox(const ReportBox& box);
     void addField(const QString& name, ReportFieldType type = ReportFieldType::Text, const QString& format = {});
     // A detail column; the detail grid is inserted when it was not.
     ReportColumn& addColumn(const QString& name, const QString& title, const QString& field, double width);
@@ -126,7 +124,6 @@ public:
     // Null restores the preview window. Returns the previous handler.
     static PreviewHandler SetPreviewHandler(PreviewHandler handler);
 
-    bool print(QPrinter& printer);
     bool exportPdf(const QString& fileName);
     // Writes an .xlsx workbook; the file name's extension becomes .xlsx.
     bool exportXlsx(const QString& fileName);

@@ -288,12 +288,6 @@ qsizetype ReportBoxCount(const ReportDefinition& def)
     return def.header.boxes.size() + def.footer.boxes.size() + def.detail.cardBoxes.size();
 }
 
-QString ReportCountFault(const ReportDefinition& def)
-{
-    return ReportCountFault(def.detail.columns.size(), def.detail.fields.size(), def.parameters.size(),
-                            ReportBoxCount(def));
-}
-
 QList<QPageSize::PageSizeId> ReportPageSizes()
 {
     QList<QPageSize::PageSizeId> out;

@@ -145,11 +145,10 @@ inline constexpr int kReportMaxColumns = 1000;
 inline constexpr int kReportMaxFields = 1000;
 inline constexpr int kReportMaxParameters = 1000;
 inline constexpr int kReportMaxBoxes = 10000;  // header, footer and card together
-// The first count of the layout past its bound, in the user's words
-// ("报表模板的列太多(1001 列，最多 1000 列)"); empty when none is.
 // The text boxes of the header, the footer and the card together.
 qsizetype ReportBoxCount(const ReportDefinition& def);
-QString ReportCountFault(const ReportDefinition& def);
+// The first count of a layout past its bound, in the user's words
+// ("报表模板的列太多(1001 列，最多 1000 列)"); empty when none is.
 QString ReportCountFault(qsizetype columns, qsizetype fields, qsizetype parameters, qsizetype boxes);
 
 // Grid widths are pixels; reports measure in centimetres (96 pixels an inch).

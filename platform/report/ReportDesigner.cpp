@@ -1050,16 +1050,6 @@ ReportDesignerObject::~ReportDesignerObject() = default;
 ReportDesignerObject::ReportDesignerObject(const ReportDesignerObject&) = default;
 ReportDesignerObject& ReportDesignerObject::operator=(const ReportDesignerObject&) = default;
 
-void ReportDesignerObject::setParentWindow(QWidget* parent)
-{
-    d->parent = parent;
-}
-
-QWidget* ReportDesignerObject::parentWindow() const
-{
-    return d->parent;
-}
-
 bool ReportDesignerObject::create(QWidget* parent, int left, int top, int width, int height)
 {
     if (parent)
@@ -1072,12 +1062,6 @@ bool ReportDesignerObject::create(QWidget* parent, int left, int top, int width,
     editor->show();
     d->editor = editor;
     return true;
-}
-
-void ReportDesignerObject::move(int left, int top, int width, int height)
-{
-    if (d->editor)
-        d->editor->setGeometry(left, top, width, height);
 }
 
 QWidget* ReportDesignerObject::window() const
@@ -1166,11 +1150,6 @@ void ReportDesignerObject::post()
 bool ReportDesignerObject::isDirty() const
 {
     return d->dirty;
-}
-
-void ReportDesignerObject::setDirty(bool dirty)
-{
-    d->dirty = dirty;
 }
 
 void ReportDesignerObject::setOpenReportHandler(std::function<void()> handler)
@@ -1344,14 +1323,6 @@ int ReportDesignerObject::addBox(ReportBoxSection section, const ReportBox& box)
 void ReportDesignerObject::removeBox(ReportBoxSection section, int index)
 {
     d->removeAt(*d->boxes(section), index);
-}
-
-void ReportDesignerObject::setBox(ReportBoxSection section, int index, const ReportBox& box)
-{
-    d->editAt(*d->boxes(section), index, [&](ReportBox& b) {
-        b = box;
-        d->holdBox(section, b);
-    });
 }
 
 void ReportDesignerObject::setBoxText(ReportBoxSection section, int index, const QString& text)

@@ -35,12 +35,10 @@ public:
     ReportDesignerObject& operator=(const ReportDesignerObject&);
 
     // ----- hosting
-    void setParentWindow(QWidget* parent);
-    QWidget* parentWindow() const;
-    // Creates the editor as a child of parent (or of the stored parent) at
-    // the given rectangle. False when there is no parent.
+    // Creates the editor as a child of parent (or, when null, of the parent
+    // of an earlier create) at the given rectangle. False when there is no
+    // parent.
     bool create(QWidget* parent, int left, int top, int width, int height);
-    void move(int left, int top, int width, int height);
     QWidget* window() const;
 
     // ----- the template
@@ -67,7 +65,6 @@ public:
     void post();
 
     bool isDirty() const;
-    void setDirty(bool dirty);
 
     // ----- events
     void setOpenReportHandler(std::function<void()> handler);
@@ -116,7 +113,6 @@ public:
     // bound); the section grows to hold the box.
     int addBox(ReportBoxSection section, const ReportBox& box = ReportBox());
     void removeBox(ReportBoxSection section, int index);
-    void setBox(ReportBoxSection section, int index, const ReportBox& box);
     void setBoxText(ReportBoxSection section, int index, const QString& text);
     void setBoxMemo(ReportBoxSection section, int index, bool memo);
     // Places a box within its section; centred: across the page, left unused.

@@ -32,9 +32,6 @@ public:
     explicit ReportPreviewWindow(const ReportObject& report);
     ~ReportPreviewWindow() override;
 
-    QPrintPreviewWidget* preview() const { return m_preview; }
-    QPrinter* printer() const { return m_printer.get(); }
-
     // The print dialog of 打印: chooses the printer and the pages, true to
     // print. Shown through the handler set here when there is one (tests);
     // null restores the dialog. Returns the previous handler.

@@ -197,11 +197,6 @@ void ReportViewerObject::setReport(const ReportObject& report)
     d->applyColumns();
 }
 
-ReportObject ReportViewerObject::report() const
-{
-    return d->report;
-}
-
 void ReportViewerObject::start()
 {
     d->show(true);

@@ -35,7 +35,6 @@ public:
 
     // ----- the report shown
     void setReport(const ReportObject& report);
-    ReportObject report() const;
     // Processes the report (runs its query) and shows the rows.
     void start();
     // Runs the report's query again and shows the new rows.

@@ -140,7 +140,6 @@ private:
     bool m_modal = false;
     bool m_closed = false;
     bool m_activated = false;
-    bool m_destroying = false;
     int m_result = 0;
 };
 

@@ -549,10 +549,4 @@ std::optional<Decimal> ShownDecimal(const Decimal& value, const QString& format)
     return Decimal::fromText(FormatDecimal(value, plain));
 }
 
-QString MoneyText(const QVariant& value)
-{
-    const std::optional<Decimal> d = Decimal::fromVariant(value);
-    return d ? MoneyText(*d) : value.toString();
-}
-
 QString MoneyText(const Decimal& amount) { return FormatDecimal(amount, QString::fromLatin1(kMoneyFormat)); }

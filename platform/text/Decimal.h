@@ -56,8 +56,6 @@ public:
 
     bool isZero() const { return m_digits.empty(); }
     bool isNegative() const { return m_negative; }
-    // Digits after the decimal point (trailing zeros dropped).
-    int scale() const { return m_scale; }
 
     Decimal operator+(const Decimal& other) const;
     Decimal& operator+=(const Decimal& other) { return *this = *this + other; }
@@ -136,7 +134,6 @@ std::optional<Decimal> ShownDecimal(const Decimal& value, const QString& format)
 // Money as the program shows it outside reports and money grids' own
 // formats: the amount rounded to whole fen (cents) as a shown figure, in the
 // money columns' format ("0#.##": 10.005 shows "10.01", 0.005 "0.01",
-// 12.5 "12.5"). A value that is no number is shown as its text.
-QString MoneyText(const QVariant& value);
+// 12.5 "12.5").
 QString MoneyText(const Decimal& amount);
 inline constexpr const char* kMoneyFormat = "0#.##";

@@ -169,23 +169,25 @@ TEST_F(Flows, AFailedQueryIsAFailureNeverNoApproval)
     EXPECT_FALSE(approver.words().isEmpty());
 }
 
-TEST_F(Flows, TheProgramFormsAskForTheCurrentUser)
+// A document's flow and approver are those of the logged-in user, as the
+// save asks for them (CurrentFlowUser).
+TEST_F(Flows, TheLoggedInUserDecidesFlowAndApprover)
 {
     bind(QStringLiteral("20240305001"), QStringLiteral("30001"), 9);
     for (const QString& step : kSteps)
         addStep(QStringLiteral("20240305001"), step);
-    const OnProgramConnection onProgramConnection(db);
+    const OnProgramConnection onProgramConnection(db);  // the user is reset after
     gCurrentUser.Employee = {QStringLiteral("1000001"), QStringLiteral("张三")};
     gCurrentUser.Department = {QStringLiteral("30001"), QStringLiteral("财务部")};
     gCurrentUser.Position = QStringLiteral("经理");
-    const Lookup<QString> flow = FindFlowType(9);
+    const Lookup<QString> flow = FindFlowType(db, CurrentFlowUser().department, 9);
     ASSERT_TRUE(flow.isFound());
     EXPECT_EQ(flow.value(), "20240305001");
-    EXPECT_EQ(FindApprover(flow.value()).valueOr(QString()), kSteps[3]);  // steps 1 to 3 name him
+    EXPECT_EQ(FindApprover(db, CurrentFlowUser(), flow.value()).valueOr(QString()), kSteps[3]);  // steps 1 to 3 name him
     gCurrentUser.Position = QStringLiteral("总经理");
-    EXPECT_EQ(FindApprover(flow.value()).valueOr(QString()), kNoApprovalNeeded);
+    EXPECT_EQ(FindApprover(db, CurrentFlowUser(), flow.value()).valueOr(QString()), kNoApprovalNeeded);
     gCurrentUser.Department = {QStringLiteral("30002"), QStringLiteral("仓储部")};
-    EXPECT_EQ(FindFlowType(9).valueOr(QString()), kNoFlowBound);
+    EXPECT_EQ(FindFlowType(db, CurrentFlowUser().department, 9).valueOr(QString()), kNoFlowBound);
 }
 
 // The matcher in C++ (单据审批, FindApprover) and its SQL form over the view

@@ -279,5 +279,6 @@ TEST_F(Numbering, OnTheProgramConnection)
                             QStringLiteral("编号"))
                   .valueOr(QString()),
               QStringLiteral("20002"));
-    EXPECT_TRUE(ValueExists(QStringLiteral("公司信息"), QStringLiteral("编号"), QStringLiteral("20001")).valueOr(false));
+    EXPECT_TRUE(
+        ValueExists(gConnection, QStringLiteral("公司信息"), QStringLiteral("编号"), QStringLiteral("20001")).valueOr(false));
 }

@@ -308,10 +308,10 @@ TEST_F(Stock, ConcurrentReceiptsIntoANewBatchMakeOneRow)
 TEST_F(Stock, OnTheProgramConnection)
 {
     const OnProgramConnection onProgramConnection(db);
-    EXPECT_EQ(UpdateStock(QStringLiteral("IN"), QStringLiteral("20001"), QStringLiteral("80001"),
+    EXPECT_EQ(UpdateStock(gConnection, QStringLiteral("IN"), QStringLiteral("20001"), QStringLiteral("80001"),
                           QStringLiteral("13000001"), QStringLiteral("B1"), QStringLiteral("4"), QStringLiteral("1.5")),
               StockPosted);
-    EXPECT_EQ(UpdateStock(QStringLiteral("OUT"), QStringLiteral("20001"), QStringLiteral("80001"),
+    EXPECT_EQ(UpdateStock(gConnection, QStringLiteral("OUT"), QStringLiteral("20001"), QStringLiteral("80001"),
                           QStringLiteral("13000001"), QStringLiteral("B1"), QStringLiteral("5"), QStringLiteral("1.5")),
               StockShort);
     EXPECT_DOUBLE_EQ(batch().quantity, 4);

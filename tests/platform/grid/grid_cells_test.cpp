@@ -123,7 +123,7 @@ TEST(GridCells, ClearEmptiesCellsButKeepsRowsAndCols)
     g.setRows(3);
     g.setTextMatrix(1, 0, "A");
     g.setRowData(1, 3);
-    g.setCellBackColor(2, 1, 255);
+    g.setCellBackColor(2, 1, 2, 1, 255);
     g.clear();
     EXPECT_EQ(g.rows(), 3);
     EXPECT_EQ(g.cols(), 2);
@@ -135,7 +135,7 @@ TEST(GridCells, ClearEmptiesCellsButKeepsRowsAndCols)
     // Only the scrollable cells, only the texts.
     g.setFormatString("编号|名称");
     g.setTextMatrix(1, 0, "A");
-    g.setCellBackColor(1, 0, 255);
+    g.setCellBackColor(1, 0, 1, 0, 255);
     g.clear(flexClearScrollable, flexClearText);
     EXPECT_EQ(g.textMatrix(0, 0), "编号");
     EXPECT_EQ(g.textMatrix(1, 0), "");

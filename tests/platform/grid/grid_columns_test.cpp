@@ -149,10 +149,9 @@ TEST(GridColors, CellAlternateAndSelectionColours)
 {
     Host host;
     GridObject g = makeGrid(host, {"名称", "数量"}, {{"a", "1"}, {"b", "2"}, {"c", "3"}});
-    g.setBackColor(0xFFFFFF);
     g.setBackColorAlternate(16772829);
-    g.setCellBackColor(3, 1, 255);
-    g.setCellForeColor(1, 0, 0xFF0000);
+    g.setCellBackColor(3, 1, 3, 1, 255);
+    g.setCellForeColor(1, 0, 1, 0, 0xFF0000);
     QAbstractItemModel* m = g.widget()->model();
     auto back = [&](int row, int col) { return m->index(row - 1, col).data(Qt::BackgroundRole).value<QBrush>().color(); };
     auto fore = [&](int row, int col) { return m->index(row - 1, col).data(Qt::ForegroundRole).value<QBrush>().color(); };
@@ -162,7 +161,7 @@ TEST(GridColors, CellAlternateAndSelectionColours)
     EXPECT_EQ(back(3, 1), QColor(255, 0, 0));
     EXPECT_EQ(fore(1, 0), QColor(0, 0, 255));
     EXPECT_EQ(g.cellBackColor(3, 1), 255);
-    g.setCellBackColor(3, 1, -1);
+    g.setCellBackColor(3, 1, 3, 1, -1);
     EXPECT_EQ(g.cellBackColor(3, 1), -1);
     EXPECT_EQ(back(3, 1), QColor(Qt::white));
 

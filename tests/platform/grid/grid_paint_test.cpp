@@ -93,8 +93,8 @@ GridObject sampleGrid(Host& host, int fixedCols)
     g.setColAlignment(5, flexAlignLeftTop);
     g.setColDataType(4, flexDTBoolean);
     g.setColWidth(1, 1200);  // too narrow: the texts are cut short
-    g.setCellBackColor(2, 3, 0x00FFFF);
-    g.setCellForeColor(3, 1, 0x0000FF);
+    g.setCellBackColor(2, 3, 2, 3, 0x00FFFF);
+    g.setCellForeColor(3, 1, 3, 1, 0x0000FF);
     g.setCellChecked(1, 5, flexChecked);
     g.setRow(2);
     return g;
@@ -220,7 +220,7 @@ TEST(GridPaint, GridsOfTheSameColoursDrawHeaderAndScrollBarsWithOnePalette)
     EXPECT_EQ(rc.headerButtons, QSet<QRgb>{FromWinColor(0xFFF4F0).rgb()});
 
     // A header cell of a colour of its own is drawn in it.
-    a.setCellBackColor(0, 1, 0x00FFFF);
+    a.setCellBackColor(0, 1, 0, 1, 0x00FFFF);
     PaletteRecorder again;
     PaintChrome(a.widget(), again);
     EXPECT_TRUE(again.headerButtons.contains(FromWinColor(0x00FFFF).rgb()));

@@ -372,11 +372,12 @@ TEST(Decimal, ShownFiguresAndMoney)
         {12.5, "12.5"},
         {QStringLiteral("999999999999999.99"), "999999999999999.99"},
         {-2.675, "-2.68"},
-        {QVariant(), ""},
-        {QStringLiteral("无"), "无"},
     };
-    for (const auto& m : money)
-        EXPECT_EQ(MoneyText(m.value), QString::fromUtf8(m.text)) << m.value.toString().toStdString();
+    for (const auto& m : money) {
+        const std::optional<Decimal> amount = Decimal::fromVariant(m.value);
+        ASSERT_TRUE(amount) << m.value.toString().toStdString();
+        EXPECT_EQ(MoneyText(*amount), QString::fromUtf8(m.text)) << m.value.toString().toStdString();
+    }
 }
 
 }  // namespace
